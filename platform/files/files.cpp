@@ -1,0 +1,215 @@
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SysError(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_point& when) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return Status::Error(SysError(path, errno));
+    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    when = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    return Status::Ok();
+}
+
+Status DeleteFiles(const std::string& pattern, std::vector<std::string>& deleted) {
+    deleted.clear();
+    std::string dir = ".";
+    std::string glob = pattern;
+    if (auto slash = pattern.rfind('/'); slash != std::string::npos) {
+        dir = slash == 0 ? "/" : pattern.substr(0, slash);
+        glob = pattern.substr(slash + 1);
+    }
+    if (glob.empty()) return Status::Error("No file pattern in " + pattern);
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return ec == std::errc::no_such_file_or_directory ? Status::Ok() : Status::Error(dir + ": " + ec.message());
+    std::string failures;
+    for (const auto& entry : it) {
+        std::string name = entry.path().filename().string();
+        if (::fnmatch(glob.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+        std::error_code typeEc;
+        // A link is removed itself, never what it points at; directories are left alone.
+        if (!entry.is_regular_file(typeEc) && !entry.is_symlink(typeEc)) continue;
+        if (entry.is_directory(typeEc) && !entry.is_symlink(typeEc)) continue;
+        if (::unlink(entry.path().c_str()) == 0) {
+            deleted.push_back(name);
+        } else {
+            if (!failures.empty()) failures += "; ";
+            failures += SysError(entry.path().string(), errno);
+        }
+    }
+    std::sort(deleted.begin(), deleted.end());
+    return failures.empty() ? Status::Ok() : Status::Error("Unable to delete " + failures);
+}
+
+Status DeleteFileIfExists(const std::string& path) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Status::Ok();
+    return Status::Error("Unable to delete " + SysError(path, errno));
+}
+
+std::vector<std::string> SplitTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        lines.emplace_back(text, start, i - start);
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < size) lines.emplace_back(text, start, size - start);
+    return lines;
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+    size_t total = 0;
+    for (const auto& line : lines) total += line.size() + 2;
+    std::string text;
+    text.reserve(total);
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+Status ReadFileText(const std::string& path, std::string& text) {
+    text.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::Error(SysError(path, errno));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return Status::Error(SysError(path, err));
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return Status::Ok();
+}
+
+Status ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
+    std::string text;
+    Status st = ReadFileText(path, text);
+    lines = st ? SplitTextLines(text) : std::vector<std::string>{};
+    return st;
+}
+
+Status WriteTextLines(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {
+    return WriteFileAtomic(path, JoinCrLf(lines), mode);
+}
+
+Status WriteTextCrLf(const std::string& path, const std::string& text, mode_t mode) {
+    std::vector<std::string> lines = SplitTextLines(text);
+    std::string out = JoinCrLf(lines);
+    // Text without a final line end keeps none.
+    bool endsWithBreak = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    if (!endsWithBreak && !out.empty()) out.resize(out.size() - 2);
+    return WriteFileAtomic(path, out, mode);
+}
+
+Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode) {
+    fs::path target(path);
+    std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
+    std::string tmpName(name.data());
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpName.c_str());
+        return Status::Error("Unable to write " + SysError(path, err));
+    };
+    if (::fchmod(fd, mode) != 0) return fail(errno);
+    if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmpName.c_str());
+        return Status::Error("Unable to write " + SysError(path, err));
+    }
+    if (::rename(tmpName.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmpName.c_str());
+        return Status::Error("Unable to write " + SysError(path, err));
+    }
+    return Status::Ok();
+}
+
+Status MakePrivateDirectory(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return Status::Error("Unable to create directory " + path + ": " + ec.message());
+    if (::chmod(path.c_str(), kPrivateDirMode) != 0) {
+        return Status::Error("Unable to make " + SysError(path, errno) + " private");
+    }
+    return Status::Ok();
+}
+
+bool IsPrivateDirectory(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+bool OthersCanWrite(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+Status CheckInstallDirectory(const std::string& path) {
+    if (!DirectoryExists(path)) return Status::Error("The install directory " + path + " does not exist");
+    if (OthersCanWrite(path)) {
+        return Status::Error("The install directory " + path +
+                             " can be changed by other users; make it yours alone (chmod 700) and start again");
+    }
+    return Status::Ok();
+}

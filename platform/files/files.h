@@ -1,0 +1,72 @@
+// File helpers every program shares: file dates, pattern deletes, text files read with any line end and
+// written with CR LF, atomic replacement of hand-off files, and the private install directory checks.
+// All functions are free, hold no state and may be called from any thread; two threads writing the
+// same file atomically each leave a whole file, the last rename wins.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+
+// Mode of files holding a password or a scrambled password.
+inline constexpr mode_t kSecretFileMode = 0600;
+// Mode of ordinary files the programs write.
+inline constexpr mode_t kPlainFileMode = 0644;
+// Mode of the install directory and other private directories.
+inline constexpr mode_t kPrivateDirMode = 0700;
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+
+// Last write time of a file; an error names the file and the system's reason.
+Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_point& when);
+
+// Deletes the regular files of one directory whose names match a glob ("*.out", "work/kvo?.sql").
+// The directory part is taken literally; only the last component is a pattern (case-sensitive).
+// `deleted` receives the bare names removed, sorted. A missing directory deletes nothing and is no
+// error; a file that cannot be removed is, but the others are still tried.
+Status DeleteFiles(const std::string& pattern, std::vector<std::string>& deleted);
+
+// Deletes one file; a file that is not there is no error.
+Status DeleteFileIfExists(const std::string& path);
+
+// Splits text at CR LF, LF or a lone CR; a final line break adds no empty line.
+std::vector<std::string> SplitTextLines(const std::string& text);
+
+// Joins lines, each followed by CR LF (the last one too).
+std::string JoinCrLf(const std::vector<std::string>& lines);
+
+// Reads a whole file as bytes.
+Status ReadFileText(const std::string& path, std::string& text);
+
+// Reads a text file into lines accepting LF, CR LF and CR.
+Status ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+
+// Writes lines with CR LF after each, atomically.
+Status WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
+                      mode_t mode = kPlainFileMode);
+
+// Writes text with its line ends turned into CR LF (LF, CR LF and CR all become CR LF), atomically.
+Status WriteTextCrLf(const std::string& path, const std::string& text, mode_t mode = kPlainFileMode);
+
+// Writes bytes under a temporary name in the same directory, flushes them and renames the file into
+// place, so a reader sees the old file or the whole new one. The file gets exactly `mode`.
+Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
+
+// Creates the directory (and its parents) when missing and makes it 0700.
+Status MakePrivateDirectory(const std::string& path);
+
+// True when the directory exists, is ours and only we can enter it (no group or other bits).
+bool IsPrivateDirectory(const std::string& path);
+
+// True when a user other than the owner of this process may create or replace files in the
+// directory: group or other write bits, or the directory belongs to someone else.
+bool OthersCanWrite(const std::string& path);
+
+// The check a program makes before it works in its install directory: an error with a clear
+// message when the directory is missing or others can write it.
+Status CheckInstallDirectory(const std::string& path);

@@ -1,0 +1,130 @@
+// The one runner for every child program: an argument vector (no shell), a working directory,
+// optional text fed to standard input (credentials go there, never on the command line), extra
+// environment, output to a file or captured. The caller waits for the exit code with an optional
+// time bound, pumping its own event loop, and can cancel: terminate, then kill after a grace.
+//
+// Threading: a Process belongs to the thread that started it; Wait blocks that thread but calls the
+// caller's pump every ~15 ms, so a Qt caller passes QCoreApplication::processEvents. The cancel flag
+// may be set from any thread. Children run in their own process group so the whole tree can be ended.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/text/status.h"
+
+// Where a child's stdout or stderr goes.
+struct OutputTarget {
+    enum class Kind { Discard, Inherit, Capture, File, ToStdout };
+    Kind kind = Kind::Discard;
+    std::string path;     // Kind::File
+    bool append = false;  // Kind::File: add to the file instead of replacing it
+
+    static OutputTarget Discard() { return {}; }
+    static OutputTarget Inherit() { return {Kind::Inherit, {}, false}; }
+    static OutputTarget Capture() { return {Kind::Capture, {}, false}; }
+    static OutputTarget ToFile(std::string path, bool append = false) {
+        return {Kind::File, std::move(path), append};
+    }
+    // stderr only: into whatever stdout goes to.
+    static OutputTarget ToStdout() { return {Kind::ToStdout, {}, false}; }
+};
+
+struct ProcessSpec {
+    std::string program;            // a path, or a bare name looked up in PATH
+    std::vector<std::string> args;  // not including the program itself
+    std::string workingDir;         // empty: the caller's current directory
+    // Written to the child's standard input, which is then closed. Without it stdin is /dev/null.
+    std::optional<std::string> stdinText;
+    std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) ours
+    OutputTarget stdoutTarget = OutputTarget::Discard();
+    OutputTarget stderrTarget = OutputTarget::Discard();
+};
+
+struct WaitOptions {
+    std::optional<std::chrono::milliseconds> timeout;  // none: wait for the end
+    std::function<void()> pump;                        // called every pumpInterval while waiting
+    std::chrono::milliseconds pumpInterval{15};
+    const std::atomic<bool>* cancelFlag = nullptr;     // set: cancel the child
+    std::function<bool()> cancelled;                   // returns true: cancel the child
+    std::chrono::milliseconds grace{2000};             // between SIGTERM and SIGKILL
+};
+
+struct ProcessResult {
+    // ok when the child ran and ended by itself (whatever its exit code); otherwise why not:
+    // it could not start, timed out, was cancelled or died of a signal.
+    Status status;
+    int exitCode = -1;      // valid when the child exited normally
+    bool started = false;
+    bool timedOut = false;
+    bool cancelled = false;
+    bool crashed = false;   // ended by a signal we did not send
+    int signal = 0;         // the signal that ended it, if any
+    std::string stdoutText; // OutputTarget::Capture
+    std::string stderrText;
+};
+
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    // A child still running is killed with its group and reaped, so none is left behind.
+    ~Process();
+
+    // Starts the child. Fails with "Unable to Execute: <program>: <reason>" when it cannot run.
+    Status Start(const ProcessSpec& what);
+
+    // Waits for the end, feeding stdin and collecting captured output meanwhile.
+    ProcessResult Wait(const WaitOptions& options = {});
+
+    // SIGTERM to the child's group, then SIGKILL after `grace`; blocks until the child is reaped.
+    void Terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+    // SIGKILL to the child's group at once; blocks until the child is reaped.
+    void Kill();
+
+    bool Running() const { return pid_ > 0 && !reaped_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    bool PollOnce(int timeoutMs);
+    void SignalGroup(int sig);
+    bool TryReap();
+    void CloseFds();
+
+    std::string program_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int waitStatus_ = 0;
+    int stdinFd_ = -1;
+    int stdoutFd_ = -1;
+    int stderrFd_ = -1;
+    std::string stdinText_;
+    size_t stdinWritten_ = 0;
+    std::string stdoutText_;
+    std::string stderrText_;
+    bool signalSent_ = false;
+};
+
+// Starts a child, waits for it and returns the outcome (a start failure included).
+ProcessResult RunProcess(const ProcessSpec& what, const WaitOptions& options = {});
+
+// Starts a child that outlives us (own session, reaped by init). ok when it started; the error
+// says why not. Output cannot be captured; stdin text must fit the pipe (64 KiB).
+Status StartDetached(const ProcessSpec& what);
+
+// Finds a program of ours: `<installDir>/bin/NAME`, else beside the running program, else PATH.
+// Windows spellings are accepted: a trailing ".exe" is dropped and "bin\kvosql.exe" is bin/kvosql.
+// An absolute path is kept. When nothing is found the cleaned name is returned, so starting it
+// fails with a clear message.
+std::string ResolveProgram(const std::string& name, const std::string& installDir);
+
+// Directory of the running program (/proc/self/exe), empty when unknown.
+std::string RunningProgramDir();
