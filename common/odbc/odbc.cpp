@@ -1,0 +1,428 @@
+#include "common/odbc/odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxDiagnostics = 1000;
+// A batch that keeps failing without ever producing a new record must not keep the run alive.
+constexpr int kMaxBatchErrors = 10000;
+constexpr SQLLEN kValueBuffer = 8192;
+const char* const kCancelledText = "The run was cancelled.";
+
+bool Succeeded(SQLRETURN ret) { return ret == SQL_SUCCESS || ret == SQL_SUCCESS_WITH_INFO; }
+
+std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::vector<Diagnostic> records;
+    if (!handle) return records;
+    for (SQLSMALLINT i = 1; i <= kMaxDiagnostics; ++i) {
+        SQLCHAR state[8] = {};
+        SQLINTEGER native = 0;
+        std::vector<SQLCHAR> text(1024);
+        SQLSMALLINT textLength = 0;
+        SQLRETURN ret = SQLGetDiagRec(type, handle, i, state, &native, text.data(),
+                                      static_cast<SQLSMALLINT>(text.size()), &textLength);
+        if (ret == SQL_SUCCESS_WITH_INFO && textLength >= static_cast<SQLSMALLINT>(text.size())) {
+            text.assign(static_cast<size_t>(textLength) + 1, 0);
+            ret = SQLGetDiagRec(type, handle, i, state, &native, text.data(),
+                                static_cast<SQLSMALLINT>(text.size()), &textLength);
+        }
+        if (!Succeeded(ret)) break;
+        Diagnostic d;
+        d.state = reinterpret_cast<const char*>(state);
+        d.nativeCode = native;
+        d.message = reinterpret_cast<const char*>(text.data());
+        records.push_back(std::move(d));
+    }
+    return records;
+}
+
+Status ErrorStatus(const std::vector<Diagnostic>& records, const char* fallback) {
+    if (records.empty()) return Status::Error(fallback);
+    return Status::Error(DiagnosticsText(records));
+}
+
+// Reads one row value by value with SQLGetData. Kept apart from the result walk so a bound-column
+// reader with row arrays can take its place without the sink noticing.
+class RowReader {
+public:
+    explicit RowReader(SQLHSTMT statement) : statement_(statement), buffer_(kValueBuffer) {}
+
+    SQLRETURN Read(SQLUSMALLINT columnCount, OdbcRow& row) {
+        row.assign(columnCount, std::nullopt);
+        for (SQLUSMALLINT c = 1; c <= columnCount; ++c) {
+            SQLRETURN ret = ReadValue(c, row[c - 1]);
+            if (!Succeeded(ret)) return ret;
+        }
+        return SQL_SUCCESS;
+    }
+
+private:
+    // Repeats SQLGetData until the whole value is in; the indicator tells a last piece from a cut one.
+    SQLRETURN ReadValue(SQLUSMALLINT column, OdbcValue& value) {
+        std::string text;
+        bool first = true;
+        for (;;) {
+            SQLLEN indicator = 0;
+            SQLRETURN ret = SQLGetData(statement_, column, SQL_C_CHAR, buffer_.data(), kValueBuffer,
+                                       &indicator);
+            if (ret == SQL_NO_DATA) {
+                if (first) value = std::string();
+                else value = std::move(text);
+                return SQL_SUCCESS;
+            }
+            if (!Succeeded(ret)) return ret;
+            if (indicator == SQL_NULL_DATA) {
+                value = std::nullopt;
+                return SQL_SUCCESS;
+            }
+            first = false;
+            bool cut = indicator == SQL_NO_TOTAL || indicator >= kValueBuffer;
+            size_t piece = cut ? static_cast<size_t>(kValueBuffer - 1) : static_cast<size_t>(indicator);
+            if (cut) piece = strnlen(buffer_.data(), piece);
+            text.append(buffer_.data(), piece);
+            if (ret == SQL_SUCCESS || !cut || piece == 0) {
+                value = std::move(text);
+                return SQL_SUCCESS;
+            }
+        }
+    }
+
+    SQLHSTMT statement_;
+    std::vector<char> buffer_;
+};
+
+SQLRETURN DescribeColumns(SQLHSTMT statement, SQLSMALLINT count, std::vector<ColumnInfo>& columns) {
+    columns.clear();
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(count); ++c) {
+        std::vector<SQLCHAR> name(256);
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+        SQLULEN size = 0;
+        SQLRETURN ret = SQLDescribeCol(statement, c, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                       &nameLength, &type, &size, &digits, &nullable);
+        if (Succeeded(ret) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
+            name.assign(static_cast<size_t>(nameLength) + 1, 0);
+            ret = SQLDescribeCol(statement, c, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                 &nameLength, &type, &size, &digits, &nullable);
+        }
+        if (!Succeeded(ret)) return ret;
+        ColumnInfo info;
+        info.name = reinterpret_cast<const char*>(name.data());
+        info.sqlType = type;
+        info.size = size;
+        info.decimalDigits = digits;
+        info.nullable = nullable == SQL_NO_NULLS ? Nullable::No
+                        : nullable == SQL_NULLABLE ? Nullable::Yes : Nullable::Unknown;
+        char typeName[256] = {};
+        SQLSMALLINT typeLength = 0;
+        if (Succeeded(SQLColAttribute(statement, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName,
+                                      &typeLength, nullptr))) {
+            info.typeName = typeName;
+        }
+        columns.push_back(std::move(info));
+    }
+    return SQL_SUCCESS;
+}
+
+// Frees a handle of any kind when it goes out of scope.
+class HandleGuard {
+public:
+    HandleGuard(SQLSMALLINT type, SQLHANDLE handle) : type_(type), handle_(handle) {}
+    ~HandleGuard() {
+        if (handle_) SQLFreeHandle(type_, handle_);
+    }
+    HandleGuard(const HandleGuard&) = delete;
+    HandleGuard& operator=(const HandleGuard&) = delete;
+
+private:
+    SQLSMALLINT type_;
+    SQLHANDLE handle_;
+};
+
+// Keeps the statement known to the canceller exactly while the handle is alive.
+class CancelAttachment {
+public:
+    CancelAttachment(OdbcCancel* cancel, SQLHSTMT statement) : cancel_(cancel) {
+        if (cancel_) cancel_->Attach(statement);
+    }
+    ~CancelAttachment() {
+        if (cancel_) cancel_->Detach();
+    }
+    CancelAttachment(const CancelAttachment&) = delete;
+    CancelAttachment& operator=(const CancelAttachment&) = delete;
+
+private:
+    OdbcCancel* cancel_;
+};
+
+bool IsCancelled(const OdbcCancel* cancel) { return cancel && cancel->cancelled(); }
+
+OdbcRunResult Cancelled() {
+    OdbcRunResult result;
+    result.status = Status::Error(kCancelledText);
+    result.cancelled = true;
+    return result;
+}
+
+}  // namespace
+
+std::string Diagnostic::Text() const {
+    return "[" + state + "] (" + std::to_string(nativeCode) + ") " + message;
+}
+
+std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics) {
+    std::string text;
+    for (const Diagnostic& d : diagnostics) {
+        if (!text.empty()) text += '\n';
+        text += d.Text();
+    }
+    return text;
+}
+
+std::string StripDriverPrefix(const std::string& message) {
+    size_t bracket = message.rfind(']');
+    return bracket == std::string::npos ? message : message.substr(bracket + 1);
+}
+
+void CollectingSink::BeginResultSet(const std::vector<ColumnInfo>& columns) {
+    events.push_back("result " + std::to_string(resultSets.size()));
+    resultSets.push_back({columns, {}});
+}
+
+bool CollectingSink::Row(const OdbcRow& row) {
+    if (!resultSets.empty()) resultSets.back().rows.push_back(row);
+    ++rowsSeen_;
+    return rowLimit == 0 || rowsSeen_ < rowLimit;
+}
+
+void CollectingSink::EndResultSet() { events.push_back("end"); }
+
+void CollectingSink::RowCount(long long count) {
+    events.push_back("rowcount " + std::to_string(count));
+    rowCounts.push_back(count);
+}
+
+void CollectingSink::Message(const Diagnostic& message) {
+    events.push_back("info " + message.Text());
+    messages.push_back(message);
+}
+
+void CollectingSink::Error(const Diagnostic& error) {
+    events.push_back("error " + error.Text());
+    errors.push_back(error);
+}
+
+void OdbcCancel::Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    if (statement_) SQLCancel(static_cast<SQLHSTMT>(statement_));
+}
+
+bool OdbcCancel::cancelled() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+}
+
+void OdbcCancel::Reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = false;
+}
+
+void OdbcCancel::Attach(void* statementHandle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statement_ = statementHandle;
+}
+
+void OdbcCancel::Detach() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statement_ = nullptr;
+}
+
+class OdbcEnvironment {
+public:
+    ~OdbcEnvironment() {
+        if (handle) SQLFreeHandle(SQL_HANDLE_ENV, handle);
+    }
+    Status Create() {
+        if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
+            handle = SQL_NULL_HENV;
+            return Status::Error("Failed to allocate henv handle");
+        }
+        SQLRETURN ret = SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION,
+                                      reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!Succeeded(ret)) {
+            return ErrorStatus(ReadDiagnostics(SQL_HANDLE_ENV, handle), "Failed to set the ODBC version");
+        }
+        return Status::Ok();
+    }
+    SQLHENV handle = SQL_NULL_HENV;
+};
+
+OdbcConnection::OdbcConnection() = default;
+
+OdbcConnection::~OdbcConnection() { Disconnect(); }
+
+void* OdbcConnection::handle() const { return connection_; }
+
+void OdbcConnection::Disconnect() {
+    if (connection_) {
+        if (connected_) SQLDisconnect(static_cast<SQLHDBC>(connection_));
+        SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(connection_));
+    }
+    connection_ = nullptr;
+    connected_ = false;
+    environment_.reset();
+}
+
+Status OdbcConnection::Connect(const std::string& connectionString, int loginTimeoutSeconds) {
+    Disconnect();
+    diagnostics_.clear();
+    messages_.clear();
+    environment_ = std::make_unique<OdbcEnvironment>();
+    Status status = environment_->Create();
+    if (!status) {
+        environment_.reset();
+        return status;
+    }
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment_->handle, &dbc))) {
+        diagnostics_ = ReadDiagnostics(SQL_HANDLE_ENV, environment_->handle);
+        environment_.reset();
+        return ErrorStatus(diagnostics_, "Failed to allocate hdbc handle");
+    }
+    connection_ = dbc;
+    if (loginTimeoutSeconds > 0) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
+    }
+    std::vector<SQLCHAR> text(connectionString.begin(), connectionString.end());
+    text.push_back(0);
+    SQLRETURN ret = SQLDriverConnect(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
+                                     SQL_DRIVER_NOPROMPT);
+    if (!Succeeded(ret)) {
+        diagnostics_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+        Disconnect();
+        return ErrorStatus(diagnostics_, "The connection failed without a message from the driver.");
+    }
+    connected_ = true;
+    if (ret == SQL_SUCCESS_WITH_INFO) messages_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    return Status::Ok();
+}
+
+OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, OdbcCancel* cancel,
+                                      const OdbcRunOptions& options) {
+    OdbcRunResult result;
+    if (!connected_) {
+        result.status = Status::Error("Not connected.");
+        return result;
+    }
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connection_), &statement))) {
+        result.diagnostics = ReadDiagnostics(SQL_HANDLE_DBC, static_cast<SQLHDBC>(connection_));
+        result.status = ErrorStatus(result.diagnostics, "Failed to allocate hstmt handle");
+        return result;
+    }
+    HandleGuard statementGuard(SQL_HANDLE_STMT, statement);
+    CancelAttachment attachment(cancel, statement);
+    if (IsCancelled(cancel)) return Cancelled();
+
+    std::vector<SQLCHAR> text(sql.begin(), sql.end());
+    text.push_back(0);
+    SQLRETURN ret = SQLExecDirect(statement, text.data(), static_cast<SQLINTEGER>(sql.size()));
+    RowReader reader(statement);
+    std::vector<ColumnInfo> columns;
+    OdbcRow row;
+    int batchErrors = 0;
+    bool hadError = false;
+
+    // On failure of the current result: stop, or report it and go on with the next result.
+    auto failed = [&](SQLRETURN code) -> bool {
+        if (IsCancelled(cancel)) return false;
+        hadError = true;
+        std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement);
+        result.diagnostics.insert(result.diagnostics.end(), records.begin(), records.end());
+        if (!options.continueAfterError || records.empty() || code == SQL_INVALID_HANDLE ||
+            ++batchErrors > kMaxBatchErrors) {
+            return false;
+        }
+        for (const Diagnostic& d : records) sink.Error(d);
+        return true;
+    };
+
+    for (;;) {
+        if (ret == SQL_NO_DATA) {
+            // A searched UPDATE or DELETE that touched nothing still has a row count.
+            SQLLEN count = 0;
+            if (!Succeeded(SQLRowCount(statement, &count))) count = 0;
+            sink.RowCount(count);
+        } else if (!Succeeded(ret)) {
+            if (!failed(ret)) break;
+            ret = SQLMoreResults(statement);
+            if (ret == SQL_NO_DATA) break;
+            continue;
+        } else {
+            if (ret == SQL_SUCCESS_WITH_INFO) {
+                for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement)) sink.Message(d);
+            }
+            SQLSMALLINT columnCount = 0;
+            ret = SQLNumResultCols(statement, &columnCount);
+            if (Succeeded(ret) && columnCount > 0) ret = DescribeColumns(statement, columnCount, columns);
+            if (!Succeeded(ret)) continue;
+            if (columnCount == 0) {
+                SQLLEN count = -1;
+                if (!Succeeded(SQLRowCount(statement, &count))) count = -1;
+                sink.RowCount(count);
+            } else {
+                sink.BeginResultSet(columns);
+                bool stop = false;
+                for (;;) {
+                    if (IsCancelled(cancel)) break;
+                    ret = SQLFetch(statement);
+                    if (ret == SQL_NO_DATA) break;
+                    if (ret == SQL_SUCCESS_WITH_INFO) {
+                        for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement)) {
+                            sink.Message(d);
+                        }
+                    }
+                    if (Succeeded(ret)) ret = reader.Read(static_cast<SQLUSMALLINT>(columnCount), row);
+                    if (!Succeeded(ret)) break;
+                    if (!sink.Row(row)) {
+                        stop = true;
+                        break;
+                    }
+                }
+                sink.EndResultSet();
+                if (IsCancelled(cancel)) break;
+                if (stop) {
+                    SQLCloseCursor(statement);
+                    break;
+                }
+                if (ret != SQL_NO_DATA) continue;
+            }
+        }
+        ret = SQLMoreResults(statement);
+        if (ret == SQL_NO_DATA) break;
+    }
+    if (IsCancelled(cancel)) return Cancelled();
+    if (hadError) result.status = ErrorStatus(result.diagnostics, "The statement failed.");
+    return result;
+}
+
+OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds,
+                      const std::string& sql, OdbcSink& sink, OdbcCancel* cancel,
+                      const OdbcRunOptions& options) {
+    if (IsCancelled(cancel)) return Cancelled();
+    OdbcConnection connection;
+    OdbcRunResult result;
+    result.status = connection.Connect(connectionString, loginTimeoutSeconds);
+    if (!result.status) {
+        result.diagnostics = connection.diagnostics();
+        return result;
+    }
+    for (const Diagnostic& d : connection.messages()) sink.Message(d);
+    if (IsCancelled(cancel)) return Cancelled();
+    return connection.Execute(sql, sink, cancel, options);
+}

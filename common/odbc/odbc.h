@@ -1,0 +1,162 @@
+// ODBC runner shared by every window that talks to a server: the SQL window, the explorer, the
+// transfer engines and the session's single-query helper. A run connects with SQLDriverConnect on its
+// own environment and connection, executes one statement text, walks every result set it produces
+// and hands columns, rows, row counts and informational messages to an OdbcSink. All values arrive as
+// text (SQL_C_CHAR), read whole however long; NULL is an empty optional, never an empty string.
+//
+// Threading: a connection and its runs belong to one thread. OdbcCancel::Cancel() is the one call
+// that may come from another thread (typically the UI thread while a worker runs the query).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+
+// One diagnostic record as SQLGetDiagRec reports it. `message` is the driver's text unchanged,
+// bracketed vendor prefixes included.
+struct Diagnostic {
+    std::string state;
+    long nativeCode = 0;
+    std::string message;
+
+    // "[state] (native) message", the form logs and error texts use.
+    std::string Text() const;
+};
+
+// Several records joined one per line with Diagnostic::Text().
+std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics);
+
+// The message after its last "]": what users see of "[vendor][driver][server]message".
+std::string StripDriverPrefix(const std::string& message);
+
+enum class Nullable { No, Yes, Unknown };
+
+struct ColumnInfo {
+    std::string name;          // in full, however long
+    int sqlType = 0;           // SQL_INTEGER, SQL_VARCHAR, ...
+    std::string typeName;      // SQL_DESC_TYPE_NAME as the driver gives it ("varchar", "int", ...)
+    unsigned long long size = 0;
+    int decimalDigits = 0;
+    Nullable nullable = Nullable::Unknown;
+};
+
+using OdbcValue = std::optional<std::string>;
+using OdbcRow = std::vector<OdbcValue>;
+
+// Receives what a run produces, in the order the server sends it. For each result set with columns:
+// BeginResultSet, Row per row, EndResultSet. A result without columns gives RowCount instead.
+class OdbcSink {
+public:
+    virtual ~OdbcSink() = default;
+    virtual void BeginResultSet(const std::vector<ColumnInfo>& columns) = 0;
+    // Return false to stop the run: the cursor is closed and no further results are read.
+    virtual bool Row(const OdbcRow& row) = 0;
+    virtual void EndResultSet() {}
+    // SQLRowCount of a result without columns (-1 when the driver does not know).
+    virtual void RowCount(long long count) { (void)count; }
+    // SUCCESS_WITH_INFO records (PRINT output, context changes, warnings).
+    virtual void Message(const Diagnostic& message) { (void)message; }
+    // An error inside a batch when the run continues after errors (OdbcRunOptions).
+    virtual void Error(const Diagnostic& error) { (void)error; }
+};
+
+// Keeps everything; for tests and for small catalogue reads.
+class CollectingSink : public OdbcSink {
+public:
+    struct ResultSet {
+        std::vector<ColumnInfo> columns;
+        std::vector<OdbcRow> rows;
+    };
+    // Events in arrival order, e.g. "result 0", "rowcount 3", "info 01000 ...", "error 42S02 ...".
+    std::vector<std::string> events;
+    std::vector<ResultSet> resultSets;
+    std::vector<long long> rowCounts;
+    std::vector<Diagnostic> messages;
+    std::vector<Diagnostic> errors;
+    // Stop after this many rows in total (0 = no limit).
+    size_t rowLimit = 0;
+
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override;
+    bool Row(const OdbcRow& row) override;
+    void EndResultSet() override;
+    void RowCount(long long count) override;
+    void Message(const Diagnostic& message) override;
+    void Error(const Diagnostic& error) override;
+
+private:
+    size_t rowsSeen_ = 0;
+};
+
+// Lets another thread stop a run: Cancel() sets the flag and calls SQLCancel on the statement that
+// is running, if any. Safe to call at any time, also when nothing runs. A run checks the flag before
+// it executes and between rows, so a cancel during connect still stops it before any statement.
+class OdbcCancel {
+public:
+    void Cancel();
+    bool cancelled() const;
+    // Clears the flag; the owner calls it before each run of a kept connection.
+    void Reset();
+
+    // Used by the runner around the lifetime of its statement handle.
+    void Attach(void* statementHandle);
+    void Detach();
+
+private:
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    void* statement_ = nullptr;
+};
+
+struct OdbcRunOptions {
+    // Go on with the next result after a statement of the batch fails (the SQL window shows every
+    // result and every error of a script). The run still ends with an error status.
+    bool continueAfterError = false;
+};
+
+struct OdbcRunResult {
+    Status status;                        // error: the driver's diagnostics as text
+    bool cancelled = false;               // the run ended because of OdbcCancel
+    std::vector<Diagnostic> diagnostics;  // the error records, for callers that filter them
+};
+
+class OdbcEnvironment;
+class OdbcStatement;
+
+// An environment plus connection, connected or not. Freed (disconnect included) on destruction.
+class OdbcConnection {
+public:
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // SQLDriverConnect without prompting. On failure the status message is the diagnostics text and
+    // diagnostics() holds the records; on success any informational records are in messages().
+    Status Connect(const std::string& connectionString, int loginTimeoutSeconds);
+    bool connected() const { return connected_; }
+    void Disconnect();
+
+    // Runs one statement text on a statement handle of its own, freed before it returns.
+    OdbcRunResult Execute(const std::string& sql, OdbcSink& sink, OdbcCancel* cancel = nullptr,
+                          const OdbcRunOptions& options = {});
+
+    const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+    const std::vector<Diagnostic>& messages() const { return messages_; }
+    void* handle() const;
+
+private:
+    std::unique_ptr<OdbcEnvironment> environment_;
+    void* connection_ = nullptr;
+    bool connected_ = false;
+    std::vector<Diagnostic> diagnostics_;
+    std::vector<Diagnostic> messages_;
+};
+
+// The whole of one run: connect, execute, free. A failed connect never executes the statement.
+OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds,
+                      const std::string& sql, OdbcSink& sink, OdbcCancel* cancel = nullptr,
+                      const OdbcRunOptions& options = {});
