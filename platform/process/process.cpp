@@ -1,21 +1,613 @@
 #include "platform/process/process.h"
 
-Process::~Process() = default;
-Status Process::Start(const ProcessSpec& what) { return Status::Error("Unable to Execute: " + what.program); }
-ProcessResult Process::Wait(const WaitOptions&) { return {}; }
-void Process::Terminate(std::chrono::milliseconds) {}
-void Process::Kill() {}
-bool Process::PollOnce(int) { return false; }
-void Process::SignalGroup(int) {}
-bool Process::TryReap() { return false; }
-void Process::CloseFds() {}
-ProcessResult RunProcess(const ProcessSpec& what, const WaitOptions& options) {
-    Process p;
-    ProcessResult r;
-    r.status = p.Start(what);
-    if (r.status) r = p.Wait(options);
-    return r;
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string ExecError(const std::string& program, int err) {
+    return "Unable to Execute: " + program + ": " + std::strerror(err);
 }
-Status StartDetached(const ProcessSpec& what) { return Status::Error("Unable to Execute: " + what.program); }
-std::string ResolveProgram(const std::string& name, const std::string&) { return name; }
-std::string RunningProgramDir() { return {}; }
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string LookupEnv(const std::vector<std::pair<std::string, std::string>>& extra, const std::string& name) {
+    for (auto it = extra.rbegin(); it != extra.rend(); ++it) {
+        if (it->first == name) return it->second;
+    }
+    const char* value = ::getenv(name.c_str());
+    return value ? value : "";
+}
+
+// The PATH search is done before fork: nothing after fork may allocate.
+std::string SearchPath(const std::string& name, const std::string& pathList) {
+    size_t start = 0;
+    while (start <= pathList.size()) {
+        size_t end = pathList.find(':', start);
+        if (end == std::string::npos) end = pathList.size();
+        std::string dir = pathList.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        if (IsExecutableFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::vector<std::string> BuildEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        std::string key = entry.substr(0, entry.find('='));
+        bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& kv) { return kv.first == key; });
+        if (!replaced) out.push_back(std::move(entry));
+    }
+    for (const auto& [key, value] : extra) {
+        auto same = [&](const std::string& s) { return s.compare(0, key.size() + 1, key + "=") == 0; };
+        out.erase(std::remove_if(out.begin(), out.end(), same), out.end());
+        out.push_back(key + "=" + value);
+    }
+    return out;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& items) {
+    std::vector<char*> out;
+    out.reserve(items.size() + 1);
+    for (auto& s : items) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Writes what the pipe takes now. A child that has closed its stdin must not kill us with SIGPIPE,
+// so the signal is blocked around the write and a pending one swallowed.
+// Returns false when the reader is gone or the write failed.
+bool WriteSome(int fd, const std::string& text, size_t& written) {
+    sigset_t pipeSet, oldSet;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    bool wasPending = sigismember(&pending, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
+    bool ok = true;
+    while (written < text.size()) {
+        ssize_t n = ::write(fd, text.data() + written, std::min<size_t>(text.size() - written, 65536));
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        ok = false;
+        break;
+    }
+    if (!ok && !wasPending) {
+        struct timespec zero = {0, 0};
+        ::sigtimedwait(&pipeSet, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
+    return ok;
+}
+
+// Everything the child needs, prepared before fork.
+struct Launch {
+    std::string program;  // as given, for messages
+    std::string path;     // what execve runs
+    std::vector<std::string> argStore;
+    std::vector<std::string> envStore;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    std::string workingDir;
+    int stdinFd = -1;   // child's end
+    int stdoutFd = -1;  // child's end
+    int stderrFd = -1;  // child's end; -2: same as stdout
+};
+
+// What the child reports through the error pipe before exec.
+struct ChildFailure {
+    int stage;  // 1 chdir, 2 exec, 3 fd set-up, 4 setsid/fork
+    int err;
+};
+
+[[noreturn]] void ChildFail(int errFd, int stage) {
+    ChildFailure failure{stage, errno};
+    ssize_t ignored = ::write(errFd, &failure, sizeof failure);
+    (void)ignored;
+    ::_exit(127);
+}
+
+// Runs in the child after fork: only async-signal-safe calls from here on.
+[[noreturn]] void ExecChild(const Launch& launch, int errFd, bool newSession) {
+    if (newSession) {
+        if (::setsid() < 0) ChildFail(errFd, 4);
+    } else {
+        ::setpgid(0, 0);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGCHLD}) ::signal(sig, SIG_DFL);
+
+    int nullFd = ::open("/dev/null", O_RDWR);
+    int in = launch.stdinFd >= 0 ? launch.stdinFd : nullFd;
+    int out = launch.stdoutFd >= 0 ? launch.stdoutFd : nullFd;
+    int err = launch.stderrFd == -2 ? out : (launch.stderrFd >= 0 ? launch.stderrFd : nullFd);
+    if (launch.stdoutFd == -3) out = 1;
+    if (launch.stderrFd == -3) err = 2;
+    if (in < 0 || out < 0 || err < 0) ChildFail(errFd, 3);
+    if (in != 0 && ::dup2(in, 0) < 0) ChildFail(errFd, 3);
+    if (out != 1 && ::dup2(out, 1) < 0) ChildFail(errFd, 3);
+    if (err != 2 && ::dup2(err, 2) < 0) ChildFail(errFd, 3);
+    // Nothing else of ours leaks into the child; the error pipe closes itself on exec.
+    if (errFd > 3) ::close_range(3, static_cast<unsigned>(errFd - 1), 0);
+    ::close_range(static_cast<unsigned>(errFd + 1), UINT_MAX, 0);
+
+    if (!launch.workingDir.empty() && ::chdir(launch.workingDir.c_str()) != 0) ChildFail(errFd, 1);
+    ::execve(launch.path.c_str(), launch.argv.data(), launch.envp.data());
+    ChildFail(errFd, 2);
+}
+
+std::string FailureText(const Launch& launch, const ChildFailure& failure) {
+    switch (failure.stage) {
+        case 1:
+            return "Unable to Execute: " + launch.program + ": " + launch.workingDir + ": " +
+                   std::strerror(failure.err);
+        case 3:
+            return "Unable to Execute: " + launch.program + ": cannot set up its input and output: " +
+                   std::strerror(failure.err);
+        default:
+            return ExecError(launch.program, failure.err);
+    }
+}
+
+// Opens the parent's side of an output target; `childFd` is what the child gets.
+Status OpenOutput(const OutputTarget& target, int& childFd, int& parentFd) {
+    childFd = -1;
+    parentFd = -1;
+    switch (target.kind) {
+        case OutputTarget::Kind::Discard:
+            return Status::Ok();
+        case OutputTarget::Kind::Inherit:
+            childFd = -3;
+            return Status::Ok();
+        case OutputTarget::Kind::ToStdout:
+            childFd = -2;
+            return Status::Ok();
+        case OutputTarget::Kind::File: {
+            int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (target.append ? O_APPEND : O_TRUNC);
+            childFd = ::open(target.path.c_str(), flags, 0644);
+            if (childFd < 0) {
+                return Status::Error("Unable to open " + target.path + ": " + std::strerror(errno));
+            }
+            return Status::Ok();
+        }
+        case OutputTarget::Kind::Capture: {
+            int fds[2];
+            if (::pipe2(fds, O_CLOEXEC) != 0) return Status::Error(std::string("pipe: ") + std::strerror(errno));
+            parentFd = fds[0];
+            childFd = fds[1];
+            SetNonBlocking(parentFd);
+            return Status::Ok();
+        }
+    }
+    return Status::Ok();
+}
+
+// Prepares argv, envp, the program path and the child's descriptors. On failure closes what it opened.
+Status PrepareLaunch(const ProcessSpec& what, Launch& launch, int& stdinParent, int& stdoutParent,
+                     int& stderrParent) {
+    launch.program = what.program;
+    stdinParent = stdoutParent = stderrParent = -1;
+    if (what.program.empty()) return Status::Error("Unable to Execute: no program given");
+    if (what.program.find('/') != std::string::npos) {
+        launch.path = what.program;
+    } else {
+        launch.path = SearchPath(what.program, LookupEnv(what.env, "PATH"));
+        if (launch.path.empty()) return Status::Error(ExecError(what.program, ENOENT));
+    }
+    launch.argStore.push_back(what.program);
+    launch.argStore.insert(launch.argStore.end(), what.args.begin(), what.args.end());
+    launch.envStore = BuildEnvironment(what.env);
+    launch.argv = CStrings(launch.argStore);
+    launch.envp = CStrings(launch.envStore);
+    launch.workingDir = what.workingDir;
+
+    if (what.stdinText) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return Status::Error(std::string("pipe: ") + std::strerror(errno));
+        launch.stdinFd = fds[0];
+        stdinParent = fds[1];
+        SetNonBlocking(stdinParent);
+    }
+    Status st = OpenOutput(what.stdoutTarget, launch.stdoutFd, stdoutParent);
+    if (st) {
+        if (what.stdoutTarget.kind != OutputTarget::Kind::ToStdout) {
+            st = OpenOutput(what.stderrTarget, launch.stderrFd, stderrParent);
+        } else {
+            st = Status::Error("Unable to Execute: " + what.program + ": stdout cannot go to stdout");
+        }
+    }
+    if (!st) {
+        for (int* fd : {&launch.stdinFd, &launch.stdoutFd, &launch.stderrFd, &stdinParent, &stdoutParent,
+                        &stderrParent}) {
+            if (*fd >= 0) CloseFd(*fd);
+        }
+    }
+    return st;
+}
+
+void CloseChildEnds(Launch& launch) {
+    for (int* fd : {&launch.stdinFd, &launch.stdoutFd, &launch.stderrFd}) {
+        if (*fd >= 0) CloseFd(*fd);
+    }
+}
+
+// An error pipe whose write end is at fd 3 or above, so the child's stdio set-up cannot clobber it.
+bool ErrorPipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (fds[1] < 3) {
+        int high = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 3);
+        ::close(fds[1]);
+        fds[1] = high;
+    }
+    return fds[1] >= 0;
+}
+
+// Reads the child's report: none (EOF) means exec succeeded.
+bool ReadFailure(int fd, ChildFailure& failure) {
+    for (;;) {
+        ssize_t n = ::read(fd, &failure, sizeof failure);
+        if (n < 0 && errno == EINTR) continue;
+        return n == static_cast<ssize_t>(sizeof failure);
+    }
+}
+
+void DrainInto(int& fd, std::string& sink) {
+    if (fd < 0) return;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            sink.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) CloseFd(fd);
+        return;
+    }
+}
+
+}  // namespace
+
+Process::~Process() {
+    if (Running()) Kill();
+    CloseFds();
+}
+
+void Process::CloseFds() {
+    CloseFd(stdinFd_);
+    CloseFd(stdoutFd_);
+    CloseFd(stderrFd_);
+}
+
+Status Process::Start(const ProcessSpec& what) {
+    if (Running()) return Status::Error("Unable to Execute: " + what.program + ": a child is still running");
+    CloseFds();
+    pid_ = -1;
+    reaped_ = false;
+    statusLost_ = false;
+    waitStatus_ = 0;
+    signalSent_ = false;
+    stdinWritten_ = 0;
+    stdinText_ = what.stdinText.value_or("");
+    stdoutText_.clear();
+    stderrText_.clear();
+    program_ = what.program;
+
+    Launch launch;
+    Status st = PrepareLaunch(what, launch, stdinFd_, stdoutFd_, stderrFd_);
+    if (!st) return st;
+    int errPipe[2];
+    if (!ErrorPipe(errPipe)) {
+        CloseChildEnds(launch);
+        CloseFds();
+        return Status::Error(ExecError(what.program, errno));
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(errPipe[0]);
+        ExecChild(launch, errPipe[1], false);
+    }
+    int forkErr = errno;
+    ::close(errPipe[1]);
+    CloseChildEnds(launch);
+    if (pid < 0) {
+        ::close(errPipe[0]);
+        CloseFds();
+        return Status::Error(ExecError(what.program, forkErr));
+    }
+    // Set the group from this side too, so a signal sent right after Start reaches it.
+    ::setpgid(pid, pid);
+    pid_ = pid;
+    ChildFailure failure{};
+    bool failed = ReadFailure(errPipe[0], failure);
+    ::close(errPipe[0]);
+    if (failed) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        CloseFds();
+        return Status::Error(FailureText(launch, failure));
+    }
+    if (stdinFd_ >= 0) {
+        if (!WriteSome(stdinFd_, stdinText_, stdinWritten_) || stdinWritten_ == stdinText_.size()) {
+            CloseFd(stdinFd_);
+        }
+    }
+    return Status::Ok();
+}
+
+bool Process::TryReap() {
+    if (pid_ <= 0 || reaped_) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno == ECHILD) {
+            // Someone else reaped it (a SIGCHLD handler of the caller's); the status is lost.
+            statusLost_ = true;
+            reaped_ = true;
+        }
+        return reaped_;
+    }
+    if (info.si_pid != pid_) return false;
+    // While the leader is a zombie its group id cannot be reused: end what it left behind in its
+    // group when we are stopping it, then reap.
+    if (signalSent_) ::kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    waitStatus_ = status;
+    statusLost_ = r != pid_;
+    reaped_ = true;
+    return true;
+}
+
+void Process::SignalGroup(int sig) {
+    if (pid_ <= 0 || reaped_) return;
+    if (::kill(-pid_, sig) != 0) ::kill(pid_, sig);
+}
+
+// One round: feed stdin, collect output, check for the end. Returns true once the child is reaped.
+bool Process::PollOnce(int timeoutMs) {
+    struct pollfd fds[3];
+    int count = 0;
+    if (stdinFd_ >= 0) fds[count++] = {stdinFd_, POLLOUT, 0};
+    if (stdoutFd_ >= 0) fds[count++] = {stdoutFd_, POLLIN, 0};
+    if (stderrFd_ >= 0) fds[count++] = {stderrFd_, POLLIN, 0};
+    if (count > 0) {
+        ::poll(fds, static_cast<nfds_t>(count), timeoutMs);
+    } else if (timeoutMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    }
+    if (stdinFd_ >= 0) {
+        if (!WriteSome(stdinFd_, stdinText_, stdinWritten_) || stdinWritten_ == stdinText_.size()) {
+            CloseFd(stdinFd_);
+        }
+    }
+    DrainInto(stdoutFd_, stdoutText_);
+    DrainInto(stderrFd_, stderrText_);
+    return TryReap();
+}
+
+ProcessResult Process::Wait(const WaitOptions& options) {
+    ProcessResult result;
+    if (pid_ <= 0) {
+        result.status = Status::Error("Unable to Execute: " + program_ + ": not started");
+        return result;
+    }
+    result.started = true;
+    const auto start = Clock::now();
+    const int interval = static_cast<int>(std::max<long long>(1, options.pumpInterval.count()));
+    std::optional<Clock::time_point> killAt;
+    while (!PollOnce(interval)) {
+        if (options.pump) options.pump();
+        if (!signalSent_) {
+            bool cancel = (options.cancelFlag && options.cancelFlag->load()) ||
+                          (options.cancelled && options.cancelled());
+            bool late = options.timeout && Clock::now() - start >= *options.timeout;
+            if (cancel || late) {
+                result.cancelled = cancel;
+                result.timedOut = !cancel && late;
+                SignalGroup(SIGTERM);
+                signalSent_ = true;
+                killAt = Clock::now() + options.grace;
+            }
+        } else if (killAt && Clock::now() >= *killAt) {
+            SignalGroup(SIGKILL);
+            killAt.reset();
+        }
+    }
+    // The child is gone; take what is left in the pipes without waiting on grandchildren holding them.
+    DrainInto(stdoutFd_, stdoutText_);
+    DrainInto(stderrFd_, stderrText_);
+    CloseFds();
+    result.stdoutText = std::move(stdoutText_);
+    result.stderrText = std::move(stderrText_);
+    stdoutText_.clear();
+    stderrText_.clear();
+
+    if (statusLost_) {
+        if (!signalSent_) result.status = Status::Error(program_ + ": its exit status was taken elsewhere");
+    } else if (WIFEXITED(waitStatus_)) {
+        result.exitCode = WEXITSTATUS(waitStatus_);
+    } else if (WIFSIGNALED(waitStatus_)) {
+        result.signal = WTERMSIG(waitStatus_);
+        result.crashed = !signalSent_;
+    }
+    if (result.cancelled) {
+        result.status = Status::Error("Cancelled: " + program_);
+    } else if (result.timedOut) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options.timeout->count() / 1000.0);
+        result.status = Status::Error("Timed out: " + program_ + " did not end within " + seconds + " s");
+    } else if (result.crashed) {
+        result.status = Status::Error(program_ + " ended abnormally: " + ::strsignal(result.signal));
+    }
+    return result;
+}
+
+void Process::Terminate(std::chrono::milliseconds grace) {
+    if (!Running()) return;
+    SignalGroup(SIGTERM);
+    signalSent_ = true;
+    const auto deadline = Clock::now() + grace;
+    while (!TryReap()) {
+        if (Clock::now() >= deadline) {
+            Kill();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Process::Kill() {
+    if (!Running()) return;
+    SignalGroup(SIGKILL);
+    signalSent_ = true;
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    waitStatus_ = status;
+    statusLost_ = r != pid_;
+    reaped_ = true;
+}
+
+ProcessResult RunProcess(const ProcessSpec& what, const WaitOptions& options) {
+    Process process;
+    Status st = process.Start(what);
+    if (!st) {
+        ProcessResult result;
+        result.status = st;
+        return result;
+    }
+    return process.Wait(options);
+}
+
+Status StartDetached(const ProcessSpec& what) {
+    if (what.stdoutTarget.kind == OutputTarget::Kind::Capture ||
+        what.stderrTarget.kind == OutputTarget::Kind::Capture) {
+        return Status::Error("Unable to Execute: " + what.program + ": a detached program's output cannot be captured");
+    }
+    Launch launch;
+    int stdinParent, stdoutParent, stderrParent;
+    Status st = PrepareLaunch(what, launch, stdinParent, stdoutParent, stderrParent);
+    if (!st) return st;
+    int errPipe[2];
+    if (!ErrorPipe(errPipe)) {
+        CloseChildEnds(launch);
+        CloseFd(stdinParent);
+        return Status::Error(ExecError(what.program, errno));
+    }
+    pid_t middle = ::fork();
+    if (middle == 0) {
+        ::close(errPipe[0]);
+        if (stdinParent >= 0) ::close(stdinParent);
+        pid_t grandchild = ::fork();
+        if (grandchild < 0) ChildFail(errPipe[1], 4);
+        if (grandchild == 0) ExecChild(launch, errPipe[1], true);
+        ::_exit(0);
+    }
+    int forkErr = errno;
+    ::close(errPipe[1]);
+    CloseChildEnds(launch);
+    if (middle < 0) {
+        ::close(errPipe[0]);
+        CloseFd(stdinParent);
+        return Status::Error(ExecError(what.program, forkErr));
+    }
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    ChildFailure failure{};
+    bool failed = ReadFailure(errPipe[0], failure);
+    ::close(errPipe[0]);
+    if (failed) {
+        CloseFd(stdinParent);
+        return Status::Error(FailureText(launch, failure));
+    }
+    if (stdinParent >= 0) {
+        const std::string& text = *what.stdinText;
+        size_t written = 0;
+        bool ok = WriteSome(stdinParent, text, written);
+        CloseFd(stdinParent);
+        if (!ok || written < text.size()) {
+            return Status::Error("Unable to pass the input to " + what.program);
+        }
+    }
+    return Status::Ok();
+}
+
+std::string RunningProgramDir() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return self.parent_path().string();
+}
+
+std::string ResolveProgram(const std::string& name, const std::string& installDir) {
+    std::string clean = name;
+    std::replace(clean.begin(), clean.end(), '\\', '/');
+    if (clean.size() > 4) {
+        std::string tail = clean.substr(clean.size() - 4);
+        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (tail == ".exe") clean.resize(clean.size() - 4);
+    }
+    if (clean.empty()) return clean;
+    if (clean.front() == '/') {
+        if (IsExecutableFile(clean) || !IsExecutableFile(name)) return clean;
+        return name;
+    }
+    std::string base = fs::path(clean).filename().string();
+    std::vector<std::string> candidates;
+    if (!installDir.empty()) {
+        // "bin/kvosql" is relative to the install directory; a bare name lives in its bin/.
+        candidates.push_back(installDir + "/" + (clean.find('/') != std::string::npos ? clean : "bin/" + clean));
+    }
+    std::string beside = RunningProgramDir();
+    if (!beside.empty()) candidates.push_back(beside + "/" + base);
+    for (const auto& candidate : candidates) {
+        if (IsExecutableFile(candidate)) return candidate;
+    }
+    const char* path = ::getenv("PATH");
+    std::string found = SearchPath(base, path ? path : "");
+    return found.empty() ? clean : found;
+}

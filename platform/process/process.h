@@ -103,6 +103,7 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int waitStatus_ = 0;
+    bool statusLost_ = false;
     int stdinFd_ = -1;
     int stdoutFd_ = -1;
     int stderrFd_ = -1;

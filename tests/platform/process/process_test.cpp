@@ -1,0 +1,318 @@
+#include "platform/process/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "velmora-process-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void MakeExecutable(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(path.c_str(), 0755);
+}
+
+ProcessSpec Shell(const std::string& script) {
+    ProcessSpec run;
+    run.program = "/bin/sh";
+    run.args = {"-c", script};
+    run.stdoutTarget = OutputTarget::Capture();
+    run.stderrTarget = OutputTarget::Capture();
+    return run;
+}
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+}  // namespace
+
+TEST(ProcessTest, ExitCodesAndCapturedOutput) {
+    struct Case {
+        std::string script;
+        int exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"echo hello", 0, "hello\n", ""},
+        {"echo oops >&2; exit 3", 3, "", "oops\n"},
+        {"printf 'a\\r\\nb'; exit 255", 255, "a\r\nb", ""},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = RunProcess(Shell(c.script));
+        EXPECT_TRUE(r.status.ok()) << c.script << ": " << r.status.message();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.script;
+        EXPECT_EQ(r.stdoutText, c.out) << c.script;
+        EXPECT_EQ(r.stderrText, c.err) << c.script;
+        EXPECT_FALSE(r.crashed || r.timedOut || r.cancelled) << c.script;
+    }
+}
+
+TEST(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell) {
+    ProcessSpec run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "for a in \"$@\"; do printf '[%s]' \"$a\"; done", "sh", "a b", "$HOME", "'q'", ";rm -rf /", ""};
+    run.stdoutTarget = OutputTarget::Capture();
+    ProcessResult r = RunProcess(run);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.stdoutText, "[a b][$HOME]['q'][;rm -rf /][]");
+}
+
+TEST(ProcessTest, StdinTextIsFedAndClosed) {
+    ProcessSpec run;
+    run.program = "/bin/cat";
+    run.stdinText = "secret\npassword";
+    run.stdoutTarget = OutputTarget::Capture();
+    ProcessResult r = RunProcess(run);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stdoutText, "secret\npassword");
+}
+
+TEST(ProcessTest, LargeInputAndOutputDoNotDeadlock) {
+    std::string big(3 * 1024 * 1024, 'x');
+    for (size_t i = 0; i < big.size(); i += 100) big[i] = '\n';
+    ProcessSpec run;
+    run.program = "/bin/cat";
+    run.stdinText = big;
+    run.stdoutTarget = OutputTarget::Capture();
+    ProcessResult r = RunProcess(run);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.stdoutText.size(), big.size());
+    EXPECT_TRUE(r.stdoutText == big);
+}
+
+TEST(ProcessTest, ChildThatIgnoresItsInputDoesNotKillUs) {
+    ProcessSpec run = Shell("exec 0<&-; exit 0");
+    run.stdinText = std::string(1024 * 1024, 'y');
+    ProcessResult r = RunProcess(run);
+    EXPECT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(ProcessTest, WithoutStdinTextTheChildReadsEndOfFile) {
+    ProcessSpec run;
+    run.program = "/bin/cat";
+    run.stdoutTarget = OutputTarget::Capture();
+    ProcessResult r = RunProcess(run);
+    EXPECT_TRUE(r.status.ok());
+    EXPECT_EQ(r.stdoutText, "");
+}
+
+TEST(ProcessTest, WorkingDirectoryEnvironmentAndOutputFiles) {
+    TempDir dir;
+    ProcessSpec run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "pwd; echo \"$VELMORA_X\"; echo err >&2"};
+    run.workingDir = dir.path();
+    run.env = {{"VELMORA_X", "value with blanks"}};
+    run.stdoutTarget = OutputTarget::ToFile(dir / "out.txt");
+    run.stderrTarget = OutputTarget::ToStdout();
+    ProcessResult r = RunProcess(run);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(Slurp(dir / "out.txt"), fs::canonical(dir.path()).string() + "\nvalue with blanks\nerr\n");
+
+    run.args = {"-c", "echo more"};
+    run.stdoutTarget = OutputTarget::ToFile(dir / "out.txt", true);
+    ASSERT_TRUE(RunProcess(run).status.ok());
+    EXPECT_EQ(Slurp(dir / "out.txt"), fs::canonical(dir.path()).string() + "\nvalue with blanks\nerr\nmore\n");
+}
+
+TEST(ProcessTest, StartFailuresSayWhy) {
+    TempDir dir;
+    std::ofstream(dir / "notexec") << "#!/bin/sh\n";
+    struct Case {
+        ProcessSpec run;
+        std::string message;
+    };
+    ProcessSpec missing;
+    missing.program = dir / "nosuchprogram";
+    ProcessSpec missingInPath;
+    missingInPath.program = "velmora-no-such-program";
+    ProcessSpec notExecutable;
+    notExecutable.program = dir / "notexec";
+    ProcessSpec badDir;
+    badDir.program = "/bin/sh";
+    badDir.workingDir = dir / "nodir";
+    ProcessSpec badOutput;
+    badOutput.program = "/bin/sh";
+    badOutput.stdoutTarget = OutputTarget::ToFile(dir / "nodir/out.txt");
+    Case cases[] = {
+        {missing, "Unable to Execute: " + (dir / "nosuchprogram") + ": No such file or directory"},
+        {missingInPath, "Unable to Execute: velmora-no-such-program: No such file or directory"},
+        {notExecutable, "Unable to Execute: " + (dir / "notexec") + ": Permission denied"},
+        {badDir, "Unable to Execute: /bin/sh: " + (dir / "nodir") + ": No such file or directory"},
+        {badOutput, "Unable to open " + (dir / "nodir/out.txt") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        Process p;
+        Status st = p.Start(c.run);
+        EXPECT_FALSE(st.ok()) << c.message;
+        EXPECT_EQ(st.message(), c.message);
+        EXPECT_FALSE(p.Running());
+        ProcessResult r = RunProcess(c.run);
+        EXPECT_FALSE(r.started);
+        EXPECT_EQ(r.status.message(), c.message);
+    }
+}
+
+TEST(ProcessTest, TimeoutTerminatesTheChild) {
+    ProcessSpec run;
+    run.program = "/bin/sleep";
+    run.args = {"30"};
+    WaitOptions options;
+    options.timeout = std::chrono::milliseconds(200);
+    ProcessResult r = RunProcess(run, options);
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_EQ(r.status.message(), "Timed out: /bin/sleep did not end within 0.2 s");
+}
+
+TEST(ProcessTest, CancelFromAnotherThreadKillsAChildThatIgnoresTerm) {
+    Process p;
+    ASSERT_TRUE(p.Start(Shell("trap '' TERM; while :; do sleep 1; done")).ok());
+    std::atomic<bool> cancel{false};
+    int pumps = 0;
+    WaitOptions options;
+    options.cancelFlag = &cancel;
+    options.grace = std::chrono::milliseconds(100);
+    options.pump = [&] {
+        if (++pumps == 5) std::thread([&] { cancel = true; }).join();
+    };
+    ProcessResult r = p.Wait(options);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(r.status.message(), "Cancelled: /bin/sh");
+    EXPECT_GE(pumps, 5);
+}
+
+TEST(ProcessTest, CancelEndsTheWholeProcessGroup) {
+    TempDir dir;
+    Process p;
+    ProcessSpec run = Shell("sleep 30 & echo $! > '" + (dir / "pid") + "'; wait");
+    ASSERT_TRUE(p.Start(run).ok());
+    WaitOptions options;
+    options.cancelled = [&] { return fs::exists(dir / "pid") && fs::file_size(dir / "pid") > 0; };
+    ProcessResult r = p.Wait(options);
+    EXPECT_TRUE(r.cancelled);
+    pid_t grandchild = std::stoi(Slurp(dir / "pid"));
+    // The grandchild is ours to reap only through init; give the kernel a moment to deliver SIGKILL.
+    for (int i = 0; i < 200 && Alive(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(Alive(grandchild));
+}
+
+TEST(ProcessTest, CrashIsReported) {
+    ProcessResult r = RunProcess(Shell("kill -SEGV $$"));
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_TRUE(r.crashed);
+    EXPECT_EQ(r.signal, SIGSEGV);
+    EXPECT_NE(r.status.message().find("ended abnormally"), std::string::npos);
+}
+
+TEST(ProcessTest, DestroyingARunningProcessLeavesNoChild) {
+    pid_t pid;
+    {
+        Process p;
+        ProcessSpec run;
+        run.program = "/bin/sleep";
+        run.args = {"30"};
+        ASSERT_TRUE(p.Start(run).ok());
+        pid = p.Pid();
+        EXPECT_TRUE(p.Running());
+    }
+    EXPECT_FALSE(Alive(pid));
+}
+
+TEST(ProcessTest, TerminateAndKill) {
+    Process p;
+    ProcessSpec run;
+    run.program = "/bin/sleep";
+    run.args = {"30"};
+    ASSERT_TRUE(p.Start(run).ok());
+    p.Terminate();
+    EXPECT_FALSE(p.Running());
+    ASSERT_TRUE(p.Start(Shell("trap '' TERM; sleep 30")).ok());
+    p.Terminate(std::chrono::milliseconds(100));
+    EXPECT_FALSE(p.Running());
+}
+
+TEST(ProcessTest, DetachedChildRunsOnAfterUs) {
+    TempDir dir;
+    ProcessSpec run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "read line; echo \"$line\" > got.tmp; mv got.tmp got"};
+    run.workingDir = dir.path();
+    run.stdinText = "from stdin\n";
+    ASSERT_TRUE(StartDetached(run).ok());
+    for (int i = 0; i < 500 && !fs::exists(dir / "got"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Slurp(dir / "got"), "from stdin\n");
+
+    ProcessSpec missing;
+    missing.program = dir / "missing";
+    Status st = StartDetached(missing);
+    EXPECT_EQ(st.message(), "Unable to Execute: " + (dir / "missing") + ": No such file or directory");
+}
+
+TEST(ProcessTest, ResolveProgramLooksInBinThenBesideUsThenPath) {
+    TempDir install;
+    fs::create_directories(install / "bin");
+    MakeExecutable(install / "bin/kvosql", "exit 0");
+    struct Case {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"kvosql", install / "bin/kvosql"},
+        {"kvosql.exe", install / "bin/kvosql"},
+        {"KVOSQL.EXE", "KVOSQL"},
+        {"bin\\kvosql.exe", install / "bin/kvosql"},
+        {"bin/kvosql", install / "bin/kvosql"},
+        {"sh", "/usr/bin/sh"},
+        {"/bin/cat", "/bin/cat"},
+        {"velmora-nothing.exe", "velmora-nothing"},
+    };
+    for (const auto& c : cases) {
+        std::string got = ResolveProgram(c.name, install.path());
+        if (c.expected == "/usr/bin/sh") {
+            EXPECT_TRUE(got == "/usr/bin/sh" || got == "/bin/sh") << got;
+        } else {
+            EXPECT_EQ(got, c.expected) << c.name;
+        }
+    }
+    // Beside the running program: this test binary finds itself by its own name.
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string selfName = fs::path(self).filename().string();
+    EXPECT_EQ(ResolveProgram(selfName + ".exe", install.path()), self);
+    EXPECT_EQ(RunningProgramDir(), fs::path(self).parent_path().string());
+}
