@@ -1,0 +1,152 @@
+// StringGrid: the cell store behind every string grid, addressed column first as the forms always
+// have been (Cells(col, row)). Row 0 holds the titles and column 0 the row numbers as ordinary data;
+// fixed rows and columns only change how a view draws them and can be switched at any time.
+// Result grids hold hundreds of thousands of rows, so each row keeps its cells in one packed block
+// (a count, 32-bit end offsets, then the bytes) instead of one string object per cell.
+//
+// Counts and storage: writing a cell outside ColCount x RowCount keeps it (it shows once the counts
+// grow), but shrinking a count drops what lies beyond, so rows grown again start empty.
+//
+// Not thread-safe: a grid belongs to the UI thread (workers hand their rows over to it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class StringGrid;
+
+// Told about every change so a view can follow; see StringGridModel.
+class StringGridListener {
+public:
+    virtual ~StringGridListener() = default;
+    // Cells in the rectangle [col0..col1] x [row0..row1] changed.
+    virtual void GridCellsChanged(int col0, int row0, int col1, int row1) = 0;
+    // ColCount or RowCount changed (from the given old values).
+    virtual void GridCountsChanged(int oldCols, int oldRows) = 0;
+    // FixedRows, FixedCols, column widths or other look changed.
+    virtual void GridLookChanged() = 0;
+};
+
+class StringGrid {
+public:
+    static constexpr int kDefaultColWidth = 64;
+    static constexpr int kDefaultRowHeight = 24;
+    static constexpr int kResultGrowStep = 1000;
+
+    StringGrid(int colCount = 5, int rowCount = 5);
+    ~StringGrid();
+    StringGrid(const StringGrid&) = delete;
+    StringGrid& operator=(const StringGrid&) = delete;
+
+    // Cells, column first. A cell never written reads as empty.
+    std::string Cells(int col, int row) const;
+    std::string_view CellView(int col, int row) const;  // valid until the row is next changed
+    void SetCells(int col, int row, std::string_view text);
+
+    // grid[col][row] reads and writes like Cells.
+    class CellRef {
+    public:
+        CellRef(StringGrid& grid, int col, int row) : grid_(grid), col_(col), row_(row) {}
+        operator std::string() const { return grid_.Cells(col_, row_); }
+        std::string str() const { return grid_.Cells(col_, row_); }
+        CellRef& operator=(std::string_view text) {
+            grid_.SetCells(col_, row_, text);
+            return *this;
+        }
+        CellRef& operator=(const CellRef& other) { return *this = std::string_view(other.str()); }
+        bool operator==(std::string_view text) const { return grid_.CellView(col_, row_) == text; }
+
+    private:
+        StringGrid& grid_;
+        int col_, row_;
+    };
+    class ColumnRef {
+    public:
+        ColumnRef(StringGrid& grid, int col) : grid_(grid), col_(col) {}
+        CellRef operator[](int row) const { return CellRef(grid_, col_, row); }
+
+    private:
+        StringGrid& grid_;
+        int col_;
+    };
+    ColumnRef operator[](int col) { return ColumnRef(*this, col); }
+
+    // A row's or a column's cells as a list (ColCount entries, resp. RowCount entries).
+    std::vector<std::string> Rows(int row) const;
+    void SetRows(int row, const std::vector<std::string>& cells);
+    void SetRows(int row, std::initializer_list<std::string_view> cells);
+    std::vector<std::string> Cols(int col) const;
+    void SetCols(int col, const std::vector<std::string>& cells);
+    // Replaces the whole row in one step (cells from column 0), cheaper than cell by cell.
+    void SetRowCells(int row, const std::string_view* cells, int count);
+
+    int ColCount() const { return colCount_; }
+    int RowCount() const { return rowCount_; }
+    // Counts below 0 become 0. A count at or below the fixed count lowers the fixed count.
+    void SetColCount(int count);
+    void SetRowCount(int count);
+    // Result grids grow in steps: raises RowCount by whole steps until it holds at least `rows`.
+    void EnsureRows(int rows, int step = kResultGrowStep);
+
+    // Fixed rows/cols are kept below the counts (a value at or above is lowered to count - 1).
+    int FixedRows() const { return fixedRows_; }
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedRows(int n);
+    void SetFixedCols(int n);
+
+    int DefaultColWidth() const { return defaultColWidth_; }
+    void SetDefaultColWidth(int width);  // resets every column to it
+    int DefaultRowHeight() const { return defaultRowHeight_; }
+    void SetDefaultRowHeight(int height);
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int width);
+
+    // Empties every cell; counts, fixed counts and widths stay.
+    void Clear();
+    // Empties every cell of one row or column.
+    void ClearRow(int row);
+    void ClearCol(int col);
+
+    // Batches changes: listeners hear of them once, at the outermost EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+
+    void AddListener(StringGridListener* listener);
+    void RemoveListener(StringGridListener* listener);
+
+    // Heap bytes held for cells (row table and row blocks, allocator headers estimated).
+    std::size_t MemoryBytes() const;
+
+private:
+    struct Block;  // count, end offsets, bytes; nullptr when the row holds nothing
+    Block* RowBlock(int row) const;
+    void ReplaceRow(int row, Block* block);
+    void DropColumnsFrom(int col);
+    void NotifyCells(int col0, int row0, int col1, int row1);
+    void NotifyCounts(int oldCols, int oldRows);
+    void NotifyLook();
+    void FlushPending();
+
+    std::vector<Block*> rows_;
+    int colCount_ = 0;
+    int rowCount_ = 0;
+    int fixedRows_ = 1;
+    int fixedCols_ = 1;
+    int defaultColWidth_ = kDefaultColWidth;
+    int defaultRowHeight_ = kDefaultRowHeight;
+    std::vector<int> colWidths_;
+    std::vector<StringGridListener*> listeners_;
+    std::vector<std::string_view> scratch_;
+
+    // Pending notifications while updating.
+    int updateDepth_ = 0;
+    bool pendingCells_ = false;
+    int dirtyCol0_ = 0, dirtyRow0_ = 0, dirtyCol1_ = -1, dirtyRow1_ = -1;
+    bool pendingCounts_ = false;
+    int pendingOldCols_ = 0, pendingOldRows_ = 0;
+    bool pendingLook_ = false;
+};
