@@ -61,7 +61,9 @@ Status DeleteFiles(const std::string& pattern, std::vector<std::string>& deleted
     if (glob.empty()) return Status::Error("No file pattern in " + pattern);
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
-    if (ec) return ec == std::errc::no_such_file_or_directory ? Status::Ok() : Status::Error(dir + ": " + ec.message());
+    if (ec)
+        return ec == std::errc::no_such_file_or_directory ? Status::Ok()
+                                                          : Status::Error(dir + ": " + ec.message());
     std::string failures;
     for (const auto& entry : it) {
         std::string name = entry.path().filename().string();
@@ -208,8 +210,9 @@ bool OthersCanWrite(const std::string& path) {
 Status CheckInstallDirectory(const std::string& path) {
     if (!DirectoryExists(path)) return Status::Error("The install directory " + path + " does not exist");
     if (OthersCanWrite(path)) {
-        return Status::Error("The install directory " + path +
-                             " can be changed by other users; make it yours alone (chmod 700) and start again");
+        return Status::Error(
+            "The install directory " + path +
+            " can be changed by other users; make it yours alone (chmod 700) and start again");
     }
     return Status::Ok();
 }

@@ -31,7 +31,8 @@ bool IsExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string LookupEnv(const std::vector<std::pair<std::string, std::string>>& extra, const std::string& name) {
+std::string LookupEnv(const std::vector<std::pair<std::string, std::string>>& extra,
+                      const std::string& name) {
     for (auto it = extra.rbegin(); it != extra.rend(); ++it) {
         if (it->first == name) return it->second;
     }
@@ -59,7 +60,8 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::pair<std::strin
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         std::string key = entry.substr(0, entry.find('='));
-        bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& kv) { return kv.first == key; });
+        bool replaced =
+            std::any_of(extra.begin(), extra.end(), [&](const auto& kv) { return kv.first == key; });
         if (!replaced) out.push_back(std::move(entry));
     }
     for (const auto& [key, value] : extra) {
@@ -180,8 +182,8 @@ std::string FailureText(const Launch& launch, const ChildFailure& failure) {
             return "Unable to Execute: " + launch.program + ": " + launch.workingDir + ": " +
                    std::strerror(failure.err);
         case 3:
-            return "Unable to Execute: " + launch.program + ": cannot set up its input and output: " +
-                   std::strerror(failure.err);
+            return "Unable to Execute: " + launch.program +
+                   ": cannot set up its input and output: " + std::strerror(failure.err);
         default:
             return ExecError(launch.program, failure.err);
     }
@@ -210,7 +212,8 @@ Status OpenOutput(const OutputTarget& target, int& childFd, int& parentFd) {
         }
         case OutputTarget::Kind::Capture: {
             int fds[2];
-            if (::pipe2(fds, O_CLOEXEC) != 0) return Status::Error(std::string("pipe: ") + std::strerror(errno));
+            if (::pipe2(fds, O_CLOEXEC) != 0)
+                return Status::Error(std::string("pipe: ") + std::strerror(errno));
             parentFd = fds[0];
             childFd = fds[1];
             SetNonBlocking(parentFd);
@@ -241,7 +244,8 @@ Status PrepareLaunch(const ProcessSpec& what, Launch& launch, int& stdinParent, 
 
     if (what.stdinText) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return Status::Error(std::string("pipe: ") + std::strerror(errno));
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return Status::Error(std::string("pipe: ") + std::strerror(errno));
         launch.stdinFd = fds[0];
         stdinParent = fds[1];
         SetNonBlocking(stdinParent);
@@ -318,7 +322,8 @@ void Process::CloseFds() {
 }
 
 Status Process::Start(const ProcessSpec& what) {
-    if (Running()) return Status::Error("Unable to Execute: " + what.program + ": a child is still running");
+    if (Running())
+        return Status::Error("Unable to Execute: " + what.program + ": a child is still running");
     CloseFds();
     pid_ = -1;
     reaped_ = false;
@@ -525,7 +530,8 @@ ProcessResult RunProcess(const ProcessSpec& what, const WaitOptions& options) {
 Status StartDetached(const ProcessSpec& what) {
     if (what.stdoutTarget.kind == OutputTarget::Kind::Capture ||
         what.stderrTarget.kind == OutputTarget::Kind::Capture) {
-        return Status::Error("Unable to Execute: " + what.program + ": a detached program's output cannot be captured");
+        return Status::Error("Unable to Execute: " + what.program +
+                             ": a detached program's output cannot be captured");
     }
     Launch launch;
     int stdinParent, stdoutParent, stderrParent;
@@ -588,7 +594,8 @@ std::string ResolveProgram(const std::string& name, const std::string& installDi
     std::replace(clean.begin(), clean.end(), '\\', '/');
     if (clean.size() > 4) {
         std::string tail = clean.substr(clean.size() - 4);
-        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(tail.begin(), tail.end(), tail.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (tail == ".exe") clean.resize(clean.size() - 4);
     }
     if (clean.empty()) return clean;
@@ -600,7 +607,8 @@ std::string ResolveProgram(const std::string& name, const std::string& installDi
     std::vector<std::string> candidates;
     if (!installDir.empty()) {
         // "bin/kvosql" is relative to the install directory; a bare name lives in its bin/.
-        candidates.push_back(installDir + "/" + (clean.find('/') != std::string::npos ? clean : "bin/" + clean));
+        candidates.push_back(installDir + "/" +
+                             (clean.find('/') != std::string::npos ? clean : "bin/" + clean));
     }
     std::string beside = RunningProgramDir();
     if (!beside.empty()) candidates.push_back(beside + "/" + base);

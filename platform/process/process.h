@@ -52,27 +52,27 @@ struct WaitOptions {
     std::optional<std::chrono::milliseconds> timeout;  // none: wait for the end
     std::function<void()> pump;                        // called every pumpInterval while waiting
     std::chrono::milliseconds pumpInterval{15};
-    const std::atomic<bool>* cancelFlag = nullptr;     // set: cancel the child
-    std::function<bool()> cancelled;                   // returns true: cancel the child
-    std::chrono::milliseconds grace{2000};             // between SIGTERM and SIGKILL
+    const std::atomic<bool>* cancelFlag = nullptr;  // set: cancel the child
+    std::function<bool()> cancelled;                // returns true: cancel the child
+    std::chrono::milliseconds grace{2000};          // between SIGTERM and SIGKILL
 };
 
 struct ProcessResult {
     // ok when the child ran and ended by itself (whatever its exit code); otherwise why not:
     // it could not start, timed out, was cancelled or died of a signal.
     Status status;
-    int exitCode = -1;      // valid when the child exited normally
+    int exitCode = -1;  // valid when the child exited normally
     bool started = false;
     bool timedOut = false;
     bool cancelled = false;
-    bool crashed = false;   // ended by a signal we did not send
-    int signal = 0;         // the signal that ended it, if any
-    std::string stdoutText; // OutputTarget::Capture
+    bool crashed = false;    // ended by a signal we did not send
+    int signal = 0;          // the signal that ended it, if any
+    std::string stdoutText;  // OutputTarget::Capture
     std::string stderrText;
 };
 
 class Process {
-public:
+  public:
     Process() = default;
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -93,7 +93,7 @@ public:
     bool Running() const { return pid_ > 0 && !reaped_; }
     pid_t Pid() const { return pid_; }
 
-private:
+  private:
     bool PollOnce(int timeoutMs);
     void SignalGroup(int sig);
     bool TryReap();

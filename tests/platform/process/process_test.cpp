@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "velmora-process-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -25,7 +25,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -78,7 +78,9 @@ TEST(ProcessTest, ExitCodesAndCapturedOutput) {
 TEST(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell) {
     ProcessSpec run;
     run.program = "/bin/sh";
-    run.args = {"-c", "for a in \"$@\"; do printf '[%s]' \"$a\"; done", "sh", "a b", "$HOME", "'q'", ";rm -rf /", ""};
+    run.args = {
+        "-c", "for a in \"$@\"; do printf '[%s]' \"$a\"; done", "sh", "a b", "$HOME", "'q'", ";rm -rf /",
+        ""};
     run.stdoutTarget = OutputTarget::Capture();
     ProcessResult r = RunProcess(run);
     ASSERT_TRUE(r.status.ok()) << r.status.message();
@@ -142,7 +144,8 @@ TEST(ProcessTest, WorkingDirectoryEnvironmentAndOutputFiles) {
     run.args = {"-c", "echo more"};
     run.stdoutTarget = OutputTarget::ToFile(dir / "out.txt", true);
     ASSERT_TRUE(RunProcess(run).status.ok());
-    EXPECT_EQ(Slurp(dir / "out.txt"), fs::canonical(dir.path()).string() + "\nvalue with blanks\nerr\nmore\n");
+    EXPECT_EQ(Slurp(dir / "out.txt"),
+              fs::canonical(dir.path()).string() + "\nvalue with blanks\nerr\nmore\n");
 }
 
 TEST(ProcessTest, StartFailuresSayWhy) {
@@ -227,7 +230,8 @@ TEST(ProcessTest, CancelEndsTheWholeProcessGroup) {
     EXPECT_TRUE(r.cancelled);
     pid_t grandchild = std::stoi(Slurp(dir / "pid"));
     // The grandchild is ours to reap only through init; give the kernel a moment to deliver SIGKILL.
-    for (int i = 0; i < 200 && Alive(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && Alive(grandchild); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(Alive(grandchild));
 }
 
