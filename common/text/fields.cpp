@@ -1,1 +1,58 @@
 #include "common/text/fields.h"
+
+#include <algorithm>
+
+#include "platform/text/strings.h"
+
+void SplitFields(const std::string& line, const std::string& separator, StringList& fields, FieldTrim trim) {
+    fields.Clear();
+    auto add = [&](std::string piece, bool last) {
+        bool trimIt = trim == FieldTrim::All || (trim == FieldTrim::AllButLast && !last);
+        fields.Add(trimIt ? Trim(piece) : std::move(piece));
+    };
+    if (separator.empty()) {
+        add(line, true);
+        return;
+    }
+    std::string::size_type start = 0;
+    for (auto at = line.find(separator); at != std::string::npos; at = line.find(separator, start)) {
+        add(line.substr(start, at - start), false);
+        start = at + separator.size();
+    }
+    add(line.substr(start), true);
+}
+
+namespace {
+
+std::string TrimCell(const std::string& cell, CellTrim trim) {
+    switch (trim) {
+    case CellTrim::Both:
+        return Trim(cell);
+    case CellTrim::Trailing:
+        return TrimRight(cell);
+    case CellTrim::None:
+        break;
+    }
+    return cell;
+}
+
+}  // namespace
+
+void SplitResultRow(const std::string& row, StringList& fields, const ResultRowOptions& options) {
+    fields.Clear();
+    const std::string& sep = options.separator;
+    std::string::size_type start = 0;
+    if (sep.empty()) {
+        fields.Add(TrimCell(row, options.trim));
+        return;
+    }
+    if (options.dropLeadingSeparator && row.compare(0, sep.size(), sep) == 0) start = sep.size();
+    for (auto at = row.find(sep, start); at != std::string::npos; at = row.find(sep, start)) {
+        fields.Add(TrimCell(row.substr(start, at - start), options.trim));
+        start = at + sep.size();
+    }
+    std::string rest = row.substr(start);
+    const auto& skipped = options.skippedRests;
+    if (std::find(skipped.begin(), skipped.end(), Trim(rest)) != skipped.end()) return;
+    fields.Add(TrimCell(rest, options.trim));
+}

@@ -3,17 +3,31 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/text/stringlist.h"
 
-// Clears fields and adds the pieces of line between separators in order, then the text after the
-// last separator: n separators give n + 1 fields, and an empty line one empty field. With trim every
-// field loses blanks and control characters at both ends; without it fields are kept as they are.
-void SplitFields(const std::string& line, const std::string& separator, StringList& fields,
-                 bool trim = true);
+// Which fields SplitFields trims of blanks and control characters at both ends.
+enum class FieldTrim { All, AllButLast, None };
 
-// Clears fields and adds the cells of one "^"-separated client output row: a leading "^" is
-// dropped; with trim each cell is trimmed on both sides, otherwise only its trailing blanks go; the
-// last remainder is added unless, trimmed, it is empty or "^".
-void SplitResultRow(const std::string& row, StringList& fields, bool trim = true,
-                    const std::string& separator = "^");
+// Clears fields and adds the pieces of line between separators in order, then the text after the
+// last separator: n separators give n + 1 fields, a line ending with the separator an empty last
+// field, and an empty line one empty field.
+void SplitFields(const std::string& line, const std::string& separator, StringList& fields,
+                 FieldTrim trim = FieldTrim::All);
+
+// How a window's member of SplitResultRow treats the cells of a client output row.
+enum class CellTrim { Both, Trailing, None };
+struct ResultRowOptions {
+    // A leading separator is dropped, so "^a^b" gives "a", "b"; when false it gives an empty cell.
+    bool dropLeadingSeparator = true;
+    CellTrim trim = CellTrim::Both;
+    // A rest after the last separator that, trimmed on both sides, equals one of these is not
+    // added ("^" always; the explorer adds "?").
+    std::vector<std::string> skippedRests = {"^"};
+    std::string separator = "^";
+};
+
+// Clears fields and adds the cells of one output row: the text before each separator, then the rest
+// (empty when the row ends with the separator), each trimmed as the options say.
+void SplitResultRow(const std::string& row, StringList& fields, const ResultRowOptions& options = {});
