@@ -1,0 +1,47 @@
+// Scenario files of the client stand-in: what the stand-in prints and how it ends, per vendor tool.
+// The format is described in README.md beside this file. Parsing and picking are pure; the stand-in
+// is single-threaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// One thing the stand-in writes. Results and server messages are rendered in the calling tool's
+// own format (isql, osql, sqlplus ...) when they are written.
+struct Step {
+    enum class Kind { Line, ErrLine, DataLine, Result, Msg, Ora, Sp2 };
+    Kind kind = Kind::Line;
+    std::string text;                           // the line, or the message text
+    int number = 0, level = 0, state = 0;       // Msg / Ora / Sp2 numbers
+    std::vector<std::string> columns;           // Result
+    std::vector<bool> rightAligned;             // Result: column given as NAME:n
+    std::vector<std::vector<std::string>> rows; // Result
+    int delayMs = 0;                            // pause before each line of this step
+};
+
+struct Scenario {
+    std::vector<Step> steps;
+    bool checkPassword = false;
+    std::string password;
+    int exitCode = 0;
+    enum class End { Exit, Hang, HangStubborn, Crash };
+    End end = End::Exit;
+    bool noOutput = false;  // write no output file at all
+};
+
+struct Section {
+    std::vector<std::string> tools;    // "*" stands for any tool
+    std::vector<std::string> matches;  // every one must occur in the script or stdin (any case)
+    Scenario scenario;
+};
+
+// Parses a whole scenario file. On a bad line returns false with "line N: why" in `error`.
+bool ParseScenario(const std::string& text, std::vector<Section>& sections, std::string& error);
+
+// The first section for `tool` whose match texts all occur in `haystack`; nullptr when none does.
+const Scenario* PickScenario(const std::vector<Section>& sections, const std::string& tool,
+                             const std::string& haystack);
+
+}  // namespace standin

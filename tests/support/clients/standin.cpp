@@ -1,0 +1,546 @@
+// Stand-in for the vendors' command-line clients (isql, osql, sqlplus, bcp, exp, imp, expdp, impdp),
+// which cannot be installed here. One program; the name it is started under picks the tool. It takes
+// each tool's flags, records what it was given in the log named by VELMORA_CLIENT_LOG, and answers
+// from the scenario named by VELMORA_CLIENT_SCENARIO (else default.scenario beside it) in the tool's
+// own output format. Single-threaded.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/clients/scenario.h"
+
+namespace {
+
+using standin::Scenario;
+using standin::Step;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// Everything the run was given, written to the log as one record.
+struct Record {
+    std::string tool;
+    std::vector<std::string> args;
+    std::vector<std::string> stdinLines;
+    std::vector<std::pair<std::string, std::vector<std::string>>> files;
+    std::string passwordFrom = "none";  // argv, stdin, connect (an sqlplus command), none
+};
+
+struct Run {
+    std::string tool;
+    Record record;
+    std::string server;
+    std::string login;
+    std::string password;
+    bool havePassword = false;
+    bool trusted = false;
+    std::string outputFile;  // -o, spool, log=
+    std::string dataFile;    // bcp out's file, exp's file= / dumpfile=
+    std::string separator = " ";
+    bool headings = true;
+    std::string haystack;    // script and stdin text, for the scenario's match lines
+    bool connected = true;   // sqlplus /nolog until a connect
+    bool loginOnCommandLine = false;
+    bool wrongUsage = false;
+    std::string usageError;
+};
+
+bool StdinLine(Run& run, std::string& line) {
+    if (!std::getline(std::cin, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    run.record.stdinLines.push_back(line);
+    run.haystack += line + "\n";
+    return true;
+}
+
+void ReadFileInto(Run& run, const std::string& path) {
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines)) lines.push_back("<missing>");
+    for (const std::string& l : lines) run.haystack += l + "\n";
+    run.record.files.emplace_back(path, lines);
+}
+
+// Password from standard input, as the real tools do when none is on the command line.
+void PasswordFromStdin(Run& run) {
+    std::cout << "Password: " << std::flush;
+    std::string line;
+    run.password = StdinLine(run, line) ? line : "";
+    run.havePassword = true;
+    run.record.passwordFrom = "stdin";
+}
+
+// -Xvalue or -X value. `valued` lists the letters that take a value.
+void ParseDashFlags(Run& run, const std::vector<std::string>& args, size_t from, const std::string& valued,
+                    std::map<char, std::string>& flags) {
+    for (size_t i = from; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a[0] != '-') {
+            run.wrongUsage = true;
+            run.usageError = "unexpected argument '" + a + "'";
+            return;
+        }
+        char f = a[1];
+        if (valued.find(f) == std::string::npos) {
+            flags[f] = "";
+            continue;
+        }
+        if (a.size() > 2) {
+            flags[f] = a.substr(2);
+        } else if (i + 1 < args.size()) {
+            flags[f] = args[++i];
+        } else {
+            run.wrongUsage = true;
+            run.usageError = std::string("option -") + f + " needs a value";
+            return;
+        }
+    }
+}
+
+void ParseIsqlLike(Run& run, const std::vector<std::string>& args) {
+    // isql: -E is the editor (valued); osql: -E is a trusted connection.
+    std::string valued = run.tool == "osql" ? "UPSdDHilLotwshcqQaRrm" : "UPSDHiIJotwshcaAmzZlE";
+    std::map<char, std::string> flags;
+    ParseDashFlags(run, args, 0, valued, flags);
+    if (run.wrongUsage) return;
+    run.login = flags.count('U') ? flags['U'] : "";
+    run.server = flags.count('S') ? flags['S'] : "";
+    if (flags.count('s')) run.separator = flags['s'];
+    if (flags.count('o')) run.outputFile = flags['o'];
+    if (run.tool == "isql") run.headings = !flags.count('b');
+    if (run.tool == "osql") run.headings = !(flags.count('h') && flags['h'] == "-1");
+    run.trusted = run.tool == "osql" && flags.count('E');
+    if (flags.count('P')) {
+        run.password = flags['P'];
+        run.havePassword = true;
+        run.record.passwordFrom = "argv";
+    } else if (!run.trusted) {
+        PasswordFromStdin(run);
+    }
+    if (flags.count('i')) {
+        ReadFileInto(run, flags['i']);
+    } else {
+        std::string line;
+        while (StdinLine(run, line)) {
+        }
+    }
+}
+
+void ParseBcp(Run& run, const std::vector<std::string>& args) {
+    if (args.size() < 3) {
+        run.wrongUsage = true;
+        run.usageError = "usage: bcp db..table {in | out} datafile [options]";
+        return;
+    }
+    std::string direction = Lower(args[1]);
+    std::map<char, std::string> flags;
+    ParseDashFlags(run, args, 3, "abeEfFhiIJLmoPrStTU", flags);
+    if (run.wrongUsage) return;
+    run.login = flags.count('U') ? flags['U'] : "";
+    run.server = flags.count('S') ? flags['S'] : "";
+    if (flags.count('o')) run.outputFile = flags['o'];
+    if (flags.count('P')) {
+        run.password = flags['P'];
+        run.havePassword = true;
+        run.record.passwordFrom = "argv";
+    } else {
+        PasswordFromStdin(run);
+    }
+    if (direction == "in") {
+        ReadFileInto(run, args[2]);
+    } else if (direction == "out" || direction == "queryout") {
+        run.dataFile = args[2];
+    } else {
+        run.wrongUsage = true;
+        run.usageError = "bcp direction must be in or out";
+    }
+}
+
+// "user/pass@tns" -> parts; a missing "/" leaves the password unset.
+void SplitLogon(Run& run, const std::string& logon, const std::string& source) {
+    std::string rest = logon;
+    size_t at = rest.find('@');
+    if (at != std::string::npos) {
+        run.server = rest.substr(at + 1);
+        rest = rest.substr(0, at);
+    }
+    size_t slash = rest.find('/');
+    run.login = rest.substr(0, slash);
+    if (slash != std::string::npos) {
+        run.password = rest.substr(slash + 1);
+        run.havePassword = true;
+        run.record.passwordFrom = source;
+    }
+}
+
+void ParseOracleUtility(Run& run, const std::vector<std::string>& args) {
+    std::map<std::string, std::string> keys;
+    auto take = [&](const std::string& a) {
+        size_t eq = a.find('=');
+        if (eq == std::string::npos) {
+            keys["userid"] = a;  // the logon may come first without its keyword
+        } else {
+            keys[Lower(a.substr(0, eq))] = a.substr(eq + 1);
+        }
+    };
+    for (const std::string& a : args) take(a);
+    if (keys.count("parfile")) {
+        ReadFileInto(run, keys["parfile"]);
+        for (const std::string& l : run.record.files.back().second)
+            if (!Trim(l).empty()) take(Trim(l));
+    }
+    if (keys.count("userid")) SplitLogon(run, keys["userid"], "argv");
+    if (!run.havePassword) PasswordFromStdin(run);
+    if (keys.count("log")) run.outputFile = keys["log"];
+    if (keys.count("logfile")) run.outputFile = keys["logfile"];
+    std::string dump = keys.count("file") ? keys["file"] : keys.count("dumpfile") ? keys["dumpfile"] : "";
+    if (run.tool == "exp" || run.tool == "expdp") {
+        run.dataFile = dump;
+    } else if (!dump.empty()) {
+        ReadFileInto(run, dump);
+    }
+}
+
+// SQL*Plus reads commands from a start script and then from standard input until exit.
+void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
+    bool exited = false;
+    auto nextCommand = [&](std::string& cmd) {
+        if (!queue.empty()) {
+            cmd = queue.front();
+            queue.erase(queue.begin());
+            return true;
+        }
+        return StdinLine(run, cmd);
+    };
+    std::string cmd;
+    while (!exited && nextCommand(cmd)) {
+        std::string t = Trim(cmd);
+        std::string low = Lower(t);
+        if (low == "exit" || low == "quit" || low.rfind("exit ", 0) == 0 || low.rfind("quit ", 0) == 0) {
+            exited = true;
+        } else if (low.rfind("connect ", 0) == 0 || low.rfind("conn ", 0) == 0) {
+            std::string logon = Trim(t.substr(t.find(' ')));
+            size_t as = Lower(logon).find(" as ");
+            if (as != std::string::npos) logon = logon.substr(0, as);
+            SplitLogon(run, logon, "connect");
+            run.connected = true;
+        } else if (!t.empty() && t[0] == '@') {
+            std::string path = Trim(t.substr(t[1] == '@' ? 2 : 1));
+            ReadFileInto(run, path);
+            const auto& lines = run.record.files.back().second;
+            queue.insert(queue.begin(), lines.begin(), lines.end());
+        } else if (low.rfind("spool ", 0) == 0) {
+            std::string target = Trim(t.substr(6));
+            if (Lower(target) != "off") run.outputFile = target;
+        } else if (low.rfind("set colsep ", 0) == 0) {
+            run.separator = Trim(t.substr(11));
+        } else if (low == "set head off" || low == "set heading off") {
+            run.headings = false;
+        } else if (low == "set head on" || low == "set heading on") {
+            run.headings = true;
+        }
+    }
+}
+
+void ParseSqlplus(Run& run, const std::vector<std::string>& args) {
+    size_t i = 0;
+    for (; i < args.size() && !args[i].empty() && args[i][0] == '-'; ++i) {
+        std::string opt = Lower(args[i]);
+        if ((opt == "-m" || opt == "-r" || opt == "-c") && i + 1 < args.size()) ++i;
+    }
+    std::vector<std::string> queue;
+    if (i < args.size() && args[i][0] != '@') {
+        if (Lower(args[i]) == "/nolog") {
+            run.connected = false;
+        } else {
+            run.loginOnCommandLine = true;
+            SplitLogon(run, args[i], "argv");
+            if (!run.havePassword) PasswordFromStdin(run);
+        }
+        ++i;
+        if (i + 1 < args.size() && Lower(args[i]) == "as") i += 2;
+    }
+    if (i < args.size() && args[i][0] == '@') queue.push_back(args[i]);
+    RunSqlplusCommands(run, queue);
+}
+
+// ---- rendering in each tool's format ----
+
+std::string Pad(const std::string& s, size_t width, bool right) {
+    if (s.size() >= width) return s;
+    return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
+}
+
+std::string CountLine(const Run& run, size_t n) {
+    if (run.tool == "sqlplus") {
+        if (n == 0) return "no rows selected";
+        return std::to_string(n) + (n == 1 ? " row selected." : " rows selected.");
+    }
+    return "(" + std::to_string(n) + (n == 1 ? " row affected)" : " rows affected)");
+}
+
+// isql frames every line with the separator; osql and sqlplus only put it between columns.
+std::string JoinCells(const Run& run, const std::vector<std::string>& cells) {
+    bool framed = run.tool != "osql" && run.tool != "sqlplus";
+    std::string line = framed ? run.separator : "";
+    for (size_t i = 0; i < cells.size(); ++i) {
+        line += cells[i];
+        if (framed || i + 1 < cells.size()) line += run.separator;
+    }
+    return line;
+}
+
+std::vector<std::string> RenderResult(const Run& run, const Step& step) {
+    std::vector<std::string> out;
+    std::vector<size_t> width;
+    for (size_t c = 0; c < step.columns.size(); ++c) {
+        size_t w = step.columns[c].size();
+        for (const auto& row : step.rows) w = std::max(w, row[c].size());
+        width.push_back(w);
+    }
+    bool showHeadings = run.headings && !(run.tool == "sqlplus" && step.rows.empty());
+    if (showHeadings) {
+        std::vector<std::string> names, dashes;
+        for (size_t c = 0; c < width.size(); ++c) {
+            names.push_back(Pad(step.columns[c], width[c], false));
+            dashes.push_back(std::string(width[c], '-'));
+        }
+        out.push_back(JoinCells(run, names));
+        out.push_back(JoinCells(run, dashes));
+    }
+    for (const auto& row : step.rows) {
+        std::vector<std::string> cells;
+        for (size_t c = 0; c < width.size(); ++c) cells.push_back(Pad(row[c], width[c], step.rightAligned[c]));
+        out.push_back(JoinCells(run, cells));
+    }
+    out.push_back("");
+    out.push_back(CountLine(run, step.rows.size()));
+    return out;
+}
+
+std::string Number(int n, int digits) {
+    std::string s = std::to_string(n);
+    return s.size() < static_cast<size_t>(digits) ? std::string(digits - s.size(), '0') + s : s;
+}
+
+std::vector<std::string> RenderMsg(const Run& run, int number, int level, int state, const std::string& text) {
+    std::string head = "Msg " + std::to_string(number) + ", Level " + std::to_string(level) + ", State " +
+                       std::to_string(state);
+    if (run.tool == "osql") return {head + ", Server " + run.server + ", Line 1", text};
+    return {head + ":", "Server '" + run.server + "', Line 1:", text};
+}
+
+std::vector<std::string> Render(const Run& run, const Step& step) {
+    switch (step.kind) {
+        case Step::Kind::Result: return RenderResult(run, step);
+        case Step::Kind::Msg: return RenderMsg(run, step.number, step.level, step.state, step.text);
+        case Step::Kind::Ora: {
+            std::vector<std::string> out;
+            if (run.tool == "sqlplus") out.push_back("ERROR at line 1:");
+            out.push_back("ORA-" + Number(step.number, 5) + ": " + step.text);
+            return out;
+        }
+        case Step::Kind::Sp2: return {"SP2-" + Number(step.number, 4) + ": " + step.text};
+        default: return {step.text};
+    }
+}
+
+// What each tool says when the password is wrong, and the exit code it ends with.
+int LoginFailure(const Run& run, std::vector<std::string>& out, std::vector<std::string>& console) {
+    const std::string ora = "ORA-01017: invalid username/password; logon denied";
+    if (run.tool == "isql" || run.tool == "bcp") {
+        out = RenderMsg(run, 4002, 14, 1, "Login failed.");
+        out.push_back("CT-LIBRARY error:");
+        out.push_back("\tct_connect(): protocol specific layer: external error: The attempt to connect to "
+                      "the server failed.");
+        return 1;
+    }
+    if (run.tool == "osql") {
+        out = RenderMsg(run, 18456, 14, 1, "Login failed for user '" + run.login + "'.");
+        return 1;
+    }
+    if (run.tool == "sqlplus") {
+        console = {"ERROR:", ora, ""};
+        if (run.loginOnCommandLine) {
+            console.push_back("SP2-0751: Unable to connect to Oracle.  Exiting SQL*Plus");
+            return 1;
+        }
+        out = {"SP2-0640: Not connected"};
+        return 0;
+    }
+    std::string prefix = run.tool == "exp" ? "EXP" : run.tool == "imp" ? "IMP" : "UDE";
+    out = {prefix + "-00056: ORACLE error 1017 encountered", ora,
+           prefix + "-00000: " + (run.tool[0] == 'e' ? "Export" : "Import") + " terminated unsuccessfully"};
+    return 1;
+}
+
+void WriteLog(const Record& r) {
+    const char* path = std::getenv("VELMORA_CLIENT_LOG");
+    if (!path || !*path) return;
+    std::string text = "run " + r.tool + "\n";
+    for (const auto& a : r.args) text += "arg " + a + "\n";
+    for (const auto& l : r.stdinLines) text += "stdin " + l + "\n";
+    for (const auto& [name, lines] : r.files) {
+        text += "file " + name + "\n";
+        for (const auto& l : lines) text += "| " + l + "\n";
+    }
+    text += "password " + r.passwordFrom + "\nend\n";
+    // One write with O_APPEND keeps records whole when several stand-ins run at once.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) return;
+    ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+    ::close(fd);
+}
+
+std::string SelfDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<size_t>(n));
+    return p.substr(0, p.rfind('/'));
+}
+
+bool LoadScenarioFile(std::vector<standin::Section>& sections) {
+    const char* env = std::getenv("VELMORA_CLIENT_SCENARIO");
+    std::string path = env && *env ? env : SelfDir() + "/default.scenario";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "client stand-in: cannot read scenario " << path << "\n";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!standin::ParseScenario(text.str(), sections, error)) {
+        std::cerr << "client stand-in: " << path << ", " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+class Writer {
+public:
+    explicit Writer(FILE* f) : f_(f) {}
+    void Line(const std::string& s, int delayMs) {
+        if (!f_) return;
+        if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        std::fputs(s.c_str(), f_);
+        std::fputc('\n', f_);
+        std::fflush(f_);
+    }
+
+private:
+    FILE* f_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Run run;
+    std::string self = argv[0];
+    run.tool = Lower(self.substr(self.rfind('/') == std::string::npos ? 0 : self.rfind('/') + 1));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    run.record.tool = run.tool;
+    run.record.args = args;
+
+    if (run.tool == "isql" || run.tool == "osql") {
+        ParseIsqlLike(run, args);
+    } else if (run.tool == "sqlplus") {
+        ParseSqlplus(run, args);
+    } else if (run.tool == "bcp") {
+        ParseBcp(run, args);
+    } else if (run.tool == "exp" || run.tool == "imp" || run.tool == "expdp" || run.tool == "impdp") {
+        ParseOracleUtility(run, args);
+    } else {
+        std::cerr << "client stand-in: start me as isql, osql, sqlplus, bcp, exp, imp, expdp or impdp\n";
+        return 2;
+    }
+    WriteLog(run.record);
+    if (run.wrongUsage) {
+        std::cerr << run.tool << ": " << run.usageError << "\n";
+        return 2;
+    }
+
+    std::vector<standin::Section> sections;
+    if (!LoadScenarioFile(sections)) return 3;
+    static const Scenario kEmpty;
+    const Scenario* found = standin::PickScenario(sections, run.tool, run.haystack);
+    const Scenario& sc = found ? *found : kEmpty;
+
+    std::vector<std::string> failure, console;
+    int exitCode = sc.exitCode;
+    bool loginFailed = (sc.checkPassword && !run.trusted && (!run.havePassword || run.password != sc.password)) ||
+                       (run.tool == "sqlplus" && !run.connected);
+    if (loginFailed) exitCode = LoginFailure(run, failure, console);
+    for (const auto& l : console) std::cout << l << "\n";
+    std::cout << std::flush;
+    if (run.tool == "sqlplus" && loginFailed && run.loginOnCommandLine) return exitCode;
+
+    FILE* out = stdout;
+    if (!run.outputFile.empty() && !sc.noOutput) {
+        out = std::fopen(run.outputFile.c_str(), "w");
+        if (!out) {
+            std::cerr << run.tool << ": unable to open " << run.outputFile << ": " << std::strerror(errno) << "\n";
+            return 4;
+        }
+    }
+    Writer output(sc.noOutput ? nullptr : out);
+    Writer errors(stderr);
+    FILE* data = run.dataFile.empty() || sc.noOutput ? nullptr : std::fopen(run.dataFile.c_str(), "w");
+    Writer dataOut(data);
+
+    if (loginFailed) {
+        for (const auto& l : failure) output.Line(l, 0);
+    } else {
+        for (const Step& step : sc.steps) {
+            if (step.kind == Step::Kind::ErrLine) {
+                errors.Line(step.text, step.delayMs);
+            } else if (step.kind == Step::Kind::DataLine) {
+                dataOut.Line(step.text, step.delayMs);
+            } else {
+                for (const auto& l : Render(run, step)) output.Line(l, step.delayMs);
+            }
+        }
+    }
+    if (data) std::fclose(data);
+
+    if (sc.end == Scenario::End::Crash) std::abort();
+    if (sc.end == Scenario::End::HangStubborn) ::signal(SIGTERM, SIG_IGN);
+    if (sc.end == Scenario::End::Hang || sc.end == Scenario::End::HangStubborn) {
+        for (;;) ::pause();
+    }
+    if (out != stdout) std::fclose(out);
+    return exitCode;
+}
