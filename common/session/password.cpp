@@ -1,0 +1,74 @@
+#include "common/session/password.h"
+
+#include <cctype>
+
+#include "platform/registry/registry.h"
+
+const char* const kDefaultPwdAlphabet =
+    "}w.e-,0:tv+I[u7z<J&\"ah2dX6kH4m1(>SL]NZT| QD_?)@5MjFobgi{Krs%/G$^BWVPyq8'cl~*#Ef!YUp9R3=CnO;`x\\A";
+
+std::string ReadPasswordAlphabet() {
+    Registry registry(RootKey::LocalMachine);
+    if (registry.OpenKey("SOFTWARE\\Velmora2.0", false)) {
+        std::string value = registry.ReadString("PwdAlphabet");
+        if (!value.empty()) return value;
+    }
+    return kDefaultPwdAlphabet;
+}
+
+namespace {
+
+bool ReadGroupNumber(const std::string& text, size_t at, int& value) {
+    value = 0;
+    for (size_t i = at; i < at + 3; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> TryUnscramblePassword(const std::string& stored, const std::string& alphabet) {
+    if (stored.size() % 6 != 0) return std::nullopt;
+    std::string clear;
+    for (size_t at = 0; at < stored.size(); at += 6) {
+        int r = 0, v = 0;
+        if (!ReadGroupNumber(stored, at, r) || !ReadGroupNumber(stored, at + 3, v)) return std::nullopt;
+        int position = v - r;
+        if (position < 1 || position > static_cast<int>(alphabet.size())) return std::nullopt;
+        clear += alphabet[position - 1];
+    }
+    return clear;
+}
+
+std::string UnscramblePassword(const std::string& stored, const std::string& alphabet) {
+    return TryUnscramblePassword(stored, alphabet).value_or(std::string());
+}
+
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored,
+                        std::mt19937& random) {
+    stored.clear();
+    if (static_cast<int>(clear.size()) > kMaxPasswordLength) {
+        return Status::Error("A password may hold at most " + std::to_string(kMaxPasswordLength) +
+                             " characters");
+    }
+    std::uniform_int_distribution<int> draw(100, 499);
+    std::string out;
+    for (char c : clear) {
+        size_t index = alphabet.find(c);
+        // r + position must stay a three-digit number.
+        if (index == std::string::npos || index + 1 > 500) {
+            return Status::Error("A password may not hold the character '" + std::string(1, c) + "'");
+        }
+        int r = draw(random);
+        out += std::to_string(r) + std::to_string(r + static_cast<int>(index) + 1);
+    }
+    stored = out;
+    return Status::Ok();
+}
+
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    return ScramblePassword(clear, alphabet, stored, random);
+}

@@ -1,0 +1,35 @@
+// The stored form of registered passwords: per character a group of six digits, a random r in
+// 100..499 followed by r plus the character's 1-based position in the alphabet. The alphabet is a
+// setting (value "PwdAlphabet" of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0) whose default is the
+// built-in text, so passwords stored before still unscramble. Used by the workbench, the
+// registration window and the job agent.
+//
+// Threading: the functions are pure except ReadPasswordAlphabet (registry) and the random draw of
+// ScramblePassword; both are safe on any thread.
+#pragma once
+
+#include <optional>
+#include <random>
+#include <string>
+
+#include "platform/text/status.h"
+
+// The built-in alphabet: every printable ASCII character once.
+extern const char* const kDefaultPwdAlphabet;
+// A 60-character column holds ten groups.
+inline constexpr int kMaxPasswordLength = 10;
+
+// The alphabet setting, or the built-in one when it is not set.
+std::string ReadPasswordAlphabet();
+
+// The clear password; nothing when the text is not a series of six-digit groups or a group points
+// outside the alphabet. An empty text gives an empty password.
+std::optional<std::string> TryUnscramblePassword(const std::string& stored, const std::string& alphabet);
+// The same, reading an unusable text as an empty password.
+std::string UnscramblePassword(const std::string& stored, const std::string& alphabet);
+
+// The stored form. Refuses a password longer than ten characters or holding a character outside
+// the alphabet, with a message for the user.
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored);
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored,
+                        std::mt19937& random);

@@ -1,0 +1,59 @@
+// Connection strings and client commands per server kind: pure functions that return the text and
+// never connect or run anything. Values that would change the meaning of an ODBC connection string
+// (holding ";", "{", "}" or "=") are brace-quoted; plain values come out exactly as given.
+#pragma once
+
+#include <string>
+
+// "L" as the first character of login flags: named instance; second character "Y": trusted
+// connection (SQL Server) or as sysdba (Oracle). Any other character means no.
+bool LocalFlag(const std::string& loginFlags);
+bool TrustedFlag(const std::string& loginFlags);
+
+// A value for a connection string: unchanged unless it holds ; { } or =, then "{...}" with "}"
+// doubled.
+std::string ConnValue(const std::string& value);
+
+struct ConnectionInput {
+    std::string typeCode;     // "SYB", "SQL", "ORA" or "REP"
+    std::string driver;       // ODBC driver name of the kind
+    std::string loginFlags;
+    std::string server;
+    std::string host;
+    std::string port;
+    std::string login;
+    std::string password;
+};
+
+// The session connection string (the form every session and window uses). Empty for another
+// type code.
+std::string BuildConnectionString(const ConnectionInput& in);
+
+// The variant of the registration window's connection test; `kind` is the server type word
+// ("SYBASE", "SQLSERVER", "ORACLE"); empty for another word.
+std::string BuildTestConnectionString(const std::string& kind, const ConnectionInput& in);
+
+struct ClientCommandInput {
+    std::string typeCode;
+    std::string clientPath;   // isql, osql or sqlplus
+    std::string loginFlags;
+    int version = 0;          // normalised version (20050 for SQL Server 2005)
+    std::string server;
+    std::string host;
+    std::string login;
+    std::string password;
+};
+
+// The client command prefix kept in ClientCmdSlot: client path plus login arguments. It holds the
+// password in its "-P" argument (or "user/password@"); the client runner moves it to the child's
+// standard input, so it never reaches a command line. Empty for another type code.
+std::string BuildClientCommand(const ClientCommandInput& in);
+
+// getclient: the client path of a type code ("SQL" osql, "SYB"/"REP" isql, "ORA" sqlplus);
+// `current` for any other code.
+std::string ClientToolFor(const std::string& typeCode, const std::string& isql, const std::string& osql,
+                          const std::string& sqlplus, const std::string& current);
+
+// Whether an ASE driver takes "Server=...;Port=..." (the drivers whose name begins with "ADAPTIVE",
+// and FreeTDS) rather than "NA=host,port".
+bool AseDriverTakesServerPort(const std::string& driver);

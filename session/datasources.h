@@ -1,0 +1,41 @@
+// The registered data sources: read from the repository (table kvo_dsns) through kvosql, published
+// as MDataSrc (twelve lines per entry) with the two sorted index lists LBDSN and LBEnvType, and
+// written as dsn9.dat (raw rows, scrambled passwords, for the job agent) and dsns9.dat (entries
+// with passwords in clear, for module windows). Both files are 0600.
+//
+// Threading: user-interface thread; LoadDataSources waits for kvosql.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/session/sessionrecord.h"
+#include "platform/text/status.h"
+#include "platform/text/stringlist.h"
+
+inline constexpr const char* kDataSourceQuery = "select * from kvo_dsns ";
+inline constexpr const char* kRawRowsFile = "dsn9.dat";
+inline constexpr const char* kEntriesFile = "dsns9.dat";
+
+struct PublishedDataSources {
+    StringList dataSrc;      // MDataSrc
+    StringList lbDsn;        // name,envtype,srvrgrp (sorted)
+    StringList lbEnvType;    // envtype,name,srvrgrp (sorted)
+    StringList rawRows;      // dsn9.dat
+    std::vector<std::string> errors;  // "Error:" lines for rows that were skipped
+};
+
+// The rows of "select * from kvo_dsns " as kvosql returned them: line 0 (the header) and the
+// "Rows Affected:" lines are skipped; a row without twelve fields, or with a stored password that
+// does not unscramble, is skipped with an "Error:" line.
+PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const std::string& alphabet);
+
+// Replaces MDataSrc, LBDSN and LBEnvType (keeping nothing of the old lists) and writes both files
+// into `dir`.
+Status ApplyDataSources(const PublishedDataSources& published, TFParams& params, const std::string& dir);
+
+// LoadDataSources: runs the query through kvosql on velmora.sdb in the install directory, then
+// publishes. An error (kvosql missing, repository missing, no answer in time) leaves the lists as
+// they were and carries the message to show; skipped rows come back as "Error:" lines.
+Status LoadDataSources(TFParams& params, const std::string& installDir, const std::string& alphabet,
+                       std::vector<std::string>& errorLines);

@@ -1,0 +1,50 @@
+// How the connect routines reach a server: the main window's single ODBC query and, for
+// Replication Server, its client-tool run. An interface so the main window can add progress or a
+// worker thread, and tests can count calls; the default goes to the real ODBC driver and client.
+//
+// Threading: as the implementation; the default blocks the calling thread.
+#pragma once
+
+#include <string>
+
+#include "platform/text/stringlist.h"
+#include "session/odbcquery.h"
+
+// A login for the main window's client run (RunMainClientScript).
+struct ClientLogin {
+    std::string clientPath;   // ClientToolPath (isql for REP)
+    std::string login;
+    std::string password;     // goes to the client's standard input, never its command line
+    std::string server;
+    std::string sqlFile = "kvomain9.sql";
+    std::string outFile = "kvomain9.sql.out";
+};
+
+class QueryRunner {
+public:
+    virtual ~QueryRunner() = default;
+    virtual MainQueryResult RunQuery(const std::string& connStr, const std::string& statement,
+                                     int loginTimeout, const std::string& stamp) = 0;
+    // Runs the script lines with isql's flags "-s~ -b -w8000" and reads the output as ReadMainOutput
+    // does: non-blank lines, status 1 when one of the first five holds "error:", "ct_connect" or
+    // "ORA-". A client that cannot start, or does not end in time, is status 1 with its message.
+    virtual MainQueryResult RunClient(const ClientLogin& login, const StringList& script,
+                                      const std::string& stamp) = 0;
+};
+
+class DefaultQueryRunner : public QueryRunner {
+public:
+    // timeoutMs bounds a client run (0: no bound).
+    explicit DefaultQueryRunner(int clientTimeoutMs = 120000) : clientTimeoutMs_(clientTimeoutMs) {}
+    MainQueryResult RunQuery(const std::string& connStr, const std::string& statement, int loginTimeout,
+                             const std::string& stamp) override;
+    MainQueryResult RunClient(const ClientLogin& login, const StringList& script,
+                              const std::string& stamp) override;
+
+private:
+    int clientTimeoutMs_;
+};
+
+// ReadMainOutput over the lines of an output file: the non-blank lines, and status 1 when one of
+// the first five lines holds "error:", "ct_connect" or "ORA-" (as written).
+MainQueryResult ReadMainOutputLines(const std::vector<std::string>& outputLines);
