@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 
 #include "platform/text/strings.h"
 
@@ -87,7 +88,6 @@ std::string FormatDateTime(const std::string& pattern, const DateTime& v) {
         case 'm':
             n = std::min<size_t>(n, 2);
             out += Digits(afterHour ? v.minute : v.month, static_cast<int>(n));
-            afterHour = false;
             break;
         case 'd':
             n = std::min<size_t>(n, 2);
@@ -101,7 +101,6 @@ std::string FormatDateTime(const std::string& pattern, const DateTime& v) {
         case 'n':
             n = std::min<size_t>(n, 2);
             out += Digits(v.minute, static_cast<int>(n));
-            afterHour = false;
             break;
         case 's':
             n = std::min<size_t>(n, 2);
@@ -116,6 +115,8 @@ std::string FormatDateTime(const std::string& pattern, const DateTime& v) {
             out += raw;
             break;
         }
+        // Only the next specifier after an hour reads "m" as minutes; literal text in between is fine.
+        if (std::string_view("ymdnsz").find(c) != std::string_view::npos) afterHour = false;
         p += n;
     }
     return out;

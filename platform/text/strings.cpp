@@ -150,7 +150,8 @@ double StrToFloat(const std::string& s) {
     bool ok = !t.empty();
     for (char c : t) {
         // strtod would also take hex, "inf" and "nan", which are no numbers here.
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E')) ok = false;
+        bool numberChar = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+        if (!numberChar) ok = false;
     }
     double v = 0;
     if (ok) {

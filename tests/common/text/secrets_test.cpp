@@ -16,7 +16,8 @@ TEST_P(MaskSecretsTest, Masks) { EXPECT_EQ(MaskSecrets(GetParam().text), GetPara
 INSTANTIATE_TEST_SUITE_P(
     ConnectionStrings, MaskSecretsTest,
     ::testing::Values(
-        MaskCase{"DSN=prod;UID=sa;PWD=secret;DATABASE=master", "DSN=prod;UID=sa;PWD=********;DATABASE=master"},
+        MaskCase{"DSN=prod;UID=sa;PWD=secret;DATABASE=master",
+                 "DSN=prod;UID=sa;PWD=********;DATABASE=master"},
         MaskCase{"Driver={X};Uid=sa;Pwd=secret", "Driver={X};Uid=sa;Pwd=********"},
         MaskCase{"uid=sa; pwd = s e c ; db=x", "uid=sa; pwd = ********; db=x"},
         MaskCase{"PWD={se;c}}ret};SERVER=h", "PWD=********;SERVER=h"},
@@ -49,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"ratio 3/4", "ratio 3/4"}));
 
 TEST(MaskSecretsTest, MasksEverySecretInOneText) {
-    EXPECT_EQ(MaskSecrets("Unable to Execute isql -Usa -Pa1 -Sx,Error: login failed; PWD=a1\r\nsys/a1@db"),
-              "Unable to Execute isql -Usa -P******** -Sx,Error: login failed; PWD=********\r\nsys/********@db");
+    EXPECT_EQ(MaskSecrets("Unable to Execute isql -Usa -Pa1 -Sx,Error: failed; PWD=a1\r\nsys/a1@db"),
+              "Unable to Execute isql -Usa -P******** -Sx,Error: failed; PWD=********\r\nsys/********@db");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -65,7 +66,8 @@ TEST(StringListTest, SortedInsertionIgnoresCaseAndKeepsDuplicates) {
     list.Add("Charlie");
     list.Add("bravo");
     list.Insert(0, "echo");
-    EXPECT_EQ(Lines(list), (std::vector<std::string>{"alpha", "bravo", "Bravo", "Charlie", "delta", "echo"}));
+    EXPECT_EQ(Lines(list),
+              (std::vector<std::string>{"alpha", "bravo", "Bravo", "Charlie", "delta", "echo"}));
     EXPECT_EQ(list.IndexOf("BRAVO"), 1);
 }
 
@@ -146,7 +148,7 @@ class StringListFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("stringlist_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ("stringlist_test_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }

@@ -27,7 +27,8 @@ TEST_P(SubStringTest, Clamps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SubStringTest,
-                         ::testing::Values(SubCase{"abcdef", 2, 3, "bcd"}, SubCase{"abcdef", 1, 100, "abcdef"},
+                         ::testing::Values(SubCase{"abcdef", 2, 3, "bcd"},
+                                           SubCase{"abcdef", 1, 100, "abcdef"},
                                            SubCase{"abcdef", 0, 2, "ab"}, SubCase{"abcdef", -5, 2, "ab"},
                                            SubCase{"abcdef", 7, 1, ""}, SubCase{"abcdef", 6, 5, "f"},
                                            SubCase{"abcdef", 2, 0, ""}, SubCase{"abcdef", 2, -1, ""},
