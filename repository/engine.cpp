@@ -1,0 +1,127 @@
+#include "repository/engine.h"
+
+#include <exception>
+
+#include "repository/enginetext.h"
+
+namespace kvo {
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+void Engine::reset_lists() {
+    colname_.clear();
+    coltype_.clear();
+    colLen_.clear();
+    nulltype_.clear();
+    rows_.clear();
+    idxlist_.clear();
+    systable_.clear();
+    tableId_ = 0;
+    collected_.clear();
+}
+
+void Engine::parse_sql(const std::string& text,
+                       const std::function<void(const std::vector<std::string>&)>& saveOutput) {
+    mdata_.clear();
+    countmode_ = false;
+    rowsAffected_ = 0;
+    trace_.clear();
+    batchlist_.clear();
+    reset_lists();
+
+    nextTableId_ = 0;
+    for (const std::string& t : file_.Texts()) {
+        size_t p = t.find("sysobjid");
+        if (p == std::string::npos) continue;
+        const std::string digits = t.substr(p + 8);
+        nextTableId_ = IsInt32(digits) ? std::stoi(digits) : 0;
+        break;
+    }
+
+    static const char* const kKeywords[] = {"drop ", "create ", "insert ", "select ", "update ", "delete "};
+    static const Kind kKeywordKinds[] = {kDrop, kCreate, kInsert, kSelect, kUpdate, kDelete};
+
+    for (const std::string& line : SplitLines(text)) {
+        if (line.empty()) continue;
+        const size_t blank = line.find(' ');
+        const std::string firstWord = blank == std::string::npos ? std::string() : line.substr(0, blank + 1);
+        if (Trim(line) == "go") RunBatch(saveOutput);
+        if (Trim(firstWord) == "repo" || Trim(line) == "repo") {
+            ++counters_[kRepo];
+            batchlist_.push_back(firstWord);
+        }
+        for (int k = 0; k < 6; ++k) {
+            int& counter = counters_[kKeywordKinds[k]];
+            if (firstWord == kKeywords[k]) {
+                ++counter;
+                if (counter > 1) batchlist_.push_back(collected_);
+                collected_ = line + " ";
+            } else if (counter > 0) {
+                collected_ += line + " ";
+            }
+        }
+    }
+}
+
+void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>& saveOutput) {
+    rowsAffected_ = 0;
+    batchlist_.push_back(collected_);
+    Kind kind = kKinds;
+    for (int k = 0; k < kKinds; ++k) {
+        if (counters_[k] > 0) {
+            kind = static_cast<Kind>(k);
+            break;
+        }
+    }
+    if (kind != kKinds) {
+        for (const std::string& entry : batchlist_) {
+            statement_ = entry;
+            RunStatement(kind);
+        }
+    }
+    mdata_.push_back(countmode_ ? std::to_string(rowsAffected_) : "Rows Affected: " + std::to_string(rowsAffected_));
+    saveOutput(mdata_);
+    for (int& c : counters_) c = 0;
+    countmode_ = false;
+    batchlist_.clear();
+    reset_lists();
+}
+
+void Engine::RunStatement(Kind kind) {
+    // A malformed record or number ends this statement only; the run still ends with its done file.
+    try {
+        switch (kind) {
+            case kCreate: gen_create(); break;
+            case kInsert: gen_insert(); break;
+            case kDelete: gen_delete(); break;
+            case kSelect: gen_select(); break;
+            case kUpdate: gen_update(); break;
+            case kDrop: gen_drop(); break;
+            case kRepo: get_repo(); break;
+            case kKinds: break;
+        }
+    } catch (const std::exception& e) {
+        Say("-> error in statement: " + std::string(e.what()));
+    }
+}
+
+}  // namespace kvo

@@ -1,0 +1,80 @@
+// The repository engine: runs one script of the engine's small SQL dialect, batch by batch, against an
+// open repository file, collecting result rows and messages in MData. One Engine serves one run of
+// kvosql; it is not shared between threads. The program side (argument, output, done and LIST files)
+// is in program.h.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "repository/recordfile.h"
+#include "repository/whereclause.h"
+
+namespace kvo {
+
+class Engine {
+public:
+    explicit Engine(RecordFile& file) : file_(file) {}
+
+    // Runs the whole script text. `saveOutput` is called with MData at every "go".
+    void parse_sql(const std::string& text, const std::function<void(const std::vector<std::string>&)>& saveOutput);
+
+    const std::vector<std::string>& MData() const { return mdata_; }
+    const std::vector<std::string>& Trace() const { return trace_; }
+
+private:
+    enum Kind { kCreate, kInsert, kDelete, kSelect, kUpdate, kDrop, kRepo, kKinds };
+
+    void reset_lists();
+    void RunBatch(const std::function<void(const std::vector<std::string>&)>& saveOutput);
+    void RunStatement(Kind kind);
+
+    // Catalogue and index (the record layer's operations).
+    void getstru(const std::string& name);
+    void get_rows(const std::string& name);
+    void ReadIndex();
+    std::vector<std::pair<int, int>> IndexPairs() const;
+    int FindIndexRoom(const std::string& pair) const;
+    void get_systable(const std::string& name);
+    void get_repo();
+    int RecordOfSlot(const std::string& text) const;
+
+    // Workers, one per statement kind.
+    void gen_create();
+    void gen_drop();
+    void gen_insert();
+    void gen_select();
+    void gen_update();
+    void gen_delete();
+
+    // Shared by update and delete: the table list of one table and the rows that the conditions select.
+    bool CheckSingleTable(const WhereClause& where, std::string& table);
+    bool ClauseFullyRead(const WhereClause& where);
+    std::vector<std::vector<std::string>> SelectRows(const std::string& table, const WhereClause& where,
+                                                     std::vector<std::string>& fullTexts);
+    int MarkRecords(const std::vector<std::string>& oldTexts, const std::vector<std::string>& newTexts);
+
+    void Say(const std::string& line) { mdata_.push_back(line); }
+    void Log(const std::string& line) { trace_.push_back(line); }
+
+    RecordFile& file_;
+    std::vector<std::string> mdata_;
+    std::vector<std::string> trace_;
+    std::string statement_;
+    std::string collected_;
+    std::vector<std::string> batchlist_;
+    int counters_[kKinds] = {};
+    long rowsAffected_ = 0;
+    bool countmode_ = false;
+    bool distinctmode_ = false;
+    int nextTableId_ = 0;
+
+    int tableId_ = 0;
+    std::vector<std::string> colname_, coltype_, colLen_, nulltype_;
+    std::vector<std::string> rows_;
+    std::vector<std::string> idxlist_;
+    std::vector<std::string> systable_;
+};
+
+}  // namespace kvo

@@ -1,0 +1,155 @@
+#include "repository/enginetext.h"
+
+#include <cctype>
+#include <climits>
+
+namespace kvo {
+
+namespace {
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+}  // namespace
+
+std::string Trim(const std::string& s) {
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Before(const std::string& s, const std::string& sep) {
+    size_t p = s.find(sep);
+    return p == std::string::npos ? std::string() : s.substr(0, p);
+}
+
+std::string After(const std::string& s, const std::string& sep) {
+    size_t p = s.find(sep);
+    return p == std::string::npos ? std::string() : s.substr(p + sep.size());
+}
+
+std::vector<std::string> SplitCommaText(const std::string& s) {
+    std::vector<std::string> items;
+    size_t p = 0;
+    const size_t n = s.size();
+    while (p < n && IsBlank(s[p])) ++p;
+    while (p < n) {
+        std::string item;
+        if (s[p] == '"') {
+            ++p;
+            while (p < n) {
+                if (s[p] == '"') {
+                    if (p + 1 < n && s[p + 1] == '"') {
+                        item += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += s[p++];
+            }
+        } else {
+            size_t start = p;
+            while (p < n && !IsBlank(s[p]) && s[p] != ',') ++p;
+            item = s.substr(start, p - start);
+        }
+        items.push_back(item);
+        while (p < n && IsBlank(s[p])) ++p;
+        if (p < n && s[p] == ',') {
+            // The comma and the blanks after it; a further comma then yields an empty item.
+            ++p;
+            while (p < n && IsBlank(s[p])) ++p;
+        }
+    }
+    return items;
+}
+
+std::vector<std::string> SplitAll(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t p = s.find(sep, start);
+        if (p == std::string::npos) {
+            out.push_back(s.substr(start));
+            return out;
+        }
+        out.push_back(s.substr(start, p - start));
+        start = p + 1;
+    }
+}
+
+std::vector<std::string> SplitBlanks(const std::string& s) {
+    std::vector<std::string> out;
+    size_t p = 0;
+    while (p < s.size()) {
+        while (p < s.size() && IsBlank(s[p])) ++p;
+        size_t start = p;
+        while (p < s.size() && !IsBlank(s[p])) ++p;
+        if (p > start) out.push_back(s.substr(start, p - start));
+    }
+    return out;
+}
+
+std::string Join(const std::vector<std::string>& items, const std::string& sep) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += sep;
+        out += items[i];
+    }
+    return out;
+}
+
+int CountChar(const std::string& s, char c) {
+    int n = 0;
+    for (char x : s) n += x == c;
+    return n;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+int IndexOfText(const std::vector<std::string>& list, const std::string& s) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (SameText(list[i], s)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool HoldsSeparator(const std::string& value) {
+    return value.find('~') != std::string::npos || value.find('\0') != std::string::npos;
+}
+
+bool IsInt32(const std::string& s) {
+    size_t p = 0;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
+    if (p == s.size()) return false;
+    long long v = 0;
+    for (; p < s.size(); ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(s[p]))) return false;
+        v = v * 10 + (s[p] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) return false;
+    }
+    return negative || v <= INT_MAX;
+}
+
+int ToInt(const std::string& s) {
+    if (!IsInt32(s)) throw EngineError("'" + s + "' is not a valid integer value");
+    return static_cast<int>(std::stoll(s));
+}
+
+}  // namespace kvo

@@ -1,0 +1,53 @@
+// Text helpers of the repository engine: the trimming, splitting and number rules its dialect is
+// written in. Pure functions over byte strings; safe from any thread.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kvo {
+
+// A failure inside one statement (a malformed record, a number that does not read); the batch runner
+// turns it into one message line and goes on with the next statement.
+class EngineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Removes blanks and control characters (codes 0 to 32) at both ends.
+std::string Trim(const std::string& s);
+
+bool Contains(const std::string& s, const std::string& part);
+bool StartsWith(const std::string& s, const std::string& prefix);
+bool EndsWith(const std::string& s, const std::string& suffix);
+
+// The text before the first occurrence of `sep`, or empty when `sep` does not occur.
+std::string Before(const std::string& s, const std::string& sep);
+// The text after the first occurrence of `sep`, or empty when `sep` does not occur.
+std::string After(const std::string& s, const std::string& sep);
+
+// Comma-text split: items end at a comma or a run of blanks, a double-quoted item may hold both and
+// "" inside it is one quote; an empty item between two commas counts, a trailing comma adds none.
+std::vector<std::string> SplitCommaText(const std::string& s);
+// Cuts at every occurrence of `sep`; n separators give n + 1 pieces.
+std::vector<std::string> SplitAll(const std::string& s, char sep);
+// Pieces separated by runs of blanks; no empty pieces.
+std::vector<std::string> SplitBlanks(const std::string& s);
+std::string Join(const std::vector<std::string>& items, const std::string& sep);
+int CountChar(const std::string& s, char c);
+
+// Equality without regard to letter case (ASCII letters; other bytes compare exactly).
+bool SameText(const std::string& a, const std::string& b);
+// Position of the first entry equal to `s` ignoring case, or -1.
+int IndexOfText(const std::vector<std::string>& list, const std::string& s);
+
+// A value the row format cannot keep apart: "~" separates the cells, a NUL ends the record text.
+bool HoldsSeparator(const std::string& value);
+
+// Optional sign and decimal digits that fit 32 bits.
+bool IsInt32(const std::string& s);
+// As IsInt32, but raises the conversion error "'x' is not a valid integer value".
+int ToInt(const std::string& s);
+
+}  // namespace kvo

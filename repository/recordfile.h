@@ -1,0 +1,57 @@
+// The repository file: fixed records of PageSize bytes, each a newline byte, a text, a NUL and filler.
+// RecordFile holds one open repository for one engine run: an exclusive lock for the whole run (the job
+// front end and the agent both write brisajob.sdb), and a copy of every record text so that the
+// catalogue and index scans do not reread the file; every write goes to the disk at once.
+// One thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+
+namespace kvo {
+
+constexpr int PageSize = 254;
+// The longest text a record holds with its newline byte and NUL inside the record.
+constexpr int MaxRecordText = PageSize - 2;
+
+class RecordFile {
+public:
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile();
+
+    // Opens an existing file for reading and writing (never creates it) and waits for its lock.
+    Status Open(const std::string& path);
+    void Close();
+
+    int RecordCount() const { return static_cast<int>(texts_.size()); }
+    // Record r counted from 0; its text up to the first NUL.
+    const std::string& Text(int r) const;
+    const std::vector<std::string>& Texts() const { return texts_; }
+
+    // Rewrites record r in place. Texts over MaxRecordText are refused before anything is written.
+    void Write(int r, const std::string& text);
+    // Adds a record at the end of the file; returns its position counted from 0.
+    int Append(const std::string& text);
+
+    // The raw bytes of the file, for the LIST dump.
+    std::string ReadAll() const;
+
+private:
+    void WriteAt(long long offset, const std::string& text);
+
+    int fd_ = -1;
+    std::vector<std::string> texts_;
+};
+
+// Number of index records of a new file: 10000 for the job repository type "BRISABASE", else 500.
+int IndexRecordCount(const std::string& header);
+// The record texts of a new file with the given header record, in order.
+std::vector<std::string> NewRepositoryRecords(const std::string& header);
+// Writes a new repository file (mode 0600, it holds a password); refuses to replace an existing one.
+Status CreateRepositoryFile(const std::string& path, const std::string& header);
+
+}  // namespace kvo
