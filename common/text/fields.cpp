@@ -4,7 +4,8 @@
 
 #include "platform/text/strings.h"
 
-void SplitFields(const std::string& line, const std::string& separator, StringList& fields, FieldTrim trim) {
+void SplitFields(const std::string& line, const std::string& separator, StringList& fields,
+                 FieldTrim trim) {
     fields.Clear();
     auto add = [&](std::string piece, bool last) {
         bool trimIt = trim == FieldTrim::All || (trim == FieldTrim::AllButLast && !last);
@@ -26,12 +27,12 @@ namespace {
 
 std::string TrimCell(const std::string& cell, CellTrim trim) {
     switch (trim) {
-    case CellTrim::Both:
-        return Trim(cell);
-    case CellTrim::Trailing:
-        return TrimRight(cell);
-    case CellTrim::None:
-        break;
+        case CellTrim::Both:
+            return Trim(cell);
+        case CellTrim::Trailing:
+            return TrimRight(cell);
+        case CellTrim::None:
+            break;
     }
     return cell;
 }

@@ -34,8 +34,8 @@ DateTime Now() {
     std::tm tm{};
     localtime_r(&t, &tm);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                    static_cast<int>(ms)};
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,          tm.tm_hour,
+                    tm.tm_min,         tm.tm_sec,     static_cast<int>(ms)};
 }
 
 std::string DateOrderOf(const std::string& userShortDate) {
@@ -82,38 +82,38 @@ std::string FormatDateTime(const std::string& pattern, const DateTime& v) {
         char c = static_cast<char>(raw | 0x20);
         size_t n = (c >= 'a' && c <= 'z') ? RunLength(pattern, p, c) : 0;
         switch (n == 0 ? '\0' : c) {
-        case 'y':
-            out += n <= 2 ? Digits(v.year % 100, 2) : Digits(v.year, 4);
-            break;
-        case 'm':
-            n = std::min<size_t>(n, 2);
-            out += Digits(afterHour ? v.minute : v.month, static_cast<int>(n));
-            break;
-        case 'd':
-            n = std::min<size_t>(n, 2);
-            out += Digits(v.day, static_cast<int>(n));
-            break;
-        case 'h':
-            n = std::min<size_t>(n, 2);
-            out += Digits(v.hour, static_cast<int>(n));
-            afterHour = true;
-            break;
-        case 'n':
-            n = std::min<size_t>(n, 2);
-            out += Digits(v.minute, static_cast<int>(n));
-            break;
-        case 's':
-            n = std::min<size_t>(n, 2);
-            out += Digits(v.second, static_cast<int>(n));
-            break;
-        case 'z':
-            n = std::min<size_t>(n, 3);
-            out += Digits(v.millisecond, n == 3 ? 3 : 1);
-            break;
-        default:
-            n = 1;
-            out += raw;
-            break;
+            case 'y':
+                out += n <= 2 ? Digits(v.year % 100, 2) : Digits(v.year, 4);
+                break;
+            case 'm':
+                n = std::min<size_t>(n, 2);
+                out += Digits(afterHour ? v.minute : v.month, static_cast<int>(n));
+                break;
+            case 'd':
+                n = std::min<size_t>(n, 2);
+                out += Digits(v.day, static_cast<int>(n));
+                break;
+            case 'h':
+                n = std::min<size_t>(n, 2);
+                out += Digits(v.hour, static_cast<int>(n));
+                afterHour = true;
+                break;
+            case 'n':
+                n = std::min<size_t>(n, 2);
+                out += Digits(v.minute, static_cast<int>(n));
+                break;
+            case 's':
+                n = std::min<size_t>(n, 2);
+                out += Digits(v.second, static_cast<int>(n));
+                break;
+            case 'z':
+                n = std::min<size_t>(n, 3);
+                out += Digits(v.millisecond, n == 3 ? 3 : 1);
+                break;
+            default:
+                n = 1;
+                out += raw;
+                break;
         }
         // Only the next specifier after an hour reads "m" as minutes; literal text in between is fine.
         if (std::string_view("ymdnsz").find(c) != std::string_view::npos) afterHour = false;

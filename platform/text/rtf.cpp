@@ -10,10 +10,10 @@ const char* const kHeader =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs20\r\n";
 
 // Windows-1252 for the bytes 0x80..0x9F; the rest of the upper half is Latin-1.
-const char32_t kCp1252High[32] = {
-    0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
-    0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+const char32_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                  0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
 char32_t FromCp1252(unsigned char b) { return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b; }
 
@@ -100,7 +100,7 @@ void AppendEscapedLine(std::string& out, const std::string& line) {
 }
 
 class RtfReader {
-public:
+  public:
     explicit RtfReader(const std::string& text) : s_(text) {}
 
     StringList Read() {
@@ -130,7 +130,7 @@ public:
         return lines_;
     }
 
-private:
+  private:
     struct State {
         bool skip = false;
         int uc = 1;
@@ -208,8 +208,10 @@ private:
         int digits = 0;
         while (digits < 2 && p_ < s_.size()) {
             char h = s_[p_];
-            int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                  : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            int d = h >= '0' && h <= '9'   ? h - '0'
+                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                           : -1;
             if (d < 0) break;
             value = value * 16 + d;
             ++digits;
@@ -276,7 +278,8 @@ private:
 bool IsRtf(const std::string& text) {
     size_t p = 0;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) p = 3;
-    while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n' || text[p] == '\t')) ++p;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n' || text[p] == '\t'))
+        ++p;
     return text.compare(p, 5, "{\\rtf") == 0;
 }
 

@@ -27,9 +27,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 bool NeedsQuotes(const std::string& s) {
-    return s.empty() ? false : std::any_of(s.begin(), s.end(), [](char c) {
-        return IsBlank(c) || c == ',' || c == '"';
-    });
+    return s.empty()
+               ? false
+               : std::any_of(s.begin(), s.end(), [](char c) { return IsBlank(c) || c == ',' || c == '"'; });
 }
 
 }  // namespace
@@ -204,6 +204,8 @@ Status StringList::LoadFromFile(const std::string& path) {
     if (!in) return Status::Error("Cannot open file \"" + path + "\".");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return Status::Error("Cannot read file \"" + path + "\".");
+    // A byte-order mark from a Windows editor is no part of the first line.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     SetText(text);
     return Status::Ok();
 }

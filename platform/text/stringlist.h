@@ -13,16 +13,16 @@
 // Raised by the checked accessors; the message is the one users have always seen:
 // "List index out of bounds (N)".
 class ListIndexError : public std::runtime_error {
-public:
+  public:
     explicit ListIndexError(int index);
     int index() const { return index_; }
 
-private:
+  private:
     int index_;
 };
 
 class StringList {
-public:
+  public:
     StringList() = default;
     StringList(std::initializer_list<std::string> lines);
 
@@ -76,7 +76,8 @@ public:
     // comma adds none.
     void SetCommaText(const std::string& text);
 
-    // Loading replaces the list (split as SetText); saving writes CR LF after each line.
+    // Loading replaces the list (split as SetText, a UTF-8 byte-order mark dropped); saving writes CR LF
+    // after each line.
     Status LoadFromFile(const std::string& path);
     Status SaveToFile(const std::string& path) const;
 
@@ -86,7 +87,7 @@ public:
 
     friend bool operator==(const StringList& a, const StringList& b) { return a.lines_ == b.lines_; }
 
-private:
+  private:
     int SortedPlace(const std::string& line) const;
 
     std::vector<std::string> lines_;

@@ -35,9 +35,12 @@ bool ParseInteger(const std::string& s, long long& out) {
     for (; p < s.size(); ++p) {
         char c = Lower(s[p]);
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return false;
         if (value > (limit - static_cast<unsigned>(digit)) / static_cast<unsigned>(base)) return false;
         value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     }
@@ -150,7 +153,8 @@ double StrToFloat(const std::string& s) {
     bool ok = !t.empty();
     for (char c : t) {
         // strtod would also take hex, "inf" and "nan", which are no numbers here.
-        bool numberChar = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+        bool numberChar =
+            (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
         if (!numberChar) ok = false;
     }
     double v = 0;

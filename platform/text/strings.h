@@ -9,7 +9,7 @@
 // A failed text-to-number conversion: "'abc' is not a valid integer value" and
 // "'abc' is not a valid floating point value".
 class ConvertError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -5,7 +5,7 @@
 namespace {
 
 class DateTextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedDate_ = ShortDateFormat();
         savedTime_ = LongTimeFormat();
@@ -65,15 +65,12 @@ TEST_P(FormatDateTimeTest, Formats) {
     EXPECT_EQ(FormatDateTime(GetParam().pattern, t), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatDateTimeTest,
-                         ::testing::Values(PatternCase{"yyyymmddhhnnss", "20260307090405"},
-                                           PatternCase{"d/m/yy", "7/3/26"},
-                                           PatternCase{"hh:mm", "09:04"},
-                                           PatternCase{"hh dd mm", "09 07 03"},
-                                           PatternCase{"HH:MM:SS", "09:04:05"},
-                                           PatternCase{"h:n:s.zzz", "9:4:5.042"},
-                                           PatternCase{"'day' dd", "day 07"},
-                                           PatternCase{"YYYY-MM-DD", "2026-03-07"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatDateTimeTest,
+    ::testing::Values(PatternCase{"yyyymmddhhnnss", "20260307090405"}, PatternCase{"d/m/yy", "7/3/26"},
+                      PatternCase{"hh:mm", "09:04"}, PatternCase{"hh dd mm", "09 07 03"},
+                      PatternCase{"HH:MM:SS", "09:04:05"}, PatternCase{"h:n:s.zzz", "9:4:5.042"},
+                      PatternCase{"'day' dd", "day 07"}, PatternCase{"YYYY-MM-DD", "2026-03-07"}));
 
 TEST(NowTest, GivesAPlausibleLocalTime) {
     DateTime t = Now();

@@ -39,8 +39,8 @@ TEST(RtfTest, ReadsRtfFromOtherEditors) {
         "\\viewkind4\\uc1\\pard\\f0\\fs20 First \\b bold\\b0  line\\par\r\n"
         "Caf\\'e9 \\{x\\}\\line second\\par\r\n"
         "\\u8364\\'80 end}";
-    EXPECT_EQ(ReadRtfOrPlain(rtf), (StringList{"First bold line", "Caf\xc3\xa9 {x}", "second",
-                                               "\xe2\x82\xac end"}));
+    EXPECT_EQ(ReadRtfOrPlain(rtf),
+              (StringList{"First bold line", "Caf\xc3\xa9 {x}", "second", "\xe2\x82\xac end"}));
 }
 
 TEST(RtfTest, PlainTextIsReadAsLines) {

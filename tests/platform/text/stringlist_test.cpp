@@ -1,12 +1,12 @@
 #include "platform/text/stringlist.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace {
 
@@ -87,8 +87,8 @@ TEST_P(SetTextTest, SplitsAtAnyLineBreak) {
 INSTANTIATE_TEST_SUITE_P(Cases, SetTextTest,
                          ::testing::Values(TextCase{"", {}}, TextCase{"a", {"a"}}, TextCase{"a\r\n", {"a"}},
                                            TextCase{"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-                                           TextCase{"a\n\nb\n", {"a", "", "b"}},
-                                           TextCase{"\r\n", {""}}, TextCase{"a\n\n", {"a", ""}},
+                                           TextCase{"a\n\nb\n", {"a", "", "b"}}, TextCase{"\r\n", {""}},
+                                           TextCase{"a\n\n", {"a", ""}},
                                            TextCase{"a\n\r\nb", {"a", "", "b"}}));
 
 TEST(StringListTest, TextEndsEveryLineWithCrLf) {
@@ -117,9 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommaCase{"a, ,b", {"a", "", "b"}}, CommaCase{"a,b,", {"a", "b"}},
                       CommaCase{",a", {"", "a"}}, CommaCase{"", {}},
                       CommaCase{"\"a b,c\",d", {"a b,c", "d"}},
-                      CommaCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-                      CommaCase{"\"open", {"open"}}, CommaCase{"\"\"", {""}},
-                      CommaCase{"a\r\nb", {"a", "b"}}));
+                      CommaCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}}, CommaCase{"\"open", {"open"}},
+                      CommaCase{"\"\"", {""}}, CommaCase{"a\r\nb", {"a", "b"}}));
 
 TEST(StringListTest, CommaTextQuotesWhatNeedsIt) {
     StringList list{"plain", "two words", "a,b", "say \"hi\"", "", "x"};
@@ -145,7 +144,7 @@ TEST(StringListTest, ValuesByName) {
 }
 
 class StringListFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("stringlist_test_" + std::to_string(::getpid()) + "_" +
@@ -168,7 +167,7 @@ TEST_F(StringListFileTest, SaveWritesCrLfAndLoadReadsLfFiles) {
     ASSERT_TRUE(list.SaveToFile(path).ok());
     EXPECT_EQ(Read(path), "select 1\r\ngo\r\n");
 
-    std::ofstream(dir_ / "unix.txt", std::ios::binary) << "one\ntwo\n";
+    std::ofstream(dir_ / "unix.txt", std::ios::binary) << "\xEF\xBB\xBFone\ntwo\n";
     StringList loaded{"old"};
     ASSERT_TRUE(loaded.LoadFromFile((dir_ / "unix.txt").string()).ok());
     EXPECT_EQ(Lines(loaded), (std::vector<std::string>{"one", "two"}));

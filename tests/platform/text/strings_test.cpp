@@ -133,15 +133,15 @@ TEST_P(StringReplaceTest, Replaces) {
     EXPECT_EQ(StringReplace(c.s, c.from, c.to, c.flags), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringReplaceTest,
-    ::testing::Values(ReplaceCase{"a-b-c", "-", "+", 0, "a+b-c"},
-                      ReplaceCase{"a-b-c", "-", "+", ReplaceAll, "a+b+c"},
-                      ReplaceCase{"Go go GO", "go", "x", IgnoreCase, "x go GO"},
-                      ReplaceCase{"Go go GO", "go", "x", ReplaceAll | IgnoreCase, "x x x"},
-                      ReplaceCase{"Go go GO", "go", "x", ReplaceAll, "Go x GO"},
-                      ReplaceCase{"aaa", "a", "aa", ReplaceAll, "aaaaaa"},
-                      ReplaceCase{"abc", "", "x", ReplaceAll, "abc"},
-                      ReplaceCase{"abc", "abc", "", 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, StringReplaceTest,
+                         ::testing::Values(ReplaceCase{"a-b-c", "-", "+", 0, "a+b-c"},
+                                           ReplaceCase{"a-b-c", "-", "+", ReplaceAll, "a+b+c"},
+                                           ReplaceCase{"Go go GO", "go", "x", IgnoreCase, "x go GO"},
+                                           ReplaceCase{"Go go GO", "go", "x", ReplaceAll | IgnoreCase,
+                                                       "x x x"},
+                                           ReplaceCase{"Go go GO", "go", "x", ReplaceAll, "Go x GO"},
+                                           ReplaceCase{"aaa", "a", "aa", ReplaceAll, "aaaaaa"},
+                                           ReplaceCase{"abc", "", "x", ReplaceAll, "abc"},
+                                           ReplaceCase{"abc", "abc", "", 0, ""}));
 
 }  // namespace
