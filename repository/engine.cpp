@@ -2,30 +2,11 @@
 
 #include <exception>
 
+#include "platform/files/files.h"
 #include "repository/enginetext.h"
 
 namespace kvo {
 
-namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-}  // namespace
 
 void Engine::reset_lists() {
     colname_.clear();
@@ -60,7 +41,7 @@ void Engine::parse_sql(const std::string& text,
     static const char* const kKeywords[] = {"drop ", "create ", "insert ", "select ", "update ", "delete "};
     static const Kind kKeywordKinds[] = {kDrop, kCreate, kInsert, kSelect, kUpdate, kDelete};
 
-    for (const std::string& line : SplitLines(text)) {
+    for (const std::string& line : SplitTextLines(text)) {
         if (line.empty()) continue;
         const size_t blank = line.find(' ');
         const std::string firstWord = blank == std::string::npos ? std::string() : line.substr(0, blank + 1);

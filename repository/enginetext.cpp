@@ -3,19 +3,13 @@
 #include <cctype>
 #include <climits>
 
+#include "platform/text/stringlist.h"
+
 namespace kvo {
 
 namespace {
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 }  // namespace
-
-std::string Trim(const std::string& s) {
-    size_t b = 0;
-    size_t e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -36,40 +30,9 @@ std::string After(const std::string& s, const std::string& sep) {
 }
 
 std::vector<std::string> SplitCommaText(const std::string& s) {
-    std::vector<std::string> items;
-    size_t p = 0;
-    const size_t n = s.size();
-    while (p < n && IsBlank(s[p])) ++p;
-    while (p < n) {
-        std::string item;
-        if (s[p] == '"') {
-            ++p;
-            while (p < n) {
-                if (s[p] == '"') {
-                    if (p + 1 < n && s[p + 1] == '"') {
-                        item += '"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += s[p++];
-            }
-        } else {
-            size_t start = p;
-            while (p < n && !IsBlank(s[p]) && s[p] != ',') ++p;
-            item = s.substr(start, p - start);
-        }
-        items.push_back(item);
-        while (p < n && IsBlank(s[p])) ++p;
-        if (p < n && s[p] == ',') {
-            // The comma and the blanks after it; a further comma then yields an empty item.
-            ++p;
-            while (p < n && IsBlank(s[p])) ++p;
-        }
-    }
-    return items;
+    StringList list;
+    list.SetCommaText(s);
+    return list.Lines();
 }
 
 std::vector<std::string> SplitAll(const std::string& s, char sep) {
@@ -111,15 +74,6 @@ int CountChar(const std::string& s, char c) {
     int n = 0;
     for (char x : s) n += x == c;
     return n;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 int IndexOfText(const std::vector<std::string>& list, const std::string& s) {

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/strings.h"
+
 namespace kvo {
+
+// Blanks and control characters (codes 0 to 32) removed at both ends; ASCII case folding.
+using ::SameText;
+using ::Trim;
 
 // A failure inside one statement (a malformed record, a number that does not read); the batch runner
 // turns it into one message line and goes on with the next statement.
@@ -14,9 +20,6 @@ class EngineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// Removes blanks and control characters (codes 0 to 32) at both ends.
-std::string Trim(const std::string& s);
 
 bool Contains(const std::string& s, const std::string& part);
 bool StartsWith(const std::string& s, const std::string& prefix);
@@ -37,8 +40,6 @@ std::vector<std::string> SplitBlanks(const std::string& s);
 std::string Join(const std::vector<std::string>& items, const std::string& sep);
 int CountChar(const std::string& s, char c);
 
-// Equality without regard to letter case (ASCII letters; other bytes compare exactly).
-bool SameText(const std::string& a, const std::string& b);
 // Position of the first entry equal to `s` ignoring case, or -1.
 int IndexOfText(const std::vector<std::string>& list, const std::string& s);
 

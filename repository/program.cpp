@@ -1,14 +1,8 @@
 #include "repository/program.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
+#include "platform/files/files.h"
 #include "repository/engine.h"
 #include "repository/recordfile.h"
 
@@ -16,52 +10,22 @@ namespace kvo {
 
 namespace {
 
-std::string CrLfText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-// Writes under a temporary name and renames it into place, so a caller never reads half a file.
-// Mode 0600: the output of a select or an update carries the stored passwords.
-bool SaveFile(const std::string& path, const std::string& text) {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const char* data = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+// Atomic, so a caller never reads half a file; 0600, as the output of a select or an update carries
+// the stored passwords.
+bool SaveLines(const std::string& path, const std::vector<std::string>& lines) {
+    return WriteFileAtomic(path, JoinCrLf(lines), kSecretFileMode).ok();
 }
 
 void WriteDone(const std::string& doneFile, const std::vector<std::string>& lines,
                const std::vector<std::string>& fallback) {
-    if (!SaveFile(doneFile, CrLfText(lines))) SaveFile(doneFile, CrLfText(fallback));
+    if (!SaveLines(doneFile, lines)) SaveLines(doneFile, fallback);
 }
 
 // Each record text with "->" and its length, after two lines for the empty reads before the first one.
 void ListDump(const RecordFile& file, const std::string& dumpFile) {
     std::vector<std::string> lines = {"->0", "->0"};
     for (const std::string& text : file.Texts()) lines.push_back(text + "->" + std::to_string(text.size()));
-    SaveFile(dumpFile, CrLfText(lines));
+    SaveLines(dumpFile, lines);
 }
 
 }  // namespace
@@ -79,7 +43,7 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
 
     if (!FileExists(dbFile)) {
         const std::vector<std::string> lines = {"Database <" + dbFile + "> is missing..."};
-        SaveFile(outFile, CrLfText(lines));
+        SaveLines(outFile, lines);
         WriteDone(doneFile, {}, lines);
         return 0;
     }
@@ -88,7 +52,7 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
         // Running against a file that cannot be written would report writes that never happened.
         const std::vector<std::string> lines = {"Database <" + dbFile + "> cannot be opened for writing: " +
                                                 s.message()};
-        SaveFile(outFile, CrLfText(lines));
+        SaveLines(outFile, lines);
         WriteDone(doneFile, {}, lines);
         return 0;
     }
@@ -96,21 +60,19 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
         ListDump(file, "LISTxxx9.log");
         return 0;
     }
-    std::ifstream in(sqlFile, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!FileExists(sqlFile) || !ReadFileText(sqlFile, text).ok()) {
         WriteDone(doneFile, {">>> File not found..." + sqlFile}, {});
         return 0;
     }
-    std::stringstream text;
-    text << in.rdbuf();
 
     Engine engine(file);
-    engine.parse_sql(text.str(), [&](const std::vector<std::string>& mdata) {
+    engine.parse_sql(text, [&](const std::vector<std::string>& mdata) {
         ::unlink(outFile.c_str());
-        if (!SaveFile(outFile, CrLfText(mdata))) SaveFile(errFile, CrLfText(mdata));
+        if (!SaveLines(outFile, mdata)) SaveLines(errFile, mdata);
     });
     file.Close();
-    if (debug) SaveFile(sqlFile + ".trace9", CrLfText(engine.Trace()));
+    if (debug) SaveLines(sqlFile + ".trace9", engine.Trace());
     WriteDone(doneFile, {}, engine.MData());
     return 0;
 }

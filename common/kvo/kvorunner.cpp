@@ -1,0 +1,158 @@
+#include "common/kvo/kvorunner.h"
+
+#include <thread>
+
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string InDir(const std::string& dir, const std::string& name) {
+    if (dir.empty() || (!name.empty() && name[0] == '/')) return name;
+    return dir + "/" + name;
+}
+
+// "Error:" with the reason and whatever the engine left in its output file.
+Status RunError(const std::string& reason, const std::string& outFile) {
+    std::vector<std::string> lines;
+    std::string message = "Error: " + reason;
+    if (ReadTextLines(outFile, lines).ok() && !lines.empty()) {
+        message += "; output: ";
+        for (size_t i = 0; i < lines.size(); ++i) message += (i ? " | " : "") + lines[i];
+    }
+    return Status::Error(message);
+}
+
+}  // namespace
+
+Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const std::vector<std::string>& statements,
+                 const KvoRunOptions& options) {
+    const std::string script = InDir(options.installDir, scriptFile);
+    const std::string doneFile = script + ".done";
+    const std::string outFile = script + ".out";
+    // A stale done file would end the wait before the engine has run.
+    DeleteFileIfExists(doneFile);
+    DeleteFileIfExists(outFile);
+
+    std::vector<std::string> lines = statements;
+    lines.emplace_back("go");
+    if (Status s = WriteTextLines(script, lines); !s.ok())
+        return Status::Error("Unable to SaveFile: " + scriptFile + ", Error: " + s.message());
+
+    ProcessSpec spec;
+    spec.program = ResolveProgram(options.program, options.installDir);
+    spec.args = {dbFile + "," + scriptFile};
+    spec.workingDir = options.installDir;
+    Process engine;
+    if (!engine.Start(spec).ok()) return Status::Error("Velmora Client Not Found...");
+
+    WaitOptions wait;
+    wait.timeout = options.timeout;
+    wait.pump = options.pump;
+    wait.pumpInterval = std::chrono::milliseconds(10);
+    wait.cancelled = options.cancelled;
+    wait.grace = std::chrono::milliseconds(500);
+    ProcessResult ended = engine.Wait(wait);
+    if (ended.timedOut) {
+        return RunError("kvosql did not finish within " + std::to_string(options.timeout.count() / 1000) +
+                            " s (" + scriptFile + ")",
+                        outFile);
+    }
+    if (ended.cancelled) return RunError("kvosql run cancelled (" + scriptFile + ")", outFile);
+
+    // The engine writes the done file last, just before it ends; allow the file system a moment.
+    const auto giveUp = std::chrono::steady_clock::now() + options.exitGrace;
+    while (!FileExists(doneFile)) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            std::string why = ended.crashed ? "kvosql ended abnormally" : "kvosql ended without its done file";
+            return RunError(why + " (" + scriptFile + ")", outFile);
+        }
+        if (options.pump) options.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Status::Ok();
+}
+
+void ReadMainOutput(const std::string& scriptFile, const std::string& installDir,
+                    std::vector<std::string>& resultLines, int& queryStatus) {
+    const std::string script = InDir(installDir, scriptFile);
+    queryStatus = 0;
+    resultLines.clear();
+    DeleteFileIfExists(script + ".done");
+    DeleteFileIfExists(script);
+    std::vector<std::string> lines;
+    if (!ReadTextLines(script + ".out", lines).ok()) return;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!Trim(line).empty()) resultLines.push_back(line);
+        if (i < 5 && (line.find("error:") != std::string::npos || line.find("ct_connect") != std::string::npos ||
+                      line.find("ORA-") != std::string::npos))
+            queryStatus = 1;
+    }
+    DeleteFileIfExists(script + ".out");
+}
+
+Status RunMainKvoSql(const std::vector<std::string>& statements, std::vector<std::string>& resultLines,
+                     int& queryStatus, KvoRunOptions options) {
+    const std::string scriptFile = "kvomain9.sql";
+    resultLines.clear();
+    queryStatus = 0;
+    Status s = RunKvoSql("velmora.sdb", scriptFile, statements, options);
+    if (!s.ok()) {
+        queryStatus = 1;
+        return s;
+    }
+    ReadMainOutput(scriptFile, options.installDir, resultLines, queryStatus);
+    return Status::Ok();
+}
+
+void ScanClientOutput(const std::string& scriptFile, const std::string& installDir,
+                      std::vector<std::string>& result, bool& errorFlag) {
+    const std::string script = InDir(installDir, scriptFile);
+    errorFlag = false;
+    result.clear();
+    DeleteFileIfExists(script + ".done");
+    std::vector<std::string> lines;
+    if (!ReadTextLines(script + ".out", lines).ok()) return;
+    for (std::string line : lines) {
+        line = TrimRight(line);
+        if (!line.empty() && line[0] == '~') {
+            line.pop_back();
+            if (!line.empty() && line[0] == '~') line.erase(0, 1);
+        }
+        const std::string upper = UpperCase(line);
+        if ((line.find("Msg ") != std::string::npos && line.find("Level ") != std::string::npos &&
+             line.find("State ") != std::string::npos) ||
+            upper.find("ORA-") != std::string::npos || upper.find(" FAILED.") != std::string::npos ||
+            upper.find("CT-LIBRARY") != std::string::npos || line.find("error:") != std::string::npos)
+            errorFlag = true;
+        if (line.size() >= 2 && line[0] == '-' && (line[line.size() - 2] == '-' || line[line.size() - 2] == '~'))
+            continue;
+        if (!line.empty()) result.push_back(line);
+    }
+    DeleteFileIfExists(script);
+    DeleteFileIfExists(script + ".done");
+    DeleteFileIfExists(script + ".out");
+}
+
+std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines) {
+    std::vector<std::string> rows;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].rfind("Rows Affected:", 0) == 0) continue;
+        rows.push_back(lines[i]);
+    }
+    return rows;
+}
+
+std::vector<std::string> SplitFields(const std::string& line, char separator, bool trim) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t p = line.find(separator, start);
+        std::string field = line.substr(start, p == std::string::npos ? std::string::npos : p - start);
+        fields.push_back(trim ? Trim(field) : field);
+        if (p == std::string::npos) return fields;
+        start = p + 1;
+    }
+}
