@@ -1,0 +1,80 @@
+// The stub driver's script: which answer each statement gets. The format is described in README.md.
+// Parsed once per connect, then read only, so statements of one connection may share it freely.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace odbcstub {
+
+struct StubDiagnostic {
+    std::string state;
+    long nativeCode = 0;
+    std::string message;
+};
+
+struct StubColumn {
+    std::string name;
+    std::string typeName;  // as the driver reports it (SQL_DESC_TYPE_NAME)
+    short sqlType = 0;
+    unsigned long size = 0;
+    short digits = 0;
+    bool nullable = true;
+};
+
+using StubValue = std::optional<std::string>;
+using StubRow = std::vector<StubValue>;
+
+// One answer of a statement: a result set, a row count, or a failure. Informational records ride
+// on whichever item they belong to.
+struct StubItem {
+    enum class Kind { Empty, ResultSet, RowCount, Error };
+    Kind kind = Kind::Empty;
+    std::vector<StubColumn> columns;
+    std::vector<StubRow> rows;
+    // Rows made on the fly: `generated` rows from `generateTemplate`, "{n}" = the row number.
+    long long generated = 0;
+    StubRow generateTemplate;
+    long long rowCount = -1;
+    std::vector<StubDiagnostic> infos;
+    std::vector<StubDiagnostic> errors;
+    int delayMs = 0;     // before the item is answered
+    int rowDelayMs = 0;  // before every fetch of its rows
+
+    long long RowTotal() const { return static_cast<long long>(rows.size()) + generated; }
+    StubRow RowAt(long long index) const;
+};
+
+struct StubRule {
+    enum class Match { Exact, Prefix, Regex, Any };
+    Match match = Match::Any;
+    std::string pattern;
+    std::regex regex;
+    std::vector<StubItem> items;
+    int finalDelayMs = 0;  // after the last item, before "no more results"
+
+    bool Matches(const std::string& statement) const;
+};
+
+struct StubScript {
+    std::string logPath;
+    std::string dbmsName = "Velmora Stub";
+    std::string dbmsVersion = "01.00.0000";
+    // Connect answers.
+    bool refuseAlways = false;
+    std::vector<std::string> refuseWhen;
+    std::vector<StubDiagnostic> connectErrors;
+    std::vector<StubDiagnostic> connectInfos;
+    std::vector<StubRule> rules;
+
+    bool Refuses(const std::string& connectionString) const;
+    const StubRule* Find(const std::string& statement) const;
+};
+
+// Parses `text`; on a bad line returns nothing and sets `error` to "line N: why".
+std::shared_ptr<StubScript> ParseScript(const std::string& text, std::string& error);
+
+}  // namespace odbcstub

@@ -1,0 +1,136 @@
+#include "tests/support/odbcstub/stubfixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <cstdio>
+
+namespace odbcstub {
+
+namespace {
+
+const char* const kEnvNames[] = {"ODBCSYSINI", "ODBCINSTINI", "ODBCINI", "VELMORA_STUB_SCRIPT",
+                                 "VELMORA_STUB_LOG"};
+
+// A fixture that cannot set itself up leaves nothing worth testing.
+[[noreturn]] void Abort(const std::string& why) {
+    std::fprintf(stderr, "odbcstub fixture: %s\n", why.c_str());
+    std::abort();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) Abort("cannot write " + path);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::string DriverPath() { return std::string(VELMORA_TEST_SUPPORT) + "/libvelmoraodbcstub.so"; }
+
+StubFixture::StubFixture(std::vector<std::string> driverNames) : drivers_(std::move(driverNames)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-odbcstub-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Abort("cannot make a temporary folder");
+    dir_ = pattern;
+    for (const char* name : kEnvNames) {
+        const char* value = std::getenv(name);
+        hadEnv_[name] = value != nullptr;
+        if (value) savedEnv_[name] = value;
+    }
+    WriteOdbcInst();
+    WriteText(dir_ + "/odbc.ini", "");
+    WriteText(scriptPath(), "");
+    setenv("ODBCSYSINI", dir_.c_str(), 1);
+    unsetenv("ODBCINSTINI");
+    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+    setenv("VELMORA_STUB_SCRIPT", scriptPath().c_str(), 1);
+    setenv("VELMORA_STUB_LOG", logPath().c_str(), 1);
+}
+
+StubFixture::~StubFixture() {
+    for (const char* name : kEnvNames) {
+        if (hadEnv_[name]) setenv(name, savedEnv_[name].c_str(), 1);
+        else unsetenv(name);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string StubFixture::scriptPath() const { return dir_ + "/script.txt"; }
+
+std::string StubFixture::logPath() const { return dir_ + "/statements.log"; }
+
+void StubFixture::WriteOdbcInst() const {
+    std::string text;
+    for (const std::string& name : drivers_) {
+        text += "[" + name + "]\nDescription = Velmora stub driver\nDriver = " + DriverPath() +
+                "\nSetup = \nUsageCount = 1\n\n";
+    }
+    WriteText(dir_ + "/odbcinst.ini", text);
+}
+
+void StubFixture::WriteScript(const std::string& text) { WriteText(scriptPath(), text); }
+
+void StubFixture::AddDataSource(const std::string& name, const std::string& driver,
+                                const std::map<std::string, std::string>& keys) {
+    odbcIni_ += "[" + name + "]\nDriver = " + driver + "\n";
+    for (const auto& [key, value] : keys) odbcIni_ += key + " = " + value + "\n";
+    odbcIni_ += "\n";
+    WriteText(dir_ + "/odbc.ini", odbcIni_);
+}
+
+std::string StubFixture::WriteFile(const std::string& name, const std::string& text) const {
+    std::string path = dir_ + "/" + name;
+    WriteText(path, text);
+    return path;
+}
+
+std::string StubFixture::ConnectionString(const std::string& extra) const {
+    return "DRIVER={" + drivers_.front() + "};" + extra;
+}
+
+std::vector<LogEntry> StubFixture::Log() const {
+    std::vector<LogEntry> entries;
+    std::string text = ReadText(logPath());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos) break;
+        std::string header = text.substr(at, lineEnd - at);
+        size_t space = header.find(' ');
+        if (space == std::string::npos) break;
+        size_t length = std::stoul(header.substr(space + 1));
+        if (lineEnd + 1 + length > text.size()) break;
+        entries.push_back({header.substr(0, space), text.substr(lineEnd + 1, length)});
+        at = lineEnd + 1 + length + 1;
+    }
+    return entries;
+}
+
+std::vector<std::string> StubFixture::Statements() const {
+    std::vector<std::string> texts;
+    for (const LogEntry& e : Log()) {
+        if (e.kind == "EXEC") texts.push_back(e.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> StubFixture::ConnectionStrings() const {
+    std::vector<std::string> texts;
+    for (const LogEntry& e : Log()) {
+        if (e.kind == "CONNECT") texts.push_back(e.text);
+    }
+    return texts;
+}
+
+void StubFixture::ClearLog() const { WriteText(logPath(), ""); }
+
+}  // namespace odbcstub
