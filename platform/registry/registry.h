@@ -26,16 +26,22 @@
 enum class RootKey { LocalMachine, CurrentUser };
 
 class Registry {
-public:
+  public:
     explicit Registry(RootKey root = RootKey::CurrentUser) : root_(root) {}
 
     RootKey Root() const { return root_; }
-    void SetRoot(RootKey root) { root_ = root; CloseKey(); }
+    void SetRoot(RootKey root) {
+        root_ = root;
+        CloseKey();
+    }
 
     // Opens a key below the root; a path starting with "HKEY_LOCAL_MACHINE\" or "HKEY_CURRENT_USER\"
     // (or HKLM / HKCU) names its own root. Without canCreate a missing key is an error.
     Status OpenKey(const std::string& key, bool canCreate);
-    void CloseKey() { current_.clear(); open_ = false; }
+    void CloseKey() {
+        current_.clear();
+        open_ = false;
+    }
     bool IsOpen() const { return open_; }
     // The open key as a full path ("HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0\Path").
     const std::string& CurrentPath() const { return current_; }
@@ -54,7 +60,7 @@ public:
     Status GetValueNames(std::vector<std::string>& names) const;
     Status GetKeyNames(std::vector<std::string>& names) const;
 
-private:
+  private:
     RootKey root_;
     bool open_ = false;
     std::string current_;
