@@ -1,13 +1,9 @@
-#include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+// The workbench: registers the module windows it is built with and runs the main window.
+#include "explorer/dbexplore.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/program.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Velmora2");
-    w.setCentralWidget(new QMdiArea(&w));
-    w.resize(1024, 700);
-    w.show();
-    return app.exec();
+    RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+    return RunVelmora(argc, argv);
 }

@@ -1,0 +1,32 @@
+#include "common/modulewindow/modulewindow.h"
+
+#include <QCloseEvent>
+
+#include "common/session/sessionrecord.h"
+
+ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWidget* parent)
+    : QWidget(parent), kind_(kind), key_(key) {
+    setObjectName(QString::fromStdString("F" + kind));
+    setWindowTitle(QString::fromStdString(key));
+    ReloadSession();
+}
+
+void ModuleWindow::ReloadSession() {
+    if (FData) {
+        session_ = LoadSessionParams(*FData, key_);
+    } else {
+        session_ = SessionCopy{};
+        session_.WorkSqlFile = WorkSqlFileOf(key_);
+        session_.WorkOutFile = session_.WorkSqlFile + ".out";
+    }
+}
+
+void ModuleWindow::closeEvent(QCloseEvent* event) {
+    // The window's own key, not whatever window is active now: a window closed while another is
+    // selected must not take the other's tab with it.
+    if (!noticePosted_ && FData) {
+        FData->CloseNoticeSlot.Post(key_);
+        noticePosted_ = true;
+    }
+    event->accept();
+}

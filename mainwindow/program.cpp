@@ -1,0 +1,41 @@
+#include "mainwindow/program.h"
+
+#include <memory>
+
+#include "common/session/sessionrecord.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainhelp.h"
+#include "mainwindow/splash.h"
+#include "platform/ui/guard.h"
+
+int RunVelmora(int argc, char** argv) {
+    GuardedApplication app(argc, argv);
+    RunGuarded([&] {
+        FSplash = new TFSplash();
+        FSplash->show();
+        FSplash->raise();
+        FSplash->repaint();
+        QCoreApplication::processEvents();
+        QCoreApplication::setApplicationName("Velmora2");
+        QGuiApplication::setApplicationDisplayName("Velmora2");
+
+        auto mainForm = std::make_unique<TFMain>();
+        FMain = mainForm.get();
+        auto data = std::make_unique<TFData>();
+        auto params = std::make_unique<TFParams>();
+        FData = data.get();
+        FParams = params.get();
+        auto help = std::make_unique<TFMainHelp>();
+        FMainHelp = help.get();
+
+        mainForm->show();
+        app.exec();
+
+        FMainHelp = nullptr;
+        help.reset();
+        mainForm.reset();
+        FData = nullptr;
+        FParams = nullptr;
+    });
+    return 0;
+}

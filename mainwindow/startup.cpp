@@ -1,0 +1,213 @@
+// The start-up sequence of TFMain and the login panel it leaves.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTextEdit>
+
+#include "common/modulewindow/modulewindow.h"
+#include "common/session/password.h"
+#include "common/session/sessionrecord.h"
+#include "mainwindow/dropdowncombo.h"
+#include "mainwindow/mainform.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+#include "platform/ui/busycursor.h"
+#include "session/clientdiscovery.h"
+#include "session/connect.h"
+#include "session/datasources.h"
+#include "session/servernames.h"
+
+namespace {
+
+constexpr const char* kProductKey = "Velmora2.0";
+constexpr const char* kKvoSqlMissing = "Velmora Client Not Found...";
+
+// The install directory the installer registered: value Path of SOFTWARE\Velmora2.0\Path, or of
+// SOFTWARE\Velmora2.0 itself, where the set-up scripts write it.
+std::string ReadInstallDirectory() {
+    Registry registry(RootKey::LocalMachine);
+    const std::string base = std::string("SOFTWARE\\") + kProductKey;
+    for (const std::string& key : {base + "\\Path", base}) {
+        if (!registry.OpenKey(key, false).ok()) continue;
+        const std::string path = registry.ReadString("Path");
+        registry.CloseKey();
+        if (!path.empty()) return path;
+    }
+    return {};
+}
+
+std::string ReadShortDatePattern() {
+    Registry registry(RootKey::CurrentUser);
+    if (!registry.OpenKey("Control Panel\\International", true).ok()) return {};
+    return LowerCase(registry.ReadString("sShortDate"));
+}
+
+}  // namespace
+
+bool TFMain::FormShow() {
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1) FData->SwitchArgSlot = args[1].toStdString();
+    FData->LoginTimeout = 30;
+    REMsg->clear();
+    paneLines_.Clear();
+    paneChanged_ = true;
+
+    PwdAlphabet = ReadPasswordAlphabet();
+    FData->PwdAlphabetSlot = PwdAlphabet;
+
+    ProductConstants.Clear();
+    for (int i = 0; i < 13; ++i) ProductConstants.Add("");
+    ProductConstants.Set(0, "Velmora Program Setup ");
+    ProductConstants.Set(4, kProductKey);
+    ProductConstants.Set(7, "KVO");
+
+    const std::string installDir = ReadInstallDirectory();
+    if (installDir.empty()) {
+        ShowMessage("ErrorCode: 00");
+        return false;
+    }
+    // Work files, hand-off files and passwords live here: a directory others can write is refused.
+    const Status usable = CheckInstallDirectory(installDir);
+    if (!usable.ok()) {
+        ShowMessage(usable.message());
+        return false;
+    }
+    QDir::setCurrent(QString::fromStdString(installDir));
+    MainInstallDir = installDir;
+    FData->InstallDirSlot = installDir;
+    DownMessageWindow->setEnabled(false);
+
+    const std::string shortDate = ReadShortDatePattern();
+
+    const DiscoveryResult discovery = DiscoverClientTools(installDir, ClientEnvironment::FromProcess());
+    for (const std::string& message : discovery.messages) ShowMessage(message);
+    if (!discovery.proceed) return true;
+
+    DriverChoice drivers;
+    const Status listed = ClassifyOdbcDrivers(*FData, drivers);
+    if (!listed.ok()) {
+        ShowMessage(listed.message());
+        return false;
+    }
+
+    const std::string dateOrder = DateOrderOf(shortDate);
+    SetShortDateFormat(ShortDateFormatFor(dateOrder));
+    SetLongTimeFormat("HH:nn:ss");
+    FData->DateOrderSlot = dateOrder;
+
+    FData->AseDriverSlot = drivers.ase;
+    FData->MssDriverSlot = drivers.mss;
+    FData->OraDriverSlot = drivers.ora;
+
+    FParams->MModule.Clear();
+    CBSType->clear();
+    for (const char* kind : {"ORACLE", "SYBASE", "SQLSERVER", "REPSYBASE"}) {
+        FParams->MModule.Add(kind);
+        CBSType->addItem(kind);
+    }
+    CBSType->setCurrentIndex(-1);
+
+    const std::vector<std::string> missingClients =
+        PublishClientLocations(installDir, *FData, *FParams, ClientLocationLines);
+    if (!missingClients.empty()) AddBatch(missingClients);
+
+    std::vector<std::string> skippedRows;
+    const Status loaded = LoadDataSources(*FParams, installDir, PwdAlphabet, skippedRows);
+    if (!skippedRows.empty()) AddBatch(skippedRows);
+    if (!loaded.ok()) {
+        ShowMessage(loaded.message());
+        // Without the repository engine the workbench cannot work at all.
+        if (loaded.message().find(kKvoSqlMissing) != std::string::npos) {
+            QuitWithoutAsking = true;
+            return false;
+        }
+    }
+
+    BBOKClick();
+
+    const std::string lastFile = ProductConstants[7] + "connect.env";
+    StringList last;
+    if (FileExists(lastFile) && last.LoadFromFile(lastFile).ok() && last.Count() > 0 &&
+        !Trim(last[0]).empty()) {
+        SelectDataSource(last[0]);
+        CBDataSrcChange();
+    }
+    return true;
+}
+
+void TFMain::BBOKClick() {
+    // A second press (the start-up presses OK itself) would open a second explorer.
+    if (Session.LoginDone) return;
+    BusyCursorScope busy;
+    TabSet1->setFixedHeight(20);
+    Pstart->hide();
+    PLogo->hide();
+    PLogin->hide();
+    PMenu->show();
+    Splitter1->show();
+    TabSet1->show();
+    for (QMenu* menu : {File1, Edit1, Insert1, Search1, Set1, DataSource1, DBMS1, QryWorld1, Tools1,
+                        Windows1, Help1})
+        menu->menuAction()->setVisible(true);
+    PMessage->show();
+    SetPaneHeight(100);
+    DownMessageWindow->setEnabled(true);
+    UpMessageWindow->setEnabled(false);
+
+    StringList settings;
+    if (FileExists("dbecust.dat") && settings.LoadFromFile("dbecust.dat").ok()) {
+        RememberLastDataSource = settings.LineOrEmpty(6);
+        int timeout = 0;
+        if (settings.Count() > 7 && !Trim(settings[7]).empty()) {
+            if (TryStrToInt(Trim(settings[7]), timeout) && timeout >= 0) {
+                FData->LoginTimeout = timeout;
+            } else {
+                REError.Add("Info:dbecust.dat line 8 is not a number of seconds; the login timeout stays " +
+                            IntToStr(FData->LoginTimeout));
+                AddMessageLine("");
+            }
+        }
+    }
+
+    FDBExplore = OpenModuleWindow("DBExplore", true);
+    HandledWindowKey = "FDBExplore";
+    DsnRe->setVisible(false);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.left() + 10, area.top() + 25, area.width() - 50, area.height() - 50);
+    }
+
+    Session.LoginDone = true;
+    Session.CurrentServerGroup = CBSType->currentText().toStdString();
+    EnableServerMenus();
+    SetTimer(true);
+}
+
+void TFMain::CBDSNDropDown() {
+    StringList names;
+    names.SetSorted(true);
+    const Status listed =
+        ListServerNames(CBSType->currentText().toStdString(), names, ClientLocationLines.Lines());
+    const QString text = CBDSN->currentText();
+    CBDSN->clear();
+    for (const std::string& name : names) CBDSN->addItem(QString::fromStdString(name));
+    CBDSN->setEditText(text);
+    if (!listed.ok()) {
+        ShowMessage(listed.message());
+        // The program ends here whatever the answer to the closing question.
+        CloseApplication();
+        if (CloseAnswer == 888) {
+            QuitWithoutAsking = true;
+            CloseApplication();
+        }
+    }
+}
