@@ -6,6 +6,7 @@
 // Threading: user-interface thread; LoadDataSources waits for kvosql.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,7 @@ Status ApplyDataSources(const PublishedDataSources& published, TFParams& params,
 // LoadDataSources: runs the query through kvosql on velmora.sdb in the install directory, then
 // publishes. An error (kvosql missing, repository missing, no answer in time) leaves the lists as
 // they were and carries the message to show; skipped rows come back as "Error:" lines.
+// A repository that answers with an error word is a failure too. `pump` keeps the caller's event loop
+// alive while kvosql runs.
 Status LoadDataSources(TFParams& params, const std::string& installDir, const std::string& alphabet,
-                       std::vector<std::string>& errorLines);
+                       std::vector<std::string>& errorLines, std::function<void()> pump = {});

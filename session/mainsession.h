@@ -34,11 +34,6 @@ struct MainSession {
     std::string SelectedWindowKey;
     std::string LastBoxChoice;
     SessionBlocks Blocks;
-
-    // Driver names chosen at start-up (copies of the driver slots).
-    std::string AseDriverName;
-    std::string MssDriverName;
-    std::string OraDriverName;
 };
 
 // Changes for the main window to make after a routine returns. Unset members change nothing.

@@ -5,19 +5,21 @@
 // Threading: as the implementation; the default blocks the calling thread.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/text/stringlist.h"
 #include "session/odbcquery.h"
 
 // A login for the main window's client run (RunMainClientScript).
-struct ClientLogin {
+struct MainClientLogin {
     std::string clientPath;   // ClientToolPath (isql for REP)
     std::string login;
     std::string password;     // goes to the client's standard input, never its command line
     std::string server;
+    std::string installDir;   // where the work files go; empty: the current directory
     std::string sqlFile = "kvomain9.sql";
-    std::string outFile = "kvomain9.sql.out";
 };
 
 class QueryRunner {
@@ -28,23 +30,23 @@ public:
     // Runs the script lines with isql's flags "-s~ -b -w8000" and reads the output as ReadMainOutput
     // does: non-blank lines, status 1 when one of the first five holds "error:", "ct_connect" or
     // "ORA-". A client that cannot start, or does not end in time, is status 1 with its message.
-    virtual MainQueryResult RunClient(const ClientLogin& login, const StringList& script,
+    virtual MainQueryResult RunClient(const MainClientLogin& login, const StringList& script,
                                       const std::string& stamp) = 0;
 };
 
 class DefaultQueryRunner : public QueryRunner {
 public:
-    // timeoutMs bounds a client run (0: no bound).
-    explicit DefaultQueryRunner(int clientTimeoutMs = 120000) : clientTimeoutMs_(clientTimeoutMs) {}
+    // clientTimeoutMs bounds a client run (0: the client runner's default setting). The pump, when
+    // set, keeps the caller's event loop alive while a client runs.
+    explicit DefaultQueryRunner(int clientTimeoutMs = 0, std::function<void()> pump = {})
+        : clientTimeoutMs_(clientTimeoutMs), pump_(std::move(pump)) {}
     MainQueryResult RunQuery(const std::string& connStr, const std::string& statement, int loginTimeout,
                              const std::string& stamp) override;
-    MainQueryResult RunClient(const ClientLogin& login, const StringList& script,
+    MainQueryResult RunClient(const MainClientLogin& login, const StringList& script,
                               const std::string& stamp) override;
 
 private:
     int clientTimeoutMs_;
+    std::function<void()> pump_;
 };
 
-// ReadMainOutput over the lines of an output file: the non-blank lines, and status 1 when one of
-// the first five lines holds "error:", "ct_connect" or "ORA-" (as written).
-MainQueryResult ReadMainOutputLines(const std::vector<std::string>& outputLines);

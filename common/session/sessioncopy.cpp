@@ -18,6 +18,7 @@ SessionCopy LoadSessionParams(const TFData& data, const std::string& windowKey) 
     copy.ConfirmAction = data.ConfirmActionSlot;
     copy.Host = data.HostSlot;
     copy.Port = data.PortSlot;
+    copy.LoginFlags = data.LoginFlagsSlot;
     return copy;
 }
 

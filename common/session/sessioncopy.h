@@ -24,6 +24,8 @@ struct SessionCopy {
     std::string ConfirmAction;
     std::string Host;
     std::string Port;
+    // LoginFlagsSlot: the client runner needs the named-instance and trusted flags.
+    std::string LoginFlags;
 };
 
 // The work file names of a window key: "SQL2" -> "SQL29.sql".

@@ -1,0 +1,470 @@
+#include "session/connect.h"
+
+#include "common/odbc/odbc.h"
+#include "common/session/servertype.h"
+#include "common/text/fields.h"
+#include "common/text/secrets.h"
+#include "platform/text/strings.h"
+#include "session/connectionstrings.h"
+
+namespace {
+
+// A name or login inside a SQL literal.
+std::string Literal(const std::string& text) { return StringReplace(text, "'", "''", ReplaceAll); }
+
+std::string DriverOf(const TFData& data, const std::string& typeCode) {
+    if (typeCode == "SQL") return data.MssDriverSlot;
+    if (typeCode == "SYB" || typeCode == "REP") return data.AseDriverSlot;
+    if (typeCode == "ORA") return data.OraDriverSlot;
+    return {};
+}
+
+bool Builds(const std::string& typeCode) {
+    return typeCode == "SQL" || typeCode == "SYB" || typeCode == "REP" || typeCode == "ORA";
+}
+
+void Info(SessionContext& ctx, const std::string& text) {
+    ctx.sink.AddBatch({MaskSecrets("Info:" + ctx.sink.Stamp() + ": " + text)});
+}
+
+void TakeResult(SessionContext& ctx, const MainQueryResult& r) {
+    if (!r.ran) return;
+    ctx.session.QueryStatus = r.status;
+    ctx.session.ResultLines = r.lines;
+    if (r.status == 1) {
+        ctx.data.ConnResultSlot = "Err";
+        ctx.session.QueryErrorText = r.errorText;
+    }
+    if (!r.messageLines.empty()) ctx.sink.AddBatch(r.messageLines);
+}
+
+// The statement of a script: its lines joined by line breaks.
+std::string StatementText(const StringList& script) {
+    std::string text;
+    for (int i = 0; i < script.Count(); ++i) text += (i > 0 ? "\r\n" : "") + script[i];
+    return text;
+}
+
+// RunMainOdbcQuery on the session's connection string.
+void RunMain(SessionContext& ctx, const StringList& script) {
+    std::string statement = StatementText(script);
+    if (Trim(statement).empty()) return;
+    TraceLine(ctx.sink, ctx.data, "Main DSN Connection String " + ctx.data.ConnStrSlot);
+    TakeResult(ctx, ctx.runner.RunQuery(ctx.data.ConnStrSlot, statement, ctx.data.LoginTimeout,
+                                        ctx.sink.Stamp()));
+}
+
+std::string VersionOrZero(SessionContext& ctx, const std::string& text, const std::string& what) {
+    if (auto v = NormaliseVersion(text)) return *v;
+    Info(ctx, "The version '" + text + "' of " + what + " does not read as a number; taken as 0");
+    return "0";
+}
+
+}  // namespace
+
+// ---- SQL per server kind ----
+
+StringList VersionQuery(const std::string& typeCode) {
+    if (typeCode == "SYB" || typeCode == "SQL") return {"select 'version'=convert(char(90),@@version)"};
+    if (typeCode == "ORA") return {"select banner from v$version;"};
+    if (typeCode == "REP") return {"admin version", "go"};
+    return {};
+}
+
+StringList UserRoleQuery(const std::string& typeCode, int version, const std::string& login) {
+    std::string up = Literal(UpperCase(login));
+    bool sa = LowerCase(login) == "sa";
+    if (typeCode == "ORA") {
+        StringList q{"select granted_role from user_role_privs"};
+        if (version < 90) {
+            q.Add("where username ='" + up + "';");
+        } else if (up.rfind("SYS", 0) == 0) {
+            q.Add("where granted_role = 'DBA' and username in ('SYS','SYSTEM');");
+        } else {
+            q.Add("where granted_role = 'DBA' and username ='" + up + "';");
+        }
+        return q;
+    }
+    if (typeCode == "SYB") return {"select show_role()"};
+    if (typeCode == "SQL" && version < 20050) {
+        return {"select distinct convert(char(30),user_name(groupuid))", "from sysmembers",
+                sa ? "where memberuid = user_id('dbo')" : "where memberuid = user_id('" + Literal(login) + "')"};
+    }
+    if (typeCode == "SQL") {
+        return {"SELECT SDPS.name AS [Database Role] ",
+                "FROM sys.database_principals SDP    ",
+                "INNER JOIN sys.database_role_members SDRM ",
+                "ON SDP.principal_id=SDRM.member_principal_id ",
+                "INNER JOIN sys.database_principals SDPS      ",
+                "ON SDRM.role_principal_id = SDPS.principal_id",
+                sa ? "and SDP.name = 'dbo'" : "and SDP.name = '" + Literal(login) + "'"};
+    }
+    return {};
+}
+
+StringList DefaultDatabaseQuery(const std::string& typeCode, const std::string& login,
+                                const std::string& roleSlot, const std::string& connectedDsnName) {
+    if (typeCode == "ORA") {
+        if (HasDbaRole(roleSlot)) return {"select name from v$DATABASE"};
+        return {"select '" + Literal(connectedDsnName) + "' from dual ;"};
+    }
+    if (typeCode == "SYB" || typeCode == "SQL") {
+        return {"select convert(varchar(60),dbname) from master..syslogins",
+                "where name = '" + Literal(login) + "'"};
+    }
+    return {};
+}
+
+StringList DatabaseListQuery() { return {"select convert(varchar(30),name) from master..sysdatabases"}; }
+
+StringList DatabaseStatusQuery() {
+    return {"select convert(varchar(60),name),status,status2 from master..sysdatabases"};
+}
+
+bool DatabaseOffline(const std::string& status, const std::string& status2) {
+    int s = 0, s2 = 0;
+    if (!TryStrToInt(Trim(status), s)) s = 0;
+    if (!TryStrToInt(Trim(status2), s2)) s2 = 0;
+    // status: loading, suspect, read only, dbo use only, single user; status2: offline and kin.
+    return (s & (32 | 256 | 1024 | 2048 | 4096)) != 0 || (s2 & (16 | 32 | 128 | 1024)) != 0;
+}
+
+std::vector<std::string> DatabaseBoxItems(const StringList& statusLines) {
+    std::vector<std::string> items;
+    StringList fields;
+    for (const std::string& line : statusLines) {
+        SplitFields(line, "~", fields);
+        std::string name = fields.LineOrEmpty(0);
+        items.push_back(DatabaseOffline(fields.LineOrEmpty(1), fields.LineOrEmpty(2)) ? "??" + name : name);
+    }
+    return items;
+}
+
+std::optional<std::string> ParseVersionText(const std::string& serverGroup, const std::string& line) {
+    std::string up = UpperCase(line);
+    auto sybaseForm = [&]() -> std::optional<std::string> {
+        int slash = Pos("/", up);
+        if (slash == 0) return std::nullopt;
+        std::string rest = up.substr(slash);
+        int next = Pos("/", rest);
+        return next > 0 ? rest.substr(0, next - 1) : rest;
+    };
+    if (serverGroup == "SYBASE" || serverGroup == "SQLSERVER") {
+        if (Pos("MICROSOFT", up) > 0) {
+            int p = Pos("SERVER", up);
+            if (p == 0) return std::nullopt;
+            return SubString(up, p + 7, 5);
+        }
+        return sybaseForm();
+    }
+    if (serverGroup == "ORACLE") {
+        int p = Pos("RELEASE", up);
+        if (p == 0) return std::nullopt;
+        return SubString(up, p + 8, 7);
+    }
+    if (serverGroup == "REPSYBASE") return sybaseForm();
+    return std::nullopt;
+}
+
+bool HasDbaRole(const std::string& roleSlot) {
+    StringList words;
+    SplitFields(roleSlot, " ", words);
+    for (const std::string& word : words) {
+        if (word == "DBA") return true;
+    }
+    return false;
+}
+
+// ---- routines ----
+
+void GetClient(SessionContext& ctx) {
+    TraceLine(ctx.sink, ctx.data, "getclient  " + ctx.session.CurrentTypeCode);
+    ctx.session.ClientToolPath = ClientToolFor(ctx.session.CurrentTypeCode, ctx.data.IsqlSlot, ctx.data.OsqlSlot,
+                                               ctx.data.SqlPlusSlot, ctx.session.ClientToolPath);
+    TraceLine(ctx.sink, ctx.data, "getclient-end  " + ctx.session.ClientToolPath);
+}
+
+bool BuildSessionConnection(SessionContext& ctx, const std::string& name, const std::string& databaseBoxText) {
+    int k = FindDataSourceKey(ctx.params.MDataSrc, name);
+    if (k < 0) return false;
+    MainSession& s = ctx.session;
+    TFData& d = ctx.data;
+    DataSourceEntry e = ReadDataSourceEntry(ctx.params.MDataSrc, k);
+    // The stored password serves only entries that connect by themselves; the prompt supplies it
+    // for the others.
+    if (e.autoConnect != "Y") e.password.clear();
+    s.CurrentEntry = e;
+    s.CurrentServerGroup = e.serverGroup;
+    s.CurrentEnvType = e.envType;
+    s.CurrentTypeCode = TypeCodeOf(e.serverGroup);
+    s.CurrentVersion = VersionOrZero(ctx, e.version, DataSourceNameOfKey(e.key));
+    s.CurrentConnStr = BuildConnectionString({s.CurrentTypeCode, DriverOf(d, s.CurrentTypeCode), e.loginFlags,
+                                              e.server, e.host, e.port, e.login, e.password});
+
+    d.ConnStrSlot = s.CurrentConnStr;
+    d.ServerSlot = e.server;
+    d.LoginSlot = e.login;
+    d.PasswordSlot = e.password;
+    d.AutoConnectSlot = e.autoConnect;
+    d.DatabaseSlot = databaseBoxText;
+    d.ServerTypeSlot = s.CurrentTypeCode + s.CurrentVersion;
+    d.ConfirmActionSlot = e.confirmAction;
+    d.EnvTypeSlot = e.envType;
+    d.DsnKeySlot = e.key;
+    d.LoginFlagsSlot = e.loginFlags;
+    d.HostSlot = e.host;
+    d.PortSlot = e.port;
+    d.EAutoConnect = e.autoConnect;
+    d.EConfirm = e.confirmAction;
+    return true;
+}
+
+ToolbarUpdate ChooseDataSource(SessionContext& ctx, const std::string& boxText,
+                               const std::string& databaseBoxText) {
+    ToolbarUpdate u;
+    std::string name = Trim(boxText);
+    if (name.empty() || ctx.data.DsnKeySlot == DataSourceKey(name)) return u;
+    ctx.sink.AddMessageLine("Connecting To " + boxText);
+    if (!BuildSessionConnection(ctx, name, databaseBoxText)) return u;
+    u.enableServerMenus = true;
+    MainSession& s = ctx.session;
+    bool automatic = s.CurrentEntry.autoConnect == "Y";
+    if (!automatic) {
+        if (!s.NoPasswordPrompt) {
+            ctx.params.MOther.Clear();
+            ctx.params.MOther.Add("ShowDBDlg");
+            u.commandFile = {"ShowDBDlg"};
+            ctx.data.CommandSlot.Post("ShowDBDlg");
+            ctx.params.MMisc.Clear();
+            for (const std::string& line :
+                 {std::string("FMain"), boxText, s.CurrentEntry.serverGroup, s.CurrentEntry.envType,
+                  s.CurrentEntry.login}) {
+                ctx.params.MMisc.Add(line);
+            }
+            if (s.LoginDone) u.timerOn = true;
+        }
+        return u;
+    }
+    u.Merge(ConnectDataSource(ctx, boxText));
+    if (s.QueryStatus == 1) return u;
+    if (s.CurrentTypeCode != "REP") {
+        GetUserRole(ctx);
+        const std::string& login = s.CurrentEntry.login;
+        if (ctx.data.RoleSlot.empty()) {
+            ctx.sink.AddMessageLine("User < " + login + " > connected with no role ");
+        } else {
+            ctx.sink.AddMessageLine("User < " + login + " > connected with role : " + ctx.data.RoleSlot);
+        }
+    }
+    u.dataSourceText = name;
+    u.repaintDataSource = true;
+    s.ConnectedDsnName = name;
+    ctx.data.SwitchStateSlot = "Y";
+    return u;
+}
+
+ToolbarUpdate ConnectDataSource(SessionContext& ctx, const std::string& boxText) {
+    ToolbarUpdate u;
+    MainSession& s = ctx.session;
+    TFData& d = ctx.data;
+    TraceLine(ctx.sink, d, "connectdsn ");
+    FindServerType(ctx);
+    if (s.QueryStatus == 1) {
+        d.ConnResultSlot = "Err";
+        if (s.ResultLines.Count() > 0) {
+            ctx.sink.AddBatch({MaskSecrets("Error:" + ctx.sink.Stamp() + ": " + StripDriverPrefix(s.ResultLines[0]))});
+        }
+        if (s.LoginDone && !s.ConnectedDsnName.empty() && s.ConnectedDsnName != boxText) {
+            u.commandFile = {"ReConnect", s.ConnectedDsnName};
+            u.timerOn = true;
+            return u;
+        }
+    }
+    if (!boxText.empty()) s.ConnectedDsnName = boxText;
+    bool noDatabases = s.CurrentServerGroup.rfind("REP", 0) == 0 || s.CurrentServerGroup.rfind("ORA", 0) == 0;
+    if (s.LoginDone) {
+        if (noDatabases) {
+            u.databaseText = "";
+            u.databaseItems = std::vector<std::string>{};
+            u.databaseEnabled = false;
+            u.tableMenuEnabled = false;
+        } else {
+            u.databaseEnabled = true;
+            u.focusDatabase = true;
+            u.tableMenuEnabled = true;
+        }
+    }
+    if (s.QueryStatus != 0) {
+        // A failed connect keeps its "Err"; only a version query without rows is no failure.
+        if (s.QueryStatus != 1) d.ConnResultSlot = "OK";
+        TraceLine(ctx.sink, d, "connectdsn-end ");
+        return u;
+    }
+    u.Merge(GetDB(ctx));
+    u.Merge(StoreSessionBlock(ctx, boxText));
+
+    std::vector<std::string> databases;
+    if (s.CurrentServerGroup == "SYBASE" || s.CurrentServerGroup == "SQLSERVER") {
+        RunMain(ctx, DatabaseListQuery());
+        if (s.QueryStatus != 1) {
+            for (const std::string& line : s.ResultLines) databases.push_back(Trim(line));
+        }
+    }
+    u.databaseItems = databases;
+
+    if (noDatabases) {
+        u.dbOptionEnabled = false;
+        u.dumpLoadCaption = "Export Import *";
+    } else if (s.CurrentServerGroup.rfind("SYB", 0) == 0) {
+        u.dbOptionEnabled = true;
+        u.dumpLoadCaption = "Dump Load *";
+    } else if (s.CurrentServerGroup.rfind("SQL", 0) == 0) {
+        u.dbOptionEnabled = true;
+        u.dumpLoadCaption = "Backup Restore *";
+    }
+    if (s.LoginDone) u.timerOn = true;
+    const std::string& login = d.LoginSlot;
+    ctx.sink.AddMessageLine("InfoDataSource " + boxText + " Connected as < " + login + " >");
+    u.connectedCaption = "Connected as < " + login + " >";
+    TraceLine(ctx.sink, d, "connectdsn-end ");
+    return u;
+}
+
+void FindServerType(SessionContext& ctx) {
+    MainSession& s = ctx.session;
+    TFData& d = ctx.data;
+    TraceLine(ctx.sink, d, "FindServerType ");
+    GetClient(ctx);
+    StringList script = VersionQuery(s.CurrentTypeCode);
+    if (s.CurrentTypeCode == "REP") {
+        MainClientLogin login;
+        login.clientPath = s.ClientToolPath;
+        login.login = d.LoginSlot;
+        login.password = d.PasswordSlot;
+        login.server = d.ServerSlot;
+        login.installDir = d.InstallDirSlot;
+        TakeResult(ctx, ctx.runner.RunClient(login, script, ctx.sink.Stamp()));
+    } else {
+        RunMain(ctx, script);
+    }
+    if (s.QueryStatus == 1) return;
+    std::string first = s.ResultLines.LineOrEmpty(0);
+    std::string text = Trim(ParseVersionText(s.CurrentServerGroup, first).value_or(first));
+    s.CurrentVersion = VersionOrZero(ctx, text, "the server " + d.ServerSlot);
+    d.ServerVersionSlot = s.CurrentVersion;
+    TraceLine(ctx.sink, d, "FindServerType-end ");
+}
+
+ToolbarUpdate GetDB(SessionContext& ctx) {
+    ToolbarUpdate u;
+    MainSession& s = ctx.session;
+    TFData& d = ctx.data;
+    TraceLine(ctx.sink, d, "GetBD ");
+    s.CurrentTypeCode = TypeCodeOf(s.CurrentServerGroup);
+    if (s.CurrentTypeCode == "ORA") GetUserRole(ctx);
+    std::string database;
+    if (s.CurrentTypeCode != "REP") {
+        StringList script = DefaultDatabaseQuery(s.CurrentTypeCode, d.LoginSlot, d.RoleSlot, s.ConnectedDsnName);
+        s.ResultLines.Clear();
+        RunMain(ctx, script);
+        if (s.QueryStatus == 1) {
+            // The result lines are empty after a failure; the error itself says more.
+            std::string text = Trim(s.ResultLines.Text());
+            ctx.sink.ShowMessage(text.empty() ? s.QueryErrorText : text);
+            return u;
+        }
+        database = Trim(s.ResultLines.LineOrEmpty(0));
+        u.databaseText = database;
+    }
+    d.DatabaseSlot = database;
+    s.Blocks.SetDatabase(s.SelectedWindowKey, database);
+    TraceLine(ctx.sink, d, "GetDB-end ");
+    return u;
+}
+
+void GetUserRole(SessionContext& ctx) {
+    MainSession& s = ctx.session;
+    TFData& d = ctx.data;
+    d.RoleSlot.clear();
+    StringList script = UserRoleQuery(s.CurrentTypeCode, VersionNumber(s.CurrentVersion), d.LoginSlot);
+    if (script.Empty()) return;
+    s.ResultLines.Clear();
+    RunMain(ctx, script);
+    if (s.QueryStatus == 1) return;
+    for (const std::string& line : s.ResultLines) {
+        std::string up = UpperCase(line);
+        if (up == "NULL") continue;
+        d.RoleSlot += " " + up;
+        d.WindowRoleSlot = d.RoleSlot;
+    }
+}
+
+bool RebuildSessionStrings(const TFData& data, const MainSession& session, std::string& connStr,
+                           std::string& clientCmd) {
+    const std::string& code = session.CurrentTypeCode;
+    if (!Builds(code)) return false;
+    connStr = BuildConnectionString({code, DriverOf(data, code), data.LoginFlagsSlot, data.ServerSlot,
+                                     data.HostSlot, data.PortSlot, data.LoginSlot, data.PasswordSlot});
+    clientCmd = BuildClientCommand({code, session.ClientToolPath, data.LoginFlagsSlot,
+                                    VersionNumber(session.CurrentVersion), data.ServerSlot, data.HostSlot,
+                                    data.LoginSlot, data.PasswordSlot});
+    return true;
+}
+
+ToolbarUpdate StoreSessionBlock(SessionContext& ctx, const std::string& dataSourceBoxText) {
+    ToolbarUpdate u;
+    MainSession& s = ctx.session;
+    TFData& d = ctx.data;
+    TraceLine(ctx.sink, d, ">> setparam " + s.SelectedWindowKey);
+    u.relabelWindow = s.SelectedWindowKey;
+    s.Blocks.Store(s.SelectedWindowKey, SessionBlock::FromRecord(d));
+    s.CurrentTypeCode = d.ServerTypeSlot.substr(0, 3);
+    s.CurrentVersion = d.ServerTypeSlot.size() > 3 ? d.ServerTypeSlot.substr(3) : std::string();
+    GetClient(ctx);
+    if (!dataSourceBoxText.empty()) {
+        std::string connStr, clientCmd;
+        if (RebuildSessionStrings(d, s, connStr, clientCmd)) {
+            d.ConnStrSlot = connStr;
+            d.ClientCmdSlot = clientCmd;
+        }
+    }
+    TraceLine(ctx.sink, d, "setparam-end " + d.ConnStrSlot);
+    u.timerOn = true;
+    return u;
+}
+
+ToolbarUpdate MakeBlockCurrent(SessionContext& ctx) {
+    ToolbarUpdate u;
+    MainSession& s = ctx.session;
+    TFData& d = ctx.data;
+    TraceLine(ctx.sink, d, "<<getparam " + s.SelectedWindowKey);
+    const SessionBlock* found = s.Blocks.Find(s.SelectedWindowKey);
+    if (!found) return u;
+    SessionBlock block = *found;
+
+    u.databaseText = block[BlockItem::Database];
+    s.CurrentServerGroup = ServerGroupOf(block[BlockItem::ServerType]);
+    u.enableServerMenus = true;
+    u.databaseEnabled = !(s.CurrentServerGroup == "REPSYBASE" || s.CurrentServerGroup == "ORACLE");
+    s.CurrentEnvType = block[BlockItem::EnvType];
+    std::string name = DataSourceNameOfKey(block[BlockItem::DsnKey]);
+    s.LastBoxChoice = name;
+    u.dataSourceText = name;
+    if (block[BlockItem::DsnKey] != d.DsnKeySlot) {
+        d.EAutoConnect = block[BlockItem::AutoConnect];
+        d.EConfirm = block[BlockItem::ConfirmAction];
+    }
+    block.ToRecord(d);
+
+    s.CurrentTypeCode = s.CurrentServerGroup.substr(0, 3);
+    s.CurrentVersion = d.ServerTypeSlot.size() > 3 ? d.ServerTypeSlot.substr(3) : std::string();
+    GetClient(ctx);
+    std::string connStr, clientCmd;
+    if (RebuildSessionStrings(d, s, connStr, clientCmd)) {
+        d.ClientCmdSlot = clientCmd;
+        d.ConnStrSlot = connStr;
+    }
+    d.WindowKeySlot = s.SelectedWindowKey;
+    TraceLine(ctx.sink, d, "getparam end " + d.ConnStrSlot);
+    return u;
+}

@@ -1,0 +1,117 @@
+#include "session/connectionstrings.h"
+
+#include "platform/text/strings.h"
+
+bool LocalFlag(const std::string& loginFlags) { return !loginFlags.empty() && loginFlags[0] == 'L'; }
+
+bool TrustedFlag(const std::string& loginFlags) { return loginFlags.size() > 1 && loginFlags[1] == 'Y'; }
+
+std::string ConnValue(const std::string& value) {
+    if (value.find_first_of(";{}=") == std::string::npos) return value;
+    return "{" + StringReplace(value, "}", "}}", ReplaceAll) + "}";
+}
+
+namespace {
+
+// The driver sits in braces already; only a closing brace inside it needs doubling.
+std::string DriverPart(const std::string& driver) {
+    return "Driver={" + StringReplace(driver, "}", "}}", ReplaceAll) + "}";
+}
+
+std::string SqlServerAddress(const ConnectionInput& in) {
+    return LocalFlag(in.loginFlags) ? ConnValue(in.host + "\\" + in.server) : ConnValue(in.server);
+}
+
+std::string OracleString(const ConnectionInput& in, bool testVariant) {
+    std::string up = UpperCase(in.driver);
+    std::string s = DriverPart(in.driver);
+    if (Pos("IN XE", up) > 0) {
+        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.host + ":" + in.port) + ";Pwd=" +
+             ConnValue(in.password);
+    } else if (Pos("HOME", up) > 0) {
+        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.server) + ";Pwd=" + ConnValue(in.password);
+    } else if (testVariant) {
+        s += ";Uid=" + ConnValue(in.login) + ";Server=" + ConnValue(in.server) + ";Pwd=" +
+             ConnValue(in.password);
+    } else {
+        s += ";Server=" + ConnValue(in.server) + ";UID=" + ConnValue(in.login) + ";PWD=" +
+             ConnValue(in.password);
+    }
+    if (TrustedFlag(in.loginFlags)) s += " as sysdba";
+    return s;
+}
+
+}  // namespace
+
+bool AseDriverTakesServerPort(const std::string& driver) {
+    std::string up = UpperCase(driver);
+    // FreeTDS knows no "NA=" key; it takes the host and port the way the ADAPTIVE drivers do.
+    return up.rfind("ADAPTIVE", 0) == 0 || Pos("FREETDS", up) > 0;
+}
+
+std::string BuildConnectionString(const ConnectionInput& in) {
+    std::string s = DriverPart(in.driver);
+    if (in.typeCode == "SQL") {
+        s += ";Server=" + SqlServerAddress(in);
+        if (TrustedFlag(in.loginFlags)) return s + ";trusted_connection=yes";
+        return s + ";Uid=" + ConnValue(in.login) + ";Pwd=" + ConnValue(in.password);
+    }
+    if (in.typeCode == "SYB" || in.typeCode == "REP") {
+        if (AseDriverTakesServerPort(in.driver)) {
+            s += ";Server=" + ConnValue(in.host) + ";Port=" + ConnValue(in.port);
+        } else {
+            s += ";NA=" + ConnValue(in.host + "," + in.port);
+        }
+        return s + ";Uid=" + ConnValue(in.login) + ";Pwd=" + ConnValue(in.password);
+    }
+    if (in.typeCode == "ORA") return OracleString(in, false);
+    return {};
+}
+
+std::string BuildTestConnectionString(const std::string& kind, const ConnectionInput& in) {
+    ConnectionInput typed = in;
+    if (kind == "SQLSERVER") {
+        typed.typeCode = "SQL";
+        if (TrustedFlag(in.loginFlags)) return BuildConnectionString(typed);
+        return DriverPart(in.driver) + ";Uid=" + ConnValue(in.login) + ";Server=" + SqlServerAddress(in) +
+               ";Pwd=" + ConnValue(in.password);
+    }
+    if (kind == "SYBASE") {
+        typed.typeCode = "SYB";
+        if (AseDriverTakesServerPort(in.driver)) return BuildConnectionString(typed);
+        return DriverPart(in.driver) + ";Uid=" + ConnValue(in.login) + ";Pwd=" + ConnValue(in.password) +
+               ";NA=" + ConnValue(in.host + "," + in.port);
+    }
+    if (kind == "ORACLE") return OracleString(in, true);
+    return {};
+}
+
+std::string BuildClientCommand(const ClientCommandInput& in) {
+    const std::string& c = in.clientPath;
+    bool local = LocalFlag(in.loginFlags);
+    bool trusted = TrustedFlag(in.loginFlags);
+    if (in.typeCode == "SYB" || in.typeCode == "REP") {
+        return c + " -U" + in.login + " -S" + in.server + " -P" + in.password;
+    }
+    if (in.typeCode == "SQL") {
+        if (trusted) {
+            if (in.version > 2000) return c + " -E -S " + (local ? in.host + "\\" + in.server : in.server);
+            return c + " -E -U" + in.login + " -S" + in.server;
+        }
+        if (local) return c + " -U" + in.login + " -S" + in.host + "\\" + in.server + " -P" + in.password;
+        return c + " -U" + in.login + " -S" + in.server + " -P" + in.password;
+    }
+    if (in.typeCode == "ORA") {
+        std::string s = c + " " + in.login + "/" + in.password + "@" + in.server;
+        return trusted ? s + " as sysdba" : s;
+    }
+    return {};
+}
+
+std::string ClientToolFor(const std::string& typeCode, const std::string& isql, const std::string& osql,
+                          const std::string& sqlplus, const std::string& current) {
+    if (typeCode == "SQL") return osql;
+    if (typeCode == "SYB" || typeCode == "REP") return isql;
+    if (typeCode == "ORA") return sqlplus;
+    return current;
+}

@@ -1,0 +1,60 @@
+#include "session/queryrunner.h"
+
+#include <chrono>
+
+#include "common/client/clientrunner.h"
+#include "common/kvo/kvorunner.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+
+MainQueryResult DefaultQueryRunner::RunQuery(const std::string& connStr, const std::string& statement,
+                                             int loginTimeout, const std::string& stamp) {
+    return RunMainOdbcQuery(connStr, statement, loginTimeout, stamp);
+}
+
+MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, const StringList& script,
+                                              const std::string& stamp) {
+    MainQueryResult result;
+    result.ran = true;
+
+    ClientLogin client;
+    client.kind = ClientKind::RepServer;
+    client.program = login.clientPath;
+    client.login = login.login;
+    client.password = login.password;
+    client.server = login.server;
+    ClientScriptOptions scriptOptions;
+    scriptOptions.scriptFile = login.sqlFile;
+    scriptOptions.outputFile = login.sqlFile + ".out";
+    scriptOptions.separator = "~";
+    scriptOptions.ownLogin = true;
+    ClientInvocation invocation = ClientScriptCommand(client, scriptOptions);
+
+    std::string dir = login.installDir.empty() ? std::string() : login.installDir + "/";
+    DeleteFileIfExists(dir + login.sqlFile + ".done");
+    Status saved = WriteTextLines(dir + login.sqlFile, script.Lines());
+    ClientRunResult run;
+    if (saved) {
+        ClientRunOptions options;
+        options.workDir = login.installDir;
+        if (clientTimeoutMs_ > 0) options.timeout = std::chrono::milliseconds(clientTimeoutMs_);
+        options.pump = pump_;
+        run = RunClientCommand(invocation, options, scriptOptions.outputFile);
+    } else {
+        run.status = Status::Error("Unable to Execute: " + CommandLineText(invocation) + ", Error: " +
+                                   saved.message());
+    }
+    if (!run.status) {
+        DeleteFileIfExists(dir + login.sqlFile);
+        DeleteFileIfExists(dir + scriptOptions.outputFile);
+        result.status = 1;
+        result.errorText = MaskSecrets(run.status.message());
+        result.messageLines.push_back("Error:" + stamp + ": " + result.errorText);
+        return result;
+    }
+    std::vector<std::string> lines;
+    ReadMainOutput(login.sqlFile, login.installDir, lines, result.status);
+    for (const std::string& line : lines) result.lines.Add(line);
+    if (result.status == 1 && !lines.empty()) result.errorText = MaskSecrets(lines.front());
+    return result;
+}

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/session/password.h"
+#include "platform/registry/registry.h"
+
+TEST(UnscramblePassword, SixDigitGroupsGivePositionsInTheAlphabet) {
+    std::string alphabet = kDefaultPwdAlphabet;
+    EXPECT_EQ(UnscramblePassword("100101100102", alphabet), alphabet.substr(0, 2));
+    EXPECT_EQ(UnscramblePassword("499500", alphabet), alphabet.substr(0, 1));
+    EXPECT_EQ(UnscramblePassword("", alphabet), "");
+    ASSERT_TRUE(TryUnscramblePassword("", alphabet).has_value());
+}
+
+TEST(UnscramblePassword, TextNotInTheStoredFormIsRefusedNotACrash) {
+    std::string alphabet = kDefaultPwdAlphabet;
+    for (const char* bad : {"12345", "abcdef", "100100", "100999", "1001011"}) {
+        EXPECT_FALSE(TryUnscramblePassword(bad, alphabet).has_value()) << bad;
+        EXPECT_EQ(UnscramblePassword(bad, alphabet), "") << bad;
+    }
+}
+
+TEST(ScramblePassword, RoundTripsAndRefusesMoreThanTenCharacters) {
+    std::string alphabet = kDefaultPwdAlphabet;
+    std::mt19937 random(7);
+    std::string stored;
+    ASSERT_TRUE(ScramblePassword("S3cr;t={x}", alphabet, stored, random).ok());
+    EXPECT_EQ(stored.size(), 60u);
+    EXPECT_EQ(UnscramblePassword(stored, alphabet), "S3cr;t={x}");
+    Status tooLong = ScramblePassword("elevenchars", alphabet, stored, random);
+    EXPECT_FALSE(tooLong.ok());
+    EXPECT_TRUE(stored.empty());
+    EXPECT_FALSE(ScramblePassword("\xc3\xa9", alphabet, stored, random).ok());
+}
+
+TEST(PasswordAlphabet, TheSettingReplacesTheBuiltInTextWhichIsTheDefault) {
+    auto dir = std::filesystem::temp_directory_path() / ("pwdalpha" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string ini = (dir / "registry.ini").string();
+    const char* old = std::getenv("VELMORA_REGISTRY");
+    std::string saved = old ? old : "";
+    setenv("VELMORA_REGISTRY", ini.c_str(), 1);
+    EXPECT_EQ(ReadPasswordAlphabet(), kDefaultPwdAlphabet);
+    Registry r(RootKey::LocalMachine);
+    ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    ASSERT_TRUE(r.WriteString("PwdAlphabet", "zyxwvutsrq").ok());
+    EXPECT_EQ(ReadPasswordAlphabet(), "zyxwvutsrq");
+    if (old) setenv("VELMORA_REGISTRY", saved.c_str(), 1); else unsetenv("VELMORA_REGISTRY");
+    std::filesystem::remove_all(dir);
+}

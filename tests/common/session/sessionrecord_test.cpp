@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "common/session/datasourceentry.h"
+#include "common/session/sessioncopy.h"
+#include "common/session/sessionrecord.h"
+
+TEST(TFData, StartsEmptyWithDesignTexts) {
+    TFData d;
+    EXPECT_EQ(d.LoginTimeout, 0);
+    EXPECT_EQ(d.EConfirm, "EConfirm");
+    EXPECT_EQ(d.EAutoConnect, "EAutoConnect");
+    EXPECT_TRUE(d.ConnStrSlot.empty());
+    EXPECT_TRUE(d.CommandSlot.Empty());
+    EXPECT_TRUE(d.CloseNoticeSlot.Empty());
+    EXPECT_FALSE(d.DebugOn());
+    d.SwitchArgSlot = "-D";
+    EXPECT_TRUE(d.DebugOn());
+}
+
+TEST(TFParams, MemosHoldTheirNameListBoxesSortedAndEmpty) {
+    TFParams p;
+    EXPECT_EQ(p.MDataSrc.Count(), 1);
+    EXPECT_EQ(p.MDataSrc[0], "MDataSrc");
+    EXPECT_EQ(p.MConfigDSN[0], "MConfigDSN");
+    EXPECT_EQ(p.LBDSN.Count(), 0);
+    p.LBDSN.Add("zeta,DEV,SYBASE");
+    p.LBDSN.Add("alpha,PROD,ORACLE");
+    EXPECT_EQ(p.LBDSN[0], "alpha,PROD,ORACLE");
+}
+
+TEST(SlotQueue, TwoWindowsClosingBetweenTicksAreBothSeen) {
+    TFData d;
+    d.CloseNoticeSlot.Post("SQL1");
+    d.CloseNoticeSlot.Post("SQL2");
+    d.CloseNoticeSlot.Post("");
+    EXPECT_EQ(d.CloseNoticeSlot.Count(), 2);
+    EXPECT_EQ(d.CloseNoticeSlot.Take(), "SQL1");
+    EXPECT_EQ(d.CloseNoticeSlot.Take(), "SQL2");
+    EXPECT_EQ(d.CloseNoticeSlot.Take(), "");
+}
+
+TEST(DataSourceEntry, OneEntryTwelveLinesKeyOnLineOne) {
+    StringList lines;
+    DataSourceEntry e{"SRV1", "PROD1_DSN", "sa", "pw", "PROD", "Y", "N", "NN", "SYBASE", "12.5", "h", "5000"};
+    AppendDataSourceEntry(lines, e);
+    ASSERT_EQ(lines.Count(), 12);
+    EXPECT_EQ(FindDataSourceKey(lines, "prod1"), 1);
+    EXPECT_EQ(FindDataSourceKey(lines, "prod2"), -1);
+    DataSourceEntry found;
+    ASSERT_TRUE(FindDataSourceEntry(lines, "Prod1", found));
+    EXPECT_EQ(found.Lines(), e.Lines());
+    EXPECT_EQ(found.Name(), "PROD1");
+
+    // A key on line 0 has no server line before it: no entry.
+    StringList odd{"PROD1_DSN", "x"};
+    EXPECT_EQ(FindDataSourceKey(odd, "prod1"), -1);
+}
+
+TEST(LoadSessionParams, CopiesTheRecordForTheWindow) {
+    TFData d;
+    d.ServerTypeSlot = "SQL20050";
+    d.ServerSlot = "S";
+    d.PasswordSlot = "pw";
+    d.LoginFlagsSlot = "LY";
+    SessionCopy c = LoadSessionParams(d, "SQL2");
+    EXPECT_EQ(c.WorkSqlFile, "SQL29.sql");
+    EXPECT_EQ(c.WorkOutFile, "SQL29.sql.out");
+    EXPECT_EQ(c.TypeCode, "SQL");
+    EXPECT_EQ(c.Version, "20050");
+    EXPECT_EQ(c.Server, "S");
+    EXPECT_EQ(c.Password, "pw");
+    EXPECT_EQ(c.LoginFlags, "LY");
+}
