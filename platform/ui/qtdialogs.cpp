@@ -1,1 +1,225 @@
 #include "platform/ui/qtdialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QStringList>
+#include <QThread>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Runs a dialog on the UI thread; a worker waits for it there.
+template <class F>
+auto OnUiThread(F f) -> decltype(f()) {
+    if (QThread::currentThread() == qApp->thread()) return f();
+    decltype(f()) result{};
+    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+const std::pair<DialogButton, QMessageBox::StandardButton> kButtonMap[] = {
+    {DialogButton::Ok, QMessageBox::Ok},           {DialogButton::Cancel, QMessageBox::Cancel},
+    {DialogButton::Yes, QMessageBox::Yes},         {DialogButton::No, QMessageBox::No},
+    {DialogButton::Abort, QMessageBox::Abort},     {DialogButton::Retry, QMessageBox::Retry},
+    {DialogButton::Ignore, QMessageBox::Ignore},   {DialogButton::All, QMessageBox::YesToAll},
+    {DialogButton::YesToAll, QMessageBox::YesToAll}, {DialogButton::NoToAll, QMessageBox::NoToAll},
+    {DialogButton::Close, QMessageBox::Close},     {DialogButton::Help, QMessageBox::Help},
+};
+
+QMessageBox::StandardButton ToQt(DialogButton b) {
+    for (const auto& [ours, qt] : kButtonMap)
+        if (ours == b) return qt;
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon ToQtIcon(MsgDlgType type) {
+    switch (type) {
+        case MsgDlgType::Warning:
+            return QMessageBox::Warning;
+        case MsgDlgType::Error:
+            return QMessageBox::Critical;
+        case MsgDlgType::Information:
+            return QMessageBox::Information;
+        case MsgDlgType::Confirmation:
+            return QMessageBox::Question;
+        case MsgDlgType::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+DialogButton FirstOffered(DialogButtons buttons) {
+    for (const auto& [ours, qt] : kButtonMap)
+        if (buttons.Has(ours)) return ours;
+    return DialogButton::Ok;
+}
+
+DialogButton ShowMessageBox(const MessageRequest& request) {
+    DialogButtons buttons = request.buttons.Bits() ? request.buttons : dlg::kOk;
+    QMessageBox box(ToQtIcon(request.type), Q(request.caption), Q(request.text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    // Server and tool messages may hold "<" and "&": never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    std::vector<std::pair<QAbstractButton*, DialogButton>> added;
+    for (const auto& [ours, qt] : kButtonMap) {
+        if (!buttons.Has(ours)) continue;
+        // All and YesToAll share Qt's button; the first one offered wins.
+        if (ours == DialogButton::YesToAll && buttons.Has(DialogButton::All)) continue;
+        added.emplace_back(box.addButton(qt), ours);
+    }
+    DialogButton def = request.defaultButton != DialogButton::None && buttons.Has(request.defaultButton)
+                           ? request.defaultButton
+                           : FirstOffered(buttons);
+    box.setDefaultButton(ToQt(def));
+    box.setEscapeButton(box.button(ToQt(DismissButton(buttons))));
+    box.exec();
+    for (const auto& [button, ours] : added)
+        if (box.clickedButton() == button) return ours;
+    return DismissButton(buttons);
+}
+
+QString FilterPatterns(const QString& patterns) {
+    QStringList parts = patterns.split(u';', Qt::SkipEmptyParts);
+    for (QString& p : parts) p = p.trimmed();
+    return parts.join(u' ');
+}
+
+}  // namespace
+
+QString QtFileFilter(const std::string& filter) {
+    QString f = Q(filter);
+    if (f.isEmpty()) return {};
+    if (!f.contains(u'|')) return f;
+    QStringList parts = f.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        // "Text files (*.txt)" already names its patterns; Qt reads the last parenthesised group.
+        if (description.endsWith(u')') && description.contains(u'('))
+            description = description.left(description.lastIndexOf(u'(')).trimmed();
+        if (description.isEmpty()) description = parts[i + 1];
+        out << description + " (" + FilterPatterns(parts[i + 1]) + ")";
+    }
+    return out.join(";;");
+}
+
+QString QtFilterEntry(const QString& qtFilter, int index) {
+    QStringList entries = qtFilter.split(";;", Qt::SkipEmptyParts);
+    if (index < 1 || index > entries.size()) return {};
+    return entries[index - 1];
+}
+
+QColor ColorFromNumber(int color) {
+    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+}
+
+int NumberFromColor(const QColor& color) {
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+DialogButton QtDialogs::Ask(const MessageRequest& request) {
+    if (!CanShow()) {
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+        return DismissButton(request.buttons);
+    }
+    return OnUiThread([&] { return ShowMessageBox(request); });
+}
+
+bool QtDialogs::AskText(const TextRequest& request, std::string& value) {
+    if (!CanShow()) return false;
+    return OnUiThread([&] {
+        QInputDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle(Q(request.caption));
+        dialog.setLabelText(Q(request.prompt));
+        dialog.setTextEchoMode(request.password ? QLineEdit::Password : QLineEdit::Normal);
+        dialog.setTextValue(Q(value));
+        if (dialog.exec() != QDialog::Accepted) return false;
+        value = dialog.textValue().toStdString();
+        return true;
+    });
+}
+
+bool QtDialogs::AskFile(const FileRequest& request, std::vector<std::string>& files) {
+    if (!CanShow()) return false;
+    return OnUiThread([&] {
+        QString filter = QtFileFilter(request.filter);
+        QFileDialog dialog(QApplication::activeWindow(), Q(request.title), Q(request.initialDir), filter);
+        switch (request.kind) {
+            case FileDialogKind::Open:
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                break;
+            case FileDialogKind::OpenMany:
+                dialog.setFileMode(QFileDialog::ExistingFiles);
+                break;
+            case FileDialogKind::Save:
+                dialog.setFileMode(QFileDialog::AnyFile);
+                dialog.setAcceptMode(QFileDialog::AcceptSave);
+                dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+                break;
+            case FileDialogKind::Folder:
+                dialog.setFileMode(QFileDialog::Directory);
+                dialog.setOption(QFileDialog::ShowDirsOnly, true);
+                break;
+        }
+        if (!request.defaultExt.empty()) dialog.setDefaultSuffix(Q(request.defaultExt));
+        QString entry = QtFilterEntry(filter, request.filterIndex);
+        if (!entry.isEmpty()) dialog.selectNameFilter(entry);
+        if (!request.fileName.empty()) dialog.selectFile(Q(request.fileName));
+        if (dialog.exec() != QDialog::Accepted) return false;
+        files.clear();
+        for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
+        return !files.empty();
+    });
+}
+
+bool QtDialogs::AskChoice(const ChoiceRequest& request) {
+    if (!CanShow()) return false;
+    return OnUiThread([&] {
+        QWidget* parent = QApplication::activeWindow();
+        switch (request.kind) {
+            case ChoiceKind::Font: {
+                if (!request.font) return false;
+                FontChoice& f = *request.font;
+                QFont initial(Q(f.name), f.size > 0 ? f.size : 10);
+                initial.setBold(f.bold);
+                initial.setItalic(f.italic);
+                initial.setUnderline(f.underline);
+                initial.setStrikeOut(f.strikeOut);
+                bool ok = false;
+                QFont chosen = QFontDialog::getFont(&ok, initial, parent);
+                if (!ok) return false;
+                f.name = chosen.family().toStdString();
+                f.size = chosen.pointSize();
+                f.bold = chosen.bold();
+                f.italic = chosen.italic();
+                f.underline = chosen.underline();
+                f.strikeOut = chosen.strikeOut();
+                return true;
+            }
+            case ChoiceKind::Color: {
+                if (!request.color) return false;
+                QColor chosen = QColorDialog::getColor(ColorFromNumber(*request.color), parent);
+                if (!chosen.isValid()) return false;
+                *request.color = NumberFromColor(chosen);
+                return true;
+            }
+            case ChoiceKind::Print: {
+                if (!request.printer) return false;
+                QPrintDialog dialog(request.printer, parent);
+                return dialog.exec() == QDialog::Accepted;
+            }
+        }
+        return false;
+    });
+}

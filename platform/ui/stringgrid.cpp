@@ -1,1 +1,325 @@
 #include "platform/ui/stringgrid.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// A row block is one malloc'd run: uint32 count, uint32 end offset per cell, then the cell bytes.
+// Trailing empty cells are not stored, so an empty row is a null pointer and costs 8 bytes.
+struct StringGrid::Block {
+    uint32_t count;
+};
+
+namespace {
+
+uint32_t CountOf(const void* b) {
+    if (!b) return 0;
+    uint32_t n;
+    std::memcpy(&n, b, sizeof n);
+    return n;
+}
+
+const uint32_t* EndsOf(const void* b) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const char*>(b) + sizeof(uint32_t));
+}
+
+const char* BytesOf(const void* b) {
+    return reinterpret_cast<const char*>(EndsOf(b) + CountOf(b));
+}
+
+std::string_view CellOf(const void* b, int col) {
+    if (!b || col < 0 || static_cast<uint32_t>(col) >= CountOf(b)) return {};
+    const uint32_t* ends = EndsOf(b);
+    uint32_t start = col == 0 ? 0 : ends[col - 1];
+    return std::string_view(BytesOf(b) + start, ends[col] - start);
+}
+
+// Builds a block from the cells, leaving out trailing empties; nullptr when nothing remains.
+void* BuildBlock(const std::string_view* cells, size_t count) {
+    while (count > 0 && cells[count - 1].empty()) --count;
+    if (count == 0) return nullptr;
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) bytes += cells[i].size();
+    size_t size = sizeof(uint32_t) * (1 + count) + bytes;
+    auto* b = static_cast<char*>(std::malloc(size));
+    if (!b) throw std::bad_alloc();
+    uint32_t n = static_cast<uint32_t>(count);
+    std::memcpy(b, &n, sizeof n);
+    auto* ends = reinterpret_cast<uint32_t*>(b + sizeof(uint32_t));
+    char* out = reinterpret_cast<char*>(ends + count);
+    uint32_t end = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!cells[i].empty()) std::memcpy(out + end, cells[i].data(), cells[i].size());
+        end += static_cast<uint32_t>(cells[i].size());
+        ends[i] = end;
+    }
+    return b;
+}
+
+}  // namespace
+
+StringGrid::StringGrid(int colCount, int rowCount) {
+    SetColCount(colCount);
+    SetRowCount(rowCount);
+}
+
+StringGrid::~StringGrid() {
+    for (Block* b : rows_) std::free(b);
+}
+
+StringGrid::Block* StringGrid::RowBlock(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return nullptr;
+    return rows_[row];
+}
+
+void StringGrid::ReplaceRow(int row, Block* block) {
+    if (static_cast<size_t>(row) >= rows_.size()) {
+        if (!block) return;
+        rows_.resize(row + 1, nullptr);
+    }
+    std::free(rows_[row]);
+    rows_[row] = block;
+}
+
+std::string StringGrid::Cells(int col, int row) const { return std::string(CellView(col, row)); }
+
+std::string_view StringGrid::CellView(int col, int row) const { return CellOf(RowBlock(row), col); }
+
+void StringGrid::SetCells(int col, int row, std::string_view text) {
+    if (col < 0 || row < 0) return;
+    Block* old = RowBlock(row);
+    uint32_t count = CountOf(old);
+    if (static_cast<uint32_t>(col) >= count && text.empty()) return;
+    // The text may live in this very row (a cell copied to its neighbour): the new block is built
+    // before the old one is freed.
+    size_t n = std::max<size_t>(count, col + 1);
+    scratch_.assign(n, std::string_view());
+    for (uint32_t i = 0; i < count; ++i) scratch_[i] = CellOf(old, i);
+    scratch_[col] = text;
+    ReplaceRow(row, static_cast<Block*>(BuildBlock(scratch_.data(), n)));
+    NotifyCells(col, row, col, row);
+}
+
+std::vector<std::string> StringGrid::Rows(int row) const {
+    std::vector<std::string> cells(colCount_);
+    Block* b = RowBlock(row);
+    for (int c = 0; c < colCount_; ++c) cells[c] = CellOf(b, c);
+    return cells;
+}
+
+void StringGrid::SetRowCells(int row, const std::string_view* cells, int count) {
+    if (row < 0) return;
+    Block* old = RowBlock(row);
+    int oldCount = static_cast<int>(CountOf(old));
+    ReplaceRow(row, static_cast<Block*>(BuildBlock(cells, std::max(count, 0))));
+    int last = std::max(oldCount, count) - 1;
+    if (last >= 0) NotifyCells(0, row, last, row);
+}
+
+void StringGrid::SetRows(int row, const std::vector<std::string>& cells) {
+    std::vector<std::string_view> views(cells.begin(), cells.end());
+    SetRowCells(row, views.data(), static_cast<int>(views.size()));
+}
+
+void StringGrid::SetRows(int row, std::initializer_list<std::string_view> cells) {
+    SetRowCells(row, cells.begin(), static_cast<int>(cells.size()));
+}
+
+std::vector<std::string> StringGrid::Cols(int col) const {
+    std::vector<std::string> cells(rowCount_);
+    for (int r = 0; r < rowCount_; ++r) cells[r] = CellView(col, r);
+    return cells;
+}
+
+void StringGrid::SetCols(int col, const std::vector<std::string>& cells) {
+    BeginUpdate();
+    int n = std::max(rowCount_, static_cast<int>(cells.size()));
+    for (int r = 0; r < n; ++r) SetCells(col, r, r < static_cast<int>(cells.size()) ? cells[r] : "");
+    EndUpdate();
+}
+
+void StringGrid::SetColCount(int count) {
+    count = std::max(count, 0);
+    int old = colCount_;
+    if (count == old) return;
+    if (count < old) DropColumnsFrom(count);
+    colCount_ = count;
+    colWidths_.resize(count, defaultColWidth_);
+    if (fixedCols_ >= count) fixedCols_ = std::max(count - 1, 0);
+    NotifyCounts(old, rowCount_);
+    // Columns shown again may have been dropped and refilled before a listener caught up.
+    if (count > old && rowCount_ > 0) NotifyCells(old, 0, count - 1, rowCount_ - 1);
+}
+
+void StringGrid::SetRowCount(int count) {
+    count = std::max(count, 0);
+    int old = rowCount_;
+    if (count == old) return;
+    if (count < old && rows_.size() > static_cast<size_t>(count)) {
+        for (size_t r = count; r < rows_.size(); ++r) std::free(rows_[r]);
+        rows_.resize(count);
+    }
+    rowCount_ = count;
+    if (fixedRows_ >= count) fixedRows_ = std::max(count - 1, 0);
+    NotifyCounts(colCount_, old);
+    if (count > old && colCount_ > 0) NotifyCells(0, old, colCount_ - 1, count - 1);
+}
+
+void StringGrid::EnsureRows(int rows, int step) {
+    if (rows <= rowCount_) return;
+    step = std::max(step, 1);
+    long long missing = static_cast<long long>(rows) - rowCount_;
+    long long steps = (missing + step - 1) / step;
+    SetRowCount(static_cast<int>(std::min<long long>(rowCount_ + steps * step, INT32_MAX)));
+}
+
+void StringGrid::DropColumnsFrom(int col) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        Block* b = rows_[r];
+        uint32_t count = CountOf(b);
+        if (count <= static_cast<uint32_t>(col)) continue;
+        scratch_.resize(col);
+        for (int i = 0; i < col; ++i) scratch_[i] = CellOf(b, i);
+        ReplaceRow(static_cast<int>(r), static_cast<Block*>(BuildBlock(scratch_.data(), col)));
+    }
+}
+
+void StringGrid::SetFixedRows(int n) {
+    n = std::clamp(n, 0, std::max(rowCount_ - 1, 0));
+    if (n == fixedRows_) return;
+    fixedRows_ = n;
+    NotifyLook();
+}
+
+void StringGrid::SetFixedCols(int n) {
+    n = std::clamp(n, 0, std::max(colCount_ - 1, 0));
+    if (n == fixedCols_) return;
+    fixedCols_ = n;
+    NotifyLook();
+}
+
+void StringGrid::SetDefaultColWidth(int width) {
+    defaultColWidth_ = std::max(width, 0);
+    std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
+    NotifyLook();
+}
+
+void StringGrid::SetDefaultRowHeight(int height) {
+    defaultRowHeight_ = std::max(height, 1);
+    NotifyLook();
+}
+
+int StringGrid::ColWidths(int col) const {
+    if (col < 0 || col >= static_cast<int>(colWidths_.size())) return defaultColWidth_;
+    return colWidths_[col];
+}
+
+void StringGrid::SetColWidths(int col, int width) {
+    if (col < 0 || col >= static_cast<int>(colWidths_.size())) return;
+    width = std::max(width, 0);
+    if (colWidths_[col] == width) return;
+    colWidths_[col] = width;
+    NotifyLook();
+}
+
+void StringGrid::Clear() {
+    for (Block* b : rows_) std::free(b);
+    rows_.clear();
+    rows_.shrink_to_fit();
+    if (colCount_ > 0 && rowCount_ > 0) NotifyCells(0, 0, colCount_ - 1, rowCount_ - 1);
+}
+
+void StringGrid::ClearRow(int row) {
+    if (!RowBlock(row)) return;
+    int last = static_cast<int>(CountOf(RowBlock(row))) - 1;
+    ReplaceRow(row, nullptr);
+    NotifyCells(0, row, last, row);
+}
+
+void StringGrid::ClearCol(int col) {
+    BeginUpdate();
+    for (size_t r = 0; r < rows_.size(); ++r) SetCells(col, static_cast<int>(r), {});
+    EndUpdate();
+}
+
+void StringGrid::BeginUpdate() { ++updateDepth_; }
+
+void StringGrid::EndUpdate() {
+    if (updateDepth_ == 0) return;
+    if (--updateDepth_ == 0) FlushPending();
+}
+
+void StringGrid::FlushPending() {
+    // Counts first, so listeners know the new extent before they hear which cells changed.
+    if (pendingCounts_) {
+        pendingCounts_ = false;
+        for (auto* l : listeners_) l->GridCountsChanged(pendingOldCols_, pendingOldRows_);
+    }
+    if (pendingCells_) {
+        pendingCells_ = false;
+        for (auto* l : listeners_) l->GridCellsChanged(dirtyCol0_, dirtyRow0_, dirtyCol1_, dirtyRow1_);
+    }
+    if (pendingLook_) {
+        pendingLook_ = false;
+        for (auto* l : listeners_) l->GridLookChanged();
+    }
+}
+
+void StringGrid::NotifyCells(int col0, int row0, int col1, int row1) {
+    if (listeners_.empty()) return;
+    if (updateDepth_ == 0) {
+        for (auto* l : listeners_) l->GridCellsChanged(col0, row0, col1, row1);
+        return;
+    }
+    if (!pendingCells_) {
+        pendingCells_ = true;
+        dirtyCol0_ = col0, dirtyRow0_ = row0, dirtyCol1_ = col1, dirtyRow1_ = row1;
+        return;
+    }
+    dirtyCol0_ = std::min(dirtyCol0_, col0);
+    dirtyRow0_ = std::min(dirtyRow0_, row0);
+    dirtyCol1_ = std::max(dirtyCol1_, col1);
+    dirtyRow1_ = std::max(dirtyRow1_, row1);
+}
+
+void StringGrid::NotifyCounts(int oldCols, int oldRows) {
+    if (listeners_.empty()) return;
+    if (updateDepth_ == 0) {
+        for (auto* l : listeners_) l->GridCountsChanged(oldCols, oldRows);
+        return;
+    }
+    if (!pendingCounts_) {
+        pendingCounts_ = true;
+        pendingOldCols_ = oldCols;
+        pendingOldRows_ = oldRows;
+    }
+}
+
+void StringGrid::NotifyLook() {
+    if (listeners_.empty()) return;
+    if (updateDepth_ == 0) {
+        for (auto* l : listeners_) l->GridLookChanged();
+        return;
+    }
+    pendingLook_ = true;
+}
+
+void StringGrid::AddListener(StringGridListener* listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void StringGrid::RemoveListener(StringGridListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+std::size_t StringGrid::MemoryBytes() const {
+    // glibc keeps an 8-byte header in front of each chunk.
+    std::size_t bytes = rows_.capacity() * sizeof(Block*) + colWidths_.capacity() * sizeof(int);
+    for (Block* b : rows_)
+        if (b) bytes += malloc_usable_size(b) + sizeof(size_t);
+    return bytes;
+}

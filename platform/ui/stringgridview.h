@@ -99,12 +99,19 @@ private:
     void ApplySelectionMode();
     bool AskSelect(int col, int row);
     void FlushModel() const;
+    void PressCell(QMouseEvent* event);
+    int SizingColumnAt(int x, int y) const;
+
+    friend class StringGridDelegate;
 
     std::unique_ptr<StringGrid> ownedGrid_;
     StringGrid* grid_ = nullptr;
     StringGridModel* model_ = nullptr;
     bool rowSelect_ = false;
     bool rangeSelect_ = false;
+    bool colSizing_ = false;
     bool applyingWidths_ = false;
-    bool pressMoved_ = false;
+    int sizingCol_ = -1;  // column whose right edge is being dragged
+    int sizingStartX_ = 0;
+    int sizingStartWidth_ = 0;
 };

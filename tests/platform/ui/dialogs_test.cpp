@@ -1,0 +1,183 @@
+#include "platform/ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/ui/qtdialogs.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tests/platform/ui/testapp.h"
+
+namespace {
+
+class DialogsTest : public AppTest {
+protected:
+    ScriptedDialogs dialogs;
+    ScopedAppDialogs installed{&dialogs};
+};
+
+TEST_F(DialogsTest, AnswersQuestionsInOrderAndRecordsWhatWasAsked) {
+    dialogs.Answer({DialogAnswer::Yes(), DialogAnswer::Cancel()});
+    EXPECT_EQ(AppDialogs().MessageDlg("Drop table t1 ?", MsgDlgType::Confirmation, dlg::kYesNo),
+              DialogButton::Yes);
+    EXPECT_EQ(AppDialogs().MessageBox("Dir Already Exists, Continue Installation ?", "Warning",
+                                      dlg::kYesNoCancel, MsgDlgType::Warning),
+              DialogButton::Cancel);
+
+    auto asked = dialogs.Asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, "Confirm");
+    EXPECT_EQ(asked[0].text, "Drop table t1 ?");
+    EXPECT_EQ(asked[0].buttons, dlg::kYesNo);
+    EXPECT_EQ(asked[1].caption, "Warning");
+    EXPECT_EQ(asked[1].type, MsgDlgType::Warning);
+    EXPECT_TRUE(dialogs.Problems().empty());
+}
+
+TEST_F(DialogsTest, NoticesTakeNoAnswer) {
+    dialogs.Answer(DialogAnswer::No());
+    AppDialogs().ShowMessage("Module is already open");
+    EXPECT_EQ(AppDialogs().MessageDlg("Done", MsgDlgType::Information, dlg::kOk), DialogButton::Ok);
+    EXPECT_EQ(dialogs.PendingAnswers(), 1u);
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"Module is already open", "Done"}));
+    EXPECT_EQ(dialogs.Last().caption, "Information");
+}
+
+TEST_F(DialogsTest, AMissingOrUnfitAnswerDismissesAndIsNoted) {
+    EXPECT_EQ(AppDialogs().MessageDlg("Continue?", MsgDlgType::Warning, dlg::kYesNo), DialogButton::No);
+    dialogs.Answer(DialogAnswer::Button(DialogButton::Retry));
+    EXPECT_EQ(AppDialogs().MessageDlg("Save?", MsgDlgType::Confirmation, dlg::kYesNoCancel),
+              DialogButton::Cancel);
+    EXPECT_EQ(dialogs.Problems().size(), 2u);
+}
+
+TEST_F(DialogsTest, InputAndPasswordBoxes) {
+    std::string value = "Y";
+    dialogs.Answer({DialogAnswer::Cancel(), DialogAnswer::Accept("N"), DialogAnswer::Accept()});
+    EXPECT_FALSE(AppDialogs().InputQuery("Continue With Failed Record", "[Y/N]", value));
+    EXPECT_EQ(value, "Y");
+    EXPECT_TRUE(AppDialogs().InputQuery("Continue With Failed Record", "[Y/N]", value));
+    EXPECT_EQ(value, "N");
+    EXPECT_EQ(AppDialogs().InputBox("Enter Text", "Add to End of Line", "keep"), "keep");
+
+    dialogs.Answer(DialogAnswer::Accept("s3cret"));
+    std::string password;
+    EXPECT_TRUE(AppDialogs().PasswordQuery("Reauthenticate ", "Enter Password ", password));
+    EXPECT_EQ(password, "s3cret");
+    EXPECT_EQ(dialogs.Last().kind, DialogKind::Password);
+    EXPECT_EQ(dialogs.Last().caption, "Reauthenticate ");
+    EXPECT_EQ(dialogs.Last().text, "Enter Password ");
+}
+
+TEST_F(DialogsTest, FileDialogsApplyTheDefaultExtension) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("ui_dialogs_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "query.sql") << "select 1";
+
+    dialogs.Answer({DialogAnswer::Accept((dir / "result").string()),
+                    DialogAnswer::Accept((dir / "query").string()), DialogAnswer::Cancel(),
+                    DialogAnswer::Accept(dir.string())});
+    std::string name = "proposed.txt";
+    EXPECT_TRUE(AppDialogs().GetSaveFileName("Text (*.txt)|*.txt", "txt", name));
+    EXPECT_EQ(name, (dir / "result.txt").string());
+    EXPECT_EQ(dialogs.Last().value, "proposed.txt");
+    EXPECT_EQ(dialogs.Last().filter, "Text (*.txt)|*.txt");
+
+    EXPECT_TRUE(AppDialogs().PromptForFileName(name, "SQL|*.sql", "sql"));
+    EXPECT_EQ(name, (dir / "query.sql").string());
+    EXPECT_FALSE(AppDialogs().GetOpenFileName("", "", name));
+    EXPECT_EQ(name, (dir / "query.sql").string());
+
+    std::string folder;
+    EXPECT_TRUE(AppDialogs().SelectDirectory("Location", folder));
+    EXPECT_EQ(folder, dir.string());
+    fs::remove_all(dir);
+}
+
+TEST_F(DialogsTest, ScopedDialogsRestoreThePrevious) {
+    ScriptedDialogs inner;
+    {
+        ScopedAppDialogs scope(&inner);
+        EXPECT_EQ(&AppDialogs(), &inner);
+    }
+    EXPECT_EQ(&AppDialogs(), &dialogs);
+}
+
+TEST(DialogHelpers, ConvertFiltersColoursAndNames) {
+    EXPECT_EQ(QtFileFilter("Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+              "Text files (*.txt);;All files (*.*)");
+    EXPECT_EQ(QtFileFilter("Scripts|*.sql;*.txt"), "Scripts (*.sql *.txt)");
+    EXPECT_EQ(QtFileFilter("Images (*.png *.bmp)"), "Images (*.png *.bmp)");
+    EXPECT_EQ(QtFilterEntry("A (*.a);;B (*.b)", 2), "B (*.b)");
+    EXPECT_EQ(QtFilterEntry("A (*.a)", 3), "");
+
+    EXPECT_EQ(NumberFromColor(ColorFromNumber(0x00336699)), 0x00336699);
+    EXPECT_EQ(ColorFromNumber(255), QColor(255, 0, 0));
+
+    struct Case {
+        const char *name, *ext, *expected;
+    };
+    for (const Case& c : {Case{"out", "txt", "out.txt"}, Case{"out.csv", "txt", "out.csv"},
+                          Case{"/tmp/a.b/out", ".xls", "/tmp/a.b/out.xls"}, Case{"out", "", "out"},
+                          Case{"", "txt", ""}})
+        EXPECT_EQ(AddDefaultExt(c.name, c.ext), c.expected) << c.name;
+
+    EXPECT_EQ(DismissButton(dlg::kYesNoCancel), DialogButton::Cancel);
+    EXPECT_EQ(DismissButton(dlg::kYesNo), DialogButton::No);
+    EXPECT_EQ(DismissButton(DialogButton::Abort | DialogButton::Retry), DialogButton::Abort);
+}
+
+// Presses `button` on the next message box that opens.
+void PressOnNextBox(QMessageBox::StandardButton button, QString* text, Qt::TextFormat* format) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        *text = box->text();
+        *format = box->textFormat();
+        box->button(button)->click();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+TEST(QtDialogsTest, ShowsPlainTextAndReturnsThePressedButton) {
+    TestApp();
+    QtDialogs qt;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    PressOnNextBox(QMessageBox::No, &text, &format);
+    EXPECT_EQ(qt.MessageDlg("Msg 102 <b>near</b> & co", MsgDlgType::Warning, dlg::kYesNoCancel),
+              DialogButton::No);
+    EXPECT_EQ(text, "Msg 102 <b>near</b> & co");
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(QtDialogsTest, AWorkersQuestionIsShownOnTheUiThread) {
+    TestApp();
+    QtDialogs qt;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    PressOnNextBox(QMessageBox::Yes, &text, &format);
+    DialogButton answer = DialogButton::None;
+    QEventLoop loop;
+    std::thread worker([&] {
+        answer = qt.MessageDlg("from a worker", MsgDlgType::Confirmation, dlg::kYesNo);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(answer, DialogButton::Yes);
+    EXPECT_EQ(text, "from a worker");
+}
+
+}  // namespace

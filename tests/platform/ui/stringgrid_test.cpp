@@ -1,0 +1,190 @@
+#include "platform/ui/stringgrid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Cells = std::vector<std::string>;
+
+TEST(StringGrid, AddressesColumnFirstWithTitlesAndNumbersAsData) {
+    StringGrid grid(4, 3);
+    grid.SetCells(0, 0, "#");
+    grid.SetCells(1, 0, "name");
+    grid.SetCells(0, 1, "1");
+    grid.SetCells(2, 1, "x");
+    grid[3][2] = "y";
+
+    EXPECT_EQ(grid.Cells(2, 1), "x");
+    EXPECT_EQ(grid.Cells(1, 2), "");
+    EXPECT_TRUE(grid[3][2] == "y");
+    EXPECT_EQ(std::string(grid[1][0]), "name");
+    EXPECT_EQ(grid.Rows(1), (Cells{"1", "", "x", ""}));
+    EXPECT_EQ(grid.Cols(0), (Cells{"#", "1", ""}));
+    EXPECT_EQ(grid.Cells(-1, 0), "");
+    EXPECT_EQ(grid.Cells(0, 99), "");
+}
+
+TEST(StringGrid, KeepsAnyBytesAndEmptyCellsBetweenFilledOnes) {
+    StringGrid grid(5, 2);
+    const std::string withNul("a\0b", 3);
+    grid.SetRows(1, {"", withNul, "", "\xc3\xa9t\xc3\xa9", ""});
+    EXPECT_EQ(grid.Cells(1, 1), withNul);
+    EXPECT_EQ(grid.Cells(3, 1), "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(grid.Cells(0, 1), "");
+    grid.SetCells(3, 1, "");
+    EXPECT_EQ(grid.Rows(1), (Cells{"", withNul, "", "", ""}));
+    grid.SetCells(1, 1, "");
+    EXPECT_EQ(grid.Rows(1), Cells(5));
+}
+
+TEST(StringGrid, CopiesACellWithinItsOwnRow) {
+    StringGrid grid(3, 2);
+    grid.SetRows(1, {"left", "middle"});
+    grid.SetCells(2, 1, grid.CellView(0, 1));
+    grid.SetCells(0, 1, grid.CellView(1, 1));
+    EXPECT_EQ(grid.Rows(1), (Cells{"middle", "middle", "left"}));
+}
+
+TEST(StringGrid, SetRowsReplacesTheWholeRow) {
+    StringGrid grid(4, 2);
+    grid.SetRows(1, {"a", "b", "c", "d"});
+    grid.SetRows(1, std::vector<std::string>{"z"});
+    EXPECT_EQ(grid.Rows(1), (Cells{"z", "", "", ""}));
+}
+
+// A cell written just outside the counts is kept and shows once the count grows, as callers that
+// write first and widen after rely on; a shrink drops what lies beyond, so grown rows start empty.
+TEST(StringGrid, CellsOutsideTheCountsAreKeptUntilAShrink) {
+    StringGrid grid(2, 2);
+    grid.SetCells(2, 0, "y");
+    grid.SetCells(1, 3, "late");
+    EXPECT_EQ(grid.Cells(2, 0), "y");
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    EXPECT_EQ(grid.Rows(0), (Cells{"", "", "y"}));
+    EXPECT_EQ(grid.Cells(1, 3), "late");
+
+    grid.SetColCount(2);
+    grid.SetRowCount(2);
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    EXPECT_EQ(grid.Cells(2, 0), "");
+    EXPECT_EQ(grid.Cells(1, 3), "");
+}
+
+TEST(StringGrid, ResultGridsGrowInWholeSteps) {
+    struct Case {
+        int rowCount, wanted, expected;
+    };
+    for (const Case& c : {Case{2, 2, 2}, Case{2, 3, 1002}, Case{2, 1002, 1002}, Case{2, 1003, 2002},
+                          Case{2002, 5000, 5002}, Case{10, 0, 10}}) {
+        StringGrid grid(2, c.rowCount);
+        grid.EnsureRows(c.wanted);
+        EXPECT_EQ(grid.RowCount(), c.expected) << c.rowCount << " -> " << c.wanted;
+    }
+    StringGrid grid(2, 2);
+    grid.EnsureRows(7, 5);
+    EXPECT_EQ(grid.RowCount(), 7);
+}
+
+TEST(StringGrid, FixedCountsSwitchAtRunTimeAndStayBelowTheCounts) {
+    StringGrid grid(3, 3);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    EXPECT_EQ(grid.FixedCols(), 1);
+    grid.SetFixedRows(0);
+    EXPECT_EQ(grid.FixedRows(), 0);
+    grid.SetFixedRows(1);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    grid.SetFixedRows(7);
+    EXPECT_EQ(grid.FixedRows(), 2);
+    grid.SetRowCount(2);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    grid.SetColCount(1);
+    EXPECT_EQ(grid.FixedCols(), 0);
+    grid.SetRowCount(-4);
+    EXPECT_EQ(grid.RowCount(), 0);
+    EXPECT_EQ(grid.FixedRows(), 0);
+}
+
+TEST(StringGrid, ColumnWidthsFollowTheCountAndTheDefault) {
+    StringGrid grid(2, 2);
+    EXPECT_EQ(grid.ColWidths(1), StringGrid::kDefaultColWidth);
+    grid.SetColWidths(1, 120);
+    grid.SetColCount(4);
+    EXPECT_EQ(grid.ColWidths(1), 120);
+    EXPECT_EQ(grid.ColWidths(3), StringGrid::kDefaultColWidth);
+    grid.SetDefaultColWidth(34);
+    EXPECT_EQ(grid.ColWidths(1), 34);
+    grid.SetColCount(5);
+    EXPECT_EQ(grid.ColWidths(4), 34);
+}
+
+TEST(StringGrid, ClearEmptiesCellsButKeepsTheShape) {
+    StringGrid grid(3, 4);
+    grid.SetFixedRows(2);
+    grid.SetColWidths(2, 99);
+    for (int r = 0; r < 4; ++r) grid.SetRows(r, {"a", "b", "c"});
+    grid.ClearRow(1);
+    EXPECT_EQ(grid.Rows(1), Cells(3));
+    grid.ClearCol(2);
+    EXPECT_EQ(grid.Cols(2), Cells(4));
+    EXPECT_EQ(grid.Cells(1, 3), "b");
+    grid.Clear();
+    EXPECT_EQ(grid.Cells(0, 0), "");
+    EXPECT_EQ(grid.ColCount(), 3);
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.FixedRows(), 2);
+    EXPECT_EQ(grid.ColWidths(2), 99);
+}
+
+struct Recorder : StringGridListener {
+    std::vector<std::string> events;
+    void GridCellsChanged(int c0, int r0, int c1, int r1) override {
+        events.push_back("cells " + std::to_string(c0) + "," + std::to_string(r0) + " " +
+                         std::to_string(c1) + "," + std::to_string(r1));
+    }
+    void GridCountsChanged(int oldCols, int oldRows) override {
+        events.push_back("counts from " + std::to_string(oldCols) + "x" + std::to_string(oldRows));
+    }
+    void GridLookChanged() override { events.push_back("look"); }
+};
+
+TEST(StringGrid, ABatchIsAnnouncedOnceCountsFirst) {
+    StringGrid grid(3, 2);
+    Recorder rec;
+    grid.AddListener(&rec);
+    grid.BeginUpdate();
+    for (int r = 1; r <= 2500; ++r) {
+        grid.EnsureRows(r + 1);
+        grid.SetCells(1, r, "v");
+    }
+    grid.SetFixedCols(0);
+    grid.EndUpdate();
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"counts from 3x2", "cells 0,1 2,3001", "look"}));
+
+    rec.events.clear();
+    grid.SetCells(2, 5, "w");
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"cells 2,5 2,5"}));
+    grid.RemoveListener(&rec);
+}
+
+// Result grids hold hundreds of thousands of rows: the store must stay close to the text itself.
+TEST(StringGrid, StoresCellsCompactly) {
+    const int rows = 100000, cols = 8;
+    StringGrid grid(cols, 1);
+    std::vector<std::string> row(cols, std::string(10, 'x'));
+    for (int r = 0; r < rows; ++r) {
+        grid.EnsureRows(r + 1);
+        grid.SetRows(r, row);
+    }
+    double perCell = static_cast<double>(grid.MemoryBytes()) / (rows * cols) - 10.0;
+    EXPECT_LT(perCell, 40.0);
+    EXPECT_EQ(grid.Cells(7, rows - 1), std::string(10, 'x'));
+}
+
+}  // namespace
