@@ -98,7 +98,7 @@ private:
 SQLRETURN DescribeColumns(SQLHSTMT statement, SQLSMALLINT count, std::vector<ColumnInfo>& columns) {
     columns.clear();
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(count); ++c) {
-        std::vector<SQLCHAR> name(256);
+        std::vector<SQLCHAR> name(1024);
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
         SQLULEN size = 0;
         SQLRETURN ret = SQLDescribeCol(statement, c, name.data(), static_cast<SQLSMALLINT>(name.size()),

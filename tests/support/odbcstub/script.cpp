@@ -236,6 +236,7 @@ private:
     }
 
     bool ParseConnect(StubScript& script) {
+        size_t firstLine = index_;
         for (++index_; index_ < lines_.size(); ++index_) {
             std::string rest;
             std::string word = FirstWord(lines_[index_], rest);
@@ -252,6 +253,7 @@ private:
                 return Fail("unknown word \"" + word + "\" in connect");
             }
         }
+        index_ = firstLine;
         return Fail("connect without end");
     }
 
@@ -293,6 +295,7 @@ private:
     }
 
     bool ParseMatch(const std::string& rest, StubScript& script) {
+        size_t firstLine = index_;
         StubRule rule;
         if (!ParsePattern(rest, rule)) return false;
         StubItem* current = nullptr;
@@ -365,6 +368,7 @@ private:
                 return Fail("unknown word \"" + word + "\" in match");
             }
         }
+        index_ = firstLine;
         return Fail("match without end");
     }
 

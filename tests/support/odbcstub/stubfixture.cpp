@@ -10,8 +10,7 @@ namespace odbcstub {
 
 namespace {
 
-const char* const kEnvNames[] = {"ODBCSYSINI", "ODBCINSTINI", "ODBCINI", "VELMORA_STUB_SCRIPT",
-                                 "VELMORA_STUB_LOG"};
+const char* const kEnvNames[] = {"VELMORA_STUB_SCRIPT", "VELMORA_STUB_LOG"};
 
 // A fixture that cannot set itself up leaves nothing worth testing.
 [[noreturn]] void Abort(const std::string& why) {
@@ -32,25 +31,60 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
+std::string MakeTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-odbcstub-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Abort("cannot make a temporary folder");
+    return pattern;
+}
+
+std::string& IniFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveIniFolder() {
+    std::error_code ignored;
+    if (!IniFolder().empty()) std::filesystem::remove_all(IniFolder(), ignored);
+}
+
 }  // namespace
 
 std::string DriverPath() { return std::string(VELMORA_TEST_SUPPORT) + "/libvelmoraodbcstub.so"; }
 
+std::string OdbcIniFolder() {
+    if (IniFolder().empty()) {
+        IniFolder() = MakeTempFolder();
+        WriteText(IniFolder() + "/odbcinst.ini", "");
+        WriteText(IniFolder() + "/odbc.ini", "");
+        std::atexit(RemoveIniFolder);
+    }
+    setenv("ODBCSYSINI", IniFolder().c_str(), 1);
+    unsetenv("ODBCINSTINI");
+    setenv("ODBCINI", (IniFolder() + "/odbc.ini").c_str(), 1);
+    return IniFolder();
+}
+
+void RegisterDrivers(const std::vector<std::pair<std::string, std::string>>& drivers) {
+    std::string text;
+    for (const auto& [name, library] : drivers) {
+        text += "[" + name + "]\nDescription = " + name + "\nDriver = " + library + "\nUsageCount = 1\n\n";
+    }
+    std::string folder = OdbcIniFolder();
+    WriteText(folder + "/odbcinst.ini", text);
+    WriteText(folder + "/odbc.ini", "");
+}
+
 StubFixture::StubFixture(std::vector<std::string> driverNames) : drivers_(std::move(driverNames)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-odbcstub-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Abort("cannot make a temporary folder");
-    dir_ = pattern;
+    dir_ = MakeTempFolder();
     for (const char* name : kEnvNames) {
         const char* value = std::getenv(name);
         hadEnv_[name] = value != nullptr;
         if (value) savedEnv_[name] = value;
     }
-    WriteOdbcInst();
-    WriteText(dir_ + "/odbc.ini", "");
+    std::vector<std::pair<std::string, std::string>> drivers;
+    for (const std::string& name : drivers_) drivers.emplace_back(name, DriverPath());
+    RegisterDrivers(drivers);
     WriteText(scriptPath(), "");
-    setenv("ODBCSYSINI", dir_.c_str(), 1);
-    unsetenv("ODBCINSTINI");
-    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
     setenv("VELMORA_STUB_SCRIPT", scriptPath().c_str(), 1);
     setenv("VELMORA_STUB_LOG", logPath().c_str(), 1);
 }
@@ -68,15 +102,6 @@ std::string StubFixture::scriptPath() const { return dir_ + "/script.txt"; }
 
 std::string StubFixture::logPath() const { return dir_ + "/statements.log"; }
 
-void StubFixture::WriteOdbcInst() const {
-    std::string text;
-    for (const std::string& name : drivers_) {
-        text += "[" + name + "]\nDescription = Velmora stub driver\nDriver = " + DriverPath() +
-                "\nSetup = \nUsageCount = 1\n\n";
-    }
-    WriteText(dir_ + "/odbcinst.ini", text);
-}
-
 void StubFixture::WriteScript(const std::string& text) { WriteText(scriptPath(), text); }
 
 void StubFixture::AddDataSource(const std::string& name, const std::string& driver,
@@ -84,7 +109,7 @@ void StubFixture::AddDataSource(const std::string& name, const std::string& driv
     odbcIni_ += "[" + name + "]\nDriver = " + driver + "\n";
     for (const auto& [key, value] : keys) odbcIni_ += key + " = " + value + "\n";
     odbcIni_ += "\n";
-    WriteText(dir_ + "/odbc.ini", odbcIni_);
+    WriteText(OdbcIniFolder() + "/odbc.ini", odbcIni_);
 }
 
 std::string StubFixture::WriteFile(const std::string& name, const std::string& text) const {

@@ -1,14 +1,17 @@
-// Test fixture for the stub ODBC driver: a temporary folder with an odbcinst.ini that registers
-// the stub under driver names of real servers, a script (see README.md) and the statement log the
-// driver writes. While the fixture lives, ODBCSYSINI points at the folder and VELMORA_STUB_SCRIPT /
-// VELMORA_STUB_LOG at its script and log, so code that builds its own connection strings reaches
-// the stub too; the previous environment comes back on destruction.
+// Test fixture for the stub ODBC driver: an odbcinst.ini that registers the stub under driver names
+// of real servers, a script (see README.md) and the statement log the driver writes. While the
+// fixture lives, VELMORA_STUB_SCRIPT / VELMORA_STUB_LOG name its script and log, so code that builds
+// its own connection strings reaches the stub too; they are restored on destruction.
+//
+// unixODBC reads ODBCSYSINI once per process and only then re-reads the files in that folder, so
+// every test of a process shares one ini folder (OdbcIniFolder) whose files are rewritten per test.
 //
 // Threading: one fixture per test, created and read on the test's thread. The environment
 // variables are process-wide, so fixtures must not overlap in time.
 #pragma once
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,14 @@ namespace odbcstub {
 
 // The built driver library (VELMORA_TEST_SUPPORT/libvelmoraodbcstub.so).
 std::string DriverPath();
+
+// The process-wide folder holding odbcinst.ini and odbc.ini: made on first use, ODBCSYSINI and
+// ODBCINI point at it from then on, removed when the process exits.
+std::string OdbcIniFolder();
+
+// Rewrites odbcinst.ini in OdbcIniFolder() with these drivers (section name, library path) and
+// empties odbc.ini. For tests of real drivers such as SQLite.
+void RegisterDrivers(const std::vector<std::pair<std::string, std::string>>& drivers);
 
 // One record of the driver's log.
 struct LogEntry {
@@ -32,13 +43,15 @@ public:
     StubFixture(const StubFixture&) = delete;
     StubFixture& operator=(const StubFixture&) = delete;
 
+    // This fixture's own temporary folder (script, log, other files); odbcinst.ini and odbc.ini
+    // live in OdbcIniFolder().
     const std::string& dir() const { return dir_; }
     std::string scriptPath() const;
     std::string logPath() const;
 
     // Replaces the script.
     void WriteScript(const std::string& text);
-    // Adds a data source to odbc.ini (ODBCINI points at it) with the given extra keys.
+    // Adds a data source to odbc.ini with the given extra keys.
     void AddDataSource(const std::string& name, const std::string& driver,
                        const std::map<std::string, std::string>& keys = {});
     // Another file in the temporary folder; returns its path.
@@ -54,8 +67,6 @@ public:
     void ClearLog() const;
 
 private:
-    void WriteOdbcInst() const;
-
     std::string dir_;
     std::vector<std::string> drivers_;
     std::string odbcIni_;

@@ -1,0 +1,298 @@
+// The runner through unixODBC against the stub driver: several result sets, row counts, messages,
+// errors inside a batch, the statements the server received, refused logins and cancelling.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "common/odbc/odbc.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+using odbcstub::StubFixture;
+
+namespace {
+
+OdbcRunResult RunStub(const StubFixture& stub, const std::string& sql, CollectingSink& sink,
+                  const OdbcRunOptions& options = {}) {
+    return RunOdbc(stub.ConnectionString("UID=sa;PWD=secret"), 30, sql, sink, nullptr, options);
+}
+
+TEST(OdbcStubTest, SeveralResultSetsRowCountsAndMessagesInOrder) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+match exact exec sp_report
+  info 01000 0 [Sybase][ODBC Driver][Adaptive Server Enterprise]Starting report
+  columns name VARCHAR(30) | crdate datetime:TIMESTAMP | size INT NOT NULL
+  row master | 2024-01-02 10:11:12.000 | 100
+  row \N | | 0
+  rowcount 3
+  columns total DECIMAL(10,2)
+  info 01000 7 warning on second set
+  row 12.50
+end
+)");
+    CollectingSink sink;
+    OdbcRunResult result = RunStub(stub, "exec sp_report", sink);
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(sink.events, (std::vector<std::string>{
+                               "info [01000] (0) [Sybase][ODBC Driver][Adaptive Server Enterprise]Starting report",
+                               "rowcount -1", "result 0", "end", "rowcount 3",
+                               "info [01000] (7) warning on second set", "result 1", "end"}));
+    ASSERT_EQ(sink.resultSets.size(), 2u);
+    const auto& first = sink.resultSets[0];
+    ASSERT_EQ(first.columns.size(), 3u);
+    EXPECT_EQ(first.columns[1].name, "crdate");
+    EXPECT_EQ(first.columns[1].typeName, "datetime");
+    EXPECT_EQ(first.columns[1].sqlType, 93);  // SQL_TYPE_TIMESTAMP
+    EXPECT_EQ(first.columns[0].size, 30u);
+    EXPECT_EQ(first.columns[2].nullable, Nullable::No);
+    EXPECT_EQ(first.columns[0].nullable, Nullable::Yes);
+    EXPECT_EQ(first.rows, (std::vector<OdbcRow>{{"master", "2024-01-02 10:11:12.000", "100"},
+                                                {std::nullopt, "", "0"}}));
+    EXPECT_EQ(sink.resultSets[1].columns[0].decimalDigits, 2);
+    EXPECT_EQ(sink.resultSets[1].rows, (std::vector<OdbcRow>{{"12.50"}}));
+    EXPECT_EQ(sink.messages.size(), 2u);
+}
+
+TEST(OdbcStubTest, LongValuesAndNamesArriveWhole) {
+    std::string value;
+    for (int i = 0; value.size() < 30000; ++i) value += "chunk" + std::to_string(i) + ",";
+    std::string name(1500, 'n');
+    StubFixture stub;
+    stub.WriteScript("match exact select text\n  columns " + name + " TEXT\n  row " + value + "\nend\n");
+    CollectingSink sink;
+    OdbcRunResult result = RunStub(stub, "select text", sink);
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    ASSERT_EQ(sink.resultSets.size(), 1u);
+    EXPECT_EQ(sink.resultSets[0].columns[0].name, name);
+    EXPECT_EQ(sink.resultSets[0].rows, (std::vector<OdbcRow>{{value}}));
+}
+
+TEST(OdbcStubTest, ErrorEndsTheRunWithTheServersDiagnostics) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+match prefix select * from nosuch
+  error 42S02 208 [FreeTDS][SQL Server]Invalid object name 'nosuch'.
+  error 42000 8180 [FreeTDS][SQL Server]Statement(s) could not be prepared.
+end
+)");
+    CollectingSink sink;
+    OdbcRunResult result = RunStub(stub, "select * from nosuch where 1 = 1", sink);
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.status.message(),
+              "[42S02] (208) [FreeTDS][SQL Server]Invalid object name 'nosuch'.\n"
+              "[42000] (8180) [FreeTDS][SQL Server]Statement(s) could not be prepared.");
+    ASSERT_EQ(result.diagnostics.size(), 2u);
+    EXPECT_EQ(result.diagnostics[0].nativeCode, 208);
+    EXPECT_TRUE(sink.events.empty());
+}
+
+struct BatchCase {
+    bool continueAfterError;
+    std::vector<std::string> events;
+};
+
+class OdbcStubBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(OdbcStubBatchTest, ErrorInsideABatch) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+match any
+  columns a INT
+  row 1
+  error 42S02 208 Invalid object name 'x'.
+  columns b INT
+  row 2
+end
+)");
+    CollectingSink sink;
+    OdbcRunOptions options;
+    options.continueAfterError = GetParam().continueAfterError;
+    OdbcRunResult result = RunStub(stub, "select 1\nselect * from x\nselect 2", sink, options);
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_EQ(result.status.message(), "[42S02] (208) Invalid object name 'x'.");
+    EXPECT_EQ(sink.events, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StopOrGoOn, OdbcStubBatchTest,
+    ::testing::Values(BatchCase{false, {"result 0", "end"}},
+                      BatchCase{true, {"result 0", "end", "error [42S02] (208) Invalid object name 'x'.",
+                                       "result 1", "end"}}));
+
+TEST(OdbcStubTest, RecordsEveryStatementAndTheConnectionString) {
+    StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+match regex ^use 
+  info 01000 5701 [FreeTDS][SQL Server]Changed database context to 'pubs2'.
+end
+match exact <<
+select name
+from sysobjects
+>>
+  columns name VARCHAR(255)
+  row authors
+end
+)");
+    std::string connectionString = stub.ConnectionString("SERVER=db1;UID=sa;PWD=x;database=master");
+    OdbcConnection connection;
+    ASSERT_TRUE(connection.Connect(connectionString, 10).ok());
+    CollectingSink use;
+    ASSERT_TRUE(connection.Execute("use pubs2", use).status.ok());
+    EXPECT_EQ(use.events,
+              (std::vector<std::string>{
+                  "info [01000] (5701) [FreeTDS][SQL Server]Changed database context to 'pubs2'.",
+                  "rowcount -1"}));
+    CollectingSink select;
+    ASSERT_TRUE(connection.Execute("select name\nfrom sysobjects", select).status.ok());
+    ASSERT_EQ(select.resultSets.size(), 1u);
+    EXPECT_EQ(select.resultSets[0].rows, (std::vector<OdbcRow>{{"authors"}}));
+    CollectingSink unknown;
+    OdbcRunResult failed = connection.Execute("drop table authors", unknown);
+    EXPECT_FALSE(failed.status.ok());
+    EXPECT_NE(failed.status.message().find("No script entry matches"), std::string::npos);
+    connection.Disconnect();
+
+    EXPECT_EQ(stub.ConnectionStrings(), (std::vector<std::string>{connectionString}));
+    EXPECT_EQ(stub.Statements(),
+              (std::vector<std::string>{"use pubs2", "select name\nfrom sysobjects", "drop table authors"}));
+    EXPECT_EQ(stub.Log().back().kind, "DISCONNECT");
+}
+
+TEST(OdbcStubTest, RefusedLoginRunsNoStatement) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+connect
+  refuse PWD=wrong
+  error 28000 4002 [Sybase][ODBC Driver][Adaptive Server Enterprise]Login failed.
+  info 01000 5701 Changed database context to 'master'.
+end
+match any
+  rowcount 0
+end
+)");
+    CollectingSink refused;
+    OdbcRunResult result = RunOdbc(stub.ConnectionString("UID=sa;PWD=wrong"), 10, "select 1", refused);
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_EQ(result.status.message(),
+              "[28000] (4002) [Sybase][ODBC Driver][Adaptive Server Enterprise]Login failed.");
+    EXPECT_TRUE(refused.events.empty());
+    EXPECT_TRUE(stub.Statements().empty());
+    EXPECT_EQ(stub.ConnectionStrings().size(), 1u);
+
+    CollectingSink accepted;
+    result = RunOdbc(stub.ConnectionString("UID=sa;PWD=right"), 10, "select 1", accepted);
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(accepted.events,
+              (std::vector<std::string>{"info [01000] (5701) Changed database context to 'master'.",
+                                        "rowcount 0"}));
+    EXPECT_EQ(stub.Statements(), (std::vector<std::string>{"select 1"}));
+}
+
+TEST(OdbcStubTest, EachRealDriverNameReachesTheStub) {
+    for (const char* name : {"Adaptive Server Enterprise", "SQL Server", "Oracle in XE", "FreeTDS"}) {
+        StubFixture stub({name});
+        stub.WriteScript("match any\n  columns v VARCHAR\n  row ok\nend\n");
+        CollectingSink sink;
+        OdbcRunResult result = RunOdbc("DRIVER={" + std::string(name) + "};UID=u;PWD=p", 10, "select 1", sink);
+        ASSERT_TRUE(result.status.ok()) << name << ": " << result.status.message();
+        ASSERT_EQ(sink.resultSets.size(), 1u) << name;
+        EXPECT_EQ(stub.ConnectionStrings().front(), "DRIVER={" + std::string(name) + "};UID=u;PWD=p");
+    }
+}
+
+TEST(OdbcStubTest, BadScriptFailsTheConnectWithTheLine) {
+    struct Case {
+        const char* script;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"match exact x\n  row 1\nend\n", "line 2: row before columns"},
+                          Case{"match any\n  columns a INT | b INT\n  row 1\nend\n", "line 3: 1 values for 2"},
+                          Case{"bogus\n", "line 1: unknown word \"bogus\""},
+                          Case{"match any\n  columns a NOTATYPE\nend\n", "line 2: unknown type"},
+                          Case{"match any\n  rowcount 1\n", "line 1: match without end"}}) {
+        StubFixture stub;
+        stub.WriteScript(c.script);
+        CollectingSink sink;
+        OdbcRunResult result = RunStub(stub, "x", sink);
+        EXPECT_FALSE(result.status.ok());
+        EXPECT_NE(result.status.message().find(c.expected), std::string::npos) << result.status.message();
+    }
+}
+
+// Waits for the driver to log that the statement arrived; the ctest timeout bounds a hang.
+void WaitForExec(const StubFixture& stub) {
+    while (stub.Statements().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+class OdbcStubCancelTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OdbcStubCancelTest, CancelFromAnotherThreadEndsTheRun) {
+    StubFixture stub;
+    stub.WriteScript(GetParam());
+    OdbcCancel cancel;
+    CollectingSink sink;
+    OdbcRunResult result;
+    std::thread worker([&] {
+        result = RunOdbc(stub.ConnectionString(), 10, "waitfor delay '01:00:00'", sink, &cancel);
+    });
+    WaitForExec(stub);
+    cancel.Cancel();
+    worker.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_TRUE(cancel.cancelled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileExecutingOrFetching, OdbcStubCancelTest,
+    ::testing::Values("match any\n  sleep 3600000\n  columns a INT\n  row 1\nend\n",
+                      "match any\n  columns a INT\n  rowsleep 3600000\n  generate 10 {n}\nend\n",
+                      "match any\n  columns a INT\n  row 1\n  sleep 3600000\n  columns b INT\nend\n"));
+
+TEST(OdbcStubTest, CancelBeforeTheRunStopsItBeforeConnecting) {
+    StubFixture stub;
+    stub.WriteScript("match any\n  rowcount 1\nend\n");
+    OdbcCancel cancel;
+    cancel.Cancel();  // nothing runs: harmless, but the run that follows is off
+    CollectingSink sink;
+    OdbcRunResult result = RunOdbc(stub.ConnectionString(), 10, "select 1", sink, &cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(stub.Log().empty());
+
+    cancel.Reset();
+    result = RunOdbc(stub.ConnectionString(), 10, "select 1", sink, &cancel);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(sink.rowCounts, (std::vector<long long>{1}));
+}
+
+TEST(OdbcStubTest, GeneratedRowsAllArrive) {
+    StubFixture stub;
+    stub.WriteScript("match any\n  columns id INT | name VARCHAR\n  generate 2500 {n} | row {n}\nend\n");
+    CollectingSink sink;
+    ASSERT_TRUE(RunStub(stub, "select *", sink).status.ok());
+    ASSERT_EQ(sink.resultSets.size(), 1u);
+    ASSERT_EQ(sink.resultSets[0].rows.size(), 2500u);
+    EXPECT_EQ(sink.resultSets[0].rows[2499], (OdbcRow{"2500", "row 2500"}));
+}
+
+TEST(OdbcStubTest, UnixOdbcIsqlQueriesTheStub) {
+    StubFixture stub;
+    stub.WriteScript("match exact select 1\n  columns answer VARCHAR(10)\n  row forty-two\nend\n");
+    stub.AddDataSource("stubdsn", "Adaptive Server Enterprise", {{"Script", stub.scriptPath()}});
+    std::string input = stub.WriteFile("input.sql", "select 1\n");
+    std::string command = "isql -b stubdsn sa secret < '" + input + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "isql not installed";
+    EXPECT_NE(output.find("forty-two"), std::string::npos) << output;
+    EXPECT_EQ(stub.Statements(), (std::vector<std::string>{"select 1"}));
+}
+
+}  // namespace
