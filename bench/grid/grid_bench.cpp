@@ -1,0 +1,140 @@
+// Filling a result grid: 1,000,000 rows of 8 cells, the way a fetch fills it (rows appended at the
+// end, the grid grown in steps of 1000), beside the plain store of one QString per cell that the grid
+// avoids. Reports heap bytes per cell as measured by the allocator.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "platform/ui/stringgrid.h"
+#include "platform/ui/stringgridmodel.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kCols = 8;
+
+size_t HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Cells of a typical catalogue row: a row number, names, numbers and a date, 1 to 19 bytes.
+void MakeRow(int r, std::vector<std::string>& cells) {
+    cells[0] = std::to_string(r);
+    cells[1] = "table_" + std::to_string(r % 977);
+    cells[2] = "dbo";
+    cells[3] = std::to_string(r * 37 % 100000);
+    cells[4] = std::to_string(r % 3 == 0 ? 0 : r % 64);
+    cells[5] = "2026-12-14 08:55:01";
+    cells[6] = (r & 1) ? "Y" : "";
+    cells[7] = "U";
+}
+
+size_t TextBytes() {
+    std::vector<std::string> cells(kCols);
+    size_t bytes = 0;
+    for (int r = 0; r < kRows; ++r) {
+        MakeRow(r, cells);
+        for (const auto& c : cells) bytes += c.size();
+    }
+    return bytes;
+}
+
+void Report(benchmark::State& state, size_t heapBytes) {
+    static const size_t textBytes = TextBytes();
+    const double cells = double(kRows) * kCols;
+    state.counters["bytes_per_cell"] = double(heapBytes) / cells;
+    state.counters["overhead_per_cell"] = (double(heapBytes) - double(textBytes)) / cells;
+    state.counters["text_per_cell"] = double(textBytes) / cells;
+}
+
+void BM_GridAppendRows(benchmark::State& state) {
+    std::vector<std::string> cells(kCols);
+    for (auto _ : state) {
+        size_t before = HeapInUse();
+        StringGrid grid(kCols, 2);
+        for (int r = 1; r <= kRows; ++r) {
+            grid.EnsureRows(r + 1);
+            MakeRow(r, cells);
+            grid.SetRows(r, cells);
+        }
+        state.PauseTiming();
+        Report(state, HeapInUse() - before);
+        state.ResumeTiming();
+    }
+}
+
+// The fetch loop writes cell by cell.
+void BM_GridSetCells(benchmark::State& state) {
+    std::vector<std::string> cells(kCols);
+    for (auto _ : state) {
+        size_t before = HeapInUse();
+        StringGrid grid(kCols, 2);
+        for (int r = 1; r <= kRows; ++r) {
+            grid.EnsureRows(r + 1);
+            MakeRow(r, cells);
+            for (int c = 0; c < kCols; ++c) grid.SetCells(c, r, cells[c]);
+        }
+        state.PauseTiming();
+        Report(state, HeapInUse() - before);
+        state.ResumeTiming();
+    }
+}
+
+// Cell by cell with a model attached and flushed at every growth step, as a visible grid is.
+void BM_GridSetCellsWithModel(benchmark::State& state) {
+    std::vector<std::string> cells(kCols);
+    for (auto _ : state) {
+        StringGrid grid(kCols, 2);
+        StringGridModel model(&grid);
+        for (int r = 1; r <= kRows; ++r) {
+            if (r + 1 > grid.RowCount()) {
+                grid.EnsureRows(r + 1);
+                model.Flush();
+            }
+            MakeRow(r, cells);
+            for (int c = 0; c < kCols; ++c) grid.SetCells(c, r, cells[c]);
+        }
+        model.Flush();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+// Reference: one QString per cell.
+void BM_QStringPerCell(benchmark::State& state) {
+    std::vector<std::string> cells(kCols);
+    for (auto _ : state) {
+        size_t before = HeapInUse();
+        std::vector<std::vector<QString>> rows;
+        rows.resize(2);
+        for (int r = 1; r <= kRows; ++r) {
+            if (r + 1 > static_cast<int>(rows.size())) rows.resize(rows.size() + 1000);
+            MakeRow(r, cells);
+            auto& row = rows[r];
+            row.resize(kCols);
+            for (int c = 0; c < kCols; ++c) row[c] = QString::fromStdString(cells[c]);
+        }
+        state.PauseTiming();
+        Report(state, HeapInUse() - before);
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GridAppendRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridSetCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridSetCellsWithModel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QStringPerCell)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
