@@ -70,6 +70,7 @@ struct Run {
     std::string dataFile;    // bcp out's file, exp's file= / dumpfile=
     std::string separator = " ";
     bool headings = true;
+    bool trimSpool = false;  // sqlplus "set trimspool on": no trailing blanks in the spool
     std::string haystack;    // script and stdin text, for the scenario's match lines
     bool connected = true;   // sqlplus /nolog until a connect
     bool loginOnCommandLine = false;
@@ -265,6 +266,8 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
             if (Lower(target) != "off") run.outputFile = target;
         } else if (low.rfind("set colsep ", 0) == 0) {
             run.separator = Trim(t.substr(11));
+        } else if (low == "set trimspool on") {
+            run.trimSpool = true;
         } else if (low == "set head off" || low == "set heading off") {
             run.headings = false;
         } else if (low == "set head on" || low == "set heading on") {
@@ -452,17 +455,20 @@ bool LoadScenarioFile(std::vector<standin::Section>& sections) {
 
 class Writer {
 public:
-    explicit Writer(FILE* f) : f_(f) {}
+    explicit Writer(FILE* f, bool trimTrailing = false) : f_(f), trim_(trimTrailing) {}
     void Line(const std::string& s, int delayMs) {
         if (!f_) return;
         if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        std::fputs(s.c_str(), f_);
+        std::string line = s;
+        if (trim_) line.erase(line.find_last_not_of(' ') + 1);
+        std::fputs(line.c_str(), f_);
         std::fputc('\n', f_);
         std::fflush(f_);
     }
 
 private:
     FILE* f_;
+    bool trim_;
 };
 
 }  // namespace
@@ -516,7 +522,7 @@ int main(int argc, char** argv) {
             return 4;
         }
     }
-    Writer output(sc.noOutput ? nullptr : out);
+    Writer output(sc.noOutput ? nullptr : out, run.trimSpool && out != stdout);
     Writer errors(stderr);
     FILE* data = run.dataFile.empty() || sc.noOutput ? nullptr : std::fopen(run.dataFile.c_str(), "w");
     Writer dataOut(data);

@@ -1,0 +1,155 @@
+#include "common/client/clientcommand.h"
+
+#include "platform/text/strings.h"
+
+std::optional<ClientKind> ClientKindFromType(const std::string& serverType) {
+    std::string code = UpperCase(serverType.substr(0, 3));
+    if (code == "SYB") return ClientKind::Sybase;
+    if (code == "REP") return ClientKind::RepServer;
+    if (code == "SQL") return ClientKind::SqlServer;
+    if (code == "ORA") return ClientKind::Oracle;
+    return std::nullopt;
+}
+
+void SetLoginFlags(ClientLogin& login, const std::string& flags) {
+    login.local = !flags.empty() && flags[0] == 'L';
+    login.trusted = flags.size() > 1 && flags[1] == 'Y';
+}
+
+namespace {
+
+std::string PasswordLine(const ClientLogin& login) { return login.password + "\n"; }
+
+std::string ConnectLine(const ClientLogin& login, bool sysdba) {
+    return "connect " + login.login + "/" + login.password + "@" + login.server +
+           (sysdba ? " as sysdba" : "") + "\n";
+}
+
+ClientInvocation OracleInvocation(const ClientLogin& login, bool sysdba) {
+    return {login.program, {"/nolog"}, ConnectLine(login, sysdba)};
+}
+
+}  // namespace
+
+ClientInvocation SessionClientCommand(const ClientLogin& login) {
+    ClientInvocation inv{login.program, {}, {}};
+    switch (login.kind) {
+        case ClientKind::Sybase:
+        case ClientKind::RepServer:
+            inv.args = {"-U" + login.login, "-S" + login.server};
+            inv.stdinText = PasswordLine(login);
+            break;
+        case ClientKind::SqlServer: {
+            std::string instance = login.local ? login.host + "\\" + login.server : login.server;
+            if (login.trusted && login.version > 2000) {
+                // SQL Server 2000 and later take a trusted login without a login name.
+                inv.args = {"-E", "-S", instance};
+            } else if (login.trusted) {
+                inv.args = {"-E", "-U" + login.login, "-S" + login.server};
+            } else {
+                inv.args = {"-U" + login.login, "-S" + instance};
+                inv.stdinText = PasswordLine(login);
+            }
+            break;
+        }
+        case ClientKind::Oracle: inv = OracleInvocation(login, login.trusted); break;
+    }
+    return inv;
+}
+
+ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScriptOptions& options) {
+    if (login.kind == ClientKind::Oracle) {
+        // The output goes through the script's spool line; the script follows the connect.
+        ClientInvocation inv = options.ownLogin ? OracleInvocation(login, false) : SessionClientCommand(login);
+        inv.stdinText += "@" + options.scriptFile + "\n";
+        return inv;
+    }
+    bool osql = login.kind == ClientKind::SqlServer;
+    std::vector<std::string> format = {"-s" + options.separator};
+    if (osql) format.push_back("-n");
+    if (!options.headings) format.push_back(osql ? "-h-1" : "-b");
+    format.push_back("-w8000");
+
+    ClientInvocation inv{login.program, {}, {}};
+    if (options.ownLogin) {
+        inv.args = format;
+        inv.args.push_back("-U" + login.login);
+        if (!options.databaseOption.empty()) {
+            inv.args.push_back("-D");
+            inv.args.push_back(options.databaseOption);
+        }
+        inv.args.push_back("-S" + login.server);
+        inv.stdinText = PasswordLine(login);
+    } else {
+        inv = SessionClientCommand(login);
+        inv.args.insert(inv.args.end(), format.begin(), format.end());
+    }
+    inv.args.push_back("-i" + options.scriptFile);
+    inv.args.push_back("-o" + options.outputFile);
+    return inv;
+}
+
+std::string CommandLineText(const ClientInvocation& invocation) {
+    std::string text = invocation.program;
+    for (const std::string& a : invocation.args) text += " " + a;
+    return text;
+}
+
+ScriptFraming RunScriptFraming(ClientKind kind, const std::string& outputFile, bool headings,
+                               const std::string& database) {
+    ScriptFraming f;
+    f.kind = kind;
+    f.outputFile = outputFile;
+    if (kind == ClientKind::Oracle) {
+        f.headings = headings;
+    } else {
+        f.database = database;
+    }
+    return f;
+}
+
+ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile,
+                                  const std::string& separator, const std::string& database,
+                                  const std::string& rowLimit) {
+    ScriptFraming f;
+    f.kind = kind;
+    f.outputFile = outputFile;
+    f.separator = separator;
+    f.lineSize = 4000;
+    f.terminateOnlyWhenOpen = true;
+    if (kind == ClientKind::Sybase || kind == ClientKind::SqlServer) {
+        f.database = database;
+        f.rowLimit = Trim(rowLimit).empty() ? "" : rowLimit;
+    }
+    return f;
+}
+
+std::vector<std::string> FrameClientScript(const std::vector<std::string>& statements,
+                                           const ScriptFraming& framing) {
+    std::string last = statements.empty() ? "" : statements.back();
+    std::vector<std::string> script;
+    if (framing.kind == ClientKind::Oracle) {
+        const std::string& sep = framing.separator;
+        script = {"spool " + framing.outputFile, "set trimspool on", "set term off", "set trims on",
+                  "set feed on", "set linesize " + std::to_string(framing.lineSize), "set pagesize 50000",
+                  "set headsep " + sep, "set colsep " + sep};
+        if (framing.headings) script.push_back(*framing.headings ? "set head on" : "set head off");
+        script.insert(script.end(), statements.begin(), statements.end());
+        if (!framing.terminateOnlyWhenOpen) {
+            script.push_back("exit");
+            return script;
+        }
+        if (last.find('/') == std::string::npos && last.find(';') == std::string::npos)
+            script.push_back("/");
+        if (UpperCase(last) != "EXIT") script.push_back("exit");
+        return script;
+    }
+    if (!framing.database.empty()) script = {"use " + framing.database, "go"};
+    if (!framing.rowLimit.empty()) {
+        script.push_back(framing.rowLimit);
+        script.push_back("go");
+    }
+    script.insert(script.end(), statements.begin(), statements.end());
+    if (!framing.terminateOnlyWhenOpen || UpperCase(last) != "GO") script.push_back("go");
+    return script;
+}

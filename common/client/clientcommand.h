@@ -1,0 +1,94 @@
+// Command lines and scripts for the vendors' command-line clients: isql (ASE and Replication Server),
+// osql (SQL Server) and sqlplus (Oracle). Everything here is a pure function of plain values, so the
+// exact argument vectors and script lines can be compared in tests. A password never goes into an
+// argument vector: isql and osql read it from standard input when -P is absent, and sqlplus starts
+// with "/nolog" and gets "connect user/password@server" on standard input. Thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The client family of a session, from the first three letters of its server-type code.
+enum class ClientKind { Sybase, RepServer, SqlServer, Oracle };
+
+// "SYB", "REP", "SQL" or "ORA" at the start of a server-type code ("SYB125", "SQL20050"); none else.
+std::optional<ClientKind> ClientKindFromType(const std::string& serverType);
+
+// The login of a session as the client tools need it.
+struct ClientLogin {
+    ClientKind kind = ClientKind::Sybase;
+    std::string program;  // path of isql, osql or sqlplus (from velmora.env)
+    std::string login;
+    std::string password;
+    std::string server;   // server name, or the TNS name for Oracle
+    std::string host;     // host of a SQL Server named instance
+    bool local = false;   // login flag 1 "L": a named instance on `host` (SQL Server)
+    bool trusted = false; // login flag 2 "Y": trusted connection (SQL Server) or as sysdba (Oracle)
+    int version = 0;      // normalised version: 125, 20050, 92 ...
+};
+
+// Reads the two login flags of a data source ("LY", "NN", ...) into `login`.
+void SetLoginFlags(ClientLogin& login, const std::string& flags);
+
+// A client run as a child gets it: program, arguments and what to write to its standard input.
+struct ClientInvocation {
+    std::string program;
+    std::vector<std::string> args;
+    std::string stdinText;
+};
+
+// The client command of a session: the login options a module window appends its own to.
+// SYB/REP: -U<login> -S<server>; SQL: by the local and trusted flags and the version (-E for a
+// trusted connection, <host>\<server> for a named instance); ORA: /nolog. The password, or the
+// connect line, goes to stdinText.
+ClientInvocation SessionClientCommand(const ClientLogin& login);
+
+// How a script is handed to the client and where its output goes.
+struct ClientScriptOptions {
+    std::string scriptFile;
+    std::string outputFile;         // -o file; sqlplus spools there through the script instead
+    std::string separator = "^";    // column separator (-s)
+    bool ownLogin = false;          // plain -U/-S login instead of the session command
+    bool headings = false;          // keep column headings (isql without -b, osql without -h-1)
+    std::string databaseOption;     // own login only: "-D <database>" for isql and osql
+};
+
+// The full invocation for running a script file. Own login:
+//   isql  -s^ -b -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -b with headings)
+//   osql  -s^ -n -h-1 -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -h-1 with headings)
+// Session command: its options, then isql -s^ [-b] -w8000, osql -s^ -n [-h-1] -w8000, then -i and -o.
+// sqlplus: /nolog, and "@<script>" after the connect line on standard input.
+ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScriptOptions& options);
+
+// The command line as shown in messages: the words joined by blanks. Holds no password.
+std::string CommandLineText(const ClientInvocation& invocation);
+
+// How a statement list is completed into a script for its client.
+struct ScriptFraming {
+    ClientKind kind = ClientKind::Sybase;
+    std::string outputFile;          // Oracle: the spool target
+    std::string separator = "^";     // Oracle: headsep and colsep
+    int lineSize = 10000;            // Oracle: set linesize
+    std::optional<bool> headings;    // Oracle: "set head on" / "set head off"; none: no such line
+    std::string database;            // isql/osql: "use <database>" and "go" in front
+    std::string rowLimit;            // isql/osql: a set command (and "go") after the use lines
+    // The terminator ("go", "exit") only when the last line is not already it, and for Oracle a "/"
+    // after a last line that holds neither "/" nor ";".
+    bool terminateOnlyWhenOpen = false;
+};
+
+// The framing RunClientScript uses: isql/osql "go" at the end ("use" + "go" in front with a
+// database); Oracle the spool and set lines (linesize 10000, head on/off) in front and "exit" last.
+ScriptFraming RunScriptFraming(ClientKind kind, const std::string& outputFile, bool headings,
+                               const std::string& database);
+
+// The framing of a SQL window's native run: ASE and SQL Server "use", the row limit, "go" only when
+// missing; Replication Server "go" only when missing; Oracle linesize 4000, the window's separator,
+// "/" and "exit" only when missing.
+ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile,
+                                  const std::string& separator, const std::string& database,
+                                  const std::string& rowLimit);
+
+std::vector<std::string> FrameClientScript(const std::vector<std::string>& statements,
+                                           const ScriptFraming& framing);

@@ -1,0 +1,73 @@
+// Reading what a command-line client (or KVOSQL) wrote: one filter, whose parameters carry the few
+// ways the windows differ (separator frame, heading underline, row-count lines, error words), and the
+// readers built on it. Every line is scanned for error words, whatever the filter keeps, and an error
+// once seen stays: a later row count never clears it. Pure apart from the file readers; thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+
+// A line is an error when it holds every word of one rule.
+struct ErrorRule {
+    std::vector<std::string> words;
+    bool anyCase = false;  // compare the upper-cased line with the (upper-case) words
+};
+
+struct OutputFilter {
+    std::string separator = "^";
+    enum class Frame {
+        Keep,
+        Both,           // a line that starts and ends with the separator loses both
+        BothOrLeading,  // as Both; a line that only starts with it loses that first character
+        Scan,           // starts with it: the last character goes, then the first if it still starts so
+    };
+    Frame frame = Frame::Keep;
+    enum class Underline {
+        None,
+        Framed,  // starts with separator + "-" and ends with "-" + separator
+        Dashes,  // starts with "-" and its next-to-last character is "-" or the separator
+    };
+    Underline underline = Underline::None;
+    bool dropRowCounts = false;  // lines holding " AFFECTED" or " SELECTED" in any case
+    bool trimTrailing = false;   // blanks at the end of a line go before anything else
+    std::vector<ErrorRule> errors;
+};
+
+struct ClientOutput {
+    bool found = false;  // the output file was there and could be read
+    std::vector<std::string> lines;
+    bool error = false;
+    std::vector<std::string> errorLines;  // every line that matched an error rule, as written
+};
+
+// isql/osql/sqlplus error words: "Msg " with "Level " and "State " (any case), "error:", "ORA-";
+// for Oracle also "SP2-" (SQL*Plus's own errors, such as "Not connected" after a refused connect).
+std::vector<ErrorRule> ClientErrorWords(ClientKind kind);
+
+// The filter of RunClientScript: framed underlines and row-count lines dropped, the frame removed
+// for ASE (kept for Replication Server), the client error words.
+OutputFilter RunScriptFilter(ClientKind kind, const std::string& separator = "^");
+
+// The filter of ScanClientOutput (client and KVOSQL output): trailing blanks trimmed, the "~" frame
+// removed, dash underlines dropped; errors: "Msg "+"Level "+"State " as written, "ORA-",
+// " FAILED." and "CT-LIBRARY" in any case, "error:" as written.
+OutputFilter ScanFilter(const std::string& separator = "~");
+
+// The filter of a monitor's LoadClientOutput: trailing blanks trimmed, row-count lines dropped, the
+// frame removed for ASE and Replication Server (both ends, or a leading one alone).
+OutputFilter LoadFilter(ClientKind kind, const std::string& separator = "^");
+
+bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules);
+
+// Filters lines already read. `found` is left false.
+ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter);
+
+// Reads a text file (LF or CR LF, lines of any length) and filters it. A missing or unreadable
+// file gives found == false and no lines.
+ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filter);
+
+// Reads `scriptFile` + ".out" with ScanFilter after deleting `scriptFile` + ".done"; when the output
+// was there, deletes the script, the marker and the output afterwards.
+ClientOutput ScanClientOutput(const std::string& scriptFile, const std::string& separator = "~");

@@ -1,0 +1,183 @@
+#include "common/client/clientrunner.h"
+
+#include <sys/stat.h>
+
+
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::atomic<long long> defaultTimeoutSeconds{3600};
+
+std::string InDir(const std::string& dir, const std::string& name) {
+    if (dir.empty() || name.empty() || name[0] == '/') return name;
+    return dir + "/" + name;
+}
+
+long long FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+std::string Failure(const std::string& commandLine, const std::string& why) {
+    return "Unable to Execute: " + commandLine + ", Error: " + why;
+}
+
+// The process runner says "Unable to Execute: <program>: <reason>"; keep the reason.
+std::string StartReason(const std::string& message, const std::string& program) {
+    const std::string prefix = "Unable to Execute: " + program + ": ";
+    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+// The console text on one line, for a message.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const std::string& l : SplitTextLines(text)) {
+        std::string t = Trim(l);
+        if (t.empty() || t == "Password:") continue;
+        line += (line.empty() ? "" : " ") + t;
+    }
+    return line.size() > 500 ? line.substr(0, 500) + " ..." : line;
+}
+
+bool HoldsLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+std::chrono::seconds DefaultClientTimeout() { return std::chrono::seconds(defaultTimeoutSeconds.load()); }
+
+void SetDefaultClientTimeout(std::chrono::seconds timeout) { defaultTimeoutSeconds = timeout.count(); }
+
+ClientRunResult RunClientCommand(const ClientInvocation& invocation, const ClientRunOptions& options,
+                                 const std::string& outputFile, const std::vector<ErrorRule>& consoleErrors) {
+    ClientRunResult result;
+    result.commandLine = CommandLineText(invocation);
+    if (invocation.program.empty()) {
+        result.status = Status::Error(Failure(result.commandLine, "no client program is set"));
+        return result;
+    }
+    // The clients' paths come from velmora.env; a bare name must not find another program in PATH
+    // (unixODBC's isql is a different tool).
+    std::string program = invocation.program.find('/') == std::string::npos ? "./" + invocation.program
+                                                                            : invocation.program;
+    const std::string outputPath = InDir(options.workDir, outputFile);
+    if (!outputFile.empty()) {
+        Status removed = DeleteFileIfExists(outputPath);
+        if (!removed.ok() || FileExists(outputPath)) {
+            result.status = Status::Error(Failure(result.commandLine, "the old output file " + outputFile +
+                                                                          " cannot be deleted: " + removed.message()));
+            return result;
+        }
+    }
+
+    ProcessSpec spec;
+    spec.program = program;
+    spec.args = invocation.args;
+    spec.workingDir = options.workDir;
+    spec.stdinText = invocation.stdinText;
+    spec.stdoutTarget = OutputTarget::Capture();
+    spec.stderrTarget = OutputTarget::Capture();
+
+    WaitOptions wait;
+    std::chrono::milliseconds timeout = options.timeout ? *options.timeout : DefaultClientTimeout();
+    if (timeout.count() > 0) wait.timeout = timeout;
+    wait.cancelFlag = options.cancel;
+    wait.grace = std::chrono::milliseconds(2000);
+    const auto start = std::chrono::steady_clock::now();
+    auto lastReport = start;
+    wait.pump = [&]() {
+        if (options.pump) options.pump();
+        auto now = std::chrono::steady_clock::now();
+        if (options.progress && now - lastReport >= options.progressInterval) {
+            lastReport = now;
+            ClientProgress p;
+            p.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+            p.outputBytes = outputFile.empty() ? 0 : FileSize(outputPath);
+            options.progress(p);
+        }
+    };
+
+    ProcessResult run = RunProcess(spec, wait);
+    result.exitCode = run.exitCode;
+    result.timedOut = run.timedOut;
+    result.cancelled = run.cancelled;
+    // A password prompt leaves stdout without a final line break.
+    result.consoleText = run.stdoutText;
+    if (!result.consoleText.empty() && result.consoleText.back() != '\n') result.consoleText += "\n";
+    result.consoleText += run.stderrText;
+    for (const std::string& line : SplitTextLines(result.consoleText)) {
+        if (IsErrorLine(line, consoleErrors.empty() ? ClientErrorWords(ClientKind::Sybase) : consoleErrors)) {
+            result.error = true;
+            result.errorLines.push_back(line);
+        }
+    }
+    std::string console = OneLine(result.consoleText);
+    std::string consoleTail = console.empty() ? "" : " (" + console + ")";
+
+    if (!run.started) {
+        result.status = Status::Error(Failure(result.commandLine, StartReason(run.status.message(), program)));
+    } else if (run.timedOut) {
+        result.status = Status::Error(Failure(result.commandLine, "no answer within " +
+                                                                      std::to_string(timeout.count() / 1000) +
+                                                                      " s, the client was stopped"));
+    } else if (run.cancelled) {
+        result.status = Status::Error(Failure(result.commandLine, "cancelled, the client was stopped"));
+    } else if (!run.status.ok()) {
+        result.status = Status::Error(Failure(result.commandLine, run.status.message() + consoleTail));
+    } else if (!outputFile.empty() && !FileExists(outputPath)) {
+        result.status = Status::Error(Failure(result.commandLine, "the client wrote no output file " + outputFile +
+                                                                      consoleTail));
+    }
+    if (run.started && run.status.ok() && run.exitCode != 0) {
+        result.error = true;
+        result.errorLines.push_back(invocation.program + " ended with exit code " + std::to_string(run.exitCode));
+    }
+    return result;
+}
+
+ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options) {
+    const ClientLogin& login = request.login;
+    ClientScriptOptions scriptOptions;
+    scriptOptions.scriptFile = request.scriptFile;
+    scriptOptions.outputFile = request.outputFile;
+    scriptOptions.separator = request.separator;
+    scriptOptions.ownLogin = request.ownLogin;
+    scriptOptions.headings = request.ownLogin ? false : request.headings;
+    ClientInvocation invocation = ClientScriptCommand(login, scriptOptions);
+
+    // The login travels on standard input, one line per value: a line break in it would become a
+    // command of its own there.
+    if (HoldsLineBreak(login.login) || HoldsLineBreak(login.password) || HoldsLineBreak(login.server)) {
+        ClientRunResult refused;
+        refused.commandLine = CommandLineText(invocation);
+        refused.status =
+            Status::Error(Failure(refused.commandLine, "the login, password or server name holds a line break"));
+        return refused;
+    }
+
+    ScriptFraming framing = request.framing ? *request.framing
+                                            : RunScriptFraming(login.kind, request.outputFile, request.headings,
+                                                               request.ownLogin ? "" : request.database);
+    std::string text;
+    for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";
+    // Scripts may hold passwords of their own (sp_addlogin, create user ...).
+    Status saved = WriteFileAtomic(InDir(options.workDir, request.scriptFile), text, kSecretFileMode);
+    if (!saved.ok()) {
+        ClientRunResult failed;
+        failed.commandLine = CommandLineText(invocation);
+        failed.status = Status::Error(Failure(failed.commandLine, "the script cannot be saved: " + saved.message()));
+        return failed;
+    }
+
+    ClientRunResult result = RunClientCommand(invocation, options, request.outputFile, ClientErrorWords(login.kind));
+    OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
+    // A stopped client's partial output is still worth showing.
+    ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
+    result.lines = output.lines;
+    result.error = result.error || output.error;
+    output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
+    result.errorLines = output.errorLines;
+    return result;
+}

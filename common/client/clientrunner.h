@@ -1,0 +1,79 @@
+// The one client runner every window and the job agent use: it runs a vendor client as a hidden
+// child (no shell, never looked up in PATH), feeds the password on standard input, waits with a
+// time-out and a cancel flag (terminate, then kill after 2 s), reports progress, and reads the
+// filtered output back. A client that cannot start, ends abnormally, or writes no output file is a
+// failure whose message starts "Unable to Execute: " and names the command line (which never holds
+// the password); a run never reports success without the client's output.
+//
+// Threading: a run blocks the calling thread until the client has ended, so windows call it from a
+// worker thread. The progress callback and the pump run on that calling thread; the cancel flag may
+// be set from any thread. Two runs must not share script or output file names.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+#include "common/client/clientoutput.h"
+#include "platform/text/status.h"
+
+// The time-out a run gets when its caller names none; 0 means no limit. A setting of the program,
+// 3600 s until it is set.
+std::chrono::seconds DefaultClientTimeout();
+void SetDefaultClientTimeout(std::chrono::seconds timeout);
+
+struct ClientProgress {
+    std::chrono::milliseconds elapsed{0};
+    long long outputBytes = 0;  // size of the output file so far (0 while there is none)
+};
+
+struct ClientRunOptions {
+    std::string workDir;  // the child's current directory; relative work files are found there
+    std::optional<std::chrono::milliseconds> timeout;  // none: DefaultClientTimeout()
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(const ClientProgress&)> progress;  // called about every progressInterval
+    std::chrono::milliseconds progressInterval{200};
+    std::function<void()> pump;  // called every ~15 ms while waiting (a UI caller's event loop)
+};
+
+struct ClientRunResult {
+    Status status;             // not ok: why the run failed, starting "Unable to Execute: "
+    std::string commandLine;   // as shown in messages
+    int exitCode = -1;
+    bool timedOut = false;
+    bool cancelled = false;
+    // From the output file (RunClientScript), plus the error lines the client wrote to its console
+    // and a line for a non-zero exit code.
+    std::vector<std::string> lines;
+    bool error = false;
+    std::vector<std::string> errorLines;
+    std::string consoleText;   // what the client wrote to stdout and stderr
+};
+
+// Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted
+// first and a run that leaves none is a failure. Reads no output lines itself, but scans the
+// console for `consoleErrors` (none given: ClientErrorWords of ASE).
+ClientRunResult RunClientCommand(const ClientInvocation& invocation, const ClientRunOptions& options = {},
+                                 const std::string& outputFile = "",
+                                 const std::vector<ErrorRule>& consoleErrors = {});
+
+struct ClientScriptRequest {
+    ClientLogin login;
+    std::vector<std::string> statements;
+    std::string scriptFile;
+    std::string outputFile;
+    bool ownLogin = false;  // plain -U/-S login; the headings option then has no effect
+    bool headings = false;
+    std::string database;   // session command only: "use <database>" and "go" in front
+    std::string separator = "^";
+    // Other windows' variants; none: RunScriptFraming and RunScriptFilter of the login's kind.
+    std::optional<ScriptFraming> framing;
+    std::optional<OutputFilter> filter;
+};
+
+// Frames and writes the script, runs the client on it and reads the filtered output.
+ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options = {});

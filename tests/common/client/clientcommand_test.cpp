@@ -1,0 +1,174 @@
+#include "common/client/clientcommand.h"
+
+#include <gtest/gtest.h>
+
+using Args = std::vector<std::string>;
+
+namespace {
+
+ClientLogin Login(ClientKind kind, const std::string& flags = "NN", int version = 125) {
+    ClientLogin l;
+    l.kind = kind;
+    l.program = "/opt/client/tool";
+    l.login = "sa";
+    l.password = "s3cret";
+    l.server = "PROD1";
+    l.host = "dbhost";
+    l.version = version;
+    SetLoginFlags(l, flags);
+    return l;
+}
+
+}  // namespace
+
+TEST(ClientKindTest, TakesTheFirstThreeLettersOfTheServerType) {
+    EXPECT_EQ(ClientKindFromType("SYB125"), ClientKind::Sybase);
+    EXPECT_EQ(ClientKindFromType("REP150"), ClientKind::RepServer);
+    EXPECT_EQ(ClientKindFromType("SQL20050"), ClientKind::SqlServer);
+    EXPECT_EQ(ClientKindFromType("ORA92"), ClientKind::Oracle);
+    EXPECT_EQ(ClientKindFromType(""), std::nullopt);
+    EXPECT_EQ(ClientKindFromType("DB2"), std::nullopt);
+}
+
+TEST(SessionClientCommandTest, LoginOptionsPerKindAndFlagsWithThePasswordOnStdin) {
+    struct Case {
+        ClientKind kind;
+        std::string flags;
+        int version;
+        Args args;
+        std::string stdinText;
+    };
+    const Case cases[] = {
+        {ClientKind::Sybase, "NN", 125, {"-Usa", "-SPROD1"}, "s3cret\n"},
+        // Only SQL Server reads "local" and only SQL Server and Oracle read the second flag.
+        {ClientKind::Sybase, "LY", 125, {"-Usa", "-SPROD1"}, "s3cret\n"},
+        {ClientKind::RepServer, "NN", 150, {"-Usa", "-SPROD1"}, "s3cret\n"},
+        {ClientKind::SqlServer, "LY", 20050, {"-E", "-S", "dbhost\\PROD1"}, ""},
+        {ClientKind::SqlServer, "LY", 70, {"-E", "-Usa", "-SPROD1"}, ""},
+        {ClientKind::SqlServer, "LN", 20050, {"-Usa", "-Sdbhost\\PROD1"}, "s3cret\n"},
+        {ClientKind::SqlServer, "NY", 20050, {"-E", "-S", "PROD1"}, ""},
+        {ClientKind::SqlServer, "NY", 2000, {"-E", "-Usa", "-SPROD1"}, ""},
+        {ClientKind::SqlServer, "NN", 20050, {"-Usa", "-SPROD1"}, "s3cret\n"},
+        {ClientKind::Oracle, "NN", 92, {"/nolog"}, "connect sa/s3cret@PROD1\n"},
+        {ClientKind::Oracle, "NY", 92, {"/nolog"}, "connect sa/s3cret@PROD1 as sysdba\n"},
+    };
+    for (const Case& c : cases) {
+        ClientInvocation inv = SessionClientCommand(Login(c.kind, c.flags, c.version));
+        EXPECT_EQ(inv.program, "/opt/client/tool");
+        EXPECT_EQ(inv.args, c.args) << c.flags << " " << c.version;
+        EXPECT_EQ(inv.stdinText, c.stdinText) << c.flags << " " << c.version;
+    }
+}
+
+TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
+    struct Case {
+        std::string name;
+        ClientLogin login;
+        ClientScriptOptions options;
+        Args args;
+        std::string stdinText;
+    };
+    auto opts = [](bool own, bool headings, std::string sep = "^", std::string db = "") {
+        ClientScriptOptions o;
+        o.scriptFile = "SQL19.sql";
+        o.outputFile = "SQL19.sql.out";
+        o.ownLogin = own;
+        o.headings = headings;
+        o.separator = sep;
+        o.databaseOption = db;
+        return o;
+    };
+    const Case cases[] = {
+        {"isql own", Login(ClientKind::Sybase), opts(true, false),
+         {"-s^", "-b", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
+        {"isql session, headings", Login(ClientKind::Sybase), opts(false, true),
+         {"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
+        {"isql session, no headings", Login(ClientKind::RepServer), opts(false, false),
+         {"-Usa", "-SPROD1", "-s^", "-b", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
+        {"rep test with ~ and headings", Login(ClientKind::RepServer), opts(true, true, "~"),
+         {"-s~", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
+        {"top monitor -D", Login(ClientKind::Sybase), opts(true, true, "^", "master"),
+         {"-s^", "-w8000", "-Usa", "-D", "master", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
+        {"osql own", Login(ClientKind::SqlServer), opts(true, false),
+         {"-s^", "-n", "-h-1", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
+        {"osql session trusted, headings", Login(ClientKind::SqlServer, "NY", 20050), opts(false, true),
+         {"-E", "-S", "PROD1", "-s^", "-n", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, ""},
+        {"osql session, no headings", Login(ClientKind::SqlServer, "NN", 20050), opts(false, false),
+         {"-Usa", "-SPROD1", "-s^", "-n", "-h-1", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
+        {"sqlplus own ignores sysdba", Login(ClientKind::Oracle, "NY", 92), opts(true, false),
+         {"/nolog"}, "connect sa/s3cret@PROD1\n@SQL19.sql\n"},
+        {"sqlplus session as sysdba", Login(ClientKind::Oracle, "NY", 92), opts(false, true),
+         {"/nolog"}, "connect sa/s3cret@PROD1 as sysdba\n@SQL19.sql\n"},
+    };
+    for (const Case& c : cases) {
+        ClientInvocation inv = ClientScriptCommand(c.login, c.options);
+        EXPECT_EQ(inv.args, c.args) << c.name;
+        EXPECT_EQ(inv.stdinText, c.stdinText) << c.name;
+        EXPECT_EQ(CommandLineText(inv).find("s3cret"), std::string::npos) << c.name;
+    }
+}
+
+TEST(ClientScriptCommandTest, CommandLineTextJoinsTheWords) {
+    ClientScriptOptions options;
+    options.scriptFile = "a9.sql";
+    options.outputFile = "a9.sql.out";
+    options.ownLogin = true;
+    ClientInvocation inv = ClientScriptCommand(Login(ClientKind::Sybase), options);
+    EXPECT_EQ(CommandLineText(inv), "/opt/client/tool -s^ -b -w8000 -Usa -SPROD1 -ia9.sql -oa9.sql.out");
+}
+
+TEST(FrameClientScriptTest, RunScriptFraming) {
+    const Args statements = {"select 1", "select 2"};
+    EXPECT_EQ(FrameClientScript(statements, RunScriptFraming(ClientKind::Sybase, "x.out", true, "")),
+              (Args{"select 1", "select 2", "go"}));
+    EXPECT_EQ(FrameClientScript(statements, RunScriptFraming(ClientKind::SqlServer, "x.out", false, "pubs")),
+              (Args{"use pubs", "go", "select 1", "select 2", "go"}));
+    EXPECT_EQ(FrameClientScript({"admin version"}, RunScriptFraming(ClientKind::RepServer, "x.out", false, "")),
+              (Args{"admin version", "go"}));
+    const Args oraHead = {"spool ORA19.sql.out", "set trimspool on", "set term off", "set trims on",
+                          "set feed on", "set linesize 10000", "set pagesize 50000", "set headsep ^",
+                          "set colsep ^"};
+    Args on = oraHead;
+    on.insert(on.end(), {"set head on", "select * from dual;", "exit"});
+    EXPECT_EQ(FrameClientScript({"select * from dual;"}, RunScriptFraming(ClientKind::Oracle, "ORA19.sql.out", true,
+                                                                          "ignored")),
+              on);
+    Args off = oraHead;
+    off.insert(off.end(), {"set head off", "exit"});
+    EXPECT_EQ(FrameClientScript({}, RunScriptFraming(ClientKind::Oracle, "ORA19.sql.out", false, "")), off);
+}
+
+TEST(FrameClientScriptTest, NativeScriptFraming) {
+    struct Case {
+        std::string name;
+        ClientKind kind;
+        Args batch;
+        std::string rowLimit;
+        Args script;
+    };
+    const Args oraHead = {"spool SQL19.out", "set trimspool on", "set term off", "set trims on", "set feed on",
+                          "set linesize 4000", "set pagesize 50000", "set headsep ~", "set colsep ~"};
+    auto ora = [&](Args tail) {
+        Args s = oraHead;
+        s.insert(s.end(), tail.begin(), tail.end());
+        return s;
+    };
+    const Case cases[] = {
+        {"ASE adds go", ClientKind::Sybase, {"select 1"}, "", {"use pubs2", "go", "select 1", "go"}},
+        {"ASE keeps a last GO", ClientKind::Sybase, {"select 1", "GO"}, "", {"use pubs2", "go", "select 1", "GO"}},
+        {"SQL Server row limit", ClientKind::SqlServer, {"select 1"}, "set rowcount 100",
+         {"use pubs2", "go", "set rowcount 100", "go", "select 1", "go"}},
+        {"blank row limit", ClientKind::SqlServer, {"select 1"}, "  ", {"use pubs2", "go", "select 1", "go"}},
+        {"Rep Server: no use", ClientKind::RepServer, {"admin who"}, "set rowcount 5", {"admin who", "go"}},
+        {"Oracle semicolon", ClientKind::Oracle, {"select 1 from dual;"}, "", ora({"select 1 from dual;", "exit"})},
+        {"Oracle open statement", ClientKind::Oracle, {"select 1 from dual"}, "",
+         ora({"select 1 from dual", "/", "exit"})},
+        {"Oracle last exit", ClientKind::Oracle, {"select 1 from dual;", "Exit"}, "",
+         ora({"select 1 from dual;", "Exit", "/"})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FrameClientScript(c.batch, NativeScriptFraming(c.kind, "SQL19.out", "~", "pubs2", c.rowLimit)),
+                  c.script)
+            << c.name;
+    }
+}

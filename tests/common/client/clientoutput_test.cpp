@@ -1,0 +1,118 @@
+#include "common/client/clientoutput.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+using Lines = std::vector<std::string>;
+
+TEST(RunScriptFilterTest, AseFrameUnderlineAndRowCounts) {
+    const Lines raw = {"^name^id^", "^----^--^", "^abc^ 1^", "", "(1 row affected)"};
+    ClientOutput syb = FilterClientOutput(raw, RunScriptFilter(ClientKind::Sybase));
+    EXPECT_EQ(syb.lines, (Lines{"name^id", "abc^ 1"}));
+    EXPECT_FALSE(syb.error);
+    // Replication Server rows keep their frame.
+    ClientOutput rep = FilterClientOutput(raw, RunScriptFilter(ClientKind::RepServer));
+    EXPECT_EQ(rep.lines, (Lines{"^name^id^", "^abc^ 1^"}));
+    ClientOutput ora = FilterClientOutput({"X", "3 rows selected."}, RunScriptFilter(ClientKind::Oracle));
+    EXPECT_EQ(ora.lines, (Lines{"X"}));
+}
+
+TEST(RunScriptFilterTest, ErrorWordsInAnyLineAndNeverClearedByALaterCount) {
+    struct Case {
+        ClientKind kind;
+        Lines raw;
+        bool error;
+    };
+    const Case cases[] = {
+        {ClientKind::Sybase, {"^a^", "^b^", "^c^", "^d^", "^e^", "^f^", "^g^", "Msg 208, Level 16, State 1:",
+                              "(0 rows affected)"}, true},
+        {ClientKind::Sybase, {"msg 208, level 16, state 1:"}, true},
+        {ClientKind::Sybase, {"Msg 208, Level 16:"}, false},
+        {ClientKind::SqlServer, {"Level 16, State 1"}, false},
+        {ClientKind::Sybase, {"CT-LIBRARY error:"}, true},
+        {ClientKind::Oracle, {"ORA-00942: table or view does not exist"}, true},
+        {ClientKind::Oracle, {"SP2-0640: Not connected"}, true},
+        {ClientKind::Sybase, {"SP2 is a row value"}, false},
+    };
+    for (const Case& c : cases) {
+        ClientOutput out = FilterClientOutput(c.raw, RunScriptFilter(c.kind));
+        EXPECT_EQ(out.error, c.error) << c.raw.front();
+    }
+    ClientOutput late = FilterClientOutput(cases[0].raw, RunScriptFilter(ClientKind::Sybase));
+    EXPECT_EQ(late.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
+}
+
+TEST(ScanFilterTest, TildeFrameDashUnderlineAndErrorWords) {
+    ClientOutput out = FilterClientOutput({"~name~id~   ", "~----~--~", "~abc~1~", "----------", "3 rows"},
+                                          ScanFilter());
+    EXPECT_EQ(out.lines, (Lines{"name~id", "abc~1", "3 rows"}));
+    EXPECT_FALSE(out.error);
+    struct Case {
+        std::string line;
+        bool error;
+    };
+    const Case cases[] = {
+        {"Msg 102, Level 15, State 1:", true}, {"MSG 102, LEVEL 15, STATE 1:", false},
+        {"ora-00001: unique constraint", true}, {"Dump failed.", true}, {"ct-library error", true},
+        {"error: no such table", true},        {"ERROR: no such table", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FilterClientOutput({c.line}, ScanFilter()).error, c.error) << c.line;
+}
+
+TEST(LoadFilterTest, MonitorRowsLoseTheirFrameAndCounts) {
+    const Lines raw = {"^ 12^   ", "^spid^status", "(2 rows affected)", "   "};
+    EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::Sybase)).lines, (Lines{" 12", "spid^status"}));
+    EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::SqlServer)).lines, (Lines{"^ 12^", "^spid^status"}));
+}
+
+class OutputFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-out-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+    std::string dir_;
+};
+
+TEST_F(OutputFileTest, LoadAcceptsCrLfAndLongLines) {
+    std::string longRow(20000, 'x');
+    Write("a.out", "^one^\r\n^" + longRow + "^\r\n");
+    ClientOutput out = LoadClientOutput(Path("a.out"), RunScriptFilter(ClientKind::Sybase));
+    EXPECT_TRUE(out.found);
+    EXPECT_EQ(out.lines, (Lines{"one", longRow}));
+    EXPECT_FALSE(LoadClientOutput(Path("missing.out"), ScanFilter()).found);
+}
+
+TEST_F(OutputFileTest, ScanDeletesScriptMarkerAndOutputWhenTheOutputWasThere) {
+    Write("kvo9.sql", "select * from t\ngo\n");
+    Write("kvo9.sql.done", "");
+    Write("kvo9.sql.out", "~a~b~\n~-~-~\nerror: table t not found\n");
+    ClientOutput out = ScanClientOutput(Path("kvo9.sql"));
+    EXPECT_TRUE(out.found);
+    EXPECT_EQ(out.lines, (Lines{"a~b", "error: table t not found"}));
+    EXPECT_TRUE(out.error);
+    EXPECT_FALSE(Exists("kvo9.sql"));
+    EXPECT_FALSE(Exists("kvo9.sql.done"));
+    EXPECT_FALSE(Exists("kvo9.sql.out"));
+}
+
+TEST_F(OutputFileTest, ScanWithoutOutputDeletesOnlyTheMarker) {
+    Write("kvo9.sql", "go\n");
+    Write("kvo9.sql.done", "");
+    ClientOutput out = ScanClientOutput(Path("kvo9.sql"));
+    EXPECT_FALSE(out.found);
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_FALSE(out.error);
+    EXPECT_TRUE(Exists("kvo9.sql"));
+    EXPECT_FALSE(Exists("kvo9.sql.done"));
+}

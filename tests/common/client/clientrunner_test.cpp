@@ -1,0 +1,278 @@
+#include "common/client/clientrunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/clients/standinfixture.h"
+
+using clientstandin::StandinFixture;
+using clientstandin::ToolPath;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+ClientLogin Login(ClientKind kind, const std::string& tool, const std::string& flags = "NN") {
+    ClientLogin l;
+    l.kind = kind;
+    l.program = ToolPath(tool);
+    l.login = "sa";
+    l.password = "s3cret";
+    l.server = "PROD1";
+    l.host = "dbhost";
+    l.version = kind == ClientKind::Oracle ? 92 : 20050;
+    SetLoginFlags(l, flags);
+    return l;
+}
+
+ClientScriptRequest Request(const ClientLogin& login, Lines statements) {
+    ClientScriptRequest r;
+    r.login = login;
+    r.statements = std::move(statements);
+    r.scriptFile = "SQL19.sql";
+    r.outputFile = "SQL19.sql.out";
+    return r;
+}
+
+ClientRunOptions InDir(const StandinFixture& fx) {
+    ClientRunOptions o;
+    o.workDir = fx.Dir();
+    return o;
+}
+
+bool AnyArgHolds(const clientstandin::LogRecord& r, const std::string& text) {
+    for (const std::string& a : r.args)
+        if (a.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ClientRunnerTest, AseScriptRunsThroughIsqlWithThePasswordOnStdin) {
+    StandinFixture fx(
+        "[isql]\n"
+        "password s3cret\n"
+        "result name id:n\n"
+        "row abc | 1\n"
+        "row de | 22\n");
+    ClientScriptRequest req = Request(Login(ClientKind::Sybase, "isql"), {"select name, id from t"});
+    req.headings = true;
+    req.database = "pubs2";
+    ClientRunResult r = RunClientScript(req, InDir(fx));
+
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.lines, (Lines{"name^id", "abc ^ 1", "de  ^22"}));
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.exitCode, 0);
+    auto log = fx.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].tool, "isql");
+    EXPECT_EQ(log[0].args, (Lines{"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}));
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    EXPECT_EQ(log[0].stdinLines, (Lines{"s3cret"}));
+    EXPECT_EQ(log[0].File("SQL19.sql"), (Lines{"use pubs2", "go", "select name, id from t", "go"}));
+}
+
+TEST(ClientRunnerTest, ThePasswordNeverReachesTheCommandLine) {
+    struct Case {
+        std::string name;
+        ClientLogin login;
+        bool ownLogin;
+        std::string passwordFrom;
+    };
+    const Case cases[] = {
+        {"isql own", Login(ClientKind::Sybase, "isql"), true, "stdin"},
+        {"isql rep session", Login(ClientKind::RepServer, "isql"), false, "stdin"},
+        {"osql own", Login(ClientKind::SqlServer, "osql"), true, "stdin"},
+        {"osql named instance", Login(ClientKind::SqlServer, "osql", "LN"), false, "stdin"},
+        {"osql trusted", Login(ClientKind::SqlServer, "osql", "NY"), false, "none"},
+        {"sqlplus own", Login(ClientKind::Oracle, "sqlplus"), true, "connect"},
+        {"sqlplus sysdba", Login(ClientKind::Oracle, "sqlplus", "NY"), false, "connect"},
+    };
+    for (const Case& c : cases) {
+        StandinFixture fx("[*]\npassword s3cret\nresult value\nrow 1\n");
+        ClientScriptRequest req = Request(c.login, {"select 1"});
+        req.ownLogin = c.ownLogin;
+        ClientRunResult r = RunClientScript(req, InDir(fx));
+        EXPECT_TRUE(r.status.ok()) << c.name << ": " << r.status.message();
+        EXPECT_FALSE(r.error) << c.name;
+        EXPECT_EQ(r.commandLine.find("s3cret"), std::string::npos) << c.name;
+        auto log = fx.Log();
+        ASSERT_EQ(log.size(), 1u) << c.name;
+        EXPECT_FALSE(AnyArgHolds(log[0], "s3cret")) << c.name;
+        EXPECT_EQ(log[0].passwordFrom, c.passwordFrom) << c.name;
+    }
+}
+
+TEST(ClientRunnerTest, OracleReadsTheSpoolAndReportsARefusedConnect) {
+    StandinFixture fx("[sqlplus]\npassword s3cret\nresult NAME\nrow abc\n");
+    ClientScriptRequest req = Request(Login(ClientKind::Oracle, "sqlplus"), {"select name from t;"});
+    ClientRunResult ok = RunClientScript(req, InDir(fx));
+    ASSERT_TRUE(ok.status.ok()) << ok.status.message();
+    EXPECT_EQ(ok.lines, (Lines{"abc"}));
+    EXPECT_FALSE(ok.error);
+    auto log = fx.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].args, (Lines{"/nolog"}));
+    EXPECT_EQ(log[0].stdinLines, (Lines{"connect sa/s3cret@PROD1", "@SQL19.sql"}));
+    auto script = log[0].File("SQL19.sql");
+    ASSERT_TRUE(script.has_value());
+    EXPECT_EQ(script->front(), "spool SQL19.sql.out");
+    EXPECT_EQ(script->back(), "exit");
+
+    req.login.password = "wrong";
+    ClientRunResult refused = RunClientScript(req, InDir(fx));
+    ASSERT_TRUE(refused.status.ok()) << refused.status.message();
+    EXPECT_TRUE(refused.error);
+    EXPECT_EQ(refused.errorLines,
+              (Lines{"SP2-0640: Not connected", "ERROR:", "ORA-01017: invalid username/password; logon denied"}));
+}
+
+TEST(ClientRunnerTest, AnErrorInAnyLineFailsTheRunAndALaterCountDoesNotClearIt) {
+    StandinFixture fx(
+        "[isql]\n"
+        "result n:n\nrow 1\nrow 2\nrow 3\nrow 4\nrow 5\nrow 6\nrow 7\n"
+        "msg 208 16 1 Invalid object name 'nosuch'.\n"
+        "result x\nrow y\n");
+    ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
+    EXPECT_EQ(r.lines, (Lines{"1", "2", "3", "4", "5", "6", "7", "Msg 208, Level 16, State 1:",
+                              "Server 'PROD1', Line 1:", "Invalid object name 'nosuch'.", "y"}));
+}
+
+TEST(ClientRunnerTest, AClientThatCannotStartIsAFailure) {
+    StandinFixture fx;
+    struct Case {
+        std::string program;
+        std::string messageStart;
+    };
+    // A bare name is looked for in the work folder, never in PATH.
+    const Case cases[] = {{"/nonexistent/isql", "Unable to Execute: /nonexistent/isql -s^ -b -w8000 -Usa"},
+                          {"isql", "Unable to Execute: isql -s^ -b -w8000 -Usa"}};
+    for (const Case& c : cases) {
+        ClientLogin login = Login(ClientKind::Sybase, "isql");
+        login.program = c.program;
+        ClientScriptRequest req = Request(login, {"select 1"});
+        req.ownLogin = true;
+        ClientRunResult r = RunClientScript(req, InDir(fx));
+        EXPECT_FALSE(r.status.ok()) << c.program;
+        EXPECT_EQ(r.status.message().rfind(c.messageStart, 0), 0u) << r.status.message();
+        EXPECT_EQ(r.status.message().find("s3cret"), std::string::npos);
+        EXPECT_TRUE(r.lines.empty());
+    }
+    EXPECT_TRUE(fx.Log().empty());
+}
+
+TEST(ClientRunnerTest, NoOutputFileIsAFailureAndAStaleOneIsNeverRead) {
+    StandinFixture fx("[isql]\nnooutput\n! isql: cannot reach the server\n");
+    std::ofstream(fx.Path("SQL19.sql.out")) << "^stale^\n";
+    ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_NE(r.status.message().find("Unable to Execute: "), std::string::npos);
+    EXPECT_NE(r.status.message().find("wrote no output file SQL19.sql.out (isql: cannot reach the server)"),
+              std::string::npos)
+        << r.status.message();
+    EXPECT_TRUE(r.lines.empty());
+}
+
+TEST(ClientRunnerTest, ExitCodeAndCrash) {
+    {
+        StandinFixture fx("[isql]\nresult v\nrow 1\nexit 3\n");
+        ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), InDir(fx));
+        EXPECT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(r.error);
+        ASSERT_FALSE(r.errorLines.empty());
+        EXPECT_EQ(r.errorLines.back(), ToolPath("isql") + " ended with exit code 3");
+    }
+    {
+        StandinFixture fx("[isql]\n| ^partial^\ncrash\n");
+        ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), InDir(fx));
+        EXPECT_FALSE(r.status.ok());
+        EXPECT_EQ(r.status.message().rfind("Unable to Execute: " + ToolPath("isql"), 0), 0u) << r.status.message();
+    }
+}
+
+TEST(ClientRunnerTest, AHangingClientIsStoppedByCancelEvenWhenItIgnoresTerminate) {
+    for (const std::string end : {"hang", "hang stubborn"}) {
+        StandinFixture fx("[isql]\n| ^started^\n" + end + "\n");
+        std::atomic<bool> cancel{false};
+        ClientRunOptions options = InDir(fx);
+        options.cancel = &cancel;
+        options.timeout = std::chrono::milliseconds(0);  // no limit: only the cancel ends it
+        options.progressInterval = std::chrono::milliseconds(20);
+        options.progress = [&](const ClientProgress& p) {
+            if (p.outputBytes > 0) cancel = true;
+        };
+        ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), options);
+        EXPECT_TRUE(r.cancelled) << end;
+        EXPECT_FALSE(r.status.ok()) << end;
+        EXPECT_NE(r.status.message().find("cancelled"), std::string::npos) << r.status.message();
+        EXPECT_EQ(r.lines, (Lines{"started"})) << end;
+    }
+}
+
+TEST(ClientRunnerTest, AHangingClientIsStoppedByTheTimeOut) {
+    StandinFixture fx("[isql]\nhang\n");
+    ClientRunOptions options = InDir(fx);
+    options.timeout = std::chrono::milliseconds(300);
+    ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), options);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_NE(r.status.message().find("no answer within"), std::string::npos) << r.status.message();
+}
+
+TEST(ClientRunnerTest, SlowOutputIsReportedAsItGrows) {
+    StandinFixture fx("[isql]\ndelay 100\n| ^a^\n| ^b^\n| ^c^\n| ^d^\n");
+    ClientRunOptions options = InDir(fx);
+    options.progressInterval = std::chrono::milliseconds(20);
+    std::vector<long long> sizes;
+    options.progress = [&](const ClientProgress& p) { sizes.push_back(p.outputBytes); };
+    ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.lines, (Lines{"a", "b", "c", "d"}));
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+}
+
+TEST(ClientRunnerTest, ALineBreakInTheLoginIsRefusedBeforeAnythingRuns) {
+    StandinFixture fx;
+    ClientLogin login = Login(ClientKind::Oracle, "sqlplus");
+    login.password = "x\nhost rm -rf /";
+    ClientRunResult r = RunClientScript(Request(login, {"select 1 from dual;"}), InDir(fx));
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_NE(r.status.message().find("line break"), std::string::npos);
+    EXPECT_TRUE(fx.Log().empty());
+}
+
+TEST(ClientRunnerTest, ReplicationServerVersionWithOwnLoginAndTilde) {
+    StandinFixture fx(
+        "[isql]\nmatch admin version\nresult Version\nrow Replication Server/15.7.1/EBF 25405\n"
+        "[isql]\nmsg 1 1 1 unexpected\n");
+    ClientScriptRequest req = Request(Login(ClientKind::RepServer, "isql"), {"admin version"});
+    req.ownLogin = true;
+    req.separator = "~";
+    ClientRunResult r = RunClientScript(req, InDir(fx));
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.lines, (Lines{"~Replication Server/15.7.1/EBF 25405~"}));
+    EXPECT_EQ(fx.Log().at(0).args,
+              (Lines{"-s~", "-b", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}));
+}
+
+TEST(ClientRunnerTest, PreparedCommandForBcpOut) {
+    StandinFixture fx("[bcp]\npassword s3cret\n| Starting copy...\n> abc~1\n> de~22\n| 2 rows copied.\n");
+    ClientInvocation bcp{ToolPath("bcp"), {"pubs2..t", "out", "t.dat", "-c", "-t~", "-Usa", "-SPROD1"}, "s3cret\n"};
+    ClientRunResult r = RunClientCommand(bcp, InDir(fx));
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_FALSE(r.error) << r.consoleText;
+    EXPECT_NE(r.consoleText.find("2 rows copied."), std::string::npos);
+    std::ifstream data(fx.Path("t.dat"));
+    std::string first;
+    std::getline(data, first);
+    EXPECT_EQ(first, "abc~1");
+    EXPECT_EQ(fx.Log().at(0).passwordFrom, "stdin");
+}
