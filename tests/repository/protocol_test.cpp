@@ -1,0 +1,219 @@
+// The engine's file format, its protocol with the callers and its batch runner, through the real binary.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/process/process.h"
+#include "repository/recordfile.h"
+#include "tests/repository/kvofixture.h"
+
+using Lines = std::vector<std::string>;
+
+TEST_F(KvoSqlTest, NewFileHoldsHeaderIndexAndCatalogue) {
+    NewRepository("SYBASE");
+    EXPECT_EQ(FileSize("velmora.sdb"), 146558);
+    struct stat st {};
+    ASSERT_EQ(stat(Path("velmora.sdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    Lines r = Records();
+    ASSERT_EQ(r.size(), 577u);
+    EXPECT_EQ(r[0], "~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00");
+    EXPECT_EQ(r[1], "idx");
+    EXPECT_EQ(r[500], "idx");
+    EXPECT_EQ(r[501], "idxend");
+    EXPECT_EQ(Lines(r.begin() + 502, r.begin() + 507),
+              (Lines{"101 sysdatabases", "102 sysobjects", "103 syscolumns", "104 sysusers", "105 systypes"}));
+    EXPECT_EQ(r[507], "sysobjid1000");
+    EXPECT_EQ(r[536], "sysobjid1029");
+    EXPECT_EQ(r[537], "sysobjend");
+    EXPECT_EQ(Lines(r.begin() + 538, r.begin() + 543),
+              (Lines{"101 type fname sizemb", "102 id name typ uid", "103 id colid name type len isnull",
+                     "104 uid name", "105 name"}));
+    EXPECT_EQ(r[543], "syscolid");
+    EXPECT_EQ(r[572], "syscolid");
+    EXPECT_EQ(Lines(r.begin() + 573, r.end()),
+              (Lines{"syscolend", "datarows", "105~char~int~double~float", "104~1~quelfin"}));
+
+    NewRepository("BRISABASE", "brisajob.sdb");
+    EXPECT_EQ(FileSize("brisajob.sdb"), 2559558);
+    Lines b = Records("brisajob.sdb");
+    ASSERT_EQ(b.size(), 10077u);
+    EXPECT_EQ(b[10000], "idx");
+    EXPECT_EQ(b[10001], "idxend");
+    EXPECT_EQ(b[10076], "104~1~quelfin");
+
+    EXPECT_FALSE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~x").ok()) << "never replaces a file";
+    EXPECT_EQ(FileSize("velmora.sdb"), 146558);
+}
+
+TEST_F(KvoSqlTest, RepoReturnsTheHeaderUnchanged) {
+    NewRepository("BRISABASE", "brisajob.sdb");
+    KvoAnswer a = Run({"repo", "go"}, "brisajob.sdb", "qja9.sql");
+    EXPECT_EQ(a.outRaw, "~BRISABASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00\r\nRows Affected: 0\r\n");
+    EXPECT_TRUE(a.doneExists);
+    EXPECT_EQ(a.doneRaw, "");
+}
+
+TEST_F(KvoSqlTest, SelectAnswerIsCrLfWithDoneWrittenLast) {
+    NewRepository();
+    CreateKvoDsns();
+    Run({"insert into kvo_dsns values(\"s1\",\"d1\",\"sa\",\"123456\",\"DEV\",\"Y\",\"N\",\"\",\"SYBASE\",\"15\","
+         "\"h1\",\"5000\")",
+         "go"});
+    KvoAnswer a = Run({"select * from kvo_dsns", "go"});
+    EXPECT_EQ(a.outRaw,
+              "server~dsn~user~pass~envtype~autoconn~confirmact~savehist~srvrgrp~version~hostip~port\r\n"
+              "s1~d1~sa~123456~DEV~Y~N~~SYBASE~15~h1~5000\r\nRows Affected: 1\r\n");
+    ASSERT_TRUE(a.doneExists);
+    EXPECT_EQ(a.doneRaw, "");
+    struct stat out {}, done {};
+    ASSERT_EQ(stat(Path("kvo9.sql.out").c_str(), &out), 0);
+    ASSERT_EQ(stat(Path("kvo9.sql.done").c_str(), &done), 0);
+    EXPECT_EQ(out.st_mode & 0777, 0600u) << "the output carries passwords";
+    EXPECT_LE(out.st_mtim.tv_sec * 1000000000L + out.st_mtim.tv_nsec,
+              done.st_mtim.tv_sec * 1000000000L + done.st_mtim.tv_nsec);
+}
+
+TEST_F(KvoSqlTest, MissingFilesAndArguments) {
+    NewRepository();
+    // Missing script: the done file says so and no output file is written.
+    KvoAnswer a = RunArgs({"velmora.sdb,nothere9.sql"}, "nothere9.sql");
+    EXPECT_FALSE(a.outExists);
+    EXPECT_EQ(a.doneRaw, ">>> File not found...nothere9.sql\r\n");
+    // Missing repository: one line in the output, then an empty done file.
+    a = Run({"repo", "go"}, "nothere.sdb");
+    EXPECT_EQ(a.outRaw, "Database <nothere.sdb> is missing...\r\n");
+    EXPECT_TRUE(a.doneExists);
+    EXPECT_EQ(a.doneRaw, "");
+    // No comma: the whole argument is the script and the repository name is empty.
+    Run({"repo", "go"});
+    std::filesystem::remove(Path("kvo9.sql.out"));
+    std::filesystem::remove(Path("kvo9.sql.done"));
+    a = RunArgs({"kvo9.sql"}, "kvo9.sql");
+    EXPECT_EQ(a.outRaw, "Database <> is missing...\r\n");
+    EXPECT_TRUE(a.doneExists);
+    // No argument: nothing at all.
+    auto before = std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
+    RunArgs({}, "none");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), before);
+}
+
+TEST_F(KvoSqlTest, RepositoryThatCannotBeWrittenRunsNothing) {
+    std::string db;
+    if (geteuid() != 0) {
+        NewRepository();
+        chmod(Path("velmora.sdb").c_str(), 0400);
+        db = "velmora.sdb";
+    } else if (std::filesystem::exists("/sys/devices/system/cpu/online")) {
+        db = "/sys/devices/system/cpu/online";  // root may write any file, but not this one
+    } else {
+        GTEST_SKIP() << "no file here that cannot be opened for writing";
+    }
+    KvoAnswer a = Run({"repo", "go"}, db);
+    ASSERT_EQ(a.out.size(), 1u);
+    EXPECT_EQ(a.out[0].rfind("Database <" + db + "> cannot be opened for writing", 0), 0u) << a.out[0];
+    EXPECT_TRUE(a.doneExists);
+}
+
+TEST_F(KvoSqlTest, ListDumpsEveryRecordWithItsLength) {
+    NewRepository();
+    KvoAnswer a = RunArgs({"velmora.sdb,LIST"}, "LIST");
+    EXPECT_FALSE(a.doneExists);
+    EXPECT_FALSE(a.outExists);
+    std::string dump = ReadFile("LISTxxx9.log");
+    EXPECT_EQ(dump.rfind("->0\r\n->0\r\n~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00->52\r\nidx->3\r\n", 0), 0u);
+    EXPECT_NE(dump.find("\r\nidxend->6\r\n101 sysdatabases->16\r\n"), std::string::npos);
+    EXPECT_TRUE(dump.ends_with("104~1~quelfin->13\r\n"));
+}
+
+// Each case: the script and the exact output file.
+struct BatchCase {
+    const char* name;
+    Lines script;
+    Lines out;
+};
+
+TEST_F(KvoSqlTest, BatchRunner) {
+    NewRepository();
+    CreateTable("t", {"a char(10) null,", "n int null"});
+    const BatchCase cases[] = {
+        {"three inserts, one batch",
+         {"insert into t values(\"x\",1)", "insert into t values(\"y\",2)", "insert into t", "values(\"z\",3)", "go"},
+         {"Rows Affected: 3"}},
+        {"select then insert keeps both", {"select a from t where n = 1", "go", "insert into t values(\"w\",4)", "go"},
+         {"a", "x", "Rows Affected: 1", "Rows Affected: 1"}},
+        {"insert then select keeps the select", {"insert into t values(\"v\",5)", "go", "select a from t where n = 5",
+                                                 "go"},
+         {"a", "v", "Rows Affected: 1"}},
+        {"go alone", {"go"}, {"Rows Affected: 0"}},
+        {"after the last go nothing runs", {"go", "insert into t values(\"u\",6)"}, {"Rows Affected: 0"}},
+        {"keywords in lower case only", {"Select * from t", "go"}, {"Rows Affected: 0"}},
+        {"count then insert", {"select count(*) from t", "go", "insert into t values(\"q\",7)", "go"},
+         {"a~n", "5", "Rows Affected: 1"}},
+        {"two deletes in file order", {"delete from t where n = 6", "delete from t where n = 7", "go"},
+         {"1000~\"q\"~7", "Rows Affected: 1"}},
+    };
+    for (const BatchCase& c : cases) {
+        KvoAnswer a = Run(c.script);
+        EXPECT_EQ(a.out, c.out) << c.name;
+        EXPECT_TRUE(a.doneExists) << c.name;
+    }
+}
+
+TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {
+    NewRepository();
+    CreateTable("t", {"a char(10) null"});
+    Run({"insert into t values(\"x\")", "go"});
+    WriteRecord(1, "1000,abc,");  // an index pair whose record number is no number
+    KvoAnswer a = Run({"select * from t", "select * from t where a = \"x\"", "go", "insert into t values(\"y\")",
+                       "go"});
+    // The second select starts its output, and with it the first one's message, before it meets the record.
+    EXPECT_EQ(a.out, (Lines{"-> error in statement: 'abc' is not a valid integer value", "Rows Affected: 0",
+                            "Rows Affected: 1"}));
+    EXPECT_TRUE(a.doneExists);
+}
+
+TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {
+    NewRepository("BRISABASE", "brisajob.sdb");
+    std::vector<std::string> header = {"create table qj_hists", "(", "id\tint\tnot null,", "who\tchar(10)\tnull", ")",
+                                       "go"};
+    Run(header, "brisajob.sdb", "c9.sql");
+    auto script = [&](const std::string& name, const std::string& who) {
+        std::string t;
+        for (int i = 0; i < 150; ++i) t += "insert into qj_hists values(" + std::to_string(i) + ",\"" + who + "\")\r\n";
+        t += "go\r\n";
+        std::ofstream(Path(name), std::ios::binary) << t;
+    };
+    script("a9.sql", "front");
+    script("b9.sql", "agent");
+    ProcessSpec one;
+    one.program = std::string(VELMORA_BIN) + "/kvosql";
+    one.workingDir = dir_;
+    ProcessSpec two = one;
+    one.args = {"brisajob.sdb,a9.sql"};
+    two.args = {"brisajob.sdb,b9.sql"};
+    Process p1, p2;
+    ASSERT_TRUE(p1.Start(one).ok());
+    ASSERT_TRUE(p2.Start(two).ok());
+    p1.Wait();
+    p2.Wait();
+    EXPECT_EQ(ReadFile("a9.sql.out"), "Rows Affected: 150\r\n");
+    EXPECT_EQ(ReadFile("b9.sql.out"), "Rows Affected: 150\r\n");
+    KvoAnswer a = Run({"select count(*) from qj_hists", "go"}, "brisajob.sdb");
+    EXPECT_EQ(a.out, (Lines{"id~who", "300"}));
+}
+
+TEST_F(KvoSqlTest, TraceOnlyUnderDebugSwitch) {
+    NewRepository();
+    Run({"create table t ( a int null )", "go"});
+    EXPECT_FALSE(std::filesystem::exists(Path("kvo9.sql.trace9")));
+    Run({"drop table t", "go"}, "velmora.sdb", "kvo9.sql", {"-d"});
+    ASSERT_TRUE(std::filesystem::exists(Path("kvo9.sql.trace9")));
+    struct stat st {};
+    stat(Path("kvo9.sql.trace9").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFile("kvo9.sql.trace9").rfind("--gen_drop drop table t ", 0), 0u);
+}

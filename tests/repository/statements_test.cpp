@@ -1,0 +1,415 @@
+// Every statement kind through the real binary: main paths, each message, and the mended faults.
+#include <filesystem>
+
+#include "tests/repository/kvofixture.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Records of a new non-job repository: first table slot, first column slot, first data row.
+constexpr int kFirstTableSlot = 507;
+constexpr int kFirstColumnSlot = 543;
+constexpr int kFirstRow = 577;
+
+std::string Dsn(const std::string& n, const std::string& pass = "123456") {
+    return "insert into kvo_dsns values(\"s" + n + "\",\"d" + n + "\",\"sa\",\"" + pass +
+           "\",\"DEV\",\"Y\",\"N\",\"\",\"SYBASE\",\"15\",\"h" + n + "\",\"5000\")";
+}
+
+std::string DsnRow(const std::string& n, const std::string& pass = "123456", const std::string& host = "") {
+    return "1000~\"s" + n + "\"~\"d" + n + "\"~\"sa\"~\"" + pass + "\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~\"" +
+           (host.empty() ? "h" + n : host) + "\"~\"5000\"";
+}
+
+struct Case {
+    std::string statement;
+    Lines out;
+};
+
+}  // namespace
+
+class StatementTest : public KvoSqlTest {
+protected:
+    // Runs each statement in a run of its own and compares the whole output file.
+    void Expect(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            KvoAnswer a = Run({c.statement, "go"});
+            EXPECT_EQ(a.out, c.out) << c.statement;
+            EXPECT_TRUE(a.doneExists) << c.statement;
+        }
+    }
+    // Runs statements that must change nothing and checks the file stayed as it was.
+    void ExpectRefused(const std::vector<Case>& cases) {
+        const std::string before = ReadFile("velmora.sdb");
+        Expect(cases);
+        EXPECT_TRUE(ReadFile("velmora.sdb") == before) << "a refused statement wrote the file";
+    }
+};
+
+TEST_F(StatementTest, InstallerCreatesItsTablesInSlotOrder) {
+    NewRepository();
+    CreateKvoDsns();
+    CreateTable("qj_bnr_ora", {"a\tchar(10)\tnull"});
+    CreateTable("qj_bnr_sqlsyb", {"a\tchar(10)\tnull,", "n\tint\tnot null,", "d\tdouble\tnull,", "f\tFLOAT\tnull"});
+    Lines r = Records();
+    EXPECT_EQ(r[kFirstTableSlot], "1021000 kvo_dsns T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 2], "1021002 qj_bnr_sqlsyb T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 3], "sysobjid1003");
+    EXPECT_EQ(r[kFirstColumnSlot],
+              "1031000 1 server char 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 60 1 5 envtype char 5 0 "
+              "6 autoconn char 1 0 7 confirmact char 1 0 8 savehist char 2 0 9 srvrgrp char 10 0 "
+              "10 version char 10 0 11 hostip char 30 0 12 port char 6 0 ");
+    EXPECT_EQ(r[kFirstColumnSlot + 1], "1031001 1 a char 10 0 ");
+    EXPECT_EQ(r[kFirstColumnSlot + 2], "1031002 1 a char 10 0 2 n int 19 1 3 d double 19 0 4 f FLOAT 19 0 ");
+    EXPECT_EQ(r[kFirstColumnSlot + 3], "syscolid");
+    EXPECT_EQ(r.size(), 577u) << "a create appends nothing";
+
+    KvoAnswer a = Run({"create table x1 ( a int null )", "create table x2 ( a int null )", "go"});
+    EXPECT_EQ(a.out, Lines{"Rows Affected: 2"});
+    EXPECT_EQ(Records()[kFirstTableSlot + 4], "1021004 x2 T 1");
+}
+
+TEST_F(StatementTest, CreateMessages) {
+    NewRepository();
+    CreateTable("qj_bnr_ora", {"a char(10) null"});
+    ExpectRefused({
+        {"create x ( a int null )", {"-> syntax error", "Rows Affected: 0"}},
+        {"create table ( a int null )", {"--> syntax error", "Rows Affected: 0"}},
+        {"create table qj_bnr ( a int null )", {"table already exists qj_bnr", "Rows Affected: 0"}},
+        {"create table t2 a int null )", {"-> syntax error, no open parenthesis ", "Rows Affected: 0"}},
+        {"create table t2 ( a int null", {"-> syntax error,, no closing parenthesis ", "Rows Affected: 0"}},
+        {"create table t2 ( a char null )", {"->syntax error null", "Rows Affected: 0"}},
+        {"create table t2 ( a char(x) null )", {"->syntax error char(x)", "Rows Affected: 0"}},
+        {"create table t2 ( a varchar(10) null )", {"->Invalid datatype varchar(10)", "Rows Affected: 0"}},
+        {"create table t2 ( a int )", {"->Invalid datatype ", "Rows Affected: 0"}},
+        {"create table t2 ( a int nul )", {"->Invalid nulltype nul", "Rows Affected: 0"}},
+        {"create table t2 ( a int null, )", {"--->Syntax Error check , ", "Rows Affected: 0"}},
+    });
+}
+
+TEST_F(StatementTest, CreateRefusesWhatTheCatalogueCannotHold) {
+    NewRepository();
+    Lines batch;
+    for (int i = 1; i <= 30; ++i) batch.push_back("create table tab" + std::string(i < 10 ? "0" : "") +
+                                                  std::to_string(i) + " ( a int null )");
+    batch.push_back("go");
+    EXPECT_EQ(Run(batch).out, Lines{"Rows Affected: 30"});
+    EXPECT_EQ(Records()[kFirstTableSlot + 29], "1021029 tab30 T 1");
+
+    std::string wide = "create table wide (";
+    for (int i = 0; i < 12; ++i) wide += " column_number_" + std::to_string(i) + " char(10) null,";
+    wide.back() = ')';
+    ExpectRefused({
+        {"create table tab31 ( a int null )", {"-> no free table slot, table not created tab31", "Rows Affected: 0"}},
+    });
+    NewRepository("SYBASE", "other.sdb");
+    std::filesystem::rename(Path("other.sdb"), Path("velmora.sdb"));
+    ExpectRefused({{wide, {"-> table structure exceeds record size, table not created wide", "Rows Affected: 0"}}});
+}
+
+TEST_F(StatementTest, DropMarksTableAndRows) {
+    NewRepository();
+    CreateKvoDsns();
+    CreateTable("t", {"a char(5) null"});
+    Run({"insert into t values(x)", "insert into t values(y)", "insert into t values(z)", "go"});
+    KvoAnswer a = Run({"drop table t", "go"});
+    EXPECT_EQ(a.out, Lines{"Rows Affected: 1"});
+    Lines r = Records();
+    EXPECT_EQ(r[kFirstTableSlot + 1], "10299");
+    EXPECT_EQ(r[kFirstColumnSlot + 1], "10399");
+    EXPECT_EQ(Lines(r.begin() + kFirstRow, r.end()), (Lines{"99", "99", "99"}));
+    EXPECT_EQ(r[1], "1001,578,1001,579,1001,580,") << "index pairs stay";
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"table not found t", "Rows Affected: 0"}));
+
+    // Created again under the same name: a new id, the old rows are not seen.
+    CreateTable("t", {"a char(5) null"});
+    EXPECT_EQ(Records()[kFirstTableSlot + 2], "1021002 t T 1");
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "Rows Affected: 0"}));
+}
+
+TEST_F(StatementTest, DropFindsTablesByTheirNamesOnly) {
+    NewRepository();
+    CreateKvoDsns();
+    CreateTable("qj_bnr_ora", {"a char(5) null"});
+    CreateTable("qj_bnr_sqlsyb", {"a char(5) null"});
+    // "port" is a column of kvo_dsns, not a table: kvo_dsns must survive.
+    ExpectRefused({
+        {"drop table port", {"table not found port", "Rows Affected: 0"}},
+        {"drop table a, b", {"-> syntax error a, b", "Rows Affected: 0"}},
+        {"drop x", {"table not found ", "Rows Affected: 0"}},
+        {"drop table kvo where a like b% or a = 1", {"or and like combination is not supported...",
+                                                     "Rows Affected: 0"}},
+    });
+    EXPECT_EQ(Run({"drop table qj_bnr", "go"}).out, Lines{"Rows Affected: 1"});
+    Lines r = Records();
+    EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 2], "10299") << "the last table whose name holds the text";
+    // An exact name wins over a later table whose name holds it.
+    CreateTable("job", {"a char(5) null"});
+    CreateTable("job_hist", {"a char(5) null"});
+    EXPECT_EQ(Run({"drop table job", "go"}).out, Lines{"Rows Affected: 1"});
+    r = Records();
+    EXPECT_EQ(r[kFirstTableSlot + 3], "10299");
+    EXPECT_EQ(r[kFirstTableSlot + 4], "1021004 job_hist T 1");
+}
+
+TEST_F(StatementTest, InsertStoresTheRowAndItsIndexPair) {
+    NewRepository();
+    CreateKvoDsns();
+    KvoAnswer a = Run({Dsn("1"), "go"});
+    EXPECT_EQ(a.out, Lines{"Rows Affected: 1"});
+    Lines r = Records();
+    ASSERT_EQ(r.size(), 578u);
+    EXPECT_EQ(r[kFirstRow], DsnRow("1"));
+    EXPECT_EQ(r[1], "1000,578,");
+
+    CreateTable("t", {"a char(5) not null,", "n int null,", "d double null"});
+    Run({"insert into t values(ab, -12, \"\")", "insert into t values(\"a b\",2147483647,1.5)", "go"});
+    r = Records();
+    EXPECT_EQ(r[kFirstRow + 1], "1001~\"ab\"~-12~");
+    EXPECT_EQ(r[kFirstRow + 2], "1001~\"a b\"~2147483647~1.5");
+    EXPECT_EQ(r[1], "1000,578,1001,579,1001,580,");
+}
+
+TEST_F(StatementTest, InsertMessages) {
+    NewRepository();
+    CreateTable("t", {"a char(5) not null,", "n int null,", "v char(10) null"});
+    ExpectRefused({
+        {"insert t values(\"a\",1,\"b\")", {"-> syntax error", "Rows Affected: 0"}},
+        {"insert into t", {"--> syntax error", "Rows Affected: 0"}},
+        {"insert into nope values(1)", {"table not found nope", "Rows Affected: 0"}},
+        {"insert into t vals(1)", {"--> syntax error, missing values", "Rows Affected: 0"}},
+        {"insert into t values 1,2,3", {"--> syntax error, open parenthesis missing", "Rows Affected: 0"}},
+        {"insert into t values(\"a\",1,\"b\"", {"-> syntax error,, no closing parenthesis ", "Rows Affected: 0"}},
+        {"insert into t values(\"abcdef\",1,\"b\")", {"Column value exceeds limit for a->abcdef", "Rows Affected: 0"}},
+        {"insert into t values('ab',1,\"b\")",
+         {"char column value must be enclosed within double quotes a->'ab'", "Rows Affected: 0"}},
+        {"insert into t values(ab,12345678901234567890,\"b\")",
+         {"Column value exceeds limit for n-->12345678901234567890", "Rows Affected: 0"}},
+        {"insert into t values(ab,x1,\"b\")", {"invalid int value n-->x1", "Rows Affected: 0"}},
+        {"insert into t values(ab,2147483648,\"b\")", {"invalid int value n-->2147483648", "Rows Affected: 0"}},
+        {"insert into t values(ab,,\"b\")", {"invalid int value n-->", "Rows Affected: 0"}},
+        {"insert into t values(,1,\"b\")", {"Column does not accept null values for a-->", "Rows Affected: 0"}},
+        {"insert into t values(\"ab\",1)", {"number of columns mismatch table, source 3,2", "Rows Affected: 0"}},
+        {"insert into t values(\"abcdef\",1)", {"Column value exceeds limit for a->abcdef", "Rows Affected: 0"}},
+        {"insert into t values()", {"number of columns mismatch table, source 3,0", "Rows Affected: 0"}},
+        {"insert into t values(ab c,1,\"b\")", {"number of columns mismatch table, source 3,4", "Rows Affected: 0"}},
+        {"insert into t values(ab,1,\"x~y\")", {"Column value holds the separator ~ for v-->x~y", "Rows Affected: 0"}},
+    });
+}
+
+TEST_F(StatementTest, InsertRefusesARowLongerThanItsRecord) {
+    NewRepository();
+    CreateKvoDsns();
+    // Every column at its full width: 255 characters with the id, separators and quotes.
+    std::string insert = "insert into kvo_dsns values(";
+    for (int width : {30, 30, 30, 60, 5, 1, 1, 2, 10, 10, 30, 6}) insert += "\"" + std::string(width, 'w') + "\",";
+    insert.back() = ')';
+    ExpectRefused({{insert, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}}});
+}
+
+TEST_F(StatementTest, InsertIntoAFullIndexWritesNothing) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    std::string full;
+    while (full.size() + 4 <= 248) full += "9,1,";
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
+    ExpectRefused({{"insert into t values(x)", {"Database must be reoraganised...", "Rows Affected: 0"}}});
+}
+
+TEST_F(StatementTest, IndexRecordsKeepTheirNul) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    std::string text;
+    while (text.size() < 244) text += "9,1,";
+    WriteRecord(1, text);
+    Run({"insert into t values(x)", "go"});
+    Lines r = Records();
+    EXPECT_EQ(r[1], text) << "253 characters would leave no NUL";
+    EXPECT_EQ(r[2], "1000,578,");
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "x", "Rows Affected: 1"}));
+
+    // A record of 253 characters written by an earlier engine (no NUL) still reads.
+    WriteRecord(1, "1000,578," + text);
+    WriteRecord(2, "idx");
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "x", "Rows Affected: 1"}));
+}
+
+TEST_F(StatementTest, Select) {
+    NewRepository();
+    CreateTable("s", {"a char(5) null,", "n int null,", "v char(5) null"});
+    CreateTable("s2", {"b char(5) null"});
+    Run({"insert into s values(ab1,1,x)", "insert into s values(ab2,2,x)", "insert into s values(cd3,10,y)",
+         "insert into s values(AB1,9,x)", "go", "insert into s2 values(z)", "go"});
+    Expect({
+        {"select * from s", {"a~n~v", "ab1~1~x", "ab2~2~x", "cd3~10~y", "AB1~9~x", "Rows Affected: 4"}},
+        {"select a,n from s where a=\"ab1\"", {"a~n", "ab1~1", "Rows Affected: 1"}},
+        {"select a,n from s where a=ab1", {"a~n", "Rows Affected: 0"}},
+        {"select distinct v from s", {"v", "x", "y", "Rows Affected: 2"}},
+        {"select distinct a from s where v = \"x\"", {"a", "ab1", "ab2", "Rows Affected: 2"}},
+        {"select count(*) from s where v = \"x\"", {"a~n~v", "3"}},
+        {"select count(distinct v) from s", {"v", "2"}},
+        {"select *, a from s where n = 2", {"a~n~v~a", "ab2~2~x~ab2", "Rows Affected: 1"}},
+        {"select * from s, s2", {"a~n~v", "ab1~1~x", "ab2~2~x", "cd3~10~y", "AB1~9~x", "b", "z", "Rows Affected: 5"}},
+        {"select * from s, s2 where n = 1", {"a~n~v", "ab1~1~x", "b", "Rows Affected: 1"}},
+        {"select a from s where a like \"ab%", {"a", "ab1", "ab2", "Rows Affected: 2"}},
+        {"select a from s where n >= 9", {"a", "AB1", "Rows Affected: 1"}},
+        {"select a from s where n in (1, 10)", {"a", "ab1", "cd3", "Rows Affected: 2"}},
+        {"select a from s where n between 1 and 2", {"a", "ab1", "ab2", "cd3", "Rows Affected: 3"}},
+        {"select a from s where n = 1 AND v = \"y\"", {"a", "ab1", "Rows Affected: 1"}},
+        {"select a from s where n = 1 or n = 2", {"a", "ab1", "ab2", "Rows Affected: 2"}},
+        {"select a from s where v = \"x\" and n > 1", {"a", "ab2", "AB1", "Rows Affected: 2"}},
+        {"select a from s where n < 2 and v = \"x\"", {"a", "ab1", "Rows Affected: 1"}},
+        {"select a from s where n != 1 and v = \"x\"", {"a", "ab2", "AB1", "Rows Affected: 2"}},
+        {"select a from s where nothere = 1", {"a", "Rows Affected: 0"}},
+    });
+}
+
+TEST_F(StatementTest, SelectMessages) {
+    NewRepository();
+    CreateTable("s", {"a char(5) null,", "n int null"});
+    Run({"insert into s values(ab1,1)", "go"});
+    ExpectRefused({
+        {"select a s", {"-> syntax error near from ", "Rows Affected: 0"}},
+        {"select account from s", {"-> syntax error near count ", "Rows Affected: 0"}},
+        {"select distinct* from s", {"-> syntax error near distinct ", "Rows Affected: 0"}},
+        {"select a n from s", {"syntax error in select list a n", "Rows Affected: 0"}},
+        {"select * from s s2", {"syntax error in table list s s2", "Rows Affected: 0"}},
+        {"select * from s where", {"syntax error in table list s where", "Rows Affected: 0"}},
+        {"select * from nope", {"table not found nope", "Rows Affected: 0"}},
+        {"select x from s", {"Invalid column, s->x", "Rows Affected: 0"}},
+        {"select * from s where n = abc", {"invalid int column value in condition s->n->abc", "Rows Affected: 0"}},
+        {"select * from s where a like abc", {"syntax error in like abc", "Rows Affected: 0"}},
+        {"select * from a,b,c,d", {"exceeds max table limit 3", "Rows Affected: 0"}},
+        {"select * from s where n in (1,2) and a like x%", {"or and like combination is not supported...",
+                                                            "Rows Affected: 0"}},
+        {"select * from s where n = 1 or n in (1,2)", {"or and in combination is not supported...",
+                                                       "Rows Affected: 0"}},
+        {"select * from s where n between 1", {"syntax error in beteen 1", "Rows Affected: 0"}},
+        {"select * from s where a = (x)", {">>> syntax error (x)", "Rows Affected: 0"}},
+        {"select * from s where unlikely = 1", {">> syntax error unlikely", "Rows Affected: 0"}},
+    });
+}
+
+class UpdateTest : public StatementTest {
+protected:
+    void SetUp() override {
+        StatementTest::SetUp();
+        NewRepository();
+        CreateKvoDsns();
+        CreateTable("t", {"a char(5) null,", "n int null"});
+        Run({Dsn("1"), Dsn("2"), Dsn("3"), "go", "insert into t values(abc,1)", "go"});
+    }
+};
+
+TEST_F(UpdateTest, RewritesTheSelectedRows) {
+    KvoAnswer a = Run({"update kvo_dsns", "set pass = \"999\"", "where dsn = \"d2\" and server = \"s2\"", "go"});
+    EXPECT_EQ(a.out, (Lines{DsnRow("2"), "Rows Affected: 1"}));
+    Lines r = Records();
+    EXPECT_EQ(r[kFirstRow], DsnRow("1"));
+    EXPECT_EQ(r[kFirstRow + 1], DsnRow("2", "999"));
+    EXPECT_EQ(r[kFirstRow + 2], DsnRow("3"));
+
+    // Several assignments; the later one to the same column wins; unknown columns are ignored.
+    a = Run({"update kvo_dsns set pass = \"1\", PASS = \"2\", nothere = \"x\" where dsn = \"d1\"", "go"});
+    EXPECT_EQ(a.out, (Lines{DsnRow("1"), "Rows Affected: 1"}));
+    EXPECT_EQ(Records()[kFirstRow], DsnRow("1", "2"));
+
+    // No where clause: every row.
+    a = Run({"update t set n = 7", "go"});
+    EXPECT_EQ(a.out, (Lines{"1001~\"abc\"~1", "Rows Affected: 1"}));
+    EXPECT_EQ(Records().back(), "1001~\"abc\"~7");
+
+    // A char value longer than its column is cut, with a note.
+    a = Run({"update t set a = \"abcdefgh\" where n = 7", "go"});
+    EXPECT_EQ(a.out, (Lines{"1001~\"abc\"~7", " column truncated as per structure \"abcde\"", "Rows Affected: 1"}));
+    EXPECT_EQ(Records().back(), "1001~\"abcde\"~7");
+
+    // No row selected: nothing written, nothing listed.
+    const std::string before = ReadFile("velmora.sdb");
+    EXPECT_EQ(Run({"update kvo_dsns set pass = \"0\" where dsn = \"d9\"", "go"}).out, Lines{"Rows Affected: 0"});
+    EXPECT_TRUE(ReadFile("velmora.sdb") == before);
+}
+
+TEST_F(UpdateTest, CommasAndWhereInsideQuotedValues) {
+    KvoAnswer a = Run({"update kvo_dsns set hostip = \"a,b\", port = \"1\" where dsn = \"d2\"", "go"});
+    EXPECT_EQ(a.out, (Lines{DsnRow("2"), "Rows Affected: 1"}));
+    Lines r = Records();
+    EXPECT_EQ(r[kFirstRow], DsnRow("1"));
+    EXPECT_EQ(r[kFirstRow + 1], "1000~\"s2\"~\"d2\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~\"a,b\"~\"1\"");
+    EXPECT_EQ(r[kFirstRow + 2], DsnRow("3"));
+
+    a = Run({"update kvo_dsns set hostip = \"somewhere x\" where dsn = \"d1\"", "go"});
+    EXPECT_EQ(a.out, (Lines{DsnRow("1"), "Rows Affected: 1"}));
+    EXPECT_EQ(Records()[kFirstRow], DsnRow("1", "123456", "somewhere x"));
+    EXPECT_EQ(Records()[kFirstRow + 2], DsnRow("3"));
+
+    // Under a where clause an empty last value is stored empty; the clause still holds.
+    a = Run({"update kvo_dsns set hostip = where dsn = \"d3\"", "go"});
+    EXPECT_EQ(a.out, (Lines{DsnRow("3"), "Rows Affected: 1"}));
+    EXPECT_EQ(Records()[kFirstRow + 2], "1000~\"s3\"~\"d3\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~~\"5000\"");
+}
+
+TEST_F(UpdateTest, Messages) {
+    // Every column at its full width: 255 characters.
+    std::string wide = "update kvo_dsns set ";
+    const std::pair<const char*, int> widths[] = {{"server", 30}, {"dsn", 30},    {"user", 30},    {"pass", 60},
+                                                  {"envtype", 5}, {"savehist", 2}, {"srvrgrp", 10}, {"version", 10},
+                                                  {"hostip", 30}, {"port", 6}};
+    for (const auto& [column, width] : widths) wide += std::string(column) + " = \"" + std::string(width, 'w') + "\", ";
+    wide.resize(wide.size() - 2);
+    wide += " where dsn = \"d1\"";
+    ExpectRefused({
+        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" AND server = \"s9\"",
+         {"-> syntax error in where clause AND server = \"s9\"", "Rows Affected: 0"}},
+        {"update kvo_dsns,t set n = 1 where n = 1", {"syntax error in table list kvo_dsns,t  ", "Rows Affected: 0"}},
+        {"update kvo_dsns set hostip = \"a~b\" where dsn = \"d1\"",
+         {"Column value holds the separator ~ for hostip-->\"a~b\"", "Rows Affected: 0"}},
+        {wide, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1\" where dsn = d1",
+         {"invalid char column value in condition kvo_dsns->dsn->d1", "Rows Affected: 0"}},
+        {"update t set a = \"x\" where n = x", {"invalid int column value in condition t->>>n->x", "Rows Affected: 0"}},
+        {"update kvo_dsns", {"-> syntax error missing table name kvo_dsns", "Rows Affected: 0"}},
+        {"update kvo_dsns put a = 1", {"-> syntax error in set clause put a = 1", "Rows Affected: 0"}},
+        {"update kvo_dsns set port", {"-> syntax error in set clause port", "Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1, pass = 2", {"-> syntax error in set clause port = \"1, pass = 2",
+                                                      "Rows Affected: 0"}},
+        {"update nope set a = 1", {"table not found nope", "Rows Affected: 0"}},
+        {"update kvo_dsns set port = 1 where dsn like \"d% or dsn = \"d1\"",
+         {"or and like combination is not supported...", "Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" and server like \"x%",
+         {"Rows Affected: 0"}},
+    });
+}
+
+TEST_F(StatementTest, Delete) {
+    NewRepository();
+    CreateKvoDsns();
+    CreateTable("t", {"a char(5) null,", "n int null"});
+    Run({Dsn("1"), Dsn("2"), Dsn("1"), "go", "insert into t values(abc,1)", "go"});
+    const long size = FileSize("velmora.sdb");
+    ExpectRefused({
+        {"delete from kvo_dsns where dsn = \"d1\" AND server = \"s9\"",
+         {"-> syntax error in where clause AND server = \"s9\"", "Rows Affected: 0"}},
+        {"delete from kvo_dsns where dsn", {"-> syntax error in where clause dsn", "Rows Affected: 0"}},
+        {"delete from kvo_dsns,t where n = 1", {"syntax error in table list kvo_dsns,t ", "Rows Affected: 0"}},
+        {"delete kvo_dsns", {"-> syntax error near from ", "Rows Affected: 0"}},
+        {"delete from nope", {"table not found nope", "Rows Affected: 0"}},
+        {"delete from t where n = x", {"Rows Affected: 0"}},
+        {"delete from kvo_dsns where dsn = \"d1\" and hostip like \"x%", {"Rows Affected: 0"}},
+    });
+    // Both stored copies of the same row are marked and counted.
+    KvoAnswer a = Run({"delete from kvo_dsns where dsn = \"d1\"", "go"});
+    EXPECT_EQ(a.out, (Lines{DsnRow("1"), DsnRow("1"), "Rows Affected: 2"}));
+    Lines r = Records();
+    EXPECT_EQ(r[kFirstRow], "99");
+    EXPECT_EQ(r[kFirstRow + 1], DsnRow("2"));
+    EXPECT_EQ(r[kFirstRow + 2], "99");
+    EXPECT_EQ(FileSize("velmora.sdb"), size);
+    EXPECT_EQ(Run({"delete from kvo_dsns where dsn = \"d1\"", "go"}).out, Lines{"Rows Affected: 0"});
+    EXPECT_EQ(Run({"delete from t", "go"}).out, (Lines{"1001~\"abc\"~1", "Rows Affected: 1"}));
+    Run({"insert into t values(new,2)", "go"});
+    EXPECT_EQ(FileSize("velmora.sdb"), size + 254) << "a deleted record is never reused";
+}
