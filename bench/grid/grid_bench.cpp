@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,57 +53,43 @@ void Report(benchmark::State& state, size_t heapBytes) {
     state.counters["text_per_cell"] = double(textBytes) / cells;
 }
 
-void BM_GridAppendRows(benchmark::State& state) {
+// Fills a grid as a fetch does; with a model, the model is brought up to date at every growth step.
+void Fill(StringGrid& grid, bool wholeRows, StringGridModel* model) {
     std::vector<std::string> cells(kCols);
-    for (auto _ : state) {
-        size_t before = HeapInUse();
-        StringGrid grid(kCols, 2);
-        for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= kRows; ++r) {
+        if (r + 1 > grid.RowCount()) {
             grid.EnsureRows(r + 1);
-            MakeRow(r, cells);
+            if (model) model->Flush();
+        }
+        MakeRow(r, cells);
+        if (wholeRows) {
             grid.SetRows(r, cells);
+        } else {
+            for (int c = 0; c < kCols; ++c) grid.SetCells(c, r, cells[c]);
         }
-        state.PauseTiming();
-        Report(state, HeapInUse() - before);
-        state.ResumeTiming();
     }
+    if (model) model->Flush();
 }
 
-// The fetch loop writes cell by cell.
-void BM_GridSetCells(benchmark::State& state) {
-    std::vector<std::string> cells(kCols);
+// Measures filling a fresh grid; the heap it holds at the end is reported per cell.
+void MeasureFill(benchmark::State& state, bool wholeRows, bool withModel) {
     for (auto _ : state) {
         size_t before = HeapInUse();
         StringGrid grid(kCols, 2);
-        for (int r = 1; r <= kRows; ++r) {
-            grid.EnsureRows(r + 1);
-            MakeRow(r, cells);
-            for (int c = 0; c < kCols; ++c) grid.SetCells(c, r, cells[c]);
-        }
+        std::optional<StringGridModel> model;
+        if (withModel) model.emplace(&grid);
+        Fill(grid, wholeRows, model ? &*model : nullptr);
         state.PauseTiming();
-        Report(state, HeapInUse() - before);
+        if (!withModel) Report(state, HeapInUse() - before);
         state.ResumeTiming();
     }
 }
 
-// Cell by cell with a model attached and flushed at every growth step, as a visible grid is.
-void BM_GridSetCellsWithModel(benchmark::State& state) {
-    std::vector<std::string> cells(kCols);
-    for (auto _ : state) {
-        StringGrid grid(kCols, 2);
-        StringGridModel model(&grid);
-        for (int r = 1; r <= kRows; ++r) {
-            if (r + 1 > grid.RowCount()) {
-                grid.EnsureRows(r + 1);
-                model.Flush();
-            }
-            MakeRow(r, cells);
-            for (int c = 0; c < kCols; ++c) grid.SetCells(c, r, cells[c]);
-        }
-        model.Flush();
-        benchmark::DoNotOptimize(model.rowCount());
-    }
-}
+void BM_GridAppendRows(benchmark::State& state) { MeasureFill(state, true, false); }
+// The fetch loop writes cell by cell.
+void BM_GridSetCells(benchmark::State& state) { MeasureFill(state, false, false); }
+// Cell by cell into a grid that a model shows.
+void BM_GridSetCellsWithModel(benchmark::State& state) { MeasureFill(state, false, true); }
 
 // Reference: one QString per cell.
 void BM_QStringPerCell(benchmark::State& state) {

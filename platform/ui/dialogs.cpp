@@ -21,6 +21,21 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+// Both keep `value` unchanged unless the dialog was accepted.
+bool AskTextInto(Dialogs& dialogs, const TextRequest& request, std::string& value) {
+    std::string answer = value;
+    if (!dialogs.AskText(request, answer)) return false;
+    value = std::move(answer);
+    return true;
+}
+
+bool AskOneFile(Dialogs& dialogs, const FileRequest& request, std::string& path) {
+    std::vector<std::string> files;
+    if (!dialogs.AskFile(request, files) || files.empty()) return false;
+    path = files.front();
+    return true;
+}
+
 }  // namespace
 
 Dialogs& AppDialogs() {
@@ -94,10 +109,7 @@ bool Dialogs::Confirm(const std::string& text, const std::string& caption, MsgDl
 }
 
 bool Dialogs::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    std::string answer = value;
-    if (!AskText({caption, prompt, false}, answer)) return false;
-    value = answer;
-    return true;
+    return AskTextInto(*this, {caption, prompt, false}, value);
 }
 
 std::string Dialogs::InputBox(const std::string& caption, const std::string& prompt,
@@ -108,19 +120,14 @@ std::string Dialogs::InputBox(const std::string& caption, const std::string& pro
 }
 
 bool Dialogs::PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    std::string answer = value;
-    if (!AskText({caption, prompt, true}, answer)) return false;
-    value = answer;
-    return true;
+    return AskTextInto(*this, {caption, prompt, true}, value);
 }
 
 bool Dialogs::GetOpenFileName(const std::string& filter, const std::string& defaultExt,
                               std::string& fileName, const std::string& title,
                               const std::string& initialDir) {
     FileRequest request{FileDialogKind::Open, title, filter, 1, defaultExt, initialDir, fileName, true};
-    std::vector<std::string> files;
-    if (!AskFile(request, files) || files.empty()) return false;
-    fileName = files.front();
+    if (!AskOneFile(*this, request, fileName)) return false;
     // A name typed without its extension means the file with the default one, when that exists.
     std::string withExt = AddDefaultExt(fileName, defaultExt);
     if (!FileExists(fileName) && FileExists(withExt)) fileName = withExt;
@@ -140,9 +147,8 @@ bool Dialogs::GetSaveFileName(const std::string& filter, const std::string& defa
                               std::string& fileName, const std::string& title,
                               const std::string& initialDir) {
     FileRequest request{FileDialogKind::Save, title, filter, 1, defaultExt, initialDir, fileName, true};
-    std::vector<std::string> files;
-    if (!AskFile(request, files) || files.empty()) return false;
-    fileName = AddDefaultExt(files.front(), defaultExt);
+    if (!AskOneFile(*this, request, fileName)) return false;
+    fileName = AddDefaultExt(fileName, defaultExt);
     return true;
 }
 
@@ -155,10 +161,7 @@ bool Dialogs::PromptForFileName(std::string& fileName, const std::string& filter
 
 bool Dialogs::SelectDirectory(const std::string& caption, std::string& directory) {
     FileRequest request{FileDialogKind::Folder, caption, {}, 1, {}, directory, {}, false};
-    std::vector<std::string> files;
-    if (!AskFile(request, files) || files.empty()) return false;
-    directory = files.front();
-    return true;
+    return AskOneFile(*this, request, directory);
 }
 
 bool Dialogs::FontDialog(FontChoice& font) {

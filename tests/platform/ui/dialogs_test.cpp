@@ -135,39 +135,38 @@ TEST(DialogHelpers, ConvertFiltersColoursAndNames) {
     EXPECT_EQ(DismissButton(DialogButton::Abort | DialogButton::Retry), DialogButton::Abort);
 }
 
-// Presses `button` on the next message box that opens.
-void PressOnNextBox(QMessageBox::StandardButton button, QString* text, Qt::TextFormat* format) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        *text = box->text();
-        *format = box->textFormat();
-        box->button(button)->click();
-        timer->deleteLater();
-    });
-    timer->start();
-}
-
-TEST(QtDialogsTest, ShowsPlainTextAndReturnsThePressedButton) {
-    TestApp();
-    QtDialogs qt;
+// Presses `button` on the next message box that opens and keeps what the box showed.
+struct BoxPresser {
+    explicit BoxPresser(QMessageBox::StandardButton button) {
+        TestApp();
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [=, this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            text = box->text();
+            format = box->textFormat();
+            box->button(button)->click();
+            timer->deleteLater();
+        });
+        timer->start();
+    }
     QString text;
     Qt::TextFormat format = Qt::AutoText;
-    PressOnNextBox(QMessageBox::No, &text, &format);
+};
+
+TEST(QtDialogsTest, ShowsPlainTextAndReturnsThePressedButton) {
+    BoxPresser presser(QMessageBox::No);
+    QtDialogs qt;
     EXPECT_EQ(qt.MessageDlg("Msg 102 <b>near</b> & co", MsgDlgType::Warning, dlg::kYesNoCancel),
               DialogButton::No);
-    EXPECT_EQ(text, "Msg 102 <b>near</b> & co");
-    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(presser.text, "Msg 102 <b>near</b> & co");
+    EXPECT_EQ(presser.format, Qt::PlainText);
 }
 
 TEST(QtDialogsTest, AWorkersQuestionIsShownOnTheUiThread) {
-    TestApp();
+    BoxPresser presser(QMessageBox::Yes);
     QtDialogs qt;
-    QString text;
-    Qt::TextFormat format = Qt::AutoText;
-    PressOnNextBox(QMessageBox::Yes, &text, &format);
     DialogButton answer = DialogButton::None;
     QEventLoop loop;
     std::thread worker([&] {
@@ -177,7 +176,7 @@ TEST(QtDialogsTest, AWorkersQuestionIsShownOnTheUiThread) {
     loop.exec();
     worker.join();
     EXPECT_EQ(answer, DialogButton::Yes);
-    EXPECT_EQ(text, "from a worker");
+    EXPECT_EQ(presser.text, "from a worker");
 }
 
 }  // namespace
