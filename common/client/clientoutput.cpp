@@ -103,6 +103,23 @@ OutputFilter LoadFilter(ClientKind kind, const std::string& separator) {
     return f;
 }
 
+OutputFilter WindowLoadFilter(const std::string& separator, bool keepFrame) {
+    OutputFilter f;
+    f.separator = separator;
+    f.frame = keepFrame ? OutputFilter::Frame::Keep : OutputFilter::Frame::BothOrLeading;
+    f.trimTrailing = true;
+    f.dropBlank = true;
+    f.errors = {{{"Msg ", "Level ", "State "}, false}, {{"ORA-"}, true}};
+    return f;
+}
+
+OutputFilter MainOutputFilter() {
+    OutputFilter f;
+    f.dropBlank = true;
+    f.errors = {{{"error:"}, false}, {{"ct_connect"}, false}, {{"ORA-"}, false}};
+    return f;
+}
+
 bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules) {
     std::string upper = UpperCase(line);
     for (const ErrorRule& rule : rules) {
@@ -126,7 +143,8 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         std::string stripped = StripFrame(line, filter);
         if (IsUnderline(line, stripped, filter)) continue;
         if (filter.dropRowCounts && IsRowCount(line)) continue;
-        if (!stripped.empty()) out.lines.push_back(stripped);
+        if (stripped.empty() || (filter.dropBlank && Trim(stripped).empty())) continue;
+        out.lines.push_back(stripped);
     }
     return out;
 }

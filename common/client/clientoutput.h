@@ -32,6 +32,7 @@ struct OutputFilter {
     Underline underline = Underline::None;
     bool dropRowCounts = false;  // lines holding " AFFECTED" or " SELECTED" in any case
     bool trimTrailing = false;   // blanks at the end of a line go before anything else
+    bool dropBlank = false;      // drop lines of blanks too, not only empty ones
     std::vector<ErrorRule> errors;
 };
 
@@ -58,6 +59,14 @@ OutputFilter ScanFilter(const std::string& separator = "~");
 // The filter of a monitor's LoadClientOutput: trailing blanks trimmed, row-count lines dropped, the
 // frame removed for ASE and Replication Server (both ends, or a leading one alone).
 OutputFilter LoadFilter(ClientKind kind, const std::string& separator = "^");
+
+// The SQL window's live load: trailing blanks trimmed, blank lines left out, row counts kept (the
+// output timer reads them); the frame is removed (both ends, or a leading one) unless `keepFrame`.
+OutputFilter WindowLoadFilter(const std::string& separator, bool keepFrame);
+
+// The main window's reader: lines kept as written unless blank; errors "error:", "ct_connect" and
+// "ORA-" as written, in every line.
+OutputFilter MainOutputFilter();
 
 bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules);
 

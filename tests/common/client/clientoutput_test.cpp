@@ -68,6 +68,19 @@ TEST(LoadFilterTest, MonitorRowsLoseTheirFrameAndCounts) {
     EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::SqlServer)).lines, (Lines{"^ 12^", "^spid^status"}));
 }
 
+TEST(WindowAndMainFiltersTest, LiveLoadAndMainReader) {
+    const Lines raw = {"^a ^ 1^  ", "^b", "  ", "(1 row affected)"};
+    EXPECT_EQ(FilterClientOutput(raw, WindowLoadFilter("^", false)).lines, (Lines{"a ^ 1", "b", "(1 row affected)"}));
+    EXPECT_EQ(FilterClientOutput(raw, WindowLoadFilter("^", true)).lines,
+              (Lines{"^a ^ 1^", "^b", "(1 row affected)"}));
+    // Errors count in every line, not only the first few.
+    ClientOutput main = FilterClientOutput({"1", "2", "3", "4", "5", "6", " ct_connect(): failed", "  "},
+                                           MainOutputFilter());
+    EXPECT_TRUE(main.error);
+    EXPECT_EQ(main.lines.size(), 7u);
+    EXPECT_EQ(main.errorLines, (Lines{" ct_connect(): failed"}));
+}
+
 class OutputFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

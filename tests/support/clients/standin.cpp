@@ -131,7 +131,7 @@ void ParseDashFlags(Run& run, const std::vector<std::string>& args, size_t from,
 
 void ParseIsqlLike(Run& run, const std::vector<std::string>& args) {
     // isql: -E is the editor (valued); osql: -E is a trusted connection.
-    std::string valued = run.tool == "osql" ? "UPSdDHilLotwshcqQaRrm" : "UPSDHiIJotwshcaAmzZlE";
+    std::string valued = run.tool == "osql" ? "UPSdDHiotwshcqQalm" : "UPSDHiIJotwshcaAmzZlEy";
     std::map<char, std::string> flags;
     ParseDashFlags(run, args, 0, valued, flags);
     if (run.wrongUsage) return;
