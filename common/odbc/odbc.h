@@ -93,12 +93,12 @@ private:
 
 // Lets another thread stop a run: Cancel() sets the flag and calls SQLCancel on the statement that
 // is running, if any. Safe to call at any time, also when nothing runs. A run checks the flag before
-// it executes and between rows, so a cancel during connect still stops it before any statement.
+// it connects, before it executes and between rows, so a cancel during connect still stops it
+// before any statement. Runs never clear the flag: the owner calls Reset() before starting the next.
 class OdbcCancel {
 public:
     void Cancel();
     bool cancelled() const;
-    // Clears the flag; the owner calls it before each run of a kept connection.
     void Reset();
 
     // Used by the runner around the lifetime of its statement handle.
@@ -156,7 +156,8 @@ private:
     std::vector<Diagnostic> messages_;
 };
 
-// The whole of one run: connect, execute, free. A failed connect never executes the statement.
+// The whole of one run: connect, execute, free. A failed connect never executes the statement;
+// informational records of the connect reach the sink as messages.
 OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds,
                       const std::string& sql, OdbcSink& sink, OdbcCancel* cancel = nullptr,
                       const OdbcRunOptions& options = {});

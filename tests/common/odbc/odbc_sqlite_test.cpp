@@ -110,6 +110,14 @@ TEST_F(SqliteOdbcTest, SeveralStatementsOnOneConnectionEachOnItsOwnStatement) {
     EXPECT_EQ(select.resultSets[0].rows, (std::vector<OdbcRow>{{"8"}}));
 }
 
+TEST_F(SqliteOdbcTest, UpdateThatTouchesNothingCountsZero) {
+    Exec("create table z (v integer)");
+    CollectingSink sink;
+    OdbcRunResult result = connection_.Execute("update z set v = 1 where v = 2", sink);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(sink.rowCounts, (std::vector<long long>{0}));
+}
+
 TEST_F(SqliteOdbcTest, SinkCanStopTheFetch) {
     Exec("create table many (v integer)");
     for (int i = 0; i < 5; ++i) Exec("insert into many values (" + std::to_string(i) + ")");

@@ -35,10 +35,11 @@ end
     CollectingSink sink;
     OdbcRunResult result = RunStub(stub, "exec sp_report", sink);
     ASSERT_TRUE(result.status.ok()) << result.status.message();
-    EXPECT_EQ(sink.events, (std::vector<std::string>{
-                               "info [01000] (0) [Sybase][ODBC Driver][Adaptive Server Enterprise]Starting report",
-                               "rowcount -1", "result 0", "end", "rowcount 3",
-                               "info [01000] (7) warning on second set", "result 1", "end"}));
+    std::string starting =
+        "info [01000] (0) [Sybase][ODBC Driver][Adaptive Server Enterprise]Starting report";
+    EXPECT_EQ(sink.events,
+              (std::vector<std::string>{starting, "rowcount -1", "result 0", "end", "rowcount 3",
+                                        "info [01000] (7) warning on second set", "result 1", "end"}));
     ASSERT_EQ(sink.resultSets.size(), 2u);
     const auto& first = sink.resultSets[0];
     ASSERT_EQ(first.columns.size(), 3u);
@@ -196,10 +197,11 @@ TEST(OdbcStubTest, EachRealDriverNameReachesTheStub) {
         StubFixture stub({name});
         stub.WriteScript("match any\n  columns v VARCHAR\n  row ok\nend\n");
         CollectingSink sink;
-        OdbcRunResult result = RunOdbc("DRIVER={" + std::string(name) + "};UID=u;PWD=p", 10, "select 1", sink);
+        std::string connectionString = "DRIVER={" + std::string(name) + "};UID=u;PWD=p";
+        OdbcRunResult result = RunOdbc(connectionString, 10, "select 1", sink);
         ASSERT_TRUE(result.status.ok()) << name << ": " << result.status.message();
         ASSERT_EQ(sink.resultSets.size(), 1u) << name;
-        EXPECT_EQ(stub.ConnectionStrings().front(), "DRIVER={" + std::string(name) + "};UID=u;PWD=p");
+        EXPECT_EQ(stub.ConnectionStrings().front(), connectionString);
     }
 }
 
@@ -209,7 +211,8 @@ TEST(OdbcStubTest, BadScriptFailsTheConnectWithTheLine) {
         const char* expected;
     };
     for (const Case& c : {Case{"match exact x\n  row 1\nend\n", "line 2: row before columns"},
-                          Case{"match any\n  columns a INT | b INT\n  row 1\nend\n", "line 3: 1 values for 2"},
+                          Case{"match any\n  columns a INT | b INT\n  row 1\nend\n",
+                               "line 3: 1 values for 2"},
                           Case{"bogus\n", "line 1: unknown word \"bogus\""},
                           Case{"match any\n  columns a NOTATYPE\nend\n", "line 2: unknown type"},
                           Case{"match any\n  rowcount 1\n", "line 1: match without end"}}) {

@@ -245,7 +245,8 @@ SQLRETURN Execute(Stmt* s, const std::string& text) {
     s->script = s->dbc->script;
     s->rule = s->script->Find(text);
     if (!s->rule) {
-        s->diag.Add("42000", std::string(kPrefix) + "No script entry matches the statement: " + text.substr(0, 200));
+        s->diag.Add("42000",
+                    std::string(kPrefix) + "No script entry matches the statement: " + text.substr(0, 200));
         return SQL_ERROR;
     }
     s->open = true;
@@ -392,9 +393,9 @@ SQLRETURN Fetch(Stmt* s) {
             size_t indicatorStride = s->bindType == SQL_BIND_BY_COLUMN ? sizeof(SQLLEN)
                                                                        : static_cast<size_t>(s->bindType);
             char* target = binding.target ? static_cast<char*>(binding.target) + fetched * stride : nullptr;
-            SQLLEN* indicator = binding.indicator
-                ? reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(binding.indicator) + fetched * indicatorStride)
-                : nullptr;
+            char* indicatorBytes = reinterpret_cast<char*>(binding.indicator);
+            SQLLEN* indicator = indicatorBytes
+                ? reinterpret_cast<SQLLEN*>(indicatorBytes + fetched * indicatorStride) : nullptr;
             size_t offset = 0;
             bool done = false;
             SQLRETURN ret = Convert(s->current[column - 1], binding.type, target, binding.length, indicator,
@@ -447,7 +448,8 @@ SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     }
     auto keys = ParseConnectionString(connectionString);
     std::string dsn = keys["DSN"];
-    std::string scriptPath = FirstNonEmpty({keys["SCRIPT"], DsnValue(dsn, "Script"), EnvValue("VELMORA_STUB_SCRIPT")});
+    std::string scriptPath =
+        FirstNonEmpty({keys["SCRIPT"], DsnValue(dsn, "Script"), EnvValue("VELMORA_STUB_SCRIPT")});
     std::string logPath = FirstNonEmpty({keys["LOG"], DsnValue(dsn, "Log"), EnvValue("VELMORA_STUB_LOG")});
     if (scriptPath.empty()) {
         LogRecord(logPath, "CONNECT", connectionString);
@@ -665,7 +667,8 @@ STUB_API SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in
 }
 
 STUB_API SQLRETURN SQL_API SQLConnect(SQLHDBC handle, SQLCHAR* dsn, SQLSMALLINT dsnLength, SQLCHAR* user,
-                                      SQLSMALLINT userLength, SQLCHAR* password, SQLSMALLINT passwordLength) {
+                                      SQLSMALLINT userLength, SQLCHAR* password,
+                                      SQLSMALLINT passwordLength) {
     auto* dbc = static_cast<Dbc*>(handle);
     if (!dbc) return SQL_INVALID_HANDLE;
     std::string text = "DSN=" + Text(dsn, dsnLength);
@@ -690,7 +693,9 @@ STUB_API SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOIN
     if (!dbc) return SQL_INVALID_HANDLE;
     dbc->diag.Clear();
     const StubScript* script = dbc->script.get();
-    auto text = [&](const std::string& s) { return CopyString16(s, value, bufferLength, length, dbc->diag); };
+    auto text = [&](const std::string& s) {
+        return CopyString16(s, value, bufferLength, length, dbc->diag);
+    };
     auto number16 = [&](SQLUSMALLINT n) {
         if (value) *static_cast<SQLUSMALLINT*>(value) = n;
         if (length) *length = sizeof n;
@@ -818,8 +823,8 @@ STUB_API SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT* count)
     s->diag.Clear();
     const StubItem* item = s->Item();
     if (count) {
-        *count = item && item->kind == StubItem::Kind::ResultSet ? static_cast<SQLSMALLINT>(item->columns.size())
-                                                                 : 0;
+        bool hasColumns = item && item->kind == StubItem::Kind::ResultSet;
+        *count = hasColumns ? static_cast<SQLSMALLINT>(item->columns.size()) : 0;
     }
     return SQL_SUCCESS;
 }

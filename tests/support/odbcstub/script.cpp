@@ -300,6 +300,7 @@ private:
         if (!ParsePattern(rest, rule)) return false;
         StubItem* current = nullptr;
         int pendingDelay = 0;
+        auto inResultSet = [&] { return current && current->kind == StubItem::Kind::ResultSet; };
         auto start = [&](StubItem::Kind kind) {
             rule.items.emplace_back();
             current = &rule.items.back();
@@ -325,7 +326,7 @@ private:
                     current->columns.push_back(column);
                 }
             } else if (word == "row" || word == "generate") {
-                if (!current || current->kind != StubItem::Kind::ResultSet) return Fail(word + " before columns");
+                if (!inResultSet()) return Fail(word + " before columns");
                 std::string values = args;
                 if (word == "generate") {
                     std::string count = FirstWord(args, values);
@@ -361,7 +362,7 @@ private:
                 if (!ParseNumber(args, number, error_)) return false;
                 pendingDelay += static_cast<int>(number);
             } else if (word == "rowsleep") {
-                if (!current || current->kind != StubItem::Kind::ResultSet) return Fail("rowsleep before columns");
+                if (!inResultSet()) return Fail("rowsleep before columns");
                 if (!ParseNumber(args, number, error_)) return false;
                 current->rowDelayMs = static_cast<int>(number);
             } else {
