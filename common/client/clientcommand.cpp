@@ -52,7 +52,9 @@ ClientInvocation SessionClientCommand(const ClientLogin& login) {
             }
             break;
         }
-        case ClientKind::Oracle: inv = OracleInvocation(login, login.trusted); break;
+        case ClientKind::Oracle:
+            inv = OracleInvocation(login, login.trusted);
+            break;
     }
     return inv;
 }
@@ -60,7 +62,8 @@ ClientInvocation SessionClientCommand(const ClientLogin& login) {
 ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScriptOptions& options) {
     if (login.kind == ClientKind::Oracle) {
         // The output goes through the script's spool line; the script follows the connect.
-        ClientInvocation inv = options.ownLogin ? OracleInvocation(login, false) : SessionClientCommand(login);
+        ClientInvocation inv =
+            options.ownLogin ? OracleInvocation(login, false) : SessionClientCommand(login);
         inv.stdinText += "@" + options.scriptFile + "\n";
         return inv;
     }
@@ -130,9 +133,15 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
     std::vector<std::string> script;
     if (framing.kind == ClientKind::Oracle) {
         const std::string& sep = framing.separator;
-        script = {"spool " + framing.outputFile, "set trimspool on", "set term off", "set trims on",
-                  "set feed on", "set linesize " + std::to_string(framing.lineSize), "set pagesize 50000",
-                  "set headsep " + sep, "set colsep " + sep};
+        script = {"spool " + framing.outputFile,
+                  "set trimspool on",
+                  "set term off",
+                  "set trims on",
+                  "set feed on",
+                  "set linesize " + std::to_string(framing.lineSize),
+                  "set pagesize 50000",
+                  "set headsep " + sep,
+                  "set colsep " + sep};
         if (framing.headings) script.push_back(*framing.headings ? "set head on" : "set head off");
         script.insert(script.end(), statements.begin(), statements.end());
         if (!framing.terminateOnlyWhenOpen) {

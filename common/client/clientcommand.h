@@ -21,11 +21,11 @@ struct ClientLogin {
     std::string program;  // path of isql, osql or sqlplus (from velmora.env)
     std::string login;
     std::string password;
-    std::string server;   // server name, or the TNS name for Oracle
-    std::string host;     // host of a SQL Server named instance
-    bool local = false;   // login flag 1 "L": a named instance on `host` (SQL Server)
-    bool trusted = false; // login flag 2 "Y": trusted connection (SQL Server) or as sysdba (Oracle)
-    int version = 0;      // normalised version: 125, 20050, 92 ...
+    std::string server;    // server name, or the TNS name for Oracle
+    std::string host;      // host of a SQL Server named instance
+    bool local = false;    // login flag 1 "L": a named instance on `host` (SQL Server)
+    bool trusted = false;  // login flag 2 "Y": trusted connection (SQL Server) or as sysdba (Oracle)
+    int version = 0;       // normalised version: 125, 20050, 92 ...
 };
 
 // Reads the two login flags of a data source ("LY", "NN", ...) into `login`.
@@ -47,11 +47,11 @@ ClientInvocation SessionClientCommand(const ClientLogin& login);
 // How a script is handed to the client and where its output goes.
 struct ClientScriptOptions {
     std::string scriptFile;
-    std::string outputFile;         // -o file; sqlplus spools there through the script instead
-    std::string separator = "^";    // column separator (-s)
-    bool ownLogin = false;          // plain -U/-S login instead of the session command
-    bool headings = false;          // keep column headings (isql without -b, osql without -h-1)
-    std::string databaseOption;     // own login only: "-D <database>" for isql and osql
+    std::string outputFile;       // -o file; sqlplus spools there through the script instead
+    std::string separator = "^";  // column separator (-s)
+    bool ownLogin = false;        // plain -U/-S login instead of the session command
+    bool headings = false;        // keep column headings (isql without -b, osql without -h-1)
+    std::string databaseOption;   // own login only: "-D <database>" for isql and osql
 };
 
 // The full invocation for running a script file. Own login:
@@ -67,12 +67,12 @@ std::string CommandLineText(const ClientInvocation& invocation);
 // How a statement list is completed into a script for its client.
 struct ScriptFraming {
     ClientKind kind = ClientKind::Sybase;
-    std::string outputFile;          // Oracle: the spool target
-    std::string separator = "^";     // Oracle: headsep and colsep
-    int lineSize = 10000;            // Oracle: set linesize
-    std::optional<bool> headings;    // Oracle: "set head on" / "set head off"; none: no such line
-    std::string database;            // isql/osql: "use <database>" and "go" in front
-    std::string rowLimit;            // isql/osql: a set command (and "go") after the use lines
+    std::string outputFile;        // Oracle: the spool target
+    std::string separator = "^";   // Oracle: headsep and colsep
+    int lineSize = 10000;          // Oracle: set linesize
+    std::optional<bool> headings;  // Oracle: "set head on" / "set head off"; none: no such line
+    std::string database;          // isql/osql: "use <database>" and "go" in front
+    std::string rowLimit;          // isql/osql: a set command (and "go") after the use lines
     // The terminator ("go", "exit") only when the last line is not already it, and for Oracle a "/"
     // after a last line that holds neither "/" nor ";".
     bool terminateOnlyWhenOpen = false;

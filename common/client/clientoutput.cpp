@@ -21,7 +21,8 @@ std::string StripFrame(const std::string& line, const OutputFilter& f) {
     std::string s = line;
     bool leads = StartsWith(s, sep);
     switch (f.frame) {
-        case OutputFilter::Frame::Keep: break;
+        case OutputFilter::Frame::Keep:
+            break;
         case OutputFilter::Frame::Both:
         case OutputFilter::Frame::BothOrLeading:
             if (leads && s.size() >= 2 * sep.size() && EndsWith(s, sep)) {
@@ -43,8 +44,10 @@ std::string StripFrame(const std::string& line, const OutputFilter& f) {
 bool IsUnderline(const std::string& raw, const std::string& stripped, const OutputFilter& f) {
     const std::string& sep = f.separator;
     switch (f.underline) {
-        case OutputFilter::Underline::None: return false;
-        case OutputFilter::Underline::Framed: return StartsWith(raw, sep + "-") && EndsWith(raw, "-" + sep);
+        case OutputFilter::Underline::None:
+            return false;
+        case OutputFilter::Underline::Framed:
+            return StartsWith(raw, sep + "-") && EndsWith(raw, "-" + sep);
         case OutputFilter::Underline::Dashes: {
             if (stripped.size() < 2 || stripped[0] != '-') return false;
             char nextToLast = stripped[stripped.size() - 2];
@@ -62,7 +65,8 @@ bool IsRowCount(const std::string& line) {
 }  // namespace
 
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind) {
-    std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true}, {{"ERROR:"}, true}, {{"ORA-"}, true}};
+    std::vector<ErrorRule> rules = {
+        {{"MSG ", "LEVEL ", "STATE "}, true}, {{"ERROR:"}, true}, {{"ORA-"}, true}};
     // With the password on standard input a refused connect reaches the spool only as SP2-0640.
     if (kind == ClientKind::Oracle) rules.push_back({{"SP2-"}, true});
     return rules;
@@ -95,8 +99,9 @@ OutputFilter ScanFilter(const std::string& separator) {
 OutputFilter LoadFilter(ClientKind kind, const std::string& separator) {
     OutputFilter f;
     f.separator = separator;
-    f.frame = kind == ClientKind::Sybase || kind == ClientKind::RepServer ? OutputFilter::Frame::BothOrLeading
-                                                                         : OutputFilter::Frame::Keep;
+    f.frame = kind == ClientKind::Sybase || kind == ClientKind::RepServer
+                  ? OutputFilter::Frame::BothOrLeading
+                  : OutputFilter::Frame::Keep;
     f.dropRowCounts = true;
     f.trimTrailing = true;
     f.errors = ClientErrorWords(kind);
@@ -125,7 +130,8 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules) {
     for (const ErrorRule& rule : rules) {
         const std::string& text = rule.anyCase ? upper : line;
         bool all = !rule.words.empty();
-        for (const std::string& w : rule.words) all = all && Contains(text, rule.anyCase ? UpperCase(w) : w);
+        for (const std::string& w : rule.words)
+            all = all && Contains(text, rule.anyCase ? UpperCase(w) : w);
         if (all) return true;
     }
     return false;

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/text/strings.h"
@@ -51,7 +50,8 @@ std::chrono::seconds DefaultClientTimeout() { return std::chrono::seconds(defaul
 void SetDefaultClientTimeout(std::chrono::seconds timeout) { defaultTimeoutSeconds = timeout.count(); }
 
 ClientRunResult RunClientCommand(const ClientInvocation& invocation, const ClientRunOptions& options,
-                                 const std::string& outputFile, const std::vector<ErrorRule>& consoleErrors) {
+                                 const std::string& outputFile,
+                                 const std::vector<ErrorRule>& consoleErrors) {
     ClientRunResult result;
     result.commandLine = CommandLineText(invocation);
     if (invocation.program.empty()) {
@@ -60,14 +60,15 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     }
     // The clients' paths come from velmora.env; a bare name must not find another program in PATH
     // (unixODBC's isql is a different tool).
-    std::string program = invocation.program.find('/') == std::string::npos ? "./" + invocation.program
-                                                                            : invocation.program;
+    std::string program =
+        invocation.program.find('/') == std::string::npos ? "./" + invocation.program : invocation.program;
     const std::string outputPath = InDir(options.workDir, outputFile);
     if (!outputFile.empty()) {
         Status removed = DeleteFileIfExists(outputPath);
         if (!removed.ok() || FileExists(outputPath)) {
-            result.status = Status::Error(Failure(result.commandLine, "the old output file " + outputFile +
-                                                                          " cannot be deleted: " + removed.message()));
+            result.status =
+                Status::Error(Failure(result.commandLine, "the old output file " + outputFile +
+                                                              " cannot be deleted: " + removed.message()));
             return result;
         }
     }
@@ -108,7 +109,8 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     if (!result.consoleText.empty() && result.consoleText.back() != '\n') result.consoleText += "\n";
     result.consoleText += run.stderrText;
     for (const std::string& line : SplitTextLines(result.consoleText)) {
-        if (IsErrorLine(line, consoleErrors.empty() ? ClientErrorWords(ClientKind::Sybase) : consoleErrors)) {
+        if (IsErrorLine(line,
+                        consoleErrors.empty() ? ClientErrorWords(ClientKind::Sybase) : consoleErrors)) {
             result.error = true;
             result.errorLines.push_back(line);
         }
@@ -117,22 +119,24 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     std::string consoleTail = console.empty() ? "" : " (" + console + ")";
 
     if (!run.started) {
-        result.status = Status::Error(Failure(result.commandLine, StartReason(run.status.message(), program)));
+        result.status =
+            Status::Error(Failure(result.commandLine, StartReason(run.status.message(), program)));
     } else if (run.timedOut) {
-        result.status = Status::Error(Failure(result.commandLine, "no answer within " +
-                                                                      std::to_string(timeout.count() / 1000) +
-                                                                      " s, the client was stopped"));
+        result.status = Status::Error(Failure(
+            result.commandLine,
+            "no answer within " + std::to_string(timeout.count() / 1000) + " s, the client was stopped"));
     } else if (run.cancelled) {
         result.status = Status::Error(Failure(result.commandLine, "cancelled, the client was stopped"));
     } else if (!run.status.ok()) {
         result.status = Status::Error(Failure(result.commandLine, run.status.message() + consoleTail));
     } else if (!outputFile.empty() && !FileExists(outputPath)) {
-        result.status = Status::Error(Failure(result.commandLine, "the client wrote no output file " + outputFile +
-                                                                      consoleTail));
+        result.status = Status::Error(
+            Failure(result.commandLine, "the client wrote no output file " + outputFile + consoleTail));
     }
     if (run.started && run.status.ok() && run.exitCode != 0) {
         result.error = true;
-        result.errorLines.push_back(invocation.program + " ended with exit code " + std::to_string(run.exitCode));
+        result.errorLines.push_back(invocation.program + " ended with exit code " +
+                                    std::to_string(run.exitCode));
     }
     return result;
 }
@@ -152,14 +156,15 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     if (HoldsLineBreak(login.login) || HoldsLineBreak(login.password) || HoldsLineBreak(login.server)) {
         ClientRunResult refused;
         refused.commandLine = CommandLineText(invocation);
-        refused.status =
-            Status::Error(Failure(refused.commandLine, "the login, password or server name holds a line break"));
+        refused.status = Status::Error(
+            Failure(refused.commandLine, "the login, password or server name holds a line break"));
         return refused;
     }
 
-    ScriptFraming framing = request.framing ? *request.framing
-                                            : RunScriptFraming(login.kind, request.outputFile, request.headings,
-                                                               request.ownLogin ? "" : request.database);
+    ScriptFraming framing = request.framing
+                                ? *request.framing
+                                : RunScriptFraming(login.kind, request.outputFile, request.headings,
+                                                   request.ownLogin ? "" : request.database);
     std::string text;
     for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";
     // Scripts may hold passwords of their own (sp_addlogin, create user ...).
@@ -167,11 +172,13 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     if (!saved.ok()) {
         ClientRunResult failed;
         failed.commandLine = CommandLineText(invocation);
-        failed.status = Status::Error(Failure(failed.commandLine, "the script cannot be saved: " + saved.message()));
+        failed.status =
+            Status::Error(Failure(failed.commandLine, "the script cannot be saved: " + saved.message()));
         return failed;
     }
 
-    ClientRunResult result = RunClientCommand(invocation, options, request.outputFile, ClientErrorWords(login.kind));
+    ClientRunResult result =
+        RunClientCommand(invocation, options, request.outputFile, ClientErrorWords(login.kind));
     OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
     // A stopped client's partial output is still worth showing.
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);

@@ -41,8 +41,8 @@ struct ClientRunOptions {
 };
 
 struct ClientRunResult {
-    Status status;             // not ok: why the run failed, starting "Unable to Execute: "
-    std::string commandLine;   // as shown in messages
+    Status status;            // not ok: why the run failed, starting "Unable to Execute: "
+    std::string commandLine;  // as shown in messages
     int exitCode = -1;
     bool timedOut = false;
     bool cancelled = false;
@@ -51,7 +51,7 @@ struct ClientRunResult {
     std::vector<std::string> lines;
     bool error = false;
     std::vector<std::string> errorLines;
-    std::string consoleText;   // what the client wrote to stdout and stderr
+    std::string consoleText;  // what the client wrote to stdout and stderr
 };
 
 // Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted
@@ -68,7 +68,7 @@ struct ClientScriptRequest {
     std::string outputFile;
     bool ownLogin = false;  // plain -U/-S login; the headings option then has no effect
     bool headings = false;
-    std::string database;   // session command only: "use <database>" and "go" in front
+    std::string database;  // session command only: "use <database>" and "go" in front
     std::string separator = "^";
     // Other windows' variants; none: RunScriptFraming and RunScriptFilter of the login's kind.
     std::optional<ScriptFraming> framing;

@@ -79,26 +79,56 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
         return o;
     };
     const Case cases[] = {
-        {"isql own", Login(ClientKind::Sybase), opts(true, false),
-         {"-s^", "-b", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
-        {"isql session, headings", Login(ClientKind::Sybase), opts(false, true),
-         {"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
-        {"isql session, no headings", Login(ClientKind::RepServer), opts(false, false),
-         {"-Usa", "-SPROD1", "-s^", "-b", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
-        {"rep test with ~ and headings", Login(ClientKind::RepServer), opts(true, true, "~"),
-         {"-s~", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
-        {"top monitor -D", Login(ClientKind::Sybase), opts(true, true, "^", "master"),
-         {"-s^", "-w8000", "-Usa", "-D", "master", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
-        {"osql own", Login(ClientKind::SqlServer), opts(true, false),
-         {"-s^", "-n", "-h-1", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
-        {"osql session trusted, headings", Login(ClientKind::SqlServer, "NY", 20050), opts(false, true),
-         {"-E", "-S", "PROD1", "-s^", "-n", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, ""},
-        {"osql session, no headings", Login(ClientKind::SqlServer, "NN", 20050), opts(false, false),
-         {"-Usa", "-SPROD1", "-s^", "-n", "-h-1", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}, "s3cret\n"},
-        {"sqlplus own ignores sysdba", Login(ClientKind::Oracle, "NY", 92), opts(true, false),
-         {"/nolog"}, "connect sa/s3cret@PROD1\n@SQL19.sql\n"},
-        {"sqlplus session as sysdba", Login(ClientKind::Oracle, "NY", 92), opts(false, true),
-         {"/nolog"}, "connect sa/s3cret@PROD1 as sysdba\n@SQL19.sql\n"},
+        {"isql own",
+         Login(ClientKind::Sybase),
+         opts(true, false),
+         {"-s^", "-b", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"},
+         "s3cret\n"},
+        {"isql session, headings",
+         Login(ClientKind::Sybase),
+         opts(false, true),
+         {"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
+         "s3cret\n"},
+        {"isql session, no headings",
+         Login(ClientKind::RepServer),
+         opts(false, false),
+         {"-Usa", "-SPROD1", "-s^", "-b", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
+         "s3cret\n"},
+        {"rep test with ~ and headings",
+         Login(ClientKind::RepServer),
+         opts(true, true, "~"),
+         {"-s~", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"},
+         "s3cret\n"},
+        {"top monitor -D",
+         Login(ClientKind::Sybase),
+         opts(true, true, "^", "master"),
+         {"-s^", "-w8000", "-Usa", "-D", "master", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"},
+         "s3cret\n"},
+        {"osql own",
+         Login(ClientKind::SqlServer),
+         opts(true, false),
+         {"-s^", "-n", "-h-1", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"},
+         "s3cret\n"},
+        {"osql session trusted, headings",
+         Login(ClientKind::SqlServer, "NY", 20050),
+         opts(false, true),
+         {"-E", "-S", "PROD1", "-s^", "-n", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
+         ""},
+        {"osql session, no headings",
+         Login(ClientKind::SqlServer, "NN", 20050),
+         opts(false, false),
+         {"-Usa", "-SPROD1", "-s^", "-n", "-h-1", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"},
+         "s3cret\n"},
+        {"sqlplus own ignores sysdba",
+         Login(ClientKind::Oracle, "NY", 92),
+         opts(true, false),
+         {"/nolog"},
+         "connect sa/s3cret@PROD1\n@SQL19.sql\n"},
+        {"sqlplus session as sysdba",
+         Login(ClientKind::Oracle, "NY", 92),
+         opts(false, true),
+         {"/nolog"},
+         "connect sa/s3cret@PROD1 as sysdba\n@SQL19.sql\n"},
     };
     for (const Case& c : cases) {
         ClientInvocation inv = ClientScriptCommand(c.login, c.options);
@@ -121,17 +151,19 @@ TEST(FrameClientScriptTest, RunScriptFraming) {
     const Args statements = {"select 1", "select 2"};
     EXPECT_EQ(FrameClientScript(statements, RunScriptFraming(ClientKind::Sybase, "x.out", true, "")),
               (Args{"select 1", "select 2", "go"}));
-    EXPECT_EQ(FrameClientScript(statements, RunScriptFraming(ClientKind::SqlServer, "x.out", false, "pubs")),
-              (Args{"use pubs", "go", "select 1", "select 2", "go"}));
-    EXPECT_EQ(FrameClientScript({"admin version"}, RunScriptFraming(ClientKind::RepServer, "x.out", false, "")),
-              (Args{"admin version", "go"}));
-    const Args oraHead = {"spool ORA19.sql.out", "set trimspool on", "set term off", "set trims on",
-                          "set feed on", "set linesize 10000", "set pagesize 50000", "set headsep ^",
-                          "set colsep ^"};
+    EXPECT_EQ(
+        FrameClientScript(statements, RunScriptFraming(ClientKind::SqlServer, "x.out", false, "pubs")),
+        (Args{"use pubs", "go", "select 1", "select 2", "go"}));
+    EXPECT_EQ(
+        FrameClientScript({"admin version"}, RunScriptFraming(ClientKind::RepServer, "x.out", false, "")),
+        (Args{"admin version", "go"}));
+    const Args oraHead = {"spool ORA19.sql.out", "set trimspool on", "set term off",
+                          "set trims on",        "set feed on",      "set linesize 10000",
+                          "set pagesize 50000",  "set headsep ^",    "set colsep ^"};
     Args on = oraHead;
     on.insert(on.end(), {"set head on", "select * from dual;", "exit"});
-    EXPECT_EQ(FrameClientScript({"select * from dual;"}, RunScriptFraming(ClientKind::Oracle, "ORA19.sql.out", true,
-                                                                          "ignored")),
+    EXPECT_EQ(FrameClientScript({"select * from dual;"},
+                                RunScriptFraming(ClientKind::Oracle, "ORA19.sql.out", true, "ignored")),
               on);
     Args off = oraHead;
     off.insert(off.end(), {"set head off", "exit"});
@@ -146,8 +178,9 @@ TEST(FrameClientScriptTest, NativeScriptFraming) {
         std::string rowLimit;
         Args script;
     };
-    const Args oraHead = {"spool SQL19.out", "set trimspool on", "set term off", "set trims on", "set feed on",
-                          "set linesize 4000", "set pagesize 50000", "set headsep ~", "set colsep ~"};
+    const Args oraHead = {"spool SQL19.out",    "set trimspool on", "set term off",
+                          "set trims on",       "set feed on",      "set linesize 4000",
+                          "set pagesize 50000", "set headsep ~",    "set colsep ~"};
     auto ora = [&](Args tail) {
         Args s = oraHead;
         s.insert(s.end(), tail.begin(), tail.end());
@@ -155,20 +188,42 @@ TEST(FrameClientScriptTest, NativeScriptFraming) {
     };
     const Case cases[] = {
         {"ASE adds go", ClientKind::Sybase, {"select 1"}, "", {"use pubs2", "go", "select 1", "go"}},
-        {"ASE keeps a last GO", ClientKind::Sybase, {"select 1", "GO"}, "", {"use pubs2", "go", "select 1", "GO"}},
-        {"SQL Server row limit", ClientKind::SqlServer, {"select 1"}, "set rowcount 100",
+        {"ASE keeps a last GO",
+         ClientKind::Sybase,
+         {"select 1", "GO"},
+         "",
+         {"use pubs2", "go", "select 1", "GO"}},
+        {"SQL Server row limit",
+         ClientKind::SqlServer,
+         {"select 1"},
+         "set rowcount 100",
          {"use pubs2", "go", "set rowcount 100", "go", "select 1", "go"}},
-        {"blank row limit", ClientKind::SqlServer, {"select 1"}, "  ", {"use pubs2", "go", "select 1", "go"}},
+        {"blank row limit",
+         ClientKind::SqlServer,
+         {"select 1"},
+         "  ",
+         {"use pubs2", "go", "select 1", "go"}},
         {"Rep Server: no use", ClientKind::RepServer, {"admin who"}, "set rowcount 5", {"admin who", "go"}},
-        {"Oracle semicolon", ClientKind::Oracle, {"select 1 from dual;"}, "", ora({"select 1 from dual;", "exit"})},
-        {"Oracle open statement", ClientKind::Oracle, {"select 1 from dual"}, "",
+        {"Oracle semicolon",
+         ClientKind::Oracle,
+         {"select 1 from dual;"},
+         "",
+         ora({"select 1 from dual;", "exit"})},
+        {"Oracle open statement",
+         ClientKind::Oracle,
+         {"select 1 from dual"},
+         "",
          ora({"select 1 from dual", "/", "exit"})},
-        {"Oracle last exit", ClientKind::Oracle, {"select 1 from dual;", "Exit"}, "",
+        {"Oracle last exit",
+         ClientKind::Oracle,
+         {"select 1 from dual;", "Exit"},
+         "",
          ora({"select 1 from dual;", "Exit", "/"})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FrameClientScript(c.batch, NativeScriptFraming(c.kind, "SQL19.out", "~", "pubs2", c.rowLimit)),
-                  c.script)
+        EXPECT_EQ(
+            FrameClientScript(c.batch, NativeScriptFraming(c.kind, "SQL19.out", "~", "pubs2", c.rowLimit)),
+            c.script)
             << c.name;
     }
 }

@@ -27,8 +27,10 @@ TEST(RunScriptFilterTest, ErrorWordsInAnyLineAndNeverClearedByALaterCount) {
         bool error;
     };
     const Case cases[] = {
-        {ClientKind::Sybase, {"^a^", "^b^", "^c^", "^d^", "^e^", "^f^", "^g^", "Msg 208, Level 16, State 1:",
-                              "(0 rows affected)"}, true},
+        {ClientKind::Sybase,
+         {"^a^", "^b^", "^c^", "^d^", "^e^", "^f^", "^g^",
+          "Msg 208, Level 16, State 1:", "(0 rows affected)"},
+         true},
         {ClientKind::Sybase, {"msg 208, level 16, state 1:"}, true},
         {ClientKind::Sybase, {"Msg 208, Level 16:"}, false},
         {ClientKind::SqlServer, {"Level 16, State 1"}, false},
@@ -46,8 +48,8 @@ TEST(RunScriptFilterTest, ErrorWordsInAnyLineAndNeverClearedByALaterCount) {
 }
 
 TEST(ScanFilterTest, TildeFrameDashUnderlineAndErrorWords) {
-    ClientOutput out = FilterClientOutput({"~name~id~   ", "~----~--~", "~abc~1~", "----------", "3 rows"},
-                                          ScanFilter());
+    ClientOutput out =
+        FilterClientOutput({"~name~id~   ", "~----~--~", "~abc~1~", "----------", "3 rows"}, ScanFilter());
     EXPECT_EQ(out.lines, (Lines{"name~id", "abc~1", "3 rows"}));
     EXPECT_FALSE(out.error);
     struct Case {
@@ -55,22 +57,29 @@ TEST(ScanFilterTest, TildeFrameDashUnderlineAndErrorWords) {
         bool error;
     };
     const Case cases[] = {
-        {"Msg 102, Level 15, State 1:", true}, {"MSG 102, LEVEL 15, STATE 1:", false},
-        {"ora-00001: unique constraint", true}, {"Dump failed.", true}, {"ct-library error", true},
-        {"error: no such table", true},        {"ERROR: no such table", false},
+        {"Msg 102, Level 15, State 1:", true},
+        {"MSG 102, LEVEL 15, STATE 1:", false},
+        {"ora-00001: unique constraint", true},
+        {"Dump failed.", true},
+        {"ct-library error", true},
+        {"error: no such table", true},
+        {"ERROR: no such table", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(FilterClientOutput({c.line}, ScanFilter()).error, c.error) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterClientOutput({c.line}, ScanFilter()).error, c.error) << c.line;
 }
 
 TEST(LoadFilterTest, MonitorRowsLoseTheirFrameAndCounts) {
     const Lines raw = {"^ 12^   ", "^spid^status", "(2 rows affected)", "   "};
     EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::Sybase)).lines, (Lines{" 12", "spid^status"}));
-    EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::SqlServer)).lines, (Lines{"^ 12^", "^spid^status"}));
+    EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::SqlServer)).lines,
+              (Lines{"^ 12^", "^spid^status"}));
 }
 
 TEST(WindowAndMainFiltersTest, LiveLoadAndMainReader) {
     const Lines raw = {"^a ^ 1^  ", "^b", "  ", "(1 row affected)"};
-    EXPECT_EQ(FilterClientOutput(raw, WindowLoadFilter("^", false)).lines, (Lines{"a ^ 1", "b", "(1 row affected)"}));
+    EXPECT_EQ(FilterClientOutput(raw, WindowLoadFilter("^", false)).lines,
+              (Lines{"a ^ 1", "b", "(1 row affected)"}));
     EXPECT_EQ(FilterClientOutput(raw, WindowLoadFilter("^", true)).lines,
               (Lines{"^a ^ 1^", "^b", "(1 row affected)"}));
     // Errors count in every line, not only the first few.
@@ -82,7 +91,7 @@ TEST(WindowAndMainFiltersTest, LiveLoadAndMainReader) {
 }
 
 class OutputFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-out-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -125,8 +125,8 @@ TEST(ClientRunnerTest, OracleReadsTheSpoolAndReportsARefusedConnect) {
     ClientRunResult refused = RunClientScript(req, InDir(fx));
     ASSERT_TRUE(refused.status.ok()) << refused.status.message();
     EXPECT_TRUE(refused.error);
-    EXPECT_EQ(refused.errorLines,
-              (Lines{"SP2-0640: Not connected", "ERROR:", "ORA-01017: invalid username/password; logon denied"}));
+    EXPECT_EQ(refused.errorLines, (Lines{"SP2-0640: Not connected",
+                                         "ERROR:", "ORA-01017: invalid username/password; logon denied"}));
 }
 
 TEST(ClientRunnerTest, AnErrorInAnyLineFailsTheRunAndALaterCountDoesNotClearIt) {
@@ -135,7 +135,8 @@ TEST(ClientRunnerTest, AnErrorInAnyLineFailsTheRunAndALaterCountDoesNotClearIt) 
         "result n:n\nrow 1\nrow 2\nrow 3\nrow 4\nrow 5\nrow 6\nrow 7\n"
         "msg 208 16 1 Invalid object name 'nosuch'.\n"
         "result x\nrow y\n");
-    ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+    ClientRunResult r =
+        RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_TRUE(r.error);
     EXPECT_EQ(r.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
@@ -169,7 +170,8 @@ TEST(ClientRunnerTest, AClientThatCannotStartIsAFailure) {
 TEST(ClientRunnerTest, NoOutputFileIsAFailureAndAStaleOneIsNeverRead) {
     StandinFixture fx("[isql]\nnooutput\n! isql: cannot reach the server\n");
     std::ofstream(fx.Path("SQL19.sql.out")) << "^stale^\n";
-    ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+    ClientRunResult r =
+        RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
     EXPECT_FALSE(r.status.ok());
     EXPECT_NE(r.status.message().find("Unable to Execute: "), std::string::npos);
     EXPECT_NE(r.status.message().find("wrote no output file SQL19.sql.out (isql: cannot reach the server)"),
@@ -192,7 +194,8 @@ TEST(ClientRunnerTest, ExitCodeAndCrash) {
         StandinFixture fx("[isql]\n| ^partial^\ncrash\n");
         ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), InDir(fx));
         EXPECT_FALSE(r.status.ok());
-        EXPECT_EQ(r.status.message().rfind("Unable to Execute: " + ToolPath("isql"), 0), 0u) << r.status.message();
+        EXPECT_EQ(r.status.message().rfind("Unable to Execute: " + ToolPath("isql"), 0), 0u)
+            << r.status.message();
     }
 }
 
@@ -265,7 +268,8 @@ TEST(ClientRunnerTest, ReplicationServerVersionWithOwnLoginAndTilde) {
 
 TEST(ClientRunnerTest, PreparedCommandForBcpOut) {
     StandinFixture fx("[bcp]\npassword s3cret\n| Starting copy...\n> abc~1\n> de~22\n| 2 rows copied.\n");
-    ClientInvocation bcp{ToolPath("bcp"), {"pubs2..t", "out", "t.dat", "-c", "-t~", "-Usa", "-SPROD1"}, "s3cret\n"};
+    ClientInvocation bcp{
+        ToolPath("bcp"), {"pubs2..t", "out", "t.dat", "-c", "-t~", "-Usa", "-SPROD1"}, "s3cret\n"};
     ClientRunResult r = RunClientCommand(bcp, InDir(fx));
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_FALSE(r.error) << r.consoleText;

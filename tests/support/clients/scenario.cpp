@@ -70,8 +70,9 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
         // Literal lines keep everything after "| " (or "|"), blanks included.
         if (!raw.empty() && (raw[0] == '|' || raw[0] == '!' || raw[0] == '>')) {
             Step step;
-            step.kind = raw[0] == '|' ? Step::Kind::Line
-                        : raw[0] == '!' ? Step::Kind::ErrLine : Step::Kind::DataLine;
+            step.kind = raw[0] == '|'   ? Step::Kind::Line
+                        : raw[0] == '!' ? Step::Kind::ErrLine
+                                        : Step::Kind::DataLine;
             step.text = raw.size() > 1 && raw[1] == ' ' ? raw.substr(2) : raw.substr(1);
             step.delayMs = delayMs;
             sections.back().scenario.steps.push_back(step);

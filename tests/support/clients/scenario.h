@@ -13,12 +13,12 @@ namespace standin {
 struct Step {
     enum class Kind { Line, ErrLine, DataLine, Result, Msg, Ora, Sp2 };
     Kind kind = Kind::Line;
-    std::string text;                           // the line, or the message text
-    int number = 0, level = 0, state = 0;       // Msg / Ora / Sp2 numbers
-    std::vector<std::string> columns;           // Result
-    std::vector<bool> rightAligned;             // Result: column given as NAME:n
-    std::vector<std::vector<std::string>> rows; // Result
-    int delayMs = 0;                            // pause before each line of this step
+    std::string text;                            // the line, or the message text
+    int number = 0, level = 0, state = 0;        // Msg / Ora / Sp2 numbers
+    std::vector<std::string> columns;            // Result
+    std::vector<bool> rightAligned;              // Result: column given as NAME:n
+    std::vector<std::vector<std::string>> rows;  // Result
+    int delayMs = 0;                             // pause before each line of this step
 };
 
 struct Scenario {

@@ -344,7 +344,8 @@ std::vector<std::string> RenderResult(const Run& run, const Step& step) {
     }
     for (const auto& row : step.rows) {
         std::vector<std::string> cells;
-        for (size_t c = 0; c < width.size(); ++c) cells.push_back(Pad(row[c], width[c], step.rightAligned[c]));
+        for (size_t c = 0; c < width.size(); ++c)
+            cells.push_back(Pad(row[c], width[c], step.rightAligned[c]));
         out.push_back(JoinCells(run, cells));
     }
     out.push_back("");
@@ -357,7 +358,8 @@ std::string Number(int n, int digits) {
     return s.size() < static_cast<size_t>(digits) ? std::string(digits - s.size(), '0') + s : s;
 }
 
-std::vector<std::string> RenderMsg(const Run& run, int number, int level, int state, const std::string& text) {
+std::vector<std::string> RenderMsg(const Run& run, int number, int level, int state,
+                                   const std::string& text) {
     std::string head = "Msg " + std::to_string(number) + ", Level " + std::to_string(level) + ", State " +
                        std::to_string(state);
     if (run.tool == "osql") return {head + ", Server " + run.server + ", Line 1", text};
@@ -366,16 +368,20 @@ std::vector<std::string> RenderMsg(const Run& run, int number, int level, int st
 
 std::vector<std::string> Render(const Run& run, const Step& step) {
     switch (step.kind) {
-        case Step::Kind::Result: return RenderResult(run, step);
-        case Step::Kind::Msg: return RenderMsg(run, step.number, step.level, step.state, step.text);
+        case Step::Kind::Result:
+            return RenderResult(run, step);
+        case Step::Kind::Msg:
+            return RenderMsg(run, step.number, step.level, step.state, step.text);
         case Step::Kind::Ora: {
             std::vector<std::string> out;
             if (run.tool == "sqlplus") out.push_back("ERROR at line 1:");
             out.push_back("ORA-" + Number(step.number, 5) + ": " + step.text);
             return out;
         }
-        case Step::Kind::Sp2: return {"SP2-" + Number(step.number, 4) + ": " + step.text};
-        default: return {step.text};
+        case Step::Kind::Sp2:
+            return {"SP2-" + Number(step.number, 4) + ": " + step.text};
+        default:
+            return {step.text};
     }
 }
 
@@ -385,8 +391,9 @@ int LoginFailure(const Run& run, std::vector<std::string>& out, std::vector<std:
     if (run.tool == "isql" || run.tool == "bcp") {
         out = RenderMsg(run, 4002, 14, 1, "Login failed.");
         out.push_back("CT-LIBRARY error:");
-        out.push_back("\tct_connect(): protocol specific layer: external error: The attempt to connect to "
-                      "the server failed.");
+        out.push_back(
+            "\tct_connect(): protocol specific layer: external error: The attempt to connect to "
+            "the server failed.");
         return 1;
     }
     if (run.tool == "osql") {
@@ -454,7 +461,7 @@ bool LoadScenarioFile(std::vector<standin::Section>& sections) {
 }
 
 class Writer {
-public:
+  public:
     explicit Writer(FILE* f, bool trimTrailing = false) : f_(f), trim_(trimTrailing) {}
     void Line(const std::string& s, int delayMs) {
         if (!f_) return;
@@ -466,7 +473,7 @@ public:
         std::fflush(f_);
     }
 
-private:
+  private:
     FILE* f_;
     bool trim_;
 };
@@ -507,8 +514,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> failure, console;
     int exitCode = sc.exitCode;
-    bool loginFailed = (sc.checkPassword && !run.trusted && (!run.havePassword || run.password != sc.password)) ||
-                       (run.tool == "sqlplus" && !run.connected);
+    bool loginFailed =
+        (sc.checkPassword && !run.trusted && (!run.havePassword || run.password != sc.password)) ||
+        (run.tool == "sqlplus" && !run.connected);
     if (loginFailed) exitCode = LoginFailure(run, failure, console);
     for (const auto& l : console) std::cout << l << "\n";
     std::cout << std::flush;
@@ -518,7 +526,8 @@ int main(int argc, char** argv) {
     if (!run.outputFile.empty() && !sc.noOutput) {
         out = std::fopen(run.outputFile.c_str(), "w");
         if (!out) {
-            std::cerr << run.tool << ": unable to open " << run.outputFile << ": " << std::strerror(errno) << "\n";
+            std::cerr << run.tool << ": unable to open " << run.outputFile << ": " << std::strerror(errno)
+                      << "\n";
             return 4;
         }
     }

@@ -23,7 +23,7 @@ struct LogRecord {
     std::vector<std::string> args;        // argv without the program
     std::vector<std::string> stdinLines;  // every line it read from standard input
     std::vector<std::pair<std::string, std::vector<std::string>>> files;  // input files it read
-    std::string passwordFrom;             // "argv", "stdin", "connect" or "none"
+    std::string passwordFrom;  // "argv", "stdin", "connect" or "none"
 
     // Lines of the input file whose path ends with `name`; nullopt when it read none such.
     std::optional<std::vector<std::string>> File(const std::string& name) const;
@@ -32,7 +32,7 @@ struct LogRecord {
 std::vector<LogRecord> ParseLog(const std::string& text);
 
 class StandinFixture {
-public:
+  public:
     explicit StandinFixture(const std::string& scenario = "");
     ~StandinFixture();
     StandinFixture(const StandinFixture&) = delete;
@@ -44,7 +44,7 @@ public:
     std::string LogText() const;
     std::vector<LogRecord> Log() const { return ParseLog(LogText()); }
 
-private:
+  private:
     std::string dir_;
     std::optional<std::string> oldScenario_;
     std::optional<std::string> oldLog_;
