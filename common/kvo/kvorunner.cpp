@@ -1,5 +1,6 @@
 #include "common/kvo/kvorunner.h"
 
+#include <cstdio>
 #include <thread>
 
 #include "platform/files/files.h"
@@ -55,9 +56,9 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const
     wait.grace = std::chrono::milliseconds(500);
     ProcessResult ended = engine.Wait(wait);
     if (ended.timedOut) {
-        return RunError("kvosql did not finish within " + std::to_string(options.timeout.count() / 1000) +
-                            " s (" + scriptFile + ")",
-                        outFile);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options.timeout.count() / 1000.0);
+        return RunError("kvosql did not finish within " + std::string(seconds) + " s (" + scriptFile + ")", outFile);
     }
     if (ended.cancelled) return RunError("kvosql run cancelled (" + scriptFile + ")", outFile);
 

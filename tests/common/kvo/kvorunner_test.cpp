@@ -1,0 +1,175 @@
+// The callers' runner against the real kvosql, and against stand-in engines that misbehave.
+#include "common/kvo/kvorunner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "repository/recordfile.h"
+
+using Lines = std::vector<std::string>;
+
+class KvoRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kvorunnerXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        options_.installDir = dir_;
+        options_.program = std::string(VELMORA_BIN) + "/kvosql";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // A stand-in engine: a shell script given the same one argument.
+    std::string FakeEngine(const std::string& body) const {
+        const std::string path = Path("fakekvosql");
+        Write("fakekvosql", "#!/bin/sh\nscript=\"${1#*,}\"\n" + body + "\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    std::string dir_;
+    KvoRunOptions options_;
+};
+
+TEST_F(KvoRunnerTest, MainRunReadsTheRegisteredDataSources) {
+    ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql",
+                          {"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null", ")"},
+                          options_)
+                    .ok());
+    Lines out;
+    bool error = true;
+    ScanClientOutput("kvodts9.sql", dir_, out, error);
+    EXPECT_EQ(out, Lines{"Rows Affected: 1"});
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(std::filesystem::exists(Path("kvodts9.sql"))) << "the reader removes its files";
+    EXPECT_FALSE(std::filesystem::exists(Path("kvodts9.sql.done")));
+
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql",
+                          {"insert into kvo_dsns values(\"s1\",\"Rows1\")", "insert into kvo_dsns values(\"s2\",\"d2\")"},
+                          options_)
+                    .ok());
+    EXPECT_EQ(Read("kvodts9.sql"), "insert into kvo_dsns values(\"s1\",\"Rows1\")\r\n"
+                                   "insert into kvo_dsns values(\"s2\",\"d2\")\r\ngo\r\n");
+
+    KvoRunOptions main = options_;
+    Lines result;
+    int status = 1;
+    ASSERT_TRUE(RunMainKvoSql({"select * from kvo_dsns "}, result, status, main).ok());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(result, (Lines{"server~dsn", "s1~Rows1", "s2~d2", "Rows Affected: 2"}));
+    EXPECT_EQ(KvoResultRows(result), (Lines{"s1~Rows1", "s2~d2"})) << "a value holding Rows is still a row";
+    EXPECT_FALSE(std::filesystem::exists(Path("kvomain9.sql.out")));
+}
+
+TEST_F(KvoRunnerTest, StaleDoneFileDoesNotEndTheWait) {
+    Write("kvo9.sql.done", "");
+    Write("kvo9.sql.out", "old answer\r\n");
+    options_.program = FakeEngine("printf 'half written\\r\\n' > \"$script.out\"");
+    Status s = RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "Error: kvosql ended without its done file (kvo9.sql); output: half written");
+}
+
+TEST_F(KvoRunnerTest, WaitIsBoundedAndPumps) {
+    options_.program = FakeEngine("printf 'still busy\\r\\n' > \"$script.out\"; exec sleep 30");
+    options_.timeout = std::chrono::milliseconds(300);
+    int pumped = 0;
+    options_.pump = [&] { ++pumped; };
+    Status s = RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "Error: kvosql did not finish within 0.3 s (kvo9.sql); output: still busy");
+    EXPECT_GT(pumped, 0);
+}
+
+TEST_F(KvoRunnerTest, CancelEndsTheWait) {
+    options_.program = FakeEngine("exec sleep 30");
+    options_.cancelled = [] { return true; };
+    Status s = RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "Error: kvosql run cancelled (kvo9.sql)");
+}
+
+TEST_F(KvoRunnerTest, StartAndSaveFailures) {
+    options_.program = Path("no-such-kvosql");
+    EXPECT_EQ(RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_).message(), "Velmora Client Not Found...");
+    options_.installDir = Path("missing-dir");
+    Status s = RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_);
+    EXPECT_EQ(s.message().rfind("Unable to SaveFile: kvo9.sql, Error: ", 0), 0u) << s.message();
+}
+
+TEST_F(KvoRunnerTest, MissingRepositoryIsReportedAndTheWaitEnds) {
+    Lines result;
+    int status = 0;
+    ASSERT_TRUE(RunMainKvoSql({"select * from kvo_dsns "}, result, status, options_).ok());
+    EXPECT_EQ(result, Lines{"Database <velmora.sdb> is missing..."});
+}
+
+TEST(KvoReaders, ScanClientOutputFiltersAndFlags) {
+    char pattern[] = "/tmp/kvoscanXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::pair<std::string, bool> cases[] = {
+        {"~a~b~   \r\nRows Affected: 1\r\n", false},
+        {"Msg 208, Level 16, State 1:\r\n", true},
+        {"Msg 208, Level 16\r\n", false},
+        {"ora-00942: table or view does not exist\r\n", true},
+        {"Open Client Message: ct-library error\r\n", true},
+        {"login failed.\r\n", true},
+        {"error: no such table\r\n", true},
+    };
+    for (const auto& [text, error] : cases) {
+        std::ofstream(dir + "/x9.sql.out", std::ios::binary) << text;
+        std::ofstream(dir + "/x9.sql") << "go\n";
+        Lines out;
+        bool flag = !error;
+        ScanClientOutput("x9.sql", dir, out, flag);
+        EXPECT_EQ(flag, error) << text;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/x9.sql.out"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/x9.sql"));
+    }
+    std::ofstream(dir + "/x9.sql.out", std::ios::binary) << "~a~b~\r\n-----~-----~\r\n------- --\r\n\r\nc\r\n";
+    Lines out;
+    bool flag = true;
+    ScanClientOutput("x9.sql", dir, out, flag);
+    EXPECT_EQ(out, (Lines{"a~b", "c"}));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
+    char pattern[] = "/tmp/kvomainXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    Lines result;
+    int status = 0;
+    std::ofstream(dir + "/m9.sql.out", std::ios::binary) << "1\r\n2\r\n  \r\n4\r\nct_connect(): failed\r\n";
+    ReadMainOutput("m9.sql", dir, result, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(result, (Lines{"1", "2", "4", "ct_connect(): failed"}));
+    std::ofstream(dir + "/m9.sql.out", std::ios::binary) << "1\r\n2\r\n3\r\n4\r\n5\r\nct_connect(): failed\r\n";
+    ReadMainOutput("m9.sql", dir, result, status);
+    EXPECT_EQ(status, 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(KvoReaders, RowsAndFields) {
+    EXPECT_EQ(KvoResultRows({"a~b", "1~2", "Rows Affected: 1", "3~Rows", "Rows Affected: 2"}), (Lines{"1~2", "3~Rows"}));
+    EXPECT_EQ(SplitFields("a ~ b~"), (Lines{"a", "b", ""}));
+    EXPECT_EQ(SplitFields("a~~b"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(SplitFields(""), Lines{""});
+    EXPECT_EQ(SplitFields(" a ^b", '^', false), (Lines{" a ", "b"}));
+}
