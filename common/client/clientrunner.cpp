@@ -41,6 +41,11 @@ std::string OneLine(const std::string& text) {
     return line.size() > 500 ? line.substr(0, 500) + " ..." : line;
 }
 
+std::string DurationText(std::chrono::milliseconds d) {
+    if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+    return std::to_string(d.count()) + " ms";
+}
+
 bool HoldsLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
@@ -123,8 +128,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
             Status::Error(Failure(result.commandLine, StartReason(run.status.message(), program)));
     } else if (run.timedOut) {
         result.status = Status::Error(Failure(
-            result.commandLine,
-            "no answer within " + std::to_string(timeout.count() / 1000) + " s, the client was stopped"));
+            result.commandLine, "no answer within " + DurationText(timeout) + ", the client was stopped"));
     } else if (run.cancelled) {
         result.status = Status::Error(Failure(result.commandLine, "cancelled, the client was stopped"));
     } else if (!run.status.ok()) {

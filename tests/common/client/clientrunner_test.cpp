@@ -225,7 +225,8 @@ TEST(ClientRunnerTest, AHangingClientIsStoppedByTheTimeOut) {
     ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"x"}), options);
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.status.ok());
-    EXPECT_NE(r.status.message().find("no answer within"), std::string::npos) << r.status.message();
+    EXPECT_NE(r.status.message().find("no answer within 300 ms, the client was stopped"), std::string::npos)
+        << r.status.message();
 }
 
 TEST(ClientRunnerTest, SlowOutputIsReportedAsItGrows) {

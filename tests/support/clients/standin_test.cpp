@@ -1,0 +1,94 @@
+// The stand-in's own formats, which tests of the windows and the agent rely on.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/process/process.h"
+#include "tests/support/clients/standinfixture.h"
+
+using clientstandin::StandinFixture;
+using clientstandin::ToolPath;
+
+namespace {
+
+std::string RunTool(const StandinFixture& fx, const std::string& tool, std::vector<std::string> args,
+                    const std::string& stdinText, int* exitCode = nullptr) {
+    ProcessSpec spec;
+    spec.program = ToolPath(tool);
+    spec.args = std::move(args);
+    spec.workingDir = fx.Dir();
+    spec.stdinText = stdinText;
+    spec.stdoutTarget = OutputTarget::Capture();
+    ProcessResult r = RunProcess(spec);
+    if (exitCode) *exitCode = r.exitCode;
+    return r.stdoutText;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(ClientStandinTest, ResultsAndMessagesInEachToolsFormat) {
+    struct Case {
+        std::string tool;
+        std::vector<std::string> args;
+        std::string stdinText;
+        std::string output;
+    };
+    const std::string scenario =
+        "[*]\nresult name id:n\nrow abc | 1\nmsg 208 16 1 Invalid object name 'x'.\n"
+        "ora 942 table or view does not exist\n";
+    const Case cases[] = {
+        {"isql",
+         {"-Usa", "-SSYB1", "-s~", "-w8000", "-ia.sql"},
+         "pw\n",
+         "Password: ~name~id~\n~----~--~\n~abc ~ 1~\n\n(1 row affected)\n"
+         "Msg 208, Level 16, State 1:\nServer 'SYB1', Line 1:\nInvalid object name 'x'.\n"
+         "ORA-00942: table or view does not exist\n"},
+        {"osql",
+         {"-E", "-SMSS1", "-s^", "-n", "-h-1", "-ia.sql"},
+         "",
+         "abc ^ 1\n\n(1 row affected)\nMsg 208, Level 16, State 1, Server MSS1, Line 1\n"
+         "Invalid object name 'x'.\nORA-00942: table or view does not exist\n"},
+        {"sqlplus",
+         {"-S", "scott/tiger@XE"},
+         "set colsep |\nselect 1 from dual;\nexit\n",
+         "name|id\n----|--\nabc | 1\n\n1 row selected.\nMsg 208, Level 16, State 1:\nServer 'XE', Line 1:\n"
+         "Invalid object name 'x'.\nERROR at line 1:\nORA-00942: table or view does not exist\n"},
+    };
+    for (const Case& c : cases) {
+        StandinFixture fx(scenario);
+        std::ofstream(fx.Path("a.sql")) << "select 1\ngo\n";
+        EXPECT_EQ(RunTool(fx, c.tool, c.args, c.stdinText), c.output) << c.tool;
+    }
+}
+
+TEST(ClientStandinTest, OracleUtilitiesTakeKeywordsAndWriteTheirLog) {
+    StandinFixture fx(
+        "[exp]\npassword tiger\n> dump bytes\n| Export terminated successfully without warnings.\n"
+        "[imp]\n| Import terminated successfully without warnings.\n");
+    int code = -1;
+    RunTool(fx, "exp", {"USERID=scott/tiger@XE", "file=x.dmp", "log=x.log", "owner=scott"}, "", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FileText(fx.Path("x.dmp")), "dump bytes\n");
+    EXPECT_EQ(FileText(fx.Path("x.log")), "Export terminated successfully without warnings.\n");
+    RunTool(fx, "exp", {"userid=scott/wrong@XE", "file=y.dmp", "log=y.log"}, "", &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(
+        FileText(fx.Path("y.log")),
+        "EXP-00056: ORACLE error 1017 encountered\nORA-01017: invalid username/password; logon denied\n"
+        "EXP-00000: Export terminated unsuccessfully\n");
+    // Without a password in the logon it is read from standard input; the dump read is recorded.
+    RunTool(fx, "imp", {"scott@XE", "file=x.dmp", "full=y"}, "tiger\n", &code);
+    EXPECT_EQ(code, 0);
+    auto log = fx.Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2].passwordFrom, "stdin");
+    EXPECT_EQ(log[2].File("x.dmp"), (std::vector<std::string>{"dump bytes"}));
+}
