@@ -59,7 +59,9 @@ Status LoadDataSources(TFParams& params, const std::string& installDir, const st
     int queryStatus = 0;
     Status run = RunMainKvoSql({kDataSourceQuery}, lines, queryStatus, options);
     if (!run) return run;
-    if (queryStatus == 1) {
+    // A select answers with its header of column names first; anything else is the engine's
+    // complaint ("Database <velmora.sdb> is missing...") and must not empty the lists.
+    if (queryStatus == 1 || lines.empty() || lines.front().find('~') == std::string::npos) {
         return Status::Error("The registered data sources could not be read: " +
                              (lines.empty() ? std::string("no answer") : lines.front()));
     }

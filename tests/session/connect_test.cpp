@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/session/datasourceentry.h"
+#include "session/connect.h"
+#include "tests/session/recordingsink.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+
+std::vector<std::string> Lines(const StringList& list) { return list.Lines(); }
+
+class ConnectTest : public ::testing::Test {
+protected:
+    ConnectTest() : ctx{data, params, session, runner, sink} {
+        params.MDataSrc.Clear();
+        data.AseDriverSlot = "Adaptive Server Enterprise";
+        data.MssDriverSlot = "SQL Server";
+        data.OraDriverSlot = "Oracle in XE";
+        data.IsqlSlot = "/opt/sybase/bin/isql";
+        data.OsqlSlot = "/opt/mssql/bin/osql";
+        data.SqlPlusSlot = "/opt/oracle/bin/sqlplus";
+        data.LoginTimeout = 30;
+        session.SelectedWindowKey = "DBExplore1";
+    }
+    void Register(const DataSourceEntry& e) { AppendDataSourceEntry(params.MDataSrc, e); }
+
+    TFData data;
+    TFParams params;
+    MainSession session;
+    DefaultQueryRunner runner;
+    RecordingSink sink;
+    SessionContext ctx;
+};
+
+const char* kSybaseScript = R"(
+match exact select 'version'=convert(char(90),@@version)
+  columns version CHAR(90)
+  row Adaptive Server Enterprise/12.5.4/EBF 13382/P/Sun_svr4/OS 5.8/ase1254/2006/64-bit
+end
+match prefix select convert(varchar(60),dbname) from master..syslogins
+  columns VARCHAR(60)
+  row pubs2
+end
+match exact select convert(varchar(30),name) from master..sysdatabases
+  columns VARCHAR(30)
+  row master
+  row pubs2
+end
+match exact select show_role()
+  columns VARCHAR(100)
+  row sa_role sso_role
+end
+)";
+
+DataSourceEntry SybaseEntry(const std::string& name, const std::string& login = "sa") {
+    return {"SYB1", name + "_DSN", login, "pw", "PROD", "Y", "Y", "NN", "SYBASE", "12.5", "host1", "5000"};
+}
+
+}  // namespace
+
+TEST(VersionText, CutByServerGroup) {
+    struct Case {
+        const char* group;
+        const char* line;
+        const char* version;
+    } cases[] = {
+        {"SQLSERVER", "Microsoft SQL Server  2000 - 8.00.2039 (Intel X86)", " 2000"},
+        {"SQLSERVER", "Microsoft SQL Server 2005 - 9.00.1399.06 (Intel X86)", "2005 "},
+        {"SYBASE", "Adaptive Server Enterprise/12.5.4/EBF 13382/P", "12.5.4"},
+        {"ORACLE", "Oracle Database 10g Express Edition Release 10.2.0.1.0 - Product", "10.2.0."},
+        {"REPSYBASE", "Replication Server/15.0.1/P/Sun_svr4", "15.0.1"},
+    };
+    for (const Case& c : cases) {
+        auto v = ParseVersionText(c.group, c.line);
+        ASSERT_TRUE(v.has_value()) << c.line;
+        EXPECT_EQ(*v, c.version);
+    }
+    EXPECT_FALSE(ParseVersionText("ORACLE", "no marker here").has_value());
+    EXPECT_FALSE(ParseVersionText("SYBASE", "").has_value());
+}
+
+TEST(RoleAndDatabaseQueries, PerServerKind) {
+    EXPECT_EQ(Lines(UserRoleQuery("ORA", 92, "system")),
+              (std::vector<std::string>{"select granted_role from user_role_privs",
+                                        "where granted_role = 'DBA' and username in ('SYS','SYSTEM');"}));
+    EXPECT_EQ(Lines(UserRoleQuery("ORA", 81, "scott")),
+              (std::vector<std::string>{"select granted_role from user_role_privs", "where username ='SCOTT';"}));
+    EXPECT_EQ(Lines(UserRoleQuery("ORA", 102, "o'hara")),
+              (std::vector<std::string>{"select granted_role from user_role_privs",
+                                        "where granted_role = 'DBA' and username ='O''HARA';"}));
+    EXPECT_EQ(Lines(UserRoleQuery("SQL", 20000, "SA")),
+              (std::vector<std::string>{"select distinct convert(char(30),user_name(groupuid))", "from sysmembers",
+                                        "where memberuid = user_id('dbo')"}));
+    EXPECT_EQ(Lines(UserRoleQuery("SQL", 80, "bob")).back(), "where memberuid = user_id('bob')");
+    StringList modern = UserRoleQuery("SQL", 20050, "bob");
+    ASSERT_EQ(modern.Count(), 7);
+    EXPECT_EQ(modern[0], "SELECT SDPS.name AS [Database Role] ");
+    EXPECT_EQ(modern[1], "FROM sys.database_principals SDP    ");
+    EXPECT_EQ(modern[6], "and SDP.name = 'bob'");
+    EXPECT_TRUE(UserRoleQuery("REP", 150, "sa").Empty());
+
+    EXPECT_EQ(Lines(DefaultDatabaseQuery("SYB", "o'k", "", "")),
+              (std::vector<std::string>{"select convert(varchar(60),dbname) from master..syslogins",
+                                        "where name = 'o''k'"}));
+    EXPECT_EQ(Lines(DefaultDatabaseQuery("ORA", "scott", " CONNECT DBA", "x")),
+              std::vector<std::string>{"select name from v$DATABASE"});
+    EXPECT_EQ(Lines(DefaultDatabaseQuery("ORA", "scott", " CONNECT DBAX", "ora'1")),
+              std::vector<std::string>{"select 'ora''1' from dual ;"});
+    EXPECT_TRUE(DefaultDatabaseQuery("REP", "sa", "", "").Empty());
+}
+
+TEST(RoleSlot, DbaCountsAsAWholeWordAlsoWhenLast) {
+    EXPECT_TRUE(HasDbaRole(" DBA"));
+    EXPECT_TRUE(HasDbaRole(" CONNECT DBA RESOURCE"));
+    EXPECT_FALSE(HasDbaRole(" DBA_READ"));
+    EXPECT_FALSE(HasDbaRole(""));
+}
+
+TEST(DatabaseBox, StatusBitsMarkDatabasesThatAreNotOnline) {
+    EXPECT_TRUE(DatabaseOffline("256", "0"));
+    EXPECT_TRUE(DatabaseOffline("36", "0"));  // loading (32) with another bit
+    EXPECT_TRUE(DatabaseOffline("0", "16"));
+    EXPECT_FALSE(DatabaseOffline("0", "64"));
+    EXPECT_FALSE(DatabaseOffline("12", "0"));
+    EXPECT_FALSE(DatabaseOffline("", "x"));
+    StringList rows{"master ~0~0", "pubs2~256~0", "tempdb~36~0", "sybsys~0~64"};
+    EXPECT_EQ(DatabaseBoxItems(rows), (std::vector<std::string>{"master", "??pubs2", "??tempdb", "sybsys"}));
+}
+
+TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kSybaseScript);
+    Register(SybaseEntry("syb1"));
+    session.LoginDone = true;
+
+    ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "master");
+
+    EXPECT_EQ(stub.ConnectionStrings().front(),
+              "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw");
+    EXPECT_EQ(stub.Statements(),
+              (std::vector<std::string>{"select 'version'=convert(char(90),@@version)",
+                                        "select convert(varchar(60),dbname) from master..syslogins\r\n"
+                                        "where name = 'sa'",
+                                        "select convert(varchar(30),name) from master..sysdatabases",
+                                        "select show_role()"}));
+    EXPECT_EQ(data.ServerVersionSlot, "125");
+    EXPECT_EQ(data.ServerTypeSlot, "SYB125");
+    EXPECT_EQ(data.DatabaseSlot, "pubs2");
+    EXPECT_EQ(data.RoleSlot, " SA_ROLE SSO_ROLE");
+    EXPECT_EQ(data.WindowRoleSlot, " SA_ROLE SSO_ROLE");
+    EXPECT_EQ(data.SwitchStateSlot, "Y");
+    EXPECT_EQ(data.DsnKeySlot, "syb1_DSN");
+    EXPECT_EQ(data.EConfirm, "Y");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/sybase/bin/isql -Usa -SSYB1 -Ppw");
+    EXPECT_NE(data.ConnResultSlot, "Err");
+    EXPECT_EQ(session.ConnectedDsnName, "syb1");
+    EXPECT_EQ(session.ClientToolPath, "/opt/sybase/bin/isql");
+    ASSERT_TRUE(session.Blocks.Has("DBExplore1"));
+    EXPECT_EQ((*session.Blocks.Find("DBExplore1"))[BlockItem::Database], "pubs2");
+
+    ASSERT_TRUE(u.databaseItems.has_value());
+    EXPECT_EQ(*u.databaseItems, (std::vector<std::string>{"master", "pubs2"}));
+    EXPECT_EQ(u.databaseText, "pubs2");
+    EXPECT_EQ(u.databaseEnabled, true);
+    EXPECT_EQ(u.dumpLoadCaption, "Dump Load *");
+    EXPECT_EQ(u.dbOptionEnabled, true);
+    EXPECT_EQ(u.connectedCaption, "Connected as < sa >");
+    EXPECT_EQ(u.relabelWindow, "DBExplore1");
+    EXPECT_TRUE(u.enableServerMenus);
+    EXPECT_TRUE(u.repaintDataSource);
+    EXPECT_TRUE(u.timerOn);
+    EXPECT_TRUE(u.commandFile.empty());
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"Connecting To syb1", "InfoDataSource syb1 Connected as < sa >",
+                                                    "User < sa > connected with role :  SA_ROLE SSO_ROLE"}));
+
+    // The data source that is already current: nothing at all.
+    stub.ClearLog();
+    sink.lines.clear();
+    ChooseDataSource(ctx, " syb1 ", "");
+    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_TRUE(stub.Log().empty());
+}
+
+TEST_F(ConnectTest, SqlServer2005TrustedNamedInstance) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+match prefix select 'version'
+  columns CHAR(90)
+  row Microsoft SQL Server 2005 - 9.00.1399.06 (Intel X86)
+end
+match prefix select convert(varchar(60),dbname)
+  columns VARCHAR(60)
+  row master
+end
+match prefix select convert(varchar(30),name)
+  columns VARCHAR(30)
+  row master
+  row model
+end
+match prefix SELECT SDPS.name
+  columns VARCHAR(30)
+  row db_owner
+  row \N
+end
+)");
+    Register({"MSS1", "mss_DSN", "sa", "pw", "DEV", "Y", "N", "LY", "SQLSERVER", "2005", "host1", "1433"});
+    ToolbarUpdate u = ChooseDataSource(ctx, "mss", "");
+    EXPECT_EQ(stub.ConnectionStrings().front(), "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
+    EXPECT_EQ(data.ServerVersionSlot, "20050");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
+    EXPECT_EQ(data.RoleSlot, " DB_OWNER");
+    EXPECT_EQ(stub.Statements().back(),
+              "SELECT SDPS.name AS [Database Role] \r\nFROM sys.database_principals SDP    \r\n"
+              "INNER JOIN sys.database_role_members SDRM \r\nON SDP.principal_id=SDRM.member_principal_id \r\n"
+              "INNER JOIN sys.database_principals SDPS      \r\nON SDRM.role_principal_id = SDPS.principal_id\r\n"
+              "and SDP.name = 'dbo'");
+    EXPECT_EQ(u.dumpLoadCaption, "Backup Restore *");
+    // Before the login panel is left the boxes are left alone.
+    EXPECT_FALSE(u.databaseEnabled.has_value());
+}
+
+TEST_F(ConnectTest, OracleDbaRoleLastInTheSlotReadsTheDatabaseName) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(R"(
+match exact select banner from v$version;
+  columns VARCHAR(80)
+  row Oracle Database 10g Express Edition Release 10.2.0.1.0 - Product
+end
+match prefix select granted_role from user_role_privs
+  columns VARCHAR(30)
+  row DBA
+end
+match exact select name from v$DATABASE
+  columns VARCHAR(30)
+  row XE
+end
+)");
+    Register({"XE", "ora1_DSN", "scott", "tiger", "QA", "Y", "N", "NN", "ORACLE", "10.2", "host1", "1521"});
+    session.LoginDone = true;
+    ToolbarUpdate u = ChooseDataSource(ctx, "ora1", "");
+    EXPECT_EQ(stub.ConnectionStrings().front(), "Driver={Oracle in XE};Uid=scott;Dbq=host1:1521;Pwd=tiger");
+    EXPECT_EQ(data.ServerVersionSlot, "102");
+    EXPECT_EQ(data.DatabaseSlot, "XE");
+    EXPECT_EQ(data.RoleSlot, " DBA");
+    std::vector<std::string> statements = stub.Statements();
+    ASSERT_EQ(statements.size(), 4u);
+    EXPECT_EQ(statements[1], "select granted_role from user_role_privs\r\n"
+                             "where granted_role = 'DBA' and username ='SCOTT';");
+    EXPECT_EQ(statements[2], "select name from v$DATABASE");
+    EXPECT_EQ(u.databaseEnabled, false);
+    EXPECT_EQ(u.tableMenuEnabled, false);
+    EXPECT_EQ(u.dbOptionEnabled, false);
+    EXPECT_EQ(u.dumpLoadCaption, "Export Import *");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/oracle/bin/sqlplus scott/tiger@XE");
+}
+
+TEST_F(ConnectTest, ReplicationServerVersionComesFromTheClientWithThePasswordOnStandardInput) {
+    clientstandin::StandinFixture clients(R"(
+[isql]
+match admin version
+result Version
+row Replication Server/15.7.1/EBF 25405 SP206/Linux AMD64
+)");
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    data.IsqlSlot = clientstandin::ToolPath("isql");
+    data.InstallDirSlot = clients.Dir();
+    Register({"REP1", "rep_DSN", "sa", "s3cret", "DEV", "Y", "N", "NN", "REPSYBASE", "15", "host1", "5005"});
+    session.LoginDone = true;
+    ToolbarUpdate u = ChooseDataSource(ctx, "rep", "master");
+
+    EXPECT_EQ(data.ServerVersionSlot, "157");
+    EXPECT_EQ(data.DatabaseSlot, "");
+    EXPECT_EQ(data.RoleSlot, "");
+    EXPECT_TRUE(stub.Log().empty()) << "Replication Server is not asked over ODBC";
+    std::vector<clientstandin::LogRecord> runs = clients.Log();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].passwordFrom, "stdin");
+    for (const std::string& arg : runs[0].args) EXPECT_EQ(arg.find("s3cret"), std::string::npos) << arg;
+    auto script = runs[0].File("kvomain9.sql");
+    ASSERT_TRUE(script.has_value());
+    EXPECT_EQ(*script, (std::vector<std::string>{"admin version", "go"}));
+    EXPECT_FALSE(std::filesystem::exists(clients.Path("kvomain9.sql.out")));
+    EXPECT_EQ(u.databaseEnabled, false);
+    EXPECT_EQ(u.dumpLoadCaption, "Export Import *");
+    EXPECT_EQ(data.SwitchStateSlot, "Y");
+}
+
+TEST_F(ConnectTest, AClientThatCannotStartIsAFailureNotAnOldAnswer) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    clientstandin::StandinFixture clients;
+    data.IsqlSlot = clients.Path("no-such-isql");
+    data.InstallDirSlot = clients.Dir();
+    // An answer left by an earlier run must not be read as this run's.
+    std::filesystem::path old = clients.Path("kvomain9.sql.out");
+    FILE* f = fopen(old.c_str(), "w");
+    fputs("~Replication Server/15.7.1/x~\n", f);
+    fclose(f);
+    Register({"REP1", "rep_DSN", "sa", "pw", "DEV", "Y", "N", "NN", "REPSYBASE", "15", "host1", "5005"});
+    ChooseDataSource(ctx, "rep", "");
+    EXPECT_EQ(session.QueryStatus, 1);
+    EXPECT_EQ(data.ConnResultSlot, "Err");
+    EXPECT_EQ(data.SwitchStateSlot, "");
+    ASSERT_FALSE(sink.batch.empty());
+    EXPECT_NE(sink.batch[0].find("Unable to Execute: "), std::string::npos) << sink.batch[0];
+}
+
+TEST_F(ConnectTest, AFailedConnectFallsBackToTheDataSourceConnectedBefore) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(std::string(R"(
+connect
+  refuse Uid=bad
+  error 28000 4002 [Sybase][ODBC Driver][Adaptive Server Enterprise]Login failed.
+end
+)") + kSybaseScript);
+    Register(SybaseEntry("syb1"));
+    Register(SybaseEntry("syb2", "bad"));
+    session.LoginDone = true;
+    ChooseDataSource(ctx, "syb1", "");
+    stub.ClearLog();
+    sink.batch.clear();
+
+    ToolbarUpdate u = ChooseDataSource(ctx, "syb2", "pubs2");
+    EXPECT_TRUE(stub.Statements().empty()) << "no statement runs after a failed connect";
+    EXPECT_EQ(data.ConnResultSlot, "Err");
+    EXPECT_EQ(u.commandFile, (std::vector<std::string>{"ReConnect", "syb1"}));
+    EXPECT_TRUE(u.timerOn);
+    EXPECT_EQ(sink.batch, (std::vector<std::string>{"Error:14/12/2026 10:00:00: Error-1 Login failed."}));
+    EXPECT_EQ(session.QueryErrorText, "Login failed.");
+}
+
+TEST_F(ConnectTest, AFailedFirstConnectLeavesErrNotOk) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript("connect\n  refuse\nend\n");
+    Register(SybaseEntry("syb1"));
+    session.LoginDone = true;
+    ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "");
+    EXPECT_EQ(data.ConnResultSlot, "Err");
+    EXPECT_TRUE(u.commandFile.empty());
+    EXPECT_NE(data.SwitchStateSlot, "Y");
+}
+
+TEST_F(ConnectTest, AnEntryWithoutAutoConnectAsksForThePassword) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    DataSourceEntry e = SybaseEntry("syb1");
+    e.autoConnect = "N";
+    Register(e);
+    session.LoginDone = true;
+    ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "");
+    EXPECT_TRUE(stub.Log().empty());
+    EXPECT_EQ(data.PasswordSlot, "");
+    EXPECT_EQ(data.ConnStrSlot, "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=");
+    EXPECT_EQ(u.commandFile, std::vector<std::string>{"ShowDBDlg"});
+    EXPECT_EQ(data.CommandSlot.Front(), "ShowDBDlg");
+    EXPECT_EQ(Lines(params.MOther), std::vector<std::string>{"ShowDBDlg"});
+    EXPECT_EQ(Lines(params.MMisc), (std::vector<std::string>{"FMain", "syb1", "SYBASE", "PROD", "sa"}));
+    EXPECT_TRUE(u.timerOn);
+
+    // While the dispatcher serves a database switch no prompt is asked for.
+    TFData other;
+    other.AseDriverSlot = data.AseDriverSlot;
+    MainSession quiet;
+    quiet.NoPasswordPrompt = true;
+    SessionContext c2{other, params, quiet, runner, sink};
+    ToolbarUpdate u2 = ChooseDataSource(c2, "syb1", "");
+    EXPECT_TRUE(u2.commandFile.empty());
+    EXPECT_TRUE(other.CommandSlot.Empty());
+}
+
+TEST_F(ConnectTest, VersionTextsThatAreNoNumberGiveVersionZeroWithAnInfoLine) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+match prefix select 'version'
+  columns CHAR(90)
+  row something unexpected
+end
+match any
+  columns VARCHAR(30)
+  row master
+end
+)");
+    DataSourceEntry e = SybaseEntry("syb1");
+    e.version = "abc";
+    Register(e);
+    ChooseDataSource(ctx, "syb1", "");
+    EXPECT_EQ(data.ServerTypeSlot, "SYB0");
+    EXPECT_EQ(data.ServerVersionSlot, "0");
+    EXPECT_EQ(data.SwitchStateSlot, "Y");
+    ASSERT_EQ(sink.batch.size(), 2u);
+    EXPECT_EQ(sink.batch[0].rfind("Info:", 0), 0u);
+    EXPECT_EQ(sink.batch[1].rfind("Info:", 0), 0u);
+}
+
+TEST_F(ConnectTest, AFailedDefaultDatabaseQueryShowsTheErrorAndKeepsThePublishedDatabase) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+match prefix select 'version'
+  columns CHAR(90)
+  row Adaptive Server Enterprise/15.7/EBF
+end
+match prefix select convert(varchar(60),dbname)
+  error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]syslogins not found.
+end
+match any
+  columns VARCHAR(30)
+  row master
+end
+)");
+    Register(SybaseEntry("syb1"));
+    ChooseDataSource(ctx, "syb1", "tempdb");
+    EXPECT_EQ(data.DatabaseSlot, "tempdb");
+    EXPECT_EQ(sink.boxes, std::vector<std::string>{"syslogins not found."});
+    EXPECT_EQ(data.ConnResultSlot, "Err");
+}
+
+TEST_F(ConnectTest, SessionBlocksFollowTheSelectedWindow) {
+    data.ServerSlot = "MSS1";
+    data.LoginSlot = "sa";
+    data.PasswordSlot = "pw";
+    data.AutoConnectSlot = "Y";
+    data.DatabaseSlot = "master";
+    data.ServerTypeSlot = "SQL20050";
+    data.DsnKeySlot = "mss_DSN";
+    data.LoginFlagsSlot = "LY";
+    data.HostSlot = "host1";
+    data.PortSlot = "1433";
+    data.ConnStrSlot = "unchanged";
+    data.ClientCmdSlot = "unchanged";
+
+    // With an empty data-source box the block is stored but the strings stay.
+    session.SelectedWindowKey = "SQL1";
+    ToolbarUpdate stored = StoreSessionBlock(ctx, "");
+    EXPECT_TRUE(session.Blocks.Has("SQL1"));
+    EXPECT_EQ(data.ConnStrSlot, "unchanged");
+    EXPECT_EQ(stored.relabelWindow, "SQL1");
+    StoreSessionBlock(ctx, "mss");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
+    EXPECT_EQ(session.Blocks.Count(), 1);
+
+    // A window of another data source, version 80.
+    data.ServerTypeSlot = "SQL80";
+    data.DsnKeySlot = "old_DSN";
+    data.ConfirmActionSlot = "Y";
+    session.SelectedWindowKey = "SQL10";
+    StoreSessionBlock(ctx, "old");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -Usa -SMSS1");
+
+    // Back to SQL1: the other data source's flags come with it.
+    session.SelectedWindowKey = "SQL1";
+    data.EConfirm = "keep";
+    ToolbarUpdate u = MakeBlockCurrent(ctx);
+    EXPECT_EQ(data.ServerTypeSlot, "SQL20050");
+    EXPECT_EQ(data.DsnKeySlot, "mss_DSN");
+    EXPECT_EQ(data.EConfirm, "");
+    EXPECT_EQ(data.WindowKeySlot, "SQL1");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
+    EXPECT_EQ(data.ConnStrSlot, "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
+    EXPECT_EQ(u.dataSourceText, "mss");
+    EXPECT_EQ(u.databaseText, "master");
+    EXPECT_EQ(u.databaseEnabled, true);
+    EXPECT_EQ(session.CurrentServerGroup, "SQLSERVER");
+    EXPECT_EQ(session.LastBoxChoice, "mss");
+
+    // The same data source again leaves the flag edits alone.
+    data.EConfirm = "keep";
+    MakeBlockCurrent(ctx);
+    EXPECT_EQ(data.EConfirm, "keep");
+
+    // A window without a block changes nothing.
+    session.SelectedWindowKey = "SQL2";
+    data.ServerSlot = "other";
+    ToolbarUpdate none = MakeBlockCurrent(ctx);
+    EXPECT_EQ(data.ServerSlot, "other");
+    EXPECT_FALSE(none.dataSourceText.has_value());
+    EXPECT_FALSE(none.databaseText.has_value());
+}
+
+TEST_F(ConnectTest, TracesMaskPasswords) {
+    data.SwitchArgSlot = "-d";
+    data.ServerTypeSlot = "SYB125";
+    data.LoginSlot = "sa";
+    data.PasswordSlot = "topsecret";
+    session.SelectedWindowKey = "SQL1";
+    StoreSessionBlock(ctx, "syb1");
+    ASSERT_FALSE(sink.lines.empty());
+    for (const std::string& line : sink.lines) EXPECT_EQ(line.find("topsecret"), std::string::npos) << line;
+    EXPECT_EQ(sink.lines.front(), ">> setparam SQL1");
+}

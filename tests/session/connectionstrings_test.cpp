@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "session/connectionstrings.h"
+
+namespace {
+
+const char* kAse = "Adaptive Server Enterprise";
+const char* kSybaseAse = "Sybase ASE ODBC Driver";
+
+ConnectionInput In(const char* code, const char* driver, const char* flags) {
+    return {code, driver, flags, "SRV", "host1", "5000", "sa", "pw"};
+}
+
+}  // namespace
+
+TEST(ConnectionString, SessionForms) {
+    struct Case {
+        ConnectionInput in;
+        const char* expected;
+    } cases[] = {
+        {In("SQL", "SQL Server", "LY"), "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
+        {In("SQL", "SQL Server", "LN"), "Driver={SQL Server};Server=host1\\SRV;Uid=sa;Pwd=pw"},
+        {In("SQL", "SQL Server", "NY"), "Driver={SQL Server};Server=SRV;trusted_connection=yes"},
+        {In("SQL", "SQL Server", "NN"), "Driver={SQL Server};Server=SRV;Uid=sa;Pwd=pw"},
+        {In("SYB", kAse, "NN"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("SYB", kAse, "LY"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("REP", kSybaseAse, "NN"), "Driver={Sybase ASE ODBC Driver};NA=host1,5000;Uid=sa;Pwd=pw"},
+        {In("SYB", "FreeTDS", "NN"), "Driver={FreeTDS};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("ORA", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw"},
+        {In("ORA", "Oracle in OraHome92", "NN"), "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw"},
+        {In("ORA", "Microsoft ODBC for Oracle", "NN"),
+         "Driver={Microsoft ODBC for Oracle};Server=SRV;UID=sa;PWD=pw"},
+        {In("ORA", "Oracle in XE", "NY"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw as sysdba"},
+        {In("XYZ", "x", "NN"), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BuildConnectionString(c.in), c.expected) << c.in.driver;
+
+    ConnectionInput empty = In("SQL", "SQL Server", "NN");
+    empty.password = "";
+    EXPECT_EQ(BuildConnectionString(empty), "Driver={SQL Server};Server=SRV;Uid=sa;Pwd=");
+}
+
+TEST(ConnectionString, ValuesThatWouldChangeTheStringAreBraceQuoted) {
+    ConnectionInput in = In("SQL", "SQL Server", "NN");
+    in.password = "a;Uid=x";
+    in.login = "o}k";
+    EXPECT_EQ(BuildConnectionString(in), "Driver={SQL Server};Server=SRV;Uid={o}}k};Pwd={a;Uid=x}");
+    EXPECT_EQ(ConnValue("plain pw"), "plain pw");
+}
+
+TEST(ConnectionString, RegistrationTestForms) {
+    struct Case {
+        const char* kind;
+        ConnectionInput in;
+        const char* expected;
+    } cases[] = {
+        {"SQLSERVER", In("", "SQL Server", "LY"), "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
+        {"SQLSERVER", In("", "SQL Server", "LN"), "Driver={SQL Server};Uid=sa;Server=host1\\SRV;Pwd=pw"},
+        {"SQLSERVER", In("", "SQL Server", "NY"), "Driver={SQL Server};Server=SRV;trusted_connection=yes"},
+        {"SQLSERVER", In("", "SQL Server", "NN"), "Driver={SQL Server};Uid=sa;Server=SRV;Pwd=pw"},
+        {"SYBASE", In("", kAse, "NN"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {"SYBASE", In("", kSybaseAse, "NN"), "Driver={Sybase ASE ODBC Driver};Uid=sa;Pwd=pw;NA=host1,5000"},
+        {"ORACLE", In("", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw"},
+        {"ORACLE", In("", "Oracle in OraHome92", "NY"), "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
+        {"ORACLE", In("", "Microsoft ODBC for Oracle", "NN"),
+         "Driver={Microsoft ODBC for Oracle};Uid=sa;Server=SRV;Pwd=pw"},
+        {"REPSYBASE", In("", kAse, "NN"), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BuildTestConnectionString(c.kind, c.in), c.expected) << c.kind;
+}
+
+TEST(ClientCommand, Forms) {
+    auto in = [](const char* code, const char* flags, int version) {
+        return ClientCommandInput{code, "/opt/cli", flags, version, "SRV", "host1", "sa", "pw"};
+    };
+    struct Case {
+        ClientCommandInput in;
+        const char* expected;
+    } cases[] = {
+        {in("SYB", "LY", 125), "/opt/cli -Usa -SSRV -Ppw"},
+        {in("REP", "NN", 150), "/opt/cli -Usa -SSRV -Ppw"},
+        {in("SQL", "LY", 20050), "/opt/cli -E -S host1\\SRV"},
+        {in("SQL", "LY", 20000), "/opt/cli -E -S host1\\SRV"},
+        {in("SQL", "LY", 2000), "/opt/cli -E -Usa -SSRV"},
+        {in("SQL", "LY", 80), "/opt/cli -E -Usa -SSRV"},
+        {in("SQL", "LN", 20050), "/opt/cli -Usa -Shost1\\SRV -Ppw"},
+        {in("SQL", "NY", 20050), "/opt/cli -E -S SRV"},
+        {in("SQL", "NY", 70), "/opt/cli -E -Usa -SSRV"},
+        {in("SQL", "NN", 20050), "/opt/cli -Usa -SSRV -Ppw"},
+        {in("ORA", "NY", 92), "/opt/cli sa/pw@SRV as sysdba"},
+        {in("ORA", "NN", 92), "/opt/cli sa/pw@SRV"},
+        {in("XYZ", "NN", 0), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BuildClientCommand(c.in), c.expected) << c.in.typeCode;
+    EXPECT_EQ(ClientToolFor("SQL", "i", "o", "p", "c"), "o");
+    EXPECT_EQ(ClientToolFor("REP", "i", "o", "p", "c"), "i");
+    EXPECT_EQ(ClientToolFor("ORA", "i", "o", "p", "c"), "p");
+    EXPECT_EQ(ClientToolFor("", "i", "o", "p", "c"), "c");
+}

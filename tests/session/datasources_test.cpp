@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/session/password.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "repository/recordfile.h"
+#include "session/datasources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Scrambled(const std::string& clear) {
+    std::mt19937 random(3);
+    std::string stored;
+    EXPECT_TRUE(ScramblePassword(clear, kDefaultPwdAlphabet, stored, random).ok());
+    return stored;
+}
+
+const char* kHeader = "server~dsn~user~pass~envtype~autoconn~confirmact~savehist~srvrgrp~version~hostip~port";
+
+}  // namespace
+
+TEST(PublishDataSourceRows, EntriesIndexListsAndRawRows) {
+    std::string p1 = Scrambled("pw1");
+    StringList rows{kHeader,
+                    "S2~zeta~sa~" + p1 + "~PROD~Y~N~NN~SYBASE~12.5~h2~5000",
+                    "S1~alpha~sa~~DEV~N~Y~LY~SQLSERVER~2005~h1~1433",
+                    "Rows Affected: 2"};
+    PublishedDataSources out = PublishDataSourceRows(rows, kDefaultPwdAlphabet);
+    EXPECT_TRUE(out.errors.empty());
+    ASSERT_EQ(out.dataSrc.Count(), 24);
+    EXPECT_EQ(out.dataSrc[1], "zeta_DSN");
+    EXPECT_EQ(out.dataSrc[3], "pw1");
+    EXPECT_EQ(out.dataSrc[13], "alpha_DSN");
+    EXPECT_EQ(out.dataSrc[15], "");
+    EXPECT_EQ(out.lbDsn.Lines(), (std::vector<std::string>{"alpha,DEV,SQLSERVER", "zeta,PROD,SYBASE"}));
+    EXPECT_EQ(out.lbEnvType.Lines(), (std::vector<std::string>{"DEV,alpha,SQLSERVER", "PROD,zeta,SYBASE"}));
+    EXPECT_EQ(out.rawRows.Count(), 2);
+    EXPECT_EQ(out.rawRows[0], rows[1]);
+}
+
+TEST(PublishDataSourceRows, BadRowsAreSkippedWithAnErrorLineAndValuesMayHoldRows) {
+    StringList rows{kHeader,
+                    "S1~Rows1~sa~~DEV~Y~N~NN~SYBASE~15~h~1",
+                    "S2~short~sa~~DEV",
+                    "S3~tilde~sa~~DE~V~Y~N~NN~SYBASE~15~h~1",
+                    "S4~badpw~sa~12ab56~DEV~Y~N~NN~SYBASE~15~h~1",
+                    "Rows Affected: 4"};
+    PublishedDataSources out = PublishDataSourceRows(rows, kDefaultPwdAlphabet);
+    EXPECT_EQ(out.dataSrc.Count(), 12);
+    EXPECT_EQ(out.dataSrc[1], "Rows1_DSN");
+    ASSERT_EQ(out.errors.size(), 3u);
+    for (const std::string& e : out.errors) EXPECT_EQ(e.rfind("Error:", 0), 0u) << e;
+    EXPECT_EQ(out.errors[2].find("12ab56"), std::string::npos);
+}
+
+class LoadDataSourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("loaddsn" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "bin");
+        fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ / "bin/kvosql");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Kvo(const std::vector<std::string>& lines) {
+        ASSERT_TRUE(WriteTextLines((dir_ / "fixture9.sql").string(), lines).ok());
+        ProcessSpec spec;
+        spec.program = (dir_ / "bin/kvosql").string();
+        spec.args = {"velmora.sdb,fixture9.sql"};
+        spec.workingDir = dir_.string();
+        WaitOptions wait;
+        wait.timeout = std::chrono::milliseconds(60000);
+        ASSERT_TRUE(RunProcess(spec, wait).status.ok());
+    }
+    void Register(const std::string& row) { Kvo({"insert into kvo_dsns values(" + row + ")", "go"}); }
+
+    fs::path dir_;
+};
+
+TEST_F(LoadDataSourcesTest, ReadsTheRepositoryThroughKvosqlAndWritesPrivateFiles) {
+    ASSERT_TRUE(kvo::CreateRepositoryFile((dir_ / "velmora.sdb").string(),
+                                          "~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00").ok());
+    Kvo({"create table kvo_dsns", "(", "server char(30) not null,", "dsn char(30) not null,",
+         "user char(30) not null,", "pass char(60) not null,", "envtype char(5) null,", "autoconn char(1) null,",
+         "confirmact char(1) null,", "savehist char(2) null,", "srvrgrp char(10) null,", "version char(10) null,",
+         "hostip char(30) null,", "port char(6) null", ")", "go"});
+    std::string stored = Scrambled("s3cret");
+    Register("\"SYB1\",\"syb1\",\"sa\",\"" + stored + "\",\"PROD\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"12.5\",\"h1\",\"5000\"");
+    Register("\"MSS1\",\"mss1\",\"sa\",\"" + Scrambled("x") + "\",\"DEV\",\"N\",\"Y\",\"LY\",\"SQLSERVER\",\"2005\",\"h2\",\"1433\"");
+
+    TFParams params;
+    std::vector<std::string> errors;
+    Status s = LoadDataSources(params, dir_.string(), kDefaultPwdAlphabet, errors);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(params.MDataSrc.Count(), 24);
+    EXPECT_EQ(params.MDataSrc[1], "syb1_DSN");
+    EXPECT_EQ(params.MDataSrc[3], "s3cret");
+    EXPECT_EQ(params.MDataSrc[13], "mss1_DSN");
+    EXPECT_EQ(params.LBDSN.Lines(), (std::vector<std::string>{"mss1,DEV,SQLSERVER", "syb1,PROD,SYBASE"}));
+
+    std::vector<std::string> raw, entries;
+    ASSERT_TRUE(ReadTextLines((dir_ / "dsn9.dat").string(), raw).ok());
+    ASSERT_TRUE(ReadTextLines((dir_ / "dsns9.dat").string(), entries).ok());
+    EXPECT_EQ(raw.size(), 2u);
+    EXPECT_NE(raw[0].find(stored), std::string::npos);
+    EXPECT_EQ(entries.size(), 24u);
+    for (const char* name : {"dsn9.dat", "dsns9.dat"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir_ / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    // The run leaves no work files behind.
+    EXPECT_FALSE(fs::exists(dir_ / "kvomain9.sql"));
+    EXPECT_FALSE(fs::exists(dir_ / "kvomain9.sql.out"));
+}
+
+TEST_F(LoadDataSourcesTest, AMissingRepositoryIsAnErrorAndTheListsStay) {
+    TFParams params;
+    params.MDataSrc = StringList{"kept"};
+    std::vector<std::string> errors;
+    Status s = LoadDataSources(params, dir_.string(), kDefaultPwdAlphabet, errors);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(params.MDataSrc.Lines(), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(fs::exists(dir_ / "dsns9.dat"));
+}

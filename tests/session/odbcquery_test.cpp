@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "session/odbcquery.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+const char* kStamp = "14/12/2026 10:00:00";
+}
+
+TEST(DiagnosticText, DropsBracketedPrefixesAndHintsAtClosedConnections) {
+    EXPECT_EQ(DiagnosticText("[Sybase][ODBC Driver][Adaptive Server Enterprise]Login failed.", false),
+              "Login failed.");
+    EXPECT_EQ(DiagnosticText("no brackets", false), "no brackets");
+    EXPECT_EQ(DiagnosticText("[unixODBC][Driver Manager] Connection not open", true),
+              " Connection not open, please check login / password or server may be down");
+    EXPECT_EQ(DiagnosticText("[x] Connection not open", false), " Connection not open");
+}
+
+TEST(RunMainOdbcQuery, RowsNullsAndLongValuesWhole) {
+    odbcstub::StubFixture stub;
+    std::string longValue(2000, 'x');
+    stub.WriteScript("match any\n  columns INT | VARCHAR(10) | LONGVARCHAR\n  row 1 | \\N | abc\n  row 2 | b | " +
+                     longValue + "\nend\n");
+    MainQueryResult r = RunMainOdbcQuery(stub.ConnectionString(), "select 1", 30, kStamp);
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.lines.Count(), 2);
+    EXPECT_EQ(r.lines[0], "1~NULL~abc");
+    EXPECT_EQ(r.lines[1], "2~b~" + longValue);
+    EXPECT_TRUE(r.messageLines.empty());
+}
+
+TEST(RunMainOdbcQuery, BlankStatementDoesNothing) {
+    odbcstub::StubFixture stub;
+    MainQueryResult r = RunMainOdbcQuery(stub.ConnectionString(), " \r\n ", 30, kStamp);
+    EXPECT_FALSE(r.ran);
+    EXPECT_TRUE(stub.Log().empty());
+}
+
+TEST(RunMainOdbcQuery, NoResultSetIsStatusTwoAndInformationIsNoFailure) {
+    odbcstub::StubFixture stub;
+    stub.WriteScript(R"(
+connect
+  info 01000 5701 [Sybase][ODBC Driver]Changed database context to 'master'.
+end
+match prefix update
+  rowcount 3
+end
+match prefix print
+  info 01000 0 [Sybase][ODBC Driver][Adaptive Server Enterprise]hello
+end
+match prefix select
+  columns INT
+  row 7
+  info 01000 0 [Sybase][ODBC Driver]warning on the way
+end
+)");
+    MainQueryResult update = RunMainOdbcQuery(stub.ConnectionString(), "update t set a = 1", 30, kStamp);
+    EXPECT_EQ(update.status, 2);
+    EXPECT_EQ(update.lines.Count(), 0);
+    ASSERT_EQ(update.messageLines.size(), 1u);
+    EXPECT_EQ(update.messageLines[0], std::string("Info:") + kStamp + ": Changed database context to 'master'.");
+
+    MainQueryResult print = RunMainOdbcQuery(stub.ConnectionString(), "print 'hello'", 30, kStamp);
+    EXPECT_NE(print.status, 1);
+    EXPECT_EQ(print.messageLines.back(), std::string("Info:") + kStamp + ": hello");
+
+    MainQueryResult select = RunMainOdbcQuery(stub.ConnectionString(), "select 7", 30, kStamp);
+    EXPECT_EQ(select.status, 0);
+    EXPECT_EQ(select.lines.Lines(), std::vector<std::string>{"7"});
+}
+
+TEST(RunMainOdbcQuery, FailedConnectRunsNoStatementAndStatementErrorsCarryTheirText) {
+    odbcstub::StubFixture stub;
+    stub.WriteScript(R"(
+connect
+  refuse PWD=wrong
+  error 28000 4002 [Sybase][ODBC Driver][Adaptive Server Enterprise]Login failed.
+end
+match any
+  error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid object name 'x'.
+end
+)");
+    MainQueryResult refused = RunMainOdbcQuery(stub.ConnectionString("PWD=wrong"), "select 1", 30, kStamp);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(stub.Statements().empty());
+    EXPECT_EQ(refused.messageLines,
+              std::vector<std::string>{std::string("Error:") + kStamp + ": Error-1 Login failed."});
+    EXPECT_EQ(refused.errorText, "Login failed.");
+
+    MainQueryResult failed = RunMainOdbcQuery(stub.ConnectionString("PWD=right"), "select * from x", 30, kStamp);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.messageLines,
+              std::vector<std::string>{std::string("Error:") + kStamp + ": Error-2 Invalid object name 'x'."});
+    EXPECT_EQ(failed.lines.Count(), 0);
+}
+
+TEST(RunMainOdbcQuery, OnlyTheFirstResultSetIsRead) {
+    odbcstub::StubFixture stub;
+    stub.WriteScript("match any\n  columns INT\n  row 1\n  columns INT\n  row 2\nend\n");
+    MainQueryResult r = RunMainOdbcQuery(stub.ConnectionString(), "select 1 select 2", 30, kStamp);
+    EXPECT_EQ(r.lines.Lines(), std::vector<std::string>{"1"});
+}
+
+TEST(TestOdbcConnection, TitlesFirstCaretSeparatorAndQuietFailure) {
+    odbcstub::StubFixture stub;
+    std::string longTitle(40, 'c');
+    stub.WriteScript("connect\n  refuse PWD=wrong\nend\nmatch any\n  columns a INT | " + longTitle +
+                     " VARCHAR(5)\n  row 1 | \\N\nend\n");
+    TestQueryResult ok = TestOdbcConnection(stub.ConnectionString("PWD=right"), "select", 30, false);
+    EXPECT_FALSE(ok.failed);
+    EXPECT_EQ(ok.lines.Lines(), (std::vector<std::string>{"a^" + longTitle.substr(0, 31), "1^NULL"}));
+
+    TestQueryResult quiet = TestOdbcConnection(stub.ConnectionString("PWD=wrong"), "select", 30, true);
+    EXPECT_TRUE(quiet.failed);
+    EXPECT_EQ(quiet.lines.Lines(), std::vector<std::string>{"connection failed"});
+    TestQueryResult loud = TestOdbcConnection(stub.ConnectionString("PWD=wrong"), "select", 30, false);
+    EXPECT_EQ(loud.lines.Count(), 2);
+}
