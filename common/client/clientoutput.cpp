@@ -155,10 +155,11 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
     return out;
 }
 
-ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filter) {
-    std::vector<std::string> raw;
-    if (!FileExists(path) || !ReadTextLines(path, raw).ok()) return {};
-    ClientOutput out = FilterClientOutput(raw, filter);
+ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filter, bool growing) {
+    std::string text;
+    if (!FileExists(path) || !ReadFileText(path, text).ok()) return {};
+    if (growing) text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+    ClientOutput out = FilterClientOutput(SplitTextLines(text), filter);
     out.found = true;
     return out;
 }

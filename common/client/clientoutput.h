@@ -74,8 +74,9 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules);
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter);
 
 // Reads a text file (LF or CR LF, lines of any length) and filters it. A missing or unreadable
-// file gives found == false and no lines.
-ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filter);
+// file gives found == false and no lines. While the client may still be writing (`growing`), a
+// last line without its line break is left for the next load, so no row is read half-written.
+ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filter, bool growing = false);
 
 // Reads `scriptFile` + ".out" with ScanFilter after deleting `scriptFile` + ".done"; when the output
 // was there, deletes the script, the marker and the output afterwards.

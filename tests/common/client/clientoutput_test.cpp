@@ -115,6 +115,18 @@ TEST_F(OutputFileTest, LoadAcceptsCrLfAndLongLines) {
     EXPECT_FALSE(LoadClientOutput(Path("missing.out"), ScanFilter()).found);
 }
 
+TEST_F(OutputFileTest, ALiveLoadLeavesAHalfWrittenLastLine) {
+    Write("live.out", "^a^\n^b^\n^half");
+    EXPECT_EQ(LoadClientOutput(Path("live.out"), WindowLoadFilter("^", false), true).lines,
+              (Lines{"a", "b"}));
+    EXPECT_EQ(LoadClientOutput(Path("live.out"), WindowLoadFilter("^", false)).lines,
+              (Lines{"a", "b", "half"}));
+    Write("live.out", "^ha");
+    ClientOutput first = LoadClientOutput(Path("live.out"), WindowLoadFilter("^", false), true);
+    EXPECT_TRUE(first.found);
+    EXPECT_TRUE(first.lines.empty());
+}
+
 TEST_F(OutputFileTest, ScanDeletesScriptMarkerAndOutputWhenTheOutputWasThere) {
     Write("kvo9.sql", "select * from t\ngo\n");
     Write("kvo9.sql.done", "");
