@@ -52,6 +52,8 @@ StringGridView::StringGridView(StringGrid* grid, QWidget* parent) : QTableView(p
 
 StringGridView::~StringGridView() {
     // The model listens to the grid, which may be ours and go before QObject deletes children.
+    delete frozen_;
+    frozen_ = nullptr;
     setModel(nullptr);
     delete model_;
     model_ = nullptr;
@@ -72,27 +74,126 @@ void StringGridView::Init() {
     setShowGrid(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
+    // Whole rows per scroll step, so the fixed-row overlay never cuts a row in half.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     rangeSelect_ = true;  // the forms' grid selects ranges unless told otherwise
     ApplySelectionMode();
+
+    frozen_ = new QTableView(this);
+    frozen_->setModel(model_);
+    frozen_->setSelectionModel(selectionModel());
+    frozen_->setItemDelegate(itemDelegate());
+    frozen_->horizontalHeader()->hide();
+    frozen_->verticalHeader()->hide();
+    frozen_->horizontalHeader()->setMinimumSectionSize(0);
+    frozen_->verticalHeader()->setMinimumSectionSize(1);
+    frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setHorizontalScrollMode(horizontalScrollMode());
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setWordWrap(false);
+    frozen_->setTextElideMode(Qt::ElideNone);
+    frozen_->setMouseTracking(true);
+    // It shares the selection model, so it would follow the current cell down; it must not scroll.
+    frozen_->setAutoScroll(false);
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, frozen_, [this](int value) {
+        if (value != 0) frozen_->verticalScrollBar()->setValue(0);
+    });
+    frozen_->viewport()->installEventFilter(this);
+    frozen_->hide();
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen_->horizontalScrollBar(),
+            &QScrollBar::setValue);
 
     connect(model_, &StringGridModel::LookChanged, this, &StringGridView::ApplyLook);
     connect(model_, &QAbstractItemModel::columnsInserted, this, &StringGridView::ApplyColumnWidths);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int width) {
+        frozen_->setColumnWidth(col, width);
         if (!applyingWidths_) grid_->SetColWidths(col, width);
     });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &StringGridView::UpdateFrozen);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &StringGridView::UpdateFrozen);
     ApplyLook();
 }
 
 void StringGridView::ApplyLook() {
     verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight());
+    frozen_->verticalHeader()->setDefaultSectionSize(grid_->DefaultRowHeight());
     ApplyColumnWidths();
+    UpdateFrozen();
+}
+
+int StringGridView::FrozenHeight() const { return frozen_ && frozen_->isVisible() ? frozen_->height() : 0; }
+
+void StringGridView::UpdateFrozen() {
+    const int fixed = std::min(grid_->FixedRows(), model_->rowCount());
+    if (fixed <= 0) {
+        frozen_->hide();
+        return;
+    }
+    int height = 0;
+    for (int r = 0; r < fixed; ++r) height += rowHeight(r);
+    const QRect area = viewport()->geometry();
+    frozen_->setGeometry(area.x(), area.y(), area.width(), std::min(height, area.height()));
+    frozen_->verticalScrollBar()->setValue(0);
+    frozen_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    frozen_->show();
+    frozen_->raise();
+}
+
+void StringGridView::updateGeometries() {
+    QTableView::updateGeometries();
+    if (frozen_) UpdateFrozen();
+}
+
+bool StringGridView::eventFilter(QObject* watched, QEvent* event) {
+    // The overlay lies exactly over the top of the viewport: its points are the viewport's.
+    if (frozen_ && watched == frozen_->viewport()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                mousePressEvent(static_cast<QMouseEvent*>(event));
+                return true;
+            case QEvent::MouseMove:
+                mouseMoveEvent(static_cast<QMouseEvent*>(event));
+                return true;
+            case QEvent::MouseButtonRelease:
+                mouseReleaseEvent(static_cast<QMouseEvent*>(event));
+                return true;
+            case QEvent::MouseButtonDblClick:
+                mouseDoubleClickEvent(static_cast<QMouseEvent*>(event));
+                return true;
+            case QEvent::Wheel:
+                QCoreApplication::sendEvent(viewport(), event);
+                return true;
+            default:
+                break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+QModelIndex StringGridView::indexAt(const QPoint& point) const {
+    if (point.y() >= 0 && point.y() < FrozenHeight()) return frozen_->indexAt(point);
+    return QTableView::indexAt(point);
+}
+
+void StringGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableView::scrollTo(index, hint);
+    const int fixed = grid_->FixedRows();
+    if (!index.isValid() || index.row() < fixed || FrozenHeight() == 0) return;
+    if (rowViewportPosition(index.row()) < FrozenHeight())
+        verticalScrollBar()->setValue(std::max(index.row() - fixed, 0));
 }
 
 void StringGridView::ApplyColumnWidths() {
     applyingWidths_ = true;
     const int cols = model_->columnCount();
-    for (int c = 0; c < cols; ++c)
+    for (int c = 0; c < cols; ++c) {
         if (columnWidth(c) != grid_->ColWidths(c)) setColumnWidth(c, grid_->ColWidths(c));
+        frozen_->setColumnWidth(c, grid_->ColWidths(c));
+    }
     applyingWidths_ = false;
 }
 
@@ -200,14 +301,16 @@ void StringGridView::SetSelection(const GridRect& rect) {
 }
 
 int StringGridView::TopRow() const {
-    int row = rowAt(0);
-    return row < 0 ? 0 : row;
+    int row = rowAt(FrozenHeight());
+    return row < 0 ? grid_->FixedRows() : row;
 }
 
 void StringGridView::SetTopRow(int row) {
     FlushModel();
-    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) return;
-    scrollTo(model_->index(row, std::max(LeftCol(), 0)), QAbstractItemView::PositionAtTop);
+    if (row < 0 || row >= model_->rowCount()) return;
+    // Rows scroll one per step: the first row under the fixed ones is value + FixedRows.
+    int fixed = FrozenHeight() > 0 ? grid_->FixedRows() : 0;
+    verticalScrollBar()->setValue(std::max(row - fixed, 0));
 }
 
 int StringGridView::LeftCol() const {
@@ -221,16 +324,18 @@ int StringGridView::VisibleRowCount() const {
 
 void StringGridView::MouseToCell(int x, int y, int& col, int& row) const {
     col = columnAt(x);
-    row = rowAt(y);
+    row = y >= 0 && y < FrozenHeight() ? frozen_->rowAt(y) : rowAt(y);
 }
 
 int StringGridView::SizingColumnAt(int x, int y) const {
     // The forms' grid lets column edges be dragged in the fixed title rows only.
     if (!colSizing_) return -1;
-    int row = rowAt(y);
+    int col = -1, row = -1;
+    MouseToCell(x, y, col, row);
+    if (col < 0) col = model_->columnCount();
     if (row < 0 || row >= grid_->FixedRows()) return -1;
-    for (int c = columnAt(x) - 1; c <= columnAt(x); ++c) {
-        if (c < 0) continue;
+    for (int c = col - 1; c <= col; ++c) {
+        if (c < 0 || c >= model_->columnCount()) continue;
         int edge = columnViewportPosition(c) + columnWidth(c);
         if (std::abs(x - edge) <= kSizingMargin) return c;
     }
@@ -272,7 +377,9 @@ void StringGridView::mouseMoveEvent(QMouseEvent* event) {
     if (sizingCol_ >= 0) {
         setColumnWidth(sizingCol_, std::max(sizingStartWidth_ + pos.x() - sizingStartX_, 0));
     } else {
-        viewport()->setCursor(SizingColumnAt(pos.x(), pos.y()) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+        Qt::CursorShape shape = SizingColumnAt(pos.x(), pos.y()) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor;
+        viewport()->setCursor(shape);
+        frozen_->viewport()->setCursor(shape);
         if (event->buttons() & Qt::LeftButton) QTableView::mouseMoveEvent(event);
     }
     emit MouseMove(event->modifiers(), pos.x(), pos.y());

@@ -3,7 +3,9 @@
 // keeps the current cell, the selection and the mouse and key events the handlers want. Rows keep
 // the grid's DefaultRowHeight: they are never sized to their contents.
 //
-// Behaviour kept from the forms' grid: a fixed cell cannot become current or selected; OnSelectCell
+// Behaviour kept from the forms' grid: fixed rows stay in view at the top while the rest scrolls (an
+// overlay shows them; fixed columns scroll with the rest); a fixed cell cannot become current or
+// selected; OnSelectCell
 // is asked before the current cell moves (mouse, keys or SetCol/SetRow) and may refuse; mouse
 // handlers run after the grid has handled the press, with viewport coordinates that MouseToCell
 // turns into a cell. Sorting by a title click is left to the handlers.
@@ -49,6 +51,7 @@ public:
     GridRect Selection() const;
     void SetSelection(const GridRect& rect);
 
+    // First scrolling row in view, below the fixed rows.
     int TopRow() const;
     void SetTopRow(int row);
     int LeftCol() const;
@@ -64,6 +67,10 @@ public:
 
     // Column and row of a viewport point; -1 where there is no cell.
     void MouseToCell(int x, int y, int& col, int& row) const;
+
+    // Points over the fixed rows hit them; scrolling keeps a cell out from under them.
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // Asked before the current cell moves; set canSelect false to stay.
     std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
@@ -91,6 +98,8 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Init();
@@ -99,6 +108,8 @@ private:
     void ApplySelectionMode();
     bool AskSelect(int col, int row);
     void FlushModel() const;
+    void UpdateFrozen();
+    int FrozenHeight() const;  // 0 when the fixed rows are not overlaid
     void PressCell(QMouseEvent* event);
     int SizingColumnAt(int x, int y) const;
 
@@ -107,6 +118,7 @@ private:
     std::unique_ptr<StringGrid> ownedGrid_;
     StringGrid* grid_ = nullptr;
     StringGridModel* model_ = nullptr;
+    QTableView* frozen_ = nullptr;  // shows the fixed rows over the top of the viewport
     bool rowSelect_ = false;
     bool rangeSelect_ = false;
     bool colSizing_ = false;

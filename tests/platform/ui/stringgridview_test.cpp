@@ -29,6 +29,22 @@ protected:
                       view.rowViewportPosition(row) + view.rowHeight(row) / 2);
     }
 
+    // The widget a user's pointer at `pos` (viewport coordinates) would reach: the fixed-row overlay
+    // or the viewport itself.
+    QWidget* At(QPoint pos) {
+        QWidget* w = view.childAt(view.viewport()->mapTo(&view, pos));
+        return w ? w : view.viewport();
+    }
+    QPoint In(QWidget* w, QPoint pos) { return w->mapFrom(&view, view.viewport()->mapTo(&view, pos)); }
+    void Click(int col, int row, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* w = At(CellCenter(col, row));
+        QTest::mouseClick(w, button, {}, In(w, CellCenter(col, row)));
+    }
+    void DoubleClick(int col, int row) {
+        QWidget* w = At(CellCenter(col, row));
+        QTest::mouseDClick(w, Qt::LeftButton, {}, In(w, CellCenter(col, row)));
+    }
+
     StringGridView view;
 };
 
@@ -94,9 +110,9 @@ TEST_F(StringGridViewTest, DoubleClickOnATitleSelectsItBeforeTheHandlerRuns) {
         events.push_back("dblclick current " + std::to_string(view.Col()) + "," + std::to_string(view.Row()));
     });
 
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellCenter(2, 0));
+    Click(2, 0);
     QCoreApplication::processEvents();
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, CellCenter(2, 0));
+    DoubleClick(2, 0);
 
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front(), "down 2,0");
@@ -107,7 +123,7 @@ TEST_F(StringGridViewTest, DoubleClickOnATitleSelectsItBeforeTheHandlerRuns) {
 
 TEST_F(StringGridViewTest, RightClickKeepsTheSelection) {
     view.SetSelection({1, 1, 2, 3});
-    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, CellCenter(3, 5));
+    Click(3, 5, Qt::RightButton);
     EXPECT_EQ(view.Selection(), (GridRect{1, 1, 2, 3}));
 }
 
@@ -121,10 +137,42 @@ TEST_F(StringGridViewTest, DraggingATitleEdgeSetsTheColumnWidth) {
     view.SetColSizing(true);
     int edge = view.columnViewportPosition(1) + view.columnWidth(1);
     int y = view.rowViewportPosition(0) + 5;
-    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(edge, y));
-    QTest::mouseMove(view.viewport(), QPoint(edge + 40, y));
-    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    QWidget* w = At(QPoint(edge, y));
+    QTest::mousePress(w, Qt::LeftButton, {}, In(w, QPoint(edge, y)));
+    QTest::mouseMove(w, In(w, QPoint(edge + 40, y)));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, In(w, QPoint(edge + 40, y)));
     EXPECT_EQ(view.Grid().ColWidths(1), StringGrid::kDefaultColWidth + 40);
+}
+
+// Titles stay in view while a long result scrolls, and keys never hide the current row under them.
+TEST_F(StringGridViewTest, FixedRowsStayAtTheTopWhileTheRestScrolls) {
+    view.Grid().SetRowCount(1000);
+    view.Grid().SetCells(1, 600, "deep");
+    QCoreApplication::processEvents();
+    view.SetTopRow(500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.TopRow(), 500);
+    int col = -1, row = -1;
+    QPoint title = CellCenter(1, 0);
+    view.MouseToCell(title.x(), 3, col, row);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(view.indexAt(QPoint(title.x(), 3)).row(), 0);
+    view.MouseToCell(title.x(), view.rowViewportPosition(500) + 3, col, row);
+    EXPECT_EQ(row, 500);
+
+    view.setFocus();
+    ASSERT_TRUE(view.FocusCell(1, 500));
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.Row(), 499);
+    EXPECT_EQ(view.TopRow(), 499);
+    QPoint under = CellCenter(1, 499);
+    view.MouseToCell(under.x(), under.y(), col, row);
+    EXPECT_EQ(row, 499);
+
+    view.Grid().SetFixedRows(0);
+    QCoreApplication::processEvents();
+    view.MouseToCell(title.x(), 3, col, row);
+    EXPECT_GT(row, 0);
 }
 
 }  // namespace
