@@ -217,6 +217,8 @@ TEST_F(StatementTest, InsertIntoAFullIndexWritesNothing) {
     while (full.size() + 4 <= 248) full += "9,1,";
     for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
     ExpectRefused({{"insert into t values(x)", {"Database must be reoraganised...", "Rows Affected: 0"}}});
+    // With no free index record left, the reader stops at the end marker, not in the catalogue.
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "Rows Affected: 0"}));
 }
 
 TEST_F(StatementTest, IndexRecordsKeepTheirNul) {
