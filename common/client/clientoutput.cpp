@@ -158,7 +158,10 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
 ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filter, bool growing) {
     std::string text;
     if (!FileExists(path) || !ReadFileText(path, text).ok()) return {};
-    if (growing) text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+    if (growing) {
+        size_t end = text.find_last_of('\n');
+        text.resize(end == std::string::npos ? 0 : end + 1);
+    }
     ClientOutput out = FilterClientOutput(SplitTextLines(text), filter);
     out.found = true;
     return out;
