@@ -48,7 +48,8 @@ std::string FindInPath(const std::string& name, const std::string& pathVariable,
     size_t start = 0;
     for (int seen = 0; seen < maxDirs && start <= pathVariable.size(); ++seen) {
         size_t colon = pathVariable.find(':', start);
-        std::string dir = pathVariable.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string dir =
+            pathVariable.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!dir.empty() && IsProgram(dir + "/" + name)) return dir + "/" + name;
         if (colon == std::string::npos) break;
         start = colon + 1;

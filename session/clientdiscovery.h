@@ -29,9 +29,9 @@ struct ClientEnvironment {
 std::string FindInPath(const std::string& name, const std::string& pathVariable, int maxDirs = 64);
 
 struct DiscoveryResult {
-    bool proceed = true;                 // false: the Sybase client named by SYBASE_OCS is missing
-    std::vector<std::string> messages;   // message boxes to show, in order
-    std::vector<std::string> lines;      // the six lines found (also when velmora.env existed)
+    bool proceed = true;                // false: the Sybase client named by SYBASE_OCS is missing
+    std::vector<std::string> messages;  // message boxes to show, in order
+    std::vector<std::string> lines;     // the six lines found (also when velmora.env existed)
     bool wroteFile = false;
 };
 

@@ -50,8 +50,8 @@ void RunMain(SessionContext& ctx, const StringList& script) {
     std::string statement = StatementText(script);
     if (Trim(statement).empty()) return;
     TraceLine(ctx.sink, ctx.data, "Main DSN Connection String " + ctx.data.ConnStrSlot);
-    TakeResult(ctx, ctx.runner.RunQuery(ctx.data.ConnStrSlot, statement, ctx.data.LoginTimeout,
-                                        ctx.sink.Stamp()));
+    TakeResult(
+        ctx, ctx.runner.RunQuery(ctx.data.ConnStrSlot, statement, ctx.data.LoginTimeout, ctx.sink.Stamp()));
 }
 
 std::string VersionOrZero(SessionContext& ctx, const std::string& text, const std::string& what) {
@@ -88,7 +88,8 @@ StringList UserRoleQuery(const std::string& typeCode, int version, const std::st
     if (typeCode == "SYB") return {"select show_role()"};
     if (typeCode == "SQL" && version < 20050) {
         return {"select distinct convert(char(30),user_name(groupuid))", "from sysmembers",
-                sa ? "where memberuid = user_id('dbo')" : "where memberuid = user_id('" + Literal(login) + "')"};
+                sa ? "where memberuid = user_id('dbo')"
+                   : "where memberuid = user_id('" + Literal(login) + "')"};
     }
     if (typeCode == "SQL") {
         return {"SELECT SDPS.name AS [Database Role] ",
@@ -179,12 +180,14 @@ bool HasDbaRole(const std::string& roleSlot) {
 
 void GetClient(SessionContext& ctx) {
     TraceLine(ctx.sink, ctx.data, "getclient  " + ctx.session.CurrentTypeCode);
-    ctx.session.ClientToolPath = ClientToolFor(ctx.session.CurrentTypeCode, ctx.data.IsqlSlot, ctx.data.OsqlSlot,
-                                               ctx.data.SqlPlusSlot, ctx.session.ClientToolPath);
+    ctx.session.ClientToolPath =
+        ClientToolFor(ctx.session.CurrentTypeCode, ctx.data.IsqlSlot, ctx.data.OsqlSlot,
+                      ctx.data.SqlPlusSlot, ctx.session.ClientToolPath);
     TraceLine(ctx.sink, ctx.data, "getclient-end  " + ctx.session.ClientToolPath);
 }
 
-bool BuildSessionConnection(SessionContext& ctx, const std::string& name, const std::string& databaseBoxText) {
+bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
+                            const std::string& databaseBoxText) {
     int k = FindDataSourceKey(ctx.params.MDataSrc, name);
     if (k < 0) return false;
     MainSession& s = ctx.session;
@@ -198,8 +201,8 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name, const 
     s.CurrentEnvType = e.envType;
     s.CurrentTypeCode = TypeCodeOf(e.serverGroup);
     s.CurrentVersion = VersionOrZero(ctx, e.version, DataSourceNameOfKey(e.key));
-    s.CurrentConnStr = BuildConnectionString({s.CurrentTypeCode, DriverOf(d, s.CurrentTypeCode), e.loginFlags,
-                                              e.server, e.host, e.port, e.login, e.password});
+    s.CurrentConnStr = BuildConnectionString({s.CurrentTypeCode, DriverOf(d, s.CurrentTypeCode),
+                                              e.loginFlags, e.server, e.host, e.port, e.login, e.password});
 
     d.ConnStrSlot = s.CurrentConnStr;
     d.ServerSlot = e.server;
@@ -236,9 +239,8 @@ ToolbarUpdate ChooseDataSource(SessionContext& ctx, const std::string& boxText,
             u.commandFile = {"ShowDBDlg"};
             ctx.data.CommandSlot.Post("ShowDBDlg");
             ctx.params.MMisc.Clear();
-            for (const std::string& line :
-                 {std::string("FMain"), boxText, s.CurrentEntry.serverGroup, s.CurrentEntry.envType,
-                  s.CurrentEntry.login}) {
+            for (const std::string& line : {std::string("FMain"), boxText, s.CurrentEntry.serverGroup,
+                                            s.CurrentEntry.envType, s.CurrentEntry.login}) {
                 ctx.params.MMisc.Add(line);
             }
             if (s.LoginDone) u.timerOn = true;
@@ -272,7 +274,8 @@ ToolbarUpdate ConnectDataSource(SessionContext& ctx, const std::string& boxText)
     if (s.QueryStatus == 1) {
         d.ConnResultSlot = "Err";
         if (s.ResultLines.Count() > 0) {
-            ctx.sink.AddBatch({MaskSecrets("Error:" + ctx.sink.Stamp() + ": " + StripDriverPrefix(s.ResultLines[0]))});
+            ctx.sink.AddBatch(
+                {MaskSecrets("Error:" + ctx.sink.Stamp() + ": " + StripDriverPrefix(s.ResultLines[0]))});
         }
         if (s.LoginDone && !s.ConnectedDsnName.empty() && s.ConnectedDsnName != boxText) {
             u.commandFile = {"ReConnect", s.ConnectedDsnName};
@@ -281,7 +284,8 @@ ToolbarUpdate ConnectDataSource(SessionContext& ctx, const std::string& boxText)
         }
     }
     if (!boxText.empty()) s.ConnectedDsnName = boxText;
-    bool noDatabases = s.CurrentServerGroup.rfind("REP", 0) == 0 || s.CurrentServerGroup.rfind("ORA", 0) == 0;
+    bool noDatabases =
+        s.CurrentServerGroup.rfind("REP", 0) == 0 || s.CurrentServerGroup.rfind("ORA", 0) == 0;
     if (s.LoginDone) {
         if (noDatabases) {
             u.databaseText = "";
@@ -364,7 +368,8 @@ ToolbarUpdate GetDB(SessionContext& ctx) {
     if (s.CurrentTypeCode == "ORA") GetUserRole(ctx);
     std::string database;
     if (s.CurrentTypeCode != "REP") {
-        StringList script = DefaultDatabaseQuery(s.CurrentTypeCode, d.LoginSlot, d.RoleSlot, s.ConnectedDsnName);
+        StringList script =
+            DefaultDatabaseQuery(s.CurrentTypeCode, d.LoginSlot, d.RoleSlot, s.ConnectedDsnName);
         s.ResultLines.Clear();
         RunMain(ctx, script);
         if (s.QueryStatus == 1) {

@@ -26,16 +26,17 @@ std::string OracleString(const ConnectionInput& in, bool testVariant) {
     std::string up = UpperCase(in.driver);
     std::string s = DriverPart(in.driver);
     if (Pos("IN XE", up) > 0) {
-        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.host + ":" + in.port) + ";Pwd=" +
-             ConnValue(in.password);
+        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.host + ":" + in.port) +
+             ";Pwd=" + ConnValue(in.password);
     } else if (Pos("HOME", up) > 0) {
-        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.server) + ";Pwd=" + ConnValue(in.password);
+        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.server) +
+             ";Pwd=" + ConnValue(in.password);
     } else if (testVariant) {
-        s += ";Uid=" + ConnValue(in.login) + ";Server=" + ConnValue(in.server) + ";Pwd=" +
-             ConnValue(in.password);
+        s += ";Uid=" + ConnValue(in.login) + ";Server=" + ConnValue(in.server) +
+             ";Pwd=" + ConnValue(in.password);
     } else {
-        s += ";Server=" + ConnValue(in.server) + ";UID=" + ConnValue(in.login) + ";PWD=" +
-             ConnValue(in.password);
+        s += ";Server=" + ConnValue(in.server) + ";UID=" + ConnValue(in.login) +
+             ";PWD=" + ConnValue(in.password);
     }
     if (TrustedFlag(in.loginFlags)) s += " as sysdba";
     return s;

@@ -15,8 +15,8 @@ bool TrustedFlag(const std::string& loginFlags);
 std::string ConnValue(const std::string& value);
 
 struct ConnectionInput {
-    std::string typeCode;     // "SYB", "SQL", "ORA" or "REP"
-    std::string driver;       // ODBC driver name of the kind
+    std::string typeCode;  // "SYB", "SQL", "ORA" or "REP"
+    std::string driver;    // ODBC driver name of the kind
     std::string loginFlags;
     std::string server;
     std::string host;
@@ -35,9 +35,9 @@ std::string BuildTestConnectionString(const std::string& kind, const ConnectionI
 
 struct ClientCommandInput {
     std::string typeCode;
-    std::string clientPath;   // isql, osql or sqlplus
+    std::string clientPath;  // isql, osql or sqlplus
     std::string loginFlags;
-    int version = 0;          // normalised version (20050 for SQL Server 2005)
+    int version = 0;  // normalised version (20050 for SQL Server 2005)
     std::string server;
     std::string host;
     std::string login;

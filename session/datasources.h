@@ -19,10 +19,10 @@ inline constexpr const char* kRawRowsFile = "dsn9.dat";
 inline constexpr const char* kEntriesFile = "dsns9.dat";
 
 struct PublishedDataSources {
-    StringList dataSrc;      // MDataSrc
-    StringList lbDsn;        // name,envtype,srvrgrp (sorted)
-    StringList lbEnvType;    // envtype,name,srvrgrp (sorted)
-    StringList rawRows;      // dsn9.dat
+    StringList dataSrc;               // MDataSrc
+    StringList lbDsn;                 // name,envtype,srvrgrp (sorted)
+    StringList lbEnvType;             // envtype,name,srvrgrp (sorted)
+    StringList rawRows;               // dsn9.dat
     std::vector<std::string> errors;  // "Error:" lines for rows that were skipped
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 class MessageSink {
-public:
+  public:
     virtual ~MessageSink() = default;
     // One line as AddMessageLine(text) writes it: numbered and stamped; a text that begins with
     // "Info" loses those four letters and shows in blue.

@@ -15,7 +15,7 @@ namespace {
 
 // Keeps the first result set only, as text lines.
 class LineSink : public OdbcSink {
-public:
+  public:
     LineSink(StringList& lines, std::string separator, bool columnTitles)
         : lines_(lines), separator_(std::move(separator)), columnTitles_(columnTitles) {}
 
@@ -45,7 +45,7 @@ public:
     bool HadResultSet() const { return resultSets_ > 0; }
     std::vector<Diagnostic> messages;
 
-private:
+  private:
     StringList& lines_;
     std::string separator_;
     bool columnTitles_;
@@ -54,8 +54,8 @@ private:
 
 }  // namespace
 
-MainQueryResult RunMainOdbcQuery(const std::string& connStr, const std::string& statement,
-                                 int loginTimeout, const std::string& stamp, OdbcCancel* cancel) {
+MainQueryResult RunMainOdbcQuery(const std::string& connStr, const std::string& statement, int loginTimeout,
+                                 const std::string& stamp, OdbcCancel* cancel) {
     MainQueryResult result;
     if (Trim(statement).empty()) return result;
     result.ran = true;
@@ -67,7 +67,8 @@ MainQueryResult RunMainOdbcQuery(const std::string& connStr, const std::string& 
     };
     auto inform = [&](const std::vector<Diagnostic>& messages) {
         for (const Diagnostic& d : messages) {
-            result.messageLines.push_back(MaskSecrets("Info:" + stamp + ": " + DiagnosticText(d.message, false)));
+            result.messageLines.push_back(
+                MaskSecrets("Info:" + stamp + ": " + DiagnosticText(d.message, false)));
         }
     };
 
@@ -75,7 +76,8 @@ MainQueryResult RunMainOdbcQuery(const std::string& connStr, const std::string& 
     Status connected = connection.Connect(connStr, loginTimeout);
     if (!connected) {
         if (connection.diagnostics().empty()) report("Error-1", connected.message());
-        for (const Diagnostic& d : connection.diagnostics()) report("Error-1", DiagnosticText(d.message, false));
+        for (const Diagnostic& d : connection.diagnostics())
+            report("Error-1", DiagnosticText(d.message, false));
         return result;
     }
     inform(connection.messages());
@@ -105,7 +107,8 @@ TestQueryResult TestOdbcConnection(const std::string& connStr, const std::string
         result.failed = true;
         result.lines.Add("connection failed");
         if (!quiet) {
-            if (connection.diagnostics().empty()) result.lines.Add(DiagnosticText(connected.message(), true));
+            if (connection.diagnostics().empty())
+                result.lines.Add(DiagnosticText(connected.message(), true));
             for (const Diagnostic& d : connection.diagnostics()) {
                 result.lines.Add(DiagnosticText(d.message, true));
             }

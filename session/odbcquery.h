@@ -14,10 +14,10 @@
 
 // What "select ..." gave the main window: QueryStatus, ResultLines and the message-pane lines.
 struct MainQueryResult {
-    bool ran = false;            // false: the statement was blank and nothing happened
-    int status = 0;              // QueryStatus: 0 rows read, 1 failure, 2 no result set
-    StringList lines;            // one line per row, values joined by "~", NULL as "NULL"
-    std::string errorText;       // QueryErrorText: the text of the last error report
+    bool ran = false;       // false: the statement was blank and nothing happened
+    int status = 0;         // QueryStatus: 0 rows read, 1 failure, 2 no result set
+    StringList lines;       // one line per row, values joined by "~", NULL as "NULL"
+    std::string errorText;  // QueryErrorText: the text of the last error report
     // "Error:<stamp>: Error-1 <reason>" (connect) / "...: Error-2 <reason>" (statement) and
     // "Info:<stamp>: <message>" for informational records; masked.
     std::vector<std::string> messageLines;
@@ -29,9 +29,8 @@ std::string DiagnosticText(const std::string& message, bool withHint);
 
 // RunMainOdbcQuery. The statement is the text of the script lines; `stamp` is the date and time the
 // error lines carry. A failed connect runs no statement; informational records are no failure.
-MainQueryResult RunMainOdbcQuery(const std::string& connStr, const std::string& statement,
-                                 int loginTimeout, const std::string& stamp,
-                                 OdbcCancel* cancel = nullptr);
+MainQueryResult RunMainOdbcQuery(const std::string& connStr, const std::string& statement, int loginTimeout,
+                                 const std::string& stamp, OdbcCancel* cancel = nullptr);
 
 // The registration window's member: the first row holds the column names (at most 31 characters
 // each), values are joined by "^". A failed connect gives the row "connection failed" and, unless

@@ -41,8 +41,8 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
         options.pump = pump_;
         run = RunClientCommand(invocation, options, scriptOptions.outputFile);
     } else {
-        run.status = Status::Error("Unable to Execute: " + CommandLineText(invocation) + ", Error: " +
-                                   saved.message());
+        run.status = Status::Error("Unable to Execute: " + CommandLineText(invocation) +
+                                   ", Error: " + saved.message());
     }
     if (!run.status) {
         DeleteFileIfExists(dir + login.sqlFile);

@@ -14,16 +14,16 @@
 
 // A login for the main window's client run (RunMainClientScript).
 struct MainClientLogin {
-    std::string clientPath;   // ClientToolPath (isql for REP)
+    std::string clientPath;  // ClientToolPath (isql for REP)
     std::string login;
-    std::string password;     // goes to the client's standard input, never its command line
+    std::string password;  // goes to the client's standard input, never its command line
     std::string server;
-    std::string installDir;   // where the work files go; empty: the current directory
+    std::string installDir;  // where the work files go; empty: the current directory
     std::string sqlFile = "kvomain9.sql";
 };
 
 class QueryRunner {
-public:
+  public:
     virtual ~QueryRunner() = default;
     virtual MainQueryResult RunQuery(const std::string& connStr, const std::string& statement,
                                      int loginTimeout, const std::string& stamp) = 0;
@@ -35,7 +35,7 @@ public:
 };
 
 class DefaultQueryRunner : public QueryRunner {
-public:
+  public:
     // clientTimeoutMs bounds a client run (0: the client runner's default setting). The pump, when
     // set, keeps the caller's event loop alive while a client runs.
     explicit DefaultQueryRunner(int clientTimeoutMs = 0, std::function<void()> pump = {})
@@ -45,8 +45,7 @@ public:
     MainQueryResult RunClient(const MainClientLogin& login, const StringList& script,
                               const std::string& stamp) override;
 
-private:
+  private:
     int clientTimeoutMs_;
     std::function<void()> pump_;
 };
-

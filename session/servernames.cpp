@@ -64,23 +64,27 @@ void AddTnsNames(const std::vector<std::string>& lines, StringList& list) {
 Status ListServerNames(const std::string& serverGroup, StringList& list,
                        const std::vector<std::string>& clientLocations) {
     list.Clear();
-    auto location = [&](size_t i) { return i < clientLocations.size() ? clientLocations[i] : std::string(); };
+    auto location = [&](size_t i) {
+        return i < clientLocations.size() ? clientLocations[i] : std::string();
+    };
     if (serverGroup == "SYBASE" || serverGroup == "REPSYBASE") {
         AddSqlIniNames(FileLines(location(0)), list);
     } else if (serverGroup == "ORACLE") {
         AddTnsNames(FileLines(location(2)), list);
     } else if (serverGroup == "SQLSERVER") {
-        Status status = AddValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS", "Error2", list, true);
+        Status status =
+            AddValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS", "Error2", list, true);
         if (!status) return status;
         Registry registry(RootKey::LocalMachine);
         if (registry.OpenKey("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\MSSQLSERVER", false)) {
             std::string domain = registry.ReadString("DefaultDomain");
             if (!Trim(domain).empty()) AddOnce(list, domain);
         }
-        status = AddValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\CONNECTTO", "Error3", list, false);
+        status =
+            AddValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\CONNECTTO", "Error3", list, false);
         if (!status) return status;
-        status = AddValueNames("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\instance names\\sql", "Error4", list,
-                               false);
+        status = AddValueNames("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\instance names\\sql", "Error4",
+                               list, false);
         if (!status) return status;
     }
     return Status::Ok();

@@ -5,8 +5,8 @@
 std::string DataSourceEntry::Name() const { return DataSourceNameOfKey(key); }
 
 std::vector<std::string> DataSourceEntry::Lines() const {
-    return {server, key, login, password, envType, autoConnect, confirmAction, loginFlags,
-            serverGroup, version, host, port};
+    return {server,        key,        login,       password, envType, autoConnect,
+            confirmAction, loginFlags, serverGroup, version,  host,    port};
 }
 
 std::string DataSourceKey(const std::string& name) { return name + "_DSN"; }

@@ -9,7 +9,7 @@
 
 struct DataSourceEntry {
     std::string server;
-    std::string key;            // name followed by "_DSN"
+    std::string key;  // name followed by "_DSN"
     std::string login;
     std::string password;       // in clear
     std::string envType;        // DEV, DR, PROD, QA, UAT or OTHER

@@ -5,11 +5,10 @@
 namespace {
 
 // Slot of each item, in item order.
-std::string TFData::* const kItemSlots[kSessionBlockItems] = {
-    &TFData::ServerSlot,    &TFData::LoginSlot,         &TFData::PasswordSlot,
-    &TFData::AutoConnectSlot, &TFData::DatabaseSlot,    &TFData::ServerTypeSlot,
-    &TFData::WindowRoleSlot, &TFData::ConfirmActionSlot, &TFData::EnvTypeSlot,
-    &TFData::DsnKeySlot,    &TFData::LoginFlagsSlot,    &TFData::HostSlot,
+std::string TFData::*const kItemSlots[kSessionBlockItems] = {
+    &TFData::ServerSlot,   &TFData::LoginSlot,      &TFData::PasswordSlot,   &TFData::AutoConnectSlot,
+    &TFData::DatabaseSlot, &TFData::ServerTypeSlot, &TFData::WindowRoleSlot, &TFData::ConfirmActionSlot,
+    &TFData::EnvTypeSlot,  &TFData::DsnKeySlot,     &TFData::LoginFlagsSlot, &TFData::HostSlot,
     &TFData::PortSlot};
 
 }  // namespace

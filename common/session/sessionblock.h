@@ -18,8 +18,19 @@
 
 // Items 0 to 12 in their fixed order.
 enum class BlockItem {
-    Server = 0, Login, Password, AutoConnect, Database, ServerType, WindowRole, ConfirmAction,
-    EnvType, DsnKey, LoginFlags, Host, Port
+    Server = 0,
+    Login,
+    Password,
+    AutoConnect,
+    Database,
+    ServerType,
+    WindowRole,
+    ConfirmAction,
+    EnvType,
+    DsnKey,
+    LoginFlags,
+    Host,
+    Port
 };
 inline constexpr int kSessionBlockItems = 13;
 
@@ -39,7 +50,7 @@ struct SessionBlock {
 
 // One block per window key. Keys compare without regard to case, whole: SQL1 never finds SQL10.
 class SessionBlocks {
-public:
+  public:
     // Stores (or replaces) the block of a window.
     void Store(const std::string& windowKey, const SessionBlock& block);
     // The block of a window; nothing when it has none.
@@ -52,7 +63,7 @@ public:
     int Count() const { return static_cast<int>(blocks_.size()); }
     void Clear() { blocks_.clear(); }
 
-private:
+  private:
     struct NoCase {
         bool operator()(const std::string& a, const std::string& b) const;
     };

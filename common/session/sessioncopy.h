@@ -10,16 +10,16 @@
 #include "common/session/sessionrecord.h"
 
 struct SessionCopy {
-    std::string WorkSqlFile;   // window key followed by "9.sql"
-    std::string WorkOutFile;   // WorkSqlFile followed by ".out"
+    std::string WorkSqlFile;  // window key followed by "9.sql"
+    std::string WorkOutFile;  // WorkSqlFile followed by ".out"
     std::string ClientCmd;
     std::string ConnStr;
     std::string Server;
     std::string Login;
     std::string Password;
     std::string Database;
-    std::string TypeCode;      // first three characters of ServerTypeSlot
-    std::string Version;       // ServerTypeSlot from its fourth character on
+    std::string TypeCode;  // first three characters of ServerTypeSlot
+    std::string Version;   // ServerTypeSlot from its fourth character on
     std::string Role;
     std::string ConfirmAction;
     std::string Host;

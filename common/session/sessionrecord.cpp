@@ -23,9 +23,19 @@ TFData::TFData() = default;
 bool TFData::DebugOn() const { return LowerCase(SwitchArgSlot) == "-d"; }
 
 TFParams::TFParams()
-    : MChildCap{"MChildCap"}, MConfigDSN{"MConfigDSN"}, MDataSrc{"MDataSrc"}, MClient{"MClient"},
-      MHelp{"MHelp"}, MOther{"MOther"}, MMsg{"MMsg"}, MModule{"MModule"}, MMisc{"MMisc"},
-      MRepo{"MRepo"}, MPopup{"MPopup"}, MRunning{"MRunning"}, MChildCounts{"MChildCounts"},
+    : MChildCap{"MChildCap"},
+      MConfigDSN{"MConfigDSN"},
+      MDataSrc{"MDataSrc"},
+      MClient{"MClient"},
+      MHelp{"MHelp"},
+      MOther{"MOther"},
+      MMsg{"MMsg"},
+      MModule{"MModule"},
+      MMisc{"MMisc"},
+      MRepo{"MRepo"},
+      MPopup{"MPopup"},
+      MRunning{"MRunning"},
+      MChildCounts{"MChildCounts"},
       REClip{"REClip"} {
     LBEnvType.SetSorted(true);
     LBDSN.SetSorted(true);

@@ -15,7 +15,7 @@
 // command word and the close notice used to be single strings where the last writer won, so a
 // second window closing, or a reply arriving, between two dispatcher ticks was lost.
 class SlotQueue {
-public:
+  public:
     // An empty text is no request and is ignored.
     void Post(const std::string& value);
     bool Empty() const { return items_.empty(); }
@@ -26,12 +26,12 @@ public:
     std::string Take();
     void Clear() { items_.clear(); }
 
-private:
+  private:
     std::deque<std::string> items_;
 };
 
 class TFData {
-public:
+  public:
     TFData();
 
     // Flag edits of the form: they start with their design texts.
@@ -89,7 +89,7 @@ public:
 };
 
 class TFParams {
-public:
+  public:
     // Memos start with one line holding their own name; the two list boxes start empty, sorted.
     TFParams();
 

@@ -1,9 +1,10 @@
+#include "session/connect.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "common/session/datasourceentry.h"
-#include "session/connect.h"
 #include "tests/session/recordingsink.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -13,7 +14,7 @@ namespace {
 std::vector<std::string> Lines(const StringList& list) { return list.Lines(); }
 
 class ConnectTest : public ::testing::Test {
-protected:
+  protected:
     ConnectTest() : ctx{data, params, session, runner, sink} {
         params.MDataSrc.Clear();
         data.AseDriverSlot = "Adaptive Server Enterprise";
@@ -86,14 +87,15 @@ TEST(RoleAndDatabaseQueries, PerServerKind) {
     EXPECT_EQ(Lines(UserRoleQuery("ORA", 92, "system")),
               (std::vector<std::string>{"select granted_role from user_role_privs",
                                         "where granted_role = 'DBA' and username in ('SYS','SYSTEM');"}));
-    EXPECT_EQ(Lines(UserRoleQuery("ORA", 81, "scott")),
-              (std::vector<std::string>{"select granted_role from user_role_privs", "where username ='SCOTT';"}));
+    EXPECT_EQ(
+        Lines(UserRoleQuery("ORA", 81, "scott")),
+        (std::vector<std::string>{"select granted_role from user_role_privs", "where username ='SCOTT';"}));
     EXPECT_EQ(Lines(UserRoleQuery("ORA", 102, "o'hara")),
               (std::vector<std::string>{"select granted_role from user_role_privs",
                                         "where granted_role = 'DBA' and username ='O''HARA';"}));
     EXPECT_EQ(Lines(UserRoleQuery("SQL", 20000, "SA")),
-              (std::vector<std::string>{"select distinct convert(char(30),user_name(groupuid))", "from sysmembers",
-                                        "where memberuid = user_id('dbo')"}));
+              (std::vector<std::string>{"select distinct convert(char(30),user_name(groupuid))",
+                                        "from sysmembers", "where memberuid = user_id('dbo')"}));
     EXPECT_EQ(Lines(UserRoleQuery("SQL", 80, "bob")).back(), "where memberuid = user_id('bob')");
     StringList modern = UserRoleQuery("SQL", 20050, "bob");
     ASSERT_EQ(modern.Count(), 7);
@@ -127,7 +129,8 @@ TEST(DatabaseBox, StatusBitsMarkDatabasesThatAreNotOnline) {
     EXPECT_FALSE(DatabaseOffline("12", "0"));
     EXPECT_FALSE(DatabaseOffline("", "x"));
     StringList rows{"master ~0~0", "pubs2~256~0", "tempdb~36~0", "sybsys~0~64"};
-    EXPECT_EQ(DatabaseBoxItems(rows), (std::vector<std::string>{"master", "??pubs2", "??tempdb", "sybsys"}));
+    EXPECT_EQ(DatabaseBoxItems(rows),
+              (std::vector<std::string>{"master", "??pubs2", "??tempdb", "sybsys"}));
 }
 
 TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
@@ -173,8 +176,9 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
     EXPECT_TRUE(u.repaintDataSource);
     EXPECT_TRUE(u.timerOn);
     EXPECT_TRUE(u.commandFile.empty());
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"Connecting To syb1", "InfoDataSource syb1 Connected as < sa >",
-                                                    "User < sa > connected with role :  SA_ROLE SSO_ROLE"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::string>{"Connecting To syb1", "InfoDataSource syb1 Connected as < sa >",
+                                        "User < sa > connected with role :  SA_ROLE SSO_ROLE"}));
 
     // The data source that is already current: nothing at all.
     stub.ClearLog();
@@ -208,15 +212,17 @@ end
 )");
     Register({"MSS1", "mss_DSN", "sa", "pw", "DEV", "Y", "N", "LY", "SQLSERVER", "2005", "host1", "1433"});
     ToolbarUpdate u = ChooseDataSource(ctx, "mss", "");
-    EXPECT_EQ(stub.ConnectionStrings().front(), "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
+    EXPECT_EQ(stub.ConnectionStrings().front(),
+              "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
     EXPECT_EQ(data.ServerVersionSlot, "20050");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
     EXPECT_EQ(data.RoleSlot, " DB_OWNER");
-    EXPECT_EQ(stub.Statements().back(),
-              "SELECT SDPS.name AS [Database Role] \r\nFROM sys.database_principals SDP    \r\n"
-              "INNER JOIN sys.database_role_members SDRM \r\nON SDP.principal_id=SDRM.member_principal_id \r\n"
-              "INNER JOIN sys.database_principals SDPS      \r\nON SDRM.role_principal_id = SDPS.principal_id\r\n"
-              "and SDP.name = 'dbo'");
+    EXPECT_EQ(
+        stub.Statements().back(),
+        "SELECT SDPS.name AS [Database Role] \r\nFROM sys.database_principals SDP    \r\n"
+        "INNER JOIN sys.database_role_members SDRM \r\nON SDP.principal_id=SDRM.member_principal_id \r\n"
+        "INNER JOIN sys.database_principals SDPS      \r\nON SDRM.role_principal_id = SDPS.principal_id\r\n"
+        "and SDP.name = 'dbo'");
     EXPECT_EQ(u.dumpLoadCaption, "Backup Restore *");
     // Before the login panel is left the boxes are left alone.
     EXPECT_FALSE(u.databaseEnabled.has_value());
@@ -247,8 +253,9 @@ end
     EXPECT_EQ(data.RoleSlot, " DBA");
     std::vector<std::string> statements = stub.Statements();
     ASSERT_EQ(statements.size(), 4u);
-    EXPECT_EQ(statements[1], "select granted_role from user_role_privs\r\n"
-                             "where granted_role = 'DBA' and username ='SCOTT';");
+    EXPECT_EQ(statements[1],
+              "select granted_role from user_role_privs\r\n"
+              "where granted_role = 'DBA' and username ='SCOTT';");
     EXPECT_EQ(statements[2], "select name from v$DATABASE");
     EXPECT_EQ(u.databaseEnabled, false);
     EXPECT_EQ(u.tableMenuEnabled, false);
@@ -267,7 +274,8 @@ row Replication Server/15.7.1/EBF 25405 SP206/Linux AMD64
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     data.IsqlSlot = clientstandin::ToolPath("isql");
     data.InstallDirSlot = clients.Dir();
-    Register({"REP1", "rep_DSN", "sa", "s3cret", "DEV", "Y", "N", "NN", "REPSYBASE", "15", "host1", "5005"});
+    Register(
+        {"REP1", "rep_DSN", "sa", "s3cret", "DEV", "Y", "N", "NN", "REPSYBASE", "15", "host1", "5005"});
     session.LoginDone = true;
     ToolbarUpdate u = ChooseDataSource(ctx, "rep", "master");
 

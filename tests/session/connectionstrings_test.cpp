@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "session/connectionstrings.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -54,14 +54,17 @@ TEST(ConnectionString, RegistrationTestForms) {
         ConnectionInput in;
         const char* expected;
     } cases[] = {
-        {"SQLSERVER", In("", "SQL Server", "LY"), "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
+        {"SQLSERVER", In("", "SQL Server", "LY"),
+         "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
         {"SQLSERVER", In("", "SQL Server", "LN"), "Driver={SQL Server};Uid=sa;Server=host1\\SRV;Pwd=pw"},
         {"SQLSERVER", In("", "SQL Server", "NY"), "Driver={SQL Server};Server=SRV;trusted_connection=yes"},
         {"SQLSERVER", In("", "SQL Server", "NN"), "Driver={SQL Server};Uid=sa;Server=SRV;Pwd=pw"},
-        {"SYBASE", In("", kAse, "NN"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {"SYBASE", In("", kAse, "NN"),
+         "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {"SYBASE", In("", kSybaseAse, "NN"), "Driver={Sybase ASE ODBC Driver};Uid=sa;Pwd=pw;NA=host1,5000"},
         {"ORACLE", In("", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw"},
-        {"ORACLE", In("", "Oracle in OraHome92", "NY"), "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
+        {"ORACLE", In("", "Oracle in OraHome92", "NY"),
+         "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
         {"ORACLE", In("", "Microsoft ODBC for Oracle", "NN"),
          "Driver={Microsoft ODBC for Oracle};Uid=sa;Server=SRV;Pwd=pw"},
         {"REPSYBASE", In("", kAse, "NN"), ""},

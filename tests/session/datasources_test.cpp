@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "session/datasources.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "repository/recordfile.h"
-#include "session/datasources.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +21,15 @@ std::string Scrambled(const std::string& clear) {
     return stored;
 }
 
-const char* kHeader = "server~dsn~user~pass~envtype~autoconn~confirmact~savehist~srvrgrp~version~hostip~port";
+const char* kHeader =
+    "server~dsn~user~pass~envtype~autoconn~confirmact~savehist~srvrgrp~version~hostip~port";
 
 }  // namespace
 
 TEST(PublishDataSourceRows, EntriesIndexListsAndRawRows) {
     std::string p1 = Scrambled("pw1");
-    StringList rows{kHeader,
-                    "S2~zeta~sa~" + p1 + "~PROD~Y~N~NN~SYBASE~12.5~h2~5000",
-                    "S1~alpha~sa~~DEV~N~Y~LY~SQLSERVER~2005~h1~1433",
-                    "Rows Affected: 2"};
+    StringList rows{kHeader, "S2~zeta~sa~" + p1 + "~PROD~Y~N~NN~SYBASE~12.5~h2~5000",
+                    "S1~alpha~sa~~DEV~N~Y~LY~SQLSERVER~2005~h1~1433", "Rows Affected: 2"};
     PublishedDataSources out = PublishDataSourceRows(rows, kDefaultPwdAlphabet);
     EXPECT_TRUE(out.errors.empty());
     ASSERT_EQ(out.dataSrc.Count(), 24);
@@ -60,7 +59,7 @@ TEST(PublishDataSourceRows, BadRowsAreSkippedWithAnErrorLineAndValuesMayHoldRows
 }
 
 class LoadDataSourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("loaddsn" + std::to_string(getpid()));
         fs::create_directories(dir_ / "bin");
@@ -85,14 +84,18 @@ protected:
 
 TEST_F(LoadDataSourcesTest, ReadsTheRepositoryThroughKvosqlAndWritesPrivateFiles) {
     ASSERT_TRUE(kvo::CreateRepositoryFile((dir_ / "velmora.sdb").string(),
-                                          "~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00").ok());
+                                          "~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00")
+                    .ok());
     Kvo({"create table kvo_dsns", "(", "server char(30) not null,", "dsn char(30) not null,",
-         "user char(30) not null,", "pass char(60) not null,", "envtype char(5) null,", "autoconn char(1) null,",
-         "confirmact char(1) null,", "savehist char(2) null,", "srvrgrp char(10) null,", "version char(10) null,",
-         "hostip char(30) null,", "port char(6) null", ")", "go"});
+         "user char(30) not null,", "pass char(60) not null,", "envtype char(5) null,",
+         "autoconn char(1) null,", "confirmact char(1) null,", "savehist char(2) null,",
+         "srvrgrp char(10) null,", "version char(10) null,", "hostip char(30) null,", "port char(6) null",
+         ")", "go"});
     std::string stored = Scrambled("s3cret");
-    Register("\"SYB1\",\"syb1\",\"sa\",\"" + stored + "\",\"PROD\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"12.5\",\"h1\",\"5000\"");
-    Register("\"MSS1\",\"mss1\",\"sa\",\"" + Scrambled("x") + "\",\"DEV\",\"N\",\"Y\",\"LY\",\"SQLSERVER\",\"2005\",\"h2\",\"1433\"");
+    Register("\"SYB1\",\"syb1\",\"sa\",\"" + stored +
+             "\",\"PROD\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"12.5\",\"h1\",\"5000\"");
+    Register("\"MSS1\",\"mss1\",\"sa\",\"" + Scrambled("x") +
+             "\",\"DEV\",\"N\",\"Y\",\"LY\",\"SQLSERVER\",\"2005\",\"h2\",\"1433\"");
 
     TFParams params;
     std::vector<std::string> errors;

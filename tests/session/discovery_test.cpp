@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,10 +13,11 @@ namespace fs = std::filesystem;
 namespace {
 
 class DiscoveryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("discovery" + std::to_string(getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ =
+            fs::temp_directory_path() / ("discovery" + std::to_string(getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root_ / "install");
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -44,7 +44,8 @@ protected:
 
 TEST(ClassifyDriverNames, MarkersRolesAndSettings) {
     DriverChoice none;
-    DriverChoice c = ClassifyDriverNames({"Adaptive Server Enterprise", "SQL Server", "Oracle in OraHome92"}, none);
+    DriverChoice c =
+        ClassifyDriverNames({"Adaptive Server Enterprise", "SQL Server", "Oracle in OraHome92"}, none);
     EXPECT_EQ(c.ase, "Adaptive Server Enterprise");
     EXPECT_EQ(c.mss, "SQL Server");
     EXPECT_EQ(c.ora, "Oracle in OraHome92");
@@ -55,9 +56,9 @@ TEST(ClassifyDriverNames, MarkersRolesAndSettings) {
     c = ClassifyDriverNames({"ODBC Driver 18 for SQL Server", "Oracle SQL driver"}, none);
     EXPECT_EQ(c.mss, "Oracle SQL driver");
     EXPECT_EQ(c.ora, "");
-    c = ClassifyDriverNames({"Sybase ASE ODBC Driver", "Adaptive Server Enterprise", "Native Client",
-                             "Driver for ORACLE"},
-                            none);
+    c = ClassifyDriverNames(
+        {"Sybase ASE ODBC Driver", "Adaptive Server Enterprise", "Native Client", "Driver for ORACLE"},
+        none);
     EXPECT_EQ(c.ase, "Adaptive Server Enterprise");
     EXPECT_EQ(c.ora, "");
 
@@ -70,7 +71,8 @@ TEST(ClassifyDriverNames, MarkersRolesAndSettings) {
 }
 
 TEST(ClassifyOdbcDrivers, ReadsTheDriversUnixOdbcHasInstalled) {
-    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server", "PostgreSQL Unicode", "Oracle in XE"});
+    odbcstub::StubFixture stub(
+        {"Adaptive Server Enterprise", "SQL Server", "PostgreSQL Unicode", "Oracle in XE"});
     std::string ini = stub.dir() + "/registry.ini";
     setenv("VELMORA_REGISTRY", ini.c_str(), 1);
     TFData data;
@@ -93,8 +95,8 @@ TEST_F(DiscoveryTest, VendorClientsFromTheEnvironment) {
     DiscoveryResult r = DiscoverClientTools(Install(), env);
     ASSERT_TRUE(r.proceed);
     EXPECT_TRUE(r.messages.empty());
-    EXPECT_EQ(r.lines, (std::vector<std::string>{(root_ / "sybase").string() + "/ini/sql.ini", isql, tns, sqlplus,
-                                                 Install() + "/sql.ms", osql}));
+    EXPECT_EQ(r.lines, (std::vector<std::string>{(root_ / "sybase").string() + "/ini/sql.ini", isql, tns,
+                                                 sqlplus, Install() + "/sql.ms", osql}));
     std::vector<std::string> written;
     ASSERT_TRUE(ReadTextLines(Install() + "/velmora.env", written).ok());
     EXPECT_EQ(written, r.lines);
@@ -120,7 +122,8 @@ TEST_F(DiscoveryTest, MissingSybaseClientStopsTheStartUp) {
 TEST_F(DiscoveryTest, WithoutVendorIsqlFreeTdsFisqlIsTheSybaseClient) {
     std::string fisql = Program("freetds/bin/fisql");
     Program("unixodbc/bin/isql");  // unixODBC's isql is another program: never taken from PATH
-    ClientEnvironment env{"", "", "", "", (root_ / "unixodbc/bin").string() + ":" + (root_ / "freetds/bin").string()};
+    ClientEnvironment env{"", "", "", "",
+                          (root_ / "unixodbc/bin").string() + ":" + (root_ / "freetds/bin").string()};
     DiscoveryResult r = DetectClientLocations(Install(), env);
     EXPECT_TRUE(r.proceed);
     EXPECT_EQ(r.lines[0], "");
@@ -131,7 +134,9 @@ TEST_F(DiscoveryTest, WithoutVendorIsqlFreeTdsFisqlIsTheSybaseClient) {
 
 TEST_F(DiscoveryTest, PublishFillsTheSlotsAndReportsClientsThatAreNoPrograms) {
     std::string isql = Program("bin/isql");
-    ASSERT_TRUE(WriteTextLines(Install() + "/velmora.env", {"/s/sql.ini", isql, "/t/tnsnames.ora", "/no/sqlplus"}).ok());
+    ASSERT_TRUE(
+        WriteTextLines(Install() + "/velmora.env", {"/s/sql.ini", isql, "/t/tnsnames.ora", "/no/sqlplus"})
+            .ok());
     TFData data;
     TFParams params;
     StringList lines;

@@ -1,6 +1,7 @@
+#include "session/odbcquery.h"
+
 #include <gtest/gtest.h>
 
-#include "session/odbcquery.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -19,8 +20,9 @@ TEST(DiagnosticText, DropsBracketedPrefixesAndHintsAtClosedConnections) {
 TEST(RunMainOdbcQuery, RowsNullsAndLongValuesWhole) {
     odbcstub::StubFixture stub;
     std::string longValue(2000, 'x');
-    stub.WriteScript("match any\n  columns INT | VARCHAR(10) | LONGVARCHAR\n  row 1 | \\N | abc\n  row 2 | b | " +
-                     longValue + "\nend\n");
+    stub.WriteScript(
+        "match any\n  columns INT | VARCHAR(10) | LONGVARCHAR\n  row 1 | \\N | abc\n  row 2 | b | " +
+        longValue + "\nend\n");
     MainQueryResult r = RunMainOdbcQuery(stub.ConnectionString(), "select 1", 30, kStamp);
     EXPECT_TRUE(r.ran);
     EXPECT_EQ(r.status, 0);
@@ -59,7 +61,8 @@ end
     EXPECT_EQ(update.status, 2);
     EXPECT_EQ(update.lines.Count(), 0);
     ASSERT_EQ(update.messageLines.size(), 1u);
-    EXPECT_EQ(update.messageLines[0], std::string("Info:") + kStamp + ": Changed database context to 'master'.");
+    EXPECT_EQ(update.messageLines[0],
+              std::string("Info:") + kStamp + ": Changed database context to 'master'.");
 
     MainQueryResult print = RunMainOdbcQuery(stub.ConnectionString(), "print 'hello'", 30, kStamp);
     EXPECT_NE(print.status, 1);
@@ -88,10 +91,11 @@ end
               std::vector<std::string>{std::string("Error:") + kStamp + ": Error-1 Login failed."});
     EXPECT_EQ(refused.errorText, "Login failed.");
 
-    MainQueryResult failed = RunMainOdbcQuery(stub.ConnectionString("PWD=right"), "select * from x", 30, kStamp);
+    MainQueryResult failed =
+        RunMainOdbcQuery(stub.ConnectionString("PWD=right"), "select * from x", 30, kStamp);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.messageLines,
-              std::vector<std::string>{std::string("Error:") + kStamp + ": Error-2 Invalid object name 'x'."});
+    EXPECT_EQ(failed.messageLines, std::vector<std::string>{std::string("Error:") + kStamp +
+                                                            ": Error-2 Invalid object name 'x'."});
     EXPECT_EQ(failed.lines.Count(), 0);
 }
 

@@ -7,7 +7,7 @@
 #include "session/messagesink.h"
 
 class RecordingSink : public MessageSink {
-public:
+  public:
     void AddMessageLine(const std::string& text) override { lines.push_back(text); }
     void AddBatch(const std::vector<std::string>& batch) override {
         this->batch.insert(this->batch.end(), batch.begin(), batch.end());

@@ -1,19 +1,19 @@
-#include <gtest/gtest.h>
-
 #include "session/servernames.h"
+
+#include <gtest/gtest.h>
 
 TEST(ListServerNames, SqlIniSections) {
     StringList list;
-    AddSqlIniNames({"[SYB125]", "query=tcp,h,5000", "[SYB125_BS]", "[sybxp_xp]", "[ ]", "[SYB125]", "[REP1]"}, list);
+    AddSqlIniNames(
+        {"[SYB125]", "query=tcp,h,5000", "[SYB125_BS]", "[sybxp_xp]", "[ ]", "[SYB125]", "[REP1]"}, list);
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{"SYB125", "REP1"}));
 }
 
 TEST(ListServerNames, TnsAliasesWithAPortLine) {
     StringList list;
     AddTnsNames({"ORCL =", "  (DESCRIPTION =", "    (ADDRESS = (PROTOCOL = TCP)(HOST = h)(PORT = 1521))",
-                 "    (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))", "  )",
-                 "GAP =", "", "  (ADDRESS = (PORT = 1))",
-                 "ONE = (DESCRIPTION = (ADDRESS = (HOST = h)(PORT = 1)))",
+                 "    (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))", "  )", "GAP =", "",
+                 "  (ADDRESS = (PORT = 1))", "ONE = (DESCRIPTION = (ADDRESS = (HOST = h)(PORT = 1)))",
                  "XE=", "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=h)(PORT=1521)))"},
                 list);
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{"ORCL", "XE"}));

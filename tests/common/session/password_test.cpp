@@ -1,10 +1,11 @@
+#include "common/session/password.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "common/session/password.h"
 #include "platform/registry/registry.h"
 
 TEST(UnscramblePassword, SixDigitGroupsGivePositionsInTheAlphabet) {
@@ -48,6 +49,9 @@ TEST(PasswordAlphabet, TheSettingReplacesTheBuiltInTextWhichIsTheDefault) {
     ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
     ASSERT_TRUE(r.WriteString("PwdAlphabet", "zyxwvutsrq").ok());
     EXPECT_EQ(ReadPasswordAlphabet(), "zyxwvutsrq");
-    if (old) setenv("VELMORA_REGISTRY", saved.c_str(), 1); else unsetenv("VELMORA_REGISTRY");
+    if (old)
+        setenv("VELMORA_REGISTRY", saved.c_str(), 1);
+    else
+        unsetenv("VELMORA_REGISTRY");
     std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "common/session/sessionblock.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,9 @@
+#include "common/session/sessionrecord.h"
+
 #include <gtest/gtest.h>
 
 #include "common/session/datasourceentry.h"
 #include "common/session/sessioncopy.h"
-#include "common/session/sessionrecord.h"
 
 TEST(TFData, StartsEmptyWithDesignTexts) {
     TFData d;
@@ -41,7 +42,8 @@ TEST(SlotQueue, TwoWindowsClosingBetweenTicksAreBothSeen) {
 
 TEST(DataSourceEntry, OneEntryTwelveLinesKeyOnLineOne) {
     StringList lines;
-    DataSourceEntry e{"SRV1", "PROD1_DSN", "sa", "pw", "PROD", "Y", "N", "NN", "SYBASE", "12.5", "h", "5000"};
+    DataSourceEntry e{"SRV1", "PROD1_DSN", "sa",     "pw",   "PROD", "Y",
+                      "N",    "NN",        "SYBASE", "12.5", "h",    "5000"};
     AppendDataSourceEntry(lines, e);
     ASSERT_EQ(lines.Count(), 12);
     EXPECT_EQ(FindDataSourceKey(lines, "prod1"), 1);
