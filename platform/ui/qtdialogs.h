@@ -1,6 +1,7 @@
 // QtDialogs: Dialogs shown with Qt's message boxes, input dialogs and file, font, colour and print
 // dialogs. The boxes are parented to the active window. A call from a worker thread is carried out
-// on the UI thread while the worker waits. Without a GUI application nothing can be shown: the text
+// on the UI thread while the worker waits (so the UI thread must not be blocked waiting for that
+// worker). Without a GUI application nothing can be shown: the text
 // goes to standard error and the question counts as dismissed.
 #pragma once
 
