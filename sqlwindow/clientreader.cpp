@@ -1,0 +1,198 @@
+#include "sqlwindow/clientreader.h"
+
+#include <fstream>
+
+#include "common/client/clientoutput.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool EndsWith(const std::string& s, const std::string& p) {
+    return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+bool Holds(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+
+bool IsTimeOfDay(const std::string& cell) {
+    std::string upper = UpperCase(cell);
+    return Holds(cell, ":") && (Holds(upper, "AM") || Holds(upper, "PM"));
+}
+
+bool IsCountMessage(const std::string& line) {
+    std::string upper = UpperCase(line);
+    return Holds(upper, " AFFECTED") || Holds(upper, " SELECTED.");
+}
+
+std::string DropThroughTab(const std::string& line) {
+    size_t tab = line.find('\t');
+    return tab == std::string::npos ? line : line.substr(tab + 1);
+}
+
+}  // namespace
+
+void OutputTail::Reset(const std::string& path) {
+    path_ = path;
+    offset_ = 0;
+    partial_.clear();
+}
+
+bool OutputTail::Poll(std::vector<std::string>& lines, bool final) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+    if (size < offset_) {
+        // The file was replaced by a shorter one: start again.
+        offset_ = 0;
+        partial_.clear();
+    }
+    std::string chunk(static_cast<size_t>(size - offset_), '\0');
+    in.seekg(static_cast<std::streamoff>(offset_));
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.resize(static_cast<size_t>(in.gcount()));
+    offset_ += chunk.size();
+    partial_ += chunk;
+    size_t start = 0;
+    auto take = [&](std::string line) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (!Trim(line).empty()) lines.push_back(std::move(line));
+    };
+    for (;;) {
+        size_t end = partial_.find('\n', start);
+        if (end == std::string::npos) break;
+        take(partial_.substr(start, end - start));
+        start = end + 1;
+    }
+    partial_.erase(0, start);
+    if (final && !partial_.empty()) {
+        take(partial_);
+        partial_.clear();
+    }
+    return true;
+}
+
+void SplitOutputLine(const std::string& line, const std::string& separator, std::vector<std::string>& cells) {
+    std::string rest = DropThroughTab(line);
+    if (!separator.empty()) {
+        for (size_t at = rest.find(separator); at != std::string::npos; at = rest.find(separator)) {
+            std::string cell = TrimRight(rest.substr(0, at));
+            if (IsTimeOfDay(cell)) cell = TrimLeft(cell);
+            cells.push_back(cell);
+            rest.erase(0, at + separator.size());
+        }
+    }
+    rest = DropThroughTab(rest);
+    cells.push_back(IsTimeOfDay(rest) ? Trim(rest) : TrimRight(rest));
+}
+
+ClientGridReader::ClientGridReader(ClientKind kind, std::string separator)
+    : kind_(kind), sep_(separator.empty() ? std::string("^") : std::move(separator)) {}
+
+bool ClientGridReader::IsUnderline(const std::string& line) const {
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] != '-') return false;
+    // The character at (1-based) position length(line) - 1 of the trimmed text.
+    if (line.size() < 2 || line.size() - 2 >= trimmed.size()) return false;
+    std::string at(1, trimmed[line.size() - 2]);
+    return at == "-" || at == sep_;
+}
+
+bool ClientGridReader::Consume(const std::vector<std::string>& lines, StringGrid& grid,
+                               const std::function<bool()>& cancelled) {
+    bool sybase = kind_ == ClientKind::Sybase || kind_ == ClientKind::RepServer;
+    const std::vector<ErrorRule> errorWords = ClientErrorWords(kind_);
+    grid.BeginUpdate();
+    for (const std::string& raw : lines) {
+        if (cancelled && cancelled()) {
+            grid.EndUpdate();
+            return false;
+        }
+        ++linesDone_;
+        std::string line = raw;
+        State state = State::Row;
+        if (sybase) {
+            if (StartsWith(line, sep_) && EndsWith(line, sep_) && line.size() >= 2 * sep_.size()) {
+                state = State::Bordered;
+                line = line.substr(sep_.size(), line.size() - 2 * sep_.size());
+            } else if (EndsWith(line, sep_)) {
+                state = State::Bordered;
+                line = line.substr(0, line.size() >= sep_.size() + 1 ? line.size() - sep_.size() - 1 : 0);
+            } else if (StartsWith(line, sep_)) {
+                state = State::Continuation;
+                line = line.substr(sep_.size());
+            } else {
+                state = pending_.empty() ? State::Row : State::Continuation;
+            }
+            if (IsUnderline(line)) starts_.push_back(nextRow_);
+        } else if (IsUnderline(line)) {
+            state = State::Underline;
+            if (headerSeen_) line.clear();
+        }
+        std::string text = TrimRight(line);
+        // Every line is looked at: an error in a later statement must not pass for success.
+        if (IsErrorLine(raw, errorWords)) {
+            failed_ = true;
+            text = "***** Error *** " + text;
+        }
+        if (state == State::Bordered) {
+            std::string trimmed = Trim(text);
+            if (!trimmed.empty() && trimmed[0] == '-') {
+                state = State::Underline;
+                if (headerSeen_) text.clear();
+            } else {
+                state = State::Row;
+            }
+        }
+        if (state == State::Continuation && !Trim(text).empty()) {
+            if (IsCountMessage(line)) state = State::Skip;
+            else SplitOutputLine(text, sep_, pending_);
+        }
+        if (state == State::Underline && !headerSeen_) {
+            headerSeen_ = true;
+            pending_.clear();
+            state = State::Skip;
+        }
+        if (Trim(text).empty()) state = pending_.empty() ? State::Skip : State::Row;
+        if (state == State::Skip || state == State::Continuation || IsCountMessage(text)) {
+            if (IsCountMessage(text) && state != State::Continuation) {
+                std::string count;
+                if (kind_ == ClientKind::Oracle) {
+                    count = text.substr(0, text.find(' '));
+                } else {
+                    size_t blank = text.find(' ');
+                    count = blank == std::string::npos || blank < 1 ? text.substr(std::min<size_t>(1, text.size()))
+                                                                    : text.substr(1, blank);
+                }
+                // A count reports rows; it never clears an error seen before.
+                countText_ = "Rows Affected: " + count;
+            }
+            continue;
+        }
+        SplitOutputLine(text, sep_, pending_);
+        WriteRow(grid);
+    }
+    grid.EndUpdate();
+    return true;
+}
+
+void ClientGridReader::WriteRow(StringGrid& grid) {
+    int cellCount = static_cast<int>(pending_.size());
+    if (cellCount > widest_) {
+        widest_ = cellCount;
+        if (grid.ColCount() < widest_ + 1) grid.SetColCount(widest_ + 1);
+    }
+    grid.EnsureRows(nextRow_ + 1);
+    grid.SetCells(0, nextRow_, nextRow_ == 0 ? std::string("Sr#") : std::to_string(nextRow_));
+    for (int c = cellCount; c < widest_; ++c) grid.SetCells(c + 1, nextRow_, " ");
+    for (int i = 0; i < cellCount; ++i) grid.SetCells(i + 1, nextRow_, pending_[static_cast<size_t>(i)]);
+    ++nextRow_;
+    pending_.clear();
+}
+
+void ClientGridReader::Finish(StringGrid& grid) {
+    for (size_t k = 1; k < starts_.size(); ++k) {
+        int titleRow = starts_[k] - 1;
+        if (titleRow >= 0) grid.SetCells(0, titleRow, "b@" + std::to_string(k + 1));
+    }
+    grid.SetRowCount(std::max(nextRow_, 2));
+}

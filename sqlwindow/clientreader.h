@@ -1,0 +1,74 @@
+// A native run's output into the result grid: the client appends to its output file while it runs;
+// OutputTail reads what has been added since the last look, and ClientGridReader turns the lines
+// into grid rows: column titles and their underline, rows that the client wrapped over two lines,
+// later result sets (marked "b@" and their number in column 0), error messages and the client's
+// count message. An error in any line marks the run failed, and no later count clears it.
+//
+// Threading: UI thread (the grid is the window's); the file is only read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+#include "platform/ui/stringgrid.h"
+
+// Reads a growing text file line by line. Lines lose their trailing blanks (and a CR); blank lines
+// are left out; a last line without its line end waits until `final`.
+class OutputTail {
+public:
+    explicit OutputTail(std::string path = "") : path_(std::move(path)) {}
+    void Reset(const std::string& path);
+    // Appends the complete lines added since the last call. false when the file cannot be read (it
+    // may not exist yet).
+    bool Poll(std::vector<std::string>& lines, bool final = false);
+
+private:
+    std::string path_;
+    std::uint64_t offset_ = 0;
+    std::string partial_;
+};
+
+// The cells of one output line, appended to `cells`: text up to the first tab dropped, cut at every
+// separator, trailing blanks removed except that a cell holding ":" with "AM" or "PM" (a time of day)
+// is trimmed on both sides; the last piece is appended even when empty.
+void SplitOutputLine(const std::string& line, const std::string& separator, std::vector<std::string>& cells);
+
+class ClientGridReader {
+public:
+    ClientGridReader(ClientKind kind, std::string separator);
+
+    // Consumes lines into the grid from row NextRow() on. `cancelled` is asked before every line; a
+    // cancel stops at once and Consume returns false.
+    bool Consume(const std::vector<std::string>& lines, StringGrid& grid,
+                 const std::function<bool()>& cancelled = {});
+    // The end of the run: the later result sets' title rows get "b@" + their number; the grid keeps
+    // exactly the rows written (at least 2).
+    void Finish(StringGrid& grid);
+
+    int NextRow() const { return nextRow_; }
+    int WidestRow() const { return widest_; }
+    bool failed() const { return failed_; }
+    // "Rows Affected: " + count after a count message, else empty.
+    const std::string& countText() const { return countText_; }
+    const std::vector<int>& resultSetStarts() const { return starts_; }
+    long long linesDone() const { return linesDone_; }
+
+private:
+    enum class State { Row, Bordered, Continuation, Underline, Skip };
+    void WriteRow(StringGrid& grid);
+    bool IsUnderline(const std::string& line) const;
+
+    ClientKind kind_;
+    std::string sep_;
+    std::vector<std::string> pending_;
+    int nextRow_ = 0;
+    int widest_ = 0;
+    bool headerSeen_ = false;
+    bool failed_ = false;
+    std::string countText_;
+    std::vector<int> starts_;
+    long long linesDone_ = 0;
+};

@@ -1,0 +1,174 @@
+#include "sqlwindow/history.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+constexpr const char* kSeparatorMark = "--->";
+
+bool IsSeparator(const std::string& line) { return line.find(kSeparatorMark) != std::string::npos; }
+
+// An exclusive advisory lock on "<path>.lock" for the scope; other windows wait for it.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) {
+        fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) {
+            flock(fd_, LOCK_UN);
+            close(fd_);
+        }
+    }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+std::string SqlKey(const std::vector<std::string>& lines) {
+    std::string key;
+    for (const std::string& line : lines) key += UpperCase(line) + "\n";
+    return key;
+}
+
+Status ReadHistory(const std::string& path, HistoryFile& history) {
+    history = {};
+    if (!FileExists(path)) return Status::Ok();
+    std::vector<std::string> lines;
+    Status status = ReadTextLines(path, lines);
+    if (!status) return status;
+    history = ParseHistory(lines);
+    return Status::Ok();
+}
+
+}  // namespace
+
+std::string HistoryFileName(const std::string& typeCode) {
+    std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "ORA") return "orahist.dat";
+    if (type == "SYB") return "sybhist.dat";
+    if (type == "SQL") return "sqlhist.dat";
+    if (type == "REP") return "rephist.dat";
+    return {};
+}
+
+HistoryFile ParseHistory(const std::vector<std::string>& lines) {
+    HistoryFile history;
+    std::vector<std::string> pending;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!Trim(line).empty()) pending.push_back(line);
+        if (!IsSeparator(line)) continue;
+        std::string entry;
+        for (const std::string& p : pending) entry += p + "\n";
+        bool known = false;
+        for (const std::string& e : history.entries) known = known || e == entry;
+        if (!known) history.entries.push_back(entry);
+        if (i + 1 < lines.size()) pending.clear();
+    }
+    if (!pending.empty()) {
+        history.editorLines.assign(pending.begin(), pending.end() - 1);
+    }
+    return history;
+}
+
+std::string HistorySeparatorLine(const std::string& typeCode, const std::string& server,
+                                 const std::string& database, const std::string& login,
+                                 const std::string& panel1, const std::string& panel3,
+                                 const std::string& dateTime) {
+    std::string beforeDate = UpperCase(typeCode.substr(0, 3)) == "SYB" ? "." : " ";
+    return std::string(kSeparatorMark) + server + " " + database + " " + login + " " + panel1 + " " +
+           panel3 + beforeDate + dateTime;
+}
+
+std::string MakeHistoryEntry(const std::vector<std::string>& runLines, const std::string& separatorLine) {
+    std::string entry;
+    for (const std::string& line : runLines) entry += line + "\n";
+    return entry + separatorLine + "\n";
+}
+
+std::vector<std::string> HistoryEntryLines(const std::string& entry, bool keepBlank) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < entry.size()) {
+        size_t end = entry.find('\n', start);
+        if (end == std::string::npos) end = entry.size();
+        std::string line = entry.substr(start, end - start);
+        start = end + 1;
+        if (IsSeparator(line)) continue;
+        if (!keepBlank && Trim(line).empty()) continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool HistoryHasSql(const std::vector<std::string>& entries, const std::vector<std::string>& runLines) {
+    std::vector<std::string> wanted;
+    for (const std::string& line : runLines) {
+        if (!Trim(line).empty()) wanted.push_back(line);
+    }
+    std::string key = SqlKey(wanted);
+    for (const std::string& entry : entries) {
+        if (SqlKey(HistoryEntryLines(entry, false)) == key) return true;
+    }
+    return false;
+}
+
+Status AppendHistoryEntry(const std::string& path, const std::vector<std::string>& runLines,
+                          const std::string& separatorLine, std::vector<std::string>& entries,
+                          bool& added) {
+    added = false;
+    FileLock lock(path);
+    if (!lock.ok()) return Status::Error("Unable to lock the history file " + path);
+    HistoryFile current;
+    Status status = ReadHistory(path, current);
+    if (!status) return status;
+    entries = current.entries;
+    if (HistoryHasSql(entries, runLines)) return Status::Ok();
+    entries.push_back(MakeHistoryEntry(runLines, separatorLine));
+    std::string text;
+    for (const std::string& entry : entries) text += entry;
+    status = WriteTextCrLf(path, text);
+    if (status) added = true;
+    return status;
+}
+
+Status LoadHistoryFile(const std::string& path, HistoryFile& history) {
+    FileLock lock(path);
+    return ReadHistory(path, history);
+}
+
+std::string HistoryArchiveSuffix(const std::string& dateText, bool dayFirst) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = dateText.find('/', start);
+        parts.push_back(dateText.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    while (parts.size() < 3) parts.push_back("");
+    std::string year = parts[2].substr(0, 4);
+    return dayFirst ? parts[1] + parts[0] + year : parts[0] + parts[1] + year;
+}
+
+Status ArchiveHistoryFile(const std::string& path, const std::string& suffix) {
+    FileLock lock(path);
+    if (!FileExists(path)) return Status::Ok();
+    if (!FileExists(path + suffix) && std::rename(path.c_str(), (path + suffix).c_str()) == 0) {
+        return Status::Ok();
+    }
+    return DeleteFileIfExists(path);
+}

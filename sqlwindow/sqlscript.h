@@ -1,0 +1,60 @@
+// What a SQL window sends: the statement list built from the run text, the one ODBC batch made of
+// it, the connection string of the window's session, the client script of a native run and the
+// per-dialect pieces (database switch, row limit, set commands). Pure functions of plain values,
+// so tests compare their exact text. Thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+
+// The statement list of Run: lines that read "GO" (trimmed, any case) are left out; a line longer
+// than three characters that starts with "SP_" (any case, as typed) gets "exec " in front; every
+// other line is kept unchanged, blank lines too.
+std::vector<std::string> BuildStatementList(const std::vector<std::string>& runLines);
+
+// True when the list holds nothing to run (no line, or only blank lines): Run says "NO SQL ?".
+bool NothingToRun(const std::vector<std::string>& statements);
+
+// The ODBC batch: every line trimmed, lines reading "GO" (any case) or exactly "/" dropped, the rest
+// joined by line feeds.
+std::string OdbcBatchText(const std::vector<std::string>& statements);
+
+// A value for an ODBC connection string: as it is when plain, else in braces ("}" doubled), so a
+// database name cannot add keywords of its own.
+std::string ConnectionStringValue(const std::string& value);
+
+// The session's connection string for a run: ASE and SQL Server sessions get ";database=" and the
+// window's database (when there is one); the other kinds connect as they are.
+std::string SessionConnectionString(const std::string& connStr, const std::string& typeCode,
+                                    const std::string& database);
+
+// A database or object name for "use" and catalogue SQL: a plain identifier (letters, digits, "_",
+// "$", "#", "@", not starting with a digit) stays as written; any other name is delimited in the
+// dialect's brackets ("]" doubled) for ASE and SQL Server, in double quotes for Oracle.
+std::string QuoteIdentifier(const std::string& typeCode, const std::string& name);
+
+// "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.
+std::string UseDatabaseSql(const std::string& typeCode, const std::string& database);
+
+// The row-count command of the settings' row limit (item 15) for ASE and SQL Server: "set rowcount 0"
+// for "0", "set rowcount N" for digits; a limit that is not digits gives no command and `valid`
+// false. Oracle and Replication Server have none.
+std::string RowLimitCommand(const std::string& typeCode, const std::string& limit, bool* valid = nullptr);
+
+// The three set commands of settings items 12 to 14 ("T" on, anything else off): ASE showplan,
+// statistics io, noexec; SQL Server showplan_text, showplan_all, statistics IO; none for the others.
+std::vector<std::string> SetCommands(const std::string& typeCode, const std::string& item12,
+                                     const std::string& item13, const std::string& item14);
+
+// Step 15 of Run: on the client path of an ASE or SQL Server window the set commands go in front of
+// the statements, each followed by "go".
+std::vector<std::string> PrependSetCommands(const std::vector<std::string>& statements,
+                                            const std::vector<std::string>& setCommands);
+
+// The script of a native run of the window (work-file stem "SQL19"): the statements framed for the
+// window's client (use and row limit in front, "go" or the SQL*Plus lines as missing).
+std::vector<std::string> NativeRunScript(const std::vector<std::string>& statements, ClientKind kind,
+                                         const std::string& outputFile, const std::string& separator,
+                                         const std::string& database, const std::string& rowLimit);

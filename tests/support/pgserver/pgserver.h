@@ -1,0 +1,63 @@
+// A throw-away PostgreSQL 15 server for tests and benchmarks: a cluster in a temporary folder,
+// listening on a free loopback port (and a socket in the same folder), trust authentication for the
+// one login "velmora", and an odbcinst.ini of its own that registers the odbc-postgresql driver.
+// PostgreSQL refuses to run as root, so under root (as in CI) initdb and pg_ctl run as the
+// "postgres" user the package creates. Stopped and removed on destruction.
+//
+// When the server cannot start (no PostgreSQL installed, no postgres user ...) Start() says why, and
+// tests skip with that text.
+//
+// Threading: one server per process is enough; create, start and stop it on one thread.
+#pragma once
+
+#include <string>
+
+#include "platform/text/status.h"
+
+namespace pgserver {
+
+class PgServer {
+public:
+    PgServer() = default;
+    ~PgServer();
+    PgServer(const PgServer&) = delete;
+    PgServer& operator=(const PgServer&) = delete;
+
+    // initdb, pg_ctl start, odbcinst.ini. Idempotent: a started server stays.
+    Status Start();
+    void Stop();
+    bool running() const { return running_; }
+
+    int port() const { return port_; }
+    const std::string& dir() const { return dir_; }
+    // "Driver={Velmora PostgreSQL};Server=127.0.0.1;Port=N;Database=postgres;Uid=velmora;Pwd=velmora;"
+    // plus `extra`. Needs ODBCSYSINI at dir() (see UseOdbcInst) or the driver named in full (below).
+    std::string ConnectionString(const std::string& extra = "") const;
+    // The same with the driver library's path in place of its name: works without any odbcinst.ini.
+    std::string DirectConnectionString(const std::string& extra = "") const;
+    // Points ODBCSYSINI at the server's folder (the previous value comes back on Stop).
+    void UseOdbcInst();
+    // Runs SQL through psql as the server's login; output captured into `output`.
+    Status Psql(const std::string& sql, std::string* output = nullptr) const;
+    // psql's path, next to initdb.
+    std::string PsqlPath() const;
+
+private:
+    std::string dir_;
+    int port_ = 0;
+    bool running_ = false;
+    bool odbcInstSet_ = false;
+    bool hadSysIni_ = false;
+    std::string oldSysIni_;
+};
+
+// The odbc-postgresql ANSI driver library, empty when not installed.
+std::string PostgresDriverPath();
+// The folder of PostgreSQL 15's programs, empty when not installed.
+std::string PostgresBinDir();
+
+// One server shared by every test of a process, started at the first call; nullptr with `why` set
+// when it cannot start.
+PgServer* SharedServer(std::string* why = nullptr);
+
+}  // namespace pgserver
