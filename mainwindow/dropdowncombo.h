@@ -6,7 +6,6 @@
 #include <functional>
 
 class DropDownComboBox : public QComboBox {
-    Q_OBJECT
 public:
     using QComboBox::QComboBox;
     std::function<void()> onDropDown;

@@ -1,0 +1,101 @@
+#include "tests/mainwindow/installfixture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/session/password.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+
+namespace fs = std::filesystem;
+
+InstallFixture::InstallFixture() {
+    char pattern[] = "/tmp/velmorainstallXXXXXX";
+    dir_ = mkdtemp(pattern);
+    chmod(dir_.c_str(), 0700);
+    fs::create_directory(dir_ + "/bin");
+    fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ + "/bin/kvosql");
+    registry_ = dir_ + ".registry.ini";
+    if (const char* old = getenv("VELMORA_REGISTRY")) {
+        hadRegistry_ = true;
+        savedRegistry_ = old;
+    }
+    setenv("VELMORA_REGISTRY", registry_.c_str(), 1);
+}
+
+InstallFixture::~InstallFixture() {
+    if (hadRegistry_) {
+        setenv("VELMORA_REGISTRY", savedRegistry_.c_str(), 1);
+    } else {
+        unsetenv("VELMORA_REGISTRY");
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    fs::remove(registry_, ec);
+}
+
+void InstallFixture::RegisterPath(const std::string& path) {
+    std::vector<std::string> lines = {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0]", "Path=" + path,
+                                      "Company=Velmora"};
+    ASSERT_TRUE(WriteTextLines(registry_, lines, 0600).ok());
+}
+
+std::string InstallFixture::RunKvoSql(const std::vector<std::string>& script) {
+    std::vector<std::string> lines = script;
+    lines.push_back("go");
+    EXPECT_TRUE(WriteTextLines(dir_ + "/fixture9.sql", lines).ok());
+    ProcessSpec spec;
+    spec.program = std::string(VELMORA_BIN) + "/kvosql";
+    spec.args = {"velmora.sdb,fixture9.sql"};
+    spec.workingDir = dir_;
+    const ProcessResult result = RunProcess(spec);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    std::string out;
+    ReadFileText(dir_ + "/fixture9.sql.out", out);
+    for (const char* f : {"/fixture9.sql", "/fixture9.sql.out", "/fixture9.sql.done"}) fs::remove(dir_ + f);
+    return out;
+}
+
+void InstallFixture::MakeRepository(const std::vector<RegisteredSource>& sources) {
+    ProcessSpec spec;
+    spec.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+    spec.args = {dir_ + "/velmora.sdb"};
+    const ProcessResult made = RunProcess(spec);
+    ASSERT_TRUE(made.status.ok() && made.exitCode == 0) << made.status.message();
+    const std::string created = RunKvoSql(
+        {"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null,",
+         "user\tchar(30)\tnot null,", "pass\tchar(60)\tnot null,", "envtype\tchar(5)\tnull,",
+         "autoconn\tchar(1)\tnull,", "confirmact\tchar(1)\tnull,", "savehist\tchar(2)\tnull,",
+         "srvrgrp\tchar(10)\tnull,", "version\tchar(10)\tnull,", "hostip\tchar(30)\tnull,",
+         "port\tchar(6)\tnull", ")"});
+    ASSERT_NE(created.find("Rows Affected: 1"), std::string::npos) << created;
+    for (const RegisteredSource& s : sources) {
+        std::string stored;
+        ASSERT_TRUE(ScramblePassword(s.password, kDefaultPwdAlphabet, stored).ok());
+        auto q = [](const std::string& v) { return "\"" + v + "\""; };
+        const std::string inserted = RunKvoSql(
+            {"insert into kvo_dsns values(" + q(s.server) + "," + q(s.name) + "," + q(s.login) + "," +
+             q(stored) + "," + q(s.envType) + "," + q(s.autoConnect) + "," + q(s.confirm) + "," + q(s.flags) +
+             "," + q(s.group) + "," + q(s.version) + "," + q(s.host) + "," + q(s.port) + ")"});
+        ASSERT_NE(inserted.find("Rows Affected: 1"), std::string::npos) << inserted;
+    }
+}
+
+void InstallFixture::WriteClientLocations(const std::vector<std::string>& lines) {
+    std::vector<std::string> six = lines;
+    six.resize(6);
+    WriteFile("velmora.env", six);
+}
+
+void InstallFixture::WriteFile(const std::string& name, const std::vector<std::string>& lines) const {
+    ASSERT_TRUE(WriteTextLines(dir_ + "/" + name, lines).ok());
+}
+
+std::vector<std::string> InstallFixture::ReadLines(const std::string& name) const {
+    std::vector<std::string> lines;
+    ReadTextLines(dir_ + "/" + name, lines);
+    return lines;
+}

@@ -1,0 +1,366 @@
+// The main window on the offscreen platform: message pane, window registry, tab bar, dispatcher.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/modulewindow.h"
+#include "common/session/sessionrecord.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/modulekinds.h"
+#include "platform/files/files.h"
+#include "platform/ui/scripteddialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void EnsureQtApp() {
+    static int argc = 1;
+    static char name[] = "mainform_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+std::vector<std::string> TabTexts(const QTabBar* bar) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < bar->count(); ++i) texts.push_back(bar->tabText(i).toStdString());
+    return texts;
+}
+
+std::vector<std::string> WindowItems(const QMenu* menu) {
+    std::vector<std::string> items;
+    const QList<QAction*> actions = menu->actions();
+    for (int i = 6; i < actions.size(); ++i) items.push_back(actions[i]->text().toStdString());
+    return items;
+}
+
+bool PaneHas(const TFMain& form, const std::string& text) {
+    for (const std::string& line : form.PaneLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        char tmpl[] = "/tmp/mainformXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        previousDir_ = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(dir_));
+        data_ = std::make_unique<TFData>();
+        params_ = std::make_unique<TFParams>();
+        FData = data_.get();
+        FParams = params_.get();
+        ClearCommandFiles();
+        for (const char* kind : {"SQL", "Schema", "DBExplore"})
+            RegisterModuleKind(kind, [kind](const std::string& key) { return new ModuleWindow(kind, key); });
+        SetAppDialogs(&dialogs_);
+        form_ = std::make_unique<TFMain>();
+        FMain = form_.get();
+        form_->MainInstallDir = dir_;
+        form_->Session.LoginDone = true;
+    }
+    void TearDown() override {
+        form_.reset();
+        SetAppDialogs(nullptr);
+        ClearModuleKinds();
+        ClearCommandFiles();
+        FData = nullptr;
+        FParams = nullptr;
+        QDir::setCurrent(previousDir_);
+        fs::remove_all(dir_);
+    }
+
+    std::string dir_;
+    QString previousDir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TFData> data_;
+    std::unique_ptr<TFParams> params_;
+    std::unique_ptr<TFMain> form_;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, AddMessageLineNumbersLinesAndLeavesTheTimerOn) {
+    form_->Timer1->stop();
+    form_->AddMessageLine("InfoOpening MenuItem .. SQL1");
+    form_->REError.Add("Error:bad login");
+    form_->REError.Add("mesg9");
+    form_->AddMessageLine("");
+    ASSERT_EQ(form_->PaneLines().Count(), 2);
+    EXPECT_EQ(form_->PaneLines()[0].substr(0, 5), "  1> ");
+    EXPECT_NE(form_->PaneLines()[0].find(": Opening MenuItem .. SQL1"), std::string::npos);
+    EXPECT_EQ(form_->PaneLines()[1], "  2> bad login");
+    EXPECT_TRUE(form_->REError.Empty());
+    EXPECT_TRUE(form_->Timer1->isActive());
+}
+
+TEST_F(MainFormTest, OpeningWindowsRegistersKeysTabsAndMenuItems) {
+    form_->Session.ConnectedDsnName = "prod1";
+    ModuleWindow* first = form_->OpenModuleWindow("SQL");
+    ModuleWindow* second = form_->OpenModuleWindow("SQL");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->WindowKey(), "SQL1");
+    EXPECT_EQ(second->WorkSqlFile(), "SQL29.sql");
+    EXPECT_EQ(TabTexts(form_->TabSet1), (std::vector<std::string>{"SQL2.prod1", "SQL1.prod1"}));
+    EXPECT_EQ(form_->TabSet1->currentIndex(), 0);
+    EXPECT_EQ(WindowItems(form_->Windows1), (std::vector<std::string>{"SQL1.prod1", "SQL2.prod1"}));
+    EXPECT_EQ(FData->WindowKeySlot, "SQL2");
+    EXPECT_EQ(form_->Session.SelectedWindowKey, "SQL2");
+    EXPECT_EQ(form_->Registry.ListLines(), (StringList{"SQL1", ".prod1", "SQL2", ".prod1"}));
+    EXPECT_TRUE(PaneHas(*form_, "Opening MenuItem .. SQL2"));
+    EXPECT_TRUE(form_->Timer1->isActive());
+}
+
+TEST_F(MainFormTest, UnknownKindIsReportedAndOpensNothing) {
+    EXPECT_EQ(form_->OpenModuleWindow("NoSuchKind"), nullptr);
+    EXPECT_TRUE(PaneHas(*form_, "No module window of the kind NoSuchKind"));
+    EXPECT_EQ(form_->ModuleWindowCount(), 0);
+}
+
+TEST_F(MainFormTest, ClosingWindowsBetweenTicksLosesNoCloseNotice) {
+    form_->OpenModuleWindow("SQL");
+    form_->OpenModuleWindow("SQL");
+    form_->OpenModuleWindow("SQL");
+    // SQL1 and SQL2 close while SQL3 is selected: each posts its own key.
+    form_->FindModuleWindow("SQL1")->close();
+    form_->FindModuleWindow("SQL2")->close();
+    EXPECT_EQ(FData->CloseNoticeSlot.Count(), 2);
+    form_->Timer1Timer();
+    form_->Timer1Timer();
+    EXPECT_TRUE(PaneHas(*form_, "Session ( SQL1 ) Closed"));
+    EXPECT_TRUE(PaneHas(*form_, "Session ( SQL2 ) Closed"));
+    EXPECT_EQ(TabTexts(form_->TabSet1), (std::vector<std::string>{"SQL3."}));
+    EXPECT_EQ(WindowItems(form_->Windows1), (std::vector<std::string>{"SQL3."}));
+    EXPECT_EQ(form_->Registry.ListLines(), (StringList{"SQL3", "."}));
+}
+
+TEST_F(MainFormTest, ExplorerCloseNoticeIsClearedWithoutRemovingIt) {
+    form_->OpenModuleWindow("DBExplore");
+    FData->CloseNoticeSlot.Post("DBExplore1");
+    const int lines = form_->PaneLines().Count();
+    form_->Timer1Timer();
+    EXPECT_TRUE(FData->CloseNoticeSlot.Empty());
+    EXPECT_EQ(form_->PaneLines().Count(), lines);
+    EXPECT_EQ(TabTexts(form_->TabSet1), (std::vector<std::string>{"DBExplore1."}));
+}
+
+TEST_F(MainFormTest, ClosedWindowTakesItsSessionBlockAlong) {
+    FData->AutoConnectSlot = "Y";
+    FData->ServerSlot = "SYB1";
+    form_->OpenModuleWindow("Schema");
+    EXPECT_TRUE(form_->Session.Blocks.Has("Schema1"));
+    form_->FindModuleWindow("Schema1")->close();
+    form_->Timer1Timer();
+    EXPECT_FALSE(form_->Session.Blocks.Has("Schema1"));
+}
+
+TEST_F(MainFormTest, CommandFilesAreServedOnePerTickInOrder) {
+    PostCommandFile(StringList{"mesg9", "Error:first"});
+    PostCommandFile(StringList{"mesg9", "Info:second"});
+    // A writer that still saves the file joins the queue behind them.
+    ASSERT_TRUE(WriteTextLines(kCommandFileName, {"mesg9", "third"}).ok());
+    form_->Timer1Timer();
+    EXPECT_FALSE(FileExists(kCommandFileName));
+    EXPECT_TRUE(PaneHas(*form_, "first"));
+    EXPECT_FALSE(PaneHas(*form_, "second"));
+    form_->Timer1Timer();
+    form_->Timer1Timer();
+    const StringList& lines = form_->PaneLines();
+    ASSERT_EQ(lines.Count(), 3);
+    EXPECT_EQ(lines[0], "  1> first");
+    EXPECT_EQ(lines[1], "  2> second");
+    EXPECT_EQ(lines[2], "  3> third");
+}
+
+TEST_F(MainFormTest, SlotWordsAreQueuedMatchedExactlyAndClearTheOutbox) {
+    int served = 0;
+    std::string cmpText;
+    form_->RegisterSlotWord("ShowTest", [&](const std::string&) { ++served; });
+    form_->RegisterSlotWord("ShowCmp", [&](const std::string& text) { cmpText = text; }, true);
+    FData->CommandSlot.Post("ShowTest");
+    FData->CommandSlot.Post("ShowTest");
+    FData->CommandSlot.Post("showtest");
+    FData->CommandSlot.Post("ShowCmp,SQL1,dump.txt");
+    FParams->MOther.Add("ShowDBDlg");
+    form_->Timer1Timer();
+    EXPECT_EQ(served, 1);
+    EXPECT_TRUE(FParams->MOther.Empty());
+    form_->Timer1Timer();
+    form_->Timer1Timer();
+    form_->Timer1Timer();
+    EXPECT_EQ(served, 2);
+    EXPECT_EQ(cmpText, "ShowCmp,SQL1,dump.txt");
+    EXPECT_TRUE(FData->CommandSlot.Empty());
+}
+
+TEST_F(MainFormTest, UnknownFileWordIsDroppedWithoutMessage) {
+    ASSERT_TRUE(WriteTextLines(kCommandFileName, {"ShowDBDlg"}).ok());
+    form_->Timer1Timer();
+    EXPECT_FALSE(FileExists(kCommandFileName));
+    EXPECT_EQ(PendingCommandFiles(), 0u);
+    EXPECT_TRUE(form_->PaneLines().Empty());
+}
+
+TEST_F(MainFormTest, NestedTickDoesNothing) {
+    int inner = 0;
+    form_->RegisterSlotWord("Nest", [&](const std::string&) {
+        form_->Timer1->start();
+        form_->Timer1Timer();
+        ++inner;
+    });
+    int other = 0;
+    form_->RegisterSlotWord("Other", [&](const std::string&) { ++other; });
+    FData->CommandSlot.Post("Nest");
+    FData->CommandSlot.Post("Other");
+    form_->Timer1Timer();
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(other, 0);
+    form_->Timer1Timer();
+    EXPECT_EQ(other, 1);
+}
+
+TEST_F(MainFormTest, QuitWithoutAskingStopsTheDispatcher) {
+    int served = 0;
+    form_->RegisterSlotWord("ShowTest", [&](const std::string&) { ++served; });
+    FData->CommandSlot.Post("ShowTest");
+    form_->QuitWithoutAsking = true;
+    form_->Timer1->start();
+    form_->Timer1Timer();
+    EXPECT_FALSE(form_->Timer1->isActive());
+    EXPECT_EQ(served, 0);
+}
+
+TEST_F(MainFormTest, LogIsWrittenOnlyWhenThePaneChanged) {
+    form_->AddMessageLine("one");
+    form_->Timer1Timer();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines("velmora.log", lines).ok());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], form_->PaneLines()[0]);
+    ASSERT_TRUE(WriteTextLines("velmora.log", {"untouched"}).ok());
+    form_->Timer1Timer();
+    ASSERT_TRUE(ReadTextLines("velmora.log", lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"untouched"}));
+}
+
+TEST_F(MainFormTest, LogFailureIsShownOnce) {
+    fs::create_directory(dir_ + "/velmora.log");
+    for (int i = 0; i < 3; ++i) {
+        form_->AddMessageLine("line");
+        form_->Timer1Timer();
+    }
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"Multiple Velmora sessions are not supported."}));
+}
+
+TEST_F(MainFormTest, OfflineDatabaseChoiceKeepsTheSession) {
+    FData->DatabaseSlot = "master";
+    form_->Session.SelectedWindowKey = "SQL1";
+    SessionBlock block;
+    block[BlockItem::Database] = "master";
+    form_->Session.Blocks.Store("SQL1", block);
+
+    form_->CBDatabase->setEditText("??pubs2");
+    form_->CBDatabaseChange();
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"Database in not < Online > "}));
+    EXPECT_EQ(FData->DatabaseSlot, "master");
+
+    form_->CBDatabase->setEditText("pubs2");
+    form_->CBDatabaseChange();
+    EXPECT_EQ(FData->DatabaseSlot, "pubs2");
+    EXPECT_EQ((*form_->Session.Blocks.Find("SQL1"))[BlockItem::Database], "pubs2");
+    EXPECT_EQ(form_->Session.LastBoxChoice, "pubs2");
+    EXPECT_TRUE(form_->Timer1->isActive());
+}
+
+TEST_F(MainFormTest, SelectingATabTakesTheColourOfItsEnvironment) {
+    form_->OpenModuleWindow("SQL");
+    SessionBlock block;
+    block[BlockItem::EnvType] = "PROD";
+    form_->Session.Blocks.Store("SQL1", block);
+    form_->OpenModuleWindow("SQL");
+    form_->TabSet1->setCurrentIndex(1);
+    EXPECT_EQ(form_->Session.SelectedWindowKey, "SQL1");
+    EXPECT_EQ(form_->Session.CurrentEnvType, "PROD");
+    EXPECT_TRUE(form_->TabSet1->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(form_->MdiArea->activeSubWindow(), form_->FindModuleWindow("SQL1"));
+}
+
+TEST_F(MainFormTest, WindowMenuPickSelectsItsWindow) {
+    form_->OpenModuleWindow("SQL");
+    form_->OpenModuleWindow("SQL");
+    form_->WindowMenuItemClick("SQL1.");
+    EXPECT_EQ(form_->Session.SelectedWindowKey, "SQL1");
+    EXPECT_EQ(form_->MenuPickCaption, "F");
+}
+
+TEST_F(MainFormTest, CloseAllKeepsTheExplorer) {
+    form_->OpenModuleWindow("DBExplore");
+    form_->OpenModuleWindow("SQL");
+    form_->OpenModuleWindow("Schema");
+    form_->CloseAll1Click();
+    EXPECT_EQ(form_->Registry.ListLines(), (StringList{"DBExplore1", "."}));
+    EXPECT_EQ(TabTexts(form_->TabSet1), (std::vector<std::string>{"DBExplore1."}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form_->ModuleWindowCount(), 1);
+}
+
+TEST_F(MainFormTest, DecliningTheCloseQuestionKeepsEverything) {
+    form_->OpenModuleWindow("SQL");
+    dialogs_.Answer(DialogAnswer::No());
+    form_->CloseApplication();
+    EXPECT_EQ(form_->CloseAnswer, 888);
+    EXPECT_TRUE(form_->Timer1->isActive());
+    EXPECT_EQ(form_->ModuleWindowCount(), 1);
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_EQ(dialogs_.Asked()[0].text, "Are you sure, Close Velmora ?");
+    EXPECT_EQ(dialogs_.Asked()[0].caption, "Warning");
+}
+
+TEST_F(MainFormTest, LeavingTheLoginPanelOpensTheExplorerOnce) {
+    form_->Session.LoginDone = false;
+    ASSERT_TRUE(WriteTextLines("dbecust.dat", {"0", "1", "2", "3", "4", "5", "Y", "45"}).ok());
+    FData->LoginTimeout = 30;
+    form_->BBOKClick();
+    EXPECT_TRUE(form_->Session.LoginDone);
+    EXPECT_TRUE(form_->PLogin->isHidden());
+    EXPECT_FALSE(form_->PMenu->isHidden());
+    EXPECT_EQ(form_->RememberLastDataSource, "Y");
+    EXPECT_EQ(FData->LoginTimeout, 45);
+    ASSERT_NE(form_->FDBExplore, nullptr);
+    EXPECT_EQ(form_->FDBExplore->WindowKey(), "DBExplore1");
+    EXPECT_TRUE(form_->FindModuleWindow("DBExplore1")->isMaximized());
+    EXPECT_EQ(form_->HandledWindowKey, "FDBExplore");
+    EXPECT_TRUE(form_->Timer1->isActive());
+    form_->BBOKClick();
+    EXPECT_EQ(form_->ModuleWindowCount(), 1);
+    // The first tick republishes the selected window's session once.
+    form_->Timer1Timer();
+    EXPECT_EQ(form_->HandledWindowKey, "DBExplore1");
+}
+
+TEST_F(MainFormTest, ServerTypeBoxRelabelsTheCheckBox) {
+    for (const char* t : {"ORACLE", "SYBASE", "SQLSERVER", "REPSYBASE"}) form_->CBSType->addItem(t);
+    form_->CBSType->setCurrentText("SQLSERVER");
+    EXPECT_EQ(form_->CheckBox1->text().toStdString(), "Trusted");
+    form_->CBSType->setCurrentText("ORACLE");
+    EXPECT_EQ(form_->CheckBox1->text().toStdString(), "as sysdba");
+    form_->CBSType->setCurrentText("SYBASE");
+    EXPECT_TRUE(form_->CheckBox1->isHidden());
+}

@@ -1,0 +1,216 @@
+// The start-up of the main window on the offscreen platform, against a real install directory, the
+// real kvosql and the stub ODBC driver registered as "Adaptive Server Enterprise".
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTimer>
+#include <memory>
+
+#include "common/modulewindow/commandqueue.h"
+#include "common/session/sessionrecord.h"
+#include "explorer/dbexplore.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/modulekinds.h"
+#include "platform/files/files.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tests/mainwindow/installfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+
+void EnsureQtApp() {
+    static int argc = 1;
+    static char name[] = "startup_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+const char* kAseScript = R"(
+match exact select 'version'=convert(char(90),@@version)
+  columns version VARCHAR(90)
+  row Adaptive Server Enterprise/15.7/EBF 26666/P/x86_64/Linux
+end
+match exact select show_role()
+  columns VARCHAR(100)
+  row sa_role sso_role
+end
+match regex master\.\.syslogins
+  columns VARCHAR(60)
+  row master
+end
+match exact select convert(varchar(30),name) from master..sysdatabases
+  columns VARCHAR(30)
+  row tempdb
+  row master
+  row pubs2
+end
+match prefix select convert(varchar(60),name),status,status2
+  columns VARCHAR(60) | INT | INT
+  row master | 0 | 0
+  row pubs2 | 256 | 0
+  row tempdb | 36 | 64
+end
+)";
+
+RegisteredSource AseSource(const std::string& name, const std::string& autoConnect) {
+    return {"SYB1", name, "sa", "s3cret", "PROD", autoConnect, "N", "NN", "SYBASE", "15.7", "dbhost", "5000"};
+}
+
+bool PaneHas(const TFMain& form, const std::string& text) {
+    for (const std::string& line : form.PaneLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApp();
+        previousDir_ = QDir::currentPath();
+        data_ = std::make_unique<TFData>();
+        params_ = std::make_unique<TFParams>();
+        FData = data_.get();
+        FParams = params_.get();
+        ClearCommandFiles();
+        RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+        SetAppDialogs(&dialogs_);
+        form_ = std::make_unique<TFMain>();
+        FMain = form_.get();
+    }
+    void TearDown() override {
+        form_.reset();
+        SetAppDialogs(nullptr);
+        ClearModuleKinds();
+        FData = nullptr;
+        FParams = nullptr;
+        QDir::setCurrent(previousDir_);
+    }
+
+    QString previousDir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TFData> data_;
+    std::unique_ptr<TFParams> params_;
+    std::unique_ptr<TFMain> form_;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, WithoutARegisteredInstallDirectoryItEnds) {
+    InstallFixture install;
+    install.RegisterPath("");
+    EXPECT_FALSE(form_->FormShow());
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"ErrorCode: 00"}));
+    EXPECT_FALSE(FileExists(install.dir() + "/velmora.log"));
+}
+
+TEST_F(StartupTest, AnInstallDirectoryOthersCanWriteIsRefused) {
+    InstallFixture install;
+    install.RegisterPath(install.dir());
+    chmod(install.dir().c_str(), 0777);
+    EXPECT_FALSE(form_->FormShow());
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find(install.dir()), std::string::npos) << dialogs_.Messages()[0];
+    EXPECT_FALSE(form_->Session.LoginDone);
+}
+
+TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseScript);
+    InstallFixture install;
+    install.RegisterPath(install.dir());
+    install.WriteClientLocations();
+    install.MakeRepository({AseSource("syb1", "Y"), AseSource("syb2", "N")});
+    // The name as the user typed it last time: matched without regard to case.
+    install.WriteFile("KVOconnect.env", {"SYB1"});
+
+    ASSERT_TRUE(form_->FormShow());
+    EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages()[0];
+    EXPECT_TRUE(form_->Session.LoginDone);
+    EXPECT_EQ(FData->LoginTimeout, 30);
+    EXPECT_EQ(FData->InstallDirSlot, install.dir());
+    EXPECT_EQ(QDir::currentPath().toStdString(), install.dir());
+    EXPECT_EQ(FData->AseDriverSlot, "Adaptive Server Enterprise");
+    EXPECT_EQ(FParams->MModule, (StringList{"ORACLE", "SYBASE", "SQLSERVER", "REPSYBASE"}));
+    EXPECT_EQ(form_->CBSType->count(), 4);
+    EXPECT_EQ(FParams->MDataSrc.Count(), 24);
+    ASSERT_NE(form_->FDBExplore, nullptr);
+    EXPECT_EQ(form_->FDBExplore->WindowKey(), "DBExplore1");
+
+    EXPECT_EQ(form_->CBDataSrc->currentText().toStdString(), "syb1");
+    EXPECT_EQ(stub.ConnectionStrings().front(),
+              "Driver={Adaptive Server Enterprise};Server=dbhost;Port=5000;Uid=sa;Pwd=s3cret");
+    EXPECT_EQ(FData->ServerVersionSlot, "157");
+    EXPECT_EQ(FData->DatabaseSlot, "master");
+    EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "master");
+    std::vector<std::string> databases;
+    for (int i = 0; i < form_->CBDatabase->count(); ++i)
+        databases.push_back(form_->CBDatabase->itemText(i).toStdString());
+    EXPECT_EQ(databases, (std::vector<std::string>{"master", "pubs2", "tempdb"}));
+    EXPECT_EQ(form_->LIAM->text().toStdString(), "Connected as < sa >");
+    EXPECT_EQ(FData->RoleSlot, " SA_ROLE SSO_ROLE");
+    EXPECT_TRUE(PaneHas(*form_, "Connecting To syb1"));
+    EXPECT_TRUE(PaneHas(*form_, "DataSource syb1 Connected as < sa >"));
+    EXPECT_TRUE(PaneHas(*form_, "User < sa > connected with role :  SA_ROLE SSO_ROLE"));
+    EXPECT_EQ(form_->Session.CurrentEnvType, "PROD");
+    EXPECT_TRUE(form_->CBDataSrc->styleSheet().contains("#ff0000"));
+
+    // The drop-down marks the databases that are not online by their status bits.
+    form_->Session.LastBoxChoice = "master";
+    form_->CBDatabaseDropDown();
+    databases.clear();
+    for (int i = 0; i < form_->CBDatabase->count(); ++i)
+        databases.push_back(form_->CBDatabase->itemText(i).toStdString());
+    EXPECT_EQ(databases, (std::vector<std::string>{"??pubs2", "master", "tempdb"}));
+    EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "master");
+
+    // The log the tick writes never holds the password.
+    form_->Timer1Timer();
+    std::string log;
+    ASSERT_TRUE(ReadFileText(install.dir() + "/velmora.log", log).ok());
+    EXPECT_NE(log.find("Connected as < sa >"), std::string::npos);
+    EXPECT_EQ(log.find("s3cret"), std::string::npos);
+}
+
+TEST_F(StartupTest, ChoosingAnotherDataSourceInTheBoxConnectsIt) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseScript);
+    InstallFixture install;
+    install.RegisterPath(install.dir());
+    install.WriteClientLocations();
+    install.MakeRepository({AseSource("syb1", "Y"), AseSource("syb3", "Y")});
+    ASSERT_TRUE(form_->FormShow());
+    EXPECT_TRUE(stub.ConnectionStrings().empty());
+    EXPECT_EQ(form_->CBDataSrc->currentText().toStdString(), "");
+
+    form_->CBDataSrcDropDown();
+    ASSERT_EQ(form_->CBDataSrc->count(), 2);
+    form_->CBDataSrc->setCurrentIndex(1);
+    form_->CBDataSrcChange();
+    EXPECT_EQ(form_->Session.ConnectedDsnName, "syb3");
+    EXPECT_EQ(FData->DsnKeySlot, "syb3_DSN");
+    // The explorer opened before any connect; its label follows the connect.
+    EXPECT_EQ(form_->TabSet1->tabText(0).toStdString(), "DBExplore1.syb3");
+    EXPECT_TRUE(form_->Timer1->isActive());
+}
+
+TEST_F(StartupTest, AFailedConnectReportsTheDriversReason) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(std::string("connect\n  refuse\n  error 28000 4002 [Sybase][ODBC Driver]Login failed.\nend\n") +
+                     kAseScript);
+    InstallFixture install;
+    install.RegisterPath(install.dir());
+    install.WriteClientLocations();
+    install.MakeRepository({AseSource("syb1", "Y")});
+    install.WriteFile("KVOconnect.env", {"syb1"});
+    ASSERT_TRUE(form_->FormShow());
+    EXPECT_TRUE(PaneHas(*form_, "Error-1 Login failed."));
+    EXPECT_NE(form_->LIAM->text().toStdString(), "Connected as < sa >");
+    // The first connect has nothing to fall back to.
+    EXPECT_EQ(FData->ConnResultSlot, "Err");
+    EXPECT_EQ(PendingCommandFiles(), 0u);
+}

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "mainwindow/windowregistry.h"
+
+TEST(WindowRegistry, CountedKindsNeverReuseANumber) {
+    WindowRegistry r;
+    const std::string sql1 = r.NextKey("SQL");
+    r.Add(sql1, "prod1");
+    EXPECT_EQ(sql1, "SQL1");
+    ASSERT_TRUE(r.Remove("SQL1"));
+    EXPECT_EQ(r.NextKey("SQL"), "SQL2");
+    EXPECT_EQ(r.NextKey("Config"), "Config1");
+    EXPECT_EQ(r.NextKey("Config"), "Config2");
+}
+
+TEST(WindowRegistry, OtherKindsTakeTheHighestOpenNumberPlusOne) {
+    WindowRegistry r;
+    EXPECT_EQ(r.NextKey("Schema"), "Schema1");
+    r.Add("Schema1", "");
+    r.Add("Schema2", "");
+    r.Remove("Schema2");
+    EXPECT_EQ(r.NextKey("Schema"), "Schema2");
+    r.Remove("Schema1");
+    r.Add("Schema2", "");
+    EXPECT_EQ(r.NextKey("Schema"), "Schema3");
+}
+
+TEST(WindowRegistry, HelpDBKeysDoNotCountForHelp) {
+    WindowRegistry r;
+    r.Add(r.NextKey("HelpDB"), "");
+    r.Add(r.NextKey("HelpDB"), "");
+    EXPECT_EQ(r.NextKey("Help"), "Help1");
+}
+
+TEST(WindowRegistry, RemovingSql1LeavesSql10) {
+    WindowRegistry r;
+    r.Add("SQL1", "a");
+    r.Add("SQL10", "b");
+    EXPECT_TRUE(r.Remove("sql1"));
+    EXPECT_EQ(r.ListLines(), (StringList{"SQL10", ".b"}));
+    EXPECT_FALSE(r.Remove("SQL1"));
+}
+
+TEST(WindowRegistry, GrowsPastNinetyNineWindowsOfOneKind) {
+    WindowRegistry r;
+    std::string key;
+    for (int i = 0; i < 150; ++i) {
+        key = r.NextKey("SQL");
+        r.Add(key, "dsn");
+    }
+    EXPECT_EQ(key, "SQL150");
+    EXPECT_EQ(r.Windows().size(), 150u);
+}
+
+TEST(WindowLabel, KeyIsTheTextUpToTheFirstDot) {
+    EXPECT_EQ(WindowLabel("SQL2", "prod1"), "SQL2.prod1");
+    EXPECT_EQ(KeyOfLabel("SQL2.prod.1"), "SQL2");
+    EXPECT_EQ(KeyOfLabel("DBExplore1"), "DBExplore1");
+}
