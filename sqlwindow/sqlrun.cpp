@@ -1,0 +1,922 @@
+#include "sqlwindow/sqlrun.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyleOptionViewItem>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "sqlwindow/gridhandlers.h"
+#include "sqlwindow/history.h"
+#include "sqlwindow/sqlscript.h"
+
+TFSqlRun* FSqlRun = nullptr;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The listed words of the editor's colouring and their colours (red, green, blue).
+QColor WordColor(const QString& upper, const QColor& fallback) {
+    static const QStringList red = {"BEGIN", "COMMIT", "END",      "IF",       "ELSE",        "WHILE",
+                                    "DROP",  "TRUNCATE", "CREATE", "CASE",     "DATABASE",    "TRAN",
+                                    "TRANSACTION"};
+    static const QStringList olive = {"INDEX", "PROCEDURE", "TABLE", "VIEW", "USE"};
+    static const QStringList green = {"INSERT", "SELECT", "UPDATE", "DELETE", "REFERENCES"};
+    if (red.contains(upper)) return QColor(255, 0, 0);
+    if (upper == "WHEN" || upper == "THEN") return QColor(0, 128, 128);
+    if (olive.contains(upper)) return QColor(128, 128, 0);
+    if (green.contains(upper)) return QColor(0, 128, 0);
+    return fallback;
+}
+
+// Colours the listed keywords, comments ("--" to the end of the line, "/* ... */" across lines)
+// while the window's highlighting setting is on.
+class SqlHighlighter : public QSyntaxHighlighter {
+public:
+    SqlHighlighter(QTextDocument* document, const bool* enabled)
+        : QSyntaxHighlighter(document), enabled_(enabled) {
+        static const char* const kWords[] = {
+            "select", "insert", "update", "delete", "and", "where", "into", "from", "in", "or", "not", "max",
+            "min", "commit", "sum", "between", "distinct", "order by", "group by", "compute", "drop", "set",
+            "alter", "load", "dump", "grant", "revoke", "kill", "avg", "begin", "end", "create", "exec", "if",
+            "else", "table", "proc", "procedure", "view", "function", "truncate", "index", "datepart",
+            "month", "day", "year", "primary", "foreign", "unique", "constraint", "count", "int", "char",
+            "varchar", "money", "float", "identity", "convert", "substr", "substring", "datetime",
+            "numeric", "while", "declare", "print", "object_id", "object_name", "user_id", "user_name",
+            "suser_name", "db_id", "db_name", "nocount", "rowcount", "on", "off", "trim", "rtrim",
+            "ltrim", "ceil", "floor", "use", "references", "database", "transaction", "tran", "case",
+            "when", "then", "isnull", "nvl"};
+        QStringList alternatives;
+        for (const char* w : kWords) alternatives << QRegularExpression::escape(w).replace("\\ ", "\\s+");
+        words_.setPattern("\\b(" + alternatives.join("|") + ")\\b|\\bsp_\\w*|>=|<=|!=|<>|[<>=]");
+        words_.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
+    }
+
+protected:
+    void highlightBlock(const QString& text) override {
+        setCurrentBlockState(0);
+        if (!*enabled_) return;
+        QTextCharFormat comment;
+        comment.setForeground(QColor(128, 0, 0));
+        int from = 0;
+        if (previousBlockState() == 1) {
+            int close = text.indexOf("*/");
+            int end = close < 0 ? text.size() : close + 2;
+            setFormat(0, end, comment);
+            if (close < 0) {
+                setCurrentBlockState(1);
+                return;
+            }
+            from = end;
+        }
+        for (auto it = words_.globalMatch(text, from); it.hasNext();) {
+            QRegularExpressionMatch m = it.next();
+            int start = static_cast<int>(m.capturedStart());
+            int line = text.indexOf("--", from);
+            int block = text.indexOf("/*", from);
+            if (line >= 0 && line < start && (block < 0 || line < block)) {
+                setFormat(line, text.size() - line, comment);
+                return;
+            }
+            if (block >= 0 && block < start) {
+                int close = text.indexOf("*/", block + 2);
+                setFormat(block, (close < 0 ? text.size() : close + 2) - block, comment);
+                if (close < 0) {
+                    setCurrentBlockState(1);
+                    return;
+                }
+                from = close + 2;
+                it = words_.globalMatch(text, from);
+                continue;
+            }
+            QTextCharFormat format;
+            format.setForeground(WordColor(m.captured().toUpper(), QColor(0, 0, 255)));
+            setFormat(start, static_cast<int>(m.capturedLength()), format);
+        }
+        int line = text.indexOf("--", from);
+        if (line >= 0) setFormat(line, text.size() - line, comment);
+    }
+
+private:
+    const bool* enabled_;
+    QRegularExpression words_;
+};
+
+std::vector<std::string> EditorLines(const QString& text) {
+    std::vector<std::string> lines;
+    if (text.isEmpty()) return lines;
+    for (const QString& line : text.split(QChar('\n'))) lines.push_back(line.toStdString());
+    return lines;
+}
+
+QColor FormColor(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+
+std::string ClientProgram(ClientKind kind) {
+    if (!FData) return {};
+    switch (kind) {
+        case ClientKind::SqlServer: return FData->OsqlSlot;
+        case ClientKind::Oracle: return FData->SqlPlusSlot;
+        default: return FData->IsqlSlot;
+    }
+}
+
+}  // namespace
+
+TFSqlRun::TFSqlRun(const std::string& windowKey, QWidget* parent) : ModuleWindow("SQL", windowKey, parent) {
+    FSqlRun = this;
+    BuildForm();
+}
+
+TFSqlRun::~TFSqlRun() {
+    if (odbcRun_) odbcRun_->Cancel();
+    odbcRun_.reset();
+    clientCancel_ = true;
+    if (clientWorker_.joinable()) clientWorker_.join();
+    if (FSqlRun == this) FSqlRun = nullptr;
+}
+
+ModuleWindow* CreateSqlWindow(const std::string& windowKey) { return new TFSqlRun(windowKey); }
+
+void TFSqlRun::BuildForm() {
+    resize(945, 400);
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(4, 4, 4, 4);
+    auto button = [&](QToolButton*& b, const char* name, const char* caption, const char* hint) {
+        b = new QToolButton(Panel1);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setToolTip(hint);
+        bar->addWidget(b);
+    };
+    button(SBPrev, "SBPrev", "<", "Goto Previous Query");
+    button(SBRun, "SBRun", "Run", "Execute Query (F5)");
+    button(SBNext, "SBNext", ">", "Goto Next Query");
+    button(SBClearHist, "SBClearHist", "Clear", "Clear History");
+    button(SBCust, "SBCust", "Cust", "Customize");
+    button(SBToggle, "SBToggle", "Toggle", "Toggle");
+    button(SBHighLight, "SBHighLight", "HL", "Syntax HighLight");
+    button(SBQAdd, "SBQAdd", "U+", "Add SQL To Brisa Universe");
+    button(SBQSelect, "SBQSelect", "U?", "Get SQL From Brisa Universe");
+    button(SBCancel, "SBCancel", "Cancel", "");
+    button(SBHelp, "SBHelp", "Help", "");
+    SBPrev->setEnabled(false);
+    SBNext->setEnabled(false);
+    CBoxAutoRun = new QCheckBox("AutoRun", Panel1);
+    EAutoRun = new QLineEdit("60", Panel1);
+    EAutoRun->setMaximumWidth(50);
+    LAutoRun = new QLabel("Sec", Panel1);
+    CBoxMulti = new QCheckBox("Multiple Result Sets", Panel1);
+    CBoxNative = new QCheckBox("Use Native Client", Panel1);
+    EAutoRun->hide();
+    LAutoRun->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{CBoxAutoRun, EAutoRun, LAutoRun, CBoxMulti, CBoxNative})
+        bar->addWidget(w);
+    bar->addStretch();
+    top->addWidget(Panel1);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    auto* panel3 = new QWidget(splitter);
+    auto* editorRow = new QHBoxLayout(panel3);
+    editorRow->setContentsMargins(0, 0, 0, 0);
+    editorRow->setSpacing(0);
+    QFont courier("Courier New");
+    courier.setStyleHint(QFont::Monospace);
+    courier.setPixelSize(13);
+    RichEdit4 = new QPlainTextEdit(panel3);
+    RichEdit4->setObjectName("RichEdit4");
+    RichEdit4->setReadOnly(true);
+    RichEdit4->setFixedWidth(40);
+    RichEdit4->setFont(courier);
+    RichEdit4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit4->setFrameShape(QFrame::NoFrame);
+    RichEdit4->setBackgroundRole(QPalette::Window);
+    RichEdit1 = new QPlainTextEdit(panel3);
+    RichEdit1->setObjectName("RichEdit1");
+    RichEdit1->setFont(courier);
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editorRow->addWidget(RichEdit4);
+    editorRow->addWidget(RichEdit1);
+    SG1 = new StringGridView(splitter);
+    SG1->setObjectName("SG1");
+    QFont gridFont = courier;
+    gridFont.setPixelSize(11);
+    SG1->setFont(gridFont);
+    SG1->Grid().SetColCount(2);
+    SG1->Grid().SetRowCount(2);
+    SG1->Grid().SetDefaultColWidth(34);
+    SG1->Grid().SetDefaultRowHeight(18);
+    SG1->SetRangeSelect(true);
+    SG1->SetColSizing(true);
+    splitter->addWidget(panel3);
+    splitter->addWidget(SG1);
+    splitter->setSizes({208, 300});
+    top->addWidget(splitter, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    const int widths[] = {100, 180, 120, 150, 200, 200};
+    for (int w : widths) {
+        auto* label = new QLabel(StatusBar1);
+        label->setMinimumWidth(w);
+        StatusBar1->addWidget(label);
+        StatusPanels.push_back(label);
+    }
+    top->addWidget(StatusBar1);
+
+    PMHist = new QMenu(this);
+    PMHist->addAction("Go To Line#");
+    PMHist->addSeparator();
+    QAction* retrive = PMHist->addAction("Retrive History");
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PMHist->popup(RichEdit1->mapToGlobal(p)); });
+    PopupMenu19 = new QMenu(this);
+    QAction* selectAll = PopupMenu19->addAction("SelectAll");
+    QAction* selectCur = PopupMenu19->addAction("Select Current Cell");
+    SG1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu19->popup(SG1->viewport()->mapToGlobal(p)); });
+
+    Timer11 = new QTimer(this);
+    Timer11->setInterval(2000);
+    Timer12 = new QTimer(this);
+    Timer1s1 = new QTimer(this);
+    Timer1s1->setInterval(200);
+    Timer1Q = new QTimer(this);
+    Timer1Q->setInterval(1000);
+
+    connect(SBRun, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBRunClick));
+    connect(SBCancel, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBCancelClick));
+    connect(SBPrev, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBPrevClick));
+    connect(SBNext, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBNextClick));
+    connect(SBClearHist, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBClearHistClick));
+    connect(SBHelp, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBHelpClick));
+    connect(SBCust, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBCustClick));
+    connect(SBQAdd, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBQAddClick));
+    connect(SBQSelect, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBQSelectClick));
+    connect(retrive, &QAction::triggered, this, Guarded(this, &TFSqlRun::PMHist1Click));
+    connect(selectAll, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectAll1Click));
+    connect(selectCur, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectCurCell1Click));
+    connect(CBoxAutoRun, &QCheckBox::clicked, this, Guarded(this, &TFSqlRun::CBoxAutoRunClick));
+    connect(EAutoRun, &QLineEdit::textChanged, this, Guarded(this, &TFSqlRun::EAutoRunChange));
+    connect(Timer11, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer11Timer));
+    connect(Timer12, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer12Timer));
+    connect(Timer1s1, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer1s1Timer));
+    connect(Timer1Q, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer1QTimer));
+    connect(RichEdit1, &QPlainTextEdit::cursorPositionChanged, this,
+            Guarded(this, &TFSqlRun::RichEdit1SelectionChange));
+    // The line numbers scroll with the editor.
+    connect(RichEdit1->verticalScrollBar(), &QScrollBar::valueChanged, RichEdit4->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(SG1, &StringGridView::DblClick, this, Guarded(this, &TFSqlRun::SG1DblClick));
+    connect(SG1, &StringGridView::Click, this, Guarded(this, &TFSqlRun::SG1Click));
+    connect(SG1, &StringGridView::KeyPress, this, Guarded([this](const QString& t) { SG1KeyPress(t); }));
+    SG1->OnSelectCell = [this](int col, int row, bool& canSelect) {
+        RunGuarded([&] { SG1SelectCell(col, row, canSelect); });
+    };
+    auto cellAt = [this](int x, int y) {
+        int col = -1, row = -1;
+        SG1->MouseToCell(x, y, col, row);
+        return row;
+    };
+    connect(SG1, &StringGridView::MouseDown, this, Guarded([this, cellAt](Qt::MouseButton, Qt::KeyboardModifiers,
+                                                                          int x, int y) {
+                GridHeaderMouseDown(SG1->Grid(), cellAt(x, y));
+            }));
+    connect(SG1, &StringGridView::MouseMove, this, Guarded([this, cellAt](Qt::KeyboardModifiers, int x, int y) {
+                GridHeaderMouseMove(SG1->Grid(), cellAt(x, y));
+            }));
+    connect(SG1, &StringGridView::MouseUp, this, Guarded([this, cellAt](Qt::MouseButton, Qt::KeyboardModifiers,
+                                                                        int x, int y) {
+                GridHeaderMouseUp(SG1->Grid(), cellAt(x, y));
+            }));
+    // Title rows of later result sets are painted like the title row.
+    SG1->OnDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int row) {
+        if (row == 0 || col == 0 || option.state.testFlag(QStyle::State_Selected)) return false;
+        if (SG1->Grid().CellView(0, row).find("b@") == std::string_view::npos) return false;
+        painter->fillRect(option.rect, option.palette.button());
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(option.palette.windowText().color());
+        painter->drawText(option.rect.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::TextWordWrap,
+                          Q(SG1->Grid().Cells(col, row)));
+        return true;
+    };
+    for (QKeySequence key : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_E)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, Guarded(this, &TFSqlRun::SBRunClick));
+    }
+    highlighter_ = new SqlHighlighter(RichEdit1->document(), &highlight_);
+    Timer11->start();
+    Timer1s1->start();
+}
+
+std::string TFSqlRun::InstallPath(const std::string& name) const {
+    std::string dir = FData ? FData->InstallDirSlot : std::string();
+    return dir.empty() ? name : dir + "/" + name;
+}
+
+std::string TFSqlRun::StatusText(int panel) const {
+    return StatusPanels[static_cast<size_t>(panel)]->text().toStdString();
+}
+
+void TFSqlRun::ShowWarning(const std::string& text) { AppDialogs().ShowMessage(MaskSecrets(text)); }
+
+void TFSqlRun::showEvent(QShowEvent* event) {
+    ModuleWindow::showEvent(event);
+    if (firstShown_) return;
+    firstShown_ = true;
+    RunGuarded([this] {
+        RichEdit1->clear();
+        QStringList numbers;
+        for (int i = 1; i <= 999; ++i) numbers << QString::number(i);
+        RichEdit4->setPlainText(numbers.join('\n'));
+        SG1->Grid().SetCells(0, 0, "#Sr");
+        setOptions_.clear();
+        StatusPanels[0]->setText(Q(Session().Login));
+        if (FileExists(InstallPath(kSettingsFile)) && Session().TypeCode != "REP") ApplySettingsStep();
+        LoadSqlHistory();
+        editorReady_ = true;
+        RichEdit1->setFocus();
+    });
+}
+
+void TFSqlRun::closeEvent(QCloseEvent* event) {
+    if (odbcRun_) odbcRun_->Cancel();
+    clientCancel_ = true;
+    ModuleWindow::closeEvent(event);
+}
+
+void TFSqlRun::keyPressEvent(QKeyEvent* event) { ModuleWindow::keyPressEvent(event); }
+
+void TFSqlRun::ApplySettingsStep() {
+    std::vector<std::string> lines;
+    if (!ReadTextLines(InstallPath(kSettingsFile), lines)) return;
+    const std::string& type = Session().TypeCode;
+    std::optional<SqlWindowSettings> settings = FindSettings(lines, type);
+    if (!settings) return;
+    AppliedSettings a = ApplySettings(type, *settings);
+    QFont editorFont = RichEdit1->font();
+    if (a.editorFont) editorFont.setFamily(Q(*a.editorFont));
+    if (a.editorFontSize && *a.editorFontSize > 0) editorFont.setPointSize(*a.editorFontSize);
+    RichEdit1->setFont(editorFont);
+    QPalette editorPalette = RichEdit1->palette();
+    if (a.editorColor) editorPalette.setColor(QPalette::Text, FormColor(*a.editorColor));
+    if (a.editorBgColor) editorPalette.setColor(QPalette::Base, FormColor(*a.editorBgColor));
+    RichEdit1->setPalette(editorPalette);
+    QFont gridFont = SG1->font();
+    if (a.gridFont) gridFont.setFamily(Q(*a.gridFont));
+    if (a.gridFontSize && *a.gridFontSize > 0) gridFont.setPointSize(*a.gridFontSize);
+    SG1->setFont(gridFont);
+    QPalette gridPalette = SG1->palette();
+    if (a.gridColor) gridPalette.setColor(QPalette::Text, FormColor(*a.gridColor));
+    if (a.gridBgColor) gridPalette.setColor(QPalette::Base, FormColor(*a.gridBgColor));
+    SG1->setPalette(gridPalette);
+    setOptions_ = a.setOptions;
+    rowCountCommand_ = a.rowCountCommand;
+    CBoxNative->setChecked(a.native);
+    separator_ = a.separator;
+    highlight_ = a.highlight;
+    highlighter_->rehighlight();
+    WriteTextLines(InstallPath(kSetOptionsFile), setOptions_);
+    if (!a.warnings.empty()) {
+        std::string text;
+        for (const std::string& w : a.warnings) text += (text.empty() ? "" : "\n") + w;
+        ShowWarning(text);
+    }
+}
+
+void TFSqlRun::SwitchRunState(const std::string& word) {
+    if (word == "D") {
+        Timer1Q->stop();
+        Timer1s1->stop();
+        SBRun->setEnabled(true);
+    } else {
+        Timer1s1->start();
+    }
+}
+
+void TFSqlRun::SBRunClick() { Run(false); }
+
+void TFSqlRun::AutoRun() { Run(true); }
+
+void TFSqlRun::Run(bool fromTimer) {
+    // A second start while a run still waits would share the grid and the work files: refused.
+    if (runInProgress_) return;
+    // Run by the user: the window is active, so the session record holds its session. An auto-run
+    // of a window in the background keeps the copy it has.
+    if (!fromTimer) ReloadSession();
+    std::string confirm = fromTimer ? Session().ConfirmAction : (FData ? FData->EConfirm : std::string());
+    if (confirm == "Y" &&
+        AppDialogs().MessageBox("Are you sure execute query ?", "Confirm Action Warning", dlg::kYesNo,
+                                MsgDlgType::Warning) != DialogButton::Yes) {
+        return;
+    }
+    SwitchRunState("E");
+    StatusPanels[1]->clear();
+    if (FileExists(InstallPath(kSettingsChangedFile))) {
+        DeleteFileIfExists(InstallPath(kSettingsChangedFile));
+        ApplySettingsStep();
+    }
+    runFailed_ = 0;
+    cancelState_ = 0;
+    runInProgress_ = false;
+    startTime_ = static_cast<long long>(std::time(nullptr));
+    QTextCursor cursor = RichEdit1->textCursor();
+    if (cursor.hasSelection()) {
+        QString selected = cursor.selectedText().replace(QChar(0x2029), QChar('\n'));
+        QApplication::clipboard()->setText(selected);
+        runText_ = EditorLines(selected);
+    } else {
+        runText_ = EditorLines(RichEdit1->toPlainText());
+    }
+    WriteTextLines(InstallPath("wh9.qry"), runText_);
+    SBRun->setEnabled(false);
+    StringGrid& grid = SG1->Grid();
+    grid.Clear();
+    grid.SetColCount(2);
+    grid.SetRowCount(1000);
+    std::vector<std::string> statements = BuildStatementList(runText_);
+    // An empty editor runs nothing (the clipboard is not a source of SQL).
+    if (NothingToRun(statements)) {
+        ShowWarning("NO SQL ?");
+        SBRun->setEnabled(true);
+        SwitchRunState("D");
+        return;
+    }
+    SG1->SetTopRow(0);
+    const std::string type = Session().TypeCode;
+    bool native = CBoxNative->isChecked();
+    if (!setOptions_.empty() && setOptions_.size() >= 7 && type != "ORA" && type != "REP" && native) {
+        statements = PrependSetCommands(statements, {setOptions_[4], setOptions_[5], setOptions_[6]});
+    }
+    StatusPanels[3]->setText(Q("Duration: " + DurationText(0)));
+    runInProgress_ = true;
+    if (native || type == "REP") StartClientRun(statements);
+    else StartOdbcRun(statements);
+}
+
+void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
+    Timer11->start();
+    lastReportedRow_ = 0;
+    std::string connStr = SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
+    int timeout = FData ? FData->LoginTimeout : 30;
+    odbcRun_ = std::make_unique<OdbcGridRun>();
+    drainPosted_ = false;
+    QPointer<TFSqlRun> self(this);
+    odbcRun_->Start(connStr, timeout, OdbcBatchText(statements), [this, self] {
+        if (drainPosted_.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            this, [self] { if (self) RunGuarded([&] { self->DrainOdbc(); }); }, Qt::QueuedConnection);
+    });
+}
+
+void TFSqlRun::DrainOdbc() {
+    drainPosted_ = false;
+    if (!odbcRun_) return;
+    bool finished = odbcRun_->finished();
+    StringGrid& grid = SG1->Grid();
+    for (GridRowBatch& batch : odbcRun_->TakeBatches()) batch.ApplyTo(grid);
+    int rows = grid.RowCount();
+    if (rows / 1001 != lastReportedRow_ / 1001) StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(rows)));
+    lastReportedRow_ = rows;
+    if (finished) EndOdbcRun();
+}
+
+void TFSqlRun::EndOdbcRun() {
+    GridRunSummary summary = odbcRun_->Summary();
+    for (GridRowBatch& batch : odbcRun_->TakeBatches()) batch.ApplyTo(SG1->Grid());
+    odbcRun_.reset();
+    for (const std::string& text : summary.connectErrors) ShowWarning("Error:1 > " + text);
+    runFailed_ = summary.resultState;
+    if (summary.cancelled) cancelState_ = 2;
+    StringGrid& grid = SG1->Grid();
+    for (size_t k = 0; k < summary.setStartRows.size(); ++k) {
+        grid.SetCells(0, summary.setStartRows[k], "b@" + std::to_string(k + 1));
+    }
+    int finalRows = summary.nextRow;
+    int nextRow = summary.nextRow == 0 ? 1 : summary.nextRow;
+    StatusPanels[1]->setText(Q("Rows Affected: " + std::to_string(nextRow - 1)));
+    FinishResultGrid(finalRows);
+    runInProgress_ = false;
+    if (runFailed_ != 1) SaveRunToHistory();
+}
+
+void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
+    Timer11->start();
+    const SessionCopy& s = Session();
+    std::optional<ClientKind> kind = ClientKindFromType(s.TypeCode);
+    if (!kind) {
+        ShowWarning("No command-line client for the server type '" + s.TypeCode + "'.");
+        runFailed_ = 1;
+        runInProgress_ = false;
+        FinishResultGrid(0);
+        return;
+    }
+    std::vector<std::string> script =
+        NativeRunScript(statements, *kind, s.WorkOutFile, separator_, s.Database, rowCountCommand_);
+    DeleteFileIfExists(InstallPath(s.WorkOutFile));
+    Status written = WriteTextLines(InstallPath(s.WorkSqlFile), script);
+    if (!written) {
+        ShowWarning(written.message());
+        runFailed_ = 1;
+        runInProgress_ = false;
+        FinishResultGrid(0);
+        return;
+    }
+    ClientLogin login;
+    login.kind = *kind;
+    login.program = ClientProgram(*kind);
+    login.login = s.Login;
+    login.password = s.Password;
+    login.server = s.Server;
+    login.host = s.Host;
+    SetLoginFlags(login, s.LoginFlags);
+    ClientScriptOptions options;
+    options.scriptFile = s.WorkSqlFile;
+    options.outputFile = s.WorkOutFile;
+    options.separator = separator_;
+    options.headings = true;
+    ClientInvocation invocation = ClientScriptCommand(login, options);
+    clientReader_ = std::make_unique<ClientGridReader>(*kind, separator_);
+    clientTail_.Reset(InstallPath(s.WorkOutFile));
+    clientCancel_ = false;
+    clientDone_ = false;
+    if (clientWorker_.joinable()) clientWorker_.join();
+    std::string workDir = FData ? FData->InstallDirSlot : std::string();
+    std::string outputFile = s.WorkOutFile;
+    clientWorker_ = std::thread([this, invocation, workDir, outputFile] {
+        ClientRunOptions runOptions;
+        runOptions.workDir = workDir;
+        runOptions.cancel = &clientCancel_;
+        clientResult_ = RunClientCommand(invocation, runOptions, outputFile);
+        clientDone_ = true;
+    });
+    Timer1Q->setInterval(200);
+    Timer1Q->start();
+}
+
+void TFSqlRun::Timer1QTimer() {
+    if (!clientReader_) {
+        Timer1Q->stop();
+        return;
+    }
+    bool done = clientDone_.load();
+    std::vector<std::string> lines;
+    clientTail_.Poll(lines, done);
+    bool carryOn = clientReader_->Consume(lines, SG1->Grid(), [this] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return cancelState_ == 1;
+    });
+    StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(clientReader_->NextRow())));
+    if (!carryOn) {
+        // Cancel: the client is terminated (then killed); the rows shown so far stay.
+        clientCancel_ = true;
+        cancelState_ = 2;
+    }
+    if (done || !carryOn) EndClientRun();
+}
+
+void TFSqlRun::EndClientRun() {
+    Timer1Q->stop();
+    if (clientWorker_.joinable()) clientWorker_.join();
+    if (!clientResult_.status && !clientResult_.cancelled && cancelState_ == 0) {
+        runFailed_ = 1;
+        ShowWarning(clientResult_.status.message());
+    }
+    bool failed = clientReader_->failed() || runFailed_ == 1 || clientResult_.error;
+    runFailed_ = failed ? 1 : 0;
+    SwitchRunState("D");
+    runInProgress_ = false;
+    clientReader_->Finish(SG1->Grid());
+    std::string count = clientReader_->countText();
+    StatusPanels[1]->setText(Q(count.empty() ? std::string(" ") : count));
+    StatusPanels[3]->setText(
+        Q("Duration: " + DurationText(static_cast<long long>(std::time(nullptr)) - startTime_)));
+    if (runFailed_ == 0) SaveRunToHistory();
+    FinishResultGrid(clientReader_->NextRow());
+    clientReader_.reset();
+}
+
+void TFSqlRun::FinishResultGrid(int rowCount) {
+    StatusPanels[2]->setText("Resizing Column Width....");
+    FinishGridLayout(SG1->Grid(), rowCount);
+    SG1->Model()->Flush();
+    SBRun->setEnabled(true);
+    StatusPanels[4]->setText(Q("RunDate: " + DateTimeToStr(Now())));
+    StatusPanels[3]->setText(
+        Q("Duration: " + DurationText(static_cast<long long>(std::time(nullptr)) - startTime_)));
+    StatusPanels[2]->setText(" ");
+    runInProgress_ = false;
+    SwitchRunState("D");
+}
+
+void TFSqlRun::SBCancelClick() {
+    cancelState_ = 0;
+    if (runInProgress_) {
+        if (AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning", dlg::kYesNo, MsgDlgType::Warning) ==
+            DialogButton::No) {
+            return;
+        }
+        cancelState_ = 1;
+        if (odbcRun_) odbcRun_->Cancel();
+        clientCancel_ = true;
+        return;
+    }
+    close();
+}
+
+bool TFSqlRun::WaitRunEnded(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (runInProgress_ && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (clientReader_) Timer1QTimer();
+    }
+    return !runInProgress_;
+}
+
+void TFSqlRun::SaveRunToHistory() {
+    if (runFailed_ == 1) return;
+    std::string file = HistoryFileName(Session().TypeCode);
+    if (file.empty()) return;
+    std::string separator = HistorySeparatorLine(Session().TypeCode, Session().Server, Session().Database,
+                                                 Session().Login, StatusText(1), StatusText(3),
+                                                 DateTimeToStr(Now()));
+    bool added = false;
+    std::vector<std::string> entries;
+    Status status = AppendHistoryEntry(InstallPath(file), runText_, separator, entries, added);
+    if (!status) {
+        ShowWarning(status.message());
+        return;
+    }
+    history_ = entries;
+    historyPosition_ = static_cast<int>(history_.size());
+    if (!history_.empty()) SBPrev->setEnabled(true);
+}
+
+void TFSqlRun::LoadSqlHistory() {
+    std::string file = HistoryFileName(Session().TypeCode);
+    history_.clear();
+    historyPosition_ = 0;
+    if (file.empty()) return;
+    HistoryFile loaded;
+    Status status = LoadHistoryFile(InstallPath(file), loaded);
+    if (!status) {
+        ShowWarning(status.message());
+        return;
+    }
+    history_ = loaded.entries;
+    SetEditorLines(loaded.editorLines);
+    historyPosition_ = static_cast<int>(history_.size());
+    if (!history_.empty()) {
+        SBPrev->setEnabled(true);
+        SBNext->setEnabled(false);
+    }
+}
+
+void TFSqlRun::SetEditorLines(const std::vector<std::string>& lines) {
+    QStringList text;
+    for (const std::string& line : lines) text << Q(line);
+    RichEdit1->setPlainText(text.join('\n'));
+}
+
+void TFSqlRun::ShowHistoryEntry(bool keepBlank) {
+    SetEditorLines(HistoryEntryLines(history_[static_cast<size_t>(historyPosition_ - 1)], keepBlank));
+}
+
+void TFSqlRun::SBPrevClick() {
+    editorReady_ = false;
+    --historyPosition_;
+    if (historyPosition_ > 0 && historyPosition_ <= HistoryCount()) {
+        SBPrev->setEnabled(true);
+        SBNext->setEnabled(true);
+        ShowHistoryEntry(false);
+        if (historyPosition_ == 1) SBPrev->setEnabled(false);
+    } else if (historyPosition_ < 0) {
+        historyPosition_ = 0;
+    }
+    editorReady_ = true;
+}
+
+void TFSqlRun::SBNextClick() {
+    editorReady_ = false;
+    ++historyPosition_;
+    if (historyPosition_ <= HistoryCount() && historyPosition_ > 0) {
+        SBPrev->setEnabled(true);
+        SBNext->setEnabled(true);
+        ShowHistoryEntry(true);
+        if (historyPosition_ == HistoryCount()) SBNext->setEnabled(false);
+    } else if (historyPosition_ > HistoryCount()) {
+        historyPosition_ = HistoryCount();
+    }
+    editorReady_ = true;
+}
+
+void TFSqlRun::SBClearHistClick() {
+    bool dayFirst = FData && FData->DateOrderSlot == "d";
+    SetShortDateFormat(ShortDateFormatFor(dayFirst ? "d" : "m"));
+    std::string suffix = HistoryArchiveSuffix(DateToStr(Now()), dayFirst);
+    if (AppDialogs().MessageBox("Are you sure, Remove Histroy ?", "Warning", dlg::kYesNo, MsgDlgType::Warning) !=
+        DialogButton::Yes) {
+        return;
+    }
+    std::string file = HistoryFileName(Session().TypeCode);
+    if (!file.empty() && FileExists(InstallPath(file))) {
+        Status status = ArchiveHistoryFile(InstallPath(file), suffix);
+        if (!status) ShowWarning(status.message());
+        history_.clear();
+        historyPosition_ = 0;
+    }
+    SBPrev->setEnabled(false);
+    SBNext->setEnabled(false);
+}
+
+void TFSqlRun::PMHist1Click() {
+    // Written from its own buffer: the run text stays what the history records.
+    WriteTextLines(InstallPath("histfile9"), {"HistFile", HistoryFileName(Session().TypeCode)});
+    if (FData) FData->CommandSlot.Post("ShowBEdit");
+}
+
+void TFSqlRun::SBHelpClick() {
+    WriteTextLines(InstallPath("help9.txt"), {"DBMS", "SQL"});
+    if (FData) FData->CommandSlot.Post("ShowHelp");
+}
+
+void TFSqlRun::SBCustClick() {
+    if (FData) FData->CommandSlot.Post("ShowSQLCustomize");
+}
+
+void TFSqlRun::SBQAddClick() {
+    if (runText_.empty() || runFailed_ == 1) {
+        ShowWarning("Only Successfully Executed Query can be Added to the Brisa Universe");
+        return;
+    }
+    if (FData) FData->CommandSlot.Post("ShowWHAdd");
+}
+
+void TFSqlRun::SBQSelectClick() {
+    if (FData) FData->CommandSlot.Post("ShowWHSelect");
+}
+
+void TFSqlRun::SG1DblClick() {
+    StringGrid& grid = SG1->Grid();
+    if (selRow_ == 0 && selCol_ > 0) {
+        SortGridByColumn(grid, selCol_, sortCount_);
+    } else if (runFailed_ == 1) {
+        int line = ErrorLineNumber(grid.Cells(selCol_, selRow_));
+        QTextBlock block = RichEdit1->document()->findBlockByNumber(line - 1);
+        if (line > 0 && block.isValid()) {
+            QTextCursor cursor(block);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            RichEdit1->setTextCursor(cursor);
+        }
+    }
+    grid.SetFixedRows(1);
+}
+
+void TFSqlRun::SG1KeyPress(const QString& text) {
+    if (text.isEmpty() || !text[0].isPrint()) return;
+    char key = text.toStdString()[0];
+    SearchGridByKey(SG1->Grid(), searchCol_, searchPosition_, key, visibleRows_,
+                    [this] { SG1->SetTopRow(0); }, [this] { SG1->SetTopRow(SG1->TopRow() + 1); });
+}
+
+void TFSqlRun::SG1SelectCell(int col, int row, bool&) {
+    selCol_ = col;
+    selRow_ = row;
+    searchCol_ = col;
+    searchPosition_ = 0;
+    SG1->Grid().SetFixedRows(1);
+}
+
+void TFSqlRun::SG1Click() { selectAll_ = false; }
+
+void TFSqlRun::SelectAll1Click() {
+    StringGrid& grid = SG1->Grid();
+    selectAll_ = !selectAll_;
+    if (selectAll_) SG1->SetSelection({1, 1, grid.ColCount() - 1, grid.RowCount() - 1});
+    else SG1->SetSelection({1, 1, 1, 1});
+}
+
+void TFSqlRun::SelectCurCell1Click() {
+    SG1->SetSelection({searchCol_, 1, searchCol_, SG1->Grid().RowCount() - 1});
+}
+
+void TFSqlRun::Timer11Timer() {
+    if (runInProgress_) {
+        StatusPanels[3]->setText(
+            Q("Duration: " + DurationText(static_cast<long long>(std::time(nullptr)) - startTime_)));
+    }
+    std::vector<std::string> lines;
+    if (FileExists(InstallPath("childinsert9"))) {
+        ReadTextLines(InstallPath("childinsert9"), lines);
+        // The request is consumed even when its file cannot be read, so it fails once, not every tick.
+        DeleteFileIfExists(InstallPath("childinsert9"));
+        std::vector<std::string> insert;
+        Status status = lines.empty() ? Status::Error("childinsert9 names no file")
+                                      : ReadTextLines(lines[0], insert);
+        if (!status) {
+            ShowWarning(status.message());
+        } else {
+            QTextCursor cursor = RichEdit1->textCursor();
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            QString text;
+            for (const std::string& line : insert) text += Q(line) + "\n";
+            cursor.insertText(text);
+        }
+    }
+    if (FileExists(InstallPath("openfile9")) && ReadTextLines(InstallPath("openfile9"), lines)) {
+        StatusPanels[4]->setText(lines.empty() ? QString() : Q(lines[0]));
+        DeleteFileIfExists(InstallPath("openfile9"));
+    }
+    if (FileExists(InstallPath("BOL9")) && ReadTextLines(InstallPath("BOL9"), lines)) {
+        DeleteFileIfExists(InstallPath("BOL9"));
+        std::string prefix = lines.empty() ? std::string() : SubString(lines[0], 5, 1 << 30);
+        std::vector<std::string> editor = EditorLines(RichEdit1->toPlainText());
+        for (std::string& line : editor) line = prefix + line;
+        SetEditorLines(editor);
+    }
+}
+
+void TFSqlRun::CBoxAutoRunClick() {
+    bool on = CBoxAutoRun->isChecked();
+    EAutoRun->setVisible(on);
+    LAutoRun->setVisible(on);
+    if (!on) {
+        Timer12->stop();
+        return;
+    }
+    int seconds = 0;
+    if (!TryStrToInt(Trim(EAutoRun->text().toStdString()), seconds)) {
+        ShowWarning("'" + EAutoRun->text().toStdString() + "' is not a valid integer value");
+        return;
+    }
+    Timer12->setInterval(seconds * 1000);
+    if (seconds > 0) Timer12->start();
+}
+
+void TFSqlRun::EAutoRunChange() {
+    int seconds = 0;
+    // While the user retypes the number the text may be empty: the interval stays as it was.
+    if (TryStrToInt(Trim(EAutoRun->text().toStdString()), seconds)) Timer12->setInterval(seconds * 1000);
+}
+
+void TFSqlRun::Timer12Timer() {
+    if (runInProgress_) return;
+    int seconds = 0;
+    if (!TryStrToInt(Trim(EAutoRun->text().toStdString()), seconds)) {
+        ShowWarning("'" + EAutoRun->text().toStdString() + "' is not a valid integer value");
+        return;
+    }
+    Timer12->setInterval(seconds * 1000);
+    AutoRun();
+}
+
+void TFSqlRun::Timer1s1Timer() {
+    if (!FData || FData->SettingsChangedSlot != "2") return;
+    FData->SettingsChangedSlot.clear();
+    if (!FileExists(InstallPath(kSettingsFile)) || Session().TypeCode == "REP") return;
+    ApplySettingsStep();
+}
+
+void TFSqlRun::RichEdit1SelectionChange() {
+    if (!editorReady_) return;
+    QTextCursor cursor = RichEdit1->textCursor();
+    int line = cursor.blockNumber();
+    int column = cursor.positionInBlock();
+    StatusPanels[2]->setText(Q("Line: " + std::to_string(line + 1) + " , " + std::to_string(column + 1)));
+    RichEdit4->verticalScrollBar()->setValue(RichEdit1->verticalScrollBar()->value());
+}

@@ -1,0 +1,160 @@
+// TFSqlRun, the SQL window: an editor, a result grid and a status bar over the session the window
+// was opened with. Run sends the editor's text (or its selection) either over ODBC as one batch,
+// every result set, message and row count landing in SG1, or through the session's command-line
+// client (isql, osql, sqlplus), whose output streams into SG1 while the client runs. Cancel stops
+// either (the statement is cancelled; the client is terminated, then killed). Successful runs go
+// to the server type's history file; the window's settings come from sqlcust.dat.
+//
+// Threading: the window lives on the UI thread; the ODBC batch and the client run on worker
+// threads and hand rows back through queued calls and the output timer, so the window paints and
+// answers Cancel while rows arrive.
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/client/clientrunner.h"
+#include "common/modulewindow/modulewindow.h"
+#include "platform/ui/stringgridview.h"
+#include "sqlwindow/clientreader.h"
+#include "sqlwindow/gridrun.h"
+#include "sqlwindow/settings.h"
+
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+class QSyntaxHighlighter;
+
+class TFSqlRun : public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit TFSqlRun(const std::string& windowKey, QWidget* parent = nullptr);
+    ~TFSqlRun() override;
+
+    // Controls, by their given names.
+    QWidget* Panel1 = nullptr;
+    QToolButton *SBPrev = nullptr, *SBRun = nullptr, *SBNext = nullptr, *SBClearHist = nullptr,
+                *SBCust = nullptr, *SBToggle = nullptr, *SBHighLight = nullptr, *SBQAdd = nullptr,
+                *SBQSelect = nullptr, *SBCancel = nullptr, *SBHelp = nullptr;
+    QCheckBox *CBoxAutoRun = nullptr, *CBoxMulti = nullptr, *CBoxNative = nullptr;
+    QLineEdit* EAutoRun = nullptr;
+    QLabel* LAutoRun = nullptr;
+    QPlainTextEdit* RichEdit1 = nullptr;  // the editor
+    QPlainTextEdit* RichEdit4 = nullptr;  // line numbers beside it
+    StringGridView* SG1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    std::vector<QLabel*> StatusPanels;  // panels 0 to 5
+    QMenu* PMHist = nullptr;
+    QMenu* PopupMenu19 = nullptr;
+    QTimer* Timer11 = nullptr;   // 2000 ms: duration, hand-off files
+    QTimer* Timer12 = nullptr;   // auto-run
+    QTimer* Timer1s1 = nullptr;  // 200 ms: settings reload
+    QTimer* Timer1Q = nullptr;   // client output into the grid
+
+    // Handlers.
+    void SBRunClick();
+    void SBCancelClick();
+    void SBPrevClick();
+    void SBNextClick();
+    void SBClearHistClick();
+    void PMHist1Click();
+    void SBHelpClick();
+    void SBCustClick();
+    void SBQAddClick();
+    void SBQSelectClick();
+    void SG1DblClick();
+    void SG1KeyPress(const QString& text);
+    void SG1SelectCell(int col, int row, bool& canSelect);
+    void SG1Click();
+    void SelectAll1Click();
+    void SelectCurCell1Click();
+    void Timer11Timer();
+    void Timer12Timer();
+    void Timer1s1Timer();
+    void Timer1QTimer();
+    void CBoxAutoRunClick();
+    void EAutoRunChange();
+    void RichEdit1SelectionChange();
+
+    // State tests and the end-to-end test read.
+    bool RunInProgress() const { return runInProgress_; }
+    int RunFailed() const { return runFailed_; }
+    const std::vector<std::string>& RunText() const { return runText_; }
+    const std::vector<std::string>& SetOptions() const { return setOptions_; }
+    const std::string& RowCountCommand() const { return rowCountCommand_; }
+    const std::string& Separator() const { return separator_; }
+    int HistoryCount() const { return static_cast<int>(history_.size()); }
+    int HistoryPosition() const { return historyPosition_; }
+    std::string StatusText(int panel) const;
+    // Runs the settings step now (the first show does it too).
+    void ApplySettingsStep();
+    // Waits, with the event loop running, until the run has ended (tests; at most `ms`).
+    bool WaitRunEnded(int ms);
+    // Run as the auto-run timer does: on the window's own session copy.
+    void AutoRun();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildForm();
+    void Run(bool fromTimer);
+    void StartOdbcRun(const std::vector<std::string>& statements);
+    void StartClientRun(std::vector<std::string> statements);
+    void DrainOdbc();
+    void EndOdbcRun();
+    void EndClientRun();
+    void FinishResultGrid(int rowCount);
+    void SwitchRunState(const std::string& word);
+    void SaveRunToHistory();
+    void LoadSqlHistory();
+    void ShowHistoryEntry(bool keepBlank);
+    void SetEditorLines(const std::vector<std::string>& lines);
+    std::string InstallPath(const std::string& name) const;
+    void ShowWarning(const std::string& text);
+
+    bool firstShown_ = false;
+    bool editorReady_ = false;
+    bool runInProgress_ = false;
+    int runFailed_ = 0;
+    int cancelState_ = 0;  // 0 none, 1 requested, 2 done
+    long long startTime_ = 0;
+    std::vector<std::string> runText_;
+    std::vector<std::string> setOptions_;
+    std::string rowCountCommand_;
+    std::string separator_ = "^";
+    bool highlight_ = false;
+    std::vector<std::string> history_;
+    int historyPosition_ = 0;
+    int searchCol_ = 1, searchPosition_ = 0, sortCount_ = 0, selCol_ = 0, selRow_ = 0;
+    bool selectAll_ = false;
+    int visibleRows_ = 10;
+
+    std::unique_ptr<OdbcGridRun> odbcRun_;
+    std::atomic<bool> drainPosted_{false};
+    int lastReportedRow_ = 0;
+
+    std::thread clientWorker_;
+    std::atomic<bool> clientCancel_{false};
+    std::atomic<bool> clientDone_{false};
+    ClientRunResult clientResult_;
+    std::unique_ptr<ClientGridReader> clientReader_;
+    OutputTail clientTail_;
+    QSyntaxHighlighter* highlighter_ = nullptr;
+};
+
+// The window kind the main window registers: "SQL".
+ModuleWindow* CreateSqlWindow(const std::string& windowKey);
+
+// The global of the form, the window created last.
+extern TFSqlRun* FSqlRun;
