@@ -496,3 +496,20 @@ TEST_F(ConnectTest, TracesMaskPasswords) {
     for (const std::string& line : sink.lines) EXPECT_EQ(line.find("topsecret"), std::string::npos) << line;
     EXPECT_EQ(sink.lines.front(), ">> setparam SQL1");
 }
+
+TEST_F(ConnectTest, AnOracleOrReplicationBlockDisablesTheDatabaseBox) {
+    SessionBlock block;
+    block[BlockItem::ServerType] = "ORA92";
+    block[BlockItem::DsnKey] = "ora1_DSN";
+    block[BlockItem::Login] = "scott";
+    block[BlockItem::Password] = "tiger";
+    block[BlockItem::Server] = "XE";
+    block[BlockItem::LoginFlags] = "NY";
+    session.Blocks.Store("SQL3", block);
+    session.SelectedWindowKey = "SQL3";
+    ToolbarUpdate u = MakeBlockCurrent(ctx);
+    EXPECT_EQ(u.databaseEnabled, false);
+    EXPECT_EQ(session.CurrentTypeCode, "ORA");
+    EXPECT_EQ(data.ClientCmdSlot, "/opt/oracle/bin/sqlplus scott/tiger@XE as sysdba");
+    EXPECT_EQ(data.ConnStrSlot, "Driver={Oracle in XE};Uid=scott;Dbq=:;Pwd=tiger as sysdba");
+}
