@@ -45,7 +45,10 @@ public:
             spec.args = {"velmora.sqlite", ".read b9.sql"};
             spec.stdoutTarget = OutputTarget::ToFile(dir_ + "/b9.sql.out");
         }
-        RunProcess(spec);
+        // A short poll, so the wait adds little to a run of a few milliseconds.
+        WaitOptions wait;
+        wait.pumpInterval = std::chrono::milliseconds(1);
+        RunProcess(spec, wait);
     }
 
     std::string Quote(const std::string& v) const { return tool_ == kSqlite ? "'" + v + "'" : "\"" + v + "\""; }
