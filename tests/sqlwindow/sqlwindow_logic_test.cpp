@@ -1,0 +1,283 @@
+// The SQL window's pure logic: statement list, batch text, dialect pieces, settings, history,
+// client output into the grid, grid handlers and cell formatting.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files/files.h"
+#include "sqlwindow/clientreader.h"
+#include "sqlwindow/gridhandlers.h"
+#include "sqlwindow/gridrun.h"
+#include "sqlwindow/history.h"
+#include "sqlwindow/settings.h"
+#include "sqlwindow/sqlscript.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(StatementList, DropsGoAndPrefixesSystemProcedures) {
+    EXPECT_EQ(BuildStatementList({"select 1", " Go ", "sp_who", "  sp_help", "sp_", "SP_lock x"}),
+              (Lines{"select 1", "exec sp_who", "  sp_help", "sp_", "exec SP_lock x"}));
+    EXPECT_TRUE(NothingToRun(BuildStatementList({"GO", "go", " "})));
+    EXPECT_FALSE(NothingToRun({"select 1"}));
+}
+
+TEST(StatementList, OdbcBatchTrimsAndDropsGoAndSlash) {
+    EXPECT_EQ(OdbcBatchText({"  select 1  ", "go", "/", "select 2", " / "}), "select 1\nselect 2");
+}
+
+TEST(Dialect, ConnectionStringAndIdentifiers) {
+    struct Case {
+        std::string type, db, want;
+    } cases[] = {
+        {"SYB125", "pubs2", "DSN=x;database=pubs2"},
+        {"SQL20050", "my;db", "DSN=x;database={my;db}"},
+        {"SQL20050", "a}b", "DSN=x;database={a}}b}"},
+        {"ORA92", "orcl", "DSN=x"},
+        {"SYB125", "", "DSN=x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SessionConnectionString("DSN=x", c.type, c.db), c.want) << c.db;
+    EXPECT_EQ(UseDatabaseSql("SYB125", "pubs2"), "use pubs2");
+    EXPECT_EQ(UseDatabaseSql("SQL", "my db]"), "use [my db]]]");
+    EXPECT_EQ(UseDatabaseSql("ORA", "x"), "");
+    EXPECT_EQ(QuoteIdentifier("ORA", "a\"b"), "\"a\"\"b\"");
+}
+
+TEST(Dialect, RowLimitIsDigitsOnly) {
+    bool valid = false;
+    EXPECT_EQ(RowLimitCommand("SQL", "100", &valid), "set rowcount 100");
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(RowLimitCommand("SYB", "0"), "set rowcount 0");
+    EXPECT_EQ(RowLimitCommand("SYB", "1; drop table t", &valid), "");
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(RowLimitCommand("ORA", "100"), "");
+}
+
+TEST(Dialect, SetCommandsAndNativeScripts) {
+    EXPECT_EQ(SetCommands("SYB", "T", "F", "T"),
+              (Lines{"set showplan on", "set statistics io off", "set noexec on"}));
+    EXPECT_EQ(SetCommands("SQL", "F", "T", "F"),
+              (Lines{"set showplan_text off", "set showplan_all on", "set statistics IO off"}));
+    Lines statements = PrependSetCommands({"select 1"}, SetCommands("SYB", "F", "F", "F"));
+    EXPECT_EQ(NativeRunScript(statements, ClientKind::Sybase, "SQL19.out", "^", "pubs2", ""),
+              (Lines{"use pubs2", "go", "set showplan off", "go", "set statistics io off", "go", "set noexec off",
+                     "go", "select 1", "go"}));
+    EXPECT_EQ(NativeRunScript({"select 1", "GO"}, ClientKind::SqlServer, "o", "^", "db", "set rowcount 100"),
+              (Lines{"use db", "go", "set rowcount 100", "go", "select 1", "GO"}));
+    Lines ora = NativeRunScript({"select 1 from dual;"}, ClientKind::Oracle, "SQL19.out", "^", "", "");
+    EXPECT_EQ(ora.front(), "spool SQL19.out");
+    EXPECT_EQ(ora.back(), "exit");
+    EXPECT_EQ(ora[ora.size() - 2], "select 1 from dual;");
+}
+
+TEST(Settings, RoundTripAndApply) {
+    SqlWindowSettings s = SqlWindowSettings::Defaults();
+    s.items[0] = "Courier New";
+    s.items[1] = "12";
+    s.items[12] = "T";
+    s.items[14] = "T";
+    s.items[15] = "500";
+    s.items[16] = "Y";
+    s.items[17] = "~";
+    std::string line = FormatSettingsLine(s);
+    EXPECT_EQ(line, "\"Courier New\",12,,,\"\",,,,F,F,F,T,T,F,T,500,Y,~,N,");
+    Lines file = StoreSettings({"ORA", "\"\",,,,\"\",,,,F,F,F,T,F,F,F,0,N,^,N,"}, "SYB", s);
+    ASSERT_EQ(file.size(), 4u);
+    EXPECT_EQ(file[2], "SYB");
+    EXPECT_EQ(FindSettings(file, "syb")->items, s.items);
+    AppliedSettings a = ApplySettings("SYB125", *FindSettings(file, "SYB"));
+    EXPECT_EQ(a.editorFont, "Courier New");
+    EXPECT_EQ(a.editorFontSize, 12);
+    EXPECT_EQ(a.setOptions, (Lines{"F", "F", "F", "T", "set showplan on", "set statistics io off", "set noexec on"}));
+    EXPECT_EQ(a.rowCountCommand, "set rowcount 500");
+    EXPECT_TRUE(a.native);
+    EXPECT_EQ(a.separator, "~");
+    EXPECT_TRUE(a.warnings.empty());
+    EXPECT_TRUE(ApplySettings("ORA", s).rowCountCommand.empty());
+}
+
+TEST(Settings, BadItemsAreSkippedWithOneWarningEach) {
+    SqlWindowSettings s = ParseSettingsLine("\"Arial\",big,\" \",,\"\",9,,,F,F,F,T,F,F,F,1x,N,,N,");
+    AppliedSettings a = ApplySettings("SQL", s);
+    EXPECT_EQ(a.editorFont, "Arial");
+    EXPECT_FALSE(a.editorFontSize);
+    EXPECT_EQ(a.gridFontSize, 9);
+    EXPECT_EQ(a.warnings.size(), 3u);  // size "big", colour " ", row count "1x"
+    EXPECT_EQ(a.rowCountCommand, "set rowcount 0");
+    EXPECT_EQ(a.separator, "^");
+}
+
+TEST(History, ParseSeparatorAndEditorText) {
+    HistoryFile h = ParseHistory({"select 1", "--->s d l x", "", "select 2", "--->s d l y"});
+    ASSERT_EQ(h.entries.size(), 2u);
+    EXPECT_EQ(h.entries[1], "select 2\n--->s d l y\n");
+    EXPECT_EQ(h.editorLines, (Lines{"select 2"}));
+    EXPECT_EQ(HistorySeparatorLine("SYB125", "srv", "db", "sa", "Rows Affected: 3", "Duration: 0:0:1", "D"),
+              "--->srv db sa Rows Affected: 3 Duration: 0:0:1.D");
+    EXPECT_EQ(HistorySeparatorLine("SQL", "s", "d", "l", "p1", "p3", "D"), "--->s d l p1 p3 D");
+    EXPECT_EQ(HistoryEntryLines("a\n\nb\n--->x\n", false), (Lines{"a", "b"}));
+    EXPECT_EQ(HistoryEntryLines("a\n\nb\n--->x\n", true), (Lines{"a", "", "b"}));
+    EXPECT_EQ(HistoryArchiveSuffix("13/12/2026", true), "12132026");
+    EXPECT_EQ(HistoryArchiveSuffix("12/13/2026", false), "12132026");
+}
+
+TEST(History, TwoWindowsMergeInsteadOfOverwriting) {
+    std::string dir = std::filesystem::temp_directory_path() / "velmora-hist-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir.data()));
+    std::string path = dir + "/sybhist.dat";
+    Lines windowA, windowB;
+    bool added = false;
+    ASSERT_TRUE(AppendHistoryEntry(path, {"select 1"}, "--->a", windowA, added));
+    EXPECT_TRUE(added);
+    // Window B loaded the file before A wrote; its addition keeps A's entry.
+    ASSERT_TRUE(AppendHistoryEntry(path, {"select 2"}, "--->b", windowB, added));
+    EXPECT_EQ(windowB.size(), 2u);
+    ASSERT_TRUE(AppendHistoryEntry(path, {"SELECT 1"}, "--->c", windowA, added));
+    EXPECT_FALSE(added);
+    HistoryFile back;
+    ASSERT_TRUE(LoadHistoryFile(path, back));
+    EXPECT_EQ(back.entries, (Lines{"select 1\n--->a\n", "select 2\n--->b\n"}));
+    ASSERT_TRUE(ArchiveHistoryFile(path, "12132026"));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_TRUE(FileExists(path + "12132026"));
+    std::filesystem::remove_all(dir);
+}
+
+Lines GridRow(StringGrid& g, int row) {
+    Lines cells;
+    for (int c = 0; c < g.ColCount(); ++c) cells.push_back(g.Cells(c, row));
+    return cells;
+}
+
+TEST(ClientReader, AseOutputWithTildeSeparator) {
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::Sybase, "~");
+    ASSERT_TRUE(reader.Consume({"~name ~id ~", "~---- ~-- ~", "~abc ~ 1~", "(1 row affected)"}, grid));
+    reader.Finish(grid);
+    EXPECT_EQ(GridRow(grid, 0), (Lines{"Sr#", "name", "id"}));
+    EXPECT_EQ(GridRow(grid, 1), (Lines{"1", "abc", " 1"}));
+    EXPECT_EQ(reader.countText(), "Rows Affected: 1 ");
+    EXPECT_EQ(reader.resultSetStarts(), (std::vector<int>{1}));
+    EXPECT_FALSE(reader.failed());
+}
+
+TEST(ClientReader, WrappedRowAndSecondResultSet) {
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::Sybase, "~");
+    reader.Consume({"~h1 ~h2 ~h3 ~h4 ~", "~-- ~-- ~-- ~-- ~", "~a ~b ", "c ~d ~", "(1 row affected)", "~x ~",
+                    "~-- ~", "~v ~", "(1 row affected)"},
+                   grid);
+    reader.Finish(grid);
+    EXPECT_EQ(GridRow(grid, 1), (Lines{"1", "a", "b", "c", "d"}));
+    EXPECT_EQ(grid.Cells(1, 2), "x");
+    EXPECT_EQ(grid.Cells(0, 2), "b@2");
+    EXPECT_EQ(grid.Cells(1, 3), "v");
+}
+
+TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::SqlServer, "^");
+    Lines lines = {"a^b", "--^--", "1^2", "(1 row affected)", "x", "y", "z",
+                   "Msg 208, Level 16, State 1, Server S, Line 3", "Invalid object name 'nosuch'.",
+                   "(0 rows affected)"};
+    reader.Consume(lines, grid);
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(reader.countText(), "Rows Affected: 0 ");
+    bool marked = false;
+    for (int r = 0; r < reader.NextRow(); ++r) marked = marked || grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(ErrorLineNumber("***** Error *** Msg 208, Level 16, State 1, Server S, Line 3:"), 3);
+}
+
+TEST(ClientReader, OracleCountAndTimeCells) {
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::Oracle, "^");
+    reader.Consume({"N^D", "--^--", "   1^    10:00AM", "2 rows selected."}, grid);
+    EXPECT_EQ(reader.countText(), "Rows Affected: 2");
+    EXPECT_EQ(grid.Cells(1, 1), "   1");
+    EXPECT_EQ(grid.Cells(2, 1), "10:00AM");
+    Lines cells;
+    SplitOutputLine("skip\ta ^b^", "^", cells);
+    EXPECT_EQ(cells, (Lines{"a", "b", ""}));
+}
+
+TEST(OutputTail, ReadsOnlyWhatWasAdded) {
+    std::string path = std::filesystem::temp_directory_path() / "velmora-tail-test.out";
+    std::ofstream(path, std::ios::trunc) << "one  \r\n\ntw";
+    OutputTail tail(path);
+    Lines lines;
+    ASSERT_TRUE(tail.Poll(lines));
+    EXPECT_EQ(lines, (Lines{"one"}));
+    std::ofstream(path, std::ios::app) << "o\nthree";
+    lines.clear();
+    tail.Poll(lines, true);
+    EXPECT_EQ(lines, (Lines{"two", "three"}));
+    std::filesystem::remove(path);
+}
+
+TEST(GridHandlers, TypeAheadSteps) {
+    StringGrid grid(2, 5);
+    const char* names[] = {"Name", "Adams", "Baker", " Brown", "Clark"};
+    for (int r = 0; r < 5; ++r) grid.SetCells(1, r, names[r]);
+    int position = 0;
+    EXPECT_EQ(SearchGridByKey(grid, 1, position, 'b', 10), 2);
+    EXPECT_EQ(SearchGridByKey(grid, 1, position, 'b', 10), 3);
+    EXPECT_EQ(SearchGridByKey(grid, 1, position, 'b', 10), -1);
+}
+
+TEST(GridHandlers, SortAlternatesAndRenumbers) {
+    StringGrid grid(2, 4);
+    grid.SetRows(0, {"Sr#", "n"});
+    grid.SetRows(1, {"1", "b"});
+    grid.SetRows(2, {"2", "c"});
+    grid.SetRows(3, {"3", "a"});
+    int count = 0;
+    SortGridByColumn(grid, 1, count);
+    EXPECT_EQ(grid.Cols(1), (Lines{"n", "a", "b", "c"}));
+    EXPECT_EQ(grid.Cols(0), (Lines{"Sr#", "1", "2", "3"}));
+    SortGridByColumn(grid, 1, count);
+    EXPECT_EQ(grid.Cols(1), (Lines{"n", "c", "b", "a"}));
+}
+
+TEST(GridHandlers, TitleRowPressMoveRelease) {
+    StringGrid grid(2, 5);
+    GridHeaderMouseDown(grid, 0);
+    EXPECT_EQ(grid.FixedRows(), 0);
+    GridHeaderMouseUp(grid, 0);
+    EXPECT_EQ(grid.FixedRows(), 0);
+    GridHeaderMouseMove(grid, -1);
+    EXPECT_EQ(grid.FixedRows(), 0);
+    GridHeaderMouseMove(grid, 3);
+    EXPECT_EQ(grid.FixedRows(), 1);
+}
+
+TEST(GridHandlers, LayoutAndDuration) {
+    StringGrid grid(2, 1000);
+    grid.SetCells(1, 1, "abc  ");
+    grid.SetCells(1, 2, "x\ny\nz");
+    FinishGridLayout(grid, 0);
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Cells(0, 0), "Sr#");
+    EXPECT_EQ(DurationText(125), "0:2:5");
+    EXPECT_EQ(DurationText(3725), "1:2:5");
+    EXPECT_EQ(DurationText(3605), "1:0:5");
+}
+
+TEST(Cells, IntegersRightAlignedDoublesAsText) {
+    ColumnInfo quantity{"quantity", SQL_INTEGER, "int", 10, 0, Nullable::Yes};
+    ColumnInfo total{"total_amount_due", SQL_SMALLINT, "smallint", 5, 0, Nullable::Yes};
+    ColumnInfo big{"b", SQL_BIGINT, "bigint", 19, 0, Nullable::Yes};
+    ColumnInfo ratio{"r", SQL_DOUBLE, "double", 15, 0, Nullable::Yes};
+    ColumnInfo point{"p", SQL_VARCHAR, "point", 20, 0, Nullable::Yes};
+    EXPECT_EQ(FormatCell(quantity, std::string("42")), "        42");
+    EXPECT_EQ(FormatCell(total, std::string("7")), std::string(17, ' ') + "7");  // "%18d" beyond 14
+    EXPECT_EQ(FormatCell(big, std::string("9000000000")), "        9000000000");
+    EXPECT_EQ(FormatCell(quantity, std::nullopt), "NULL");
+    EXPECT_EQ(FormatCell(ratio, std::string("2.75")), "2.75");
+    EXPECT_EQ(FormatCell(point, std::string("(1,2) ")), "(1,2)");
+}
+
+}  // namespace
