@@ -348,7 +348,9 @@ Status Process::Start(const ProcessSpec& what) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(errPipe[0]);
-        ExecChild(launch, errPipe[1], false);
+        // A session of its own: no controlling terminal, so a client that finds no password on
+        // its standard input fails instead of prompting on the user's terminal.
+        ExecChild(launch, errPipe[1], true);
     }
     int forkErr = errno;
     ::close(errPipe[1]);
@@ -358,9 +360,8 @@ Status Process::Start(const ProcessSpec& what) {
         CloseFds();
         return Status::Error(ExecError(what.program, forkErr));
     }
-    // Set the group from this side too, so a signal sent right after Start reaches it.
-    ::setpgid(pid, pid);
     pid_ = pid;
+    // The error pipe closes only at exec, after setsid: from then on the group exists.
     ChildFailure failure{};
     bool failed = ReadFailure(errPipe[0], failure);
     ::close(errPipe[0]);
