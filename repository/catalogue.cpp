@@ -12,7 +12,8 @@ namespace {
 // A table record: "102", the four-digit id, a blank, the name, " T 1". Returns false for anything else
 // (the system tables, free and dropped slots, the header, data rows).
 bool ParseTableRecord(const std::string& text, int& id, std::string& name) {
-    if (text.size() < 13 || !StartsWith(text, "102") || text[7] != ' ' || !EndsWith(text, " T 1")) return false;
+    if (text.size() < 13 || !StartsWith(text, "102") || text[7] != ' ' || !EndsWith(text, " T 1"))
+        return false;
     const std::string digits = text.substr(3, 4);
     if (!IsInt32(digits)) return false;
     id = std::stoi(digits);
@@ -83,7 +84,8 @@ std::vector<std::pair<int, int>> Engine::IndexPairs() const {
     std::vector<std::pair<int, int>> pairs;
     for (const std::string& text : idxlist_) {
         std::vector<std::string> items = SplitCommaText(text);
-        for (size_t i = 0; i + 1 < items.size(); i += 2) pairs.emplace_back(ToInt(items[i]), ToInt(items[i + 1]));
+        for (size_t i = 0; i + 1 < items.size(); i += 2)
+            pairs.emplace_back(ToInt(items[i]), ToInt(items[i + 1]));
     }
     return pairs;
 }
@@ -109,7 +111,8 @@ int Engine::FindIndexRoom(const std::string& pair) const {
         if (t == "idx") return static_cast<int>(r);
         if (t == "idxend") return -1;
         // Filled only while the text and its NUL stay inside the record.
-        if (!t.empty() && static_cast<int>(t.size() + pair.size()) <= MaxRecordText) return static_cast<int>(r);
+        if (!t.empty() && static_cast<int>(t.size() + pair.size()) <= MaxRecordText)
+            return static_cast<int>(r);
     }
     return -1;
 }

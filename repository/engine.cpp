@@ -7,7 +7,6 @@
 
 namespace kvo {
 
-
 void Engine::reset_lists() {
     colname_.clear();
     coltype_.clear();
@@ -44,7 +43,8 @@ void Engine::parse_sql(const std::string& text,
     for (const std::string& line : SplitTextLines(text)) {
         if (line.empty()) continue;
         const size_t blank = line.find(' ');
-        const std::string firstWord = blank == std::string::npos ? std::string() : line.substr(0, blank + 1);
+        const std::string firstWord =
+            blank == std::string::npos ? std::string() : line.substr(0, blank + 1);
         if (Trim(line) == "go") RunBatch(saveOutput);
         if (Trim(firstWord) == "repo" || Trim(line) == "repo") {
             ++counters_[kRepo];
@@ -79,7 +79,8 @@ void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>
             RunStatement(kind);
         }
     }
-    mdata_.push_back(countmode_ ? std::to_string(rowsAffected_) : "Rows Affected: " + std::to_string(rowsAffected_));
+    mdata_.push_back(countmode_ ? std::to_string(rowsAffected_)
+                                : "Rows Affected: " + std::to_string(rowsAffected_));
     saveOutput(mdata_);
     for (int& c : counters_) c = 0;
     countmode_ = false;
@@ -91,14 +92,29 @@ void Engine::RunStatement(Kind kind) {
     // A malformed record or number ends this statement only; the run still ends with its done file.
     try {
         switch (kind) {
-            case kCreate: gen_create(); break;
-            case kInsert: gen_insert(); break;
-            case kDelete: gen_delete(); break;
-            case kSelect: gen_select(); break;
-            case kUpdate: gen_update(); break;
-            case kDrop: gen_drop(); break;
-            case kRepo: get_repo(); break;
-            case kKinds: break;
+            case kCreate:
+                gen_create();
+                break;
+            case kInsert:
+                gen_insert();
+                break;
+            case kDelete:
+                gen_delete();
+                break;
+            case kSelect:
+                gen_select();
+                break;
+            case kUpdate:
+                gen_update();
+                break;
+            case kDrop:
+                gen_drop();
+                break;
+            case kRepo:
+                get_repo();
+                break;
+            case kKinds:
+                break;
         }
     } catch (const std::exception& e) {
         Say("-> error in statement: " + std::string(e.what()));

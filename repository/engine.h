@@ -14,16 +14,17 @@
 namespace kvo {
 
 class Engine {
-public:
+  public:
     explicit Engine(RecordFile& file) : file_(file) {}
 
     // Runs the whole script text. `saveOutput` is called with MData at every "go".
-    void parse_sql(const std::string& text, const std::function<void(const std::vector<std::string>&)>& saveOutput);
+    void parse_sql(const std::string& text,
+                   const std::function<void(const std::vector<std::string>&)>& saveOutput);
 
     const std::vector<std::string>& MData() const { return mdata_; }
     const std::vector<std::string>& Trace() const { return trace_; }
 
-private:
+  private:
     enum Kind { kCreate, kInsert, kDelete, kSelect, kUpdate, kDrop, kRepo, kKinds };
 
     void reset_lists();

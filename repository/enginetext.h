@@ -17,7 +17,7 @@ using ::Trim;
 // A failure inside one statement (a malformed record, a number that does not read); the batch runner
 // turns it into one message line and goes on with the next statement.
 class EngineError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -29,7 +29,8 @@ void Engine::gen_insert() {
     std::string row = std::to_string(tableId_);
     const std::vector<std::string> values = SplitCommaText(rest);
     const size_t columns = colname_.size();
-    if (values.empty()) return Say("number of columns mismatch table, source " + std::to_string(columns) + ",0");
+    if (values.empty())
+        return Say("number of columns mismatch table, source " + std::to_string(columns) + ",0");
     for (size_t i = 0; i < values.size(); ++i) {
         std::string value = Trim(values[i]);
         const std::string& column = EntryOrEmpty(colname_, i);
@@ -38,7 +39,8 @@ void Engine::gen_insert() {
             if (static_cast<long>(value.size()) > ToInt(EntryOrEmpty(colLen_, i)))
                 return Say("Column value exceeds limit for " + column + "->" + value);
             if (StartsWith(value, "'") || EndsWith(value, "'"))
-                return Say("char column value must be enclosed within double quotes " + column + "->" + value);
+                return Say("char column value must be enclosed within double quotes " + column + "->" +
+                           value);
         } else if (type == "int") {
             if (static_cast<long>(value.size()) > ToInt(EntryOrEmpty(colLen_, i)))
                 return Say("Column value exceeds limit for " + column + "-->" + value);
@@ -49,7 +51,8 @@ void Engine::gen_insert() {
         if (columns != values.size())
             return Say("number of columns mismatch table, source " + std::to_string(columns) + "," +
                        std::to_string(values.size()));
-        if (HoldsSeparator(value)) return Say("Column value holds the separator ~ for " + column + "-->" + value);
+        if (HoldsSeparator(value))
+            return Say("Column value holds the separator ~ for " + column + "-->" + value);
         if (type == "char") value = "\"" + value + "\"";
         row += "~" + value;
     }

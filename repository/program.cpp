@@ -50,8 +50,8 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
     RecordFile file;
     if (Status s = file.Open(dbFile); !s.ok()) {
         // Running against a file that cannot be written would report writes that never happened.
-        const std::vector<std::string> lines = {"Database <" + dbFile + "> cannot be opened for writing: " +
-                                                s.message()};
+        const std::vector<std::string> lines = {"Database <" + dbFile +
+                                                "> cannot be opened for writing: " + s.message()};
         SaveLines(outFile, lines);
         WriteDone(doneFile, {}, lines);
         return 0;

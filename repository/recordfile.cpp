@@ -130,12 +130,13 @@ std::vector<std::string> NewRepositoryRecords(const std::string& header) {
     r.push_back(header);
     for (int i = 0; i < n; ++i) r.emplace_back("idx");
     r.emplace_back("idxend");
-    for (const char* t : {"101 sysdatabases", "102 sysobjects", "103 syscolumns", "104 sysusers", "105 systypes"})
+    for (const char* t :
+         {"101 sysdatabases", "102 sysobjects", "103 syscolumns", "104 sysusers", "105 systypes"})
         r.emplace_back(t);
     for (int k = 0; k < 30; ++k) r.push_back("sysobjid" + std::to_string(1000 + k));
     r.emplace_back("sysobjend");
-    for (const char* t : {"101 type fname sizemb", "102 id name typ uid", "103 id colid name type len isnull",
-                          "104 uid name", "105 name"})
+    for (const char* t : {"101 type fname sizemb", "102 id name typ uid",
+                          "103 id colid name type len isnull", "104 uid name", "105 name"})
         r.emplace_back(t);
     for (int k = 0; k < 30; ++k) r.emplace_back("syscolid");
     r.emplace_back("syscolend");

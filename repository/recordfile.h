@@ -17,7 +17,7 @@ constexpr int PageSize = 254;
 constexpr int MaxRecordText = PageSize - 2;
 
 class RecordFile {
-public:
+  public:
     RecordFile() = default;
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
@@ -40,7 +40,7 @@ public:
     // The raw bytes of the file, for the LIST dump.
     std::string ReadAll() const;
 
-private:
+  private:
     void WriteAt(long long offset, const std::string& text);
 
     int fd_ = -1;

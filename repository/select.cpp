@@ -41,7 +41,8 @@ void Engine::gen_select() {
     list = Trim(list);
     if (Contains(list, "distinct")) return Say("-> syntax error near distinct ");
     std::vector<std::string> sellist = SplitCommaText(list);
-    if (static_cast<int>(sellist.size()) != CountChar(list, ',') + 1) return Say("syntax error in select list " + list);
+    if (static_cast<int>(sellist.size()) != CountChar(list, ',') + 1)
+        return Say("syntax error in select list " + list);
 
     WhereClause where;
     if (!extract_syn(Trim(After(s, "from")), where, message)) return Say(message);
@@ -95,19 +96,22 @@ void Engine::gen_select() {
                            Trim(EntryOrEmpty(where.condval, i)), Trim(EntryOrEmpty(where.condtype, i)),
                            where.condval, verdict);
             }
-            const bool selected = verdict.rowmatch && (where.cond.empty() ||
-                                                       (orRule ? !verdict.hitlist.empty()
-                                                               : verdict.hitlist.size() == where.cond.size()));
+            const bool selected =
+                verdict.rowmatch &&
+                (where.cond.empty() ||
+                 (orRule ? !verdict.hitlist.empty() : verdict.hitlist.size() == where.cond.size()));
             if (!selected) continue;
             std::vector<std::string> out;
             for (const std::string& column : outputColumns[t]) {
                 const int p = IndexOfText(colname_, column);
                 std::string cell = Trim(EntryOrEmpty(cells, p));
-                if (coltype_[p] == "char") cell = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string();
+                if (coltype_[p] == "char")
+                    cell = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string();
                 out.push_back(cell);
             }
             const std::string line = Join(out, "~");
-            if (distinctmode_ && (IndexOfText(mdata_, line) >= 0 || IndexOfText(counted, line) >= 0)) continue;
+            if (distinctmode_ && (IndexOfText(mdata_, line) >= 0 || IndexOfText(counted, line) >= 0))
+                continue;
             ++rowsAffected_;
             if (countmode_)
                 counted.push_back(line);

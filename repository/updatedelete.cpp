@@ -14,7 +14,8 @@ struct Assignment {
 
 // Splits "col = value, col = value where ..." outside double quotes, so that a comma or "where " inside
 // a quoted value can neither start another assignment nor move the where clause.
-bool SplitSetClause(const std::string& s, std::vector<Assignment>& out, std::string& where, std::string& bad) {
+bool SplitSetClause(const std::string& s, std::vector<Assignment>& out, std::string& where,
+                    std::string& bad) {
     std::vector<std::string> parts;
     std::string part;
     bool quoted = false;
@@ -102,7 +103,8 @@ std::vector<std::vector<std::string>> Engine::SelectRows(const std::string& tabl
     return selected;
 }
 
-int Engine::MarkRecords(const std::vector<std::string>& oldTexts, const std::vector<std::string>& newTexts) {
+int Engine::MarkRecords(const std::vector<std::string>& oldTexts,
+                        const std::vector<std::string>& newTexts) {
     int marked = 0;
     ReadIndex();
     for (const auto& [pairId, recordNumber] : IndexPairs()) {
@@ -138,7 +140,8 @@ void Engine::gen_update() {
     std::string bad;
     if (!SplitSetClause(s, assignments, whereText, bad)) return Say("-> syntax error in set clause " + bad);
     for (const Assignment& a : assignments) {
-        if (HoldsSeparator(a.value)) return Say("Column value holds the separator ~ for " + a.column + "-->" + a.value);
+        if (HoldsSeparator(a.value))
+            return Say("Column value holds the separator ~ for " + a.column + "-->" + a.value);
     }
 
     WhereClause where;
@@ -150,9 +153,11 @@ void Engine::gen_update() {
         if (p < 0) continue;
         const std::string comparand = Trim(EntryOrEmpty(where.condval, i));
         if (coltype_[p] == "int" && !IsInt32(comparand))
-            return Say("invalid int column value in condition " + table + "->>>" + where.cond[i] + "->" + comparand);
+            return Say("invalid int column value in condition " + table + "->>>" + where.cond[i] + "->" +
+                       comparand);
         if (coltype_[p] == "char" && !StartsWith(comparand, "\"") && !EndsWith(comparand, "\""))
-            return Say("invalid char column value in condition " + table + "->" + where.cond[i] + "->" + comparand);
+            return Say("invalid char column value in condition " + table + "->" + where.cond[i] + "->" +
+                       comparand);
     }
 
     std::vector<std::string> oldTexts;
@@ -180,8 +185,8 @@ void Engine::gen_update() {
             text += "~" + cells[c];
         }
         if (static_cast<int>(text.size()) > MaxRecordText)
-            return Say("Row exceeds record size " + std::to_string(MaxRecordText) + " for " + table + "-->" +
-                       std::to_string(text.size()));
+            return Say("Row exceeds record size " + std::to_string(MaxRecordText) + " for " + table +
+                       "-->" + std::to_string(text.size()));
         newTexts.push_back(text);
     }
 

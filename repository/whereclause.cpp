@@ -67,7 +67,8 @@ bool extract_syn(const std::string& text, WhereClause& w, std::string& message) 
     if (wp != std::string::npos) {
         tableText = text.substr(0, wp);
         rest = Trim(text.substr(wp + 6));
-        const bool special = Contains(rest, " like ") || Contains(rest, " in ") || Contains(rest, " between ");
+        const bool special =
+            Contains(rest, " like ") || Contains(rest, " in ") || Contains(rest, " between ");
         if (!special && !Contains(rest, " or "))
             w.condtype.emplace_back("and");
         else if (Contains(rest, " or "))
@@ -209,7 +210,8 @@ void check_cond(const std::string& opr, const std::string& cell, const std::stri
 
     if (opr == "in") return judge(IndexOfText(condval, cell) >= 0, false);
     if (opr == "between") {
-        judge(TextAtLeast(cell, EntryOrEmpty(condval, 0)) && TextAtMost(cell, EntryOrEmpty(condval, 1)), false);
+        judge(TextAtLeast(cell, EntryOrEmpty(condval, 0)) && TextAtMost(cell, EntryOrEmpty(condval, 1)),
+              false);
         return;
     }
     if (opr == "like") {

@@ -32,7 +32,8 @@ bool extract_syn(const std::string& text, WhereClause& where, std::string& messa
 // Tests one condition: `cell` is the row's cell (empty when the table lacks the column), `comparand`,
 // `opr` and `connective` arrive trimmed; `condval` is the whole comparand list.
 void check_cond(const std::string& opr, const std::string& cell, const std::string& comparand,
-                const std::string& connective, const std::vector<std::string>& condval, RowVerdict& verdict);
+                const std::string& connective, const std::vector<std::string>& condval,
+                RowVerdict& verdict);
 
 // Whether a like pattern holds for a cell: prefix before the first "%", suffix after it.
 bool LikeHolds(const std::string& pattern, const std::string& cell);

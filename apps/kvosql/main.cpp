@@ -4,4 +4,6 @@
 
 #include "repository/program.h"
 
-int main(int argc, char** argv) { return kvo::RunKvoSqlProgram(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    return kvo::RunKvoSqlProgram(std::vector<std::string>(argv + 1, argv + argc));
+}

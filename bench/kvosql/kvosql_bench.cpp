@@ -15,12 +15,13 @@ namespace {
 
 enum Tool { kKvoSql, kSqlite };
 
-const char* const kColumns[][2] = {{"server", "30"}, {"dsn", "30"},     {"user", "30"},    {"pass", "60"},
-                                   {"envtype", "5"}, {"autoconn", "1"}, {"confirmact", "1"}, {"savehist", "2"},
-                                   {"srvrgrp", "10"}, {"version", "10"}, {"hostip", "30"}, {"port", "6"}};
+const char* const kColumns[][2] = {{"server", "30"},    {"dsn", "30"},     {"user", "30"},
+                                   {"pass", "60"},      {"envtype", "5"},  {"autoconn", "1"},
+                                   {"confirmact", "1"}, {"savehist", "2"}, {"srvrgrp", "10"},
+                                   {"version", "10"},   {"hostip", "30"},  {"port", "6"}};
 
 class Workspace {
-public:
+  public:
     explicit Workspace(Tool tool) : tool_(tool) {
         char pattern[] = "/tmp/kvobenchXXXXXX";
         dir_ = mkdtemp(pattern);
@@ -51,7 +52,9 @@ public:
         RunProcess(spec, wait);
     }
 
-    std::string Quote(const std::string& v) const { return tool_ == kSqlite ? "'" + v + "'" : "\"" + v + "\""; }
+    std::string Quote(const std::string& v) const {
+        return tool_ == kSqlite ? "'" + v + "'" : "\"" + v + "\"";
+    }
 
     std::vector<std::string> CreateTable() const {
         std::string create = "create table kvo_dsns (";
@@ -63,9 +66,10 @@ public:
     }
     std::string Insert(int n) const {
         const std::string k = std::to_string(n);
-        return "insert into kvo_dsns values(" + Quote("srv" + k) + "," + Quote("dsn" + k) + "," + Quote("sa") + "," +
-               Quote("123456789012") + "," + Quote("DEV") + "," + Quote("Y") + "," + Quote("N") + "," + Quote("") +
-               "," + Quote("SYBASE") + "," + Quote("15.7") + "," + Quote("host" + k) + "," + Quote("5000") + ")";
+        return "insert into kvo_dsns values(" + Quote("srv" + k) + "," + Quote("dsn" + k) + "," +
+               Quote("sa") + "," + Quote("123456789012") + "," + Quote("DEV") + "," + Quote("Y") + "," +
+               Quote("N") + "," + Quote("") + "," + Quote("SYBASE") + "," + Quote("15.7") + "," +
+               Quote("host" + k) + "," + Quote("5000") + ")";
     }
     std::vector<std::string> Inserts(int from, int count) const {
         std::vector<std::string> s;
@@ -74,7 +78,7 @@ public:
     }
     std::string Where(int n) const { return " where dsn = " + Quote("dsn" + std::to_string(n)); }
 
-private:
+  private:
     Tool tool_;
     std::string dir_;
 };
@@ -116,7 +120,12 @@ void BM_OneInsert(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Workload)->ArgName("tool")->Arg(kKvoSql)->Arg(kSqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Workload)
+    ->ArgName("tool")
+    ->Arg(kKvoSql)
+    ->Arg(kSqlite)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneInsert)
     ->ArgNames({"tool", "rows"})
     ->ArgsProduct({{kKvoSql, kSqlite}, {50, 100, 200, 400}})

@@ -27,8 +27,8 @@ Status RunError(const std::string& reason, const std::string& outFile) {
 
 }  // namespace
 
-Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const std::vector<std::string>& statements,
-                 const KvoRunOptions& options) {
+Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
+                 const std::vector<std::string>& statements, const KvoRunOptions& options) {
     const std::string script = InDir(options.installDir, scriptFile);
     const std::string doneFile = script + ".done";
     const std::string outFile = script + ".out";
@@ -58,7 +58,8 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const
     if (ended.timedOut) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", options.timeout.count() / 1000.0);
-        return RunError("kvosql did not finish within " + std::string(seconds) + " s (" + scriptFile + ")", outFile);
+        return RunError("kvosql did not finish within " + std::string(seconds) + " s (" + scriptFile + ")",
+                        outFile);
     }
     if (ended.cancelled) return RunError("kvosql run cancelled (" + scriptFile + ")", outFile);
 
@@ -66,7 +67,8 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const
     const auto giveUp = std::chrono::steady_clock::now() + options.exitGrace;
     while (!FileExists(doneFile)) {
         if (std::chrono::steady_clock::now() >= giveUp) {
-            std::string why = ended.crashed ? "kvosql ended abnormally" : "kvosql ended without its done file";
+            std::string why =
+                ended.crashed ? "kvosql ended abnormally" : "kvosql ended without its done file";
             return RunError(why + " (" + scriptFile + ")", outFile);
         }
         if (options.pump) options.pump();
@@ -87,8 +89,9 @@ void ReadMainOutput(const std::string& scriptFile, const std::string& installDir
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (!Trim(line).empty()) resultLines.push_back(line);
-        if (i < 5 && (line.find("error:") != std::string::npos || line.find("ct_connect") != std::string::npos ||
-                      line.find("ORA-") != std::string::npos))
+        if (i < 5 &&
+            (line.find("error:") != std::string::npos || line.find("ct_connect") != std::string::npos ||
+             line.find("ORA-") != std::string::npos))
             queryStatus = 1;
     }
     DeleteFileIfExists(script + ".out");
@@ -128,7 +131,8 @@ void ScanClientOutput(const std::string& scriptFile, const std::string& installD
             upper.find("ORA-") != std::string::npos || upper.find(" FAILED.") != std::string::npos ||
             upper.find("CT-LIBRARY") != std::string::npos || line.find("error:") != std::string::npos)
             errorFlag = true;
-        if (line.size() >= 2 && line[0] == '-' && (line[line.size() - 2] == '-' || line[line.size() - 2] == '~'))
+        if (line.size() >= 2 && line[0] == '-' &&
+            (line[line.size() - 2] == '-' || line[line.size() - 2] == '~'))
             continue;
         if (!line.empty()) result.push_back(line);
     }

@@ -20,15 +20,15 @@ struct KvoRunOptions {
     std::chrono::milliseconds timeout{60000};
     // How long to look for the done file after the engine has ended.
     std::chrono::milliseconds exitGrace{500};
-    std::function<void()> pump;        // called every few milliseconds while waiting
-    std::function<bool()> cancelled;   // true ends the wait and the engine
+    std::function<void()> pump;       // called every few milliseconds while waiting
+    std::function<bool()> cancelled;  // true ends the wait and the engine
 };
 
 // Runs `statements` as one script `scriptFile` against `dbFile` and returns once the done file exists.
 // The failures are "Unable to SaveFile: <script>, Error: <reason>", "Velmora Client Not Found..." and
 // "Error: ..." lines that carry what the output file holds.
-Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const std::vector<std::string>& statements,
-                 const KvoRunOptions& options = {});
+Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
+                 const std::vector<std::string>& statements, const KvoRunOptions& options = {});
 
 // The main window's run: "velmora.sdb", "kvomain9.sql", the engine as "bin/kvosql"; `resultLines` is
 // emptied first and then holds the non-blank output lines (ReadMainOutput); `queryStatus` is 1 when one

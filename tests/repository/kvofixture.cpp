@@ -19,16 +19,17 @@ void KvoSqlTest::SetUp() {
 void KvoSqlTest::TearDown() { std::filesystem::remove_all(dir_); }
 
 void KvoSqlTest::NewRepository(const std::string& type, const std::string& name) {
-    Status s = kvo::CreateRepositoryFile(Path(name), "~" + type + "~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00");
+    Status s =
+        kvo::CreateRepositoryFile(Path(name), "~" + type + "~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00");
     ASSERT_TRUE(s.ok()) << s.message();
 }
 
 const std::vector<std::string>& KvoDsnsColumns() {
     static const std::vector<std::string> columns = {
         "server\t    char(30)\tnot null,", "dsn\t    char(30)\tnot null,", "user\t    char(30)\tnot null,",
-        "pass\t    char(60)\tnot null,",   "envtype\t    char(5)\tnull,",    "autoconn\t    char(1)\tnull,",
-        "confirmact\t    char(1)\tnull,", "savehist\t    char(2)\tnull,",   "srvrgrp\t    char(10)\tnull,",
-        "version\t    char(10)\tnull,",   "hostip\t    char(30)\tnull,",   "port\t    char(6)\tnull"};
+        "pass\t    char(60)\tnot null,",   "envtype\t    char(5)\tnull,",  "autoconn\t    char(1)\tnull,",
+        "confirmact\t    char(1)\tnull,",  "savehist\t    char(2)\tnull,", "srvrgrp\t    char(10)\tnull,",
+        "version\t    char(10)\tnull,",    "hostip\t    char(30)\tnull,",  "port\t    char(6)\tnull"};
     return columns;
 }
 
@@ -68,8 +69,8 @@ KvoAnswer KvoSqlTest::RunArgs(const std::vector<std::string>& args, const std::s
     return a;
 }
 
-KvoAnswer KvoSqlTest::Run(const std::vector<std::string>& lines, const std::string& db, const std::string& script,
-                          const std::vector<std::string>& extra) {
+KvoAnswer KvoSqlTest::Run(const std::vector<std::string>& lines, const std::string& db,
+                          const std::string& script, const std::vector<std::string>& extra) {
     std::ofstream(Path(script), std::ios::binary | std::ios::trunc) << [&] {
         std::string t;
         for (const std::string& l : lines) t += l + "\r\n";

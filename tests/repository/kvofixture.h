@@ -15,7 +15,7 @@ struct KvoAnswer {
 };
 
 class KvoSqlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -24,8 +24,9 @@ TEST_F(KvoSqlTest, NewFileHoldsHeaderIndexAndCatalogue) {
     EXPECT_EQ(r[1], "idx");
     EXPECT_EQ(r[500], "idx");
     EXPECT_EQ(r[501], "idxend");
-    EXPECT_EQ(Lines(r.begin() + 502, r.begin() + 507),
-              (Lines{"101 sysdatabases", "102 sysobjects", "103 syscolumns", "104 sysusers", "105 systypes"}));
+    EXPECT_EQ(
+        Lines(r.begin() + 502, r.begin() + 507),
+        (Lines{"101 sysdatabases", "102 sysobjects", "103 syscolumns", "104 sysusers", "105 systypes"}));
     EXPECT_EQ(r[507], "sysobjid1000");
     EXPECT_EQ(r[536], "sysobjid1029");
     EXPECT_EQ(r[537], "sysobjend");
@@ -45,7 +46,8 @@ TEST_F(KvoSqlTest, NewFileHoldsHeaderIndexAndCatalogue) {
     EXPECT_EQ(b[10001], "idxend");
     EXPECT_EQ(b[10076], "104~1~quelfin");
 
-    EXPECT_FALSE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~x").ok()) << "never replaces a file";
+    EXPECT_FALSE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~x").ok())
+        << "never replaces a file";
     EXPECT_EQ(FileSize("velmora.sdb"), 146558);
 }
 
@@ -60,7 +62,9 @@ TEST_F(KvoSqlTest, RepoReturnsTheHeaderUnchanged) {
 TEST_F(KvoSqlTest, SelectAnswerIsCrLfWithDoneWrittenLast) {
     NewRepository();
     CreateKvoDsns();
-    Run({"insert into kvo_dsns values(\"s1\",\"d1\",\"sa\",\"123456\",\"DEV\",\"Y\",\"N\",\"\",\"SYBASE\",\"15\","
+    Run(
+        {"insert into kvo_dsns "
+         "values(\"s1\",\"d1\",\"sa\",\"123456\",\"DEV\",\"Y\",\"N\",\"\",\"SYBASE\",\"15\","
          "\"h1\",\"5000\")",
          "go"});
     KvoAnswer a = Run({"select * from kvo_dsns", "go"});
@@ -69,7 +73,8 @@ TEST_F(KvoSqlTest, SelectAnswerIsCrLfWithDoneWrittenLast) {
               "s1~d1~sa~123456~DEV~Y~N~~SYBASE~15~h1~5000\r\nRows Affected: 1\r\n");
     ASSERT_TRUE(a.doneExists);
     EXPECT_EQ(a.doneRaw, "");
-    struct stat out {}, done {};
+    struct stat out {
+    }, done{};
     ASSERT_EQ(stat(Path("kvo9.sql.out").c_str(), &out), 0);
     ASSERT_EQ(stat(Path("kvo9.sql.done").c_str(), &done), 0);
     EXPECT_EQ(out.st_mode & 0777, 0600u) << "the output carries passwords";
@@ -96,9 +101,12 @@ TEST_F(KvoSqlTest, MissingFilesAndArguments) {
     EXPECT_EQ(a.outRaw, "Database <> is missing...\r\n");
     EXPECT_TRUE(a.doneExists);
     // No argument: nothing at all.
-    auto before = std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
+    auto before =
+        std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
     RunArgs({}, "none");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), before);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+        before);
 }
 
 TEST_F(KvoSqlTest, RepositoryThatCannotBeWrittenRunsNothing) {
@@ -124,7 +132,10 @@ TEST_F(KvoSqlTest, ListDumpsEveryRecordWithItsLength) {
     EXPECT_FALSE(a.doneExists);
     EXPECT_FALSE(a.outExists);
     std::string dump = ReadFile("LISTxxx9.log");
-    EXPECT_EQ(dump.rfind("->0\r\n->0\r\n~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00->52\r\nidx->3\r\n", 0), 0u);
+    EXPECT_EQ(
+        dump.rfind("->0\r\n->0\r\n~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00->52\r\nidx->3\r\n",
+                   0),
+        0u);
     EXPECT_NE(dump.find("\r\nidxend->6\r\n101 sysdatabases->16\r\n"), std::string::npos);
     EXPECT_TRUE(dump.ends_with("104~1~quelfin->13\r\n"));
 }
@@ -141,19 +152,23 @@ TEST_F(KvoSqlTest, BatchRunner) {
     CreateTable("t", {"a char(10) null,", "n int null"});
     const BatchCase cases[] = {
         {"three inserts, one batch",
-         {"insert into t values(\"x\",1)", "insert into t values(\"y\",2)", "insert into t", "values(\"z\",3)", "go"},
+         {"insert into t values(\"x\",1)", "insert into t values(\"y\",2)", "insert into t",
+          "values(\"z\",3)", "go"},
          {"Rows Affected: 3"}},
-        {"select then insert keeps both", {"select a from t where n = 1", "go", "insert into t values(\"w\",4)", "go"},
+        {"select then insert keeps both",
+         {"select a from t where n = 1", "go", "insert into t values(\"w\",4)", "go"},
          {"a", "x", "Rows Affected: 1", "Rows Affected: 1"}},
-        {"insert then select keeps the select", {"insert into t values(\"v\",5)", "go", "select a from t where n = 5",
-                                                 "go"},
+        {"insert then select keeps the select",
+         {"insert into t values(\"v\",5)", "go", "select a from t where n = 5", "go"},
          {"a", "v", "Rows Affected: 1"}},
         {"go alone", {"go"}, {"Rows Affected: 0"}},
         {"after the last go nothing runs", {"go", "insert into t values(\"u\",6)"}, {"Rows Affected: 0"}},
         {"keywords in lower case only", {"Select * from t", "go"}, {"Rows Affected: 0"}},
-        {"count then insert", {"select count(*) from t", "go", "insert into t values(\"q\",7)", "go"},
+        {"count then insert",
+         {"select count(*) from t", "go", "insert into t values(\"q\",7)", "go"},
          {"a~n", "5", "Rows Affected: 1"}},
-        {"two deletes in file order", {"delete from t where n = 6", "delete from t where n = 7", "go"},
+        {"two deletes in file order",
+         {"delete from t where n = 6", "delete from t where n = 7", "go"},
          {"1000~\"q\"~7", "Rows Affected: 1"}},
     };
     for (const BatchCase& c : cases) {
@@ -168,8 +183,8 @@ TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {
     CreateTable("t", {"a char(10) null"});
     Run({"insert into t values(\"x\")", "go"});
     WriteRecord(1, "1000,abc,");  // an index pair whose record number is no number
-    KvoAnswer a = Run({"select * from t", "select * from t where a = \"x\"", "go", "insert into t values(\"y\")",
-                       "go"});
+    KvoAnswer a = Run(
+        {"select * from t", "select * from t where a = \"x\"", "go", "insert into t values(\"y\")", "go"});
     // The second select starts its output, and with it the first one's message, before it meets the record.
     EXPECT_EQ(a.out, (Lines{"-> error in statement: 'abc' is not a valid integer value", "Rows Affected: 0",
                             "Rows Affected: 1"}));
@@ -178,12 +193,13 @@ TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {
 
 TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {
     NewRepository("BRISABASE", "brisajob.sdb");
-    std::vector<std::string> header = {"create table qj_hists", "(", "id\tint\tnot null,", "who\tchar(10)\tnull", ")",
-                                       "go"};
+    std::vector<std::string> header = {"create table qj_hists", "(", "id\tint\tnot null,",
+                                       "who\tchar(10)\tnull",   ")", "go"};
     Run(header, "brisajob.sdb", "c9.sql");
     auto script = [&](const std::string& name, const std::string& who) {
         std::string t;
-        for (int i = 0; i < 150; ++i) t += "insert into qj_hists values(" + std::to_string(i) + ",\"" + who + "\")\r\n";
+        for (int i = 0; i < 150; ++i)
+            t += "insert into qj_hists values(" + std::to_string(i) + ",\"" + who + "\")\r\n";
         t += "go\r\n";
         std::ofstream(Path(name), std::ios::binary) << t;
     };

@@ -18,8 +18,9 @@ std::string Dsn(const std::string& n, const std::string& pass = "123456") {
 }
 
 std::string DsnRow(const std::string& n, const std::string& pass = "123456", const std::string& host = "") {
-    return "1000~\"s" + n + "\"~\"d" + n + "\"~\"sa\"~\"" + pass + "\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~\"" +
-           (host.empty() ? "h" + n : host) + "\"~\"5000\"";
+    return "1000~\"s" + n + "\"~\"d" + n + "\"~\"sa\"~\"" + pass +
+           "\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~\"" + (host.empty() ? "h" + n : host) +
+           "\"~\"5000\"";
 }
 
 struct Case {
@@ -30,7 +31,7 @@ struct Case {
 }  // namespace
 
 class StatementTest : public KvoSqlTest {
-protected:
+  protected:
     // Runs each statement in a run of its own and compares the whole output file.
     void Expect(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
@@ -51,18 +52,21 @@ TEST_F(StatementTest, InstallerCreatesItsTablesInSlotOrder) {
     NewRepository();
     CreateKvoDsns();
     CreateTable("qj_bnr_ora", {"a\tchar(10)\tnull"});
-    CreateTable("qj_bnr_sqlsyb", {"a\tchar(10)\tnull,", "n\tint\tnot null,", "d\tdouble\tnull,", "f\tFLOAT\tnull"});
+    CreateTable("qj_bnr_sqlsyb",
+                {"a\tchar(10)\tnull,", "n\tint\tnot null,", "d\tdouble\tnull,", "f\tFLOAT\tnull"});
     Lines r = Records();
     EXPECT_EQ(r[kFirstTableSlot], "1021000 kvo_dsns T 1");
     EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
     EXPECT_EQ(r[kFirstTableSlot + 2], "1021002 qj_bnr_sqlsyb T 1");
     EXPECT_EQ(r[kFirstTableSlot + 3], "sysobjid1003");
-    EXPECT_EQ(r[kFirstColumnSlot],
-              "1031000 1 server char 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 60 1 5 envtype char 5 0 "
-              "6 autoconn char 1 0 7 confirmact char 1 0 8 savehist char 2 0 9 srvrgrp char 10 0 "
-              "10 version char 10 0 11 hostip char 30 0 12 port char 6 0 ");
+    EXPECT_EQ(
+        r[kFirstColumnSlot],
+        "1031000 1 server char 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 60 1 5 envtype char 5 0 "
+        "6 autoconn char 1 0 7 confirmact char 1 0 8 savehist char 2 0 9 srvrgrp char 10 0 "
+        "10 version char 10 0 11 hostip char 30 0 12 port char 6 0 ");
     EXPECT_EQ(r[kFirstColumnSlot + 1], "1031001 1 a char 10 0 ");
-    EXPECT_EQ(r[kFirstColumnSlot + 2], "1031002 1 a char 10 0 2 n int 19 1 3 d double 19 0 4 f FLOAT 19 0 ");
+    EXPECT_EQ(r[kFirstColumnSlot + 2],
+              "1031002 1 a char 10 0 2 n int 19 1 3 d double 19 0 4 f FLOAT 19 0 ");
     EXPECT_EQ(r[kFirstColumnSlot + 3], "syscolid");
     EXPECT_EQ(r.size(), 577u) << "a create appends nothing";
 
@@ -92,8 +96,9 @@ TEST_F(StatementTest, CreateMessages) {
 TEST_F(StatementTest, CreateRefusesWhatTheCatalogueCannotHold) {
     NewRepository();
     Lines batch;
-    for (int i = 1; i <= 30; ++i) batch.push_back("create table tab" + std::string(i < 10 ? "0" : "") +
-                                                  std::to_string(i) + " ( a int null )");
+    for (int i = 1; i <= 30; ++i)
+        batch.push_back("create table tab" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                        " ( a int null )");
     batch.push_back("go");
     EXPECT_EQ(Run(batch).out, Lines{"Rows Affected: 30"});
     EXPECT_EQ(Records()[kFirstTableSlot + 29], "1021029 tab30 T 1");
@@ -102,11 +107,13 @@ TEST_F(StatementTest, CreateRefusesWhatTheCatalogueCannotHold) {
     for (int i = 0; i < 12; ++i) wide += " column_number_" + std::to_string(i) + " char(10) null,";
     wide.back() = ')';
     ExpectRefused({
-        {"create table tab31 ( a int null )", {"-> no free table slot, table not created tab31", "Rows Affected: 0"}},
+        {"create table tab31 ( a int null )",
+         {"-> no free table slot, table not created tab31", "Rows Affected: 0"}},
     });
     NewRepository("SYBASE", "other.sdb");
     std::filesystem::rename(Path("other.sdb"), Path("velmora.sdb"));
-    ExpectRefused({{wide, {"-> table structure exceeds record size, table not created wide", "Rows Affected: 0"}}});
+    ExpectRefused(
+        {{wide, {"-> table structure exceeds record size, table not created wide", "Rows Affected: 0"}}});
 }
 
 TEST_F(StatementTest, DropMarksTableAndRows) {
@@ -139,8 +146,8 @@ TEST_F(StatementTest, DropFindsTablesByTheirNamesOnly) {
         {"drop table port", {"table not found port", "Rows Affected: 0"}},
         {"drop table a, b", {"-> syntax error a, b", "Rows Affected: 0"}},
         {"drop x", {"table not found ", "Rows Affected: 0"}},
-        {"drop table kvo where a like b% or a = 1", {"or and like combination is not supported...",
-                                                     "Rows Affected: 0"}},
+        {"drop table kvo where a like b% or a = 1",
+         {"or and like combination is not supported...", "Rows Affected: 0"}},
     });
     EXPECT_EQ(Run({"drop table qj_bnr", "go"}).out, Lines{"Rows Affected: 1"});
     Lines r = Records();
@@ -182,21 +189,29 @@ TEST_F(StatementTest, InsertMessages) {
         {"insert into nope values(1)", {"table not found nope", "Rows Affected: 0"}},
         {"insert into t vals(1)", {"--> syntax error, missing values", "Rows Affected: 0"}},
         {"insert into t values 1,2,3", {"--> syntax error, open parenthesis missing", "Rows Affected: 0"}},
-        {"insert into t values(\"a\",1,\"b\"", {"-> syntax error,, no closing parenthesis ", "Rows Affected: 0"}},
-        {"insert into t values(\"abcdef\",1,\"b\")", {"Column value exceeds limit for a->abcdef", "Rows Affected: 0"}},
+        {"insert into t values(\"a\",1,\"b\"",
+         {"-> syntax error,, no closing parenthesis ", "Rows Affected: 0"}},
+        {"insert into t values(\"abcdef\",1,\"b\")",
+         {"Column value exceeds limit for a->abcdef", "Rows Affected: 0"}},
         {"insert into t values('ab',1,\"b\")",
          {"char column value must be enclosed within double quotes a->'ab'", "Rows Affected: 0"}},
         {"insert into t values(ab,12345678901234567890,\"b\")",
          {"Column value exceeds limit for n-->12345678901234567890", "Rows Affected: 0"}},
         {"insert into t values(ab,x1,\"b\")", {"invalid int value n-->x1", "Rows Affected: 0"}},
-        {"insert into t values(ab,2147483648,\"b\")", {"invalid int value n-->2147483648", "Rows Affected: 0"}},
+        {"insert into t values(ab,2147483648,\"b\")",
+         {"invalid int value n-->2147483648", "Rows Affected: 0"}},
         {"insert into t values(ab,,\"b\")", {"invalid int value n-->", "Rows Affected: 0"}},
-        {"insert into t values(,1,\"b\")", {"Column does not accept null values for a-->", "Rows Affected: 0"}},
-        {"insert into t values(\"ab\",1)", {"number of columns mismatch table, source 3,2", "Rows Affected: 0"}},
-        {"insert into t values(\"abcdef\",1)", {"Column value exceeds limit for a->abcdef", "Rows Affected: 0"}},
+        {"insert into t values(,1,\"b\")",
+         {"Column does not accept null values for a-->", "Rows Affected: 0"}},
+        {"insert into t values(\"ab\",1)",
+         {"number of columns mismatch table, source 3,2", "Rows Affected: 0"}},
+        {"insert into t values(\"abcdef\",1)",
+         {"Column value exceeds limit for a->abcdef", "Rows Affected: 0"}},
         {"insert into t values()", {"number of columns mismatch table, source 3,0", "Rows Affected: 0"}},
-        {"insert into t values(ab c,1,\"b\")", {"number of columns mismatch table, source 3,4", "Rows Affected: 0"}},
-        {"insert into t values(ab,1,\"x~y\")", {"Column value holds the separator ~ for v-->x~y", "Rows Affected: 0"}},
+        {"insert into t values(ab c,1,\"b\")",
+         {"number of columns mismatch table, source 3,4", "Rows Affected: 0"}},
+        {"insert into t values(ab,1,\"x~y\")",
+         {"Column value holds the separator ~ for v-->x~y", "Rows Affected: 0"}},
     });
 }
 
@@ -205,7 +220,8 @@ TEST_F(StatementTest, InsertRefusesARowLongerThanItsRecord) {
     CreateKvoDsns();
     // Every column at its full width: 255 characters with the id, separators and quotes.
     std::string insert = "insert into kvo_dsns values(";
-    for (int width : {30, 30, 30, 60, 5, 1, 1, 2, 10, 10, 30, 6}) insert += "\"" + std::string(width, 'w') + "\",";
+    for (int width : {30, 30, 30, 60, 5, 1, 1, 2, 10, 10, 30, 6})
+        insert += "\"" + std::string(width, 'w') + "\",";
     insert.back() = ')';
     ExpectRefused({{insert, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}}});
 }
@@ -254,7 +270,8 @@ TEST_F(StatementTest, Select) {
         {"select count(*) from s where v = \"x\"", {"a~n~v", "3"}},
         {"select count(distinct v) from s", {"v", "2"}},
         {"select *, a from s where n = 2", {"a~n~v~a", "ab2~2~x~ab2", "Rows Affected: 1"}},
-        {"select * from s, s2", {"a~n~v", "ab1~1~x", "ab2~2~x", "cd3~10~y", "AB1~9~x", "b", "z", "Rows Affected: 5"}},
+        {"select * from s, s2",
+         {"a~n~v", "ab1~1~x", "ab2~2~x", "cd3~10~y", "AB1~9~x", "b", "z", "Rows Affected: 5"}},
         {"select * from s, s2 where n = 1", {"a~n~v", "ab1~1~x", "b", "Rows Affected: 1"}},
         {"select a from s where a like \"ab%", {"a", "ab1", "ab2", "Rows Affected: 2"}},
         {"select a from s where n >= 9", {"a", "AB1", "Rows Affected: 1"}},
@@ -282,13 +299,14 @@ TEST_F(StatementTest, SelectMessages) {
         {"select * from s where", {"syntax error in table list s where", "Rows Affected: 0"}},
         {"select * from nope", {"table not found nope", "Rows Affected: 0"}},
         {"select x from s", {"Invalid column, s->x", "Rows Affected: 0"}},
-        {"select * from s where n = abc", {"invalid int column value in condition s->n->abc", "Rows Affected: 0"}},
+        {"select * from s where n = abc",
+         {"invalid int column value in condition s->n->abc", "Rows Affected: 0"}},
         {"select * from s where a like abc", {"syntax error in like abc", "Rows Affected: 0"}},
         {"select * from a,b,c,d", {"exceeds max table limit 3", "Rows Affected: 0"}},
-        {"select * from s where n in (1,2) and a like x%", {"or and like combination is not supported...",
-                                                            "Rows Affected: 0"}},
-        {"select * from s where n = 1 or n in (1,2)", {"or and in combination is not supported...",
-                                                       "Rows Affected: 0"}},
+        {"select * from s where n in (1,2) and a like x%",
+         {"or and like combination is not supported...", "Rows Affected: 0"}},
+        {"select * from s where n = 1 or n in (1,2)",
+         {"or and in combination is not supported...", "Rows Affected: 0"}},
         {"select * from s where n between 1", {"syntax error in beteen 1", "Rows Affected: 0"}},
         {"select * from s where a = (x)", {">>> syntax error (x)", "Rows Affected: 0"}},
         {"select * from s where unlikely = 1", {">> syntax error unlikely", "Rows Affected: 0"}},
@@ -296,7 +314,7 @@ TEST_F(StatementTest, SelectMessages) {
 }
 
 class UpdateTest : public StatementTest {
-protected:
+  protected:
     void SetUp() override {
         StatementTest::SetUp();
         NewRepository();
@@ -307,7 +325,8 @@ protected:
 };
 
 TEST_F(UpdateTest, RewritesTheSelectedRows) {
-    KvoAnswer a = Run({"update kvo_dsns", "set pass = \"999\"", "where dsn = \"d2\" and server = \"s2\"", "go"});
+    KvoAnswer a =
+        Run({"update kvo_dsns", "set pass = \"999\"", "where dsn = \"d2\" and server = \"s2\"", "go"});
     EXPECT_EQ(a.out, (Lines{DsnRow("2"), "Rows Affected: 1"}));
     Lines r = Records();
     EXPECT_EQ(r[kFirstRow], DsnRow("1"));
@@ -326,12 +345,14 @@ TEST_F(UpdateTest, RewritesTheSelectedRows) {
 
     // A char value longer than its column is cut, with a note.
     a = Run({"update t set a = \"abcdefgh\" where n = 7", "go"});
-    EXPECT_EQ(a.out, (Lines{"1001~\"abc\"~7", " column truncated as per structure \"abcde\"", "Rows Affected: 1"}));
+    EXPECT_EQ(a.out, (Lines{"1001~\"abc\"~7", " column truncated as per structure \"abcde\"",
+                            "Rows Affected: 1"}));
     EXPECT_EQ(Records().back(), "1001~\"abcde\"~7");
 
     // No row selected: nothing written, nothing listed.
     const std::string before = ReadFile("velmora.sdb");
-    EXPECT_EQ(Run({"update kvo_dsns set pass = \"0\" where dsn = \"d9\"", "go"}).out, Lines{"Rows Affected: 0"});
+    EXPECT_EQ(Run({"update kvo_dsns set pass = \"0\" where dsn = \"d9\"", "go"}).out,
+              Lines{"Rows Affected: 0"});
     EXPECT_TRUE(ReadFile("velmora.sdb") == before);
 }
 
@@ -340,7 +361,9 @@ TEST_F(UpdateTest, CommasAndWhereInsideQuotedValues) {
     EXPECT_EQ(a.out, (Lines{DsnRow("2"), "Rows Affected: 1"}));
     Lines r = Records();
     EXPECT_EQ(r[kFirstRow], DsnRow("1"));
-    EXPECT_EQ(r[kFirstRow + 1], "1000~\"s2\"~\"d2\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~\"a,b\"~\"1\"");
+    EXPECT_EQ(
+        r[kFirstRow + 1],
+        "1000~\"s2\"~\"d2\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~\"a,b\"~\"1\"");
     EXPECT_EQ(r[kFirstRow + 2], DsnRow("3"));
 
     a = Run({"update kvo_dsns set hostip = \"somewhere x\" where dsn = \"d1\"", "go"});
@@ -351,38 +374,41 @@ TEST_F(UpdateTest, CommasAndWhereInsideQuotedValues) {
     // Under a where clause an empty last value is stored empty; the clause still holds.
     a = Run({"update kvo_dsns set hostip = where dsn = \"d3\"", "go"});
     EXPECT_EQ(a.out, (Lines{DsnRow("3"), "Rows Affected: 1"}));
-    EXPECT_EQ(Records()[kFirstRow + 2], "1000~\"s3\"~\"d3\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~~\"5000\"");
+    EXPECT_EQ(Records()[kFirstRow + 2],
+              "1000~\"s3\"~\"d3\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~~\"5000\"");
 }
 
 TEST_F(UpdateTest, Messages) {
     // Every column at its full width: 255 characters.
     std::string wide = "update kvo_dsns set ";
-    const std::pair<const char*, int> widths[] = {{"server", 30}, {"dsn", 30},    {"user", 30},    {"pass", 60},
-                                                  {"envtype", 5}, {"savehist", 2}, {"srvrgrp", 10}, {"version", 10},
-                                                  {"hostip", 30}, {"port", 6}};
-    for (const auto& [column, width] : widths) wide += std::string(column) + " = \"" + std::string(width, 'w') + "\", ";
+    const std::pair<const char*, int> widths[] = {
+        {"server", 30},  {"dsn", 30},     {"user", 30},    {"pass", 60},   {"envtype", 5},
+        {"savehist", 2}, {"srvrgrp", 10}, {"version", 10}, {"hostip", 30}, {"port", 6}};
+    for (const auto& [column, width] : widths)
+        wide += std::string(column) + " = \"" + std::string(width, 'w') + "\", ";
     wide.resize(wide.size() - 2);
     wide += " where dsn = \"d1\"";
     ExpectRefused({
         {"update kvo_dsns set port = \"1\" where dsn = \"d1\" AND server = \"s9\"",
          {"-> syntax error in where clause AND server = \"s9\"", "Rows Affected: 0"}},
-        {"update kvo_dsns,t set n = 1 where n = 1", {"syntax error in table list kvo_dsns,t  ", "Rows Affected: 0"}},
+        {"update kvo_dsns,t set n = 1 where n = 1",
+         {"syntax error in table list kvo_dsns,t  ", "Rows Affected: 0"}},
         {"update kvo_dsns set hostip = \"a~b\" where dsn = \"d1\"",
          {"Column value holds the separator ~ for hostip-->\"a~b\"", "Rows Affected: 0"}},
         {wide, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1\" where dsn = d1",
          {"invalid char column value in condition kvo_dsns->dsn->d1", "Rows Affected: 0"}},
-        {"update t set a = \"x\" where n = x", {"invalid int column value in condition t->>>n->x", "Rows Affected: 0"}},
+        {"update t set a = \"x\" where n = x",
+         {"invalid int column value in condition t->>>n->x", "Rows Affected: 0"}},
         {"update kvo_dsns", {"-> syntax error missing table name kvo_dsns", "Rows Affected: 0"}},
         {"update kvo_dsns put a = 1", {"-> syntax error in set clause put a = 1", "Rows Affected: 0"}},
         {"update kvo_dsns set port", {"-> syntax error in set clause port", "Rows Affected: 0"}},
-        {"update kvo_dsns set port = \"1, pass = 2", {"-> syntax error in set clause port = \"1, pass = 2",
-                                                      "Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1, pass = 2",
+         {"-> syntax error in set clause port = \"1, pass = 2", "Rows Affected: 0"}},
         {"update nope set a = 1", {"table not found nope", "Rows Affected: 0"}},
         {"update kvo_dsns set port = 1 where dsn like \"d% or dsn = \"d1\"",
          {"or and like combination is not supported...", "Rows Affected: 0"}},
-        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" and server like \"x%",
-         {"Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" and server like \"x%", {"Rows Affected: 0"}},
     });
 }
 
@@ -396,7 +422,8 @@ TEST_F(StatementTest, Delete) {
         {"delete from kvo_dsns where dsn = \"d1\" AND server = \"s9\"",
          {"-> syntax error in where clause AND server = \"s9\"", "Rows Affected: 0"}},
         {"delete from kvo_dsns where dsn", {"-> syntax error in where clause dsn", "Rows Affected: 0"}},
-        {"delete from kvo_dsns,t where n = 1", {"syntax error in table list kvo_dsns,t ", "Rows Affected: 0"}},
+        {"delete from kvo_dsns,t where n = 1",
+         {"syntax error in table list kvo_dsns,t ", "Rows Affected: 0"}},
         {"delete kvo_dsns", {"-> syntax error near from ", "Rows Affected: 0"}},
         {"delete from nope", {"table not found nope", "Rows Affected: 0"}},
         {"delete from t where n = x", {"Rows Affected: 0"}},

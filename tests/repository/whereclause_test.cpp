@@ -1,8 +1,8 @@
 // The where-clause layer on its own: how clauses read into the condition lists and how one condition
 // judges one cell.
-#include <gtest/gtest.h>
-
 #include "repository/whereclause.h"
+
+#include <gtest/gtest.h>
 
 using Lines = std::vector<std::string>;
 
@@ -65,7 +65,8 @@ TEST(ExtractSyn, Refusals) {
     }
     EXPECT_EQ(kvo::CombinationTest("select * from t where id in (1,2) and n like a%"),
               "or and like combination is not supported...");
-    EXPECT_EQ(kvo::CombinationTest("select * from t where a = 1 or b in (1)"), "or and in combination is not supported...");
+    EXPECT_EQ(kvo::CombinationTest("select * from t where a = 1 or b in (1)"),
+              "or and in combination is not supported...");
     EXPECT_EQ(kvo::CombinationTest("select * from t where a = 1 or b = 2"), "");
 }
 

@@ -13,7 +13,7 @@
 using Lines = std::vector<std::string>;
 
 class KvoRunnerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/kvorunnerXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -46,9 +46,11 @@ protected:
 };
 
 TEST_F(KvoRunnerTest, MainRunReadsTheRegisteredDataSources) {
-    ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+    ASSERT_TRUE(
+        kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
     ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql",
-                          {"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null", ")"},
+                          {"create table kvo_dsns", "(", "server\tchar(30)\tnot null,",
+                           "dsn\tchar(30)\tnot null", ")"},
                           options_)
                     .ok());
     Lines out;
@@ -60,11 +62,13 @@ TEST_F(KvoRunnerTest, MainRunReadsTheRegisteredDataSources) {
     EXPECT_FALSE(std::filesystem::exists(Path("kvodts9.sql.done")));
 
     ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql",
-                          {"insert into kvo_dsns values(\"s1\",\"Rows1\")", "insert into kvo_dsns values(\"s2\",\"d2\")"},
+                          {"insert into kvo_dsns values(\"s1\",\"Rows1\")",
+                           "insert into kvo_dsns values(\"s2\",\"d2\")"},
                           options_)
                     .ok());
-    EXPECT_EQ(Read("kvodts9.sql"), "insert into kvo_dsns values(\"s1\",\"Rows1\")\r\n"
-                                   "insert into kvo_dsns values(\"s2\",\"d2\")\r\ngo\r\n");
+    EXPECT_EQ(Read("kvodts9.sql"),
+              "insert into kvo_dsns values(\"s1\",\"Rows1\")\r\n"
+              "insert into kvo_dsns values(\"s2\",\"d2\")\r\ngo\r\n");
 
     KvoRunOptions main = options_;
     Lines result;
@@ -106,7 +110,8 @@ TEST_F(KvoRunnerTest, CancelEndsTheWait) {
 
 TEST_F(KvoRunnerTest, StartAndSaveFailures) {
     options_.program = Path("no-such-kvosql");
-    EXPECT_EQ(RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_).message(), "Velmora Client Not Found...");
+    EXPECT_EQ(RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_).message(),
+              "Velmora Client Not Found...");
     options_.installDir = Path("missing-dir");
     Status s = RunKvoSql("velmora.sdb", "kvo9.sql", {"repo"}, options_);
     EXPECT_EQ(s.message().rfind("Unable to SaveFile: kvo9.sql, Error: ", 0), 0u) << s.message();
@@ -142,7 +147,8 @@ TEST(KvoReaders, ScanClientOutputFiltersAndFlags) {
         EXPECT_FALSE(std::filesystem::exists(dir + "/x9.sql.out"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/x9.sql"));
     }
-    std::ofstream(dir + "/x9.sql.out", std::ios::binary) << "~a~b~\r\n-----~-----~\r\n------- --\r\n\r\nc\r\n";
+    std::ofstream(dir + "/x9.sql.out", std::ios::binary)
+        << "~a~b~\r\n-----~-----~\r\n------- --\r\n\r\nc\r\n";
     Lines out;
     bool flag = true;
     ScanClientOutput("x9.sql", dir, out, flag);
@@ -160,14 +166,16 @@ TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
     ReadMainOutput("m9.sql", dir, result, status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(result, (Lines{"1", "2", "4", "ct_connect(): failed"}));
-    std::ofstream(dir + "/m9.sql.out", std::ios::binary) << "1\r\n2\r\n3\r\n4\r\n5\r\nct_connect(): failed\r\n";
+    std::ofstream(dir + "/m9.sql.out", std::ios::binary)
+        << "1\r\n2\r\n3\r\n4\r\n5\r\nct_connect(): failed\r\n";
     ReadMainOutput("m9.sql", dir, result, status);
     EXPECT_EQ(status, 0);
     std::filesystem::remove_all(dir);
 }
 
 TEST(KvoReaders, RowsAndFields) {
-    EXPECT_EQ(KvoResultRows({"a~b", "1~2", "Rows Affected: 1", "3~Rows", "Rows Affected: 2"}), (Lines{"1~2", "3~Rows"}));
+    EXPECT_EQ(KvoResultRows({"a~b", "1~2", "Rows Affected: 1", "3~Rows", "Rows Affected: 2"}),
+              (Lines{"1~2", "3~Rows"}));
     EXPECT_EQ(SplitFields("a ~ b~"), (Lines{"a", "b", ""}));
     EXPECT_EQ(SplitFields("a~~b"), (Lines{"a", "", "b"}));
     EXPECT_EQ(SplitFields(""), Lines{""});
