@@ -223,6 +223,7 @@ private:
     void SetHintColour(std::uint32_t colour);
     void InstallDataSourceDelegate();
     void RelabelWindow(const std::string& key);
+    void NameAfterClass(QWidget* window) const;
     void ApplyDataSourceColours();
     void SaveLogIfChanged();
     void RefreshActiveChild();

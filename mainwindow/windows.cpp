@@ -28,6 +28,18 @@ std::string Caption(const QMdiSubWindow* w) {
 
 }  // namespace
 
+void TFMain::NameAfterClass(QWidget* window) const {
+    // Windows are told apart by the first five letters of their component name ("FSqlR", "FBris"):
+    // the class name without its "T", with "_1", "_2" ... for further instances.
+    const QString cls = window->metaObject()->className();
+    if (!cls.startsWith('T')) return;
+    const QString base = cls.mid(1);
+    int others = 0;
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (w->widget() && w->widget()->metaObject()->className() == cls) ++others;
+    window->setObjectName(others == 0 ? base : base + "_" + QString::number(others));
+}
+
 std::string TFMain::OpenMenuItem(const std::string& kind) {
     // The password prompt is never registered.
     if (kind.compare(0, 5, "DBDlg") == 0) return {};
@@ -63,6 +75,7 @@ ModuleWindow* TFMain::OpenModuleWindow(const std::string& kind, bool maximised) 
         AddMessageLine("");
         return nullptr;
     }
+    NameAfterClass(window);
     QMdiSubWindow* sub = MdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(QString::fromStdString(key));
@@ -133,7 +146,7 @@ void TFMain::TabSet1Click() {
         MdiArea->setActiveSubWindow(w);
         w->setFocus();
         if (w->widget()) ActiveChildName = w->widget()->objectName().toStdString();
-        ActiveChildPrefix = ActiveChildName.substr(0, 5);
+        ActiveChildPrefix.assign(ActiveChildName, 0, std::min<std::size_t>(5, ActiveChildName.size()));
     }
     MenuPickCaption = "F";
     SetTabBarColour(ColoursOfEnvironment(Session.CurrentEnvType).text);

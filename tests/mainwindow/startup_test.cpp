@@ -53,7 +53,8 @@ match prefix select convert(varchar(60),name),status,status2
   columns VARCHAR(60) | INT | INT
   row master | 0 | 0
   row pubs2 | 256 | 0
-  row tempdb | 36 | 64
+  row sybsystemprocs | 36 | 0
+  row tempdb | 4 | 64
 end
 )";
 
@@ -159,13 +160,14 @@ TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
     EXPECT_EQ(form_->Session.CurrentEnvType, "PROD");
     EXPECT_TRUE(form_->CBDataSrc->styleSheet().contains("#ff0000"));
 
-    // The drop-down marks the databases that are not online by their status bits.
+    // The drop-down marks the databases that are not online by their status bits: 36 holds the
+    // bit 32, though the text is none of the listed values.
     form_->Session.LastBoxChoice = "master";
     form_->CBDatabaseDropDown();
     databases.clear();
     for (int i = 0; i < form_->CBDatabase->count(); ++i)
         databases.push_back(form_->CBDatabase->itemText(i).toStdString());
-    EXPECT_EQ(databases, (std::vector<std::string>{"??pubs2", "master", "tempdb"}));
+    EXPECT_EQ(databases, (std::vector<std::string>{"??pubs2", "??sybsystemprocs", "master", "tempdb"}));
     EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "master");
 
     // The log the tick writes never holds the password.
