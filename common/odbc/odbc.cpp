@@ -51,11 +51,19 @@ class RowReader {
 public:
     explicit RowReader(SQLHSTMT statement) : statement_(statement), buffer_(kValueBuffer) {}
 
-    SQLRETURN Read(SQLUSMALLINT columnCount, OdbcRow& row) {
+    // A value the driver cannot convert becomes an empty cell, so later columns keep their place;
+    // its diagnostics go to `problems` for the caller to show as messages.
+    SQLRETURN Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Diagnostic>& problems) {
         row.assign(columnCount, std::nullopt);
         for (SQLUSMALLINT c = 1; c <= columnCount; ++c) {
             SQLRETURN ret = ReadValue(c, row[c - 1]);
-            if (!Succeeded(ret)) return ret;
+            if (ret == SQL_INVALID_HANDLE) return ret;
+            if (!Succeeded(ret)) {
+                std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement_);
+                if (records.empty()) return ret;
+                problems.insert(problems.end(), records.begin(), records.end());
+                row[c - 1] = std::string();
+            }
         }
         return SQL_SUCCESS;
     }
@@ -387,7 +395,11 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
                             sink.Message(d);
                         }
                     }
-                    if (Succeeded(ret)) ret = reader.Read(static_cast<SQLUSMALLINT>(columnCount), row);
+                    if (Succeeded(ret)) {
+                        std::vector<Diagnostic> problems;
+                        ret = reader.Read(static_cast<SQLUSMALLINT>(columnCount), row, problems);
+                        for (const Diagnostic& d : problems) sink.Message(d);
+                    }
                     if (!Succeeded(ret)) break;
                     if (!sink.Row(row)) {
                         stop = true;

@@ -70,6 +70,19 @@ TEST(OdbcStubTest, LongValuesAndNamesArriveWhole) {
     EXPECT_EQ(sink.resultSets[0].rows, (std::vector<OdbcRow>{{value}}));
 }
 
+TEST(OdbcStubTest, UnreadableValueLeavesAnEmptyCellAndAMessage) {
+    StubFixture stub;
+    stub.WriteScript("match exact select bad\n  columns a INT | b VARCHAR(10) | c INT\n"
+                     "  row 1 | \\X | 3\n  row 4 | five | 6\nend\n");
+    CollectingSink sink;
+    OdbcRunResult result = RunStub(stub, "select bad", sink);
+    ASSERT_TRUE(result.status.ok()) << result.status.message();
+    ASSERT_EQ(sink.resultSets.size(), 1u);
+    EXPECT_EQ(sink.resultSets[0].rows, (std::vector<OdbcRow>{{"1", "", "3"}, {"4", "five", "6"}}));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].state, "22018");
+}
+
 TEST(OdbcStubTest, ErrorEndsTheRunWithTheServersDiagnostics) {
     StubFixture stub;
     stub.WriteScript(R"(

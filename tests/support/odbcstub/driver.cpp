@@ -283,6 +283,10 @@ SQLRETURN Convert(const StubValue& value, SQLSMALLINT type, SQLPOINTER target, S
         return SQL_SUCCESS;
     }
     const std::string& text = *value;
+    if (text == odbcstub::kUnconvertibleValue) {
+        diag.Add("22018", std::string(kPrefix) + "Invalid character value for cast specification");
+        return SQL_ERROR;
+    }
     if (type == SQL_C_CHAR || type == SQL_C_DEFAULT || type == SQL_C_BINARY) {
         bool terminate = type != SQL_C_BINARY;
         size_t remaining = text.size() - std::min(offset, text.size());

@@ -150,6 +150,7 @@ std::vector<std::string> SplitUnescaped(const std::string& text) {
 StubValue ParseValue(const std::string& raw) {
     std::string field = Trim(raw);
     if (field == "\\N") return std::nullopt;
+    if (field == "\\X") return std::string(odbcstub::kUnconvertibleValue);
     std::string value;
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] != '\\' || i + 1 == field.size()) {

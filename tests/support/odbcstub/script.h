@@ -10,6 +10,9 @@
 
 namespace odbcstub {
 
+// A cell the driver refuses to convert (written `\X` in a script): SQLGetData fails with 22018.
+inline constexpr const char* kUnconvertibleValue = "\x01unconvertible\x01";
+
 struct StubDiagnostic {
     std::string state;
     long nativeCode = 0;
