@@ -1,0 +1,154 @@
+// ODBC runs of the SQL window through real unixODBC: the SQLite driver, and PostgreSQL started on a
+// loopback port for the run (tests skip with the reason when it cannot start).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "sqlwindow/gridhandlers.h"
+#include "sqlwindow/gridrun.h"
+#include "tests/support/pgserver/pgserver.h"
+
+namespace {
+
+struct Ran {
+    std::shared_ptr<StringGrid> owned = std::make_shared<StringGrid>(2, 2);
+    StringGrid& grid() const { return *owned; }
+    GridRunSummary summary;
+    std::string Cell(int col, int row) const { return grid().Cells(col, row); }
+};
+
+// Runs a batch the way the window does and lays the grid out at the end.
+Ran RunBatch(const std::string& connStr, const std::string& sql, std::function<void(OdbcGridRun&)> during = {}) {
+    Ran ran;
+    OdbcGridRun run;
+    run.Start(connStr, 10, sql);
+    for (;;) {
+        run.WaitForWork(std::chrono::milliseconds(20));
+        bool done = run.finished();
+        for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(ran.grid());
+        if (during) during(run);
+        if (done) break;
+    }
+    ran.summary = run.Summary();
+    for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(ran.grid());
+    for (size_t k = 0; k < ran.summary.setStartRows.size(); ++k)
+        ran.grid().SetCells(0, ran.summary.setStartRows[k], "b@" + std::to_string(k + 1));
+    FinishGridLayout(ran.grid(), ran.summary.nextRow);
+    return ran;
+}
+
+class SqliteRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() / ("velmora-sqlwin-" + std::to_string(getpid()) + ".db");
+        std::filesystem::remove(path_);
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+    std::string Conn() const { return "Driver=SQLite3;Database=" + path_; }
+    std::string path_;
+};
+
+TEST_F(SqliteRun, SeveralResultSetsCountsNullsAndLongText) {
+    std::string longText(5000, 'x');
+    Ran setup = RunBatch(Conn(), "create table t (id integer, name varchar(20), r double, note text)");
+    ASSERT_NE(setup.summary.resultState, 1) << setup.Cell(1, 0);
+    EXPECT_EQ(setup.grid().RowCount(), 2);
+    Ran ins = RunBatch(Conn(), "insert into t values (1, 'a', 2.75, '" + longText + "'), (2, NULL, NULL, NULL)");
+    EXPECT_EQ(ins.Cell(1, 0), "Rows Affected: 2");
+    // The SQLite driver takes one statement per batch; several result sets are run against PostgreSQL.
+    Ran sel = RunBatch(Conn(), "select id, name, r, note from t order by id");
+    ASSERT_EQ(sel.summary.resultState, 0);
+    EXPECT_EQ(sel.Cell(0, 0), "Sr#");
+    EXPECT_EQ(sel.Cell(1, 0), "id");
+    EXPECT_EQ(sel.Cell(3, 1), "2.75");
+    EXPECT_EQ(sel.Cell(4, 1), longText);
+    EXPECT_EQ(sel.Cell(2, 2), "NULL");
+    EXPECT_EQ(sel.Cell(0, 2), "2");
+}
+
+TEST_F(SqliteRun, StatementErrorFailsTheRun) {
+    Ran ran = RunBatch(Conn(), "select * from nosuch");
+    EXPECT_EQ(ran.summary.resultState, 1);
+    bool shown = false;
+    for (int r = 0; r < ran.grid().RowCount(); ++r) shown = shown || ran.Cell(1, r).find("nosuch") != std::string::npos;
+    EXPECT_TRUE(shown);
+}
+
+TEST(OdbcConnect, RefusedConnectionEndsTheRun) {
+    Ran ran = RunBatch("Driver={No Such Driver};Server=x", "select 1");
+    EXPECT_EQ(ran.summary.resultState, 1);
+    ASSERT_FALSE(ran.summary.connectErrors.empty());
+    EXPECT_EQ(ran.summary.nextRow, 0);
+}
+
+pgserver::PgServer* Pg() {
+    std::string why;
+    pgserver::PgServer* server = pgserver::SharedServer(&why);
+    if (!server) std::fprintf(stderr, "%s\n", why.c_str());
+    return server;
+}
+
+TEST(PostgresRun, ScriptOfSeveralStatements) {
+    pgserver::PgServer* pg = Pg();
+    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    std::string conn = pg->DirectConnectionString();
+    Ran ran = RunBatch(conn,
+                       "drop table if exists w1;\ncreate table w1 (id int, big bigint, name varchar(10), r float8);\n"
+                       "insert into w1 values (1, 9000000000, 'one', 2.75), (2, null, null, null);\n"
+                       "select * from w1 order by id;\nupdate w1 set name = 'x' where id = 99;\n"
+                       "select count(*) as n from w1;");
+    ASSERT_NE(ran.summary.resultState, 1) << ran.Cell(1, 0);
+    int header = -1;
+    for (int r = 0; r < ran.grid().RowCount(); ++r) {
+        if (ran.Cell(1, r) == "id") header = r;
+    }
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(ran.Cell(2, header + 1), "        9000000000");
+    EXPECT_EQ(ran.Cell(4, header + 1), "2.75");
+    EXPECT_EQ(ran.Cell(3, header + 2), "NULL");
+    EXPECT_EQ(ran.Cell(1, header + 3), "n");
+    EXPECT_EQ(ran.Cell(0, header + 3), "b@" + std::to_string(ran.summary.setStartRows.size()));
+}
+
+bool GridHolds(const Ran& ran, const std::string& text) {
+    for (int r = 0; r < ran.grid().RowCount(); ++r) {
+        if (ran.Cell(1, r).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(PostgresRun, NoticeIsAMessageRow) {
+    pgserver::PgServer* pg = Pg();
+    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    Ran ran = RunBatch(pg->DirectConnectionString(),
+                       "select 1 as one;\ndo $$ begin raise notice 'hello from the server'; end $$;");
+    EXPECT_NE(ran.summary.resultState, 1);
+    EXPECT_TRUE(GridHolds(ran, "hello from the server"));
+}
+
+TEST(PostgresRun, ErrorInSecondStatementFailsTheRun) {
+    pgserver::PgServer* pg = Pg();
+    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    Ran ran = RunBatch(pg->DirectConnectionString(), "select 1 as one;\nselect * from nosuch;");
+    EXPECT_EQ(ran.summary.resultState, 1);
+    EXPECT_TRUE(GridHolds(ran, "nosuch"));
+}
+
+TEST(PostgresRun, CancelStopsALongQuery) {
+    pgserver::PgServer* pg = Pg();
+    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    auto start = std::chrono::steady_clock::now();
+    bool cancelled = false;
+    Ran ran = RunBatch(pg->DirectConnectionString(), "select pg_sleep(60)", [&](OdbcGridRun& run) {
+        if (!cancelled && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500)) {
+            run.Cancel();
+            cancelled = true;
+        }
+    });
+    EXPECT_TRUE(ran.summary.cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+}  // namespace

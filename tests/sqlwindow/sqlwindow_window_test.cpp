@@ -1,0 +1,269 @@
+// The SQL window on the offscreen platform: runs over real ODBC against the PostgreSQL test server
+// (its session's connection string pointed there), cancel, history, settings, and native runs
+// through the isql stand-in. Set VELMORA_SCREENSHOT to a file name to keep a picture of the window
+// with its result grid.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "common/client/clientrunner.h"
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/ui/scripteddialogs.h"
+#include "sqlwindow/sqlrun.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/pgserver/pgserver.h"
+
+namespace {
+
+class SqlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "sqlwindow_window_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        dir_ = std::filesystem::temp_directory_path() / "velmora-sqlwin-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir_.data()));
+        data_ = std::make_unique<TFData>();
+        params_ = std::make_unique<TFParams>();
+        FData = data_.get();
+        FParams = params_.get();
+        FData->InstallDirSlot = dir_;
+        FData->LoginTimeout = 10;
+        FData->ServerSlot = "PG1";
+        FData->LoginSlot = "velmora";
+        FData->PasswordSlot = "secret";
+        FData->EConfirm = "N";
+        dialogs_ = std::make_unique<ScopedAppDialogs>(&scripted_);
+    }
+    void TearDown() override {
+        dialogs_.reset();
+        FData = nullptr;
+        FParams = nullptr;
+        std::filesystem::remove_all(dir_);
+    }
+    std::unique_ptr<TFSqlRun> Open(const std::string& key = "SQL1") {
+        auto window = std::make_unique<TFSqlRun>(key);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+    std::unique_ptr<TFData> data_;
+    std::unique_ptr<TFParams> params_;
+    ScriptedDialogs scripted_;
+    std::unique_ptr<ScopedAppDialogs> dialogs_;
+};
+
+pgserver::PgServer* PgForWindow(TFData& data) {
+    std::string why;
+    pgserver::PgServer* pg = pgserver::SharedServer(&why);
+    if (!pg) return nullptr;
+    std::string conn = pg->DirectConnectionString();
+    conn.pop_back();  // the trailing ";": the window appends ";database=" itself
+    data.ConnStrSlot = conn;
+    // A SQL Server type exercises the ";database=" suffix, which psqlodbc understands as well.
+    data.ServerTypeSlot = "SQL20050";
+    data.DatabaseSlot = "postgres";
+    return pg;
+}
+
+int FindRow(TFSqlRun& w, int col, const std::string& text) {
+    StringGrid& g = w.SG1->Grid();
+    for (int r = 0; r < g.RowCount(); ++r) {
+        if (g.Cells(col, r) == text) return r;
+    }
+    return -1;
+}
+
+TEST_F(SqlWindowTest, RunsAScriptOverOdbcIntoOneGrid) {
+    if (!PgForWindow(*FData)) GTEST_SKIP() << "PostgreSQL test server could not start";
+    auto w = Open();
+    w->RichEdit1->setPlainText(
+        "drop table if exists orders;\ngo\n"
+        "create table orders (id int, customer varchar(20), amount numeric(10,2), shipped date);\n"
+        "insert into orders values (1, 'Adams', 120.50, '2026-01-05'), (2, 'Baker', 75.00, null),\n"
+        "  (3, 'Brown', 310.25, '2026-02-11'), (4, 'Clark', 42.10, '2026-03-01');\n"
+        "select * from orders order by id;\n"
+        "select customer, count(*) as orders from orders group by customer order by customer;\n"
+        "update orders set amount = amount + 1 where id = 1;");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(60000));
+    EXPECT_NE(w->RunFailed(), 1) << w->SG1->Grid().Cells(1, 0);
+    int first = FindRow(*w, 1, "id");
+    int second = FindRow(*w, 1, "customer");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_EQ(w->SG1->Grid().Cells(2, first + 1), "Adams");
+    EXPECT_EQ(w->SG1->Grid().Cells(4, first + 2), "NULL");
+    EXPECT_EQ(w->SG1->Grid().Cells(0, second).substr(0, 2), "b@");
+    EXPECT_GE(FindRow(*w, 1, "Rows Affected: 1"), 0);
+    EXPECT_EQ(w->SG1->Grid().Cells(0, 0), "Sr#");
+    EXPECT_EQ(w->StatusText(1).rfind("Rows Affected: ", 0), 0u);
+    // The successful run is the history's entry, without the password.
+    std::string history;
+    ASSERT_TRUE(ReadFileText(Path("sqlhist.dat"), history));
+    EXPECT_NE(history.find("select * from orders order by id"), std::string::npos);
+    EXPECT_EQ(history.find("secret"), std::string::npos);
+    EXPECT_EQ(w->HistoryCount(), 1);
+
+    if (const char* shot = std::getenv("VELMORA_SCREENSHOT")) {
+        w->resize(1100, 620);
+        w->SG1->SetTopRow(0);
+        QApplication::processEvents();
+        w->grab().save(QString::fromLocal8Bit(shot));
+    }
+
+    // A new window of the same type starts with the last query in its editor.
+    auto next = Open("SQL2");
+    EXPECT_NE(next->RichEdit1->toPlainText().toStdString().find("update orders"), std::string::npos);
+}
+
+TEST_F(SqlWindowTest, CancelStopsALongQueryAndTheWindowAnswers) {
+    if (!PgForWindow(*FData)) GTEST_SKIP() << "PostgreSQL test server could not start";
+    auto w = Open();
+    w->RichEdit1->setPlainText("select pg_sleep(60)");
+    w->SBRunClick();
+    EXPECT_TRUE(w->RunInProgress());
+    EXPECT_FALSE(w->SBRun->isEnabled());
+    scripted_.Answer(DialogAnswer::Yes());
+    QTimer::singleShot(300, w.get(), [&] { w->SBCancelClick(); });
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    EXPECT_TRUE(w->SBRun->isEnabled());
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_EQ(scripted_.Messages()[0], "Are you sure, Cancel Query ? ");
+}
+
+TEST_F(SqlWindowTest, RefusedConnectionIsAnErrorBoxAndNoHistory) {
+    FData->ServerTypeSlot = "SQL20050";
+    FData->ConnStrSlot = "Driver={No Such Driver};Server=x;Pwd=secret";
+    auto w = Open();
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    EXPECT_EQ(w->RunFailed(), 1);
+    ASSERT_EQ(scripted_.Messages().size(), 1u);
+    EXPECT_EQ(scripted_.Messages()[0].rfind("Error:1 > ", 0), 0u);
+    EXPECT_FALSE(FileExists(Path("sqlhist.dat")));
+}
+
+TEST_F(SqlWindowTest, EmptyEditorSaysNoSqlEvenWithTextOnTheClipboard) {
+    FData->ServerTypeSlot = "SQL20050";
+    QApplication::clipboard()->setText("select 2");
+    auto w = Open();
+    w->RichEdit1->setPlainText("go\n  GO ");
+    w->SBRunClick();
+    EXPECT_EQ(scripted_.Messages(), (std::vector<std::string>{"NO SQL ?"}));
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_TRUE(w->SBRun->isEnabled());
+}
+
+TEST_F(SqlWindowTest, SettingsReloadAndBadItemWarnsOnce) {
+    FData->ServerTypeSlot = "SYB125";
+    auto w = Open();
+    std::ofstream(Path("sqlcust.dat")) << "SYB\r\n\"Courier New\",x1,,,\"\",,,,F,F,F,T,T,F,T,100,Y,~,N,\r\n";
+    FData->SettingsChangedSlot = "2";
+    w->Timer1s1Timer();
+    EXPECT_EQ(FData->SettingsChangedSlot, "");
+    EXPECT_EQ(w->SetOptions(), (std::vector<std::string>{"F", "F", "F", "T", "set showplan on",
+                                                         "set statistics io off", "set noexec on"}));
+    EXPECT_EQ(w->RowCountCommand(), "set rowcount 100");
+    EXPECT_EQ(w->Separator(), "~");
+    EXPECT_TRUE(w->CBoxNative->isChecked());
+    EXPECT_EQ(scripted_.Messages().size(), 1u);  // the font size "x1"
+    std::vector<std::string> saved;
+    ASSERT_TRUE(ReadTextLines(Path("options9.dat"), saved));
+    EXPECT_EQ(saved.size(), 7u);
+}
+
+class NativeRunTest : public SqlWindowTest {
+protected:
+    void SetUp() override {
+        SqlWindowTest::SetUp();
+        FData->ServerTypeSlot = "SYB125";
+        FData->DatabaseSlot = "pubs2";
+        FData->IsqlSlot = clientstandin::ToolPath("isql");
+    }
+    std::unique_ptr<TFSqlRun> OpenNative() {
+        auto w = Open();
+        w->CBoxNative->setChecked(true);
+        return w;
+    }
+};
+
+TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
+    clientstandin::StandinFixture fixture("[isql]\npassword secret\nresult name id:n\nrow abc | 1\nrow def | 22\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select name, id from t");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_EQ(w->RunFailed(), 0);
+    EXPECT_GE(FindRow(*w, 1, "abc"), 1);
+    EXPECT_GE(FindRow(*w, 1, "def"), 1);
+    std::vector<clientstandin::LogRecord> log = fixture.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    for (const std::string& arg : log[0].args) EXPECT_EQ(arg.find("secret"), std::string::npos);
+    auto script = log[0].File("SQL19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ((*script)[0], "use pubs2");
+    EXPECT_EQ(script->back(), "go");
+}
+
+TEST_F(NativeRunTest, ErrorAfterTheFirstLinesFailsTheRun) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nresult name\nrow a\nrow b\nrow c\nrow d\nrow e\nmsg 208 16 1 Invalid object name 'nosuch'.\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select name from t\nselect * from nosuch");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_EQ(w->RunFailed(), 1);
+    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
+}
+
+TEST_F(NativeRunTest, ClientThatCannotStartIsAFailure) {
+    FData->IsqlSlot = dir_ + "/no-such-isql";
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_EQ(w->RunFailed(), 1);
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_EQ(scripted_.Messages()[0].rfind("Unable to Execute", 0), 0u);
+}
+
+TEST_F(NativeRunTest, HangingClientIsKilledByCancel) {
+    clientstandin::StandinFixture fixture("[isql]\nresult name\nrow a\nhang stubborn\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select name from t");
+    w->SBRunClick();
+    scripted_.Answer(DialogAnswer::Yes());
+    QTimer::singleShot(500, w.get(), [&] { w->SBCancelClick(); });
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_TRUE(w->SBRun->isEnabled());
+}
+
+TEST_F(NativeRunTest, HangingClientEndsAtTheTimeOut) {
+    clientstandin::StandinFixture fixture("[isql]\nresult name\nrow a\nhang\n");
+    std::chrono::seconds old = DefaultClientTimeout();
+    SetDefaultClientTimeout(std::chrono::seconds(2));
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select name from t");
+    w->SBRunClick();
+    bool ended = w->WaitRunEnded(30000);
+    SetDefaultClientTimeout(old);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(w->RunFailed(), 1);
+}
+
+}  // namespace
