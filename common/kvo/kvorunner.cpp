@@ -1,6 +1,7 @@
 #include "common/kvo/kvorunner.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "platform/files/files.h"
@@ -42,7 +43,10 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
         return Status::Error("Unable to SaveFile: " + scriptFile + ", Error: " + s.message());
 
     ProcessSpec spec;
-    spec.program = ResolveProgram(options.program, options.installDir);
+    // Empty means the current directory, which is then the install directory to look in.
+    spec.program = ResolveProgram(options.program, options.installDir.empty()
+                                                       ? std::filesystem::current_path().string()
+                                                       : options.installDir);
     spec.args = {dbFile + "," + scriptFile};
     spec.workingDir = options.installDir;
     Process engine;

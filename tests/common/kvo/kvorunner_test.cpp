@@ -70,7 +70,11 @@ TEST_F(KvoRunnerTest, MainRunReadsTheRegisteredDataSources) {
               "insert into kvo_dsns values(\"s1\",\"Rows1\")\r\n"
               "insert into kvo_dsns values(\"s2\",\"d2\")\r\ngo\r\n");
 
+    // The main window names the engine "bin\kvosql.exe" below the install directory.
+    std::filesystem::create_directory(Path("bin"));
+    std::filesystem::create_symlink(std::string(VELMORA_BIN) + "/kvosql", Path("bin/kvosql"));
     KvoRunOptions main = options_;
+    main.program = "bin\\kvosql.exe";
     Lines result;
     int status = 1;
     ASSERT_TRUE(RunMainKvoSql({"select * from kvo_dsns "}, result, status, main).ok());
