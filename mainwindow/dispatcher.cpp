@@ -51,8 +51,8 @@ void TFMain::RefreshActiveChild() {
 
 void TFMain::Timer1Timer() {
     // A handler called from the tick may switch the timer on and process events; a tick must not
-    // start inside another.
-    if (tickRunning_) return;
+    // start inside another, nor inside a wait for a server or kvosql.
+    if (tickRunning_ || waitDepth_ > 0) return;
     tickRunning_ = true;
     struct Done {
         bool& flag;

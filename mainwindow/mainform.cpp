@@ -25,6 +25,7 @@
 
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainhelp.h"
+#include "mainwindow/pumpingrunner.h"
 #include "session/connect.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -114,7 +115,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     BuildDefaultWords();
     InstallDataSourceDelegate();
-    Runner = std::make_unique<DefaultQueryRunner>();
+    Runner = std::make_unique<PumpingQueryRunner>([this] { PumpWhileWaiting(); });
 
     // The design state: the login panel up, the workbench parts hidden until OK.
     PMenu->hide();
@@ -397,6 +398,14 @@ void TFMain::BuildMenus() {
     connect(TileVertically1, &QAction::triggered, this, Guarded(this, &TFMain::TileVertically1Click));
     connect(MinimizeAll1, &QAction::triggered, this, Guarded(this, &TFMain::MinimizeAll1Click));
     connect(CloseAll1, &QAction::triggered, this, Guarded(this, &TFMain::CloseAll1Click));
+}
+
+void TFMain::PumpWhileWaiting() {
+    // Paint and let timers run, but hold user input back and keep the dispatcher out: the routine
+    // that waits is in the middle of changing the session.
+    ++waitDepth_;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    --waitDepth_;
 }
 
 void TFMain::SetTimer(bool on) {

@@ -233,6 +233,7 @@ private:
     void RunWindowChange();
     void DropReport();
     void SetTimer(bool on);
+    void PumpWhileWaiting();
     void ApplyToolbarUpdate(const ToolbarUpdate& update);
     SessionContext Context();
     bool AskYesNo(const std::string& text, const std::string& caption);
@@ -252,6 +253,7 @@ private:
     bool paneChanged_ = false;
     bool logFailureShown_ = false;
     bool tickRunning_ = false;
+    int waitDepth_ = 0;
     bool startupRan_ = false;
     bool closing_ = false;
     std::uint32_t tabColour_ = 0;

@@ -120,7 +120,8 @@ bool TFMain::FormShow() {
     if (!missingClients.empty()) AddBatch(missingClients);
 
     std::vector<std::string> skippedRows;
-    const Status loaded = LoadDataSources(*FParams, installDir, PwdAlphabet, skippedRows);
+    const Status loaded =
+        LoadDataSources(*FParams, installDir, PwdAlphabet, skippedRows, [this] { PumpWhileWaiting(); });
     if (!skippedRows.empty()) AddBatch(skippedRows);
     if (!loaded.ok()) {
         ShowMessage(loaded.message());
