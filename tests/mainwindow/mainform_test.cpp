@@ -20,6 +20,8 @@
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/mainhelp.h"
+#include "mainwindow/splash.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
@@ -363,4 +365,52 @@ TEST_F(MainFormTest, ServerTypeBoxRelabelsTheCheckBox) {
     EXPECT_EQ(form_->CheckBox1->text().toStdString(), "as sysdba");
     form_->CBSType->setCurrentText("SYBASE");
     EXPECT_TRUE(form_->CheckBox1->isHidden());
+}
+
+TEST_F(MainFormTest, ReConnectGoesBackToTheNamedDataSource) {
+    // A name no longer registered: the line is written, the box ends empty, the explorer's wait ends.
+    PostCommandFile(StringList{"ReConnect", "gone1"});
+    form_->Timer1Timer();
+    ASSERT_EQ(form_->PaneLines().Count(), 1);
+    EXPECT_NE(form_->PaneLines()[0].find(": Reconnecting back to < gone1 > "), std::string::npos);
+    EXPECT_EQ(form_->PaneLines()[0].substr(0, 5), "  0> ");
+    EXPECT_EQ(form_->CBDataSrc->currentText().toStdString(), "");
+    EXPECT_EQ(FData->ConnResultSlot, "Err");
+    EXPECT_EQ(FData->SwitchStateSlot, "Y");
+}
+
+TEST_F(MainFormTest, ServerNameBoxListsTheSybaseInterfacesFile) {
+    ASSERT_TRUE(WriteTextLines("sql.ini", {"[SYB125]", "query=tcp,h,5000", "[SYB125_BS]", "[ ]", "[SYB125]",
+                                           "[ASE16]"})
+                    .ok());
+    form_->ClientLocationLines = StringList{dir_ + "/sql.ini", "", "", "", "", ""};
+    form_->CBSType->addItem("SYBASE");
+    form_->CBSType->setCurrentText("SYBASE");
+    form_->CBDSNDropDown();
+    ASSERT_EQ(form_->CBDSN->count(), 2);
+    EXPECT_EQ(form_->CBDSN->itemText(0).toStdString(), "ASE16");
+    EXPECT_EQ(form_->CBDSN->itemText(1).toStdString(), "SYB125");
+}
+
+TEST(MainHelp, HelpTextLines) {
+    StringList lines;
+    lines.SetText(MainHelpText());
+    ASSERT_EQ(lines.Count(), 34);
+    EXPECT_EQ(lines[0], "\t");
+    EXPECT_EQ(lines[1], "\tVelmora Login Parameters");
+    EXPECT_EQ(lines[4], "  \tSelect ServerType");
+    EXPECT_EQ(lines[22], "\tTrouble Shooting Steps\t\t");
+    EXPECT_EQ(lines[30], "\t  sqlplus for Oracle and isqlw for MSSQL Server.");
+    EXPECT_EQ(lines[33], "\t");
+}
+
+TEST(TFSplash, ClosesOnItsFirstTick) {
+    EnsureQtApp();
+    QPointer<TFSplash> splash = new TFSplash();
+    splash->show();
+    EXPECT_EQ(splash->size(), QSize(400, 250));
+    EXPECT_EQ(splash->Timer1->interval(), 500);
+    splash->Timer1Timer();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull());
 }
