@@ -1,0 +1,59 @@
+// Printing of results: the fixed-pitch print text of an editor's lines or a string grid (header,
+// column bands for lines wider than the page), its cutting into sheets by page range and copies,
+// and the drawing of the sheets on a printer (Qt PrintSupport; a PDF file in tests).
+//
+// Threading: the text and sheet functions are pure; PrintSheets belongs to the user-interface thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+#include "platform/text/stringlist.h"
+#include "platform/ui/stringgrid.h"
+
+class QPrinter;
+
+struct PrintText {
+    StringList lines;
+    std::string header;
+    // Widths in characters of the bands in which over-wide lines are printed on successive sheets.
+    std::vector<int> bands;
+    int textWidth = 0;
+};
+
+// 120 characters on a portrait page, 160 on a landscape one.
+int PrintWidthOf(bool landscape);
+
+// "     Server: " + data source + the database part (left out when the box is empty or the type
+// code is "ORA") + "Printed On: " + stamp.
+std::string PrintHeaderText(const std::string& dataSource, const std::string& database,
+                            const std::string& typeCode, const std::string& stamp);
+
+// " | " + the text without trailing blanks, padded with blanks to at least width.
+void AppendPrintCell(std::string& line, const std::string& text, int width);
+
+// An editor's lines: one band when they fit the page, else the page width and the rest.
+PrintText EditorPrintText(const StringList& lines, int pageWidth);
+// A string grid, every column: widths from the heading and the column width in pixels over the
+// font size in points. Any number of columns; a band is never empty.
+PrintText GridPrintText(const StringGrid& grid, int fontPoints, int pageWidth);
+
+struct PrintRange {
+    int from = 1;  // pages, 1-based, inclusive
+    int to = 1;
+    int copies = 1;
+    bool collate = true;
+};
+
+// The sheets of a print: per copy, page and band, line 0 "Page: p/P " + header, line 1 empty,
+// then the band's characters of the page's lines.
+std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, const PrintRange& range);
+// Pages of a text at the given lines per page, at least 1.
+int PageCount(const PrintText& text, int linesPerPage);
+
+// Lines per page of the printer in Courier New 8 points (the page height over the text height,
+// less 4), at least 1.
+int PrinterLinesPerPage(QPrinter& printer);
+// Draws the sheets on the printer, a new page for each after the first, in Courier New 8 points.
+Status PrintSheetsTo(QPrinter& printer, const std::vector<StringList>& sheets);

@@ -1,0 +1,62 @@
+// The requests module windows and dialogs post to the main window, read and written as plain data:
+// the password prompt's request and reply, find and replace requests, the result-compare words,
+// the FTP fetch request and the local name a fetched file may take.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/text/status.h"
+#include "platform/text/stringlist.h"
+#include "platform/ui/stringgrid.h"
+
+inline constexpr const char* kPasswordReplyWord = "dbdlg9.txt";
+// Line 7 of a reply sent by Cancel or by closing the prompt: no password travels with it.
+inline constexpr const char* kPasswordCancelFlag = "CANCELLED";
+
+struct PasswordReply {
+    std::string requester, dataSource, serverGroup, envType, login, password;
+    bool cancelled = false;
+};
+// Line 0 "dbdlg9.txt", lines 1 to 6 requester, data source, server group, environment type, login
+// and password (empty when cancelled), line 7 the cancel flag when cancelled.
+StringList PasswordReplyLines(const PasswordReply& reply);
+PasswordReply ReadPasswordReply(const StringList& lines);
+
+struct FindRequest {
+    std::string text;
+    bool restart = false;  // "OK": a new search; "NEXT": go on
+    bool wholeWord = false;
+    bool matchCase = false;
+};
+FindRequest ReadFindRequest(const StringList& lines);  // "find9.txt"
+
+struct ReplaceRequest {
+    char mode = 'R';  // 'R', 'A' or 'F' (find)
+    std::string text, with;
+    bool wholeWord = false;
+    bool matchCase = false;
+    bool selectionOnly = false;
+};
+ReplaceRequest ReadReplaceRequest(const StringList& lines);  // "repl9.txt"
+
+// "ShowCmp,<caption>,<dump file>" and "ShowMGCmp,<first>,<second>": the two names after the word.
+bool ReadCompareWord(const std::string& text, const std::string& word, std::string& first,
+                     std::string& second);
+// A grid dumped for the compare window: one line per row, every cell followed by "~".
+StringList GridDumpLines(const StringGrid& grid);
+
+struct FtpRequest {
+    std::string host;
+    int port = 21;
+    std::string login;
+    std::string password;
+    std::string remotePath;
+};
+// "ftpparam99": host, port, login, password, remote path on lines 1 to 5. The port must be a whole
+// number from 1 to 65535, host and path must be given.
+Status ReadFtpRequest(const StringList& lines, FtpRequest& request);
+// The local name of a fetched file: the remote path's part after its last "/". Refused when it is
+// empty, "." or "..", holds "\" or a control character, or names one of the program's own files.
+Status FetchLocalName(const std::string& remotePath, std::string& name);

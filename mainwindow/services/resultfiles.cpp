@@ -1,0 +1,290 @@
+#include "mainwindow/services/resultfiles.h"
+
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+const char* const kHtmlOpening[] = {"<HTML>",
+                                    "<HEAD>",
+                                    "<TITLE> Query Result </TITLE>",
+                                    "</HEAD>",
+                                    "<BODY>",
+                                    "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
+                                    "<TR>"};
+const char* const kHtmlClosing[] = {"</TABLE>", "</BODY>", "</HTML>"};
+
+std::string SeparatorOf(ResultFormat format) {
+    switch (format) {
+        case ResultFormat::Tab:
+        case ResultFormat::Xls:
+            return "\t";
+        case ResultFormat::Dlm:
+            return ";";
+        case ResultFormat::Csv:
+            return ",";
+        case ResultFormat::Txt:
+            return " ";
+        case ResultFormat::Htm:
+            return "";
+    }
+    return "";
+}
+
+std::string Flatten(const std::string& cell, bool tabsToo) {
+    std::string out = cell;
+    for (char& c : out) {
+        if (c == '\r' || c == '\n' || (tabsToo && c == '\t')) c = ' ';
+    }
+    return out;
+}
+
+// One row's line (or HTML cell lines) of the given columns.
+void AddRow(StringList& out, const std::vector<std::string>& cells, ResultFormat format) {
+    if (format == ResultFormat::Htm) {
+        for (const std::string& c : cells) out.Add("<TD>" + ResultCell(c, format) + "</TD>");
+        return;
+    }
+    std::string line;
+    const std::string sep = SeparatorOf(format);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) line += sep;
+        line += ResultCell(cells[i], format);
+    }
+    out.Add(line);
+    if (format == ResultFormat::Xls) out.Add("");
+}
+
+}  // namespace
+
+ResultFormat ResultFormatOfIndex(int filterIndex) {
+    if (filterIndex < 1 || filterIndex > 6) return ResultFormat::Htm;
+    return static_cast<ResultFormat>(filterIndex);
+}
+
+std::string ResultExtension(ResultFormat format) {
+    switch (format) {
+        case ResultFormat::Tab:
+            return ".tab";
+        case ResultFormat::Dlm:
+            return ".dlm";
+        case ResultFormat::Txt:
+            return ".txt";
+        case ResultFormat::Htm:
+            return ".htm";
+        case ResultFormat::Xls:
+            return ".xls";
+        case ResultFormat::Csv:
+            return ".csv";
+    }
+    return ".htm";
+}
+
+std::string ResultFileName(const std::string& chosen, ResultFormat format) {
+    const std::string ext = ResultExtension(format);
+    if (chosen.size() >= ext.size() && SameText(chosen.substr(chosen.size() - ext.size()), ext)) return chosen;
+    return chosen + ext;
+}
+
+SaveSwitches ReadSaveSwitches(const StringList* sqlcust, const std::string& typeCode) {
+    SaveSwitches s;
+    if (!sqlcust) return s;
+    s.headings = false;
+    const int at = sqlcust->IndexOf(typeCode);
+    if (at < 0) return s;
+    StringList items;
+    items.SetCommaText(sqlcust->LineOrEmpty(at + 1));
+    s.rowNumbers = items.LineOrEmpty(8) == "T";
+    s.sqlText = items.LineOrEmpty(9) == "T";
+    s.serverInfo = items.LineOrEmpty(10) == "T";
+    s.headings = items.LineOrEmpty(11) == "T";
+    return s;
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string ResultCell(const std::string& cell, ResultFormat format) {
+    switch (format) {
+        case ResultFormat::Tab:
+        case ResultFormat::Xls:
+            return Flatten(cell, true);
+        case ResultFormat::Txt:
+            return Flatten(cell, false);
+        case ResultFormat::Htm:
+            return HtmlEscape(cell);
+        case ResultFormat::Dlm:
+        case ResultFormat::Csv: {
+            const char sep = format == ResultFormat::Dlm ? ';' : ',';
+            if (cell.find_first_of(std::string(1, sep) + "\"\r\n") == std::string::npos) return cell;
+            std::string out = "\"";
+            for (char c : cell) {
+                if (c == '"') out += '"';
+                out += c;
+            }
+            return out + "\"";
+        }
+    }
+    return cell;
+}
+
+StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
+                           const ResultInfo& info) {
+    StringList out;
+    const bool html = format == ResultFormat::Htm;
+    const int firstCol = switches.rowNumbers ? 0 : 1;
+    auto rowCells = [&](int row) {
+        std::vector<std::string> cells;
+        for (int c = firstCol; c < grid.ColCount(); ++c) cells.push_back(grid.Cells(c, row));
+        return cells;
+    };
+    if (html)
+        for (const char* l : kHtmlOpening) out.Add(l);
+    if (switches.serverInfo) {
+        if (html) {
+            out.Add("</TR>");
+            out.Add("<P>");
+        }
+        std::string line = "DataSource: " + info.dataSource;
+        if (!info.database.empty()) line += "     Database: " + info.database;
+        line += "   RunDate:" + info.runDate;
+        out.Add(html ? HtmlEscape(line) : line);
+        if (html) {
+            out.Add("</P>");
+            out.Add("<TR>");
+        }
+        out.Add(" ");
+    }
+    if (switches.sqlText && !info.sqlText.Empty()) {
+        if (html) {
+            out.Add("</TR>");
+            out.Add("<P>");
+        }
+        for (const std::string& l : info.sqlText) {
+            out.Add(html ? HtmlEscape(l) : l);
+            out.Add("");
+        }
+        if (html) {
+            out.Add("</P>");
+            out.Add("<TR>");
+        }
+        out.Add(" ");
+    }
+    if (switches.headings) {
+        AddRow(out, rowCells(0), format);
+        if (html) {
+            out.Add("");
+            out.Add("</TR>");
+        }
+    }
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        if (html) out.Add("<TR>");
+        AddRow(out, rowCells(r), format);
+        if (html) out.Add("</TR>");
+    }
+    if (html)
+        for (const char* l : kHtmlClosing) out.Add(l);
+    return out;
+}
+
+Status WriteResultFile(const std::string& path, const StringList& lines) {
+    return WriteTextLines(path, lines.Lines());
+}
+
+char ImportSeparatorOf(const std::string& fileName) {
+    const std::string last = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
+    if (last == ".dlm") return ';';
+    if (last == ".csv") return ',';
+    if (last == ".tab" || last == ".xls") return '\t';
+    return ' ';
+}
+
+void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
+    const char sep = ImportSeparatorOf(fileName);
+    const bool xls = fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".xls";
+    // Quotes only mean something where the writer quotes: the ";" and "," files.
+    const bool quoting = sep == ';' || sep == ',';
+
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;      // inside a quoted field
+    bool wasQuoted = false;   // the current field was quoted (its empty rest still counts)
+    auto endField = [&](bool bySeparator) {
+        if (bySeparator || !field.empty() || wasQuoted) fields.push_back(field);
+        field.clear();
+        wasQuoted = false;
+    };
+    auto endRecord = [&] {
+        endField(false);
+        records.push_back(std::move(fields));
+        fields.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (quoting && c == '"' && field.empty()) {
+            quoted = true;
+            wasQuoted = true;
+        } else if (c == sep) {
+            endField(true);
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            endRecord();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || wasQuoted || !fields.empty()) endRecord();
+
+    grid.BeginUpdate();
+    grid.Clear();
+    grid.SetRowCount(static_cast<int>(records.size()) + 1);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int row = static_cast<int>(i);
+        grid.SetCells(0, row, IntToStr(row + 1));
+        int c = 0;
+        for (const std::string& f : records[i]) {
+            if (xls && f.find_first_of("\r\n") != std::string::npos) continue;
+            ++c;
+            if (c >= grid.ColCount()) grid.SetColCount(c + 1);
+            grid.SetCells(c, row, f);
+        }
+    }
+    grid.EndUpdate();
+}

@@ -1,0 +1,72 @@
+// Result files: the six text formats a result grid is saved in (tab, ";", blank, HTML, Excel tab and
+// ",") and the import of a delimited file back into a grid. Cells that hold the separator, a quote or
+// a line break are quoted in the ";" and "," files and flattened to a blank in the tab files, HTML
+// cells are escaped, so every saved file reads back cell for cell. Pure functions over a StringGrid;
+// files are written whole under a temporary name and renamed into place.
+//
+// Threading: any thread, one grid per caller.
+#pragma once
+
+#include <string>
+
+#include "platform/text/status.h"
+#include "platform/text/stringlist.h"
+#include "platform/ui/stringgrid.h"
+
+// The save dialog's entries in their order (its filter index).
+enum class ResultFormat { Tab = 1, Dlm = 2, Txt = 3, Htm = 4, Xls = 5, Csv = 6 };
+
+inline constexpr const char* kResultFilter =
+    "Tab Delimited (*.tab)|*.tab| ; Delimited (*.dlm)|*.dlm|Text(*.txt)|*.txt|HTML (*.htm)|*.htm| Excel "
+    "(*.xls)|*.xls| , Delimited (*.csv)|*.csv";
+
+// ".tab", ".dlm", ".txt", ".htm", ".xls", ".csv"; an index outside 1..6 counts as HTML.
+ResultFormat ResultFormatOfIndex(int filterIndex);
+std::string ResultExtension(ResultFormat format);
+// The chosen name with the format's extension, appended only when the name does not already end
+// with it (letter case ignored).
+std::string ResultFileName(const std::string& chosen, ResultFormat format);
+
+// The four switches of the SQL settings that shape a saved grid.
+struct SaveSwitches {
+    bool rowNumbers = false;  // "Include #sr ": column 0 is written
+    bool sqlText = false;     // "Include SQL Text "
+    bool serverInfo = false;  // "Include Server/Instance Info"
+    bool headings = true;     // "Include Column Heading "
+};
+// From the lines of sqlcust.dat: the line after the first one equal to the type code (case
+// ignored), items 8 to 11 "T" for on. No file: headings only; no line for the type: all off.
+SaveSwitches ReadSaveSwitches(const StringList* sqlcust, const std::string& typeCode);
+
+struct ResultInfo {
+    std::string dataSource;
+    std::string database;
+    std::string runDate;  // date and time in the program's format
+    // The statement of the result, when the window handed it over ("sql9.run" and its lines).
+    StringList sqlText;
+};
+
+// One cell as the format writes it: ";" and "," files quote a cell holding the separator, a quote,
+// CR or LF (quotes doubled); tab files turn tabs and line breaks into a blank; the blank-separated
+// file turns line breaks into a blank; HTML escapes & < > ".
+std::string ResultCell(const std::string& cell, ResultFormat format);
+std::string HtmlEscape(const std::string& text);
+
+// The file's lines for a string grid: row 0 the headings, rows 1 on the data; column 0 only with
+// the row-number switch.
+StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
+                           const ResultInfo& info);
+
+// Writes the lines with CR LF under a temporary name and renames it over the target.
+Status WriteResultFile(const std::string& path, const StringList& lines);
+
+// The separator of an imported file by its name's last four characters: ".dlm" ";", ".csv" ",",
+// ".tab" and ".xls" tab, anything else a blank.
+char ImportSeparatorOf(const std::string& fileName);
+
+// Fills the grid from a delimited text: every cell emptied, the row count set to the records + 1,
+// record i in row i with i + 1 in column 0 and its fields from column 1 (the column count grows to
+// fit). A quoted field may hold the separator, doubled quotes and line breaks; the text after the
+// last separator is a field too unless it is empty. In ".xls" files a field holding CR or LF is
+// skipped.
+void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid);

@@ -1,0 +1,36 @@
+// Shutdown clean-up: the two small files kept for the next start (velmora.rem with the message
+// pane's height, KVOconnect.env with the last data source when the user asked for it) and the
+// deletion of this run's work files. Only files the program makes are deleted: the known work-file
+// names and the files named after a window key (the kind, its number and "9"); a user's file that
+// merely holds a "9" stays.
+//
+// Threading: any thread; the main window calls it on the user-interface thread at exit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+
+inline constexpr const char* kPaneHeightFile = "velmora.rem";
+inline constexpr const char* kLastDataSourceFile = "KVOconnect.env";
+
+// True when a bare file name is one of the program's work files.
+bool IsWorkFileName(const std::string& name);
+
+struct ShutdownInput {
+    std::string installDir;
+    int paneHeight = 0;
+    std::string dataSourceText;   // CBDataSrc, untrimmed
+    std::string rememberLast;     // "Y": keep the data source for the next start
+};
+
+struct ShutdownResult {
+    std::vector<std::string> deleted;  // bare names, sorted
+    // Messages of what could not be written or deleted; the shutdown goes on past each.
+    std::vector<std::string> errors;
+};
+
+// Writes velmora.rem and (when asked) KVOconnect.env, then deletes the work files of the install
+// directory. Every step runs whatever the earlier ones did.
+ShutdownResult RunShutdownCleanup(const ShutdownInput& input);

@@ -1,0 +1,91 @@
+// Shutdown clean-up in a real directory: exactly this run's work files go, user files stay, and
+// a file that cannot be written is reported without stopping the rest.
+#include "mainwindow/services/shutdown.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files/files.h"
+#include "platform/text/rtf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShutdownTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "/shutdown_" + std::to_string(::getpid());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ + "/sub9");
+    }
+    void TearDown() override {
+        ::chmod(dir_.c_str(), 0700);
+        fs::remove_all(dir_);
+    }
+    void Touch(const std::string& name) { ASSERT_TRUE(WriteTextLines(dir_ + "/" + name, {"x"}).ok()); }
+    std::string dir_;
+};
+
+TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
+    const std::vector<std::string> work = {"kvomain9.sql", "kvomain9.sql.out", "kvomain9.sql.done", "dsn9.dat",
+                                           "dsns9.dat",    "doitnow9",         "SQL29.sql",         "SQL29.sql.out",
+                                           "Process391.sql", "BackupLoad129.sql", "help9.txt",       "report9.sql"};
+    const std::vector<std::string> kept = {"budget2019.xls", "notes9.txt", "SQL1.txt", "velmora.sdb",
+                                           "q9.sql",         "SQL9.sql",   "dbecust.dat"};
+    for (const auto& n : work) Touch(n);
+    for (const auto& n : kept) Touch(n);
+    ShutdownResult r = RunShutdownCleanup({dir_, 120, "", "N"});
+    EXPECT_TRUE(r.errors.empty());
+    std::vector<std::string> sortedWork = work;
+    std::sort(sortedWork.begin(), sortedWork.end());
+    EXPECT_EQ(r.deleted, sortedWork);
+    for (const auto& n : kept) EXPECT_TRUE(FileExists(dir_ + "/" + n)) << n;
+    EXPECT_TRUE(fs::is_directory(dir_ + "/sub9"));
+    std::string rem;
+    ASSERT_TRUE(ReadFileText(dir_ + "/velmora.rem", rem).ok());
+    EXPECT_EQ(ReadRtfOrPlain(rem), StringList{"120"});
+    EXPECT_FALSE(FileExists(dir_ + "/KVOconnect.env"));
+}
+
+TEST_F(ShutdownTest, KeepsTheLastDataSourceOnlyWhenAsked) {
+    struct Case {
+        std::string box, remember;
+        bool written;
+    } cases[] = {{" prod1 ", "Y", true}, {"prod1", "N", false}, {"   ", "Y", false}};
+    for (const Case& c : cases) {
+        fs::remove(dir_ + "/KVOconnect.env");
+        RunShutdownCleanup({dir_, 50, c.box, c.remember});
+        EXPECT_EQ(FileExists(dir_ + "/KVOconnect.env"), c.written) << c.box;
+        if (c.written) {
+            std::vector<std::string> lines;
+            ASSERT_TRUE(ReadTextLines(dir_ + "/KVOconnect.env", lines).ok());
+            EXPECT_EQ(lines, std::vector<std::string>{c.box});
+        }
+    }
+}
+
+TEST_F(ShutdownTest, ReadOnlyDirectoryIsReportedAndTheRestRuns) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+    Touch("doitnow9");
+    ::chmod(dir_.c_str(), 0500);
+    ShutdownResult r = RunShutdownCleanup({dir_, 50, "prod1", "Y"});
+    EXPECT_GE(r.errors.size(), 2u);
+}
+
+TEST_F(ShutdownTest, UnwritableTargetsAreReportedAndTheRestRuns) {
+    // A directory where the file should be: no write can replace it, whoever runs the test.
+    fs::create_directories(dir_ + "/velmora.rem");
+    fs::create_directories(dir_ + "/KVOconnect.env");
+    Touch("doitnow9");
+    ShutdownResult r = RunShutdownCleanup({dir_, 50, "prod1", "Y"});
+    ASSERT_EQ(r.errors.size(), 2u);
+    EXPECT_NE(r.errors[0].find("velmora.rem"), std::string::npos);
+    EXPECT_NE(r.errors[1].find("KVOconnect.env"), std::string::npos);
+    EXPECT_EQ(r.deleted, std::vector<std::string>{"doitnow9"});
+}
+
+}  // namespace
