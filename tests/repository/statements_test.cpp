@@ -356,6 +356,13 @@ TEST_F(UpdateTest, RewritesTheSelectedRows) {
     EXPECT_TRUE(ReadFile("velmora.sdb") == before);
 }
 
+TEST_F(UpdateTest, CellsPastTheColumnsAreKeptAsStored) {
+    WriteRecord(kFirstRow + 3, "1001~\"abc\"~1~\"left over\"");
+    EXPECT_EQ(Run({"update t set n = 2 where a = \"abc\"", "go"}).out,
+              (Lines{"1001~\"abc\"~1~\"left over\"", "Rows Affected: 1"}));
+    EXPECT_EQ(Records().back(), "1001~\"abc\"~2~\"left over\"");
+}
+
 TEST_F(UpdateTest, CommasAndWhereInsideQuotedValues) {
     KvoAnswer a = Run({"update kvo_dsns set hostip = \"a,b\", port = \"1\" where dsn = \"d2\"", "go"});
     EXPECT_EQ(a.out, (Lines{DsnRow("2"), "Rows Affected: 1"}));
