@@ -13,6 +13,4 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     layout->addWidget(TreeView1);
 }
 
-ModuleWindow* CreateDBExplore(const std::string& key) {
-    return new TFDBExplore(key);
-}
+ModuleWindow* CreateDBExplore(const std::string& key) { return new TFDBExplore(key); }

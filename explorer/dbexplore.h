@@ -13,7 +13,7 @@ class QTreeWidget;
 
 class TFDBExplore : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFDBExplore(const std::string& key, QWidget* parent = nullptr);
 
     QTreeWidget* TreeView1 = nullptr;

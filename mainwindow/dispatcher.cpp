@@ -169,9 +169,9 @@ void TFMain::BuildDefaultWords() {
     // The way back after a failed connect: the data source connected before.
     RegisterFileWord("ReConnect", [this](const StringList& lines) {
         const std::string name = lines.LineOrEmpty(1);
-        PaneLine line{MessageNumberPrefix(MessageNumber) + Stamp() + ": Reconnecting back to < " + name +
-                          " > ",
-                      LineColour::Maroon};
+        PaneLine line{
+            MessageNumberPrefix(MessageNumber) + Stamp() + ": Reconnecting back to < " + name + " > ",
+            LineColour::Maroon};
         WritePaneLine(line);
         SelectDataSource(name);
         CBDataSrcChange();

@@ -6,7 +6,7 @@
 #include <functional>
 
 class DropDownComboBox : public QComboBox {
-public:
+  public:
     using QComboBox::QComboBox;
     std::function<void()> onDropDown;
 

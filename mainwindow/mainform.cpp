@@ -26,9 +26,9 @@
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainhelp.h"
 #include "mainwindow/pumpingrunner.h"
-#include "session/connect.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "session/connect.h"
 
 TFMain* FMain = nullptr;
 
@@ -327,8 +327,7 @@ void TFMain::BuildMessagePane() {
             sizeCommand(kPaneHidden, false, true, false, false));
     connect(DisplayMessageWindow, &QAction::triggered, this,
             sizeCommand(kPaneNormal, true, false, true, false));
-    connect(UpMessageWindow, &QAction::triggered, this,
-            sizeCommand(kPaneLarge, false, true, false, true));
+    connect(UpMessageWindow, &QAction::triggered, this, sizeCommand(kPaneLarge, false, true, false, true));
     connect(DownMessageWindow, &QAction::triggered, this,
             sizeCommand(kPaneNormal, true, false, true, false));
     connect(ClearErrorLog, &QAction::triggered, this, Guarded([this] {
@@ -362,9 +361,10 @@ void TFMain::BuildMenus() {
     Windows1 = bar->addMenu("&Windows");
     Help1 = bar->addMenu("&Help");
     const std::pair<QMenu*, const char*> names[] = {
-        {File1, "File1"}, {Edit1, "Edit1"}, {Insert1, "Insert1"}, {Search1, "Search1"},
-        {Set1, "Set1"}, {DataSource1, "DataSource1"}, {DBMS1, "DBMS1"}, {QryWorld1, "QryWorld1"},
-        {Tools1, "Tools1"}, {Windows1, "Windows1"}, {Help1, "Help1"}};
+        {File1, "File1"},       {Edit1, "Edit1"},         {Insert1, "Insert1"},
+        {Search1, "Search1"},   {Set1, "Set1"},           {DataSource1, "DataSource1"},
+        {DBMS1, "DBMS1"},       {QryWorld1, "QryWorld1"}, {Tools1, "Tools1"},
+        {Windows1, "Windows1"}, {Help1, "Help1"}};
     for (const auto& [menu, name] : names) {
         menu->setObjectName(name);
         menu->menuAction()->setVisible(false);
@@ -477,13 +477,9 @@ void TFMain::CloseApplication() {
     });
 }
 
-void TFMain::Exit1Click() {
-    CloseApplication();
-}
+void TFMain::Exit1Click() { CloseApplication(); }
 
-void TFMain::BBCancelClick() {
-    CloseApplication();
-}
+void TFMain::BBCancelClick() { CloseApplication(); }
 
 void TFMain::BBHelpClick() {
     if (!FMainHelp) FMainHelp = new TFMainHelp();
@@ -491,9 +487,7 @@ void TFMain::BBHelpClick() {
     FMainHelp->raise();
 }
 
-void TFMain::CBDSNChange() {
-    ELogin->setFocus();
-}
+void TFMain::CBDSNChange() { ELogin->setFocus(); }
 
 void TFMain::CBSTypeChange() {
     const std::string type = CBSType->currentText().toStdString();

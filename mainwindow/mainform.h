@@ -48,7 +48,7 @@ struct SessionContext;
 
 class TFMain : public QMainWindow, public MessageSink {
     Q_OBJECT
-public:
+  public:
     explicit TFMain(QWidget* parent = nullptr);
     ~TFMain() override;
 
@@ -208,11 +208,11 @@ public:
     void CloseApplication();
     void Exit1Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void BuildMenus();
     void BuildToolbar();
     void BuildLoginPanel();

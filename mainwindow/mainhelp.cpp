@@ -91,6 +91,4 @@ void TFMainHelp::BBPrintClick() {
     if (AppDialogs().PrintDialog(&printer)) Memo1->print(&printer);
 }
 
-void TFMainHelp::BBCancelClick() {
-    hide();
-}
+void TFMainHelp::BBCancelClick() { hide(); }

@@ -10,7 +10,7 @@ class QPushButton;
 
 class TFMainHelp : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TFMainHelp(QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;

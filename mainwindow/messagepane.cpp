@@ -15,11 +15,16 @@ namespace {
 
 QColor ColourOf(LineColour colour) {
     switch (colour) {
-        case LineColour::Blue: return QColor(0, 0, 255);
-        case LineColour::Red: return QColor(255, 0, 0);
-        case LineColour::Green: return QColor(0, 128, 0);
-        case LineColour::Maroon: return QColor(128, 0, 0);
-        case LineColour::Black: break;
+        case LineColour::Blue:
+            return QColor(0, 0, 255);
+        case LineColour::Red:
+            return QColor(255, 0, 0);
+        case LineColour::Green:
+            return QColor(0, 128, 0);
+        case LineColour::Maroon:
+            return QColor(128, 0, 0);
+        case LineColour::Black:
+            break;
     }
     return QColor(0, 0, 0);
 }
@@ -28,9 +33,7 @@ constexpr const char* kLogFile = "velmora.log";
 
 }  // namespace
 
-std::string TFMain::Stamp() const {
-    return DateTimeToStr(Now());
-}
+std::string TFMain::Stamp() const { return DateTimeToStr(Now()); }
 
 void TFMain::WritePaneLine(const PaneLine& line) {
     QTextCursor cursor(REMsg->document());
@@ -63,9 +66,7 @@ void TFMain::AddBatch(const std::vector<std::string>& lines) {
     AddMessageLine("");
 }
 
-void TFMain::ShowMessage(const std::string& text) {
-    AppDialogs().ShowMessage(MaskSecrets(text));
-}
+void TFMain::ShowMessage(const std::string& text) { AppDialogs().ShowMessage(MaskSecrets(text)); }
 
 void TFMain::SaveLogIfChanged() {
     if (!paneChanged_) return;

@@ -13,9 +13,7 @@ void RegisterModuleKind(const std::string& kind, ModuleFactory factory) {
     Kinds()[kind] = std::move(factory);
 }
 
-bool IsModuleKindRegistered(const std::string& kind) {
-    return Kinds().count(kind) != 0;
-}
+bool IsModuleKindRegistered(const std::string& kind) { return Kinds().count(kind) != 0; }
 
 ModuleWindow* CreateModuleWindow(const std::string& kind, const std::string& key) {
     auto it = Kinds().find(kind);
@@ -29,6 +27,4 @@ std::vector<std::string> RegisteredModuleKinds() {
     return kinds;
 }
 
-void ClearModuleKinds() {
-    Kinds().clear();
-}
+void ClearModuleKinds() { Kinds().clear(); }

@@ -8,9 +8,8 @@ PumpingQueryRunner::PumpingQueryRunner(std::function<void()> pump) : pump_(pump)
 MainQueryResult PumpingQueryRunner::RunQuery(const std::string& connStr, const std::string& statement,
                                              int loginTimeout, const std::string& stamp) {
     // The query owns its handles and touches no widget, so it may run on a worker.
-    std::future<MainQueryResult> answer = std::async(std::launch::async, [=] {
-        return RunMainOdbcQuery(connStr, statement, loginTimeout, stamp);
-    });
+    std::future<MainQueryResult> answer = std::async(
+        std::launch::async, [=] { return RunMainOdbcQuery(connStr, statement, loginTimeout, stamp); });
     while (answer.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
         if (pump_) pump_();
     return answer.get();

@@ -11,7 +11,7 @@
 #include "session/queryrunner.h"
 
 class PumpingQueryRunner : public QueryRunner {
-public:
+  public:
     // pump: called repeatedly on the calling thread while a query runs.
     explicit PumpingQueryRunner(std::function<void()> pump);
 
@@ -20,7 +20,7 @@ public:
     MainQueryResult RunClient(const MainClientLogin& login, const StringList& script,
                               const std::string& stamp) override;
 
-private:
+  private:
     std::function<void()> pump_;
     DefaultQueryRunner inner_;
 };

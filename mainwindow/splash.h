@@ -9,7 +9,7 @@ class QTimer;
 
 class TFSplash : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TFSplash(QWidget* parent = nullptr);
 
     QLabel* Image1 = nullptr;

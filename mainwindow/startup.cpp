@@ -155,8 +155,8 @@ void TFMain::BBOKClick() {
     PMenu->show();
     Splitter1->show();
     TabSet1->show();
-    for (QMenu* menu : {File1, Edit1, Insert1, Search1, Set1, DataSource1, DBMS1, QryWorld1, Tools1,
-                        Windows1, Help1})
+    for (QMenu* menu :
+         {File1, Edit1, Insert1, Search1, Set1, DataSource1, DBMS1, QryWorld1, Tools1, Windows1, Help1})
         menu->menuAction()->setVisible(true);
     PMessage->show();
     SetPaneHeight(100);

@@ -22,15 +22,14 @@
 
 namespace {
 
-QColor Rgb(std::uint32_t rgb) {
-    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
+QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 // Draws the data-source list in the colours of the current session's environment.
 class DataSourceDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit DataSourceDelegate(TFMain* owner) : QStyledItemDelegate(owner), owner_(owner) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         owner_->CBDataSrcDrawItem(painter, option.rect, index.data().toString(),
                                   (option.state & QStyle::State_Selected) != 0);
     }
@@ -40,7 +39,7 @@ public:
         return s;
     }
 
-private:
+  private:
     TFMain* owner_;
 };
 
@@ -57,13 +56,9 @@ std::string JoinLines(const StringList& lines) {
 
 }  // namespace
 
-SessionContext TFMain::Context() {
-    return SessionContext{*FData, *FParams, Session, *Runner, *this};
-}
+SessionContext TFMain::Context() { return SessionContext{*FData, *FParams, Session, *Runner, *this}; }
 
-void TFMain::InstallDataSourceDelegate() {
-    CBDataSrc->setItemDelegate(new DataSourceDelegate(this));
-}
+void TFMain::InstallDataSourceDelegate() { CBDataSrc->setItemDelegate(new DataSourceDelegate(this)); }
 
 void TFMain::CBDataSrcDrawItem(QPainter* painter, const QRect& rect, const QString& text, bool focused) {
     const EnvironmentColours colours = ColoursOfEnvironment(Session.CurrentEnvType);

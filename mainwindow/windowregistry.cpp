@@ -5,17 +5,13 @@
 
 #include "platform/text/strings.h"
 
-std::string WindowLabel(const std::string& key, const std::string& dsnName) {
-    return key + "." + dsnName;
-}
+std::string WindowLabel(const std::string& key, const std::string& dsnName) { return key + "." + dsnName; }
 
-std::string KeyOfLabel(const std::string& label) {
-    return label.substr(0, label.find('.'));
-}
+std::string KeyOfLabel(const std::string& label) { return label.substr(0, label.find('.')); }
 
 bool IsCountedKind(const std::string& kind) {
-    static const std::array<const char*, 9> counted = {
-        "BackupLoad", "SQL", "Process", "BEdit", "Popup", "Config", "ETL", "HelpDB", "Dashboard"};
+    static const std::array<const char*, 9> counted = {"BackupLoad", "SQL", "Process", "BEdit",    "Popup",
+                                                       "Config",     "ETL", "HelpDB",  "Dashboard"};
     return std::any_of(counted.begin(), counted.end(), [&](const char* k) { return kind == k; });
 }
 

@@ -23,7 +23,7 @@ struct OpenWindowEntry {
 };
 
 class WindowRegistry {
-public:
+  public:
     // The next key of a kind: a counted kind's counter is raised; any other kind takes the highest
     // number among the open windows of that kind plus one (1 when none is open).
     std::string NextKey(const std::string& kind);
@@ -42,7 +42,7 @@ public:
     StringList ListLines() const;
     int Counter(const std::string& kind) const;
 
-private:
+  private:
     std::vector<OpenWindowEntry> windows_;
     std::map<std::string, int> counters_;
 };

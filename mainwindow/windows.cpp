@@ -22,9 +22,7 @@ namespace {
 // The Windows menu's five commands and separator come before the window items.
 constexpr int kFixedWindowItems = 6;
 
-std::string Caption(const QMdiSubWindow* w) {
-    return w->windowTitle().toStdString();
-}
+std::string Caption(const QMdiSubWindow* w) { return w->windowTitle().toStdString(); }
 
 }  // namespace
 
@@ -93,16 +91,13 @@ QMdiSubWindow* TFMain::FindModuleWindow(const std::string& key) const {
     return nullptr;
 }
 
-int TFMain::ModuleWindowCount() const {
-    return static_cast<int>(MdiArea->subWindowList().size());
-}
+int TFMain::ModuleWindowCount() const { return static_cast<int>(MdiArea->subWindowList().size()); }
 
 void TFMain::AddWindowMenuItem(const std::string& label) {
     QAction* item = Windows1->addAction(QString::fromStdString(label).replace("&", "&&"));
     item->setData(QString::fromStdString(label));
-    connect(item, &QAction::triggered, this, Guarded([this, item] {
-                WindowMenuItemClick(item->data().toString().toStdString());
-            }));
+    connect(item, &QAction::triggered, this,
+            Guarded([this, item] { WindowMenuItemClick(item->data().toString().toStdString()); }));
 }
 
 void TFMain::WindowMenuItemClick(const std::string& caption) {
@@ -163,9 +158,7 @@ void TFMain::SetTabBarColour(std::uint32_t colour) {
             .arg(colour, 6, 16, QChar('0')));
 }
 
-void TFMain::Cascade1Click() {
-    MdiArea->cascadeSubWindows();
-}
+void TFMain::Cascade1Click() { MdiArea->cascadeSubWindows(); }
 
 void TFMain::TileHorizontally1Click() {
     // Windows stacked one above the other, each the full width.

@@ -15,7 +15,7 @@ class QCloseEvent;
 
 class ModuleWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     // kind: the window kind ("DBExplore", "SQL"); key: the window key OpenMenuItem made for it.
     ModuleWindow(const std::string& kind, const std::string& key, QWidget* parent = nullptr);
 
@@ -28,10 +28,10 @@ public:
     const std::string& WorkSqlFile() const { return session_.WorkSqlFile; }
     const std::string& WorkOutFile() const { return session_.WorkOutFile; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     std::string kind_;
     std::string key_;
     SessionCopy session_;

@@ -1,4 +1,6 @@
 // The least explorer window: it follows the module-window contract.
+#include "explorer/dbexplore.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,7 +8,6 @@
 #include <memory>
 
 #include "common/session/sessionrecord.h"
-#include "explorer/dbexplore.h"
 
 namespace {
 void EnsureQtApp() {

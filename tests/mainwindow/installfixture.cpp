@@ -65,12 +65,12 @@ void InstallFixture::MakeRepository(const std::vector<RegisteredSource>& sources
     spec.args = {dir_ + "/velmora.sdb"};
     const ProcessResult made = RunProcess(spec);
     ASSERT_TRUE(made.status.ok() && made.exitCode == 0) << made.status.message();
-    const std::string created = RunKvoSql(
-        {"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null,",
-         "user\tchar(30)\tnot null,", "pass\tchar(60)\tnot null,", "envtype\tchar(5)\tnull,",
-         "autoconn\tchar(1)\tnull,", "confirmact\tchar(1)\tnull,", "savehist\tchar(2)\tnull,",
-         "srvrgrp\tchar(10)\tnull,", "version\tchar(10)\tnull,", "hostip\tchar(30)\tnull,",
-         "port\tchar(6)\tnull", ")"});
+    const std::string created =
+        RunKvoSql({"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null,",
+                   "user\tchar(30)\tnot null,", "pass\tchar(60)\tnot null,", "envtype\tchar(5)\tnull,",
+                   "autoconn\tchar(1)\tnull,", "confirmact\tchar(1)\tnull,", "savehist\tchar(2)\tnull,",
+                   "srvrgrp\tchar(10)\tnull,", "version\tchar(10)\tnull,", "hostip\tchar(30)\tnull,",
+                   "port\tchar(6)\tnull", ")"});
     ASSERT_NE(created.find("Rows Affected: 1"), std::string::npos) << created;
     for (const RegisteredSource& s : sources) {
         std::string stored;
@@ -78,8 +78,8 @@ void InstallFixture::MakeRepository(const std::vector<RegisteredSource>& sources
         auto q = [](const std::string& v) { return "\"" + v + "\""; };
         const std::string inserted = RunKvoSql(
             {"insert into kvo_dsns values(" + q(s.server) + "," + q(s.name) + "," + q(s.login) + "," +
-             q(stored) + "," + q(s.envType) + "," + q(s.autoConnect) + "," + q(s.confirm) + "," + q(s.flags) +
-             "," + q(s.group) + "," + q(s.version) + "," + q(s.host) + "," + q(s.port) + ")"});
+             q(stored) + "," + q(s.envType) + "," + q(s.autoConnect) + "," + q(s.confirm) + "," +
+             q(s.flags) + "," + q(s.group) + "," + q(s.version) + "," + q(s.host) + "," + q(s.port) + ")"});
         ASSERT_NE(inserted.find("Rows Affected: 1"), std::string::npos) << inserted;
     }
 }

@@ -13,7 +13,7 @@ struct RegisteredSource {
 };
 
 class InstallFixture {
-public:
+  public:
     InstallFixture();
     ~InstallFixture();
     InstallFixture(const InstallFixture&) = delete;
@@ -31,7 +31,7 @@ public:
     void WriteFile(const std::string& name, const std::vector<std::string>& lines) const;
     std::vector<std::string> ReadLines(const std::string& name) const;
 
-private:
+  private:
     std::string RunKvoSql(const std::vector<std::string>& script);
 
     std::string dir_;

@@ -1,4 +1,6 @@
 // The main window on the offscreen platform: message pane, window registry, tab bar, dispatcher.
+#include "mainwindow/mainform.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,10 +21,9 @@
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/sessionrecord.h"
-#include "mainwindow/mainform.h"
 #include "mainwindow/mainhelp.h"
-#include "mainwindow/splash.h"
 #include "mainwindow/modulekinds.h"
+#include "mainwindow/splash.h"
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
 
@@ -57,7 +58,7 @@ bool PaneHas(const TFMain& form, const std::string& text) {
 }
 
 class MainFormTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         EnsureQtApp();
         char tmpl[] = "/tmp/mainformXXXXXX";
@@ -70,7 +71,8 @@ protected:
         FParams = params_.get();
         ClearCommandFiles();
         for (const char* kind : {"SQL", "Schema", "DBExplore"})
-            RegisterModuleKind(kind, [kind](const std::string& key) { return new ModuleWindow(kind, key); });
+            RegisterModuleKind(kind,
+                               [kind](const std::string& key) { return new ModuleWindow(kind, key); });
         SetAppDialogs(&dialogs_);
         form_ = std::make_unique<TFMain>();
         FMain = form_.get();
@@ -195,7 +197,8 @@ TEST_F(MainFormTest, SlotWordsAreQueuedMatchedExactlyAndClearTheOutbox) {
     int served = 0;
     std::string cmpText;
     form_->RegisterSlotWord("ShowTest", [&](const std::string&) { ++served; });
-    form_->RegisterSlotWord("ShowCmp", [&](const std::string& text) { cmpText = text; }, true);
+    form_->RegisterSlotWord(
+        "ShowCmp", [&](const std::string& text) { cmpText = text; }, true);
     FData->CommandSlot.Post("ShowTest");
     FData->CommandSlot.Post("ShowTest");
     FData->CommandSlot.Post("showtest");
@@ -268,7 +271,8 @@ TEST_F(MainFormTest, LogFailureIsShownOnce) {
         form_->AddMessageLine("line");
         form_->Timer1Timer();
     }
-    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"Multiple Velmora sessions are not supported."}));
+    EXPECT_EQ(dialogs_.Messages(),
+              (std::vector<std::string>{"Multiple Velmora sessions are not supported."}));
 }
 
 TEST_F(MainFormTest, OfflineDatabaseChoiceKeepsTheSession) {

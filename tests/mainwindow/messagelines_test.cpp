@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "mainwindow/messagelines.h"
+
+#include <gtest/gtest.h>
 
 TEST(MessageNumberPrefix, RightAlignedInThreePlaces) {
     const struct {
@@ -31,8 +31,14 @@ TEST(SingleMessageLine, MasksPasswords) {
 
 TEST(BatchMessageLines, ColoursPrefixesAndDroppedLines) {
     int number = 7;
-    StringList batch{"mesg9", "general sql error.", "CaTaLoG.", "Info:", "Error:",
-                     "Error:01/02/2026: Error-1 Login failed", "Info:changed database", "plain text",
+    StringList batch{"mesg9",
+                     "general sql error.",
+                     "CaTaLoG.",
+                     "Info:",
+                     "Error:",
+                     "Error:01/02/2026: Error-1 Login failed",
+                     "Info:changed database",
+                     "plain text",
                      "isql -Usa -Psecret -SSYB"};
     std::vector<PaneLine> lines = BatchMessageLines(number, batch);
     ASSERT_EQ(lines.size(), 4u);

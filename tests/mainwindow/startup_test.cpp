@@ -59,7 +59,8 @@ end
 )";
 
 RegisteredSource AseSource(const std::string& name, const std::string& autoConnect) {
-    return {"SYB1", name, "sa", "s3cret", "PROD", autoConnect, "N", "NN", "SYBASE", "15.7", "dbhost", "5000"};
+    return {"SYB1", name, "sa",     "s3cret", "PROD",   autoConnect,
+            "N",    "NN", "SYBASE", "15.7",   "dbhost", "5000"};
 }
 
 bool PaneHas(const TFMain& form, const std::string& text) {
@@ -69,7 +70,7 @@ bool PaneHas(const TFMain& form, const std::string& text) {
 }
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         EnsureQtApp();
         previousDir_ = QDir::currentPath();
@@ -202,8 +203,9 @@ TEST_F(StartupTest, ChoosingAnotherDataSourceInTheBoxConnectsIt) {
 
 TEST_F(StartupTest, AFailedConnectReportsTheDriversReason) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-    stub.WriteScript(std::string("connect\n  refuse\n  error 28000 4002 [Sybase][ODBC Driver]Login failed.\nend\n") +
-                     kAseScript);
+    stub.WriteScript(
+        std::string("connect\n  refuse\n  error 28000 4002 [Sybase][ODBC Driver]Login failed.\nend\n") +
+        kAseScript);
     InstallFixture install;
     install.RegisterPath(install.dir());
     install.WriteClientLocations();

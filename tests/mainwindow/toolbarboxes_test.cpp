@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "mainwindow/toolbarboxes.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 void AddEntry(StringList& list, const std::string& name, const std::string& kind) {
@@ -27,7 +27,7 @@ TEST(ColoursOfEnvironment, ByExactType) {
     const struct {
         const char* env;
         std::uint32_t background, text;
-    } cases[] = {{"PROD", 0xFFFFFF, 0xFF0000}, {"QA", 0x000000, 0xFFFF00}, {"DEV", 0xFFFFFF, 0x008000},
+    } cases[] = {{"PROD", 0xFFFFFF, 0xFF0000}, {"QA", 0x000000, 0xFFFF00},  {"DEV", 0xFFFFFF, 0x008000},
                  {"DR", 0xFFFFFF, 0x800000},   {"UAT", 0xFFFFFF, 0x00FFFF}, {"OTHER", 0xFFFFFF, 0x808000},
                  {"prod", 0xFFFFFF, 0x808000}, {"", 0xFFFFFF, 0x808000}};
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "mainwindow/windowregistry.h"
+
+#include <gtest/gtest.h>
 
 TEST(WindowRegistry, CountedKindsNeverReuseANumber) {
     WindowRegistry r;

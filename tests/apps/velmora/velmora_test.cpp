@@ -46,8 +46,8 @@ end
     InstallFixture install;
     install.RegisterPath(install.dir());
     install.WriteClientLocations();
-    install.MakeRepository({{"SYB16", "ase16", "sa", "topsecret", "DEV", "Y", "N", "NN", "SYBASE", "16.0",
-                             "dbhost", "5000"}});
+    install.MakeRepository(
+        {{"SYB16", "ase16", "sa", "topsecret", "DEV", "Y", "N", "NN", "SYBASE", "16.0", "dbhost", "5000"}});
     install.WriteFile("KVOconnect.env", {"ase16"});
 
     ProcessSpec spec;
@@ -58,9 +58,12 @@ end
     ASSERT_TRUE(velmora.Start(spec).ok());
     WaitOptions wait;
     wait.timeout = std::chrono::minutes(2);
-    wait.cancelled = [&] { return ReadLog(install.dir()).find("connected with role") != std::string::npos; };
+    wait.cancelled = [&] {
+        return ReadLog(install.dir()).find("connected with role") != std::string::npos;
+    };
     const ProcessResult result = velmora.Wait(wait);
-    ASSERT_TRUE(result.cancelled) << "velmora ended or hung before connecting; log:\n" << ReadLog(install.dir());
+    ASSERT_TRUE(result.cancelled) << "velmora ended or hung before connecting; log:\n"
+                                  << ReadLog(install.dir());
 
     const std::string log = ReadLog(install.dir());
     EXPECT_NE(log.find("Opening MenuItem .. DBExplore1"), std::string::npos) << log;

@@ -1,9 +1,9 @@
+#include "common/modulewindow/commandqueue.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
-
-#include "common/modulewindow/commandqueue.h"
 
 TEST(CommandQueue, KeepsEveryCommandFileInOrder) {
     ClearCommandFiles();
