@@ -1,0 +1,52 @@
+// Sortable grids: the shared handlers that list grids (registered data sources, logins, devices,
+// jobs, comparison results) bind to their events. A double-click on a column title sorts the data
+// rows by that column, ascending and descending in turn; the title of the last selected column is
+// painted green and the selected row and the last type-ahead hit are highlighted.
+//
+// One SortableGridState per window, shared by all of its sortable grids, so a sort on one grid
+// decides the direction of the next sort on another. UI thread only, like the grids.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/stringgrid.h"
+
+class QPainter;
+class QPalette;
+class QRect;
+
+struct SortableGridState {
+    int SelectedCol = 0;
+    int SelectedRow = 0;
+    int SortToggle = 0;  // 0 or 1: the next sort is ascending when it becomes 1
+    int FoundRow = 0;    // row of the last successful type-ahead search
+    int VisibleRows = 0;
+};
+
+// The cell-selection event: remembers the cell and leaves the selection allowed.
+void RememberGridCell(SortableGridState& state, int col, int row, bool& canSelect);
+
+struct GridSortOptions {
+    // Sort only when the last selected cell is the title of a data column.
+    bool requireTitle = true;
+    // The registration grid: rows whose key is blank leave the grid and the rest are renumbered.
+    bool dropEmptyKeys = false;
+};
+
+// The double-click event. Rows are sorted as (key, row) pairs: keys compare without regard to case,
+// equal keys by the row's texts (old row number first, as text). Empty cells become one blank.
+// Returns false when the last selected cell did not allow a sort (nothing changes then).
+bool SortGridByColumn(StringGrid& grid, SortableGridState& state, const GridSortOptions& options = {});
+
+// The registration grid's type-ahead: the first row from 1 on whose cell in `col` starts with the
+// typed character (upper-cased on both sides, not trimmed); 0 when none does.
+int FindRowByFirstChar(const StringGrid& grid, int col, char typed);
+
+// Whether a cell is painted as a title: row 0, column 0, or fixed in the grid.
+bool IsTitleCell(const StringGrid& grid, int col, int row);
+
+// The owner-draw event: title cells as raised buttons (green for the selected column), data cells
+// highlighted on the selected row and on the type-ahead row.
+void DrawSortableGridCell(QPainter* painter, const QRect& rect, const QPalette& palette,
+                          const std::string& text, int col, int row, bool titleCell,
+                          const SortableGridState& state);

@@ -1,0 +1,59 @@
+// The server entries of the client tools' configuration files: the Sybase interfaces file sql.ini,
+// the workbench's own list of SQL Server servers sql.ms, and Oracle's tnsnames.ora. How entries are
+// written, listed, looked up and removed, for the server-entry editor and for the registration
+// window's host and port lookup. Pure functions over the files' lines (read with any line end, written
+// with CR LF by the callers). Thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ClientFileKind { SqlIni, SqlMs, TnsNames };
+
+// The lines of a new entry as the editor appends them (an empty line first).
+std::vector<std::string> EntryLines(ClientFileKind kind, const std::string& server, const std::string& host,
+                                    const std::string& port, const std::string& service, bool dedicated);
+
+// The names the editor's drop-down lists, in file order, without a duplicate check.
+std::vector<std::string> EditorEntryNames(ClientFileKind kind, const std::vector<std::string>& lines);
+
+// Index of an entry's first line ("[name]", or "name =" for tnsnames.ora; case ignored), or -1.
+int FindEntryStart(ClientFileKind kind, const std::vector<std::string>& lines, const std::string& name);
+// One past an entry's last line: a section ends before the next line starting with "["; a
+// tnsnames.ora entry at a blank line or at the next line that starts an entry.
+int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int start);
+// A tnsnames.ora line that names an entry: it starts in column 1 with a name and holds "=".
+bool StartsTnsEntry(const std::string& line);
+
+// The editor's lookup. result: 0 not found; sql.ini/sql.ms 1 when found; tnsnames.ora 1 after a HOST
+// line, 2 after a PORT line, 3 when complete (host, port and service are filled only then).
+struct EditorLookup {
+    int result = 0;
+    std::string host, port, service;
+    bool dedicated = false;
+};
+EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::string>& lines,
+                               const std::string& name);
+
+// Removes an entry; false (and nothing changed) when there is none.
+bool DeleteEntry(ClientFileKind kind, std::vector<std::string>& lines, const std::string& name);
+
+// The address a registration takes from the client file. Host and port are "X" when the server has
+// no entry, or its entry no address, so another server's address is never stored.
+struct ServerAddress {
+    bool entryFound = false;
+    std::string host = "X";
+    std::string port = "X";
+};
+// sql.ini and sql.ms: the QUERY line of the server's own section, upper-cased.
+ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const std::string& server);
+// tnsnames.ora: HOST and PORT inside the server's entry ("name =" or "name=").
+ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::string& server);
+
+// "QUERY=TCP,host,port" (any case): host and port, upper-cased.
+bool ParseQueryLine(const std::string& line, std::string& host, std::string& port);
+
+// Adds "[local]" and "QUERY=TCP,<computer>,<port>" when sql.ms has no section of that name; false
+// when it already has one or local is empty.
+bool AppendLocalInstance(std::vector<std::string>& lines, const std::string& local,
+                         const std::string& computer, const std::string& port);

@@ -1,0 +1,274 @@
+#include "datasources/clientform.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/session/sessionrecord.h"
+#include "datasources/messagerelay.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+
+TFClient* FClient = nullptr;
+
+TFClient::TFClient(const std::string& key, QWidget* parent) : ModuleWindow(kServerEntryKind, key, parent) {
+    FClient = this;
+    auto radio = [this](const char* caption, const char* hint) {
+        auto* b = new QRadioButton(caption, this);
+        b->setToolTip(hint);
+        return b;
+    };
+    RBSybase = radio("Sybase", "Directly edit SQL.INI ");
+    RBOracle = radio("Oracle", "Directly edit TNSNAMES.ORA");
+    RBSql = radio("Sql Server", "edit SQL.MS");
+    RBSybase->setChecked(true);
+    CBSrvr = new DropDownBox(this);
+    CBSrvr->setEditable(true);
+    CBSrvr->setInsertPolicy(QComboBox::NoInsert);
+    Label1 = new QLabel("ServerName", this);
+    EHost = new QLineEdit(this);
+    EPort = new QLineEdit(this);
+    EService = new QLineEdit(this);
+    LService = new QLabel("Service", this);
+    GBOra = new QGroupBox("Dedicated ?", this);
+    RBYes = new QRadioButton("Yes", GBOra);
+    RBNo = new QRadioButton("No", GBOra);
+    RBNo->setChecked(true);
+    auto* ora = new QHBoxLayout(GBOra);
+    ora->addWidget(RBYes);
+    ora->addWidget(RBNo);
+    RichEdit1 = new QPlainTextEdit(this);
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1->setTabChangesFocus(false);
+    LFile = new QLabel("File: ", this);
+    auto button = [this](const char* caption) { return new QPushButton(caption, this); };
+    SBAdd = button("Save");
+    SBEdit = button("Edit");
+    SBDelete = button("Delete");
+    SBCancel = button("Cancel");
+    SBHelp = button("Help");
+    SBAdd->setEnabled(false);
+    SBEdit->setEnabled(false);
+    SBDelete->setEnabled(false);
+    LService->hide();
+    EService->hide();
+    GBOra->hide();
+
+    auto* kinds = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(RBSybase), static_cast<QWidget*>(RBOracle), static_cast<QWidget*>(RBSql)})
+        kinds->addWidget(w);
+    kinds->addStretch();
+    auto* fields = new QGridLayout;
+    fields->addWidget(Label1, 0, 0);
+    fields->addWidget(CBSrvr, 0, 1);
+    fields->addWidget(new QLabel("Host", this), 1, 0);
+    fields->addWidget(EHost, 1, 1);
+    fields->addWidget(new QLabel("Port", this), 2, 0);
+    fields->addWidget(EPort, 2, 1);
+    fields->addWidget(LService, 3, 0);
+    fields->addWidget(EService, 3, 1);
+    fields->addWidget(GBOra, 4, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {SBAdd, SBEdit, SBDelete, SBHelp, SBCancel}) buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addLayout(kinds);
+    layout->addLayout(fields);
+    layout->addWidget(LFile);
+    layout->addWidget(RichEdit1, 1);
+
+    auto kind = [this](QRadioButton* b, void (TFClient::*handler)()) {
+        connect(b, &QRadioButton::toggled, this, Guarded([this, handler](bool on) {
+                    if (on) (this->*handler)();
+                }));
+    };
+    kind(RBSybase, &TFClient::RBSybaseClick);
+    kind(RBOracle, &TFClient::RBOracleClick);
+    kind(RBSql, &TFClient::RBSqlClick);
+    CBSrvr->OnDropDown = [this] { CBSrvrDropDown(); };
+    connect(CBSrvr, &QComboBox::currentTextChanged, this, Guarded(this, &TFClient::CBSrvrChange));
+    connect(SBAdd, &QPushButton::clicked, this, Guarded(this, &TFClient::SBAddClick));
+    connect(SBEdit, &QPushButton::clicked, this, Guarded(this, &TFClient::SBEditClick));
+    connect(SBDelete, &QPushButton::clicked, this, Guarded(this, &TFClient::SBDeleteClick));
+    connect(SBCancel, &QPushButton::clicked, this, Guarded(this, &TFClient::SBCancelClick));
+    connect(SBHelp, &QPushButton::clicked, this, Guarded(this, &TFClient::SBHelpClick));
+}
+
+TFClient::~TFClient() {
+    if (FClient == this) FClient = nullptr;
+}
+
+void TFClient::showEvent(QShowEvent* event) {
+    ModuleWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    QTimer::singleShot(0, this, Guarded(this, &TFClient::FormShow));
+}
+
+std::vector<std::string> TFClient::PaneLines() const {
+    return SplitTextLines(RichEdit1->toPlainText().toStdString());
+}
+
+void TFClient::SetPaneLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    RichEdit1->setPlainText(QString::fromStdString(text));
+}
+
+bool TFClient::SavePane() {
+    Status s = WriteTextLines(currentFile_, PaneLines());
+    if (!s) AppDialogs().ShowMessage(s.message());
+    return s.ok();
+}
+
+void TFClient::KindClick(ClientFileKind kind) {
+    kind_ = kind;
+    const bool oracle = kind == ClientFileKind::TnsNames;
+    LService->setVisible(oracle);
+    EService->setVisible(oracle);
+    GBOra->setVisible(oracle);
+    if (oracle) EService->clear();
+    Label1->setText(oracle ? "InstanceName" : "ServerName");
+    RichEdit1->clear();
+    LFile->setText("File: ");
+    if (!FData) return;
+    currentFile_ = kind == ClientFileKind::SqlIni ? FData->SqlIniSlot
+                   : oracle                       ? FData->TnsNamesSlot
+                                                  : FData->SqlMsSlot;
+    std::vector<std::string> lines;
+    if (!Trim(currentFile_).empty() && FileExists(currentFile_) && ReadTextLines(currentFile_, lines)) {
+        SetPaneLines(lines);
+        LFile->setText(QString::fromStdString("File: " + currentFile_));
+    }
+}
+
+void TFClient::RBSybaseClick() { KindClick(ClientFileKind::SqlIni); }
+void TFClient::RBOracleClick() { KindClick(ClientFileKind::TnsNames); }
+void TFClient::RBSqlClick() { KindClick(ClientFileKind::SqlMs); }
+
+void TFClient::FormShow() {
+    {
+        QSignalBlocker block(CBSrvr);
+        CBSrvr->clear();
+        CBSrvr->setEditText("");
+    }
+    EHost->clear();
+    EPort->clear();
+    Memo1.Clear();
+    RichEdit1->clear();
+    const std::string type = FData ? UpperCase(Trim(FData->ServerTypeSlot)).substr(0, 3) : std::string();
+    if (type == "SYB") {
+        RBSybaseClick();
+    } else if (type == "SQL") {
+        RBSql->setChecked(true);
+    } else if (type == "ORA") {
+        RBOracle->setChecked(true);
+    }
+}
+
+void TFClient::CBSrvrDropDown() {
+    const QString typed = CBSrvr->currentText();
+    QSignalBlocker block(CBSrvr);
+    CBSrvr->clear();
+    std::vector<std::string> names = EditorEntryNames(kind_, PaneLines());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    for (const std::string& n : names) CBSrvr->addItem(QString::fromStdString(n));
+    CBSrvr->setEditText(typed);
+}
+
+void TFClient::CBSrvrChange() {
+    const std::string name = Trim(CBSrvr->currentText().toStdString());
+    if (kind_ == ClientFileKind::TnsNames) {
+        RBNo->setChecked(true);
+        EService->setText(QString::fromStdString(name));
+    }
+    const EditorLookup found = LookupEditorEntry(kind_, PaneLines(), name);
+    lookup_ = found.result;
+    if (found.dedicated) RBYes->setChecked(true);
+    const bool fill = kind_ == ClientFileKind::TnsNames ? found.result == 3 : found.result > 0;
+    if (fill) {
+        EHost->setText(QString::fromStdString(found.host));
+        EPort->setText(QString::fromStdString(found.port));
+        if (kind_ == ClientFileKind::TnsNames) EService->setText(QString::fromStdString(found.service));
+    }
+    SBAdd->setEnabled(lookup_ == 0);
+    SBEdit->setEnabled(lookup_ > 0);
+    SBDelete->setEnabled(lookup_ > 0);
+}
+
+void TFClient::SBAddClick() {
+    SBAdd->setEnabled(false);
+    const std::string server = CBSrvr->currentText().toStdString();
+    const std::string host = EHost->text().toStdString(), port = EPort->text().toStdString();
+    const std::string service = EService->text().toStdString();
+    if (!ValuesFit()) {
+        editMode_ = false;
+        return;
+    }
+    std::vector<std::string> lines = PaneLines();
+    for (const std::string& l : EntryLines(kind_, server, host, port, service, RBYes->isChecked())) lines.push_back(l);
+    SetPaneLines(lines);
+    const bool saved = SavePane();
+    if (saved) LFile->setText(QString::fromStdString("File: " + currentFile_));
+    if (!editMode_ && saved) AppDialogs().ShowMessage("Record Added...");
+    editMode_ = false;
+}
+
+void TFClient::SBDeleteClick() {
+    std::vector<std::string> lines = PaneLines();
+    if (!DeleteEntry(kind_, lines, CBSrvr->currentText().toStdString())) return;
+    SetPaneLines(lines);
+    if (!SavePane()) return;
+    if (!editMode_) {
+        AppDialogs().ShowMessage("Record Deleted...");
+        SBDelete->setEnabled(false);
+    }
+}
+
+bool TFClient::ValuesFit() {
+    // One entry is a few lines: a line break in a value would write a broken entry.
+    for (QString v : {CBSrvr->currentText(), EHost->text(), EPort->text(), EService->text()}) {
+        if (v.contains('\n') || v.contains('\r')) {
+            AppDialogs().ShowMessage("A server entry value may not hold a line break.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFClient::SBEditClick() {
+    // Checked before the old entry goes, so a refused value loses nothing.
+    if (!ValuesFit()) return;
+    editMode_ = true;
+    SBDeleteClick();
+    SBAddClick();
+    AppDialogs().ShowMessage("Record Modified...");
+    SBEdit->setEnabled(false);
+}
+
+void TFClient::SBCancelClick() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->close();
+    } else {
+        close();
+    }
+}
+
+void TFClient::SBHelpClick() {
+    if (!FData) return;
+    Status s = RequestHelpTopic(*FData, Memo1, FData->InstallDirSlot, "Misc", "ServerEntry");
+    if (!s) AppDialogs().ShowMessage(s.message());
+}
+
+ModuleWindow* CreateServerEntry(const std::string& key) { return new TFClient(key); }

@@ -1,0 +1,78 @@
+// TFClient, the server-entry window: shows one client configuration file (sql.ini, tnsnames.ora or
+// sql.ms) in an editable text pane, lists its entries, fills host, port and service of a chosen entry,
+// and adds, changes and removes entries. The pane is the file: every Save, Edit and Delete writes the
+// whole pane back (CR LF).
+//
+// Threading: user-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "common/modulewindow/modulewindow.h"
+#include "datasources/clientfiles.h"
+#include "datasources/datasourceform.h"
+#include "platform/text/stringlist.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class TFClient : public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit TFClient(const std::string& key, QWidget* parent = nullptr);
+    ~TFClient() override;
+
+    QRadioButton *RBSybase, *RBOracle, *RBSql;
+    DropDownBox* CBSrvr;
+    QLabel* Label1;
+    QLineEdit *EHost, *EPort, *EService;
+    QLabel* LService;
+    QGroupBox* GBOra;
+    QRadioButton *RBYes, *RBNo;
+    QPlainTextEdit* RichEdit1;
+    QLabel* LFile;
+    QPushButton *SBAdd, *SBEdit, *SBDelete, *SBCancel, *SBHelp;
+    StringList Memo1;
+
+    void FormShow();
+    void RBSybaseClick();
+    void RBOracleClick();
+    void RBSqlClick();
+    void CBSrvrDropDown();
+    void CBSrvrChange();
+    void SBAddClick();
+    void SBEditClick();
+    void SBDeleteClick();
+    void SBCancelClick();
+    void SBHelpClick();
+
+    ClientFileKind Kind() const { return kind_; }
+    const std::string& CurrentFile() const { return currentFile_; }
+    int LookupResult() const { return lookup_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void KindClick(ClientFileKind kind);
+    std::vector<std::string> PaneLines() const;
+    void SetPaneLines(const std::vector<std::string>& lines);
+    bool SavePane();
+    bool ValuesFit();
+
+    ClientFileKind kind_ = ClientFileKind::SqlIni;
+    std::string currentFile_;
+    bool editMode_ = false;
+    int lookup_ = 0;
+    bool shown_ = false;
+};
+
+extern TFClient* FClient;
+
+inline constexpr const char* kServerEntryKind = "ServerEntry";
+// The factory the program registers for the kind "ServerEntry".
+ModuleWindow* CreateServerEntry(const std::string& key);

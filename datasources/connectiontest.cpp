@@ -1,0 +1,127 @@
+#include "datasources/connectiontest.h"
+
+#include "common/client/clientrunner.h"
+#include "common/kvo/kvorunner.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
+#include "platform/text/strings.h"
+#include "session/clientdiscovery.h"
+#include "session/connectionstrings.h"
+#include "session/odbcquery.h"
+
+namespace {
+
+// Joins every value of a result set with "^", titles first.
+class CaretSink : public OdbcSink {
+public:
+    explicit CaretSink(std::vector<std::string>& lines) : lines_(lines) {}
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+        std::string line;
+        for (size_t i = 0; i < columns.size(); ++i) line += (i ? "^" : "") + columns[i].name;
+        lines_.push_back(line);
+    }
+    bool Row(const OdbcRow& row) override {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) line += (i ? "^" : "") + row[i].value_or("NULL");
+        lines_.push_back(line);
+        return true;
+    }
+
+private:
+    std::vector<std::string>& lines_;
+};
+
+std::string InDir(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : dir + "/" + name;
+}
+
+}  // namespace
+
+std::string TestConnectionString(const ConnectionTestRequest& r) {
+    ConnectionInput in;
+    in.driver = r.driver;
+    in.loginFlags = std::string(r.local ? "L" : "N") + (r.trusted ? "Y" : "N");
+    in.server = r.server;
+    in.host = r.host;
+    in.port = r.port;
+    in.login = r.login;
+    in.password = r.password;
+    return BuildTestConnectionString(r.group, in);
+}
+
+TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel* cancel) {
+    TestOutcome out;
+    std::vector<std::string> rows;
+    CaretSink sink(rows);
+    OdbcRunResult run = RunOdbc(TestConnectionString(request), request.loginTimeout, request.statement, sink, cancel);
+    if (!run.status || run.cancelled) {
+        out.failed = true;
+        const std::string text =
+            run.diagnostics.empty() ? run.status.message() : run.diagnostics.front().message;
+        out.lines.push_back(DiagnosticText(text.empty() ? "Cancelled" : text, true));
+        return out;
+    }
+    out.lines = std::move(rows);
+    return out;
+}
+
+ClientInvocation NativeTestInvocation(const NativeTestRequest& r) {
+    ClientInvocation inv;
+    inv.program = r.isql;
+    inv.args = {"-s~", "-w8000", "-U" + r.login, "-S" + r.server, "-i" + r.workScript,
+                "-o" + r.workScript + ".out"};
+    inv.stdinText = r.password + "\n";
+    return inv;
+}
+
+TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& commandLine) {
+    TestOutcome out;
+    const ClientInvocation inv = NativeTestInvocation(request);
+    commandLine = CommandLineText(inv);
+    const std::string script = InDir(request.installDir, request.workScript);
+    Status saved = WriteTextLines(script, {"admin version", "go"});
+    if (!saved) {
+        out.failed = true;
+        out.lines.push_back("Unable to SaveFile: " + request.workScript + ", Error: " + saved.message());
+        return out;
+    }
+    ClientRunOptions options;
+    options.workDir = request.installDir;
+    options.timeout = request.timeout;
+    options.cancel = request.cancel;
+    options.pump = request.pump;
+    ClientRunResult run = RunClientCommand(inv, options, request.workScript + ".out");
+    if (!run.status) {
+        out.failed = true;
+        out.lines.push_back(run.status.message());
+        DeleteFileIfExists(script);
+        DeleteFileIfExists(script + ".out");
+        return out;
+    }
+    bool error = false;
+    ScanClientOutput(request.workScript, request.installDir, out.lines, error);
+    out.failed = error;
+    return out;
+}
+
+Status ReadDriverVersions(DriverVersions& versions) {
+    versions = {};
+    Registry registry(RootKey::LocalMachine);
+    const std::string root = "SOFTWARE\\ODBC\\ODBCINST.INI";
+    Status opened = registry.OpenKey(root, false);
+    std::vector<std::string> names;
+    Status listed = opened ? registry.GetKeyNames(names) : opened;
+    if (!listed) return Status::Error("Unable to read registry, Error: " + listed.message());
+    const DriverChoice choice = ClassifyDriverNames(names, ReadDriverSettings());
+    auto versionOf = [&](const std::string& driver) -> std::string {
+        if (driver.empty()) return {};
+        Registry key(RootKey::LocalMachine);
+        if (!key.OpenKey(root + "\\" + driver, false)) return {};
+        const std::string v = Trim(key.ReadString("DriverODBCVer"));
+        // unixODBC's drivers seldom state it; they are ODBC 3 drivers.
+        return v.empty() ? "03.00" : v;
+    };
+    versions.ase = versionOf(choice.ase);
+    versions.ora = versionOf(choice.ora);
+    return Status::Ok();
+}

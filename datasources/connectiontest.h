@@ -1,0 +1,69 @@
+// The registration window's server checks: the version query or connection test over ODBC for ASE,
+// SQL Server and Oracle, and "admin version" through isql for Replication Server, which the ODBC
+// drivers do not serve; and the ODBC driver versions read when the window is shown.
+//
+// Threading: the runs block the calling thread (the ODBC connect is bounded by the login timeout,
+// the client by its time-out and cancel flag); the window calls them off its UI thread or with a
+// pump. They touch no widget.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+#include "common/odbc/odbc.h"
+#include "platform/text/status.h"
+
+struct ConnectionTestRequest {
+    std::string group;   // "SYBASE", "SQLSERVER" or "ORACLE"
+    std::string driver;  // the ODBC driver of the group
+    std::string server, host, port, login, password;
+    bool local = false;    // named instance (SQL Server)
+    bool trusted = false;  // trusted connection (SQL Server) or as sysdba (Oracle)
+    std::string statement;
+    int loginTimeout = 30;
+};
+
+struct TestOutcome {
+    bool failed = false;
+    // Column titles, then one line per row, values joined by "^" (NULL as "NULL"); or the error.
+    std::vector<std::string> lines;
+};
+
+// The connection string of the test, per group and driver name.
+std::string TestConnectionString(const ConnectionTestRequest& request);
+
+// Connects, runs the statement and frees everything. A refused connect or statement gives one line:
+// the driver's text after its last "]", with ", please check login / password or server may be down"
+// when it holds " not open".
+TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel* cancel = nullptr);
+
+struct NativeTestRequest {
+    std::string isql;  // the Sybase client (IsqlSlot)
+    std::string login, password, server;
+    std::string installDir;  // where the script and its output are written
+    std::string workScript = "kvodts9.sql";
+    std::optional<std::chrono::milliseconds> timeout;  // none: the client runner's default
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void()> pump;
+};
+
+// isql -s~ -w8000 -U<login> -S<server> -i<script> -o<script>.out, the password on standard input.
+ClientInvocation NativeTestInvocation(const NativeTestRequest& request);
+
+// Writes "admin version" and "go" as the script, runs isql on it and reads its output. A client that
+// cannot start, ends abnormally, times out or is cancelled, or writes no output, is a failure whose
+// line starts "Unable to Execute: ". No script, output or done file is left behind.
+TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& commandLine);
+
+struct DriverVersions {
+    std::string ase;  // DriverODBCVer of the ASE driver; empty when none is installed
+    std::string ora;
+};
+// The drivers' ODBC versions: the driver chosen per kind by its name (or the per-kind setting), with
+// "03.00" for a driver that states none. The error reads "Unable to read registry, Error: " + why.
+Status ReadDriverVersions(DriverVersions& versions);

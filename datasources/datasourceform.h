@@ -1,0 +1,141 @@
+// TFDataSource, the registration window: lists the registered data sources of one server group
+// (repository table kvo_dsns, read and written only through kvosql), loads an entry by server and
+// name, registers, edits, tests and removes data sources, exports and imports passwords, offers the
+// servers the client configuration knows, and keeps the workbench's shared lists and the main window
+// up to date (message batches and the change notice "redsn9.txt").
+//
+// Threading: user-interface thread. Repository runs and ODBC tests run with the event loop pumped
+// (no user input meanwhile); a client run also takes user input, so Cancel can stop it, and every
+// other handler waits its turn (it returns at once while a run is going on).
+#pragma once
+
+#include <QComboBox>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/gridsort/gridsort.h"
+#include "common/modulewindow/modulewindow.h"
+#include "datasources/connectiontest.h"
+#include "platform/text/stringlist.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class StringGridView;
+
+// A combo box that says when its list is about to drop down.
+class DropDownBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override;
+};
+
+// Adds a name to a combo box's items at its sorted place (case ignored) unless it is listed.
+void AddSortedItem(QComboBox* box, const std::string& name);
+
+class TFDataSource : public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit TFDataSource(const std::string& key, QWidget* parent = nullptr);
+    ~TFDataSource() override;
+
+    QPushButton *SBAdd, *SBEdit, *SBDelete, *SBPDown, *SBPUp, *SBCancel, *SBHelp, *SBTest;
+    QGroupBox* RGGroup;
+    QRadioButton *RBSybase, *RBOracle, *RBSqlServer, *RBRepSybase;
+    QGroupBox* GroupBox1;
+    DropDownBox* CBSrvr;
+    QComboBox* CBDsn;
+    QLineEdit *ELogin, *EPassword;
+    QComboBox* CBType;
+    QCheckBox* CBoxRegAll;
+    QLabel* LDSNLike;
+    QLineEdit* EDSNLike;
+    QGroupBox* GroupBox2;
+    QCheckBox *CheckBox1, *CheckBox2, *CBoxIsLocal, *CheckBox3;
+    StringGridView* SG1;
+    QTimer* Timer1;
+    // The hidden message pane and scratch memos are plain lists.
+    StringList REMsg, Memo1, Memo2, Memo3;
+
+    std::vector<std::string> StatementList;
+    std::vector<std::string> OutputList;
+    std::vector<std::string> RowFields;
+    std::vector<std::string> StoredFields;
+    std::vector<std::string> RegisterServers;
+    SortableGridState GridState;
+
+    void FormShow();
+    void SBCancelClick();
+    void RBSybaseClick();
+    void RBSqlServerClick();
+    void RBOracleClick();
+    void RBRepSybaseClick();
+    void CBDsnExit();
+    void CBTypeChange() {}
+    void EPasswordDblClick();
+    void SG1MouseUp(int x, int y);
+    void CBoxRegAllClick();
+    void SBAddClick();
+    void SBEditClick();
+    void SBDeleteClick();
+    void SBTestClick();
+    void SBPDownClick();
+    void SBPUpClick();
+    void CBSrvrDropDown();
+    void CBSrvrChange();
+    void SBHelpClick();
+    void Timer1Timer();
+    void SG1DblClick();
+    void SG1SelectCell(int col, int row, bool& canSelect);
+    void SG1KeyPress(char key);
+
+    void ReadServerGroup();
+    void RefreshDataSourceList();
+    void CheckServerEntry();
+    // Runs the statements through kvosql and scans the answer into OutputList; false (after showing
+    // why) when the engine could not be run.
+    bool RunRepository(const std::vector<std::string>& statements);
+    // The ODBC check of the window's state with StatementList's text.
+    void TestOdbcConnection();
+    // Runs "admin version" through isql for the server; fills OutputList and RunFailed.
+    void RunNativeVersion(const std::string& server);
+
+    // The install directory (the current directory when the record names none).
+    std::string Dir() const;
+    bool Running() const { return running_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void DbmsButtonClick(bool showParam, const char* paramCaption, bool showLocal);
+    void SetExportButtons();
+    void Report(const std::string& line, bool error);
+    void SendLine(const std::string& line);
+    std::string Alphabet() const;
+    std::string DriverOf(const std::string& group) const;
+    void Pump();
+
+    bool shown_ = false;
+    bool running_ = false;
+    bool clientRunning_ = false;
+    std::atomic<bool> cancel_{false};
+    QTimer* serverTyping_ = nullptr;
+};
+
+extern TFDataSource* FDataSource;
+
+inline constexpr const char* kDataSourceKind = "DataSource";
+// The factory the program registers for the kind "DataSource".
+ModuleWindow* CreateDataSource(const std::string& key);

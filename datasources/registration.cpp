@@ -1,0 +1,254 @@
+#include "datasources/registration.h"
+
+#include "common/session/datasourceentry.h"
+#include "common/session/password.h"
+#include "platform/text/strings.h"
+#include "session/datasources.h"
+
+RegistrationState& Registration() {
+    static RegistrationState state;
+    return state;
+}
+
+namespace {
+
+std::string Q(const std::string& value) { return "\"" + value + "\""; }
+
+// The text between the first and the second "/", empty when there is no second one.
+std::string BetweenSlashes(const std::string& t) {
+    const size_t first = t.find('/');
+    if (first == std::string::npos) return {};
+    const size_t second = t.find('/', first + 1);
+    if (second == std::string::npos) return {};
+    return t.substr(first + 1, second - first - 1);
+}
+
+}  // namespace
+
+Status CheckStatementValue(const std::string& field, const std::string& value) {
+    for (char c : value) {
+        if (c == '"' || c == '~' || c == '\r' || c == '\n' || c == '\0') {
+            return Status::Error("The value of \"" + field +
+                                 "\" may not hold a double quote, \"~\", a line break or NUL.");
+        }
+    }
+    return Status::Ok();
+}
+
+Status CheckRowValues(const DsnRow& row) {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Server", &row.server},     {"DataSource", &row.dsn},  {"User", &row.user},
+        {"Type", &row.envtype},      {"Host", &row.hostip},     {"Port", &row.port},
+        {"Version", &row.version},   {"Password", &row.pass},   {"Group", &row.srvrgrp},
+        {"Auto Connect", &row.autoconn}, {"Confirm Action", &row.confirmact},
+        {"Trusted/Sysdba", &row.savehist}};
+    for (const auto& [name, value] : fields) {
+        Status s = CheckStatementValue(name, *value);
+        if (!s) return s;
+    }
+    return Status::Ok();
+}
+
+std::vector<std::string> SelectAllStatement() { return {"select * from kvo_dsns "}; }
+
+std::vector<std::string> SelectGroupStatement(const std::string& group) {
+    return {"select * from kvo_dsns where srvrgrp = " + Q(group)};
+}
+
+std::vector<std::string> EntryLookupStatement(const std::string& server, const std::string& group,
+                                              const std::string& dsn) {
+    return {"select * from kvo_dsns where server=" + Q(server) + " and srvrgrp=" + Q(group) + " and dsn=" + Q(dsn)};
+}
+
+std::vector<std::string> ServerDsnsStatement(const std::string& server, const std::string& group) {
+    return {"select * from kvo_dsns where server=" + Q(server) + " and srvrgrp=" + Q(group)};
+}
+
+std::vector<std::string> InsertStatement(const DsnRow& r) {
+    return {"insert into kvo_dsns values(" + Q(r.server) + ",",
+            Q(r.dsn) + "," + Q(r.user) + "," + Q(r.pass) + ",",
+            Q(r.envtype) + "," + Q(r.autoconn) + "," + Q(r.confirmact) + "," + Q(r.savehist) + "," +
+                Q(r.srvrgrp) + "," + Q(r.version) + ",",
+            Q(r.hostip) + "," + Q(r.port) + ")"};
+}
+
+std::vector<std::string> UpdateStatement(const std::vector<std::string>& changes, const std::string& server,
+                                         const std::string& storedDsn, const std::string& storedUser) {
+    if (changes.empty()) return {};
+    std::vector<std::string> lines = {"update kvo_dsns "};
+    for (size_t i = 0; i < changes.size(); ++i) {
+        std::string line = (i == 0 ? "set " : "") + changes[i];
+        if (i + 1 < changes.size()) line += ",";
+        lines.push_back(line);
+    }
+    lines.push_back("where server = " + Q(server));
+    lines.push_back("and dsn = " + Q(storedDsn));
+    lines.push_back("and user = " + Q(storedUser));
+    return lines;
+}
+
+std::vector<std::string> DeleteStatement(const std::string& server, const std::string& dsn) {
+    return {"delete from kvo_dsns where server = " + Q(server), "and dsn = " + Q(dsn)};
+}
+
+std::vector<std::string> ExportStatement(const std::string& group) {
+    return {"select server,dsn,user,pass from kvo_dsns", "where srvrgrp=" + Q(group)};
+}
+
+std::vector<std::string> ImportStatement(const std::string& group, const std::string& server,
+                                         const std::string& dsn, const std::string& user,
+                                         const std::string& scrambled) {
+    return {"update kvo_dsns",          "set pass =" + Q(scrambled), "where srvrgrp=" + Q(group),
+            "and server=" + Q(server), "and dsn=" + Q(dsn),         "and user=" + Q(user)};
+}
+
+std::string VersionStatement(const std::string& group) {
+    if (group == "ORACLE") return "select banner from v$version;";
+    return "select 'version'=convert(char(99),@@version)";
+}
+
+std::string TestStatement(const std::string& group) {
+    if (group == "ORACLE") return "select * from v$version;";
+    if (group == "REPSYBASE") return "admin version";
+    return "select @@version";
+}
+
+std::string VersionText(const std::string& group, const std::string& row, const std::string& previous) {
+    const std::string t = UpperCase(row);
+    if (group == "SYBASE" || group == "SQLSERVER") {
+        if (Pos("MICROSOFT", t) > 0) return Trim(SubString(t, Pos("SERVER", t) + 7, 5));
+        if (Pos("ADAPTIVE", t) > 0) return Trim(BetweenSlashes(t));
+        return previous;
+    }
+    if (group == "ORACLE") {
+        const int at = Pos("RELEASE", t);
+        // A banner without a release number names no version.
+        if (at == 0) return previous;
+        return Trim(SubString(t, at + 8, 7));
+    }
+    if (group == "REPSYBASE") return Trim(BetweenSlashes(t));
+    return previous;
+}
+
+int CountOfLine(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return -1;
+    int n = 0;
+    return TryStrToInt(Trim(line.substr(colon + 1)), n) ? n : -1;
+}
+
+int AffectedRows(const std::vector<std::string>& lines) {
+    return lines.empty() ? -1 : CountOfLine(lines.back());
+}
+
+std::optional<std::string> ResultLine(const std::vector<std::string>& lines) {
+    if (lines.empty()) return std::nullopt;
+    const int n = CountOfLine(lines.back());
+    // A last line without a count is the engine's own message.
+    if (n != 0) return lines.back();
+    if (lines.size() >= 2) return lines[lines.size() - 2];
+    return std::nullopt;
+}
+
+std::vector<std::string> RowFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t p = line.find('~', start);
+        fields.push_back(line.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return fields;
+        start = p + 1;
+    }
+}
+
+std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines, const std::string& alphabet,
+                                            TFParams& params) {
+    StringList answer;
+    for (const std::string& line : lines) answer.Add(line);
+    PublishedDataSources published = PublishDataSourceRows(answer, alphabet);
+    params.MMisc = published.rawRows;
+    params.MDataSrc = published.dataSrc;
+    params.LBDSN.Clear();
+    params.LBEnvType.Clear();
+    for (const std::string& l : published.lbDsn) params.LBDSN.Add(l);
+    for (const std::string& l : published.lbEnvType) params.LBEnvType.Add(l);
+    return published.errors;
+}
+
+bool DataSourceListed(const StringList& dataSrc, const std::string& dsn) {
+    return dataSrc.IndexOf(DataSourceKey(dsn)) >= 0;
+}
+
+void UnlistDataSource(StringList& dataSrc, const std::string& dsn) {
+    const int i = dataSrc.IndexOf(DataSourceKey(dsn));
+    if (i >= 0) dataSrc.Delete(i);
+}
+
+std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& lines) {
+    std::vector<GridLine> out;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line.find("Rows Affected") != std::string::npos || Trim(line).empty()) continue;
+        std::vector<std::string> fields = RowFields(line);
+        if (Trim(fields[0]).empty()) continue;
+        GridLine g;
+        g.title = k == 0;
+        for (size_t n = 0; n < fields.size(); ++n) {
+            if (n == 3 && k > 0) {
+                g.cells.push_back("********");
+            } else if (n == 7 && k == 0) {
+                g.cells.push_back("Trusted/Sysdba");
+            } else {
+                g.cells.push_back(fields[n]);
+            }
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::string ExportFileName(const std::string& group) { return group + ".pwd9"; }
+std::string ExportCopyName(const std::string& group) { return group + "Temp.pwd9"; }
+
+std::vector<std::string> ExportLines(const std::vector<std::string>& lines, const std::string& alphabet) {
+    std::vector<std::string> out;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].find("Rows Affected") != std::string::npos) continue;
+        const std::vector<std::string> fields = RowFields(lines[k]);
+        std::string text;
+        for (size_t n = 0; n < fields.size(); ++n) {
+            if (k > 0 && n == 3) {
+                text += UnscramblePassword(fields[n], alphabet);
+            } else {
+                text += fields[n] + "~";
+            }
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+Status ParseImportLine(const std::string& line, ImportRecord& record) {
+    std::vector<std::string> fields = RowFields(line);
+    if (Trim(fields.back()).empty()) fields.pop_back();
+    if (fields.size() != 4) {
+        std::string shown;
+        for (size_t i = 0; i < fields.size() && i < 3; ++i) shown += (i ? "~" : "") + fields[i];
+        if (fields.size() > 3) shown += "~********";
+        return Status::Error("Invalid reocrd " + shown);
+    }
+    record = {fields[0], fields[1], fields[2], fields[3]};
+    return Status::Ok();
+}
+
+std::vector<std::string> ChangedImportLines(const StringList& edited, const StringList& copy) {
+    std::vector<std::string> changed;
+    for (int i = 1; i < edited.Count(); ++i) {
+        if (edited[i] != copy.LineOrEmpty(i)) changed.push_back(edited[i]);
+    }
+    return changed;
+}
+
+std::string LoginFlagsText(bool local, bool trusted) {
+    return std::string(local ? "L" : "N") + (trusted ? "Y" : "N");
+}

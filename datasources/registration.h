@@ -1,0 +1,133 @@
+// The registration logic of the data-source window: the kvosql statements on kvo_dsns, the checks
+// that keep typed values from changing what a statement does, the version texts read from servers,
+// the answers of the engine, the shared lists rebuilt from the registered rows, and the password
+// export and import files. Pure functions over plain values, except where a comment names a file.
+//
+// RegistrationState lives for the whole run of the program (a value left by one opening of the
+// window is seen by the next). Threading: user-interface thread; the pure functions anywhere.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/session/sessionrecord.h"
+#include "platform/text/status.h"
+#include "platform/text/stringlist.h"
+
+inline constexpr const char* kWorkScript = "kvodts9.sql";
+inline constexpr const char* kRepositoryFile = "velmora.sdb";
+inline constexpr const char* kEngineProgram = "kvosql.exe";
+
+struct RegistrationState {
+    std::string ServerGroup = "SYBASE";
+    std::string Quote = "\"";
+    std::string CurrentServer;
+    std::string EntryServer;
+    std::string CurrentDsn;
+    std::string ClearPassword;
+    std::string ScrambledPassword;
+    std::string EntryHost;
+    std::string EntryPort;
+    std::string FoundVersion;
+    std::string LastRegisteredServer;
+    std::string AseDriverVersion;
+    std::string OraDriverVersion;
+    std::string ClientTool;
+    std::string ClientCommand;
+    std::string ClientStatus;
+    std::string WorkScript = kWorkScript;
+    std::string WorkOutput = std::string(kWorkScript) + ".out";
+    int EntryLoaded = 0;
+    int RunFailed = 0;
+    int RegistrationOutcome = 0;  // 0 registered or going on, 1 failed, 2 already registered
+    int RebuildSharedLists = 0;
+    int PasswordToggleCount = 0;
+};
+
+// The one state of the program's run.
+RegistrationState& Registration();
+
+// One row of kvo_dsns in table order.
+struct DsnRow {
+    std::string server, dsn, user, pass, envtype, autoconn, confirmact, savehist, srvrgrp, version,
+        hostip, port;
+};
+
+// A value goes between double quotes into a statement and is stored in "~"-separated rows: a double
+// quote, "~", a line break or NUL would change the statement or the row. The message names the field.
+Status CheckStatementValue(const std::string& field, const std::string& value);
+// Every value of the row, named as the window labels them.
+Status CheckRowValues(const DsnRow& row);
+
+// The statements, one line each as the window sends them ("go" is added by the runner).
+std::vector<std::string> SelectAllStatement();
+std::vector<std::string> SelectGroupStatement(const std::string& group);
+std::vector<std::string> EntryLookupStatement(const std::string& server, const std::string& group,
+                                              const std::string& dsn);
+std::vector<std::string> ServerDsnsStatement(const std::string& server, const std::string& group);
+std::vector<std::string> InsertStatement(const DsnRow& row);
+// `changes` are "column=\"value\"" texts in order; empty when nothing changed.
+std::vector<std::string> UpdateStatement(const std::vector<std::string>& changes, const std::string& server,
+                                         const std::string& storedDsn, const std::string& storedUser);
+std::vector<std::string> DeleteStatement(const std::string& server, const std::string& dsn);
+std::vector<std::string> ExportStatement(const std::string& group);
+std::vector<std::string> ImportStatement(const std::string& group, const std::string& server,
+                                         const std::string& dsn, const std::string& user,
+                                         const std::string& scrambled);
+
+// The version statement of a group sent over ODBC ("SYBASE", "SQLSERVER", "ORACLE").
+std::string VersionStatement(const std::string& group);
+// The connection test's statement ("REPSYBASE": the first of the two script lines).
+std::string TestStatement(const std::string& group);
+
+// FoundVersion from the first answer row (upper-cased here); `previous` where the text names none.
+std::string VersionText(const std::string& group, const std::string& row, const std::string& previous);
+
+// The number after the first ":" of a line; -1 when there is none.
+int CountOfLine(const std::string& line);
+// The result line of a change: the count line when its number is not 0, else the line before it.
+std::optional<std::string> ResultLine(const std::vector<std::string>& lines);
+// The number of the last line (the count line), or -1.
+int AffectedRows(const std::vector<std::string>& lines);
+
+// The "~" fields of a row, untrimmed.
+std::vector<std::string> RowFields(const std::string& line);
+
+// Rebuilds MDataSrc, LBDSN, LBEnvType and MMisc from the answer of "select * from kvo_dsns ": every
+// line but the header and the count line, so a name or version holding "Rows" stays. Rows that do
+// not read as entries come back as "Error:" lines.
+std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines, const std::string& alphabet,
+                                            TFParams& params);
+
+// Whether the shared list already holds the data-source name (its key, without regard to case).
+bool DataSourceListed(const StringList& dataSrc, const std::string& dsn);
+// Removes the key line Save added for a name that did not get registered.
+void UnlistDataSource(StringList& dataSrc, const std::string& dsn);
+
+// The registered grid: the answer's title line and rows as the window shows them (pass masked, the
+// savehist title "Trusted/Sysdba"); `servers` gets the servers of the data rows.
+struct GridLine {
+    bool title = false;
+    std::vector<std::string> cells;  // column 1 on
+};
+std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& lines);
+
+// ---- password export and import ----
+std::string ExportFileName(const std::string& group);  // "SYBASE.pwd9"
+std::string ExportCopyName(const std::string& group);  // "SYBASETemp.pwd9"
+// The export text: the header fields each followed by "~", rows as server~dsn~user~password.
+std::vector<std::string> ExportLines(const std::vector<std::string>& lines, const std::string& alphabet);
+
+// One changed line of the edited file. Four fields exactly; anything else is refused with
+// "Invalid reocrd " and the line with its password masked.
+struct ImportRecord {
+    std::string server, dsn, user, password;
+};
+Status ParseImportLine(const std::string& line, ImportRecord& record);
+// The changed lines of the edited file against the copy (line 0, the header, is not compared).
+std::vector<std::string> ChangedImportLines(const StringList& edited, const StringList& copy);
+
+// ---- the entry's flags ----
+// "L"/"N" then "Y"/"N".
+std::string LoginFlagsText(bool local, bool trusted);
