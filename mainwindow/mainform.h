@@ -153,6 +153,14 @@ class TFMain : public QMainWindow, public MessageSink {
     void SetPaneHeight(int height);
     int PaneHeight() const;
 
+    // A line written as it is (masked, not numbered anew) in a colour.
+    void WritePaneLine(const PaneLine& line);
+    // The dispatcher timer's enabled state, the main window's re-entrancy switch.
+    void SetTimer(bool on);
+    // What the session routines reach, and applying what they ask the boxes and menus to show.
+    SessionContext Context();
+    void ApplyToolbarUpdate(const ToolbarUpdate& update);
+
     // ---- module windows ----
     std::string OpenMenuItem(const std::string& kind);
     void RemoveWindowEntries(const std::string& key);
@@ -218,7 +226,6 @@ class TFMain : public QMainWindow, public MessageSink {
     void BuildLoginPanel();
     void BuildMessagePane();
     void BuildDefaultWords();
-    void WritePaneLine(const PaneLine& line);
     void SetTabBarColour(std::uint32_t colour);
     void SetHintColour(std::uint32_t colour);
     void InstallDataSourceDelegate();
@@ -232,10 +239,7 @@ class TFMain : public QMainWindow, public MessageSink {
     void ServeCloseNotice();
     void RunWindowChange();
     void DropReport();
-    void SetTimer(bool on);
     void PumpWhileWaiting();
-    void ApplyToolbarUpdate(const ToolbarUpdate& update);
-    SessionContext Context();
     bool AskYesNo(const std::string& text, const std::string& caption);
 
     struct SlotWord {
