@@ -43,7 +43,7 @@ void TFMain::RegisterFileWord(const std::string& word, FileWordHandler handler, 
 }
 
 void TFMain::RefreshActiveChild() {
-    QMdiSubWindow* sub = MdiArea->activeSubWindow();
+    QMdiSubWindow* sub = MdiArea->currentSubWindow();
     if (!sub) return;
     ActiveChild = sub;
     if (sub->widget()) ActiveChildName = sub->widget()->objectName().toStdString();
@@ -84,7 +84,7 @@ void TFMain::Timer1Timer() {
     const bool noticeServed = !FData->CloseNoticeSlot.Empty();
     ServeCloseNotice();
     if (!noticeServed) {
-        if (QMdiSubWindow* sub = MdiArea->activeSubWindow()) {
+        if (QMdiSubWindow* sub = MdiArea->currentSubWindow()) {
             FParams->MChildCap.Clear();
             FParams->MChildCap.Add("D1" + sub->windowTitle().toStdString());
         }
@@ -146,7 +146,7 @@ void TFMain::RunWindowChange() {
 
 void TFMain::DropReport() {
     if (!FileExists(kReportFile)) return;
-    QMdiSubWindow* sub = MdiArea->activeSubWindow();
+    QMdiSubWindow* sub = MdiArea->currentSubWindow();
     auto* editor = sub ? qobject_cast<QTextEdit*>(sub->focusWidget()) : nullptr;
     // Without an editor in focus the file waits for the next tick.
     if (!editor) return;

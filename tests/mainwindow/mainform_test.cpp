@@ -13,7 +13,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -417,4 +419,29 @@ TEST(TFSplash, ClosesOnItsFirstTick) {
     splash->Timer1Timer();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splash.isNull());
+}
+
+TEST_F(MainFormTest, ReportWaitsForAnEditorInFocus) {
+    QTextEdit* editor = nullptr;
+    RegisterModuleKind("Editor", [&editor](const std::string& key) {
+        auto* w = new ModuleWindow("Editor", key);
+        auto* grid = new QLineEdit(w);
+        editor = new QTextEdit(w);
+        auto* layout = new QVBoxLayout(w);
+        layout->addWidget(grid);
+        layout->addWidget(editor);
+        grid->setFocus();
+        return w;
+    });
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    form_->OpenModuleWindow("Editor");
+    ASSERT_TRUE(WriteTextLines("report9.sql", {"select 1", "go"}).ok());
+    form_->FindModuleWindow("Editor1")->widget()->findChild<QLineEdit*>()->setFocus();
+    form_->Timer1Timer();
+    EXPECT_TRUE(FileExists("report9.sql"));
+    editor->setFocus();
+    form_->Timer1Timer();
+    EXPECT_FALSE(FileExists("report9.sql"));
+    EXPECT_EQ(editor->toPlainText().toStdString(), "select 1\ngo\n");
 }
