@@ -28,17 +28,11 @@
 #include "mainwindow/splash.h"
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/mainwindow/formfixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void EnsureQtApp() {
-    static int argc = 1;
-    static char name[] = "mainform_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
 
 std::vector<std::string> TabTexts(const QTabBar* bar) {
     std::vector<std::string> texts;
@@ -53,51 +47,27 @@ std::vector<std::string> WindowItems(const QMenu* menu) {
     return items;
 }
 
-bool PaneHas(const TFMain& form, const std::string& text) {
-    for (const std::string& line : form.PaneLines())
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public MainFormFixture {
   protected:
-    void SetUp() override {
-        EnsureQtApp();
-        char tmpl[] = "/tmp/mainformXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        previousDir_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(dir_));
-        data_ = std::make_unique<TFData>();
-        params_ = std::make_unique<TFParams>();
-        FData = data_.get();
-        FParams = params_.get();
-        ClearCommandFiles();
+    void RegisterKinds() override {
         for (const char* kind : {"SQL", "Schema", "DBExplore"})
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return new ModuleWindow(kind, key); });
-        SetAppDialogs(&dialogs_);
-        form_ = std::make_unique<TFMain>();
-        FMain = form_.get();
+    }
+    void SetUp() override {
+        char tmpl[] = "/tmp/mainformXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        MainFormFixture::SetUp();
+        QDir::setCurrent(QString::fromStdString(dir_));
         form_->MainInstallDir = dir_;
         form_->Session.LoginDone = true;
     }
     void TearDown() override {
-        form_.reset();
-        SetAppDialogs(nullptr);
-        ClearModuleKinds();
-        ClearCommandFiles();
-        FData = nullptr;
-        FParams = nullptr;
-        QDir::setCurrent(previousDir_);
+        MainFormFixture::TearDown();
         fs::remove_all(dir_);
     }
 
     std::string dir_;
-    QString previousDir_;
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<TFData> data_;
-    std::unique_ptr<TFParams> params_;
-    std::unique_ptr<TFMain> form_;
 };
 
 }  // namespace

@@ -18,17 +18,11 @@
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/mainwindow/formfixture.h"
 #include "tests/mainwindow/installfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
-
-void EnsureQtApp() {
-    static int argc = 1;
-    static char name[] = "startup_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
 
 const char* kAseScript = R"(
 match exact select 'version'=convert(char(90),@@version)
@@ -63,41 +57,16 @@ RegisteredSource AseSource(const std::string& name, const std::string& autoConne
             "N",    "NN", "SYBASE", "15.7",   "dbhost", "5000"};
 }
 
-bool PaneHas(const TFMain& form, const std::string& text) {
-    for (const std::string& line : form.PaneLines())
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
-class StartupTest : public ::testing::Test {
+class StartupTest : public MainFormFixture {
   protected:
-    void SetUp() override {
-        EnsureQtApp();
-        previousDir_ = QDir::currentPath();
-        data_ = std::make_unique<TFData>();
-        params_ = std::make_unique<TFParams>();
-        FData = data_.get();
-        FParams = params_.get();
-        ClearCommandFiles();
-        RegisterModuleKind(kDBExploreKind, CreateDBExplore);
-        SetAppDialogs(&dialogs_);
-        form_ = std::make_unique<TFMain>();
-        FMain = form_.get();
-    }
-    void TearDown() override {
-        form_.reset();
-        SetAppDialogs(nullptr);
-        ClearModuleKinds();
-        FData = nullptr;
-        FParams = nullptr;
-        QDir::setCurrent(previousDir_);
-    }
+    void RegisterKinds() override { RegisterModuleKind(kDBExploreKind, CreateDBExplore); }
 
-    QString previousDir_;
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<TFData> data_;
-    std::unique_ptr<TFParams> params_;
-    std::unique_ptr<TFMain> form_;
+    // An install directory registered as Path, with empty client locations and these data sources.
+    void PrepareInstall(InstallFixture& install, const std::vector<RegisteredSource>& sources) {
+        install.RegisterPath(install.dir());
+        install.WriteClientLocations();
+        install.MakeRepository(sources);
+    }
 };
 
 }  // namespace
@@ -124,9 +93,7 @@ TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(kAseScript);
     InstallFixture install;
-    install.RegisterPath(install.dir());
-    install.WriteClientLocations();
-    install.MakeRepository({AseSource("syb1", "Y"), AseSource("syb2", "N")});
+    PrepareInstall(install, {AseSource("syb1", "Y"), AseSource("syb2", "N")});
     // The name as the user typed it last time: matched without regard to case.
     install.WriteFile("KVOconnect.env", {"SYB1"});
 
@@ -183,9 +150,7 @@ TEST_F(StartupTest, ChoosingAnotherDataSourceInTheBoxConnectsIt) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(kAseScript);
     InstallFixture install;
-    install.RegisterPath(install.dir());
-    install.WriteClientLocations();
-    install.MakeRepository({AseSource("syb1", "Y"), AseSource("syb3", "Y")});
+    PrepareInstall(install, {AseSource("syb1", "Y"), AseSource("syb3", "Y")});
     ASSERT_TRUE(form_->FormShow());
     EXPECT_TRUE(stub.ConnectionStrings().empty());
     EXPECT_EQ(form_->CBDataSrc->currentText().toStdString(), "");
@@ -207,9 +172,7 @@ TEST_F(StartupTest, AFailedConnectReportsTheDriversReason) {
         std::string("connect\n  refuse\n  error 28000 4002 [Sybase][ODBC Driver]Login failed.\nend\n") +
         kAseScript);
     InstallFixture install;
-    install.RegisterPath(install.dir());
-    install.WriteClientLocations();
-    install.MakeRepository({AseSource("syb1", "Y")});
+    PrepareInstall(install, {AseSource("syb1", "Y")});
     install.WriteFile("KVOconnect.env", {"syb1"});
     ASSERT_TRUE(form_->FormShow());
     EXPECT_TRUE(PaneHas(*form_, "Error-1 Login failed."));
