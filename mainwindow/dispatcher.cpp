@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kPaneHeightFile = "velmora.rem";
+constexpr const char* kPaneHeightRemFile = "velmora.rem";
 constexpr const char* kReportFile = "report9.sql";
 
 }  // namespace
@@ -59,7 +59,7 @@ void TFMain::Timer1Timer() {
         ~Done() { flag = false; }
     } done{tickRunning_};
 
-    if (FileExists(kPaneHeightFile)) DeleteFileIfExists(kPaneHeightFile);
+    if (FileExists(kPaneHeightRemFile)) DeleteFileIfExists(kPaneHeightRemFile);
 
     CBDataSrc->setToolTip(CBDataSrc->currentText());
     CBDatabase->setToolTip(CBDatabase->currentText());
