@@ -4,12 +4,30 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/text/strings.h"
 
 namespace {
+
+// Decimal text of n right-aligned in `width` (snprintf's "%*lld" without its cost per cell).
+size_t FormatInteger(long long n, int width, char* out) {
+    char digits[24];
+    size_t count = 0;
+    unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (n < 0) digits[count++] = '-';
+    size_t pad = width > static_cast<int>(count) ? static_cast<size_t>(width) - count : 0;
+    std::memset(out, ' ', pad);
+    for (size_t i = 0; i < count; ++i) out[pad + i] = digits[count - 1 - i];
+    return pad + count;
+}
 
 bool Holds(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
 
@@ -41,17 +59,23 @@ int IntegerWidth(const ColumnInfo& column) {
     return 18;
 }
 
-bool ParseInteger(const std::string& text, long long& value) {
-    std::string t = Trim(text);
-    if (t.empty()) return false;
-    size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-    if (i == t.size()) return false;
-    for (size_t k = i; k < t.size(); ++k) {
-        if (t[k] < '0' || t[k] > '9') return false;
+// Digits with an optional sign, blanks around allowed; false on anything else or overflow.
+bool ParseInteger(std::string_view text, long long& value) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    if (b == e) return false;
+    bool negative = text[b] == '-';
+    size_t i = (text[b] == '-' || text[b] == '+') ? b + 1 : b;
+    if (i == e || e - i > 19) return false;
+    unsigned long long magnitude = 0;
+    for (size_t k = i; k < e; ++k) {
+        if (text[k] < '0' || text[k] > '9') return false;
+        magnitude = magnitude * 10 + static_cast<unsigned>(text[k] - '0');
     }
-    errno = 0;
-    value = std::strtoll(t.c_str(), nullptr, 10);
-    return errno == 0;
+    if (magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull)) return false;
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
 }
 
 }  // namespace
@@ -72,9 +96,8 @@ std::string FormatCell(const ColumnInfo& column, const OdbcValue& value) {
     if (!value) return "NULL";
     long long number = 0;
     if (IsIntegerColumn(column) && ParseInteger(*value, number)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%*lld", IntegerWidth(column), number);
-        return text;
+        char text[48];
+        return std::string(text, FormatInteger(number, IntegerWidth(column), text));
     }
     return TrimRight(*value);
 }
@@ -148,23 +171,31 @@ void OdbcGridLayout::BeginResultSet(const std::vector<ColumnInfo>& columns) {
 }
 
 bool OdbcGridLayout::Row(const OdbcRow& row) {
+    std::vector<std::string_view> values(row.size());
+    std::unique_ptr<bool[]> nulls(new bool[row.size() + 1]);
+    for (size_t i = 0; i < row.size(); ++i) {
+        nulls[i] = !row[i];
+        if (row[i]) values[i] = *row[i];
+    }
+    return RowViews(values.data(), nulls.get(), row.size());
+}
+
+bool OdbcGridLayout::RowViews(const std::string_view* values, const bool* nulls, size_t count) {
     BeginRow(summary_.nextRow);
     char number[24];
-    int n = std::snprintf(number, sizeof number, "%d", summary_.nextRow);
-    AddCell(number, static_cast<size_t>(n));
-    for (size_t i = 0; i < row.size(); ++i) {
-        const OdbcValue& value = row[i];
+    AddCell(number, FormatInteger(summary_.nextRow, 0, number));
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view value = values[i];
         long long integer = 0;
-        if (!value) {
+        if (nulls[i]) {
             AddCell("NULL", 4);
-        } else if (i < widths_.size() && widths_[i] > 0 && ParseInteger(*value, integer)) {
-            char text[32];
-            int len = std::snprintf(text, sizeof text, "%*lld", widths_[i], integer);
-            AddCell(text, static_cast<size_t>(len));
+        } else if (i < widths_.size() && widths_[i] > 0 && ParseInteger(value, integer)) {
+            char text[48];
+            AddCell(text, FormatInteger(integer, widths_[i], text));
         } else {
-            size_t length = value->size();
-            while (length > 0 && (*value)[length - 1] == ' ') --length;
-            AddCell(value->data(), length);
+            size_t length = value.size();
+            while (length > 0 && value[length - 1] == ' ') --length;
+            AddCell(value.data(), length);
         }
     }
     ++summary_.nextRow;
@@ -266,7 +297,7 @@ void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSec
             for (const Diagnostic& d : connection.messages()) layout.Message(d);
             OdbcRunOptions options;
             options.continueAfterError = true;
-            OdbcRunResult result = connection.Execute(sql, layout, &cancel_, options);
+            OdbcRunResult result = ExecuteBound(connection, sql, layout, &cancel_, options);
             if (!result.status && !result.cancelled && layout.summary().resultState != 1) {
                 // A failure the driver reported without records still shows, and fails the run.
                 layout.Error(Diagnostic{"", 0, result.status.message()});

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "sqlwindow/boundfetch.h"
 #include "platform/ui/stringgrid.h"
 
 // Rows ready for the grid: each placed row has its grid row and its cells from column 0.
@@ -55,13 +56,14 @@ struct GridRunSummary {
     std::vector<std::string> connectErrors;
 };
 
-class OdbcGridLayout : public OdbcSink {
+class OdbcGridLayout : public BoundRowSink {
 public:
     // `flush` receives each finished batch (on the thread that runs the sink).
     explicit OdbcGridLayout(std::function<void(GridRowBatch&&)> flush);
 
     void BeginResultSet(const std::vector<ColumnInfo>& columns) override;
     bool Row(const OdbcRow& row) override;
+    bool RowViews(const std::string_view* values, const bool* nulls, size_t count) override;
     void RowCount(long long count) override;
     void Message(const Diagnostic& message) override;
     void Error(const Diagnostic& error) override;
