@@ -127,9 +127,8 @@ EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::strin
         if (Pos("DEDICATED", up) > 0) dedicated = true;
         if (CutTnsValue(rest, "HOST", host)) result = 1;
         if (CutTnsValue(rest, "PORT", port)) result = 2;
-        if (Pos("SERVICE_NAME", up) > 0) {
-            std::string s = lines[i].substr(lines[i].find('=') + 1);
-            service = Trim(s.substr(0, s.find(')')));
+        // The value after SERVICE_NAME's own "=": a one-line CONNECT_DATA holds another "=" first.
+        if (CutTnsValue(rest, "SERVICE_NAME", service)) {
             out = {3, host, port, service, dedicated};
             return out;
         }

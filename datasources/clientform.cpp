@@ -122,7 +122,8 @@ std::vector<std::string> TFClient::PaneLines() const {
 
 void TFClient::SetPaneLines(const std::vector<std::string>& lines) {
     std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    // Every line ends with a break, so an empty last line survives the trip through the pane.
+    for (const std::string& line : lines) text += line + "\n";
     RichEdit1->setPlainText(QString::fromStdString(text));
 }
 

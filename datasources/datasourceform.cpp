@@ -319,6 +319,7 @@ void TFDataSource::Report(const std::string& line, bool error) {
 
 void TFDataSource::FormShow() {
     auto& st = Registration();
+    prepared_ = true;
     REMsg.Clear();
     EDSNLike->clear();
     FParams->MMsg.Clear();
@@ -377,7 +378,7 @@ void TFDataSource::DbmsButtonClick(bool showParam, const char* paramCaption, boo
     CBoxIsLocal->setVisible(showLocal);
     if (showLocal) CBoxIsLocal->setText("Named Instance");
     StatementList.clear();
-    if (shown_) RefreshDataSourceList();
+    if (prepared_) RefreshDataSourceList();
 }
 
 void TFDataSource::RBSybaseClick() { DbmsButtonClick(false, nullptr, false); }

@@ -128,6 +128,7 @@ private:
     void Pump();
 
     bool shown_ = false;
+    bool prepared_ = false;  // the show handler has run
     bool running_ = false;
     bool clientRunning_ = false;
     std::atomic<bool> cancel_{false};

@@ -1,0 +1,409 @@
+#include "datasources/datasourceform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+#include <random>
+
+#include "common/session/password.h"
+#include "datasources/registration.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/datasources/windowfixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kScript = R"(
+connect
+  refuse PWD=wrong
+end
+match exact select 'version'=convert(char(99),@@version)
+  columns version VARCHAR(99)
+  row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux
+end
+match exact select @@version
+  columns VARCHAR(99)
+  row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux
+end
+match exact select banner from v$version;
+  columns BANNER VARCHAR(80)
+  row Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production
+end
+)";
+
+const char* kSqlIni = "[SYB1]\r\nMASTER=TCP,host1,5000\r\nQUERY=TCP,host1,5000\r\n\r\n[NOQUERY]\r\n"
+                      "MASTER=TCP,hn,1\r\n[SYB2]\r\nQUERY=TCP,host2,5100\r\n";
+
+}  // namespace
+
+class DataSourceWindowTest : public RegistryFixture {
+protected:
+    void SetUp() override {
+        RegistryFixture::SetUp();
+        stub_->WriteScript(kScript);
+        WriteFile("sql.ini", kSqlIni);
+        window_ = std::make_unique<TFDataSource>("DataSource1");
+        window_->FormShow();
+    }
+    void TearDown() override {
+        window_.reset();
+        RegistryFixture::TearDown();
+    }
+
+    void Fill(const std::string& server, const std::string& dsn, const std::string& login = "sa",
+              const std::string& password = "secret") {
+        window_->CBSrvr->setEditText(QString::fromStdString(server));
+        window_->CBDsn->setEditText(QString::fromStdString(dsn));
+        window_->ELogin->setText(QString::fromStdString(login));
+        window_->EPassword->setText(QString::fromStdString(password));
+    }
+
+    std::unique_ptr<TFDataSource> window_;
+};
+
+TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    EXPECT_EQ(stub_->Statements(), std::vector<std::string>{"select 'version'=convert(char(99),@@version)"});
+    ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server Enterprise};Server=HOST1;Port=5000;Uid=sa;Pwd=secret");
+
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::vector<std::string> f = RowFields(rows[0]);
+    ASSERT_EQ(f.size(), 12u);
+    EXPECT_EQ(UnscramblePassword(f[3], kDefaultPwdAlphabet), "secret");
+    EXPECT_EQ(rows[0], "SYB1~syb1dsn~sa~" + f[3] + "~DEV~N~N~NN~SYBASE~15.7~HOST1~5000");
+
+    EXPECT_EQ(params_.MDataSrc.Count(), 12);
+    EXPECT_EQ(params_.MDataSrc[1], "syb1dsn_DSN");
+    EXPECT_EQ(params_.MDataSrc[3], "secret");
+    EXPECT_EQ(params_.LBDSN.Lines(), std::vector<std::string>{"syb1dsn,DEV,SYBASE"});
+    const StringGrid& grid = window_->SG1->Grid();
+    EXPECT_EQ(grid.Cells(1, 1), "SYB1");
+    EXPECT_EQ(grid.Cells(4, 1), "********");
+    EXPECT_EQ(grid.Cells(8, 0), "Trusted/Sysdba");
+    EXPECT_EQ(grid.Cells(0, 1), "1");
+
+    std::vector<StringList> posted = TakePosted();
+    std::vector<std::string> messages = MessageLines(posted);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find(": Registering DataSource syb1dsn"), std::string::npos);
+    EXPECT_EQ(messages[1], "Rows Affected: 1");
+    EXPECT_EQ(posted.back().Lines(), (std::vector<std::string>{"redsn9.txt", "redsn9.txt"}));
+    EXPECT_FALSE(window_->SBAdd->isEnabled());
+    EXPECT_FALSE(fs::exists(Path("kvodts9.sql")));
+    EXPECT_FALSE(fs::exists(Path("xx9.sql")));
+
+    // The same name again, in other letters and for another server: refused before any query.
+    stub_->ClearLog();
+    Fill("SYB2", "SYB1DSN");
+    window_->SBAddClick();
+    EXPECT_TRUE(stub_->Statements().empty());
+    messages = MessageLines(TakePosted());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(": ** DataSource Already Registered SYB1DSN"), std::string::npos);
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(DataSourceWindowTest, AnEngineRefusalIsAnErrorAndTheNameIsNotKept) {
+    // A version longer than its char(10) column: the engine stores nothing.
+    stub_->WriteScript(R"(
+match exact select 'version'=convert(char(99),@@version)
+  columns version VARCHAR(99)
+  row Adaptive Server Enterprise/16.0 SP04 PL05/EBF 1/P/Linux
+end
+)");
+    Fill("SYB1", "long");
+    window_->SBAddClick();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(DataSourceListed(params_.MDataSrc, "long"));
+    std::vector<StringList> posted = TakePosted();
+    std::vector<std::string> messages = MessageLines(posted);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("Error:", 0), 0u) << messages.back();
+    for (const StringList& f : posted) EXPECT_NE(f.LineOrEmpty(0), "redsn9.txt");
+
+    // Eleven characters do not fit the stored form: an error, nothing stored.
+    stub_->WriteScript(kScript);
+    Fill("SYB1", "eleven", "sa", "12345678901");
+    window_->SBAddClick();
+    EXPECT_TRUE(Rows().empty());
+    messages = MessageLines(TakePosted());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Error:A password may hold at most 10 characters");
+    EXPECT_FALSE(DataSourceListed(params_.MDataSrc, "eleven"));
+}
+
+TEST_F(DataSourceWindowTest, AQuoteInAValueIsRefusedBeforeAnythingRuns) {
+    Fill("SYB1", "a\"b");
+    window_->SBAddClick();
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("\"DataSource\""), std::string::npos);
+    EXPECT_TRUE(stub_->Log().empty());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(window_->SBAdd->isEnabled());
+    EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(DataSourceWindowTest, AServerWithoutAnAddressStoresX) {
+    // [NOQUERY] has no QUERY line; the next section's is not its own.
+    Fill("NOQUERY", "nq");
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(RowFields(Rows()[0])[10], "X");
+    EXPECT_EQ(RowFields(Rows()[0])[11], "X");
+    EXPECT_EQ(stub_->ConnectionStrings()[0], "Driver={Adaptive Server Enterprise};Server=X;Port=X;Uid=sa;Pwd=secret");
+
+    Fill("SYB9", "s9");
+    window_->SBAddClick();
+    EXPECT_NE(std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), "Server entry missing "),
+              dialogs_.Messages().end());
+}
+
+TEST_F(DataSourceWindowTest, VersionQueriesOfEachKind) {
+    WriteFile("sql.ms", "#[Server]\r\n#QUERY=TCP,HOST,PORT\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
+    WriteFile("tnsnames.ora", "ORA1 =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n"
+                              "    (CONNECT_DATA = (SERVICE_NAME = orcl)))\n");
+    struct Case {
+        QRadioButton* button;
+        std::string server, statement, connection, version;
+    } cases[] = {
+        {window_->RBSqlServer, "MS1", "select 'version'=convert(char(99),@@version)",
+         "Driver={SQL Server};Uid=sa;Server=MS1;Pwd=secret", "2000"},
+        {window_->RBOracle, "ORA1", "select banner from v$version;",
+         "Driver={Oracle in XE};Uid=sa;Dbq=dbhost:1521;Pwd=secret", "9.2.0.1"},
+    };
+    // The SQL Server answer comes from the first matching rule: put the Microsoft one first.
+    stub_->WriteScript(R"(
+match exact select 'version'=convert(char(99),@@version)
+  columns version VARCHAR(99)
+  row Microsoft SQL Server  2000 - 8.00.760 (Intel X86)
+end
+)" + std::string(kScript));
+    for (const Case& c : cases) {
+        stub_->ClearLog();
+        c.button->setChecked(true);
+        Fill(c.server, c.server + "dsn");
+        window_->SBAddClick();
+        EXPECT_EQ(stub_->Statements(), std::vector<std::string>{c.statement}) << c.server;
+        ASSERT_FALSE(stub_->ConnectionStrings().empty());
+        EXPECT_EQ(stub_->ConnectionStrings()[0], c.connection);
+        bool found = false;
+        for (const std::string& row : Rows()) {
+            const std::vector<std::string> f = RowFields(row);
+            if (f[0] != c.server) continue;
+            found = true;
+            EXPECT_EQ(f[9], c.version);
+        }
+        EXPECT_TRUE(found) << c.server;
+    }
+}
+
+TEST_F(DataSourceWindowTest, EditsTheLoadedEntryAndRefusesATakenName) {
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    params_.MDataSrc.Add("other_DSN");
+    TakePosted();
+
+    window_->CBSrvr->setEditText("SYB1");
+    window_->CBSrvrChange();
+    EXPECT_EQ(window_->CBDsn->currentText().toStdString(), "syb1dsn");
+    EXPECT_EQ(window_->EPassword->text().toStdString(), "secret");
+    EXPECT_TRUE(window_->SBEdit->isEnabled());
+    EXPECT_TRUE(window_->SBTest->isEnabled());
+    EXPECT_FALSE(window_->SBAdd->isEnabled());
+
+    window_->CBDsn->setEditText("OTHER");
+    window_->SBEditClick();
+    EXPECT_NE(dialogs_.Messages().back().find("** DataSource Already Registered OTHER"), std::string::npos);
+    EXPECT_EQ(RowFields(Rows()[0])[1], "syb1dsn");
+    EXPECT_TRUE(window_->SBEdit->isEnabled());
+
+    window_->CBDsn->setEditText("syb1dsn");
+    window_->ELogin->setText("sa2");
+    window_->SBEditClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Rows Affected: 1");
+    EXPECT_EQ(RowFields(Rows()[0])[2], "sa2");
+    EXPECT_EQ(UnscramblePassword(RowFields(Rows()[0])[3], kDefaultPwdAlphabet), "secret");
+    EXPECT_EQ(TakePosted().back().Lines(), (std::vector<std::string>{"redsn9.txt", "redsn91.txt"}));
+}
+
+TEST_F(DataSourceWindowTest, DeleteAsksAndRemoves) {
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    TakePosted();
+    dialogs_.Answer(DialogAnswer::No());
+    window_->SBDeleteClick();
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_TRUE(TakePosted().empty());
+
+    dialogs_.Answer(DialogAnswer::Yes());
+    window_->SBDeleteClick();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(dialogs_.Asked().back().caption, "Warning");
+    EXPECT_EQ(params_.MDataSrc.Count(), 0);
+    EXPECT_TRUE(Registration().LastRegisteredServer.empty());
+    std::vector<StringList> posted = TakePosted();
+    EXPECT_EQ(MessageLines(posted).back(), "Rows Affected: 1");
+    EXPECT_EQ(posted.back().Lines(), (std::vector<std::string>{"redsn9.txt", "redsn91.txt"}));
+
+    // The same server registers again once the entry is gone.
+    Fill("SYB1", "again");
+    window_->SBAddClick();
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(DataSourceWindowTest, ExportAndImportPasswords) {
+    for (const std::string& row : {"\"S1\",\"d1\",\"sa\",\"" + Scrambled("old1") + "\"",
+                                   "\"S2\",\"d2\",\"sa\",\"" + Scrambled("old2") + "\""})
+        Kvo({"insert into kvo_dsns values(" + row + ",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"h\",\"1\")"});
+    window_->RefreshDataSourceList();
+    EXPECT_TRUE(window_->SBPDown->isEnabled());
+    window_->SBPDownClick();
+    const std::string expected = "server~dsn~user~pass~\r\nS1~d1~sa~old1\r\nS2~d2~sa~old2\r\n";
+    EXPECT_EQ(ReadFile("SYBASE.pwd9"), expected);
+    EXPECT_EQ(ReadFile("SYBASETemp.pwd9"), expected);
+    struct stat st {};
+    ASSERT_EQ(stat(Path("SYBASE.pwd9").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(window_->SBPUp->isEnabled());
+    EXPECT_FALSE(window_->SBPDown->isEnabled());
+
+    // A short line would store an empty password: refused, both files stay.
+    WriteFile("SYBASE.pwd9", "server~dsn~user~pass~\r\nS1~d1~sa~\r\nS2~d2~sa~old2\r\n");
+    dialogs_.Answer(DialogAnswer::Yes());
+    window_->SBPUpClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Invalid reocrd S1~d1~sa");
+    EXPECT_TRUE(fs::exists(Path("SYBASE.pwd9")));
+
+    WriteFile("SYBASE.pwd9", "server~dsn~user~pass~\r\nS1~d1~sa~old1\r\nS2~d2~sa~new2\r\n");
+    dialogs_.Answer(DialogAnswer::Yes());
+    window_->SBPUpClick();
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(UnscramblePassword(RowFields(rows[0])[3], kDefaultPwdAlphabet), "old1");
+    EXPECT_EQ(UnscramblePassword(RowFields(rows[1])[3], kDefaultPwdAlphabet), "new2");
+    EXPECT_FALSE(fs::exists(Path("SYBASE.pwd9")));
+    EXPECT_FALSE(fs::exists(Path("SYBASETemp.pwd9")));
+    EXPECT_TRUE(window_->SBPDown->isEnabled());
+    std::vector<std::string> messages = MessageLines(TakePosted());
+    EXPECT_NE(messages.back().find(": Rows Affected: 1"), std::string::npos);
+}
+
+TEST_F(DataSourceWindowTest, ReplicationServerThroughIsql) {
+    standin_->SetScenario("[isql]\nmatch admin version\npassword secret\nresult Version\n"
+                          "row Replication Server/15.7.1/EBF 25405 SP206/Linux AMD64/1/OPT64\n");
+    window_->RBRepSybase->setChecked(true);
+    Fill("REP1", "rep1");
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
+    std::vector<clientstandin::LogRecord> log = standin_->Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].args, (std::vector<std::string>{"-s~", "-w8000", "-Usa", "-SREP1", "-ikvodts9.sql",
+                                                      "-okvodts9.sql.out"}));
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    EXPECT_EQ(log[0].File("kvodts9.sql"), (std::vector<std::string>{"admin version", "go"}));
+    for (const char* f : {"kvodts9.sql", "kvodts9.sql.out", "kvodts9.sql.done"}) EXPECT_FALSE(fs::exists(Path(f)));
+
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(RowFields(Rows()[0])[9], "15.7.1");
+    EXPECT_EQ(RowFields(Rows()[0])[8], "REPSYBASE");
+
+    // A refused login is the client's error text.
+    window_->EPassword->setText("wrong");
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: ", 0), 0u);
+    EXPECT_NE(dialogs_.Messages().back().find("Msg 4002"), std::string::npos) << dialogs_.Messages().back();
+
+    // A client that cannot start is a failure, never a success.
+    data_.IsqlSlot = Path("nosuch/isql");
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: Unable to Execute: ", 0), 0u) << dialogs_.Messages().back();
+}
+
+TEST_F(DataSourceWindowTest, ConnectionTestReportsTheDriverMessageWithThePasswordMasked) {
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    window_->CBSrvr->setEditText("SYB1");
+    window_->CBSrvrChange();
+    window_->EPassword->setText("wrong");
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Error: Login failed.\r\n");
+
+    window_->EPassword->setText("secret");
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
+
+    data_.SwitchArgSlot = "-d";
+    const size_t boxes = dialogs_.Messages().size();
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().size(), boxes);
+    ASSERT_EQ(window_->REMsg.Count(), 2);
+    EXPECT_NE(window_->REMsg[0].find(": DSN Connection String :Driver={Adaptive Server Enterprise};"),
+              std::string::npos);
+    EXPECT_EQ(window_->REMsg[0].find("secret"), std::string::npos);
+    EXPECT_EQ(window_->REMsg[1].rfind("Info:", 0), 0u);
+    EXPECT_NE(window_->REMsg[1].find(": DSN Test Result :Connection Successful..."), std::string::npos);
+}
+
+TEST_F(DataSourceWindowTest, HelpRequestAndMessageRelay) {
+    window_->SBHelpClick();
+    window_->SBHelpClick();
+    EXPECT_EQ(ReadFile("help9.txt"), "Misc\r\nDatasource\r\n");
+    EXPECT_EQ(data_.CommandSlot.Take(), "ShowHelp");
+
+    TakePosted();
+    window_->Timer1Timer();
+    EXPECT_TRUE(TakePosted().empty());
+    window_->REMsg = StringList{"Error:one", "Info:two", "three"};
+    window_->Timer1Timer();
+    std::vector<StringList> posted = TakePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].Lines(), (std::vector<std::string>{"mesg9", "Error:one", "Info:two", "three"}));
+    EXPECT_EQ(window_->REMsg.Count(), 0);
+}
+
+TEST_F(DataSourceWindowTest, OpensOnTheSessionsKindAndFollowsTheExportFile) {
+    WriteFile("ORACLE.pwd9", "server~dsn~user~pass~\r\n");
+    data_.ServerTypeSlot = "ORA92";
+    TFDataSource window("DataSource2");
+    window.FormShow();
+    EXPECT_TRUE(window.RBOracle->isChecked());
+    EXPECT_FALSE(window.CheckBox3->isHidden());
+    EXPECT_EQ(window.CheckBox3->text().toStdString(), "as sysdba");
+    EXPECT_TRUE(window.SBPUp->isEnabled());
+    EXPECT_FALSE(window.SBPDown->isEnabled());
+    window.CheckBox3->setChecked(true);
+    window.RBSqlServer->setChecked(true);
+    EXPECT_EQ(window.CheckBox3->text().toStdString(), "trusted connection");
+    EXPECT_TRUE(window.CheckBox3->isChecked());
+    EXPECT_FALSE(window.SBPUp->isEnabled());
+    // An empty table: titles and one blank row.
+    EXPECT_EQ(window.SG1->Grid().RowCount(), 2);
+    EXPECT_EQ(window.CBSrvr->count(), 0);
+}
+
+TEST_F(DataSourceWindowTest, DropDownOffersTheClientConfigurationsServers) {
+    window_->CBSrvrDropDown();
+    std::vector<std::string> items;
+    for (int i = 0; i < window_->CBSrvr->count(); ++i) items.push_back(window_->CBSrvr->itemText(i).toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"NOQUERY", "SYB1", "SYB2"}));
+
+    // A server without registered names prepares a new registration.
+    window_->CBSrvr->setEditText("SYB2");
+    window_->CBSrvrChange();
+    EXPECT_EQ(window_->CBDsn->currentText().toStdString(), "SYB2");
+    EXPECT_TRUE(window_->SBAdd->isEnabled());
+    EXPECT_FALSE(window_->SBTest->isEnabled());
+    EXPECT_EQ(window_->RegisterServers, items);
+}

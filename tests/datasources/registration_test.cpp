@@ -1,0 +1,148 @@
+#include "datasources/registration.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/session/password.h"
+#include "tests/datasources/windowfixture.h"
+
+namespace {
+
+const char* kHeader = "server~dsn~user~pass~envtype~autoconn~confirmact~savehist~srvrgrp~version~hostip~port";
+
+}  // namespace
+
+TEST(Statements, ExactTexts) {
+    DsnRow row{"SYB1", "syb1", "sa", "123456", "DEV", "Y", "N", "NY", "SYBASE", "15.7", "H1", "5000"};
+    EXPECT_EQ(InsertStatement(row),
+              (std::vector<std::string>{"insert into kvo_dsns values(\"SYB1\",", "\"syb1\",\"sa\",\"123456\",",
+                                        "\"DEV\",\"Y\",\"N\",\"NY\",\"SYBASE\",\"15.7\",", "\"H1\",\"5000\")"}));
+    EXPECT_EQ(UpdateStatement({"dsn=\"d2\"", "user=\"u2\""}, "SYB1", "d1", "u1"),
+              (std::vector<std::string>{"update kvo_dsns ", "set dsn=\"d2\",", "user=\"u2\"",
+                                        "where server = \"SYB1\"", "and dsn = \"d1\"", "and user = \"u1\""}));
+    EXPECT_TRUE(UpdateStatement({}, "S", "d", "u").empty());
+    EXPECT_EQ(DeleteStatement("S", "d"),
+              (std::vector<std::string>{"delete from kvo_dsns where server = \"S\"", "and dsn = \"d\""}));
+    EXPECT_EQ(SelectGroupStatement("ORACLE")[0], "select * from kvo_dsns where srvrgrp = \"ORACLE\"");
+    EXPECT_EQ(EntryLookupStatement("S", "SYBASE", "d")[0],
+              "select * from kvo_dsns where server=\"S\" and srvrgrp=\"SYBASE\" and dsn=\"d\"");
+    EXPECT_EQ(ServerDsnsStatement("S", "SYBASE")[0], "select * from kvo_dsns where server=\"S\" and srvrgrp=\"SYBASE\"");
+    EXPECT_EQ(ExportStatement("SYBASE"),
+              (std::vector<std::string>{"select server,dsn,user,pass from kvo_dsns", "where srvrgrp=\"SYBASE\""}));
+    EXPECT_EQ(ImportStatement("SYBASE", "S", "d", "u", "111222"),
+              (std::vector<std::string>{"update kvo_dsns", "set pass =\"111222\"", "where srvrgrp=\"SYBASE\"",
+                                        "and server=\"S\"", "and dsn=\"d\"", "and user=\"u\""}));
+    EXPECT_EQ(VersionStatement("SQLSERVER"), "select 'version'=convert(char(99),@@version)");
+    EXPECT_EQ(VersionStatement("ORACLE"), "select banner from v$version;");
+    EXPECT_EQ(TestStatement("SYBASE"), "select @@version");
+    EXPECT_EQ(TestStatement("ORACLE"), "select * from v$version;");
+}
+
+TEST(CheckStatementValue, RefusesWhatWouldChangeTheStatementOrTheRow) {
+    struct Case {
+        std::string value;
+        bool ok;
+    } cases[] = {{"prod 1", true},         {"o'brien", true},      {"a\"b", false}, {"a~b", false},
+                 {"a\nb", false},          {"a\rb", false},        {std::string("a\0b", 3), false}};
+    for (const Case& c : cases) {
+        Status s = CheckStatementValue("DataSource", c.value);
+        EXPECT_EQ(s.ok(), c.ok) << c.value;
+        if (!s.ok()) {
+            EXPECT_NE(s.message().find("\"DataSource\""), std::string::npos);
+        }
+    }
+}
+
+TEST(VersionText, PerGroup) {
+    struct Case {
+        std::string group, row, previous, expected;
+    } cases[] = {
+        {"SQLSERVER", "Microsoft SQL Server  2000 - 8.00.760 (Intel X86)", "", "2000"},
+        {"SQLSERVER", "Microsoft SQL Server 2005 - 9.00.1399.06", "", "2005"},
+        {"SYBASE", "Adaptive Server Enterprise/12.5.3/EBF 13325/P/NT", "", "12.5.3"},
+        {"SYBASE", "something else", "keep", "keep"},
+        {"ORACLE", "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production", "", "9.2.0.1"},
+        {"ORACLE", "no number here", "keep", "keep"},
+        {"REPSYBASE", "Replication Server/15.7.1/EBF 25405", "", "15.7.1"},
+        {"REPSYBASE", "Replication Server/15.7.1", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VersionText(c.group, c.row, c.previous), c.expected) << c.row;
+}
+
+TEST(ResultLine, CountLineOrTheEngineMessageBeforeIt) {
+    EXPECT_EQ(ResultLine({"Rows Affected: 1"}), "Rows Affected: 1");
+    EXPECT_EQ(ResultLine({"Column does not accept null values for pass", "Rows Affected: 0"}),
+              "Column does not accept null values for pass");
+    EXPECT_EQ(ResultLine({"Rows Affected: 0"}), std::nullopt);
+    EXPECT_EQ(ResultLine({}), std::nullopt);
+    EXPECT_EQ(AffectedRows({"x", "Rows Affected: 3"}), 3);
+    EXPECT_EQ(AffectedRows({}), -1);
+}
+
+TEST(RebuildSharedLists, ANameHoldingRowsStays) {
+    TFParams params;
+    const std::string pass = Scrambled("pw");
+    std::vector<std::string> lines = {kHeader, "S1~Rows1~sa~" + pass + "~DEV~Y~N~NN~SYBASE~15~h~1",
+                                      "S2~prod~sa~" + pass + "~PROD~Y~N~NN~SYBASE~Rows~h~1", "Rows Affected: 2"};
+    EXPECT_TRUE(RebuildSharedLists(lines, kDefaultPwdAlphabet, params).empty());
+    EXPECT_EQ(params.MDataSrc.Count(), 24);
+    EXPECT_EQ(params.MDataSrc[1], "Rows1_DSN");
+    EXPECT_EQ(params.MDataSrc[3], "pw");
+    EXPECT_EQ(params.LBDSN.Lines(), (std::vector<std::string>{"prod,PROD,SYBASE", "Rows1,DEV,SYBASE"}));
+    EXPECT_EQ(params.LBEnvType.Lines(), (std::vector<std::string>{"DEV,Rows1,SYBASE", "PROD,prod,SYBASE"}));
+    EXPECT_EQ(params.MMisc.Lines(), (std::vector<std::string>{lines[1], lines[2]}));
+    EXPECT_TRUE(DataSourceListed(params.MDataSrc, "ROWS1"));
+    UnlistDataSource(params.MDataSrc, "rows1");
+    EXPECT_FALSE(DataSourceListed(params.MDataSrc, "Rows1"));
+}
+
+TEST(RegisteredGridLines, PasswordMaskedTitleRenamedAndNonRowsKept) {
+    std::vector<std::string> lines = {kHeader, "S1~d1~sa~123456~DEV~Y~N~LY~SQLSERVER~2005~h~1", " ~x",
+                                      "Table not found", "Rows Affected: 1"};
+    std::vector<GridLine> grid = RegisteredGridLines(lines);
+    ASSERT_EQ(grid.size(), 3u);
+    EXPECT_TRUE(grid[0].title);
+    EXPECT_EQ(grid[0].cells[7], "Trusted/Sysdba");
+    EXPECT_EQ(grid[0].cells[3], "pass");
+    EXPECT_EQ(grid[1].cells[3], "********");
+    EXPECT_EQ(grid[1].cells[7], "LY");
+    EXPECT_EQ(grid[2].cells, std::vector<std::string>{"Table not found"});
+}
+
+TEST(PasswordExport, LinesOfTheFileAndTheChangedRecords) {
+    const std::string p1 = Scrambled("old1"), p2 = Scrambled("old2");
+    std::vector<std::string> exported =
+        ExportLines({"server~dsn~user~pass", "S1~d1~sa~" + p1, "S2~d2~sa~" + p2, "Rows Affected: 2"},
+                    kDefaultPwdAlphabet);
+    EXPECT_EQ(exported, (std::vector<std::string>{"server~dsn~user~pass~", "S1~d1~sa~old1", "S2~d2~sa~old2"}));
+
+    StringList copy, edited;
+    for (const std::string& l : exported) copy.Add(l);
+    edited = copy;
+    EXPECT_TRUE(ChangedImportLines(edited, copy).empty());
+    edited.Set(2, "S2~d2~sa~new2");
+    edited.Add("S3~d3~sa~new3");
+    EXPECT_EQ(ChangedImportLines(edited, copy), (std::vector<std::string>{"S2~d2~sa~new2", "S3~d3~sa~new3"}));
+}
+
+TEST(ParseImportLine, FourFieldsExactly) {
+    ImportRecord r;
+    ASSERT_TRUE(ParseImportLine("S1~d1~sa~new", r).ok());
+    EXPECT_EQ(r.password, "new");
+    EXPECT_EQ(r.dsn, "d1");
+    struct Case {
+        std::string line, message;
+    } refused[] = {
+        {"S1~d1~sa~pa~ss", "Invalid reocrd S1~d1~sa~********"},
+        // A short line would store an empty password.
+        {"S1~d1~sa~", "Invalid reocrd S1~d1~sa"},
+        {"S1~d1~sa~  ", "Invalid reocrd S1~d1~sa"},
+        {"S1", "Invalid reocrd S1"},
+    };
+    for (const Case& c : refused) {
+        Status s = ParseImportLine(c.line, r);
+        EXPECT_FALSE(s.ok()) << c.line;
+        EXPECT_EQ(s.message(), c.message);
+    }
+}
