@@ -1,0 +1,290 @@
+#include "mainwindow/services/editorcommands.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+QTextDocument* DocumentOf(QWidget* control) {
+    if (auto* t = qobject_cast<QTextEdit*>(control)) return t->document();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(control)) return p->document();
+    return nullptr;
+}
+
+QTextCursor CursorOf(QWidget* control) {
+    if (auto* t = qobject_cast<QTextEdit*>(control)) return t->textCursor();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(control)) return p->textCursor();
+    return {};
+}
+
+void SetCursor(QWidget* control, const QTextCursor& c) {
+    if (auto* t = qobject_cast<QTextEdit*>(control)) {
+        t->setTextCursor(c);
+        t->ensureCursorVisible();
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+        p->setTextCursor(c);
+        p->ensureCursorVisible();
+    }
+}
+
+std::string ClipboardText() {
+    return QApplication::clipboard()->text().toStdString();
+}
+
+}  // namespace
+
+QWidget* CommandTarget(QWidget* control) {
+    // A grid's viewport or cell editor, an editor's viewport and a combo's line edit stand for
+    // their owner.
+    for (QWidget* w = control; w; w = w->parentWidget()) {
+        if (qobject_cast<StringGridView*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QTextEdit*>(w) ||
+            qobject_cast<QPlainTextEdit*>(w))
+            return w;
+        if (w->isWindow()) break;
+    }
+    return control;
+}
+
+ControlKind ClassifyControl(QWidget* control) {
+    control = CommandTarget(control);
+    if (!control) return ControlKind::None;
+    if (qobject_cast<QTextEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) return ControlKind::RichEdit;
+    if (qobject_cast<QLineEdit*>(control)) return ControlKind::Edit;
+    if (qobject_cast<QComboBox*>(control)) return ControlKind::ComboBox;
+    if (qobject_cast<StringGridView*>(control)) return ControlKind::StringGrid;
+    return ControlKind::None;
+}
+
+const char* ControlKindName(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::RichEdit:
+            return "RichEdit";
+        case ControlKind::Edit:
+            return "Edit";
+        case ControlKind::ComboBox:
+            return "ComboBox";
+        case ControlKind::StringGrid:
+            return "StringGrid";
+        case ControlKind::None:
+            break;
+    }
+    return "";
+}
+
+WindowKind WindowKindOf(const std::string& name) {
+    if (name.compare(0, 5, "FSqlR") == 0 && name.find("FSqlBuild") == std::string::npos &&
+        name.find("FSqlCust") == std::string::npos)
+        return WindowKind::Sql;
+    if (name.compare(0, 5, "FBris") == 0) return WindowKind::BrisaEdit;
+    return WindowKind::Other;
+}
+
+std::string GridSelectionText(const StringGrid& grid, const GridRect& rect) {
+    std::string text;
+    for (int r = rect.Top; r <= rect.Bottom; ++r) {
+        for (int c = rect.Left; c <= rect.Right; ++c) text += grid.Cells(c, r) + "\t";
+        text += "\r\n";
+    }
+    return text;
+}
+
+void PasteGridText(StringGrid& grid, const std::string& text) {
+    const std::vector<std::string> lines = SplitTextLines(text);
+    const int n = static_cast<int>(lines.size());
+    grid.BeginUpdate();
+    if (n > 2) grid.SetRowCount(n + 1);
+    auto put = [&](int c, int r, const std::string& v) {
+        if (c < grid.ColCount() && r < grid.RowCount()) grid.SetCells(c, r, v);
+    };
+    for (int i = 0; i < n; ++i) {
+        std::string line = lines[i];
+        int c = 0;
+        put(0, i, IntToStr(i));
+        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t')) {
+            const std::string field = line.substr(0, tab);
+            line.erase(0, tab + 1);
+            ++c;
+            if (c > grid.ColCount()) grid.SetColCount(c + 2);
+            put(c, i, field);
+        }
+        ++c;
+        if (i == 0) grid.SetColCount(c + 1);
+        put(c, i, line);
+    }
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        size_t longest = 0;
+        for (int r = 0; r < grid.RowCount(); ++r) longest = std::max(longest, grid.CellView(c, r).size());
+        grid.SetColWidths(c, static_cast<int>(8 * longest + 5));
+    }
+    grid.EndUpdate();
+}
+
+void CopySelection(QWidget* control) {
+    control = CommandTarget(control);
+    if (auto* t = qobject_cast<QTextEdit*>(control)) {
+        if (t->textCursor().hasSelection()) t->copy();
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+        if (p->textCursor().hasSelection()) p->copy();
+    } else if (auto* g = qobject_cast<StringGridView*>(control)) {
+        const GridRect sel = g->Selection();
+        if (sel.Left < 0) return;
+        QApplication::clipboard()->setText(QString::fromStdString(GridSelectionText(g->Grid(), sel)));
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) {
+        QApplication::clipboard()->setText(c->currentText());
+    } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        e->copy();
+    }
+}
+
+void CutSelection(QWidget* control) {
+    control = CommandTarget(control);
+    if (auto* t = qobject_cast<QTextEdit*>(control)) {
+        if (t->textCursor().hasSelection()) t->cut();
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+        if (p->textCursor().hasSelection()) p->cut();
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) {
+        if (c->lineEdit() && c->lineEdit()->hasSelectedText())
+            QApplication::clipboard()->setText(c->currentText());
+    } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        if (e->hasSelectedText()) e->cut();
+    }
+}
+
+void PasteClipboard(QWidget* control) {
+    control = CommandTarget(control);
+    if (auto* t = qobject_cast<QTextEdit*>(control)) {
+        t->paste();
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+        p->paste();
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) {
+        c->setEditText(QApplication::clipboard()->text());
+    } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        e->paste();
+    } else if (auto* g = qobject_cast<StringGridView*>(control)) {
+        PasteGridText(g->Grid(), ClipboardText());
+    }
+}
+
+void SelectAllIn(QWidget* control, bool columnSelectMode) {
+    control = CommandTarget(control);
+    if (auto* t = qobject_cast<QTextEdit*>(control)) {
+        t->selectAll();
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(control)) {
+        p->selectAll();
+    } else if (auto* g = qobject_cast<StringGridView*>(control)) {
+        const int lastRow = g->Grid().RowCount() - 1;
+        if (columnSelectMode) {
+            g->SetSelection({g->Col(), 0, g->Col(), lastRow});
+        } else {
+            g->SetSelection({0, 0, g->Grid().ColCount() - 1, lastRow});
+        }
+    }
+}
+
+void UndoIn(QWidget* control) {
+    control = CommandTarget(control);
+    if (auto* t = qobject_cast<QTextEdit*>(control)) t->undo();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(control)) p->undo();
+}
+
+void ToggleStyle(QWidget* control, TextStyle style) {
+    auto* t = qobject_cast<QTextEdit*>(CommandTarget(control));
+    if (!t) return;
+    const QTextCharFormat current = t->currentCharFormat();
+    const bool bold = current.fontWeight() >= QFont::Bold;
+    const bool italic = current.fontItalic();
+    const bool underline = current.fontUnderline();
+    const bool strike = current.fontStrikeOut();
+    QTextCharFormat change;
+    switch (style) {
+        case TextStyle::Bold:
+            change.setFontWeight(bold && !italic && !underline && !strike ? QFont::Normal : QFont::Bold);
+            break;
+        case TextStyle::Italic:
+            change.setFontItalic(!(italic && !bold && !underline && !strike));
+            break;
+        case TextStyle::Underline:
+            change.setFontUnderline(!(underline && !bold && !italic && !strike));
+            break;
+    }
+    t->mergeCurrentCharFormat(change);
+}
+
+void AlignParagraph(QWidget* control, Qt::Alignment alignment) {
+    if (auto* t = qobject_cast<QTextEdit*>(CommandTarget(control))) t->setAlignment(alignment);
+}
+
+void ApplyFont(QWidget* control, const QFont& font, const QColor& colour) {
+    auto* t = qobject_cast<QTextEdit*>(CommandTarget(control));
+    if (!t) return;
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(colour);
+    QTextCursor cursor = t->textCursor();
+    if (!cursor.hasSelection()) cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(format);
+    if (!t->textCursor().hasSelection()) t->setCurrentFont(font);
+}
+
+void SetWordWrap(QWidget* control, bool on) {
+    control = CommandTarget(control);
+    if (auto* t = qobject_cast<QTextEdit*>(control))
+        t->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    if (auto* p = qobject_cast<QPlainTextEdit*>(control))
+        p->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+QStringList EditorLines(QWidget* control) {
+    QTextDocument* doc = DocumentOf(CommandTarget(control));
+    if (!doc || doc->isEmpty()) return {};
+    return doc->toPlainText().split(QChar('\n'));
+}
+
+void SetEditorLines(QWidget* control, const QStringList& lines) {
+    control = CommandTarget(control);
+    QTextDocument* doc = DocumentOf(control);
+    if (!doc) return;
+    QTextCursor c(doc);
+    c.select(QTextCursor::Document);
+    c.insertText(lines.join(QChar('\n')));
+}
+
+int CaretLine(QWidget* control) {
+    const QTextCursor c = CursorOf(CommandTarget(control));
+    return c.isNull() ? 0 : c.document()->findBlock(c.selectionStart()).blockNumber();
+}
+
+void InsertLineAtCaret(QWidget* control, const std::string& text) {
+    control = CommandTarget(control);
+    QTextDocument* doc = DocumentOf(control);
+    if (!doc) return;
+    QTextCursor c(doc->findBlockByNumber(CaretLine(control)));
+    c.movePosition(QTextCursor::StartOfBlock);
+    c.insertText(QString::fromStdString(text) + "\n");
+}
+
+void AddToLines(QWidget* control, const std::string& text, bool atEnd) {
+    control = CommandTarget(control);
+    QTextDocument* doc = DocumentOf(control);
+    if (!doc) return;
+    const QString add = QString::fromStdString(text);
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (QTextBlock b = doc->findBlockByNumber(CaretLine(control)); b.isValid(); b = b.next()) {
+        QTextCursor c(b);
+        c.movePosition(atEnd ? QTextCursor::EndOfBlock : QTextCursor::StartOfBlock);
+        c.insertText(add);
+    }
+    edit.endEditBlock();
+    SetCursor(control, CursorOf(control));
+}

@@ -1,0 +1,268 @@
+#include "mainwindow/services/filecommands.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QVariant>
+#include <filesystem>
+
+#include "mainwindow/services/editorcommands.h"
+#include "mainwindow/services/resultfiles.h"
+#include "platform/files/files.h"
+#include "platform/text/rtf.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/stringgridview.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileProperty = "velmoraCurrentFile";
+constexpr const char* kSqlFilter = "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*";
+constexpr const char* kEditFilter = "Text Files(*.txt)|*.txt|Document Files(*.doc)|*.doc|All Files(*.*)|*.*";
+constexpr const char* kOpenFilter = "SQL Files|*.SQL|All Files|*.*";
+
+std::string DataDir(const std::string& installDir) {
+    return (fs::path(installDir) / "data").string();
+}
+
+WindowKind KindOf(const QWidget* window) {
+    return window ? WindowKindOf(window->objectName().toStdString()) : WindowKind::Other;
+}
+
+QWidget* Editor(const FileTarget& t) {
+    QWidget* target = CommandTarget(t.focus);
+    return ClassifyControl(target) == ControlKind::RichEdit ? target : nullptr;
+}
+
+QWidget* WindowEditor(const FileTarget& t) {
+    if (!t.window) return nullptr;
+    if (auto* e = t.window->findChild<QTextEdit*>("RichEdit1")) return e;
+    return t.window->findChild<QPlainTextEdit*>("RichEdit1");
+}
+
+bool Modified(QWidget* editor) {
+    if (auto* e = qobject_cast<QTextEdit*>(editor)) return e->document()->isModified();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) return p->document()->isModified();
+    return false;
+}
+
+void SetModified(QWidget* editor, bool on) {
+    if (auto* e = qobject_cast<QTextEdit*>(editor)) e->document()->setModified(on);
+    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->document()->setModified(on);
+}
+
+std::string PlainText(QWidget* editor) {
+    if (auto* e = qobject_cast<QTextEdit*>(editor)) return e->toPlainText().toStdString();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) return p->toPlainText().toStdString();
+    return {};
+}
+
+void SetPlainText(QWidget* editor, const std::string& text) {
+    if (auto* e = qobject_cast<QTextEdit*>(editor)) e->setPlainText(QString::fromStdString(text));
+    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->setPlainText(QString::fromStdString(text));
+}
+
+// Lines joined with LF, as the editors hold them.
+std::string EditorText(const std::string& text) {
+    std::string out;
+    for (const std::string& line : SplitTextLines(text)) {
+        out += line + "\n";
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+bool EndsWithText(const std::string& name, const std::string& ext) {
+    return name.size() >= ext.size() && SameText(name.substr(name.size() - ext.size()), ext);
+}
+
+bool AskOverwrite(const std::string& text) {
+    return AppDialogs().MessageBox(text, "Warning", dlg::kYesNo, MsgDlgType::Warning) == DialogButton::Yes;
+}
+
+}  // namespace
+
+std::string WindowFileName(const QWidget* window) {
+    return window ? window->property(kFileProperty).toString().toStdString() : std::string();
+}
+
+void SetWindowFileName(QWidget* window, const std::string& name) {
+    if (window) window->setProperty(kFileProperty, QString::fromStdString(name));
+}
+
+void SetStatusPanel(QWidget* window, int panel, const std::string& text) {
+    auto* bar = window ? window->findChild<QStatusBar*>("StatusBar1") : nullptr;
+    if (!bar) return;
+    const QList<QLabel*> panels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (panel >= 0 && panel < panels.size()) panels[panel]->setText(QString::fromStdString(text));
+}
+
+std::string StatusPanel(const QWidget* window, int panel) {
+    auto* bar = window ? window->findChild<QStatusBar*>("StatusBar1") : nullptr;
+    if (!bar) return {};
+    const QList<QLabel*> panels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    return panel >= 0 && panel < panels.size() ? panels[panel]->text().toStdString() : std::string();
+}
+
+int FilterIndexOfName(const std::string& filter, const std::string& name, int proposed) {
+    StringList parts;
+    size_t from = 0;
+    for (size_t bar = filter.find('|'); ; bar = filter.find('|', from)) {
+        parts.Add(filter.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 1;
+    }
+    for (int i = 1; i < parts.Count(); i += 2) {
+        const std::string pattern = Trim(parts[i]);
+        if (pattern.size() > 2 && pattern.rfind("*.", 0) == 0 && pattern != "*.*" &&
+            EndsWithText(name, pattern.substr(1)))
+            return (i + 1) / 2;
+    }
+    return proposed;
+}
+
+std::string SaveAsName(const std::string& chosen, bool sqlWindow, bool brisaEdit, int filterIndex) {
+    std::string ext;
+    if (sqlWindow && filterIndex == 1) ext = ".sql";
+    if (brisaEdit && filterIndex == 1) ext = ".txt";
+    if (brisaEdit && filterIndex == 2) ext = ".doc";
+    if (ext.empty() || EndsWithText(chosen, ext)) return chosen;
+    return chosen + ext;
+}
+
+Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
+    const WindowKind kind = KindOf(t.window);
+    QWidget* editor = nullptr;
+    if (kind == WindowKind::Sql) {
+        editor = Editor(t);
+    } else if (kind == WindowKind::BrisaEdit) {
+        if (!fromSaveAs) {
+            const std::string shown = StatusPanel(t.window, 0);
+            if (!shown.empty()) SetWindowFileName(t.window, shown);
+        }
+        editor = WindowEditor(t);
+    }
+    if (!editor) return Status::Ok();
+    const std::string name = WindowFileName(t.window);
+    if (name.empty()) return Status::Ok();
+    const Status st = WriteTextCrLf(name, PlainText(editor));
+    if (st.ok()) SetModified(editor, false);
+    return st;
+}
+
+bool SaveDocumentAs(const FileTarget& t) {
+    const WindowKind kind = KindOf(t.window);
+    const bool sql = kind == WindowKind::Sql;
+    const bool edit = kind == WindowKind::BrisaEdit;
+    const std::string filter = sql ? kSqlFilter : edit ? kEditFilter : "All Files(*.*)|*.*";
+    FileRequest request;
+    request.kind = FileDialogKind::Save;
+    request.filter = filter;
+    request.filterIndex = 1;
+    request.initialDir = DataDir(t.installDir);
+    request.overwritePrompt = false;
+    std::vector<std::string> files;
+    if (!AppDialogs().AskFile(request, files) || files.empty()) return true;
+    const int index = FilterIndexOfName(filter, files[0], 1);
+    const std::string name = SaveAsName(files[0], sql, edit, index);
+    if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite IT ?")) return true;
+    const std::string before = WindowFileName(t.window);
+    SetWindowFileName(t.window, name);
+    const Status st = WriteDocument(t, true);
+    if (!st.ok()) {
+        SetWindowFileName(t.window, before);
+        AppDialogs().ShowMessage(st.message());
+        return true;
+    }
+    if (edit) SetStatusPanel(t.window, 0, name);
+    if (sql) SetStatusPanel(t.window, 5, name);
+    return false;
+}
+
+bool SaveDocument(const FileTarget& t) {
+    if (WindowFileName(t.window).empty() &&
+        !(KindOf(t.window) == WindowKind::BrisaEdit && !StatusPanel(t.window, 0).empty()))
+        return SaveDocumentAs(t);
+    const Status st = WriteDocument(t, false);
+    if (!st.ok()) AppDialogs().ShowMessage(st.message());
+    return false;
+}
+
+void SaveAsCommand(const FileTarget& t) {
+    QWidget* editor = Editor(t);
+    if (!editor) return;
+    // Only an empty document is refused; a first line left blank is part of the text.
+    if (Trim(PlainText(editor)).empty()) {
+        AppDialogs().ShowMessage("No Text To Save ");
+        return;
+    }
+    SaveDocumentAs(t);
+}
+
+bool NewDocument(const FileTarget& t) {
+    QWidget* editor = Editor(t);
+    if (!editor) return false;
+    if (Modified(editor)) {
+        const DialogButton answer = AppDialogs().MessageBox("Save Changes?", "text", dlg::kYesNoCancel);
+        if (answer == DialogButton::Cancel) return false;
+        if (answer == DialogButton::Yes && SaveDocument(t)) return false;
+    }
+    SetPlainText(editor, "");
+    SetModified(editor, false);
+    SetWindowFileName(t.window, "");
+    return true;
+}
+
+void OpenDocument(const FileTarget& t) {
+    FileRequest request;
+    request.kind = FileDialogKind::Open;
+    request.filter = kOpenFilter;
+    request.initialDir = DataDir(t.installDir);
+    std::vector<std::string> files;
+    if (!AppDialogs().AskFile(request, files) || files.empty()) return;
+    const std::string name = files[0];
+    std::string text;
+    const Status read = ReadFileText(name, text);
+    if (!read.ok()) {
+        AppDialogs().ShowMessage("Error9: " + read.message());
+        return;
+    }
+    SetWindowFileName(t.window, name);
+    const WindowKind kind = KindOf(t.window);
+    QWidget* target = CommandTarget(t.focus);
+    if (ClassifyControl(target) == ControlKind::RichEdit) {
+        if (kind == WindowKind::Sql) {
+            SetPlainText(target, EditorText(text));
+            SetStatusPanel(t.window, 5, name);
+        } else if (kind == WindowKind::BrisaEdit) {
+            SetStatusPanel(t.window, 0, name);
+            const bool rich = text.substr(0, 5).find("rtf") != std::string::npos;
+            SetPlainText(target, rich ? EditorText(ReadRtfOrPlain(text).Text()) : EditorText(text));
+        }
+        SetModified(target, false);
+    } else if (auto* grid = qobject_cast<StringGridView*>(target)) {
+        ImportDelimitedText(text, name, grid->Grid());
+    }
+}
+
+void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const ResultInfo& info) {
+    auto* grid = qobject_cast<StringGridView*>(CommandTarget(t.focus));
+    if (!grid) return;
+    FileRequest request;
+    request.kind = FileDialogKind::Save;
+    request.filter = kResultFilter;
+    request.filterIndex = 4;
+    request.fileName = "*.htm";
+    request.initialDir = DataDir(t.installDir);
+    request.overwritePrompt = false;
+    std::vector<std::string> files;
+    if (!AppDialogs().AskFile(request, files) || files.empty()) return;
+    const ResultFormat format = ResultFormatOfIndex(FilterIndexOfName(kResultFilter, files[0], 4));
+    const std::string name = ResultFileName(files[0], format);
+    if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite It ?")) return;
+    const Status st = WriteResultFile(name, GridResultLines(grid->Grid(), format, switches, info));
+    if (!st.ok()) AppDialogs().ShowMessage(st.message());
+}

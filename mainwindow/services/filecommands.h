@@ -1,0 +1,54 @@
+// File commands of the active editor (New, Open, Save, Save As) and Save Result. Each module window
+// keeps its own current file, so Save never writes one window's document into another's file. Files
+// are written whole under a temporary name and renamed into place; an extension is added only when
+// the name lacks it; only an empty document is refused.
+//
+// The dialogs cannot report which filter entry was chosen, so the format follows the extension of
+// the chosen name, and the proposed entry when it has none of the offered extensions.
+//
+// Threading: user-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "mainwindow/services/resultfiles.h"
+#include "platform/text/status.h"
+#include "platform/text/stringlist.h"
+
+class QWidget;
+
+// The current file of a window (kept on the window itself); empty when none.
+std::string WindowFileName(const QWidget* window);
+void SetWindowFileName(QWidget* window, const std::string& name);
+
+// The text of a status panel of the window's StatusBar1 (panels counted from 0).
+void SetStatusPanel(QWidget* window, int panel, const std::string& text);
+std::string StatusPanel(const QWidget* window, int panel);
+
+struct FileTarget {
+    QWidget* window = nullptr;  // the active module window
+    QWidget* focus = nullptr;   // its focused control
+    std::string installDir;
+};
+
+// The filter index a name's extension stands for among the filter's patterns ("*.sql"), else
+// `proposed`.
+int FilterIndexOfName(const std::string& filter, const std::string& name, int proposed);
+
+// Save As's extension: ".sql" in an SQL window for entry 1, ".txt"/".doc" in the text editor for
+// entries 1/2, else none; added only when the name lacks it.
+std::string SaveAsName(const std::string& chosen, bool sqlWindow, bool brisaEdit, int filterIndex);
+
+bool NewDocument(const FileTarget& t);
+// True when the user cancelled (dialog or overwrite question).
+bool SaveDocument(const FileTarget& t);
+bool SaveDocumentAs(const FileTarget& t);
+// Writes the window's document under its current file; the error says why not.
+Status WriteDocument(const FileTarget& t, bool fromSaveAs);
+void OpenDocument(const FileTarget& t);
+// Save As's entry check: "No Text To Save " for an empty document.
+void SaveAsCommand(const FileTarget& t);
+
+// Save Result on a focused string grid: the dialog, the overwrite question, the file. `info` and
+// `switches` come from the caller (sqlcust.dat, the boxes, MMisc).
+void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const ResultInfo& info);
