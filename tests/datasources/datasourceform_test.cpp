@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <filesystem>
 #include <random>
 
 #include "common/session/password.h"
 #include "datasources/registration.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/datasources/windowfixture.h"
 
@@ -406,4 +408,53 @@ TEST_F(DataSourceWindowTest, DropDownOffersTheClientConfigurationsServers) {
     EXPECT_TRUE(window_->SBAdd->isEnabled());
     EXPECT_FALSE(window_->SBTest->isEnabled());
     EXPECT_EQ(window_->RegisterServers, items);
+}
+
+TEST_F(DataSourceWindowTest, CancelEndsAHangingClient) {
+    standin_->SetScenario("[isql]\nhang\n");
+    window_->RBRepSybase->setChecked(true);
+    Fill("REP1", "rep1");
+    // Cancel is pressed while the client runs; the runner keeps the event loop going meanwhile.
+    QTimer::singleShot(200, window_.get(), [this] { window_->SBCancelClick(); });
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: Unable to Execute: ", 0), 0u) << dialogs_.Messages().back();
+    EXPECT_EQ(Registration().ClientStatus, "DONE");
+    EXPECT_FALSE(window_->Running());
+    for (const char* f : {"kvodts9.sql", "kvodts9.sql.out"}) EXPECT_FALSE(fs::exists(Path(f)));
+}
+
+TEST_F(DataSourceWindowTest, SqlServerDropDownAddsTheLocalInstanceToSqlMsOnce) {
+    Registry registry(RootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS", true).ok());
+    ASSERT_TRUE(registry.WriteString("SRV1", "DBMSSOCN,srv1,1433").ok());
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\instance names\\sql", true).ok());
+    ASSERT_TRUE(registry.WriteString("MSSQLSERVER", "MSSQL.1").ok());
+    ASSERT_TRUE(registry
+                    .OpenKey("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\MSSQLSERVER\\MSSQLServer\\"
+                             "SuperSocketNetLib\\Tcp",
+                             true)
+                    .ok());
+    ASSERT_TRUE(registry.WriteString("TcpPort", "1433").ok());
+    WriteFile("sql.ms", "#[Server]\r\n#QUERY=TCP,HOST,PORT\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
+    setenv("COMPUTERNAME", "BOX", 1);
+    window_->RBSqlServer->setChecked(true);
+    window_->CBSrvrDropDown();
+    window_->CBSrvrDropDown();
+    unsetenv("COMPUTERNAME");
+    std::vector<std::string> items;
+    for (int i = 0; i < window_->CBSrvr->count(); ++i) items.push_back(window_->CBSrvr->itemText(i).toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"MS1", "MSSQLSERVER", "SRV1"}));
+    EXPECT_EQ(ReadFile("sql.ms"), "#[Server]\r\n#QUERY=TCP,HOST,PORT\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n"
+                                  "[MSSQLSERVER]\r\nQUERY=TCP,BOX,1433\r\n");
+}
+
+TEST_F(DataSourceWindowTest, DebugCopiesOfStatementsArePrivate) {
+    data_.SwitchArgSlot = "-d";
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(Path("xx9.sql").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadFile("xx9.sql").find("insert into kvo_dsns values(\"SYB1\","), std::string::npos);
 }
