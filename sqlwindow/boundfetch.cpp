@@ -154,7 +154,9 @@ public:
     bool Failed(SQLRETURN code) {
         if (Cancelled()) return false;
         hadError_ = true;
-        std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement_);
+        std::vector<Diagnostic> records =
+            pending_.empty() ? ReadDiagnostics(SQL_HANDLE_STMT, statement_) : std::move(pending_);
+        pending_.clear();
         result_.diagnostics.insert(result_.diagnostics.end(), records.begin(), records.end());
         if (!options_.continueAfterError || records.empty() || code == SQL_INVALID_HANDLE ||
             ++batchErrors_ > kMaxBatchErrors) {
@@ -203,7 +205,11 @@ public:
             fetched = 0;
             ret = SQLFetch(statement_);
             if (ret == SQL_NO_DATA) break;
-            if (!Succeeded(ret)) break;
+            if (!Succeeded(ret)) {
+                // Unbinding clears the records: keep them for the error report.
+                pending_ = ReadDiagnostics(SQL_HANDLE_STMT, statement_);
+                break;
+            }
             if (ret == SQL_SUCCESS_WITH_INFO) ReportMessages(statement_, sink_);
             for (SQLULEN r = 0; r < fetched && !stop; ++r) {
                 if (status[r] == SQL_ROW_NOROW) continue;
@@ -293,6 +299,7 @@ private:
     OdbcRunResult& result_;
     bool repairLong_ = false;
     bool hadError_ = false;
+    std::vector<Diagnostic> pending_;
     int batchErrors_ = 0;
 };
 

@@ -227,6 +227,7 @@ void OdbcGridLayout::Error(const Diagnostic& error) {
     std::string upper = UpperCase(text);
     if (Holds(upper, "CONTEXT") || Holds(upper, "DBCC") || Holds(upper, "SHOWPLAN")) return;
     summary_.resultState = 1;
+    hadError_ = true;
     MessageRow(seenResult_ ? "Error:2 >> " + text : text);
 }
 
@@ -253,6 +254,7 @@ void OdbcGridLayout::Flush() {
 
 GridRunSummary OdbcGridLayout::Finish() {
     Flush();
+    if (hadError_) summary_.resultState = 1;
     return summary_;
 }
 
@@ -298,7 +300,7 @@ void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSec
             OdbcRunOptions options;
             options.continueAfterError = true;
             OdbcRunResult result = ExecuteBound(connection, sql, layout, &cancel_, options);
-            if (!result.status && !result.cancelled && layout.summary().resultState != 1) {
+            if (!result.status && !result.cancelled && !layout.hadError()) {
                 // A failure the driver reported without records still shows, and fails the run.
                 layout.Error(Diagnostic{"", 0, result.status.message()});
             }

@@ -46,7 +46,8 @@ std::string FormatCell(const ColumnInfo& column, const OdbcValue& value);
 
 // The outcome of a run once it has ended.
 struct GridRunSummary {
-    // 0 the last result had rows, 1 an error was reported, 2 the last result had no columns.
+    // 0 the last result had rows, 1 an error was reported (by any statement: a later result set
+    // does not clear it), 2 the last result had no columns.
     int resultState = 0;
     int nextRow = 0;  // rows written
     long long rowsFetched = 0;
@@ -73,6 +74,7 @@ public:
     // Marks the later result sets and fills the summary; call after the run.
     GridRunSummary Finish();
     const GridRunSummary& summary() const { return summary_; }
+    bool hadError() const { return hadError_; }
 
 private:
     void BeginRow(int row);
@@ -88,6 +90,7 @@ private:
     std::vector<ColumnInfo> columns_;
     std::vector<int> widths_;  // >0: integer column formatted in that width
     bool seenResult_ = false;
+    bool hadError_ = false;
     int colCount_ = 2;
     size_t flushRows_ = 64;
     std::chrono::steady_clock::time_point lastFlush_;

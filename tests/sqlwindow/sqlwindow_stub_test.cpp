@@ -1,0 +1,146 @@
+// The server-kind specific parts of an ODBC run, against the stub driver registered as an ASE and a
+// SQL Server driver: the exact batch sent (GO lines dropped, "exec " before system procedures),
+// the database in the connection string, informational messages beside rows, values the driver
+// cannot convert.
+#include <gtest/gtest.h>
+
+#include "sqlwindow/gridrun.h"
+#include "tests/sqlwindow/windowfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+
+class StubRunTest : public SqlWindowTest {
+protected:
+    void SetUp() override {
+        SqlWindowTest::SetUp();
+        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
+        FData->ServerTypeSlot = "SYB125";
+        FData->DatabaseSlot = "pubs2";
+        FData->ConnStrSlot = stub_->ConnectionString("SERVER=syb1;UID=sa;PWD=pw");
+    }
+    void TearDown() override {
+        stub_.reset();
+        SqlWindowTest::TearDown();
+    }
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+};
+
+TEST_F(StubRunTest, SendsOneBatchWithExecPrefixAndTheDatabase) {
+    stub_->WriteScript(R"(
+match any
+  info 01000 0 [Sybase][ODBC Driver][Adaptive Server Enterprise]Changed database context to 'pubs2'.
+  columns spid INT | loginame VARCHAR(30)
+  info 01000 0 [Sybase][ODBC Driver][Adaptive Server Enterprise]printed by the procedure
+  row 1 | sa
+  row 2 | \N
+  rowcount 3
+end
+)");
+    auto w = Open();
+    w->RichEdit1->setPlainText("sp_who\ngo\n  update t set a = 1  \nGO\n/");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"exec sp_who\nupdate t set a = 1"}));
+    ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
+    std::string conn = stub_->ConnectionStrings()[0];
+    EXPECT_EQ(conn.substr(conn.size() - 15), ";database=pubs2");
+    EXPECT_NE(w->RunFailed(), 1);
+    // The print text is a message row, and the rows of the result still arrive.
+    EXPECT_GE(FindRow(*w, 1, "printed by the procedure"), 0);
+    int header = FindRow(*w, 1, "spid");
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(w->SG1->Grid().Cells(2, header + 2), "NULL");
+    EXPECT_GE(FindRow(*w, 1, "Rows Affected: 3"), 0);
+    EXPECT_EQ(FindRow(*w, 1, "Changed database context to 'pubs2'."), -1);
+}
+
+TEST_F(StubRunTest, DatabaseNameCannotAddConnectionKeywords) {
+    stub_->WriteScript("match any\n  rowcount 0\nend\n");
+    FData->DatabaseSlot = "x;UID=other";
+    auto w = Open();
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    std::string conn = stub_->ConnectionStrings().at(0);
+    EXPECT_NE(conn.find(";database={x;UID=other}"), std::string::npos);
+}
+
+TEST_F(StubRunTest, ErrorRowsAndLaterResultsOfTheBatch) {
+    stub_->WriteScript(R"(
+match any
+  columns n INT
+  row 7
+  error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid object name 'nosuch'.
+end
+)");
+    auto w = Open();
+    w->RichEdit1->setPlainText("select 7 as n\nselect * from nosuch");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    EXPECT_EQ(w->RunFailed(), 1);
+    EXPECT_GE(FindRow(*w, 1, "Error:2 >> Invalid object name 'nosuch'."), 0);
+    EXPECT_GE(FindRow(*w, 1, std::string(9, ' ') + "7"), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("sybhist.dat")));
+}
+
+// A value the driver cannot give keeps its cell, and the columns after it stay in place.
+TEST(StubFetch, UnconvertibleValueKeepsAnEmptyCell) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+match any
+  columns a VARCHAR(10) | b VARCHAR(10) | c VARCHAR(10)
+  row x | \X | z
+  columns a LONGVARCHAR | b LONGVARCHAR | c LONGVARCHAR
+  row x | \X | z
+end
+)");
+    OdbcGridRun run;
+    StringGrid grid(2, 2);
+    run.Start(stub.ConnectionString("SERVER=s"), 10, "select");
+    while (!run.finished()) run.WaitForWork(std::chrono::milliseconds(20));
+    GridRunSummary summary = run.Summary();
+    for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(grid);
+    // Fetched in row arrays, the failing row is an error row with the driver's text; read value by
+    // value, the row keeps its other values in their columns.
+    ASSERT_EQ(summary.nextRow, 4);
+    EXPECT_EQ(grid.Cells(1, 1), "Error:2 >> Invalid character value for cast specification");
+    EXPECT_EQ(grid.Rows(3), (std::vector<std::string>{"3", "x", "", "z"}));
+    // The error stays the run's outcome although a result set followed it.
+    EXPECT_EQ(summary.resultState, 1);
+}
+
+TEST(StubFetch, ManyRowsInRowArraysAndCancel) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+match exact select many
+  columns id INT | name VARCHAR(20)
+  generate 2500 {n} | name {n}
+end
+match exact select slow
+  columns id INT
+  rowsleep 20
+  generate 100000 {n}
+end
+)");
+    OdbcGridRun run;
+    StringGrid grid(2, 2);
+    run.Start(stub.ConnectionString("SERVER=s"), 10, "select many");
+    while (!run.finished()) run.WaitForWork(std::chrono::milliseconds(20));
+    GridRunSummary summary = run.Summary();
+    for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(grid);
+    EXPECT_EQ(summary.rowsFetched, 2500);
+    EXPECT_EQ(grid.Cells(2, 2500), "name 2500");
+    EXPECT_GE(grid.RowCount(), 2501);
+
+    OdbcGridRun slow;
+    slow.Start(stub.ConnectionString("SERVER=s"), 10, "select slow");
+    slow.WaitForWork(std::chrono::milliseconds(200));
+    slow.Cancel();
+    while (!slow.finished()) slow.WaitForWork(std::chrono::milliseconds(20));
+    GridRunSummary cancelled = slow.Summary();
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_LT(cancelled.rowsFetched, 100000);
+}
+
+}  // namespace
