@@ -35,8 +35,12 @@ std::vector<std::string> EntryLines(ClientFileKind kind, const std::string& serv
             return {"", "[" + server + "]", "QUERY=" + address};
         case ClientFileKind::TnsNames: {
             std::vector<std::string> lines = {
-                "", server + " =", " (DESCRIPTION =", "     (ADDRESS_LIST =",
-                "         (ADDRESS = (PROTOCOL = TCP)(HOST = " + host + ")(PORT = " + port + "))", "     )",
+                "",
+                server + " =",
+                " (DESCRIPTION =",
+                "     (ADDRESS_LIST =",
+                "         (ADDRESS = (PROTOCOL = TCP)(HOST = " + host + ")(PORT = " + port + "))",
+                "     )",
                 "     (CONNECT_DATA ="};
             if (dedicated) lines.push_back("         (SERVER = DEDICATED)");
             lines.push_back("         (SERVICE_NAME = " + service + ")");
@@ -99,7 +103,8 @@ bool ParseQueryLine(const std::string& line, std::string& host, std::string& por
     const size_t first = address.find(',');
     if (first == std::string::npos) return false;
     const size_t second = address.find(',', first + 1);
-    host = Trim(address.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    host = Trim(
+        address.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
     port = second == std::string::npos ? std::string() : Trim(address.substr(address.rfind(',') + 1));
     return true;
 }

@@ -65,7 +65,8 @@ TFClient::TFClient(const std::string& key, QWidget* parent) : ModuleWindow(kServ
     GBOra->hide();
 
     auto* kinds = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(RBSybase), static_cast<QWidget*>(RBOracle), static_cast<QWidget*>(RBSql)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(RBSybase), static_cast<QWidget*>(RBOracle), static_cast<QWidget*>(RBSql)})
         kinds->addWidget(w);
     kinds->addStretch();
     auto* fields = new QGridLayout;
@@ -183,7 +184,8 @@ void TFClient::CBSrvrDropDown() {
     QSignalBlocker block(CBSrvr);
     CBSrvr->clear();
     std::vector<std::string> names = EditorEntryNames(kind_, PaneLines());
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     for (const std::string& n : names) CBSrvr->addItem(QString::fromStdString(n));
     CBSrvr->setEditText(typed);
 }
@@ -218,7 +220,8 @@ void TFClient::SBAddClick() {
         return;
     }
     std::vector<std::string> lines = PaneLines();
-    for (const std::string& l : EntryLines(kind_, server, host, port, service, RBYes->isChecked())) lines.push_back(l);
+    for (const std::string& l : EntryLines(kind_, server, host, port, service, RBYes->isChecked()))
+        lines.push_back(l);
     SetPaneLines(lines);
     const bool saved = SavePane();
     if (saved) LFile->setText(QString::fromStdString("File: " + currentFile_));

@@ -22,7 +22,7 @@ class QRadioButton;
 
 class TFClient : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFClient(const std::string& key, QWidget* parent = nullptr);
     ~TFClient() override;
 
@@ -54,10 +54,10 @@ public:
     const std::string& CurrentFile() const { return currentFile_; }
     int LookupResult() const { return lookup_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void KindClick(ClientFileKind kind);
     std::vector<std::string> PaneLines() const;
     void SetPaneLines(const std::vector<std::string>& lines);

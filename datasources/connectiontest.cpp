@@ -13,7 +13,7 @@ namespace {
 
 // Joins every value of a result set with "^", titles first.
 class CaretSink : public OdbcSink {
-public:
+  public:
     explicit CaretSink(std::vector<std::string>& lines) : lines_(lines) {}
     void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
         std::string line;
@@ -27,7 +27,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<std::string>& lines_;
 };
 
@@ -53,7 +53,8 @@ TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel*
     TestOutcome out;
     std::vector<std::string> rows;
     CaretSink sink(rows);
-    OdbcRunResult run = RunOdbc(TestConnectionString(request), request.loginTimeout, request.statement, sink, cancel);
+    OdbcRunResult run =
+        RunOdbc(TestConnectionString(request), request.loginTimeout, request.statement, sink, cancel);
     if (!run.status || run.cancelled) {
         out.failed = true;
         const std::string text =
@@ -68,7 +69,11 @@ TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel*
 ClientInvocation NativeTestInvocation(const NativeTestRequest& r) {
     ClientInvocation inv;
     inv.program = r.isql;
-    inv.args = {"-s~", "-w8000", "-U" + r.login, "-S" + r.server, "-i" + r.workScript,
+    inv.args = {"-s~",
+                "-w8000",
+                "-U" + r.login,
+                "-S" + r.server,
+                "-i" + r.workScript,
                 "-o" + r.workScript + ".out"};
     inv.stdinText = r.password + "\n";
     return inv;

@@ -101,17 +101,18 @@ auto RunPumped(F fn) {
 
 // Marks a run of the window for its whole scope.
 class RunScope {
-public:
+  public:
     explicit RunScope(bool& flag) : flag_(flag) { flag_ = true; }
     ~RunScope() { flag_ = false; }
 
-private:
+  private:
     bool& flag_;
 };
 
 }  // namespace
 
-TFDataSource::TFDataSource(const std::string& key, QWidget* parent) : ModuleWindow(kDataSourceKind, key, parent) {
+TFDataSource::TFDataSource(const std::string& key, QWidget* parent)
+    : ModuleWindow(kDataSourceKind, key, parent) {
     FDataSource = this;
     BuildControls();
     ConnectHandlers();
@@ -172,9 +173,11 @@ void TFDataSource::BuildControls() {
     EDSNLike->hide();
     auto* g1 = new QGridLayout(GroupBox1);
     int row = 0;
-    for (auto [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
-             {"Server", CBSrvr}, {"DataSource", CBDsn}, {"User", ELogin}, {"Password", EPassword},
-             {"Type", CBType}}) {
+    for (auto [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{{"Server", CBSrvr},
+                                                                                   {"DataSource", CBDsn},
+                                                                                   {"User", ELogin},
+                                                                                   {"Password", EPassword},
+                                                                                   {"Type", CBType}}) {
         g1->addWidget(new QLabel(label, GroupBox1), row, 0);
         g1->addWidget(w, row++, 1);
     }
@@ -214,7 +217,8 @@ void TFDataSource::BuildControls() {
     serverTyping_->setInterval(400);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {SBAdd, SBEdit, SBDelete, SBPDown, SBPUp, SBTest, SBHelp, SBCancel}) buttons->addWidget(b);
+    for (QPushButton* b : {SBAdd, SBEdit, SBDelete, SBPDown, SBPUp, SBTest, SBHelp, SBCancel})
+        buttons->addWidget(b);
     buttons->addStretch();
     auto* top = new QHBoxLayout;
     top->addWidget(RGGroup);
@@ -452,7 +456,8 @@ void TFDataSource::RefreshDataSourceList() {
     for (const GridLine& line : lines) {
         if (!line.title) AddSortedItem(CBSrvr, line.cells[0]);
         grid.SetColCount(static_cast<int>(line.cells.size()) + 1);
-        for (size_t n = 0; n < line.cells.size(); ++n) grid.SetCells(static_cast<int>(n) + 1, counter, line.cells[n]);
+        for (size_t n = 0; n < line.cells.size(); ++n)
+            grid.SetCells(static_cast<int>(n) + 1, counter, line.cells[n]);
         grid.SetCells(0, counter, counter == 0 ? "Sr#" : IntToStr(counter));
         ++counter;
         if (counter > 2) grid.SetRowCount(counter);
@@ -461,7 +466,8 @@ void TFDataSource::RefreshDataSourceList() {
     const int points = std::max(1, QFontInfo(SG1->font()).pointSize());
     for (int c = 0; c < grid.ColCount(); ++c) {
         int longest = 0;
-        for (int r = 0; r < grid.RowCount(); ++r) longest = std::max<int>(longest, grid.CellView(c, r).size());
+        for (int r = 0; r < grid.RowCount(); ++r)
+            longest = std::max<int>(longest, grid.CellView(c, r).size());
         if (grid.ColWidths(c) < longest * points) grid.SetColWidths(c, longest * points - 5);
     }
     grid.SetFixedRows(1);
@@ -632,7 +638,8 @@ void TFDataSource::TestOdbcConnection() {
     request.statement = statement;
     request.loginTimeout = FData && FData->LoginTimeout > 0 ? FData->LoginTimeout : 30;
     if (FData && FData->DebugOn()) {
-        REMsg.Add(MessageStamp() + ": DSN Connection String :" + MaskSecrets(TestConnectionString(request)));
+        REMsg.Add(MessageStamp() +
+                  ": DSN Connection String :" + MaskSecrets(TestConnectionString(request)));
     }
     RunScope scope(running_);
     TestOutcome outcome = RunPumped([request] { return ::TestOdbcConnection(request); });
@@ -727,7 +734,8 @@ void TFDataSource::SBAddClick() {
         st.CurrentDsn = all ? server : Text(CBDsn);
         CheckServerEntry();
         SendLine(MessageStamp() + ": Registering DataSource " + st.CurrentDsn);
-        if (st.EntryServer == st.LastRegisteredServer || DataSourceListed(FParams->MDataSrc, st.CurrentDsn)) {
+        if (st.EntryServer == st.LastRegisteredServer ||
+            DataSourceListed(FParams->MDataSrc, st.CurrentDsn)) {
             SendLine(MessageStamp() + ": ** DataSource Already Registered " + st.CurrentDsn);
             st.RegistrationOutcome = 2;
             continue;
@@ -753,14 +761,22 @@ void TFDataSource::SBAddClick() {
             AppDialogs().ShowMessage("Client Location Needs To Be Changed");
             return;
         }
-        st.FoundVersion = VersionText(st.ServerGroup, OutputList.size() > 1 ? OutputList[1] : "", st.FoundVersion);
+        st.FoundVersion =
+            VersionText(st.ServerGroup, OutputList.size() > 1 ? OutputList[1] : "", st.FoundVersion);
         st.ClearPassword = Text(EPassword);
         Status scrambled = ScramblePassword(st.ClearPassword, Alphabet(), st.ScrambledPassword);
         if (!scrambled) return fail("Error:" + scrambled.message());
-        DsnRow row{st.CurrentServer, st.CurrentDsn, Text(ELogin), st.ScrambledPassword, Text(CBType),
-                   CheckBox1->isChecked() ? "Y" : "N", CheckBox2->isChecked() ? "Y" : "N",
-                   LoginFlagsText(CBoxIsLocal->isChecked(), CheckBox3->isChecked()), st.ServerGroup,
-                   st.FoundVersion, st.EntryHost.empty() ? "X" : st.EntryHost,
+        DsnRow row{st.CurrentServer,
+                   st.CurrentDsn,
+                   Text(ELogin),
+                   st.ScrambledPassword,
+                   Text(CBType),
+                   CheckBox1->isChecked() ? "Y" : "N",
+                   CheckBox2->isChecked() ? "Y" : "N",
+                   LoginFlagsText(CBoxIsLocal->isChecked(), CheckBox3->isChecked()),
+                   st.ServerGroup,
+                   st.FoundVersion,
+                   st.EntryHost.empty() ? "X" : st.EntryHost,
                    st.EntryPort.empty() ? "X" : st.EntryPort};
         Status values = CheckRowValues(row);
         if (!values) return fail("Error:" + values.message());
@@ -828,7 +844,8 @@ void TFDataSource::SBEditClick() {
     change("confirmact", confirmact, StoredFields[6]);
     change("savehist", LoginFlagsText(CBoxIsLocal->isChecked(), CheckBox3->isChecked()), StoredFields[7]);
     if (changes.empty()) return refuse("nothing changed...");
-    const std::vector<std::string> update = UpdateStatement(changes, server, StoredFields[1], StoredFields[2]);
+    const std::vector<std::string> update =
+        UpdateStatement(changes, server, StoredFields[1], StoredFields[2]);
     if (FData && FData->DebugOn()) WriteTextLines(InDir(Dir(), "xx.sql"), update, kSecretFileMode);
     if (!RunRepository(update)) return;
     if (std::optional<std::string> result = ResultLine(OutputList)) AppDialogs().ShowMessage(*result);
@@ -839,8 +856,8 @@ void TFDataSource::SBEditClick() {
 void TFDataSource::SBDeleteClick() {
     if (running_) return;
     auto& st = Registration();
-    if (AppDialogs().MessageBox("Are you sure, Delete Record ?", "Warning", dlg::kYesNo, MsgDlgType::Warning) !=
-        DialogButton::Yes)
+    if (AppDialogs().MessageBox("Are you sure, Delete Record ?", "Warning", dlg::kYesNo,
+                                MsgDlgType::Warning) != DialogButton::Yes)
         return;
     const std::string server = Text(CBSrvr), dsn = Text(CBDsn);
     Status typed = CheckStatementValue("Server", server);
@@ -880,13 +897,15 @@ void TFDataSource::SBPUpClick() {
         ~Finish() { w->SetExportButtons(); }
     } finish{this};
     BusyCursorScope busy;
-    if (AppDialogs().MessageBox("Are you sure, Update Passwords ?", "Warning", dlg::kYesNo) != DialogButton::Yes)
+    if (AppDialogs().MessageBox("Are you sure, Update Passwords ?", "Warning", dlg::kYesNo) !=
+        DialogButton::Yes)
         return;
     Memo3.Clear();
     StatementList.clear();
     const std::string copy = InDir(Dir(), ExportCopyName(st.ServerGroup));
     const std::string edited = InDir(Dir(), ExportFileName(st.ServerGroup));
-    if (!FileExists(copy)) return AppDialogs().ShowMessage("file not found, exiting " + ExportCopyName(st.ServerGroup));
+    if (!FileExists(copy))
+        return AppDialogs().ShowMessage("file not found, exiting " + ExportCopyName(st.ServerGroup));
     Memo2.LoadFromFile(copy);
     if (!FileExists(edited))
         return AppDialogs().ShowMessage("import file not found ..." + ExportFileName(st.ServerGroup));
@@ -904,8 +923,8 @@ void TFDataSource::SBPUpClick() {
         if (!s) return AppDialogs().ShowMessage(s.message());
         FParams->MMsg.Clear();
         SendLine(MessageStamp() + ": Importing Password for  " + record.dsn);
-        if (!RunRepository(
-                ImportStatement(st.ServerGroup, record.server, record.dsn, record.user, st.ScrambledPassword)))
+        if (!RunRepository(ImportStatement(st.ServerGroup, record.server, record.dsn, record.user,
+                                           st.ScrambledPassword)))
             return;
         const int n = AffectedRows(OutputList);
         if (n > 0) {
@@ -942,9 +961,11 @@ void TFDataSource::CBSrvrDropDown() {
         // else the first TDS name. On a machine without those keys there is none.
         std::string local;
         std::vector<std::string> tds = ValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS");
-        std::sort(tds.begin(), tds.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+        std::sort(tds.begin(), tds.end(),
+                  [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
         if (!tds.empty()) local = tds.front();
-        const std::string domain = Trim(ReadValue("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\MSSQLSERVER", "DefaultDomain"));
+        const std::string domain =
+            Trim(ReadValue("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\MSSQLSERVER", "DefaultDomain"));
         if (!domain.empty()) local = domain;
         for (const char* key : {"SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\CONNECTTO",
                                 "SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\instance names\\sql"}) {
@@ -955,9 +976,9 @@ void TFDataSource::CBSrvrDropDown() {
         for (const std::string& n : EditorEntryNames(ClientFileKind::SqlMs, sqlMs)) {
             if (names.IndexOf(n) < 0) names.Add(n);
         }
-        const std::string port = ReadValue("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\" + local +
-                                               "\\MSSQLServer\\SuperSocketNetLib\\Tcp",
-                                           "TcpPort");
+        const std::string port = ReadValue(
+            "SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\" + local + "\\MSSQLServer\\SuperSocketNetLib\\Tcp",
+            "TcpPort");
         const char* computer = std::getenv("COMPUTERNAME");
         const std::string host = computer ? computer : QSysInfo::machineHostName().toStdString();
         if (!Trim(FData->SqlMsSlot).empty() && AppendLocalInstance(sqlMs, local, host, port)) {

@@ -32,7 +32,7 @@ class StringGridView;
 // A combo box that says when its list is about to drop down.
 class DropDownBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     using QComboBox::QComboBox;
     std::function<void()> OnDropDown;
     void showPopup() override;
@@ -43,7 +43,7 @@ void AddSortedItem(QComboBox* box, const std::string& name);
 
 class TFDataSource : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFDataSource(const std::string& key, QWidget* parent = nullptr);
     ~TFDataSource() override;
 
@@ -112,11 +112,11 @@ public:
     std::string Dir() const;
     bool Running() const { return running_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void ConnectHandlers();
     void DbmsButtonClick(bool showParam, const char* paramCaption, bool showLocal);

@@ -3,8 +3,8 @@
 #include "common/modulewindow/commandqueue.h"
 #include "platform/text/datetime.h"
 
-Status RequestHelpTopic(TFData& data, StringList& scratch, const std::string& dir, const std::string& section,
-                        const std::string& topic) {
+Status RequestHelpTopic(TFData& data, StringList& scratch, const std::string& dir,
+                        const std::string& section, const std::string& topic) {
     scratch.Clear();
     scratch.Add(section);
     scratch.Add(topic);

@@ -17,8 +17,8 @@ inline constexpr const char* kHelpRequestFile = "help9.txt";
 inline constexpr const char* kChangeNotice = "redsn9.txt";
 
 // Writes help9.txt (section, topic) in `dir` and posts "ShowHelp"; `scratch` is the window's memo.
-Status RequestHelpTopic(TFData& data, StringList& scratch, const std::string& dir, const std::string& section,
-                        const std::string& topic);
+Status RequestHelpTopic(TFData& data, StringList& scratch, const std::string& dir,
+                        const std::string& section, const std::string& topic);
 
 // Puts "mesg9" in front of the lines of MMsg and posts them as a command file.
 void SendMessageBatch(TFParams& params);

@@ -36,12 +36,18 @@ Status CheckStatementValue(const std::string& field, const std::string& value) {
 }
 
 Status CheckRowValues(const DsnRow& row) {
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"Server", &row.server},     {"DataSource", &row.dsn},  {"User", &row.user},
-        {"Type", &row.envtype},      {"Host", &row.hostip},     {"Port", &row.port},
-        {"Version", &row.version},   {"Password", &row.pass},   {"Group", &row.srvrgrp},
-        {"Auto Connect", &row.autoconn}, {"Confirm Action", &row.confirmact},
-        {"Trusted/Sysdba", &row.savehist}};
+    const std::pair<const char*, const std::string*> fields[] = {{"Server", &row.server},
+                                                                 {"DataSource", &row.dsn},
+                                                                 {"User", &row.user},
+                                                                 {"Type", &row.envtype},
+                                                                 {"Host", &row.hostip},
+                                                                 {"Port", &row.port},
+                                                                 {"Version", &row.version},
+                                                                 {"Password", &row.pass},
+                                                                 {"Group", &row.srvrgrp},
+                                                                 {"Auto Connect", &row.autoconn},
+                                                                 {"Confirm Action", &row.confirmact},
+                                                                 {"Trusted/Sysdba", &row.savehist}};
     for (const auto& [name, value] : fields) {
         Status s = CheckStatementValue(name, *value);
         if (!s) return s;
@@ -57,7 +63,8 @@ std::vector<std::string> SelectGroupStatement(const std::string& group) {
 
 std::vector<std::string> EntryLookupStatement(const std::string& server, const std::string& group,
                                               const std::string& dsn) {
-    return {"select * from kvo_dsns where server=" + Q(server) + " and srvrgrp=" + Q(group) + " and dsn=" + Q(dsn)};
+    return {"select * from kvo_dsns where server=" + Q(server) + " and srvrgrp=" + Q(group) +
+            " and dsn=" + Q(dsn)};
 }
 
 std::vector<std::string> ServerDsnsStatement(const std::string& server, const std::string& group) {
@@ -98,7 +105,7 @@ std::vector<std::string> ExportStatement(const std::string& group) {
 std::vector<std::string> ImportStatement(const std::string& group, const std::string& server,
                                          const std::string& dsn, const std::string& user,
                                          const std::string& scrambled) {
-    return {"update kvo_dsns",          "set pass =" + Q(scrambled), "where srvrgrp=" + Q(group),
+    return {"update kvo_dsns",         "set pass =" + Q(scrambled), "where srvrgrp=" + Q(group),
             "and server=" + Q(server), "and dsn=" + Q(dsn),         "and user=" + Q(user)};
 }
 
@@ -161,8 +168,8 @@ std::vector<std::string> RowFields(const std::string& line) {
     }
 }
 
-std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines, const std::string& alphabet,
-                                            TFParams& params) {
+std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines,
+                                            const std::string& alphabet, TFParams& params) {
     StringList answer;
     for (const std::string& line : lines) answer.Add(line);
     PublishedDataSources published = PublishDataSourceRows(answer, alphabet);

@@ -50,8 +50,8 @@ RegistrationState& Registration();
 
 // One row of kvo_dsns in table order.
 struct DsnRow {
-    std::string server, dsn, user, pass, envtype, autoconn, confirmact, savehist, srvrgrp, version,
-        hostip, port;
+    std::string server, dsn, user, pass, envtype, autoconn, confirmact, savehist, srvrgrp, version, hostip,
+        port;
 };
 
 // A value goes between double quotes into a statement and is stored in "~"-separated rows: a double
@@ -97,8 +97,8 @@ std::vector<std::string> RowFields(const std::string& line);
 // Rebuilds MDataSrc, LBDSN, LBEnvType and MMisc from the answer of "select * from kvo_dsns ": every
 // line but the header and the count line, so a name or version holding "Rows" stays. Rows that do
 // not read as entries come back as "Error:" lines.
-std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines, const std::string& alphabet,
-                                            TFParams& params);
+std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines,
+                                            const std::string& alphabet, TFParams& params);
 
 // Whether the shared list already holds the data-source name (its key, without regard to case).
 bool DataSourceListed(const StringList& dataSrc, const std::string& dsn);

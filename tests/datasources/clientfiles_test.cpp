@@ -5,11 +5,17 @@
 namespace {
 
 // Mixed case, a section without QUERY, auxiliary servers, LF and CR LF mixed by the reader upstream.
-const std::vector<std::string> kSqlIni = {
-    "[syb1]", "MASTER=TCP,host1,5000", "query=tcp,host1,5000", "",
-    "[SYB1_BS]", "QUERY=TCP,host1,5001",
-    "[NOQUERY]", "MASTER=TCP,hostn,4100",
-    "[SYB2]", "MASTER=TCP,host2,5100", "QUERY=TCP,host2,5100"};
+const std::vector<std::string> kSqlIni = {"[syb1]",
+                                          "MASTER=TCP,host1,5000",
+                                          "query=tcp,host1,5000",
+                                          "",
+                                          "[SYB1_BS]",
+                                          "QUERY=TCP,host1,5001",
+                                          "[NOQUERY]",
+                                          "MASTER=TCP,hostn,4100",
+                                          "[SYB2]",
+                                          "MASTER=TCP,host2,5100",
+                                          "QUERY=TCP,host2,5100"};
 
 // Entries with and without blank lines between them, HOST and PORT on separate lines.
 const std::vector<std::string> kTns = {
@@ -41,10 +47,11 @@ TEST(EntryLines, AsWritten) {
     EXPECT_EQ(EntryLines(ClientFileKind::SqlMs, "MS1", "h", "1433", "", false),
               (std::vector<std::string>{"", "[MS1]", "QUERY=TCP,h,1433"}));
     std::vector<std::string> tns = EntryLines(ClientFileKind::TnsNames, "ORA9", "h9", "1521", "svc", true);
-    EXPECT_EQ(tns, (std::vector<std::string>{"", "ORA9 =", " (DESCRIPTION =", "     (ADDRESS_LIST =",
-                                             "         (ADDRESS = (PROTOCOL = TCP)(HOST = h9)(PORT = 1521))",
-                                             "     )", "     (CONNECT_DATA =", "         (SERVER = DEDICATED)",
-                                             "         (SERVICE_NAME = svc)", "     )", " )", ""}));
+    EXPECT_EQ(tns,
+              (std::vector<std::string>{"", "ORA9 =", " (DESCRIPTION =", "     (ADDRESS_LIST =",
+                                        "         (ADDRESS = (PROTOCOL = TCP)(HOST = h9)(PORT = 1521))",
+                                        "     )", "     (CONNECT_DATA =", "         (SERVER = DEDICATED)",
+                                        "         (SERVICE_NAME = svc)", "     )", " )", ""}));
     EXPECT_EQ(EntryLines(ClientFileKind::TnsNames, "O", "h", "1", "s", false).size(), tns.size() - 1);
 }
 
@@ -66,7 +73,9 @@ TEST(FindSectionAddress, OwnSectionOnlyAndXWhenThereIsNone) {
 TEST(FindTnsAddress, HostAndPortOnOneOrSeveralLines) {
     struct Case {
         std::string name, host, port;
-    } cases[] = {{"ora1", "dbhost", "1521"}, {"ORA2", "portal.example.com", "1522"}, {"ORA3", "h3", "1523"},
+    } cases[] = {{"ora1", "dbhost", "1521"},
+                 {"ORA2", "portal.example.com", "1522"},
+                 {"ORA3", "h3", "1523"},
                  {"ORA4", "X", "X"}};
     for (const Case& c : cases) {
         ServerAddress a = FindTnsAddress(kTns, c.name);
@@ -78,7 +87,8 @@ TEST(FindTnsAddress, HostAndPortOnOneOrSeveralLines) {
 TEST(EditorEntries, NamesAndLookups) {
     EXPECT_EQ(EditorEntryNames(ClientFileKind::SqlIni, kSqlIni),
               (std::vector<std::string>{"syb1", "SYB1_BS", "NOQUERY", "SYB2"}));
-    EXPECT_EQ(EditorEntryNames(ClientFileKind::TnsNames, kTns), (std::vector<std::string>{"ORA1", "ORA2", "ORA3"}));
+    EXPECT_EQ(EditorEntryNames(ClientFileKind::TnsNames, kTns),
+              (std::vector<std::string>{"ORA1", "ORA2", "ORA3"}));
 
     EditorLookup syb = LookupEditorEntry(ClientFileKind::SqlIni, kSqlIni, " Syb1 ");
     EXPECT_EQ(syb.result, 1);

@@ -12,14 +12,15 @@
 #include "tests/datasources/windowfixture.h"
 
 class ClientWindowTest : public RegistryFixture {
-protected:
+  protected:
     void SetUp() override {
         RegistryFixture::SetUp();
         WriteFile("sql.ini", "[SYB1]\nMASTER=TCP,host1,5000\nQUERY=TCP,host1,5000\n");
-        WriteFile("tnsnames.ora", "ORA1 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h1)(PORT = 1521))\r\n"
-                                  "    (CONNECT_DATA = (SERVICE_NAME = one)))\r\n"
-                                  "ORA2 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))\r\n"
-                                  "    (CONNECT_DATA = (SERVICE_NAME = two)))\r\n");
+        WriteFile("tnsnames.ora",
+                  "ORA1 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h1)(PORT = 1521))\r\n"
+                  "    (CONNECT_DATA = (SERVICE_NAME = one)))\r\n"
+                  "ORA2 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))\r\n"
+                  "    (CONNECT_DATA = (SERVICE_NAME = two)))\r\n");
     }
 
     void Choose(TFClient& w, const std::string& name) {
@@ -39,8 +40,9 @@ TEST_F(ClientWindowTest, SybaseEntryAddedFoundEditedAndDeleted) {
     w.EPort->setText("5000");
     w.SBAddClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Record Added...");
-    const std::string added = "[SYB1]\r\nMASTER=TCP,host1,5000\r\nQUERY=TCP,host1,5000\r\n\r\n[SYB9]\r\n"
-                              "MASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n";
+    const std::string added =
+        "[SYB1]\r\nMASTER=TCP,host1,5000\r\nQUERY=TCP,host1,5000\r\n\r\n[SYB9]\r\n"
+        "MASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n";
     EXPECT_EQ(ReadFile("sql.ini"), added);
 
     w.EHost->clear();
@@ -58,8 +60,9 @@ TEST_F(ClientWindowTest, SybaseEntryAddedFoundEditedAndDeleted) {
     EXPECT_EQ(dialogs_.Messages().size(), before + 1);
     EXPECT_EQ(dialogs_.Messages().back(), "Record Modified...");
     // The section's lines up to the next "[" go, the blank line before [SYB9] with them.
-    EXPECT_EQ(ReadFile("sql.ini"), "[SYB9]\r\nMASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n\r\n[SYB1]\r\n"
-                                   "MASTER=TCP,HOST1,5001\r\nQUERY=TCP,HOST1,5001\r\n");
+    EXPECT_EQ(ReadFile("sql.ini"),
+              "[SYB9]\r\nMASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n\r\n[SYB1]\r\n"
+              "MASTER=TCP,HOST1,5001\r\nQUERY=TCP,HOST1,5001\r\n");
 
     // The last section goes to the end of the file.
     Choose(w, "SYB1");
@@ -79,8 +82,9 @@ TEST_F(ClientWindowTest, OracleEntriesWithoutBlankLinesBetweenThem) {
     EXPECT_EQ(w.EService->text().toStdString(), "one");
     w.SBDeleteClick();
     // ORA2 followed ORA1 without a blank line and stays whole.
-    EXPECT_EQ(ReadFile("tnsnames.ora"), "ORA2 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))\r\n"
-                                        "    (CONNECT_DATA = (SERVICE_NAME = two)))\r\n");
+    EXPECT_EQ(ReadFile("tnsnames.ora"),
+              "ORA2 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))\r\n"
+              "    (CONNECT_DATA = (SERVICE_NAME = two)))\r\n");
 
     Choose(w, "ORA9");
     w.EHost->setText("h9");

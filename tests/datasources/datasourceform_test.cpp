@@ -40,13 +40,14 @@ match exact select banner from v$version;
 end
 )";
 
-const char* kSqlIni = "[SYB1]\r\nMASTER=TCP,host1,5000\r\nQUERY=TCP,host1,5000\r\n\r\n[NOQUERY]\r\n"
-                      "MASTER=TCP,hn,1\r\n[SYB2]\r\nQUERY=TCP,host2,5100\r\n";
+const char* kSqlIni =
+    "[SYB1]\r\nMASTER=TCP,host1,5000\r\nQUERY=TCP,host1,5000\r\n\r\n[NOQUERY]\r\n"
+    "MASTER=TCP,hn,1\r\n[SYB2]\r\nQUERY=TCP,host2,5100\r\n";
 
 }  // namespace
 
 class DataSourceWindowTest : public RegistryFixture {
-protected:
+  protected:
     void SetUp() override {
         RegistryFixture::SetUp();
         stub_->WriteScript(kScript);
@@ -73,7 +74,8 @@ protected:
 TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
     Fill("SYB1", "syb1dsn");
     window_->SBAddClick();
-    EXPECT_EQ(stub_->Statements(), std::vector<std::string>{"select 'version'=convert(char(99),@@version)"});
+    EXPECT_EQ(stub_->Statements(),
+              std::vector<std::string>{"select 'version'=convert(char(99),@@version)"});
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     EXPECT_EQ(stub_->ConnectionStrings()[0],
               "Driver={Adaptive Server Enterprise};Server=HOST1;Port=5000;Uid=sa;Pwd=secret");
@@ -163,7 +165,8 @@ TEST_F(DataSourceWindowTest, AServerWithoutAnAddressStoresX) {
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(RowFields(Rows()[0])[10], "X");
     EXPECT_EQ(RowFields(Rows()[0])[11], "X");
-    EXPECT_EQ(stub_->ConnectionStrings()[0], "Driver={Adaptive Server Enterprise};Server=X;Port=X;Uid=sa;Pwd=secret");
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server Enterprise};Server=X;Port=X;Uid=sa;Pwd=secret");
 
     Fill("SYB9", "s9");
     window_->SBAddClick();
@@ -173,8 +176,9 @@ TEST_F(DataSourceWindowTest, AServerWithoutAnAddressStoresX) {
 
 TEST_F(DataSourceWindowTest, VersionQueriesOfEachKind) {
     WriteFile("sql.ms", "#[Server]\r\n#QUERY=TCP,HOST,PORT\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
-    WriteFile("tnsnames.ora", "ORA1 =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n"
-                              "    (CONNECT_DATA = (SERVICE_NAME = orcl)))\n");
+    WriteFile("tnsnames.ora",
+              "ORA1 =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n"
+              "    (CONNECT_DATA = (SERVICE_NAME = orcl)))\n");
     struct Case {
         QRadioButton* button;
         std::string server, statement, connection, version;
@@ -267,7 +271,8 @@ TEST_F(DataSourceWindowTest, DeleteAsksAndRemoves) {
 TEST_F(DataSourceWindowTest, ExportAndImportPasswords) {
     for (const std::string& row : {"\"S1\",\"d1\",\"sa\",\"" + Scrambled("old1") + "\"",
                                    "\"S2\",\"d2\",\"sa\",\"" + Scrambled("old2") + "\""})
-        Kvo({"insert into kvo_dsns values(" + row + ",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"h\",\"1\")"});
+        Kvo({"insert into kvo_dsns values(" + row +
+             ",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"h\",\"1\")"});
     window_->RefreshDataSourceList();
     EXPECT_TRUE(window_->SBPDown->isEnabled());
     window_->SBPDownClick();
@@ -302,8 +307,9 @@ TEST_F(DataSourceWindowTest, ExportAndImportPasswords) {
 }
 
 TEST_F(DataSourceWindowTest, ReplicationServerThroughIsql) {
-    standin_->SetScenario("[isql]\nmatch admin version\npassword secret\nresult Version\n"
-                          "row Replication Server/15.7.1/EBF 25405 SP206/Linux AMD64/1/OPT64\n");
+    standin_->SetScenario(
+        "[isql]\nmatch admin version\npassword secret\nresult Version\n"
+        "row Replication Server/15.7.1/EBF 25405 SP206/Linux AMD64/1/OPT64\n");
     window_->RBRepSybase->setChecked(true);
     Fill("REP1", "rep1");
     window_->SBTestClick();
@@ -311,10 +317,11 @@ TEST_F(DataSourceWindowTest, ReplicationServerThroughIsql) {
     std::vector<clientstandin::LogRecord> log = standin_->Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].args, (std::vector<std::string>{"-s~", "-w8000", "-Usa", "-SREP1", "-ikvodts9.sql",
-                                                      "-okvodts9.sql.out"}));
+                                                     "-okvodts9.sql.out"}));
     EXPECT_EQ(log[0].passwordFrom, "stdin");
     EXPECT_EQ(log[0].File("kvodts9.sql"), (std::vector<std::string>{"admin version", "go"}));
-    for (const char* f : {"kvodts9.sql", "kvodts9.sql.out", "kvodts9.sql.done"}) EXPECT_FALSE(fs::exists(Path(f)));
+    for (const char* f : {"kvodts9.sql", "kvodts9.sql.out", "kvodts9.sql.done"})
+        EXPECT_FALSE(fs::exists(Path(f)));
 
     window_->SBAddClick();
     ASSERT_EQ(Rows().size(), 1u);
@@ -330,7 +337,8 @@ TEST_F(DataSourceWindowTest, ReplicationServerThroughIsql) {
     // A client that cannot start is a failure, never a success.
     data_.IsqlSlot = Path("nosuch/isql");
     window_->SBTestClick();
-    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: Unable to Execute: ", 0), 0u) << dialogs_.Messages().back();
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: Unable to Execute: ", 0), 0u)
+        << dialogs_.Messages().back();
 }
 
 TEST_F(DataSourceWindowTest, ConnectionTestReportsTheDriverMessageWithThePasswordMasked) {
@@ -398,7 +406,8 @@ TEST_F(DataSourceWindowTest, OpensOnTheSessionsKindAndFollowsTheExportFile) {
 TEST_F(DataSourceWindowTest, DropDownOffersTheClientConfigurationsServers) {
     window_->CBSrvrDropDown();
     std::vector<std::string> items;
-    for (int i = 0; i < window_->CBSrvr->count(); ++i) items.push_back(window_->CBSrvr->itemText(i).toStdString());
+    for (int i = 0; i < window_->CBSrvr->count(); ++i)
+        items.push_back(window_->CBSrvr->itemText(i).toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"NOQUERY", "SYB1", "SYB2"}));
 
     // A server without registered names prepares a new registration.
@@ -417,7 +426,8 @@ TEST_F(DataSourceWindowTest, CancelEndsAHangingClient) {
     // Cancel is pressed while the client runs; the runner keeps the event loop going meanwhile.
     QTimer::singleShot(200, window_.get(), [this] { window_->SBCancelClick(); });
     window_->SBTestClick();
-    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: Unable to Execute: ", 0), 0u) << dialogs_.Messages().back();
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: Unable to Execute: ", 0), 0u)
+        << dialogs_.Messages().back();
     EXPECT_EQ(Registration().ClientStatus, "DONE");
     EXPECT_FALSE(window_->Running());
     for (const char* f : {"kvodts9.sql", "kvodts9.sql.out"}) EXPECT_FALSE(fs::exists(Path(f)));
@@ -427,7 +437,8 @@ TEST_F(DataSourceWindowTest, SqlServerDropDownAddsTheLocalInstanceToSqlMsOnce) {
     Registry registry(RootKey::LocalMachine);
     ASSERT_TRUE(registry.OpenKey("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS", true).ok());
     ASSERT_TRUE(registry.WriteString("SRV1", "DBMSSOCN,srv1,1433").ok());
-    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\instance names\\sql", true).ok());
+    ASSERT_TRUE(
+        registry.OpenKey("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\instance names\\sql", true).ok());
     ASSERT_TRUE(registry.WriteString("MSSQLSERVER", "MSSQL.1").ok());
     ASSERT_TRUE(registry
                     .OpenKey("SOFTWARE\\MICROSOFT\\Microsoft SQL SERVER\\MSSQLSERVER\\MSSQLServer\\"
@@ -442,10 +453,12 @@ TEST_F(DataSourceWindowTest, SqlServerDropDownAddsTheLocalInstanceToSqlMsOnce) {
     window_->CBSrvrDropDown();
     unsetenv("COMPUTERNAME");
     std::vector<std::string> items;
-    for (int i = 0; i < window_->CBSrvr->count(); ++i) items.push_back(window_->CBSrvr->itemText(i).toStdString());
+    for (int i = 0; i < window_->CBSrvr->count(); ++i)
+        items.push_back(window_->CBSrvr->itemText(i).toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"MS1", "MSSQLSERVER", "SRV1"}));
-    EXPECT_EQ(ReadFile("sql.ms"), "#[Server]\r\n#QUERY=TCP,HOST,PORT\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n"
-                                  "[MSSQLSERVER]\r\nQUERY=TCP,BOX,1433\r\n");
+    EXPECT_EQ(ReadFile("sql.ms"),
+              "#[Server]\r\n#QUERY=TCP,HOST,PORT\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n"
+              "[MSSQLSERVER]\r\nQUERY=TCP,BOX,1433\r\n");
 }
 
 TEST_F(DataSourceWindowTest, DebugCopiesOfStatementsArePrivate) {

@@ -9,30 +9,36 @@
 
 namespace {
 
-const char* kHeader = "server~dsn~user~pass~envtype~autoconn~confirmact~savehist~srvrgrp~version~hostip~port";
+const char* kHeader =
+    "server~dsn~user~pass~envtype~autoconn~confirmact~savehist~srvrgrp~version~hostip~port";
 
 }  // namespace
 
 TEST(Statements, ExactTexts) {
     DsnRow row{"SYB1", "syb1", "sa", "123456", "DEV", "Y", "N", "NY", "SYBASE", "15.7", "H1", "5000"};
-    EXPECT_EQ(InsertStatement(row),
-              (std::vector<std::string>{"insert into kvo_dsns values(\"SYB1\",", "\"syb1\",\"sa\",\"123456\",",
-                                        "\"DEV\",\"Y\",\"N\",\"NY\",\"SYBASE\",\"15.7\",", "\"H1\",\"5000\")"}));
-    EXPECT_EQ(UpdateStatement({"dsn=\"d2\"", "user=\"u2\""}, "SYB1", "d1", "u1"),
-              (std::vector<std::string>{"update kvo_dsns ", "set dsn=\"d2\",", "user=\"u2\"",
-                                        "where server = \"SYB1\"", "and dsn = \"d1\"", "and user = \"u1\""}));
+    EXPECT_EQ(
+        InsertStatement(row),
+        (std::vector<std::string>{"insert into kvo_dsns values(\"SYB1\",", "\"syb1\",\"sa\",\"123456\",",
+                                  "\"DEV\",\"Y\",\"N\",\"NY\",\"SYBASE\",\"15.7\",", "\"H1\",\"5000\")"}));
+    EXPECT_EQ(
+        UpdateStatement({"dsn=\"d2\"", "user=\"u2\""}, "SYB1", "d1", "u1"),
+        (std::vector<std::string>{"update kvo_dsns ", "set dsn=\"d2\",", "user=\"u2\"",
+                                  "where server = \"SYB1\"", "and dsn = \"d1\"", "and user = \"u1\""}));
     EXPECT_TRUE(UpdateStatement({}, "S", "d", "u").empty());
     EXPECT_EQ(DeleteStatement("S", "d"),
               (std::vector<std::string>{"delete from kvo_dsns where server = \"S\"", "and dsn = \"d\""}));
     EXPECT_EQ(SelectGroupStatement("ORACLE")[0], "select * from kvo_dsns where srvrgrp = \"ORACLE\"");
     EXPECT_EQ(EntryLookupStatement("S", "SYBASE", "d")[0],
               "select * from kvo_dsns where server=\"S\" and srvrgrp=\"SYBASE\" and dsn=\"d\"");
-    EXPECT_EQ(ServerDsnsStatement("S", "SYBASE")[0], "select * from kvo_dsns where server=\"S\" and srvrgrp=\"SYBASE\"");
+    EXPECT_EQ(ServerDsnsStatement("S", "SYBASE")[0],
+              "select * from kvo_dsns where server=\"S\" and srvrgrp=\"SYBASE\"");
     EXPECT_EQ(ExportStatement("SYBASE"),
-              (std::vector<std::string>{"select server,dsn,user,pass from kvo_dsns", "where srvrgrp=\"SYBASE\""}));
-    EXPECT_EQ(ImportStatement("SYBASE", "S", "d", "u", "111222"),
-              (std::vector<std::string>{"update kvo_dsns", "set pass =\"111222\"", "where srvrgrp=\"SYBASE\"",
-                                        "and server=\"S\"", "and dsn=\"d\"", "and user=\"u\""}));
+              (std::vector<std::string>{"select server,dsn,user,pass from kvo_dsns",
+                                        "where srvrgrp=\"SYBASE\""}));
+    EXPECT_EQ(
+        ImportStatement("SYBASE", "S", "d", "u", "111222"),
+        (std::vector<std::string>{"update kvo_dsns", "set pass =\"111222\"", "where srvrgrp=\"SYBASE\"",
+                                  "and server=\"S\"", "and dsn=\"d\"", "and user=\"u\""}));
     EXPECT_EQ(VersionStatement("SQLSERVER"), "select 'version'=convert(char(99),@@version)");
     EXPECT_EQ(VersionStatement("ORACLE"), "select banner from v$version;");
     EXPECT_EQ(TestStatement("SYBASE"), "select @@version");
@@ -43,8 +49,13 @@ TEST(CheckStatementValue, RefusesWhatWouldChangeTheStatementOrTheRow) {
     struct Case {
         std::string value;
         bool ok;
-    } cases[] = {{"prod 1", true},         {"o'brien", true},      {"a\"b", false}, {"a~b", false},
-                 {"a\nb", false},          {"a\rb", false},        {std::string("a\0b", 3), false}};
+    } cases[] = {{"prod 1", true},
+                 {"o'brien", true},
+                 {"a\"b", false},
+                 {"a~b", false},
+                 {"a\nb", false},
+                 {"a\rb", false},
+                 {std::string("a\0b", 3), false}};
     for (const Case& c : cases) {
         Status s = CheckStatementValue("DataSource", c.value);
         EXPECT_EQ(s.ok(), c.ok) << c.value;
@@ -84,7 +95,8 @@ TEST(RebuildSharedLists, ANameHoldingRowsStays) {
     TFParams params;
     const std::string pass = Scrambled("pw");
     std::vector<std::string> lines = {kHeader, "S1~Rows1~sa~" + pass + "~DEV~Y~N~NN~SYBASE~15~h~1",
-                                      "S2~prod~sa~" + pass + "~PROD~Y~N~NN~SYBASE~Rows~h~1", "Rows Affected: 2"};
+                                      "S2~prod~sa~" + pass + "~PROD~Y~N~NN~SYBASE~Rows~h~1",
+                                      "Rows Affected: 2"};
     EXPECT_TRUE(RebuildSharedLists(lines, kDefaultPwdAlphabet, params).empty());
     EXPECT_EQ(params.MDataSrc.Count(), 24);
     EXPECT_EQ(params.MDataSrc[1], "Rows1_DSN");
@@ -115,7 +127,8 @@ TEST(PasswordExport, LinesOfTheFileAndTheChangedRecords) {
     std::vector<std::string> exported =
         ExportLines({"server~dsn~user~pass", "S1~d1~sa~" + p1, "S2~d2~sa~" + p2, "Rows Affected: 2"},
                     kDefaultPwdAlphabet);
-    EXPECT_EQ(exported, (std::vector<std::string>{"server~dsn~user~pass~", "S1~d1~sa~old1", "S2~d2~sa~old2"}));
+    EXPECT_EQ(exported,
+              (std::vector<std::string>{"server~dsn~user~pass~", "S1~d1~sa~old1", "S2~d2~sa~old2"}));
 
     StringList copy, edited;
     for (const std::string& l : exported) copy.Add(l);
@@ -123,7 +136,8 @@ TEST(PasswordExport, LinesOfTheFileAndTheChangedRecords) {
     EXPECT_TRUE(ChangedImportLines(edited, copy).empty());
     edited.Set(2, "S2~d2~sa~new2");
     edited.Add("S3~d3~sa~new3");
-    EXPECT_EQ(ChangedImportLines(edited, copy), (std::vector<std::string>{"S2~d2~sa~new2", "S3~d3~sa~new3"}));
+    EXPECT_EQ(ChangedImportLines(edited, copy),
+              (std::vector<std::string>{"S2~d2~sa~new2", "S3~d3~sa~new3"}));
 }
 
 TEST(ParseImportLine, FourFieldsExactly) {

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "common/kvo/kvorunner.h"

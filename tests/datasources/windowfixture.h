@@ -20,7 +20,7 @@
 std::string Scrambled(const std::string& clear);
 
 class RegistryFixture : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
@@ -44,6 +44,6 @@ protected:
     std::unique_ptr<odbcstub::StubFixture> stub_;
     std::unique_ptr<clientstandin::StandinFixture> standin_;
 
-private:
+  private:
     std::optional<std::string> oldRegistry_;
 };

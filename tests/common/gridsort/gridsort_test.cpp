@@ -16,7 +16,8 @@ void Fill(StringGrid& grid, const std::vector<std::vector<std::string>>& rows) {
     for (int c = 1; c < grid.ColCount(); ++c) grid.SetCells(c, 0, "T" + std::to_string(c));
     for (size_t r = 0; r < rows.size(); ++r) {
         grid.SetCells(0, static_cast<int>(r) + 1, std::to_string(r + 1));
-        for (size_t c = 0; c < rows[r].size(); ++c) grid.SetCells(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            grid.SetCells(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
     }
 }
 
