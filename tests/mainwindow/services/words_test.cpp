@@ -1,0 +1,285 @@
+// Command words and hand-off files served as the dispatcher serves them: windows opened, requests
+// consumed, the password prompt's reply (typed or cancelled), the explorer's switches and the
+// compare dumps.
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <sys/stat.h>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "mainwindow/services/dialogs.h"
+#include "mainwindow/services/helpviewer.h"
+#include "mainwindow/services/requests.h"
+#include "platform/ui/stringgridview.h"
+#include "servicesfixture.h"
+
+namespace {
+
+TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
+    struct Case {
+        std::string word;
+        std::string kind;
+        std::string request;  // written before the word; "" none
+        bool consumed;
+    } cases[] = {
+        {"ShowWHAdd", "WHAdd", "wh9.qry", true},         {"ShowWHSelect", "WHSelect", "", false},
+        {"ShowPopup", "Popup", "popup9", true},          {"ShowHelp", "Help", "help9.txt", true},
+        {"ShowRunSql", "SQL", "", false},                {"ShowERD", "ERDiagram", "erd.txt", true},
+        {"ShowDBECustomize", "DBECust", "dbecust.dat", false}, {"ShowSQLCustomize", "SqlCust", "", false},
+        {"ShowPMCustomize", "PMCust", "", false},        {"ShowConfDlg", "ConfDlg", "confval9", true},
+        {"ShowBEdit", "BEdit", "", false},
+    };
+    for (const Case& c : cases) {
+        if (!c.request.empty()) Write(c.request, {"DBMS", "DBAdmin"});
+        ServeSlot(c.word);
+        ASSERT_FALSE(host_->openedKinds.empty());
+        EXPECT_EQ(host_->openedKinds.back(), c.kind) << c.word;
+        QApplication::processEvents();
+        if (!c.request.empty()) {
+            EXPECT_EQ(FileExists(Path(c.request)), !c.consumed) << c.word;
+        }
+    }
+}
+
+TEST_F(ServicesTest, PasswordPromptOkSendsTheTypedPasswordOnEnter) {
+    FParams->MMisc = StringList{"FMain", "dev1", "SYBASE", "DEV", "dev"};
+    ServeSlot("ShowDBDlg");
+    EXPECT_FALSE(host_->mainEnabled);
+    TFDBDlg* prompt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TFDBDlg*>(w); p && p->isVisible()) prompt = p;
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->windowTitle(), "Database Connection Dialog Box");
+    EXPECT_EQ(prompt->EUser->text(), "dev");
+    EXPECT_EQ(prompt->Edit1->text(), "dev1");
+    QTest::keyClicks(prompt->EPass, "pa ss");
+    QTest::keyClick(prompt->EPass, Qt::Key_Return);
+    // The key did not reach the edit as text, and the reply went out.
+    auto reply = TakeCommandFile();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (StringList{"dbdlg9.txt", "FMain", "dev1", "SYBASE", "DEV", "dev", "pa ss"}));
+    EXPECT_EQ(FParams->MMisc, *reply);
+    EXPECT_FALSE(TakeCommandFile());  // exactly one reply
+}
+
+TEST_F(ServicesTest, ClosingThePromptSendsACancelAndKeepsTheSession) {
+    // prod1 connects by itself; dev1 needs the prompt.
+    FParams->MMisc = StringList{"FMain"};
+    host_->SelectDataSource("prod1");
+    host_->DataSourceChange();
+    ASSERT_EQ(host_->session.ConnectedDsnName, "prod1");
+    const std::string prodConn = FData->ConnStrSlot;
+    const size_t queries = host_->runner.connStrings.size();
+
+    host_->SelectDataSource("dev1");
+    host_->DataSourceChange();  // posts ShowDBDlg with the request in MMisc
+    ASSERT_EQ(FData->CommandSlot.Take(), "ShowDBDlg");
+    ServeSlot("ShowDBDlg");
+    TFDBDlg* prompt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TFDBDlg*>(w); p && p->isVisible()) prompt = p;
+    ASSERT_NE(prompt, nullptr);
+    QTest::keyClicks(prompt->EPass, "typed");
+    prompt->close();  // the title bar's close box
+    EXPECT_EQ(ServeFiles(), std::vector<std::string>{"dbdlg9.txt"});
+    EXPECT_TRUE(host_->mainEnabled);
+    EXPECT_TRUE(host_->passwordReplyHandled);
+    EXPECT_EQ(host_->runner.connStrings.size(), queries);  // nothing connected
+    EXPECT_EQ(FData->DsnKeySlot, DataSourceKey("prod1"));
+    EXPECT_EQ(FData->ConnStrSlot, prodConn);
+    EXPECT_EQ(host_->dataSourceText, "prod1");
+    EXPECT_EQ(FData->SwitchStateSlot, "Y");
+    EXPECT_EQ(FData->ConnResultSlot, "Err");
+    for (const std::string& l : host_->pane) EXPECT_EQ(l.find("typed"), std::string::npos);
+}
+
+TEST_F(ServicesTest, TypedPasswordConnectsAndTheEntryConnectsByItselfAfterwards) {
+    host_->SelectDataSource("dev1");
+    host_->DataSourceChange();
+    FData->CommandSlot.Clear();
+    Post(PasswordReplyLines({"FMain", "dev1", "SYBASE", "DEV", "dev", "s3cret", false}));
+    ASSERT_FALSE(host_->runner.connStrings.empty());
+    EXPECT_NE(host_->runner.connStrings.back().find("s3cret"), std::string::npos);
+    EXPECT_EQ(host_->session.ConnectedDsnName, "dev1");
+    EXPECT_TRUE(host_->PaneHas("User < dev > connected with"));
+    const int k = FindDataSourceKey(FParams->MDataSrc, "dev1");
+    EXPECT_EQ(FParams->MDataSrc[k + 4], "Y");
+    EXPECT_EQ(FData->SwitchStateSlot, "Y");
+}
+
+TEST_F(ServicesTest, FailedPasswordConnectSwitchesBack) {
+    host_->SelectDataSource("prod1");
+    host_->DataSourceChange();
+    host_->runner.fail = true;
+    Post(PasswordReplyLines({"FMain", "dev1", "SYBASE", "DEV", "dev", "wrong", false}));
+    EXPECT_TRUE(host_->PaneHas("swiching back to -> prod1"));
+    EXPECT_EQ(FData->SwitchStateSlot, "Y");
+}
+
+TEST_F(ServicesTest, ExplorerSwitches) {
+    struct Case {
+        std::string name;
+        std::string state;
+        std::string result;
+    } cases[] = {{"prod1", "Y", ""}, {"dev1", "R", ""}, {"gone", "Y", "Err"}};
+    for (const Case& c : cases) {
+        FData->ConnResultSlot.clear();
+        FData->DsnKeySlot.clear();
+        Post({"dbedsn.19", c.name});
+        EXPECT_EQ(FData->SwitchStateSlot, c.state) << c.name;
+        EXPECT_EQ(FData->ConnResultSlot, c.result) << c.name;
+    }
+    EXPECT_TRUE(host_->PaneHas("gone is not registered"));
+
+    host_->dataSourceText = "prod1";
+    FData->SwitchStateSlot = "x";
+    FData->CommandSlot.Clear();
+    Post({"dbedb.19", "pubs2", "prod1", "ORACLE"});
+    EXPECT_EQ(host_->databaseText, "pubs2");
+    EXPECT_FALSE(host_->databaseEnabled);
+    EXPECT_EQ(FData->SwitchStateSlot, "x");  // same data source: only the database changes
+    Post({"dbedb.19", "master", "dev1", "SYBASE"});
+    EXPECT_TRUE(host_->databaseEnabled);
+    EXPECT_EQ(FData->SwitchStateSlot, "Y");
+    EXPECT_TRUE(FData->CommandSlot.Empty());  // no password prompt for a database switch
+}
+
+TEST_F(ServicesTest, ReloadOfDataSources) {
+    Post({"redsn9.txt"});
+    EXPECT_EQ(FParams->MMisc, StringList{"redsn91.txt"});
+    EXPECT_EQ(host_->reloads, 1);
+}
+
+TEST_F(ServicesTest, FindAndReplaceInAnEditor) {
+    auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+    ASSERT_NE(sql, nullptr);
+    sql->RichEdit1->setPlainText("select ab\nfrom Ab\nwhere AB = 1");
+    sql->RichEdit1->setFocus();
+    QTextCursor c = sql->RichEdit1->textCursor();
+    c.movePosition(QTextCursor::End);
+    sql->RichEdit1->setTextCursor(c);
+    Post({"find9.txt", "ab", "OK", "F", "F"});
+    EXPECT_EQ(sql->RichEdit1->textCursor().selectionStart(), 7);  // from the start, not the caret
+    Post({"find9.txt", "ab", "NEXT", "F", "M"});
+    EXPECT_TRUE(dialogs_.Messages().size() == 1 && dialogs_.Messages()[0] == "Finished Search.");
+    Post({"find9.txt", "", "OK", "F", "F"});  // an empty text matches nothing, and ends
+    Post({"repl9.txt", "A", "ab", "xy", "F", "F", "G"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select xy\nfrom xy\nwhere xy = 1");
+    Post({"repl9.txt", "A", "", "z", "F", "F", "G"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select xy\nfrom xy\nwhere xy = 1");
+    Post({"repl9.txt", "R", "xy", "Q", "F", "M", "G"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select Q\nfrom xy\nwhere xy = 1");
+}
+
+TEST_F(ServicesTest, FindInAGrid) {
+    auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(4);
+    g.SetRows(0, {"", "ab", ""});
+    g.SetRows(1, {"1", "AB", "xaby"});
+    g.SetRows(2, {"2", "", ""});
+    g.SetRows(3, {"3", "ab", ""});
+    sql->SG1->setFocus();
+    Post({"find9.txt", "ab", "OK", "F", "F"});
+    EXPECT_EQ(sql->SG1->Selection(), (GridRect{2, 1, 2, 1}));
+    Post({"find9.txt", "ab", "NEXT", "F", "F"});
+    EXPECT_EQ(sql->SG1->Selection(), (GridRect{1, 3, 1, 3}));
+}
+
+TEST_F(ServicesTest, ConditionalReplaceChecksItsFieldsFirst) {
+    auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+    sql->RichEdit1->setPlainText("ABC123\nXYZ123");
+    sql->RichEdit1->setFocus();
+    Post({"condparm9", "1", "3", "ABC", "0", "3", "9"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "ABC123\nXYZ123");
+    EXPECT_TRUE(host_->PaneHas("Error: Column Position of Then Replace"));
+    Post({"condparm9", "1", "3", "ABC", "4", "3", "9"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "ABC9\nXYZ123");
+}
+
+TEST_F(ServicesTest, CompareWordsDumpTheGridAndNameBothFiles) {
+    auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+    sql->SG1->Grid().SetColCount(2);
+    sql->SG1->Grid().SetRowCount(2);
+    sql->SG1->Grid().SetRows(0, {"", "h"});
+    sql->SG1->Grid().SetRows(1, {"1", "v"});
+    host_->OpenModuleWindow("Config", true);
+    ServeSlot("ShowCmp,SQL1,SQL2cmp.txt");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(Path("SQL1.txt"), lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"~h~", "1~v~"}));
+    EXPECT_EQ(host_->openedKinds.back(), "DiffCmp");
+    QApplication::processEvents();
+    // The compare window took its request.
+    EXPECT_FALSE(FileExists(Path("AutoCmp")));
+    auto* cmp = qobject_cast<StandInWindow*>(host_->ActiveModuleWindow());
+    ASSERT_NE(cmp, nullptr);
+    EXPECT_EQ(cmp->Memo1->toPlainText().toStdString(), "SQL2cmp.txt\nSQL1.txt\n");
+    ServeSlot("ShowMGCmp,A_0,A_1");
+    QApplication::processEvents();
+    cmp = qobject_cast<StandInWindow*>(host_->ActiveModuleWindow());
+    EXPECT_EQ(cmp->Memo1->toPlainText().toStdString(), "A_0.txt\nA_1.txt\n");
+}
+
+TEST_F(ServicesTest, FtpDialogModes) {
+    Post({"FTP_FOR_BEDIT"});
+    TFFtpDlg* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFFtpDlg*>(w); d && d->isVisible()) dlg = d;
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(dlg->FtpWindowMode());
+    dlg->CBHost->setEditText("h");
+    dlg->EPort->setText("21");
+    dlg->ELogin->setText("u");
+    dlg->EPass->setText("p");
+    dlg->BBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "You Must Enter File Name");
+    dlg->EFile->setText("/x/a.sql");
+    dlg->BBOKClick();
+    auto posted = TakeCommandFile();
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(*posted, (StringList{"ftpparam99", "h", "21", "u", "p", "/x/a.sql"}));
+    QApplication::processEvents();
+
+    Write("ftpftp9", {"FTP"});
+    Post({"FTP", "RIGHT"});
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFFtpDlg*>(w); d && d->isVisible()) dlg = d;
+    EXPECT_TRUE(dlg->FtpWindowMode());
+    EXPECT_FALSE(FileExists(Path("ftpftp9")));
+    dlg->CBHost->setEditText("h");
+    dlg->ELogin->setText("u");
+    dlg->EPass->setText("p");
+    dlg->BBOKClick();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(Path("ftpparam9"), lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"h", "21", "u", "p", "RIGHT"}));
+    struct stat st{};
+    ASSERT_EQ(::stat(Path("ftpparam9").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ServicesTest, HelpRequestShowsTheTopic) {
+    Write("help9.txt", {"DBMS", "dbadmin"});
+    ServeSlot("ShowHelp");
+    auto* help = qobject_cast<TFHelp*>(host_->ActiveModuleWindow());
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(FileExists(Path("help9.txt")));
+    EXPECT_EQ(help->SectionNode(0)->text(0), "RDBMS");
+    ASSERT_NE(help->TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(help->TreeView1->currentItem()->text(0), "DBAdmin");
+    EXPECT_TRUE(help->RichEdit1->toPlainText().startsWith("DBAdmin\nAdministration of the current server"));
+
+    // From the menu: the tree only; a section fills when expanded.
+    services_->Launch("MenuHelp1");
+    auto* menuHelp = qobject_cast<TFHelp*>(host_->ActiveModuleWindow());
+    ASSERT_NE(menuHelp, nullptr);
+    EXPECT_EQ(menuHelp->SectionNode(0)->text(0), "DBMS");
+    menuHelp->SectionNode(2)->setExpanded(true);
+    EXPECT_EQ(menuHelp->SectionNode(2)->child(0)->text(0), "FTP");
+}
+
+}  // namespace
