@@ -136,6 +136,24 @@ TEST(PostgresRun, ErrorInSecondStatementFailsTheRun) {
     EXPECT_TRUE(GridHolds(ran, "nosuch"));
 }
 
+// Values longer than the fetch buffers arrive whole, in every row of a block of rows.
+TEST(PostgresRun, LongValuesAndManyRowsArriveWhole) {
+    pgserver::PgServer* pg = Pg();
+    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    Ran ran = RunBatch(pg->DirectConnectionString("UseDeclareFetch=1;Fetch=1000;"),
+                       "select g as id, repeat('ab', case when g % 100 = 0 then 20000 else 3 end) as t, "
+                       "repeat('c', 600)::varchar(700) as v from generate_series(1, 2500) g order by g");
+    ASSERT_EQ(ran.summary.resultState, 0) << ran.Cell(1, 0);
+    EXPECT_EQ(ran.summary.rowsFetched, 2500);
+    EXPECT_EQ(ran.Cell(2, 1), "ababab");
+    std::string longValue;
+    for (int i = 0; i < 20000; ++i) longValue += "ab";
+    EXPECT_EQ(ran.Cell(2, 100), longValue);
+    EXPECT_EQ(ran.Cell(2, 2500), longValue);
+    EXPECT_EQ(ran.Cell(3, 2500), std::string(600, 'c'));
+    EXPECT_EQ(ran.Cell(0, 2500), "2500");
+}
+
 TEST(PostgresRun, CancelStopsALongQuery) {
     pgserver::PgServer* pg = Pg();
     if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";

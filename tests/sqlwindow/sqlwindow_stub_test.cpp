@@ -84,6 +84,21 @@ end
     EXPECT_FALSE(std::filesystem::exists(Path("sybhist.dat")));
 }
 
+// An auto-run of a window in the background runs on the session the window was opened with, not on
+// the session of whatever window is active.
+TEST_F(StubRunTest, AutoRunUsesTheWindowsOwnSession) {
+    stub_->WriteScript("match any\n  rowcount 1\nend\n");
+    auto w = Open();
+    FData->ConnStrSlot = stub_->ConnectionString("SERVER=other;UID=sa;PWD=pw");
+    FData->DatabaseSlot = "otherdb";
+    w->RichEdit1->setPlainText("update t set a = 1");
+    w->AutoRun();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
+    EXPECT_NE(stub_->ConnectionStrings()[0].find("SERVER=syb1"), std::string::npos);
+    EXPECT_NE(stub_->ConnectionStrings()[0].find("database=pubs2"), std::string::npos);
+}
+
 // A value the driver cannot give keeps its cell, and the columns after it stay in place.
 TEST(StubFetch, UnconvertibleValueKeepsAnEmptyCell) {
     odbcstub::StubFixture stub({"SQL Server"});

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +137,82 @@ TEST_F(SqlWindowTest, SettingsReloadAndBadItemWarnsOnce) {
     std::vector<std::string> saved;
     ASSERT_TRUE(ReadTextLines(Path("options9.dat"), saved));
     EXPECT_EQ(saved.size(), 7u);
+}
+
+TEST_F(SqlWindowTest, HistoryLoadsAndStepsBackAndForth) {
+    FData->ServerTypeSlot = "SQL20050";
+    std::ofstream(Path("sqlhist.dat")) << "select 1\r\n--->s d l a\r\nselect\r\n\r\n  2\r\n--->s d l b\r\n";
+    auto w = Open();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select\n  2");
+    EXPECT_EQ(w->HistoryCount(), 2);
+    EXPECT_TRUE(w->SBPrev->isEnabled());
+    EXPECT_FALSE(w->SBNext->isEnabled());
+    w->SBPrevClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 1");
+    EXPECT_FALSE(w->SBPrev->isEnabled());
+    w->SBNextClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select\n  2");
+    EXPECT_FALSE(w->SBNext->isEnabled());
+    // Help and Retrive History write their own files; the run text stays the history's.
+    w->SBHelpClick();
+    w->PMHist1Click();
+    std::vector<std::string> help, hist;
+    ASSERT_TRUE(ReadTextLines(Path("help9.txt"), help));
+    ASSERT_TRUE(ReadTextLines(Path("histfile9"), hist));
+    EXPECT_EQ(help, (std::vector<std::string>{"DBMS", "SQL"}));
+    EXPECT_EQ(hist, (std::vector<std::string>{"HistFile", "sqlhist.dat"}));
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowHelp");
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowBEdit");
+    scripted_.Answer(DialogAnswer::Yes());
+    w->SBClearHistClick();
+    EXPECT_FALSE(FileExists(Path("sqlhist.dat")));
+    EXPECT_EQ(w->HistoryCount(), 0);
+}
+
+TEST_F(SqlWindowTest, HandOffFilesOfTheTwoSecondTimer) {
+    FData->ServerTypeSlot = "SQL20050";
+    auto w = Open();
+    w->RichEdit1->setPlainText("l1\nl2\nl3\nl4\nl5\nl6");
+    QTextCursor cursor(w->RichEdit1->document()->findBlockByNumber(4));
+    w->RichEdit1->setTextCursor(cursor);
+    std::ofstream(Path("three.sql")) << "a\nb\nc\n";
+    std::ofstream(Path("childinsert9")) << Path("three.sql") << "\n";
+    std::ofstream(Path("openfile9")) << "report.txt\n";
+    w->Timer11Timer();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "l1\nl2\nl3\nl4\na\nb\nc\nl5\nl6");
+    EXPECT_FALSE(FileExists(Path("childinsert9")));
+    EXPECT_EQ(w->StatusText(4), "report.txt");
+    std::ofstream(Path("BOL9")) << "----" << "-- \n";
+    w->Timer11Timer();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString().substr(0, 12), "-- l1\n-- l2\n");
+    // A request naming a file that cannot be read is reported once and consumed.
+    std::ofstream(Path("childinsert9")) << Path("missing.sql") << "\n";
+    w->Timer11Timer();
+    w->Timer11Timer();
+    EXPECT_EQ(scripted_.Messages().size(), 1u);
+    EXPECT_FALSE(FileExists(Path("childinsert9")));
+}
+
+TEST_F(SqlWindowTest, KeywordsAreColouredWhenHighlightingIsOn) {
+    FData->ServerTypeSlot = "SQL20050";
+    std::ofstream(Path("sqlcust.dat")) << "SQL\r\n\"\",,,,\"\",,,,F,F,F,T,F,F,F,0,N,^,Y,\r\n";
+    auto w = Open();
+    w->RichEdit1->setPlainText("select * from t where a = 1 -- note");
+    QApplication::processEvents();
+    QTextBlock block = w->RichEdit1->document()->firstBlock();
+    auto colourAt = [&](int position) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (position >= range.start && position < range.start + range.length)
+                return range.format.foreground().color();
+        }
+        return QColor(0, 0, 0);
+    };
+    EXPECT_EQ(colourAt(0), QColor(0, 128, 0));    // select
+    EXPECT_EQ(colourAt(9), QColor(0, 0, 255));    // from
+    EXPECT_EQ(colourAt(16), QColor(0, 0, 255));   // where
+    EXPECT_EQ(colourAt(24), QColor(0, 0, 255));   // =
+    EXPECT_EQ(colourAt(14), QColor(0, 0, 0));     // t
+    EXPECT_EQ(colourAt(29), QColor(128, 0, 0));   // the comment
 }
 
 class NativeRunTest : public SqlWindowTest {
