@@ -576,6 +576,13 @@ void TFDataSource::SG1KeyPress(char key) {
     SG1->viewport()->update();
 }
 
+void TFDataSource::FlushServerChange() {
+    // A server name typed just before a command is looked up first, as if the pause had come.
+    if (!serverTyping_->isActive()) return;
+    serverTyping_->stop();
+    CBSrvrChange();
+}
+
 void TFDataSource::SBHelpClick() {
     Status s = RequestHelpTopic(*FData, Memo1, Dir(), "Misc", "Datasource");
     if (!s) AppDialogs().ShowMessage(s.message());
@@ -680,6 +687,7 @@ void TFDataSource::RunNativeVersion(const std::string& server) {
 
 void TFDataSource::SBTestClick() {
     if (running_) return;
+    FlushServerChange();
     auto& st = Registration();
     ReadServerGroup();
     StatementList = {TestStatement(st.ServerGroup)};
@@ -698,6 +706,7 @@ void TFDataSource::SBTestClick() {
 
 void TFDataSource::SBAddClick() {
     if (running_) return;
+    FlushServerChange();
     auto& st = Registration();
     ReadServerGroup();
     SBAdd->setEnabled(false);
@@ -804,6 +813,7 @@ void TFDataSource::SBAddClick() {
 
 void TFDataSource::SBEditClick() {
     if (running_) return;
+    FlushServerChange();
     auto& st = Registration();
     SBEdit->setEnabled(false);
     Memo2.Clear();
@@ -855,6 +865,7 @@ void TFDataSource::SBEditClick() {
 
 void TFDataSource::SBDeleteClick() {
     if (running_) return;
+    FlushServerChange();
     auto& st = Registration();
     if (AppDialogs().MessageBox("Are you sure, Delete Record ?", "Warning", dlg::kYesNo,
                                 MsgDlgType::Warning) != DialogButton::Yes)

@@ -121,6 +121,7 @@ class TFDataSource : public ModuleWindow {
     void ConnectHandlers();
     void DbmsButtonClick(bool showParam, const char* paramCaption, bool showLocal);
     void SetExportButtons();
+    void FlushServerChange();
     void Report(const std::string& line, bool error);
     void SendLine(const std::string& line);
     std::string Alphabet() const;

@@ -471,3 +471,27 @@ TEST_F(DataSourceWindowTest, DebugCopiesOfStatementsArePrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(ReadFile("xx9.sql").find("insert into kvo_dsns values(\"SYB1\","), std::string::npos);
 }
+
+TEST_F(DataSourceWindowTest, RegisterAllWithAPrefix) {
+    WriteFile("sql.ini",
+              "[PR1]\r\nQUERY=TCP,p1,5000\r\n[PR2]\r\nQUERY=TCP,p2,5000\r\n[QA1]\r\nQUERY=TCP,q1,5000\r\n"
+              "[pr3]\r\nQUERY=TCP,p3,5000\r\n");
+    window_->CBSrvrDropDown();
+    window_->CBSrvr->setEditText("PR1");
+    window_->CBSrvrChange();
+    window_->CBoxRegAll->setChecked(true);
+    window_->CBoxRegAllClick();
+    window_->EDSNLike->setText("PR");
+    window_->ELogin->setText("sa");
+    window_->EPassword->setText("secret");
+    window_->SBAddClick();
+    std::vector<std::string> registered;
+    for (const std::string& row : Rows()) {
+        const std::vector<std::string> f = RowFields(row);
+        EXPECT_EQ(f[0], f[1]);
+        EXPECT_EQ(f[2], "sa");
+        registered.push_back(f[0]);
+    }
+    EXPECT_EQ(registered, (std::vector<std::string>{"PR1", "PR2"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Multiple DataSource Register Is Complete");
+}
