@@ -1,0 +1,336 @@
+// Menu commands on real widgets: launchers and their single-instance checks, file commands with a
+// current file per window, Save Result with the overwrite question, printing to a PDF file, grid
+// copy and paste, and the remote fetch against a real FTP server on loopback.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <fstream>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "mainwindow/services/editorcommands.h"
+#include "mainwindow/services/filecommands.h"
+#include "mainwindow/services/launchers.h"
+#include "mainwindow/services/printing.h"
+#include "platform/process/process.h"
+#include "platform/ui/stringgridview.h"
+#include "servicesfixture.h"
+
+namespace {
+
+// Print dialogs that send the job to a PDF file with a chosen page range.
+class PdfDialogs : public ScriptedDialogs {
+public:
+    std::string pdf;
+    int from = 0, to = 0;
+    bool AskChoice(const ChoiceRequest& request) override {
+        if (request.kind != ChoiceKind::Print) return ScriptedDialogs::AskChoice(request);
+        request.printer->setOutputFormat(QPrinter::PdfFormat);
+        request.printer->setOutputFileName(QString::fromStdString(pdf));
+        if (from > 0) {
+            request.printer->setPrintRange(QPrinter::PageRange);
+            request.printer->setFromTo(from, to);
+        }
+        return true;
+    }
+};
+
+int PdfPages(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int pages = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+class CommandsTest : public ServicesTest {
+protected:
+    SqlRunStandIn* OpenSql() {
+        auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+        sql->RichEdit1->setFocus();
+        return sql;
+    }
+};
+
+TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
+    services_->Launch("DataSource2");
+    services_->Launch("DataSource2");
+    EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Module is already open"});
+    EXPECT_EQ(host_->openedKinds, std::vector<std::string>{"DataSource"});
+
+    host_->session.CurrentTypeCode = "REP";
+    services_->DBAdmin1Click();
+    services_->DBAdmin1Click();
+    EXPECT_EQ(dialogs_.Messages().back(), "Admin Module is already open");
+    host_->session.CurrentTypeCode = "ORA";
+    services_->DBAdmin1Click();
+    EXPECT_EQ(host_->openedKinds.back(), "ODBAdmin");
+
+    // Every launcher opens a window of its kind.
+    for (const LauncherItem& item : LauncherItems()) {
+        const std::string kind = item.kind;
+        if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;
+        services_->Launch(item.name);
+        EXPECT_EQ(host_->openedKinds.back(), kind) << item.name;
+    }
+}
+
+TEST_F(CommandsTest, AgentItemReportsAFailedStart) {
+    ServiceMenus menus;
+    services_->BuildMenus(menus);
+    QAction* agent = services_->Action("kvoagent1");
+    ASSERT_NE(agent, nullptr);
+    agent->setText("StartAgent");
+    services_->kvoagent1Click();
+    EXPECT_EQ(agent->text(), "StartAgent");
+    EXPECT_TRUE(host_->PaneHas("Error:Unable to Execute"));
+}
+
+TEST_F(CommandsTest, SaveAsAddsTheExtensionOnlyWhenMissingAndKeepsAFilePerWindow) {
+    SqlRunStandIn* first = OpenSql();
+    first->RichEdit1->setPlainText("\nselect 1");  // a blank first line is still text
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/q1")));
+    services_->SaveAs1Click();
+    EXPECT_TRUE(FileExists(Path("data/q1.sql")));
+    EXPECT_EQ(WindowFileName(first), Path("data/q1.sql"));
+    dialogs_.Answer({DialogAnswer::Accept(Path("data/q1.sql")), DialogAnswer::Yes()});
+    services_->SaveAs1Click();
+    EXPECT_FALSE(FileExists(Path("data/q1.sql.sql")));
+
+    SqlRunStandIn* second = OpenSql();
+    second->RichEdit1->setPlainText("select 2");
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/q2.sql")));
+    services_->Save1Click();  // no file yet for this window: Save As
+    EXPECT_EQ(WindowFileName(second), Path("data/q2.sql"));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(Path("data/q1.sql"), lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "select 1"}));
+
+    second->RichEdit1->clear();
+    services_->SaveAs1Click();
+    EXPECT_EQ(dialogs_.Messages().back(), "No Text To Save ");
+}
+
+TEST_F(CommandsTest, OpenImportsADelimitedFileIntoAGridWithItsLastField) {
+    SqlRunStandIn* sql = OpenSql();
+    Write("data/r.dlm", {"a;b", "c;d"});
+    sql->SG1->setFocus();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/r.dlm")));
+    services_->Open1Click();
+    // The grid keeps its wider column count; the fields fill columns 1 and 2.
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(sql->SG1->Grid().Cells(0, r), std::to_string(r + 1));
+        EXPECT_EQ(sql->SG1->Grid().Cells(1, r), r == 0 ? "a" : "c");
+        EXPECT_EQ(sql->SG1->Grid().Cells(2, r), r == 0 ? "b" : "d");
+    }
+    EXPECT_EQ(WindowFileName(sql), Path("data/r.dlm"));
+}
+
+TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(2);
+    g.SetRows(0, {"", "a", "b"});
+    g.SetRows(1, {"1", "x,y", "z"});
+    sql->SG1->setFocus();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/res.csv")));
+    services_->SaveResult1Click();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(Path("data/res.csv"), lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"a,b", "\"x,y\",z"}));
+    g.SetCells(2, 1, "changed");
+    dialogs_.Answer({DialogAnswer::Accept(Path("data/res.csv")), DialogAnswer::No()});
+    services_->SaveResult1Click();
+    ASSERT_TRUE(ReadTextLines(Path("data/res.csv"), lines).ok());
+    EXPECT_EQ(lines[1], "\"x,y\",z");
+    EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
+}
+
+TEST_F(CommandsTest, PrintsAnEditorToPdfInPagesAndBands) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    SqlRunStandIn* sql = OpenSql();
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) lines << QString("line %1 ").arg(i) + QString(130, 'x');
+    sql->RichEdit1->setPlainText(lines.join("\n"));
+    pdf.pdf = Path("all.pdf");
+    services_->Print1Click();
+    QPrinter printer;
+    const int perPage = PrinterLinesPerPage(printer);
+    const int pages = (200 + 1 + perPage - 1) / perPage;
+    EXPECT_EQ(PdfPages(Path("all.pdf")), pages * 2);  // two bands per page
+
+    pdf.pdf = Path("range.pdf");
+    pdf.from = 2;
+    pdf.to = 2;
+    services_->Print1Click();
+    EXPECT_EQ(PdfPages(Path("range.pdf")), 2);
+}
+
+TEST_F(CommandsTest, GridCopyAndPaste) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(5);
+    g.SetRows(1, {"1", "a", "b"});
+    g.SetRows(2, {"2", "c", "d"});
+    EXPECT_EQ(GridSelectionText(g, {1, 1, 2, 2}), "a\tb\t\r\nc\td\t\r\n");
+    PasteGridText(g, "x\ty\r\nz");
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(g.ColCount(), 3);
+    EXPECT_EQ(g.Rows(0), (std::vector<std::string>{"0", "x", "y"}));
+    EXPECT_EQ(g.Cells(1, 1), "z");
+    EXPECT_EQ(g.ColWidths(1), 8 * 1 + 5);
+    PasteGridText(g, "1\n2\n3\n4\n5");
+    EXPECT_EQ(g.RowCount(), 6);
+}
+
+TEST_F(CommandsTest, StringToLinesAndCurrentDate) {
+    SqlRunStandIn* sql = OpenSql();
+    sql->RichEdit1->setPlainText("a\nb\nc");
+    QTextCursor c = sql->RichEdit1->textCursor();
+    c.setPosition(2);  // line b
+    sql->RichEdit1->setTextCursor(c);
+    dialogs_.Answer(DialogAnswer::Accept("--"));
+    services_->StringToEOL1Click();
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "a\nb--\nc--");
+    c.setPosition(0);
+    sql->RichEdit1->setTextCursor(c);
+    services_->CurrentDate1Click();
+    EXPECT_EQ(sql->RichEdit1->toPlainText().split("\n").size(), 4);
+    EXPECT_EQ(sql->RichEdit1->toPlainText().split("\n")[1], "a");
+}
+
+// A real FTP server on loopback: pyftpdlib, serving a folder with one file.
+class FtpTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        std::filesystem::create_directories(Path("remote/sub"));
+        ASSERT_TRUE(WriteFileAtomic(Path("remote/sub/a.sql"), "select 1\r\ngo\r\n").ok());
+        port_ = FreePort();
+        const std::string script =
+            "import sys\n"
+            "from pyftpdlib.authorizers import DummyAuthorizer\n"
+            "from pyftpdlib.handlers import FTPHandler\n"
+            "from pyftpdlib.servers import FTPServer\n"
+            "a = DummyAuthorizer()\n"
+            "a.add_user('dba', 'pw 9', sys.argv[2], perm='elr')\n"
+            "FTPHandler.authorizer = a\n"
+            "s = FTPServer(('127.0.0.1', int(sys.argv[1])), FTPHandler)\n"
+            "print('ready', flush=True)\n"
+            "s.serve_forever()\n";
+        ASSERT_TRUE(WriteFileAtomic(Path("ftpd.py"), script).ok());
+        server_ = ::fork();
+        if (server_ == 0) {
+            const std::string port = std::to_string(port_);
+            const std::string root = Path("remote");
+            const std::string py = Path("ftpd.py");
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execl("/usr/bin/python3", "python3", py.c_str(), port.c_str(), root.c_str(), nullptr);
+            ::_exit(127);
+        }
+        // Wait until the server accepts connections.
+        for (int i = 0; i < 500 && !Listening(); ++i) ::usleep(20000);
+        ASSERT_TRUE(Listening()) << "the FTP server did not start";
+    }
+    void TearDown() override {
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+        }
+        ServicesTest::TearDown();
+    }
+    static int FreePort() {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(s);
+        return ntohs(addr.sin_port);
+    }
+    bool Listening() const {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port_);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(s);
+        return ok;
+    }
+    // Serves the request and waits for the fetch to end; true when it succeeded.
+    bool Fetch(const StringList& request) {
+        QSignalSpy done(services_.get(), &WorkbenchServices::FetchFinished);
+        Post(request);
+        if (done.isEmpty() && !done.wait(30000)) return false;
+        return done.takeFirst().at(0).toBool();
+    }
+    int port_ = 0;
+    pid_t server_ = -1;
+};
+
+TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {
+    const std::string port = std::to_string(port_);
+    ASSERT_TRUE(Fetch({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/a.sql"}));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(Path("data/a.sql"), text).ok());
+    EXPECT_EQ(text, "select 1\r\ngo\r\n");
+    std::vector<std::string> handoff;
+    ASSERT_TRUE(ReadTextLines(Path("childinsert91"), handoff).ok());
+    EXPECT_EQ(handoff, std::vector<std::string>{"data/a.sql"});
+
+    // The editor's timer takes it.
+    auto* edit = qobject_cast<BrisaEditStandIn*>(host_->OpenModuleWindow("BEdit", true));
+    edit->Timer1Timer();
+    EXPECT_FALSE(FileExists(Path("childinsert91")));
+    EXPECT_EQ(edit->RichEdit1->toPlainText(), "select 1\ngo\n");
+
+    // An existing file is replaced only when the user says so.
+    dialogs_.Answer(DialogAnswer::No());
+    Post({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/a.sql"});
+    EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
+    for (const std::string& l : host_->pane) EXPECT_EQ(l.find("pw 9"), std::string::npos);
+}
+
+TEST_F(FtpTest, FailuresAreReportedAndEndTheRequest) {
+    const std::string port = std::to_string(port_);
+    struct Case {
+        StringList request;
+        std::string message;
+        bool fetches;
+    } cases[] = {
+        {{"ftpparam99", "127.0.0.1", "port", "dba", "pw 9", "/sub/a.sql"}, "is not a number", false},
+        {{"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/missing.sql"}, "failed", true},
+        {{"ftpparam99", "127.0.0.1", port, "dba", "wrong", "/sub/a.sql"}, "Error:", true},
+        {{"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/../velmora.sdb"}, "cannot be saved", false},
+    };
+    for (const Case& c : cases) {
+        host_->pane.clear();
+        if (c.fetches) {
+            EXPECT_FALSE(Fetch(c.request));
+        } else {
+            Post(c.request);
+        }
+        EXPECT_TRUE(host_->PaneHas(c.message)) << c.request.Text();
+        EXPECT_FALSE(FileExists(Path("childinsert91")));
+        for (const std::string& l : host_->pane) EXPECT_EQ(l.find("pw 9"), std::string::npos);
+    }
+}
+
+}  // namespace
