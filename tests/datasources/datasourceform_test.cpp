@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <random>
@@ -494,4 +495,25 @@ TEST_F(DataSourceWindowTest, RegisterAllWithAPrefix) {
     }
     EXPECT_EQ(registered, (std::vector<std::string>{"PR1", "PR2"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Multiple DataSource Register Is Complete");
+}
+
+TEST_F(DataSourceWindowTest, DoubleClickOnATitleSortsTheGrid) {
+    for (const char* row : {"\"S2\",\"b\"", "\"S1\",\"c\"", "\"S3\",\"a\""})
+        Kvo({std::string("insert into kvo_dsns values(") + row + ",\"sa\",\"" + Scrambled("pw") +
+             "\",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"h\",\"1\")"});
+    window_->resize(900, 500);
+    window_->show();
+    QCoreApplication::processEvents();
+    window_->RefreshDataSourceList();
+    StringGridView* grid = window_->SG1;
+    grid->Model()->Flush();
+    QCoreApplication::processEvents();
+    const QPoint title(grid->columnViewportPosition(2) + 5, grid->rowViewportPosition(0) + 5);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(window_->GridState.SelectedCol, 2);
+    EXPECT_EQ(window_->GridState.SelectedRow, 0);
+    std::vector<std::string> dsns;
+    for (int r = 1; r < grid->Grid().RowCount(); ++r) dsns.push_back(grid->Grid().Cells(2, r));
+    EXPECT_EQ(dsns, (std::vector<std::string>{"a", "b", "c"}));
 }
