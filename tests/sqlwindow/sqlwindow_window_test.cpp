@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -19,6 +22,7 @@
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
+#include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pgserver/pgserver.h"
@@ -213,6 +217,42 @@ TEST_F(SqlWindowTest, KeywordsAreColouredWhenHighlightingIsOn) {
     EXPECT_EQ(colourAt(24), QColor(0, 0, 255));   // =
     EXPECT_EQ(colourAt(14), QColor(0, 0, 0));     // t
     EXPECT_EQ(colourAt(29), QColor(128, 0, 0));   // the comment
+}
+
+// The settings dialog and a SQL window meet only through sqlcust.dat and the two signals.
+TEST_F(SqlWindowTest, SettingsDialogRoundTrip) {
+    FData->ServerTypeSlot = "SQL20050";
+    std::ofstream(Path("sqlcust.dat")) << "ORA\r\n\"\",,,,\"\",,,,F,F,F,T,F,F,F,0,N,^,N,\r\n"
+                                        << "SQL\r\n\"Arial\",10,,,\"\",,,,T,F,F,T,F,T,F,250,Y,|,N,\r\n";
+    auto window = Open();
+    TFSqlCust dialog("SqlCust1");
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.EEFont->text().toStdString(), "Arial");
+    EXPECT_TRUE(dialog.CBoxInclSr->isChecked());
+    EXPECT_TRUE(dialog.CBoxMSAll->isChecked());
+    EXPECT_TRUE(dialog.RBRows->isChecked());
+    EXPECT_EQ(dialog.ESetRows->text().toStdString(), "250");
+    EXPECT_TRUE(dialog.EColSep->isEnabled());
+    EXPECT_FALSE(dialog.GBSybSet->isVisibleTo(&dialog));
+    dialog.ESetRows->setText("1;drop");
+    dialog.SBOKClick();
+    EXPECT_EQ(scripted_.Messages().back(), "'1;drop' is not a valid integer value");
+    dialog.ESetRows->setText("500");
+    dialog.CBoxMStatIO->setChecked(true);
+    dialog.SBOKClick();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(Path("sqlcust.dat"), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ORA", "\"\",,,,\"\",,,,F,F,F,T,F,F,F,0,N,^,N,", "SQL",
+                                               "\"Arial\",10,,,\"\",,,,T,F,F,T,F,T,T,500,Y,|,N,"}));
+    EXPECT_TRUE(FileExists(Path("options9.new")));
+    EXPECT_EQ(FData->SettingsChangedSlot, "2");
+    // The next Run of the window picks the new settings up through options9.new.
+    window->RichEdit1->setPlainText("go");
+    window->SBRunClick();
+    EXPECT_EQ(window->RowCountCommand(), "set rowcount 500");
+    EXPECT_EQ(window->SetOptions().back(), "set statistics IO on");
+    EXPECT_FALSE(FileExists(Path("options9.new")));
 }
 
 class NativeRunTest : public SqlWindowTest {
