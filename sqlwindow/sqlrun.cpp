@@ -212,19 +212,21 @@ void TFSqlRun::BuildForm() {
     QFont courier("Courier New");
     courier.setStyleHint(QFont::Monospace);
     courier.setPixelSize(13);
-    RichEdit4 = new QPlainTextEdit(panel3);
+    RichEdit4 = new QTextEdit(panel3);
     RichEdit4->setObjectName("RichEdit4");
     RichEdit4->setReadOnly(true);
+    RichEdit4->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit4->setFixedWidth(40);
     RichEdit4->setFont(courier);
     RichEdit4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit4->setFrameShape(QFrame::NoFrame);
     RichEdit4->setBackgroundRole(QPalette::Window);
-    RichEdit1 = new QPlainTextEdit(panel3);
+    RichEdit1 = new QTextEdit(panel3);
     RichEdit1->setObjectName("RichEdit1");
     RichEdit1->setFont(courier);
-    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    RichEdit1->setAcceptRichText(false);
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
     SG1 = new StringGridView(splitter);
@@ -284,6 +286,7 @@ void TFSqlRun::BuildForm() {
     connect(SBCust, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBCustClick));
     connect(SBQAdd, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBQAddClick));
     connect(SBQSelect, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBQSelectClick));
+    connect(SBHighLight, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBHighLightClick));
     connect(retrive, &QAction::triggered, this, Guarded(this, &TFSqlRun::PMHist1Click));
     connect(selectAll, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectAll1Click));
     connect(selectCur, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectCurCell1Click));
@@ -293,7 +296,7 @@ void TFSqlRun::BuildForm() {
     connect(Timer12, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer12Timer));
     connect(Timer1s1, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer1s1Timer));
     connect(Timer1Q, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer1QTimer));
-    connect(RichEdit1, &QPlainTextEdit::cursorPositionChanged, this,
+    connect(RichEdit1, &QTextEdit::cursorPositionChanged, this,
             Guarded(this, &TFSqlRun::RichEdit1SelectionChange));
     // The line numbers scroll with the editor.
     connect(RichEdit1->verticalScrollBar(), &QScrollBar::valueChanged, RichEdit4->verticalScrollBar(),
@@ -910,6 +913,12 @@ void TFSqlRun::Timer1s1Timer() {
     FData->SettingsChangedSlot.clear();
     if (!FileExists(InstallPath(kSettingsFile)) || Session().TypeCode == "REP") return;
     ApplySettingsStep();
+}
+
+void TFSqlRun::SBHighLightClick() {
+    // Colours the whole text now, and keeps colouring while this window lives.
+    highlight_ = true;
+    highlighter_->rehighlight();
 }
 
 void TFSqlRun::RichEdit1SelectionChange() {

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -47,8 +47,8 @@ public:
     QCheckBox *CBoxAutoRun = nullptr, *CBoxMulti = nullptr, *CBoxNative = nullptr;
     QLineEdit* EAutoRun = nullptr;
     QLabel* LAutoRun = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;  // the editor
-    QPlainTextEdit* RichEdit4 = nullptr;  // line numbers beside it
+    QTextEdit* RichEdit1 = nullptr;  // the editor
+    QTextEdit* RichEdit4 = nullptr;  // line numbers beside it
     StringGridView* SG1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     std::vector<QLabel*> StatusPanels;  // panels 0 to 5
@@ -83,6 +83,7 @@ public:
     void CBoxAutoRunClick();
     void EAutoRunChange();
     void RichEdit1SelectionChange();
+    void SBHighLightClick();
 
     // State tests and the end-to-end test read.
     bool RunInProgress() const { return runInProgress_; }
