@@ -57,8 +57,8 @@ SQLRETURN Describe(SQLHSTMT statement, SQLSMALLINT count, std::vector<ColumnInfo
                                        &nameLength, &type, &size, &digits, &nullable);
         if (Succeeded(ret) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
             name.assign(static_cast<size_t>(nameLength) + 1, 0);
-            ret = SQLDescribeCol(statement, c, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                 &type, &size, &digits, &nullable);
+            ret = SQLDescribeCol(statement, c, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                 &nameLength, &type, &size, &digits, &nullable);
         }
         if (!Succeeded(ret)) return ret;
         ColumnInfo info;
@@ -66,12 +66,13 @@ SQLRETURN Describe(SQLHSTMT statement, SQLSMALLINT count, std::vector<ColumnInfo
         info.sqlType = type;
         info.size = size;
         info.decimalDigits = digits;
-        info.nullable = nullable == SQL_NO_NULLS ? Nullable::No
-                        : nullable == SQL_NULLABLE ? Nullable::Yes : Nullable::Unknown;
+        info.nullable = nullable == SQL_NO_NULLS   ? Nullable::No
+                        : nullable == SQL_NULLABLE ? Nullable::Yes
+                                                   : Nullable::Unknown;
         char typeName[256] = {};
         SQLSMALLINT typeLength = 0;
-        if (Succeeded(SQLColAttribute(statement, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeLength,
-                                      nullptr))) {
+        if (Succeeded(SQLColAttribute(statement, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName,
+                                      &typeLength, nullptr))) {
             info.typeName = typeName;
         }
         columns.push_back(std::move(info));
@@ -137,13 +138,18 @@ struct ColumnBuffer {
 };
 
 class Walker {
-public:
+  public:
     Walker(SQLHDBC connection, SQLHSTMT statement, OdbcSink& sink, OdbcCancel* cancel,
            const OdbcRunOptions& options, OdbcRunResult& result)
-        : statement_(statement), sink_(sink), bound_(dynamic_cast<BoundRowSink*>(&sink)), cancel_(cancel),
-          options_(options), result_(result) {
+        : statement_(statement),
+          sink_(sink),
+          bound_(dynamic_cast<BoundRowSink*>(&sink)),
+          cancel_(cancel),
+          options_(options),
+          result_(result) {
         SQLUINTEGER extensions = 0;
-        if (Succeeded(SQLGetInfo(connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))) {
+        if (Succeeded(
+                SQLGetInfo(connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))) {
             repairLong_ = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
         }
     }
@@ -180,7 +186,8 @@ public:
         }
         SQLULEN fetched = 0;
         std::vector<SQLUSMALLINT> status(arraySize);
-        SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        SQLSetStmtAttr(statement_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
+                       0);
         SQLSetStmtAttr(statement_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
         SQLSetStmtAttr(statement_, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
         std::vector<ColumnBuffer> buffers(n);
@@ -190,8 +197,8 @@ public:
             b.length = BufferLength(columns[c]);
             b.data.assign(static_cast<size_t>(b.length) * arraySize, 0);
             b.indicators.assign(arraySize, 0);
-            ret = SQLBindCol(statement_, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, b.data.data(), b.length,
-                             b.indicators.data());
+            ret = SQLBindCol(statement_, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, b.data.data(),
+                             b.length, b.indicators.data());
         }
         if (!Succeeded(ret)) {
             Unbind();
@@ -225,7 +232,8 @@ public:
                         bool isNull = false;
                         if (Succeeded(SQLSetPos(statement_, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
                                                 SQL_LOCK_NO_CHANGE)) &&
-                            Succeeded(GetWhole(statement_, static_cast<SQLUSMALLINT>(c + 1), whole[c], isNull))) {
+                            Succeeded(
+                                GetWhole(statement_, static_cast<SQLUSMALLINT>(c + 1), whole[c], isNull))) {
                             nulls[c] = isNull;
                             views[c] = whole[c];
                         } else {
@@ -246,7 +254,7 @@ public:
         return ret;
     }
 
-private:
+  private:
     bool Deliver(const std::string_view* views, const bool* nulls, size_t n) {
         if (bound_) return bound_->RowViews(views, nulls, n);
         OdbcRow row(n);
@@ -313,8 +321,8 @@ bool BoundRowSink::RowViews(const std::string_view* values, const bool* nulls, s
     return Row(row);
 }
 
-OdbcRunResult ExecuteBound(OdbcConnection& connection, const std::string& sql, OdbcSink& sink, OdbcCancel* cancel,
-                           const OdbcRunOptions& options) {
+OdbcRunResult ExecuteBound(OdbcConnection& connection, const std::string& sql, OdbcSink& sink,
+                           OdbcCancel* cancel, const OdbcRunOptions& options) {
     OdbcRunResult result;
     if (!connection.connected()) {
         result.status = Status::Error("Not connected.");

@@ -15,7 +15,7 @@
 #include "common/odbc/odbc.h"
 
 class BoundRowSink : public OdbcSink {
-public:
+  public:
     // One row: `values[i]` is valid until the call returns; `nulls[i]` marks NULL. Return false to
     // stop the run. The default builds an OdbcRow and calls Row().
     virtual bool RowViews(const std::string_view* values, const bool* nulls, size_t count);

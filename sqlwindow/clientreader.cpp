@@ -71,7 +71,8 @@ bool OutputTail::Poll(std::vector<std::string>& lines, bool final) {
     return true;
 }
 
-void SplitOutputLine(const std::string& line, const std::string& separator, std::vector<std::string>& cells) {
+void SplitOutputLine(const std::string& line, const std::string& separator,
+                     std::vector<std::string>& cells) {
     std::string rest = DropThroughTab(line);
     if (!separator.empty()) {
         for (size_t at = rest.find(separator); at != std::string::npos; at = rest.find(separator)) {
@@ -144,8 +145,10 @@ bool ClientGridReader::Consume(const std::vector<std::string>& lines, StringGrid
             }
         }
         if (state == State::Continuation && !Trim(text).empty()) {
-            if (IsCountMessage(line)) state = State::Skip;
-            else SplitOutputLine(text, sep_, pending_);
+            if (IsCountMessage(line))
+                state = State::Skip;
+            else
+                SplitOutputLine(text, sep_, pending_);
         }
         if (state == State::Underline && !headerSeen_) {
             headerSeen_ = true;
@@ -160,8 +163,9 @@ bool ClientGridReader::Consume(const std::vector<std::string>& lines, StringGrid
                     count = text.substr(0, text.find(' '));
                 } else {
                     size_t blank = text.find(' ');
-                    count = blank == std::string::npos || blank < 1 ? text.substr(std::min<size_t>(1, text.size()))
-                                                                    : text.substr(1, blank);
+                    count = blank == std::string::npos || blank < 1
+                                ? text.substr(std::min<size_t>(1, text.size()))
+                                : text.substr(1, blank);
                 }
                 // A count reports rows; it never clears an error seen before.
                 countText_ = "Rows Affected: " + count;

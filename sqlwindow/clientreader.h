@@ -18,14 +18,14 @@
 // Reads a growing text file line by line. Lines lose their trailing blanks (and a CR); blank lines
 // are left out; a last line without its line end waits until `final`.
 class OutputTail {
-public:
+  public:
     explicit OutputTail(std::string path = "") : path_(std::move(path)) {}
     void Reset(const std::string& path);
     // Appends the complete lines added since the last call. false when the file cannot be read (it
     // may not exist yet).
     bool Poll(std::vector<std::string>& lines, bool final = false);
 
-private:
+  private:
     std::string path_;
     std::uint64_t offset_ = 0;
     std::string partial_;
@@ -34,10 +34,11 @@ private:
 // The cells of one output line, appended to `cells`: text up to the first tab dropped, cut at every
 // separator, trailing blanks removed except that a cell holding ":" with "AM" or "PM" (a time of day)
 // is trimmed on both sides; the last piece is appended even when empty.
-void SplitOutputLine(const std::string& line, const std::string& separator, std::vector<std::string>& cells);
+void SplitOutputLine(const std::string& line, const std::string& separator,
+                     std::vector<std::string>& cells);
 
 class ClientGridReader {
-public:
+  public:
     ClientGridReader(ClientKind kind, std::string separator);
 
     // Consumes lines into the grid from row NextRow() on. `cancelled` is asked before every line; a
@@ -56,7 +57,7 @@ public:
     const std::vector<int>& resultSetStarts() const { return starts_; }
     long long linesDone() const { return linesDone_; }
 
-private:
+  private:
     enum class State { Row, Bordered, Continuation, Underline, Skip };
     void WriteRow(StringGrid& grid);
     bool IsUnderline(const std::string& line) const;

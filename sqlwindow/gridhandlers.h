@@ -16,7 +16,8 @@
 // position is 0 or 1; `scrollDown` for every row examined from half the visible rows on (the title
 // row is fixed again first). Returns the matching row or -1.
 int SearchGridByKey(StringGrid& grid, int searchCol, int& searchPosition, char key, int visibleRows,
-                    const std::function<void()>& scrollTop = {}, const std::function<void()>& scrollDown = {});
+                    const std::function<void()>& scrollTop = {},
+                    const std::function<void()>& scrollDown = {});
 
 // Sorts rows 1.. by the column's text (key: cell, "@", the whole row), ascending when the count is
 // even and descending when odd; the count goes up by one; column 0 is renumbered from 1. Nothing for

@@ -4,9 +4,9 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/text/strings.h"
@@ -17,7 +17,8 @@ namespace {
 size_t FormatInteger(long long n, int width, char* out) {
     char digits[24];
     size_t count = 0;
-    unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    unsigned long long magnitude =
+        n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     do {
         digits[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -33,7 +34,7 @@ bool Holds(const std::string& upper, const char* word) { return upper.find(word)
 
 // Integer types by their whole names, so "POINT" or "INTERVAL" are not taken for integers.
 bool IntegerTypeName(const std::string& typeName) {
-    static const char* const kNames[] = {"INT",  "INTEGER", "SMALLINT", "TINYINT", "BIGINT", "MEDIUMINT",
+    static const char* const kNames[] = {"INT",  "INTEGER", "SMALLINT", "TINYINT", "BIGINT",   "MEDIUMINT",
                                          "INT2", "INT4",    "INT8",     "SERIAL",  "BIGSERIAL"};
     std::string upper = UpperCase(typeName);
     std::string word;
@@ -52,8 +53,9 @@ bool IntegerTypeName(const std::string& typeName) {
 }
 
 int IntegerWidth(const ColumnInfo& column) {
-    long long w = std::max<long long>(static_cast<long long>(std::min<unsigned long long>(column.size, 1000)),
-                                      static_cast<long long>(Trim(column.name).size()));
+    long long w =
+        std::max<long long>(static_cast<long long>(std::min<unsigned long long>(column.size, 1000)),
+                            static_cast<long long>(Trim(column.name).size()));
     if (w <= 5) return 5;
     if (w <= 14) return static_cast<int>(w);
     return 18;
@@ -111,7 +113,8 @@ void GridRowBatch::ApplyTo(StringGrid& grid) const {
     std::vector<std::string_view> cells;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::uint32_t first = firstCell[i];
-        std::uint32_t end = i + 1 < rows.size() ? firstCell[i + 1] : static_cast<std::uint32_t>(cellEnds.size());
+        std::uint32_t end =
+            i + 1 < rows.size() ? firstCell[i + 1] : static_cast<std::uint32_t>(cellEnds.size());
         cells.clear();
         std::uint32_t offset = first == 0 ? 0 : cellEnds[first - 1];
         for (std::uint32_t c = first; c < end; ++c) {
@@ -263,8 +266,8 @@ OdbcGridRun::~OdbcGridRun() {
     if (worker_.joinable()) worker_.join();
 }
 
-void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,
-                        std::function<void()> notify) {
+void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSeconds,
+                        const std::string& sql, std::function<void()> notify) {
     if (worker_.joinable()) worker_.join();
     cancel_.Reset();
     batches_.clear();

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
-#include "sqlwindow/boundfetch.h"
 #include "platform/ui/stringgrid.h"
+#include "sqlwindow/boundfetch.h"
 
 // Rows ready for the grid: each placed row has its grid row and its cells from column 0.
 struct GridRowBatch {
@@ -58,7 +58,7 @@ struct GridRunSummary {
 };
 
 class OdbcGridLayout : public BoundRowSink {
-public:
+  public:
     // `flush` receives each finished batch (on the thread that runs the sink).
     explicit OdbcGridLayout(std::function<void(GridRowBatch&&)> flush);
 
@@ -76,7 +76,7 @@ public:
     const GridRunSummary& summary() const { return summary_; }
     bool hadError() const { return hadError_; }
 
-private:
+  private:
     void BeginRow(int row);
     void AddCell(const std::string& text);
     void AddCell(const char* text, size_t length);
@@ -98,7 +98,7 @@ private:
 };
 
 class OdbcGridRun {
-public:
+  public:
     OdbcGridRun() = default;
     ~OdbcGridRun();  // cancels and joins a run still going
     OdbcGridRun(const OdbcGridRun&) = delete;
@@ -118,7 +118,7 @@ public:
     // After finished(): the outcome (the worker has been joined).
     GridRunSummary Summary();
 
-private:
+  private:
     std::thread worker_;
     OdbcCancel cancel_;
     std::mutex mutex_;

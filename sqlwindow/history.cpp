@@ -17,7 +17,7 @@ bool IsSeparator(const std::string& line) { return line.find(kSeparatorMark) != 
 
 // An exclusive advisory lock on "<path>.lock" for the scope; other windows wait for it.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::string& path) {
         fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
@@ -33,7 +33,7 @@ public:
     }
     bool ok() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -155,7 +155,8 @@ std::string HistoryArchiveSuffix(const std::string& dateText, bool dayFirst) {
     size_t start = 0;
     for (;;) {
         size_t slash = dateText.find('/', start);
-        parts.push_back(dateText.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        parts.push_back(
+            dateText.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         start = slash + 1;
     }

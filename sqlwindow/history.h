@@ -46,8 +46,7 @@ bool HistoryHasSql(const std::vector<std::string>& entries, const std::vector<st
 // the file, appends, writes atomically. `entries` receives the file's entries after the call (the
 // window's list from then on); `added` tells whether the file grew.
 Status AppendHistoryEntry(const std::string& path, const std::vector<std::string>& runLines,
-                          const std::string& separatorLine, std::vector<std::string>& entries,
-                          bool& added);
+                          const std::string& separatorLine, std::vector<std::string>& entries, bool& added);
 
 // Reads the file's entries under the same lock (an empty list when it does not exist).
 Status LoadHistoryFile(const std::string& path, HistoryFile& history);

@@ -8,7 +8,7 @@ namespace {
 
 // Rows as "^" lines; a column-name line ahead of each result set when asked.
 class LineSink : public BoundRowSink {
-public:
+  public:
     LineSink(ScriptRunResult& result, bool names) : result_(result), names_(names) {}
 
     void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
@@ -19,7 +19,8 @@ public:
     }
     bool Row(const OdbcRow& row) override {
         std::string line;
-        for (size_t i = 0; i < row.size(); ++i) line += (i ? "^" : "") + (row[i] ? *row[i] : std::string("NULL"));
+        for (size_t i = 0; i < row.size(); ++i)
+            line += (i ? "^" : "") + (row[i] ? *row[i] : std::string("NULL"));
         result_.lines.push_back(line);
         return true;
     }
@@ -27,8 +28,10 @@ public:
         std::string line;
         for (size_t i = 0; i < count; ++i) {
             if (i) line += '^';
-            if (nulls[i]) line += "NULL";
-            else line.append(values[i]);
+            if (nulls[i])
+                line += "NULL";
+            else
+                line.append(values[i]);
         }
         result_.lines.push_back(std::move(line));
         return true;
@@ -44,7 +47,7 @@ public:
     }
     const std::string& firstError() const { return firstError_; }
 
-private:
+  private:
     ScriptRunResult& result_;
     bool names_;
     std::string firstError_;
@@ -66,28 +69,30 @@ std::string OtherServerConnectionString(const OtherServerEntry& e, const std::st
     bool yes = e.loginFlags.size() > 1 && e.loginFlags[1] == 'Y';
     if (type == "SQL") {
         std::string server = local ? e.host + "\\" + e.server : e.server;
-        std::string conn = yes ? "Driver={" + mssDriver + "};Server=" + server + ";trusted_connection=yes"
-                               : "Driver={" + mssDriver + "};Uid=" + e.login + ";Server=" + server +
-                                     ";Pwd=" + e.password;
+        std::string conn =
+            yes ? "Driver={" + mssDriver + "};Server=" + server + ";trusted_connection=yes"
+                : "Driver={" + mssDriver + "};Uid=" + e.login + ";Server=" + server + ";Pwd=" + e.password;
         return WithDatabase(conn, e.database);
     }
     if (type == "ORA") {
         std::string upper = UpperCase(oraDriver);
         std::string conn;
         if (upper.find("IN XE") != std::string::npos) {
-            conn = "Driver={" + oraDriver + "};Uid=" + e.login + ";Dbq=" + e.host + ":" + e.port + ";Pwd=" + e.password;
+            conn = "Driver={" + oraDriver + "};Uid=" + e.login + ";Dbq=" + e.host + ":" + e.port +
+                   ";Pwd=" + e.password;
         } else if (upper.find("HOME") != std::string::npos) {
             conn = "Driver={" + oraDriver + "};Uid=" + e.login + ";Dbq=" + e.server + ";Pwd=" + e.password;
         } else {
-            conn = "Driver={" + oraDriver + "};Uid=" + e.login + ";Server=" + e.server + ";Pwd=" + e.password;
+            conn =
+                "Driver={" + oraDriver + "};Uid=" + e.login + ";Server=" + e.server + ";Pwd=" + e.password;
         }
         return yes ? conn + " as sysdba" : conn;
     }
     std::string conn = UpperCase(aseDriver).substr(0, 8) == "ADAPTIVE"
-                           ? "Driver={" + aseDriver + "};Server=" + e.host + ";Port=" + e.port + ";Uid=" + e.login +
-                                 ";Pwd=" + e.password
-                           : "Driver={" + aseDriver + "};Uid=" + e.login + ";Pwd=" + e.password + ";NA=" + e.host +
-                                 "," + e.port;
+                           ? "Driver={" + aseDriver + "};Server=" + e.host + ";Port=" + e.port +
+                                 ";Uid=" + e.login + ";Pwd=" + e.password
+                           : "Driver={" + aseDriver + "};Uid=" + e.login + ";Pwd=" + e.password +
+                                 ";NA=" + e.host + "," + e.port;
     return type == "SYB" ? WithDatabase(conn, e.database) : conn;
 }
 
@@ -115,12 +120,13 @@ ScriptRunResult OdbcScriptRunner::Run(const std::vector<std::string>& statementL
             result.status = 1;
             for (const Diagnostic& d : connection_.diagnostics()) {
                 result.errorText = StripDriverPrefix(d.message);
-                result.messages.push_back(MaskSecrets("Error2 :" + result.errorText + result.executedText + "," +
-                                                      connectionString));
+                result.messages.push_back(MaskSecrets("Error2 :" + result.errorText + result.executedText +
+                                                      "," + connectionString));
             }
             if (result.messages.empty()) {
                 result.errorText = status.message();
-                result.messages.push_back(MaskSecrets("Error2 :" + status.message() + "," + connectionString));
+                result.messages.push_back(
+                    MaskSecrets("Error2 :" + status.message() + "," + connectionString));
             }
             ++runCounter_;
             if (!keep_) connection_.Disconnect();
@@ -137,8 +143,8 @@ ScriptRunResult OdbcScriptRunner::Run(const std::vector<std::string>& statementL
     } else if (!run.status && !run.cancelled) {
         result.status = 1;
         result.errorText = StripDriverPrefix(run.status.message());
-        result.messages.push_back(MaskSecrets("Error:1> " + result.errorText + result.executedText + "," +
-                                              connectionString));
+        result.messages.push_back(
+            MaskSecrets("Error:1> " + result.errorText + result.executedText + "," + connectionString));
     }
     ++runCounter_;
     if (!keep_) connection_.Disconnect();

@@ -34,8 +34,8 @@ std::string OtherServerConnectionString(const OtherServerEntry& entry, const std
 std::string ScriptRunText(const std::vector<std::string>& statementLines);
 
 struct ScriptRunResult {
-    int status = 0;  // 0 success, 1 error
-    std::string errorText;      // the last driver message after its last "]"
+    int status = 0;         // 0 success, 1 error
+    std::string errorText;  // the last driver message after its last "]"
     std::string executedText;
     std::vector<std::string> lines;
     // What the window shows in message boxes ("Error2 :" ... on connect, "Error:1> " ... on execute;
@@ -45,7 +45,7 @@ struct ScriptRunResult {
 };
 
 class OdbcScriptRunner {
-public:
+  public:
     enum class Choice { Own = 0, OwnWithNames = 1, Other = 9 };
 
     // Connection kept between runs, as the schema window keeps it: a run with choice 9 opens a new
@@ -59,7 +59,7 @@ public:
     void Release();
     int runCounter() const { return runCounter_; }
 
-private:
+  private:
     bool keep_;
     int runCounter_ = 0;
     OdbcConnection connection_;

@@ -44,8 +44,10 @@ std::optional<SqlWindowSettings> FindSettings(const std::vector<std::string>& li
 std::string FormatSettingsLine(const SqlWindowSettings& settings) {
     std::string line;
     for (int i = 0; i < SqlWindowSettings::kItems; ++i) {
-        if (i == 0 || i == 4) line += "\"" + settings.items[i] + "\"";
-        else line += settings.items[i];
+        if (i == 0 || i == 4)
+            line += "\"" + settings.items[i] + "\"";
+        else
+            line += settings.items[i];
         line += ",";
     }
     return line;
@@ -69,11 +71,11 @@ std::vector<std::string> StoreSettings(std::vector<std::string> lines, const std
 namespace {
 
 const char* const kItemNames[SqlWindowSettings::kItems] = {
-    "editor font",      "editor font size", "editor colour", "editor background colour",
-    "result font",      "result font size", "result colour", "result background colour",
-    "include #sr",      "include SQL text", "include server info", "include column heading",
-    "set item 1",       "set item 2",       "set item 3",    "row count",
-    "native client",    "column separator", "syntax highlighting"};
+    "editor font",   "editor font size", "editor colour",       "editor background colour",
+    "result font",   "result font size", "result colour",       "result background colour",
+    "include #sr",   "include SQL text", "include server info", "include column heading",
+    "set item 1",    "set item 2",       "set item 3",          "row count",
+    "native client", "column separator", "syntax highlighting"};
 
 // Reads a whole number; an item that is not one is reported once and skipped.
 std::optional<int> WholeNumber(const std::string& text, int item, std::vector<std::string>& warnings) {

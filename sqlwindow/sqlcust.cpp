@@ -31,16 +31,21 @@ const char* const kFunctionLines[] = {
     "++FUNCTIONSYB125",
     "avg,count,max,min,sum,convert,inttohex,hextoint",
     "year,quarter,month,week,day,dayofyear,weekday,hour,minute,second,millisecond ",
-    "ascii,char,charindex,char_length,difference,lower,ltrim,patindex,replicate,reverse,right,rtrim,soundex,"
+    "ascii,char,charindex,char_length,difference,lower,ltrim,patindex,replicate,reverse,right,rtrim,"
+    "soundex,"
     "space,str,stuff,substring,to_unichar,uhighsurr,ulowsurr,upper,uscalar",
-    "col_length,col_name,curunreservedpgs,data_pgs,datalength,db_id,db_name,host_id,host_name,index_col,isnull",
-    "lct_admin,mut_excl_roles,object_id,object_name,proc_role,ptn_data_pgs,reserved_pgs,role_contain,role_id,"
-    "role_name,rowcnt,show_role,suser_id,suser_name,tsequal,used_pgs,user,user_id,user_name,valid_name,valid_user",
+    "col_length,col_name,curunreservedpgs,data_pgs,datalength,db_id,db_name,host_id,host_name,index_col,"
+    "isnull",
+    "lct_admin,mut_excl_roles,object_id,object_name,proc_role,ptn_data_pgs,reserved_pgs,role_contain,role_"
+    "id,"
+    "role_name,rowcnt,show_role,suser_id,suser_name,tsequal,used_pgs,user,user_id,user_name,valid_name,"
+    "valid_user",
     "textptr,textvalid"};
 
 }  // namespace
 
-TFSqlCust::TFSqlCust(const std::string& windowKey, QWidget* parent) : ModuleWindow("SqlCust", windowKey, parent) {
+TFSqlCust::TFSqlCust(const std::string& windowKey, QWidget* parent)
+    : ModuleWindow("SqlCust", windowKey, parent) {
     FSqlCust = this;
     BuildForm();
 }
@@ -88,7 +93,8 @@ void TFSqlCust::BuildForm() {
     CBoxInclSql = new QCheckBox("Include SQL Text ", save);
     CBoxServerInfo = new QCheckBox("Include Server/Instance Info", save);
     CBoxColHead = new QCheckBox("Include Column Heading ", save);
-    for (QCheckBox* box : {CBoxInclSr, CBoxInclSql, CBoxServerInfo, CBoxColHead}) saveLayout->addWidget(box);
+    for (QCheckBox* box : {CBoxInclSr, CBoxInclSql, CBoxServerInfo, CBoxColHead})
+        saveLayout->addWidget(box);
     CBoxColHead->setChecked(true);
     column->addWidget(save);
     GBSybSet = new QGroupBox("Set", options);
@@ -175,7 +181,8 @@ void TFSqlCust::showEvent(QShowEvent* event) {
 
 void TFSqlCust::FormShow() {
     type_ = FData ? UpperCase(FData->ServerTypeSlot.substr(0, 3)) : std::string();
-    for (QLineEdit* e : {EEFont, EEFontSize, EEFontColor, EEBgColor, ERFont, ERFontSize, ERFontColor, ERBgColor})
+    for (QLineEdit* e :
+         {EEFont, EEFontSize, EEFontColor, EEBgColor, ERFont, ERFontSize, ERFontColor, ERBgColor})
         e->clear();
     LBFunctions->clear();
     LBCommands->clear();
@@ -191,7 +198,8 @@ void TFSqlCust::FormShow() {
     std::optional<SqlWindowSettings> found = FindSettings(lines, type_);
     if (!found) return;
     const auto& it = found->items;
-    QLineEdit* edits[] = {EEFont, EEFontSize, EEFontColor, EEBgColor, ERFont, ERFontSize, ERFontColor, ERBgColor};
+    QLineEdit* edits[] = {EEFont, EEFontSize, EEFontColor, EEBgColor,
+                          ERFont, ERFontSize, ERFontColor, ERBgColor};
     for (int i = 0; i < 8; ++i) edits[i]->setText(Q(it[static_cast<size_t>(i)]));
     CBoxNClient->setChecked(Trim(it[16]) == "Y");
     CBoxNClientClick();
@@ -215,8 +223,8 @@ void TFSqlCust::FormShow() {
 SqlWindowSettings TFSqlCust::Collect() const {
     SqlWindowSettings s;
     auto& it = s.items;
-    const QLineEdit* edits[] = {EEFont, EEFontSize, EEFontColor, EEBgColor, ERFont, ERFontSize, ERFontColor,
-                                ERBgColor};
+    const QLineEdit* edits[] = {EEFont, EEFontSize, EEFontColor, EEBgColor,
+                                ERFont, ERFontSize, ERFontColor, ERBgColor};
     for (int i = 0; i < 8; ++i) it[static_cast<size_t>(i)] = S(edits[i]);
     it[8] = Flag(CBoxInclSr);
     it[9] = Flag(CBoxInclSql);
@@ -225,7 +233,9 @@ SqlWindowSettings TFSqlCust::Collect() const {
     const QCheckBox* syb[] = {CBoxShowPlan, CBoxStatIO, CBoxNoExec};
     const QCheckBox* ms[] = {CBoxMSText, CBoxMSAll, CBoxMStatIO};
     for (int i = 0; i < 3; ++i) {
-        it[static_cast<size_t>(12 + i)] = type_ == "SYB" ? Flag(syb[i]) : type_ == "SQL" ? Flag(ms[i]) : "F";
+        it[static_cast<size_t>(12 + i)] = type_ == "SYB"   ? Flag(syb[i])
+                                          : type_ == "SQL" ? Flag(ms[i])
+                                                           : "F";
     }
     it[15] = RBAll->isChecked() ? "0" : S(ESetRows);
     it[16] = CBoxNClient->isChecked() ? "Y" : "N";
@@ -257,7 +267,8 @@ void TFSqlCust::SBOKClick() {
     }
     lines = StoreSettings(lines, type_, settings);
     std::string dir = FData ? FData->InstallDirSlot : std::string();
-    std::string changed = dir.empty() ? std::string(kSettingsChangedFile) : dir + "/" + kSettingsChangedFile;
+    std::string changed =
+        dir.empty() ? std::string(kSettingsChangedFile) : dir + "/" + kSettingsChangedFile;
     Status status = WriteTextLines(SettingsPath(), lines);
     if (status) status = WriteTextLines(changed, lines);
     if (!status) {

@@ -22,7 +22,7 @@ class QTabWidget;
 
 class TFSqlCust : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFSqlCust(const std::string& windowKey, QWidget* parent = nullptr);
 
     QTabWidget* Pages = nullptr;
@@ -30,7 +30,8 @@ public:
     QLineEdit *ERFont = nullptr, *ERFontSize = nullptr, *ERFontColor = nullptr, *ERBgColor = nullptr;
     QPushButton *SBEFont = nullptr, *DBEColor = nullptr, *SBEBgColor = nullptr;
     QPushButton *SBRFont = nullptr, *SBRFontColor = nullptr, *SBRBgColor = nullptr;
-    QCheckBox *CBoxInclSr = nullptr, *CBoxInclSql = nullptr, *CBoxServerInfo = nullptr, *CBoxColHead = nullptr;
+    QCheckBox *CBoxInclSr = nullptr, *CBoxInclSql = nullptr, *CBoxServerInfo = nullptr,
+              *CBoxColHead = nullptr;
     QGroupBox *GBSybSet = nullptr, *GBMsSet = nullptr;
     QCheckBox *CBoxShowPlan = nullptr, *CBoxStatIO = nullptr, *CBoxNoExec = nullptr;
     QCheckBox *CBoxMSText = nullptr, *CBoxMSAll = nullptr, *CBoxMStatIO = nullptr;
@@ -59,10 +60,10 @@ public:
     // The entry as the controls hold it now.
     SqlWindowSettings Collect() const;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void BuildForm();
     std::string SettingsPath() const;
     std::string type_;

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -18,9 +20,8 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QToolButton>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "common/text/secrets.h"
@@ -41,9 +42,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The listed words of the editor's colouring and their colours (red, green, blue).
 QColor WordColor(const QString& upper, const QColor& fallback) {
-    static const QStringList red = {"BEGIN", "COMMIT", "END",      "IF",       "ELSE",        "WHILE",
-                                    "DROP",  "TRUNCATE", "CREATE", "CASE",     "DATABASE",    "TRAN",
-                                    "TRANSACTION"};
+    static const QStringList red = {"BEGIN",    "COMMIT", "END",  "IF",       "ELSE", "WHILE",      "DROP",
+                                    "TRUNCATE", "CREATE", "CASE", "DATABASE", "TRAN", "TRANSACTION"};
     static const QStringList olive = {"INDEX", "PROCEDURE", "TABLE", "VIEW", "USE"};
     static const QStringList green = {"INSERT", "SELECT", "UPDATE", "DELETE", "REFERENCES"};
     if (red.contains(upper)) return QColor(255, 0, 0);
@@ -56,27 +56,30 @@ QColor WordColor(const QString& upper, const QColor& fallback) {
 // Colours the listed keywords, comments ("--" to the end of the line, "/* ... */" across lines)
 // while the window's highlighting setting is on.
 class SqlHighlighter : public QSyntaxHighlighter {
-public:
+  public:
     SqlHighlighter(QTextDocument* document, const bool* enabled)
         : QSyntaxHighlighter(document), enabled_(enabled) {
         static const char* const kWords[] = {
-            "select", "insert", "update", "delete", "and", "where", "into", "from", "in", "or", "not", "max",
-            "min", "commit", "sum", "between", "distinct", "order by", "group by", "compute", "drop", "set",
-            "alter", "load", "dump", "grant", "revoke", "kill", "avg", "begin", "end", "create", "exec", "if",
-            "else", "table", "proc", "procedure", "view", "function", "truncate", "index", "datepart",
-            "month", "day", "year", "primary", "foreign", "unique", "constraint", "count", "int", "char",
-            "varchar", "money", "float", "identity", "convert", "substr", "substring", "datetime",
-            "numeric", "while", "declare", "print", "object_id", "object_name", "user_id", "user_name",
-            "suser_name", "db_id", "db_name", "nocount", "rowcount", "on", "off", "trim", "rtrim",
-            "ltrim", "ceil", "floor", "use", "references", "database", "transaction", "tran", "case",
-            "when", "then", "isnull", "nvl"};
+            "select",      "insert",  "update",    "delete",      "and",      "where",      "into",
+            "from",        "in",      "or",        "not",         "max",      "min",        "commit",
+            "sum",         "between", "distinct",  "order by",    "group by", "compute",    "drop",
+            "set",         "alter",   "load",      "dump",        "grant",    "revoke",     "kill",
+            "avg",         "begin",   "end",       "create",      "exec",     "if",         "else",
+            "table",       "proc",    "procedure", "view",        "function", "truncate",   "index",
+            "datepart",    "month",   "day",       "year",        "primary",  "foreign",    "unique",
+            "constraint",  "count",   "int",       "char",        "varchar",  "money",      "float",
+            "identity",    "convert", "substr",    "substring",   "datetime", "numeric",    "while",
+            "declare",     "print",   "object_id", "object_name", "user_id",  "user_name",  "suser_name",
+            "db_id",       "db_name", "nocount",   "rowcount",    "on",       "off",        "trim",
+            "rtrim",       "ltrim",   "ceil",      "floor",       "use",      "references", "database",
+            "transaction", "tran",    "case",      "when",        "then",     "isnull",     "nvl"};
         QStringList alternatives;
         for (const char* w : kWords) alternatives << QRegularExpression::escape(w).replace("\\ ", "\\s+");
         words_.setPattern("\\b(" + alternatives.join("|") + ")\\b|\\bsp_\\w*|>=|<=|!=|<>|[<>=]");
         words_.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
     }
 
-protected:
+  protected:
     void highlightBlock(const QString& text) override {
         setCurrentBlockState(0);
         if (!*enabled_) return;
@@ -121,7 +124,7 @@ protected:
         if (line >= 0) setFormat(line, text.size() - line, comment);
     }
 
-private:
+  private:
     const bool* enabled_;
     QRegularExpression words_;
 };
@@ -138,9 +141,12 @@ QColor FormColor(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (
 std::string ClientProgram(ClientKind kind) {
     if (!FData) return {};
     switch (kind) {
-        case ClientKind::SqlServer: return FData->OsqlSlot;
-        case ClientKind::Oracle: return FData->SqlPlusSlot;
-        default: return FData->IsqlSlot;
+        case ClientKind::SqlServer:
+            return FData->OsqlSlot;
+        case ClientKind::Oracle:
+            return FData->SqlPlusSlot;
+        default:
+            return FData->IsqlSlot;
     }
 }
 
@@ -199,7 +205,8 @@ void TFSqlRun::BuildForm() {
     CBoxNative = new QCheckBox("Use Native Client", Panel1);
     EAutoRun->hide();
     LAutoRun->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{CBoxAutoRun, EAutoRun, LAutoRun, CBoxMulti, CBoxNative})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CBoxAutoRun, EAutoRun, LAutoRun, CBoxMulti, CBoxNative})
         bar->addWidget(w);
     bar->addStretch();
     top->addWidget(Panel1);
@@ -312,15 +319,16 @@ void TFSqlRun::BuildForm() {
         SG1->MouseToCell(x, y, col, row);
         return row;
     };
-    connect(SG1, &StringGridView::MouseDown, this, Guarded([this, cellAt](Qt::MouseButton, Qt::KeyboardModifiers,
-                                                                          int x, int y) {
+    connect(SG1, &StringGridView::MouseDown, this,
+            Guarded([this, cellAt](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
                 GridHeaderMouseDown(SG1->Grid(), cellAt(x, y));
             }));
-    connect(SG1, &StringGridView::MouseMove, this, Guarded([this, cellAt](Qt::KeyboardModifiers, int x, int y) {
+    connect(SG1, &StringGridView::MouseMove, this,
+            Guarded([this, cellAt](Qt::KeyboardModifiers, int x, int y) {
                 GridHeaderMouseMove(SG1->Grid(), cellAt(x, y));
             }));
-    connect(SG1, &StringGridView::MouseUp, this, Guarded([this, cellAt](Qt::MouseButton, Qt::KeyboardModifiers,
-                                                                        int x, int y) {
+    connect(SG1, &StringGridView::MouseUp, this,
+            Guarded([this, cellAt](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
                 GridHeaderMouseUp(SG1->Grid(), cellAt(x, y));
             }));
     // Title rows of later result sets are painted like the title row.
@@ -442,9 +450,8 @@ void TFSqlRun::Run(bool fromTimer) {
     // of a window in the background keeps the copy it has.
     if (!fromTimer) ReloadSession();
     std::string confirm = fromTimer ? Session().ConfirmAction : (FData ? FData->EConfirm : std::string());
-    if (confirm == "Y" &&
-        AppDialogs().MessageBox("Are you sure execute query ?", "Confirm Action Warning", dlg::kYesNo,
-                                MsgDlgType::Warning) != DialogButton::Yes) {
+    if (confirm == "Y" && AppDialogs().MessageBox("Are you sure execute query ?", "Confirm Action Warning",
+                                                  dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
         return;
     }
     SwitchRunState("E");
@@ -487,14 +494,17 @@ void TFSqlRun::Run(bool fromTimer) {
     }
     StatusPanels[3]->setText(Q("Duration: " + DurationText(0)));
     runInProgress_ = true;
-    if (native || type == "REP") StartClientRun(statements);
-    else StartOdbcRun(statements);
+    if (native || type == "REP")
+        StartClientRun(statements);
+    else
+        StartOdbcRun(statements);
 }
 
 void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     Timer11->start();
     lastReportedRow_ = 0;
-    std::string connStr = SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
+    std::string connStr =
+        SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
     int timeout = FData ? FData->LoginTimeout : 30;
     odbcRun_ = std::make_unique<OdbcGridRun>();
     drainPosted_ = false;
@@ -502,7 +512,11 @@ void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     odbcRun_->Start(connStr, timeout, OdbcBatchText(statements), [this, self] {
         if (drainPosted_.exchange(true)) return;
         QMetaObject::invokeMethod(
-            this, [self] { if (self) RunGuarded([&] { self->DrainOdbc(); }); }, Qt::QueuedConnection);
+            this,
+            [self] {
+                if (self) RunGuarded([&] { self->DrainOdbc(); });
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -511,10 +525,17 @@ void TFSqlRun::DrainOdbc() {
     if (!odbcRun_) return;
     bool finished = odbcRun_->finished();
     StringGrid& grid = SG1->Grid();
-    for (GridRowBatch& batch : odbcRun_->TakeBatches()) batch.ApplyTo(grid);
-    int rows = grid.RowCount();
-    if (rows / 1001 != lastReportedRow_ / 1001) StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(rows)));
-    lastReportedRow_ = rows;
+    int placed = lastReportedRow_;
+    for (GridRowBatch& batch : odbcRun_->TakeBatches()) {
+        batch.ApplyTo(grid);
+        if (!batch.empty())
+            placed = std::max(placed, *std::max_element(batch.rows.begin(), batch.rows.end()) + 1);
+    }
+    // The count shows at every 1001st row, as the grid grows by a thousand.
+    if (placed / 1001 != lastReportedRow_ / 1001) {
+        StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(placed / 1001 * 1001)));
+    }
+    lastReportedRow_ = placed;
     if (finished) EndOdbcRun();
 }
 
@@ -649,8 +670,8 @@ void TFSqlRun::FinishResultGrid(int rowCount) {
 void TFSqlRun::SBCancelClick() {
     cancelState_ = 0;
     if (runInProgress_) {
-        if (AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning", dlg::kYesNo, MsgDlgType::Warning) ==
-            DialogButton::No) {
+        if (AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning", dlg::kYesNo,
+                                    MsgDlgType::Warning) == DialogButton::No) {
             return;
         }
         cancelState_ = 1;
@@ -675,9 +696,9 @@ void TFSqlRun::SaveRunToHistory() {
     if (runFailed_ == 1) return;
     std::string file = HistoryFileName(Session().TypeCode);
     if (file.empty()) return;
-    std::string separator = HistorySeparatorLine(Session().TypeCode, Session().Server, Session().Database,
-                                                 Session().Login, StatusText(1), StatusText(3),
-                                                 DateTimeToStr(Now()));
+    std::string separator =
+        HistorySeparatorLine(Session().TypeCode, Session().Server, Session().Database, Session().Login,
+                             StatusText(1), StatusText(3), DateTimeToStr(Now()));
     bool added = false;
     std::vector<std::string> entries;
     Status status = AppendHistoryEntry(InstallPath(file), runText_, separator, entries, added);
@@ -752,8 +773,8 @@ void TFSqlRun::SBClearHistClick() {
     bool dayFirst = FData && FData->DateOrderSlot == "d";
     SetShortDateFormat(ShortDateFormatFor(dayFirst ? "d" : "m"));
     std::string suffix = HistoryArchiveSuffix(DateToStr(Now()), dayFirst);
-    if (AppDialogs().MessageBox("Are you sure, Remove Histroy ?", "Warning", dlg::kYesNo, MsgDlgType::Warning) !=
-        DialogButton::Yes) {
+    if (AppDialogs().MessageBox("Are you sure, Remove Histroy ?", "Warning", dlg::kYesNo,
+                                MsgDlgType::Warning) != DialogButton::Yes) {
         return;
     }
     std::string file = HistoryFileName(Session().TypeCode);
@@ -813,8 +834,9 @@ void TFSqlRun::SG1DblClick() {
 void TFSqlRun::SG1KeyPress(const QString& text) {
     if (text.isEmpty() || !text[0].isPrint()) return;
     char key = text.toStdString()[0];
-    SearchGridByKey(SG1->Grid(), searchCol_, searchPosition_, key, visibleRows_,
-                    [this] { SG1->SetTopRow(0); }, [this] { SG1->SetTopRow(SG1->TopRow() + 1); });
+    SearchGridByKey(
+        SG1->Grid(), searchCol_, searchPosition_, key, visibleRows_, [this] { SG1->SetTopRow(0); },
+        [this] { SG1->SetTopRow(SG1->TopRow() + 1); });
 }
 
 void TFSqlRun::SG1SelectCell(int col, int row, bool&) {
@@ -830,8 +852,10 @@ void TFSqlRun::SG1Click() { selectAll_ = false; }
 void TFSqlRun::SelectAll1Click() {
     StringGrid& grid = SG1->Grid();
     selectAll_ = !selectAll_;
-    if (selectAll_) SG1->SetSelection({1, 1, grid.ColCount() - 1, grid.RowCount() - 1});
-    else SG1->SetSelection({1, 1, 1, 1});
+    if (selectAll_)
+        SG1->SetSelection({1, 1, grid.ColCount() - 1, grid.RowCount() - 1});
+    else
+        SG1->SetSelection({1, 1, 1, 1});
 }
 
 void TFSqlRun::SelectCurCell1Click() {
@@ -849,8 +873,8 @@ void TFSqlRun::Timer11Timer() {
         // The request is consumed even when its file cannot be read, so it fails once, not every tick.
         DeleteFileIfExists(InstallPath("childinsert9"));
         std::vector<std::string> insert;
-        Status status = lines.empty() ? Status::Error("childinsert9 names no file")
-                                      : ReadTextLines(lines[0], insert);
+        Status status =
+            lines.empty() ? Status::Error("childinsert9 names no file") : ReadTextLines(lines[0], insert);
         if (!status) {
             ShowWarning(status.message());
         } else {

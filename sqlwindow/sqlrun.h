@@ -35,7 +35,7 @@ class QSyntaxHighlighter;
 
 class TFSqlRun : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFSqlRun(const std::string& windowKey, QWidget* parent = nullptr);
     ~TFSqlRun() override;
 
@@ -102,12 +102,12 @@ public:
     // Run as the auto-run timer does: on the window's own session copy.
     void AutoRun();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void BuildForm();
     void Run(bool fromTimer);
     void StartOdbcRun(const std::vector<std::string>& statements);

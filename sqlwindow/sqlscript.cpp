@@ -71,7 +71,8 @@ bool PlainIdentifier(const std::string& name) {
 
 std::string QuoteIdentifier(const std::string& typeCode, const std::string& name) {
     if (PlainIdentifier(name)) return name;
-    if (UpperCase(typeCode.substr(0, 3)) == "ORA") return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
+    if (UpperCase(typeCode.substr(0, 3)) == "ORA")
+        return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
     return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
 }
 
@@ -97,7 +98,9 @@ std::string RowLimitCommand(const std::string& typeCode, const std::string& limi
 
 std::vector<std::string> SetCommands(const std::string& typeCode, const std::string& item12,
                                      const std::string& item13, const std::string& item14) {
-    auto onOff = [](const std::string& item) { return item == "T" ? std::string(" on") : std::string(" off"); };
+    auto onOff = [](const std::string& item) {
+        return item == "T" ? std::string(" on") : std::string(" off");
+    };
     std::string type = UpperCase(typeCode.substr(0, 3));
     if (type == "SYB") {
         return {"set showplan" + onOff(item12), "set statistics io" + onOff(item13),
@@ -126,5 +129,6 @@ std::vector<std::string> NativeRunScript(const std::vector<std::string>& stateme
                                          const std::string& database, const std::string& rowLimit) {
     std::string type = kind == ClientKind::SqlServer ? "SQL" : "SYB";
     std::string quoted = database.empty() ? database : QuoteIdentifier(type, database);
-    return FrameClientScript(statements, NativeScriptFraming(kind, outputFile, separator, quoted, rowLimit));
+    return FrameClientScript(statements,
+                             NativeScriptFraming(kind, outputFile, separator, quoted, rowLimit));
 }

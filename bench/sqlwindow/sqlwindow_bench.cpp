@@ -21,7 +21,8 @@ namespace {
 long long gRows = 1000000;
 const char* const kQuery = "select * from bench8";
 // psqlodbc reads the whole result before the first row unless it fetches through a cursor.
-const char* const kStreaming = getenv("BENCH_EXTRA") ? getenv("BENCH_EXTRA") : "UseDeclareFetch=1;Fetch=10000;";
+const char* const kStreaming =
+    getenv("BENCH_EXTRA") ? getenv("BENCH_EXTRA") : "UseDeclareFetch=1;Fetch=10000;";
 
 pgserver::PgServer* Server(benchmark::State& state) {
     static bool loaded = false;
@@ -37,7 +38,8 @@ pgserver::PgServer* Server(benchmark::State& state) {
             "drop table if exists bench8; create table bench8 as select g as id, g * 7 as qty, "
             "'customer ' || g as name, g::float8 / 3 as ratio, date '2026-01-01' + (g % 365) as day, "
             "md5(g::text) as hash, (g % 100)::int as bucket, 'Y'::char(1) as flag "
-            "from generate_series(1, " + std::to_string(gRows) + ") g";
+            "from generate_series(1, " +
+            std::to_string(gRows) + ") g";
         Status status = server->Psql(sql);
         if (status) status = server->Psql("vacuum analyze bench8");
         if (!status) {
@@ -64,7 +66,8 @@ void BM_VelmoraGrid(benchmark::State& state) {
             bool done = run.finished();
             for (GridRowBatch& batch : run.TakeBatches()) {
                 batch.ApplyTo(grid);
-                if (firstRows < 0 && grid.RowCount() > 1) firstRows = Seconds(std::chrono::steady_clock::now() - start);
+                if (firstRows < 0 && grid.RowCount() > 1)
+                    firstRows = Seconds(std::chrono::steady_clock::now() - start);
             }
             if (done && run.TakeBatches().empty()) break;
         }
@@ -75,12 +78,14 @@ void BM_VelmoraGrid(benchmark::State& state) {
         long long cells = static_cast<long long>(grid.RowCount()) * grid.ColCount();
         long long text = 0;
         for (int r = 0; r < summary.nextRow; ++r) {
-            for (int c = 0; c < grid.ColCount(); ++c) text += static_cast<long long>(grid.CellView(c, r).size());
+            for (int c = 0; c < grid.ColCount(); ++c)
+                text += static_cast<long long>(grid.CellView(c, r).size());
         }
         state.counters["rows_per_s"] = static_cast<double>(summary.rowsFetched) / elapsed;
         state.counters["first_rows_ms"] = firstRows * 1000.0;
         state.counters["bytes_per_cell"] =
-            static_cast<double>(static_cast<long long>(grid.MemoryBytes()) - text) / static_cast<double>(cells);
+            static_cast<double>(static_cast<long long>(grid.MemoryBytes()) - text) /
+            static_cast<double>(cells);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -89,7 +94,7 @@ void BM_VelmoraGrid(benchmark::State& state) {
 
 // The shared runner alone, rows counted and dropped: what the fetch costs before the grid.
 class CountingSink : public OdbcSink {
-public:
+  public:
     long long rows = 0;
     void BeginResultSet(const std::vector<ColumnInfo>&) override {}
     bool Row(const OdbcRow&) override {
@@ -142,8 +147,8 @@ void BM_Psql(benchmark::State& state) {
     if (!server) return;
     ProcessSpec spec;
     spec.program = server->PsqlPath();
-    spec.args = {"-X", "-At", "-h", "127.0.0.1", "-p", std::to_string(server->port()), "-U", "velmora",
-                 "-d", "postgres", "-c", kQuery};
+    spec.args = {"-X", "-At",     "-h", "127.0.0.1", "-p", std::to_string(server->port()),
+                 "-U", "velmora", "-d", "postgres",  "-c", kQuery};
     RunTool(state, spec);
 }
 

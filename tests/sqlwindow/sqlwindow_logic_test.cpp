@@ -63,10 +63,11 @@ TEST(Dialect, SetCommandsAndNativeScripts) {
               (Lines{"set showplan_text off", "set showplan_all on", "set statistics IO off"}));
     Lines statements = PrependSetCommands({"select 1"}, SetCommands("SYB", "F", "F", "F"));
     EXPECT_EQ(NativeRunScript(statements, ClientKind::Sybase, "SQL19.out", "^", "pubs2", ""),
-              (Lines{"use pubs2", "go", "set showplan off", "go", "set statistics io off", "go", "set noexec off",
-                     "go", "select 1", "go"}));
-    EXPECT_EQ(NativeRunScript({"select 1", "GO"}, ClientKind::SqlServer, "o", "^", "db", "set rowcount 100"),
-              (Lines{"use db", "go", "set rowcount 100", "go", "select 1", "GO"}));
+              (Lines{"use pubs2", "go", "set showplan off", "go", "set statistics io off", "go",
+                     "set noexec off", "go", "select 1", "go"}));
+    EXPECT_EQ(
+        NativeRunScript({"select 1", "GO"}, ClientKind::SqlServer, "o", "^", "db", "set rowcount 100"),
+        (Lines{"use db", "go", "set rowcount 100", "go", "select 1", "GO"}));
     Lines ora = NativeRunScript({"select 1 from dual;"}, ClientKind::Oracle, "SQL19.out", "^", "", "");
     EXPECT_EQ(ora.front(), "spool SQL19.out");
     EXPECT_EQ(ora.back(), "exit");
@@ -91,7 +92,8 @@ TEST(Settings, RoundTripAndApply) {
     AppliedSettings a = ApplySettings("SYB125", *FindSettings(file, "SYB"));
     EXPECT_EQ(a.editorFont, "Courier New");
     EXPECT_EQ(a.editorFontSize, 12);
-    EXPECT_EQ(a.setOptions, (Lines{"F", "F", "F", "T", "set showplan on", "set statistics io off", "set noexec on"}));
+    EXPECT_EQ(a.setOptions,
+              (Lines{"F", "F", "F", "T", "set showplan on", "set statistics io off", "set noexec on"}));
     EXPECT_EQ(a.rowCountCommand, "set rowcount 500");
     EXPECT_TRUE(a.native);
     EXPECT_EQ(a.separator, "~");
@@ -167,8 +169,8 @@ TEST(ClientReader, AseOutputWithTildeSeparator) {
 TEST(ClientReader, WrappedRowAndSecondResultSet) {
     StringGrid grid(2, 2);
     ClientGridReader reader(ClientKind::Sybase, "~");
-    reader.Consume({"~h1 ~h2 ~h3 ~h4 ~", "~-- ~-- ~-- ~-- ~", "~a ~b ", "c ~d ~", "(1 row affected)", "~x ~",
-                    "~-- ~", "~v ~", "(1 row affected)"},
+    reader.Consume({"~h1 ~h2 ~h3 ~h4 ~", "~-- ~-- ~-- ~-- ~", "~a ~b ", "c ~d ~", "(1 row affected)",
+                    "~x ~", "~-- ~", "~v ~", "(1 row affected)"},
                    grid);
     reader.Finish(grid);
     EXPECT_EQ(GridRow(grid, 1), (Lines{"1", "a", "b", "c", "d"}));
@@ -180,14 +182,22 @@ TEST(ClientReader, WrappedRowAndSecondResultSet) {
 TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
     StringGrid grid(2, 2);
     ClientGridReader reader(ClientKind::SqlServer, "^");
-    Lines lines = {"a^b", "--^--", "1^2", "(1 row affected)", "x", "y", "z",
-                   "Msg 208, Level 16, State 1, Server S, Line 3", "Invalid object name 'nosuch'.",
+    Lines lines = {"a^b",
+                   "--^--",
+                   "1^2",
+                   "(1 row affected)",
+                   "x",
+                   "y",
+                   "z",
+                   "Msg 208, Level 16, State 1, Server S, Line 3",
+                   "Invalid object name 'nosuch'.",
                    "(0 rows affected)"};
     reader.Consume(lines, grid);
     EXPECT_TRUE(reader.failed());
     EXPECT_EQ(reader.countText(), "Rows Affected: 0 ");
     bool marked = false;
-    for (int r = 0; r < reader.NextRow(); ++r) marked = marked || grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+    for (int r = 0; r < reader.NextRow(); ++r)
+        marked = marked || grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
     EXPECT_TRUE(marked);
     EXPECT_EQ(ErrorLineNumber("***** Error *** Msg 208, Level 16, State 1, Server S, Line 3:"), 3);
 }

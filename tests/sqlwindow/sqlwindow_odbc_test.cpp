@@ -20,7 +20,8 @@ struct Ran {
 };
 
 // Runs a batch the way the window does and lays the grid out at the end.
-Ran RunBatch(const std::string& connStr, const std::string& sql, std::function<void(OdbcGridRun&)> during = {}) {
+Ran RunBatch(const std::string& connStr, const std::string& sql,
+             std::function<void(OdbcGridRun&)> during = {}) {
     Ran ran;
     OdbcGridRun run;
     run.Start(connStr, 10, sql);
@@ -40,9 +41,10 @@ Ran RunBatch(const std::string& connStr, const std::string& sql, std::function<v
 }
 
 class SqliteRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() / ("velmora-sqlwin-" + std::to_string(getpid()) + ".db");
+        path_ =
+            std::filesystem::temp_directory_path() / ("velmora-sqlwin-" + std::to_string(getpid()) + ".db");
         std::filesystem::remove(path_);
     }
     void TearDown() override { std::filesystem::remove(path_); }
@@ -55,7 +57,8 @@ TEST_F(SqliteRun, SeveralResultSetsCountsNullsAndLongText) {
     Ran setup = RunBatch(Conn(), "create table t (id integer, name varchar(20), r double, note text)");
     ASSERT_NE(setup.summary.resultState, 1) << setup.Cell(1, 0);
     EXPECT_EQ(setup.grid().RowCount(), 2);
-    Ran ins = RunBatch(Conn(), "insert into t values (1, 'a', 2.75, '" + longText + "'), (2, NULL, NULL, NULL)");
+    Ran ins =
+        RunBatch(Conn(), "insert into t values (1, 'a', 2.75, '" + longText + "'), (2, NULL, NULL, NULL)");
     EXPECT_EQ(ins.Cell(1, 0), "Rows Affected: 2");
     // The SQLite driver takes one statement per batch; several result sets are run against PostgreSQL.
     Ran sel = RunBatch(Conn(), "select id, name, r, note from t order by id");
@@ -72,7 +75,8 @@ TEST_F(SqliteRun, StatementErrorFailsTheRun) {
     Ran ran = RunBatch(Conn(), "select * from nosuch");
     EXPECT_EQ(ran.summary.resultState, 1);
     bool shown = false;
-    for (int r = 0; r < ran.grid().RowCount(); ++r) shown = shown || ran.Cell(1, r).find("nosuch") != std::string::npos;
+    for (int r = 0; r < ran.grid().RowCount(); ++r)
+        shown = shown || ran.Cell(1, r).find("nosuch") != std::string::npos;
     EXPECT_TRUE(shown);
 }
 
@@ -94,11 +98,12 @@ TEST(PostgresRun, ScriptOfSeveralStatements) {
     pgserver::PgServer* pg = Pg();
     if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
     std::string conn = pg->DirectConnectionString();
-    Ran ran = RunBatch(conn,
-                       "drop table if exists w1;\ncreate table w1 (id int, big bigint, name varchar(10), r float8);\n"
-                       "insert into w1 values (1, 9000000000, 'one', 2.75), (2, null, null, null);\n"
-                       "select * from w1 order by id;\nupdate w1 set name = 'x' where id = 99;\n"
-                       "select count(*) as n from w1;");
+    Ran ran = RunBatch(
+        conn,
+        "drop table if exists w1;\ncreate table w1 (id int, big bigint, name varchar(10), r float8);\n"
+        "insert into w1 values (1, 9000000000, 'one', 2.75), (2, null, null, null);\n"
+        "select * from w1 order by id;\nupdate w1 set name = 'x' where id = 99;\n"
+        "select count(*) as n from w1;");
     ASSERT_NE(ran.summary.resultState, 1) << ran.Cell(1, 0);
     int header = -1;
     for (int r = 0; r < ran.grid().RowCount(); ++r) {

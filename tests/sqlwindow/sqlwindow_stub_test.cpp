@@ -12,10 +12,11 @@
 namespace {
 
 class StubRunTest : public SqlWindowTest {
-protected:
+  protected:
     void SetUp() override {
         SqlWindowTest::SetUp();
-        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
+        stub_ =
+            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
         FData->ServerTypeSlot = "SYB125";
         FData->DatabaseSlot = "pubs2";
         FData->ConnStrSlot = stub_->ConnectionString("SERVER=syb1;UID=sa;PWD=pw");
@@ -164,16 +165,19 @@ TEST(ScriptRunner, ConnectionStringsOfAnotherServer) {
         OtherServerEntry entry;
         std::string want;
     } cases[] = {
-        {{"SQL", "srv", "sa", "pw", "h", "1433", "LY", "db"}, "Driver={MS};Server=h\\srv;trusted_connection=yes;database=db"},
+        {{"SQL", "srv", "sa", "pw", "h", "1433", "LY", "db"},
+         "Driver={MS};Server=h\\srv;trusted_connection=yes;database=db"},
         {{"SQL", "srv", "sa", "pw", "h", "1433", "NN", "ALL"}, "Driver={MS};Uid=sa;Server=srv;Pwd=pw"},
-        {{"ORA", "orcl", "scott", "t", "h", "1521", "NY", ""}, "Driver={Oracle in XE};Uid=scott;Dbq=h:1521;Pwd=t as sysdba"},
+        {{"ORA", "orcl", "scott", "t", "h", "1521", "NY", ""},
+         "Driver={Oracle in XE};Uid=scott;Dbq=h:1521;Pwd=t as sysdba"},
         {{"SYB", "syb", "sa", "pw", "h", "5000", "NN", "pubs2"},
          "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw;database=pubs2"},
         {{"REP", "rep", "sa", "pw", "h", "5000", "NN", "x"},
          "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OtherServerConnectionString(c.entry, "Adaptive Server Enterprise", "MS", "Oracle in XE"), c.want);
+        EXPECT_EQ(OtherServerConnectionString(c.entry, "Adaptive Server Enterprise", "MS", "Oracle in XE"),
+                  c.want);
     }
     EXPECT_EQ(OtherServerConnectionString({"SYB", "s", "u", "p", "h", "1", "NN", ""}, "FreeTDS", "", ""),
               "Driver={FreeTDS};Uid=u;Pwd=p;NA=h,1");
@@ -193,7 +197,8 @@ end
     std::string own = stub.ConnectionString("SERVER=own;UID=sa;PWD=pw");
     std::string other = stub.ConnectionString("SERVER=other;UID=sa;PWD=pw");
     OdbcScriptRunner runner(true);
-    ScriptRunResult r = runner.Run({"select 1", "GO", " go", "select 2"}, OdbcScriptRunner::Choice::OwnWithNames, own, 10);
+    ScriptRunResult r =
+        runner.Run({"select 1", "GO", " go", "select 2"}, OdbcScriptRunner::Choice::OwnWithNames, own, 10);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"a^b^c", "a^NULL^b", "n", "1"}));
     EXPECT_EQ(stub.Statements().back(), "select 1\n go\nselect 2\n");
@@ -235,7 +240,8 @@ end
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.errorText, "Invalid object name 'nosuch'.");
     ASSERT_EQ(failed.messages.size(), 1u);
-    EXPECT_EQ(failed.messages[0].rfind("Error:1> Invalid object name 'nosuch'.select * from nosuch", 0), 0u);
+    EXPECT_EQ(failed.messages[0].rfind("Error:1> Invalid object name 'nosuch'.select * from nosuch", 0),
+              0u);
     EXPECT_EQ(failed.messages[0].find("secret"), std::string::npos);
 }
 

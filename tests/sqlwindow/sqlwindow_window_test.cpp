@@ -10,9 +10,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +24,9 @@
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
+#include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pgserver/pgserver.h"
-#include "tests/sqlwindow/windowfixture.h"
 
 namespace {
 
@@ -128,7 +128,8 @@ TEST_F(SqlWindowTest, EmptyEditorSaysNoSqlEvenWithTextOnTheClipboard) {
 TEST_F(SqlWindowTest, SettingsReloadAndBadItemWarnsOnce) {
     FData->ServerTypeSlot = "SYB125";
     auto w = Open();
-    std::ofstream(Path("sqlcust.dat")) << "SYB\r\n\"Courier New\",x1,,,\"\",,,,F,F,F,T,T,F,T,100,Y,~,N,\r\n";
+    std::ofstream(Path("sqlcust.dat"))
+        << "SYB\r\n\"Courier New\",x1,,,\"\",,,,F,F,F,T,T,F,T,100,Y,~,N,\r\n";
     FData->SettingsChangedSlot = "2";
     w->Timer1s1Timer();
     EXPECT_EQ(FData->SettingsChangedSlot, "");
@@ -186,7 +187,8 @@ TEST_F(SqlWindowTest, HandOffFilesOfTheTwoSecondTimer) {
     EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "l1\nl2\nl3\nl4\na\nb\nc\nl5\nl6");
     EXPECT_FALSE(FileExists(Path("childinsert9")));
     EXPECT_EQ(w->StatusText(4), "report.txt");
-    std::ofstream(Path("BOL9")) << "----" << "-- \n";
+    std::ofstream(Path("BOL9")) << "----"
+                                << "-- \n";
     w->Timer11Timer();
     EXPECT_EQ(w->RichEdit1->toPlainText().toStdString().substr(0, 12), "-- l1\n-- l2\n");
     // A request naming a file that cannot be read is reported once and consumed.
@@ -211,19 +213,19 @@ TEST_F(SqlWindowTest, KeywordsAreColouredWhenHighlightingIsOn) {
         }
         return QColor(0, 0, 0);
     };
-    EXPECT_EQ(colourAt(0), QColor(0, 128, 0));    // select
-    EXPECT_EQ(colourAt(9), QColor(0, 0, 255));    // from
-    EXPECT_EQ(colourAt(16), QColor(0, 0, 255));   // where
-    EXPECT_EQ(colourAt(24), QColor(0, 0, 255));   // =
-    EXPECT_EQ(colourAt(14), QColor(0, 0, 0));     // t
-    EXPECT_EQ(colourAt(29), QColor(128, 0, 0));   // the comment
+    EXPECT_EQ(colourAt(0), QColor(0, 128, 0));   // select
+    EXPECT_EQ(colourAt(9), QColor(0, 0, 255));   // from
+    EXPECT_EQ(colourAt(16), QColor(0, 0, 255));  // where
+    EXPECT_EQ(colourAt(24), QColor(0, 0, 255));  // =
+    EXPECT_EQ(colourAt(14), QColor(0, 0, 0));    // t
+    EXPECT_EQ(colourAt(29), QColor(128, 0, 0));  // the comment
 }
 
 // The settings dialog and a SQL window meet only through sqlcust.dat and the two signals.
 TEST_F(SqlWindowTest, SettingsDialogRoundTrip) {
     FData->ServerTypeSlot = "SQL20050";
     std::ofstream(Path("sqlcust.dat")) << "ORA\r\n\"\",,,,\"\",,,,F,F,F,T,F,F,F,0,N,^,N,\r\n"
-                                        << "SQL\r\n\"Arial\",10,,,\"\",,,,T,F,F,T,F,T,F,250,Y,|,N,\r\n";
+                                       << "SQL\r\n\"Arial\",10,,,\"\",,,,T,F,F,T,F,T,F,250,Y,|,N,\r\n";
     auto window = Open();
     TFSqlCust dialog("SqlCust1");
     dialog.show();
@@ -256,7 +258,7 @@ TEST_F(SqlWindowTest, SettingsDialogRoundTrip) {
 }
 
 class NativeRunTest : public SqlWindowTest {
-protected:
+  protected:
     void SetUp() override {
         SqlWindowTest::SetUp();
         FData->ServerTypeSlot = "SYB125";
@@ -271,7 +273,8 @@ protected:
 };
 
 TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
-    clientstandin::StandinFixture fixture("[isql]\npassword secret\nresult name id:n\nrow abc | 1\nrow def | 22\n");
+    clientstandin::StandinFixture fixture(
+        "[isql]\npassword secret\nresult name id:n\nrow abc | 1\nrow def | 22\n");
     auto w = OpenNative();
     w->RichEdit1->setPlainText("select name, id from t");
     w->SBRunClick();
@@ -291,7 +294,8 @@ TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
 
 TEST_F(NativeRunTest, ErrorAfterTheFirstLinesFailsTheRun) {
     clientstandin::StandinFixture fixture(
-        "[isql]\nresult name\nrow a\nrow b\nrow c\nrow d\nrow e\nmsg 208 16 1 Invalid object name 'nosuch'.\n");
+        "[isql]\nresult name\nrow a\nrow b\nrow c\nrow d\nrow e\nmsg 208 16 1 Invalid object name "
+        "'nosuch'.\n");
     auto w = OpenNative();
     w->RichEdit1->setPlainText("select name from t\nselect * from nosuch");
     w->SBRunClick();

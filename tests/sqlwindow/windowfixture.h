@@ -14,7 +14,7 @@
 #include "sqlwindow/sqlrun.h"
 
 class SqlWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "sqlwindow_window_test";
@@ -62,4 +62,3 @@ inline int FindRow(TFSqlRun& w, int col, const std::string& text) {
     }
     return -1;
 }
-

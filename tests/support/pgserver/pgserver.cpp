@@ -62,8 +62,8 @@ Status RunStep(const ProcessSpec& spec, const std::string& what) {
     ProcessResult result = RunProcess(spec, wait);
     if (!result.status) return Status::Error(what + ": " + result.status.message());
     if (result.exitCode != 0) {
-        return Status::Error(what + " failed (exit " + std::to_string(result.exitCode) + "): " +
-                             result.stdoutText);
+        return Status::Error(what + " failed (exit " + std::to_string(result.exitCode) +
+                             "): " + result.stdoutText);
     }
     return Status::Ok();
 }
@@ -111,22 +111,23 @@ Status PgServer::Start() {
     port_ = FreeLoopbackPort();
     if (port_ == 0) return Status::Error("no free loopback port");
 
-    Status status = RunStep(ServerCommand(bin + "/initdb", {"-D", dir_ + "/data", "-U", kLogin,
-                                                            "--auth=trust", "-E", "UTF8", "--no-sync",
-                                                            "--no-instructions"}),
-                            "initdb");
+    Status status =
+        RunStep(ServerCommand(bin + "/initdb", {"-D", dir_ + "/data", "-U", kLogin, "--auth=trust", "-E",
+                                                "UTF8", "--no-sync", "--no-instructions"}),
+                "initdb");
     if (!status) return status;
     std::string options = "-p " + std::to_string(port_) + " -k " + dir_ +
                           " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off";
-    status = RunStep(ServerCommand(bin + "/pg_ctl", {"-D", dir_ + "/data", "-l", dir_ + "/server.log",
-                                                     "-w", "-t", "60", "-o", options, "start"}),
+    status = RunStep(ServerCommand(bin + "/pg_ctl", {"-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w",
+                                                     "-t", "60", "-o", options, "start"}),
                      "pg_ctl start");
     if (!status) return status;
     running_ = true;
 
     std::ofstream ini(dir_ + "/odbcinst.ini", std::ios::trunc);
-    ini << "[" << kDriverName << "]\nDescription = PostgreSQL ODBC driver (ANSI)\nDriver = "
-        << PostgresDriverPath() << "\nUsageCount = 1\n";
+    ini << "[" << kDriverName
+        << "]\nDescription = PostgreSQL ODBC driver (ANSI)\nDriver = " << PostgresDriverPath()
+        << "\nUsageCount = 1\n";
     ini.close();
     if (!ini) return Status::Error("cannot write " + dir_ + "/odbcinst.ini");
     return Status::Ok();
@@ -134,8 +135,10 @@ Status PgServer::Start() {
 
 void PgServer::Stop() {
     if (odbcInstSet_) {
-        if (hadSysIni_) setenv("ODBCSYSINI", oldSysIni_.c_str(), 1);
-        else unsetenv("ODBCSYSINI");
+        if (hadSysIni_)
+            setenv("ODBCSYSINI", oldSysIni_.c_str(), 1);
+        else
+            unsetenv("ODBCSYSINI");
         odbcInstSet_ = false;
     }
     if (running_) {
@@ -179,8 +182,21 @@ std::string PgServer::PsqlPath() const {
 Status PgServer::Psql(const std::string& sql, std::string* output) const {
     ProcessSpec spec;
     spec.program = PsqlPath();
-    spec.args = {"-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p", std::to_string(port_),
-                 "-U", kLogin, "-d", "postgres", "-c", sql};
+    spec.args = {"-X",
+                 "-q",
+                 "-At",
+                 "-v",
+                 "ON_ERROR_STOP=1",
+                 "-h",
+                 "127.0.0.1",
+                 "-p",
+                 std::to_string(port_),
+                 "-U",
+                 kLogin,
+                 "-d",
+                 "postgres",
+                 "-c",
+                 sql};
     spec.stdoutTarget = OutputTarget::Capture();
     spec.stderrTarget = OutputTarget::Capture();
     WaitOptions wait;

@@ -17,7 +17,7 @@
 namespace pgserver {
 
 class PgServer {
-public:
+  public:
     PgServer() = default;
     ~PgServer();
     PgServer(const PgServer&) = delete;
@@ -42,7 +42,7 @@ public:
     // psql's path, next to initdb.
     std::string PsqlPath() const;
 
-private:
+  private:
     std::string dir_;
     int port_ = 0;
     bool running_ = false;
