@@ -25,6 +25,8 @@
 
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainhelp.h"
+#include "mainwindow/services/services.h"
+#include "mainwindow/services/workbenchhost.h"
 #include "mainwindow/pumpingrunner.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -114,6 +116,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 
     BuildMenus();
     BuildDefaultWords();
+    BuildServices();
     InstallDataSourceDelegate();
     Runner = std::make_unique<PumpingQueryRunner>([this] { PumpWhileWaiting(); });
 
@@ -471,6 +474,7 @@ void TFMain::CloseApplication() {
     SetTimer(false);
     closing_ = true;
     for (QMdiSubWindow* w : MdiArea->subWindowList()) w->close();
+    CleanUpAtExit();
     QTimer::singleShot(0, this, [this] {
         close();
         QCoreApplication::quit();

@@ -44,6 +44,8 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class ModuleWindow;
+class WorkbenchHost;
+class WorkbenchServices;
 struct SessionContext;
 
 class TFMain : public QMainWindow, public MessageSink {
@@ -214,6 +216,16 @@ class TFMain : public QMainWindow, public MessageSink {
     void getparam();
     // The shutdown entry: asks, closes the module windows and ends the program.
     void CloseApplication();
+    // velmora.rem, KVOconnect.env and the deletion of this run's work files.
+    void CleanUpAtExit();
+
+    // ---- workbench services: launchers, editor, file, result, find and help commands ----
+    std::unique_ptr<WorkbenchHost> ServicesHost;
+    std::unique_ptr<WorkbenchServices> Services;
+    QTimer* IdleMenuTimer = nullptr;
+    void IdleMenuRefresh();
+    // Reloads the registered data sources from the repository ("redsn9.txt").
+    void ReloadDataSources();
     void Exit1Click();
 
   protected:
@@ -226,6 +238,7 @@ class TFMain : public QMainWindow, public MessageSink {
     void BuildLoginPanel();
     void BuildMessagePane();
     void BuildDefaultWords();
+    void BuildServices();
     void SetTabBarColour(std::uint32_t colour);
     void SetHintColour(std::uint32_t colour);
     void InstallDataSourceDelegate();

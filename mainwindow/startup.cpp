@@ -15,6 +15,7 @@
 #include "common/session/sessionrecord.h"
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/services/services.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/datetime.h"
@@ -188,6 +189,12 @@ void TFMain::BBOKClick() {
     }
 
     Session.LoginDone = true;
+    // The editor commands wait for a window that can take them.
+    if (Services) {
+        for (const char* group :
+             {"DisableEditorCommands", "DisableInsertMenu", "DisableSaveCommands", "DisableFormatCommands"})
+            Services->SwitchGroup(group);
+    }
     Session.CurrentServerGroup = CBSType->currentText().toStdString();
     EnableServerMenus();
     SetTimer(true);

@@ -16,6 +16,7 @@
 #include "common/session/sessionrecord.h"
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/services/services.h"
 #include "mainwindow/toolbarboxes.h"
 #include "platform/text/strings.h"
 #include "session/connect.h"
@@ -172,9 +173,7 @@ void TFMain::getparam() {
 }
 
 void TFMain::EnableServerMenus() {
-    const bool rep = Session.CurrentServerGroup == "REPSYBASE";
-    DumpLoad1->setEnabled(!rep);
-    if (rep) Table1->setEnabled(false);
+    if (Services) Services->EnableServerMenus(Session.CurrentServerGroup);
 }
 
 void TFMain::RelabelWindow(const std::string& key) {

@@ -2,8 +2,14 @@
 #include "explorer/dbexplore.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
+#include "mainwindow/services/standins.h"
 
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+    // Kinds whose own windows are not built yet open their least form.
+    for (const std::string& kind : ServiceWindowKinds()) {
+        if (!IsModuleKindRegistered(kind))
+            RegisterModuleKind(kind, [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
+    }
     return RunVelmora(argc, argv);
 }

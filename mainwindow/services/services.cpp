@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMdiArea>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QWindow>
+#include <cctype>
 #include <filesystem>
 #include <thread>
 
@@ -114,6 +116,31 @@ std::string Stamp() {
     return DateTimeToStr(Now());
 }
 
+// A small picture for a tool button: the initials of its hint ("Save" S, "Server Health Dashboard"
+// SHD), so a row of buttons stays narrow; the hint tells the rest.
+QIcon ButtonIcon(const std::string& hint) {
+    std::string letters;
+    bool start = true;
+    for (char c : hint) {
+        if (std::isalnum(static_cast<unsigned char>(c)) && start && letters.size() < 3) letters += c;
+        start = c == ' ' || c == '(';
+    }
+    if (letters.size() == 1 && hint.size() > 1) letters += hint[1];
+    QPixmap pix(26, 22);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 64, 96));
+    p.setBrush(QColor(230, 238, 245));
+    p.drawRoundedRect(pix.rect().adjusted(0, 0, -1, -1), 3, 3);
+    QFont f("Arial");
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pix.rect(), Qt::AlignCenter, QString::fromStdString(letters));
+    return QIcon(pix);
+}
+
 }  // namespace
 
 WorkbenchServices::WorkbenchServices(WorkbenchHost& host, QObject* parent) : QObject(parent), host_(host) {}
@@ -138,7 +165,11 @@ QAction* WorkbenchServices::AddItem(QMenu* menu, const char* name, const char* c
         for (QAction* a : menu->actions())
             if (a->objectName() == name) item = a;
     }
-    if (!item) {
+    if (item) {
+        // An item the main window made already moves to its place in the order given here.
+        menu->removeAction(item);
+        menu->addAction(item);
+    } else {
         item = menu ? menu->addAction(caption) : new QAction(caption, this);
         item->setObjectName(name);
         if (shortcut && *shortcut) item->setShortcut(QKeySequence(shortcut));
@@ -161,7 +192,8 @@ QAction* WorkbenchServices::AddButton(QWidget* row, const char* name, const char
         button->setObjectName(name);
         button->setDefaultAction(action);
         button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        action->setIcon(ButtonIcon(hint));
         if (auto* layout = qobject_cast<QBoxLayout*>(row->layout())) {
             // Before a trailing stretch, so buttons line up from the left.
             const int at = layout->count() > 0 && layout->itemAt(layout->count() - 1)->spacerItem()

@@ -43,7 +43,9 @@ bool IsWorkFileName(const std::string& name) {
 
 ShutdownResult RunShutdownCleanup(const ShutdownInput& input) {
     ShutdownResult result;
-    const fs::path dir = input.installDir.empty() ? fs::current_path() : fs::path(input.installDir);
+    // Without a known install directory nothing is written or deleted.
+    if (input.installDir.empty()) return result;
+    const fs::path dir(input.installDir);
 
     Status rem = WriteFileAtomic((dir / kPaneHeightFile).string(),
                                  WriteRtf(StringList{IntToStr(input.paneHeight)}));

@@ -32,5 +32,5 @@ struct ShutdownResult {
 };
 
 // Writes velmora.rem and (when asked) KVOconnect.env, then deletes the work files of the install
-// directory. Every step runs whatever the earlier ones did.
+// directory. Every step runs whatever the earlier ones did. An empty install directory does nothing.
 ShutdownResult RunShutdownCleanup(const ShutdownInput& input);
