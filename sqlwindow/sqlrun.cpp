@@ -138,6 +138,19 @@ std::vector<std::string> EditorLines(const QString& text) {
 
 QColor FormColor(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
+// A font or colour item of the settings changes the control; an item left empty keeps its own.
+void ApplyLook(QWidget* control, const std::optional<std::string>& family, const std::optional<int>& points,
+               const std::optional<int>& color, const std::optional<int>& background) {
+    QFont font = control->font();
+    if (family) font.setFamily(Q(*family));
+    if (points && *points > 0) font.setPointSize(*points);
+    control->setFont(font);
+    QPalette palette = control->palette();
+    if (color) palette.setColor(QPalette::Text, FormColor(*color));
+    if (background) palette.setColor(QPalette::Base, FormColor(*background));
+    control->setPalette(palette);
+}
+
 std::string ClientProgram(ClientKind kind) {
     if (!FData) return {};
     switch (kind) {
@@ -399,22 +412,8 @@ void TFSqlRun::ApplySettingsStep() {
     std::optional<SqlWindowSettings> settings = FindSettings(lines, type);
     if (!settings) return;
     AppliedSettings a = ApplySettings(type, *settings);
-    QFont editorFont = RichEdit1->font();
-    if (a.editorFont) editorFont.setFamily(Q(*a.editorFont));
-    if (a.editorFontSize && *a.editorFontSize > 0) editorFont.setPointSize(*a.editorFontSize);
-    RichEdit1->setFont(editorFont);
-    QPalette editorPalette = RichEdit1->palette();
-    if (a.editorColor) editorPalette.setColor(QPalette::Text, FormColor(*a.editorColor));
-    if (a.editorBgColor) editorPalette.setColor(QPalette::Base, FormColor(*a.editorBgColor));
-    RichEdit1->setPalette(editorPalette);
-    QFont gridFont = SG1->font();
-    if (a.gridFont) gridFont.setFamily(Q(*a.gridFont));
-    if (a.gridFontSize && *a.gridFontSize > 0) gridFont.setPointSize(*a.gridFontSize);
-    SG1->setFont(gridFont);
-    QPalette gridPalette = SG1->palette();
-    if (a.gridColor) gridPalette.setColor(QPalette::Text, FormColor(*a.gridColor));
-    if (a.gridBgColor) gridPalette.setColor(QPalette::Base, FormColor(*a.gridBgColor));
-    SG1->setPalette(gridPalette);
+    ApplyLook(RichEdit1, a.editorFont, a.editorFontSize, a.editorColor, a.editorBgColor);
+    ApplyLook(SG1, a.gridFont, a.gridFontSize, a.gridColor, a.gridBgColor);
     setOptions_ = a.setOptions;
     rowCountCommand_ = a.rowCountCommand;
     CBoxNative->setChecked(a.native);

@@ -101,6 +101,16 @@ TEST_F(StubRunTest, AutoRunUsesTheWindowsOwnSession) {
     EXPECT_NE(stub_->ConnectionStrings()[0].find("database=pubs2"), std::string::npos);
 }
 
+// Runs a batch to its end and puts every row into the grid.
+GridRunSummary RunToEnd(const std::string& connStr, const std::string& sql, StringGrid& grid) {
+    OdbcGridRun run;
+    run.Start(connStr, 10, sql);
+    while (!run.finished()) run.WaitForWork(std::chrono::milliseconds(20));
+    GridRunSummary summary = run.Summary();
+    for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(grid);
+    return summary;
+}
+
 // A value the driver cannot give keeps its cell, and the columns after it stay in place.
 TEST(StubFetch, UnconvertibleValueKeepsAnEmptyCell) {
     odbcstub::StubFixture stub({"SQL Server"});
@@ -112,12 +122,8 @@ match any
   row x | \X | z
 end
 )");
-    OdbcGridRun run;
     StringGrid grid(2, 2);
-    run.Start(stub.ConnectionString("SERVER=s"), 10, "select");
-    while (!run.finished()) run.WaitForWork(std::chrono::milliseconds(20));
-    GridRunSummary summary = run.Summary();
-    for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(grid);
+    GridRunSummary summary = RunToEnd(stub.ConnectionString("SERVER=s"), "select", grid);
     // Fetched in row arrays, the failing row is an error row with the driver's text; read value by
     // value, the row keeps its other values in their columns.
     ASSERT_EQ(summary.nextRow, 4);
@@ -140,12 +146,8 @@ match exact select slow
   generate 100000 {n}
 end
 )");
-    OdbcGridRun run;
     StringGrid grid(2, 2);
-    run.Start(stub.ConnectionString("SERVER=s"), 10, "select many");
-    while (!run.finished()) run.WaitForWork(std::chrono::milliseconds(20));
-    GridRunSummary summary = run.Summary();
-    for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(grid);
+    GridRunSummary summary = RunToEnd(stub.ConnectionString("SERVER=s"), "select many", grid);
     EXPECT_EQ(summary.rowsFetched, 2500);
     EXPECT_EQ(grid.Cells(2, 2500), "name 2500");
     EXPECT_GE(grid.RowCount(), 2501);
