@@ -29,7 +29,7 @@ LineColour ColourOf(PaneColour c) {
 }
 
 class MainWindowHost : public WorkbenchHost {
-public:
+  public:
     explicit MainWindowHost(TFMain& main) : m_(main) {}
 
     QWidget* MainWidget() override { return &m_; }
@@ -76,7 +76,7 @@ public:
     void ReloadDataSources() override { m_.ReloadDataSources(); }
     void MarkPasswordReplyHandled() override { m_.PasswordReplyHandled = true; }
 
-private:
+  private:
     TFMain& m_;
 };
 
@@ -85,8 +85,9 @@ private:
 void TFMain::BuildServices() {
     ServicesHost = std::make_unique<MainWindowHost>(*this);
     Services = std::make_unique<WorkbenchServices>(*ServicesHost);
-    const ServiceMenus menus{File1,  Edit1, Insert1, Search1, Set1,           DataSource1,
-                             DBMS1,  QryWorld1, Tools1, Help1, ModuleButtonRow, EditorButtonRow};
+    const ServiceMenus menus{File1,  Edit1,       Insert1,         Search1,
+                             Set1,   DataSource1, DBMS1,           QryWorld1,
+                             Tools1, Help1,       ModuleButtonRow, EditorButtonRow};
     Services->BuildMenus(menus);
     Services->RegisterWords(
         [this](const std::string& word, WorkbenchServices::SlotHandler handler, bool anywhere) {

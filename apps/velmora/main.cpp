@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))
-            RegisterModuleKind(kind, [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
+            RegisterModuleKind(kind,
+                               [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
     }
     return RunVelmora(argc, argv);
 }

@@ -120,9 +120,7 @@ void TFAbout::FormShow() {
         LRelDate->setText(QString::fromStdString(ReleaseDateText(when, dateOrder_)));
 }
 
-void TFAbout::BBOKClick() {
-    close();
-}
+void TFAbout::BBOKClick() { close(); }
 
 TFSybDate::TFSybDate(const std::string& key, QWidget* parent) : ModuleWindow(kSybDateKind, key, parent) {
     setWindowTitle("Date Formats");

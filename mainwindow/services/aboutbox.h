@@ -4,10 +4,9 @@
 // Threading: user-interface thread only.
 #pragma once
 
+#include <QWidget>
 #include <chrono>
 #include <string>
-
-#include <QWidget>
 
 #include "common/modulewindow/modulewindow.h"
 
@@ -19,7 +18,7 @@ std::string ReleaseDateText(std::chrono::system_clock::time_point when, const st
 
 class TFAbout : public QWidget {
     Q_OBJECT
-public:
+  public:
     // installDir: where bin/velmora is looked for; dateOrder: DateOrderSlot.
     TFAbout(const std::string& installDir, const std::string& dateOrder, QWidget* parent = nullptr);
 
@@ -32,17 +31,17 @@ public:
     void FormShow();
     void BBOKClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     std::string installDir_;
     std::string dateOrder_;
 };
 
 class TFSybDate : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFSybDate(const std::string& key, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;

@@ -31,13 +31,9 @@ StringList& KeptRequest() {
     return kept;
 }
 
-std::string Text(const QLineEdit* e) {
-    return e->text().toStdString();
-}
+std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
-std::string Text(const QComboBox* c) {
-    return c->currentText().toStdString();
-}
+std::string Text(const QComboBox* c) { return c->currentText().toStdString(); }
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
@@ -97,9 +93,7 @@ void KeyedDialog::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-const StringList& KeptPasswordRequest() {
-    return KeptRequest();
-}
+const StringList& KeptPasswordRequest() { return KeptRequest(); }
 
 TFDBDlg::TFDBDlg(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName("FDBDlg");
@@ -179,8 +173,13 @@ void TFDBDlg::SendReply(bool cancelled) {
     if (replySent_) return;
     replySent_ = true;
     const StringList& kept = KeptRequest();
-    PasswordReply reply{kept.LineOrEmpty(0), kept.LineOrEmpty(1), kept.LineOrEmpty(2), kept.LineOrEmpty(3),
-                        Text(EUser), Text(EPass), cancelled};
+    PasswordReply reply{kept.LineOrEmpty(0),
+                        kept.LineOrEmpty(1),
+                        kept.LineOrEmpty(2),
+                        kept.LineOrEmpty(3),
+                        Text(EUser),
+                        Text(EPass),
+                        cancelled};
     const StringList lines = PasswordReplyLines(reply);
     if (FParams) FParams->MMisc = lines;
     PostCommandFile(lines);
@@ -265,9 +264,7 @@ void TFCondDlg::SBOKClick() {
     PostCommandFile(lines);
 }
 
-void TFCondDlg::SBCancelClick() {
-    close();
-}
+void TFCondDlg::SBCancelClick() { close(); }
 
 TFFindDlg::TFFindDlg(QWidget* parent) : KeyedDialog(parent) {
     setObjectName("FFindDlg");
@@ -294,13 +291,9 @@ void TFFindDlg::Post(const char* how) {
                      CBoxMCase->isChecked() ? "M" : "F"});
 }
 
-void TFFindDlg::SBOKClick() {
-    Post("OK");
-}
+void TFFindDlg::SBOKClick() { Post("OK"); }
 
-void TFFindDlg::SBNextClick() {
-    Post("NEXT");
-}
+void TFFindDlg::SBNextClick() { Post("NEXT"); }
 
 TFReplaceDlg::TFReplaceDlg(QWidget* parent) : KeyedDialog(parent) {
     setObjectName("FReplaceDlg");
@@ -341,19 +334,14 @@ void TFReplaceDlg::Post(const char* mode) {
                      CBoxMCase->isChecked() ? "M" : "F", RBGlobal->isChecked() ? "G" : "S"});
 }
 
-void TFReplaceDlg::SBReplClick() {
-    Post("R");
-}
+void TFReplaceDlg::SBReplClick() { Post("R"); }
 
-void TFReplaceDlg::SBReplAllClick() {
-    Post("A");
-}
+void TFReplaceDlg::SBReplAllClick() { Post("A"); }
 
-void TFReplaceDlg::SBFindNextClick() {
-    Post("F");
-}
+void TFReplaceDlg::SBFindNextClick() { Post("F"); }
 
-TFFtpDlg::TFFtpDlg(const std::string& installDir, QWidget* parent) : KeyedDialog(parent), installDir_(installDir) {
+TFFtpDlg::TFFtpDlg(const std::string& installDir, QWidget* parent)
+    : KeyedDialog(parent), installDir_(installDir) {
     setObjectName("FFtpDlg");
     setWindowTitle("FTP Connection");
     auto* form = new QFormLayout(this);
@@ -418,10 +406,10 @@ void TFFtpDlg::BBOKClick() {
         hosts.SaveToFile(hostsFile);
     }
     if (ftpWindowMode_) {
-        const Status st = WriteTextLines((fs::path(installDir_) / "ftpparam9").string(),
-                                         {Trim(Text(CBHost)), Trim(Text(EPort)), Text(ELogin), Text(EPass),
-                                          Text(EFile)},
-                                         kSecretFileMode);
+        const Status st =
+            WriteTextLines((fs::path(installDir_) / "ftpparam9").string(),
+                           {Trim(Text(CBHost)), Trim(Text(EPort)), Text(ELogin), Text(EPass), Text(EFile)},
+                           kSecretFileMode);
         if (!st.ok()) return d.ShowMessage(st.message());
     } else {
         PostCommandFile({"ftpparam99", Trim(Text(CBHost)), Trim(Text(EPort)), Text(ELogin), Text(EPass),

@@ -21,16 +21,16 @@ class QRadioButton;
 // A dialog registered with a window key: its close posts the key as the close notice.
 class KeyedDialog : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit KeyedDialog(QWidget* parent = nullptr);
     // The key OpenMenuItem gave; taken from WindowKeySlot when empty at the first show.
     std::string OwnKey;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     bool noticePosted_ = false;
 };
 
@@ -39,7 +39,7 @@ private:
 // flagged as cancelled, which carries no password. Every prompt sends exactly one reply.
 class TFDBDlg : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TFDBDlg(QWidget* parent = nullptr);
 
     QLabel* Label4 = nullptr;
@@ -57,13 +57,13 @@ public:
     void SBCancelClick();
     bool ReplySent() const { return replySent_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void SendReply(bool cancelled);
     bool replySent_ = false;
     bool shown_ = false;
@@ -74,7 +74,7 @@ const StringList& KeptPasswordRequest();
 
 class TFCondDlg : public KeyedDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFCondDlg(QWidget* parent = nullptr);
 
     QLineEdit* Edit1 = nullptr;
@@ -92,7 +92,7 @@ public:
 
 class TFFindDlg : public KeyedDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFFindDlg(QWidget* parent = nullptr);
 
     QComboBox* CBFind = nullptr;
@@ -104,13 +104,13 @@ public:
     void SBOKClick();
     void SBNextClick();
 
-private:
+  private:
     void Post(const char* how);
 };
 
 class TFReplaceDlg : public KeyedDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFReplaceDlg(QWidget* parent = nullptr);
 
     QComboBox* CBFind = nullptr;
@@ -127,7 +127,7 @@ public:
     void SBReplAllClick();
     void SBFindNextClick();
 
-private:
+  private:
     void Post(const char* mode);
 };
 
@@ -136,7 +136,7 @@ private:
 // as it holds the password.
 class TFFtpDlg : public KeyedDialog {
     Q_OBJECT
-public:
+  public:
     // installDir: where ftphosts.dat, ftpftp9 and ftpparam9 live.
     explicit TFFtpDlg(const std::string& installDir, QWidget* parent = nullptr);
 
@@ -153,10 +153,10 @@ public:
     void BBOKClick();
     bool FtpWindowMode() const { return ftpWindowMode_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     std::string installDir_;
     bool ftpWindowMode_ = false;
     bool shown_ = false;

@@ -37,9 +37,7 @@ void SetCursor(QWidget* control, const QTextCursor& c) {
     }
 }
 
-std::string ClipboardText() {
-    return QApplication::clipboard()->text().toStdString();
-}
+std::string ClipboardText() { return QApplication::clipboard()->text().toStdString(); }
 
 }  // namespace
 
@@ -47,8 +45,8 @@ QWidget* CommandTarget(QWidget* control) {
     // A grid's viewport or cell editor, an editor's viewport and a combo's line edit stand for
     // their owner.
     for (QWidget* w = control; w; w = w->parentWidget()) {
-        if (qobject_cast<StringGridView*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QTextEdit*>(w) ||
-            qobject_cast<QPlainTextEdit*>(w))
+        if (qobject_cast<StringGridView*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
             return w;
         if (w->isWindow()) break;
     }
@@ -58,7 +56,8 @@ QWidget* CommandTarget(QWidget* control) {
 ControlKind ClassifyControl(QWidget* control) {
     control = CommandTarget(control);
     if (!control) return ControlKind::None;
-    if (qobject_cast<QTextEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) return ControlKind::RichEdit;
+    if (qobject_cast<QTextEdit*>(control) || qobject_cast<QPlainTextEdit*>(control))
+        return ControlKind::RichEdit;
     if (qobject_cast<QLineEdit*>(control)) return ControlKind::Edit;
     if (qobject_cast<QComboBox*>(control)) return ControlKind::ComboBox;
     if (qobject_cast<StringGridView*>(control)) return ControlKind::StringGrid;

@@ -21,12 +21,11 @@ namespace {
 
 constexpr const char* kFileProperty = "velmoraCurrentFile";
 constexpr const char* kSqlFilter = "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*";
-constexpr const char* kEditFilter = "Text Files(*.txt)|*.txt|Document Files(*.doc)|*.doc|All Files(*.*)|*.*";
+constexpr const char* kEditFilter =
+    "Text Files(*.txt)|*.txt|Document Files(*.doc)|*.doc|All Files(*.*)|*.*";
 constexpr const char* kOpenFilter = "SQL Files|*.SQL|All Files|*.*";
 
-std::string DataDir(const std::string& installDir) {
-    return (fs::path(installDir) / "data").string();
-}
+std::string DataDir(const std::string& installDir) { return (fs::path(installDir) / "data").string(); }
 
 WindowKind KindOf(const QWidget* window) {
     return window ? WindowKindOf(window->objectName().toStdString()) : WindowKind::Other;
@@ -110,7 +109,7 @@ std::string StatusPanel(const QWidget* window, int panel) {
 int FilterIndexOfName(const std::string& filter, const std::string& name, int proposed) {
     StringList parts;
     size_t from = 0;
-    for (size_t bar = filter.find('|'); ; bar = filter.find('|', from)) {
+    for (size_t bar = filter.find('|');; bar = filter.find('|', from)) {
         parts.Add(filter.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
         if (bar == std::string::npos) break;
         from = bar + 1;

@@ -4,9 +4,7 @@
 
 namespace {
 
-bool WordChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
+bool WordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 bool ReadWhole(const std::string& text, int minimum, int& value) {
     if (!TryStrToInt(Trim(text), value)) return false;
@@ -72,8 +70,8 @@ bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool
     return true;
 }
 
-std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with, bool matchCase,
-                                ReplaceMode mode, const ReplaceScope& scope) {
+std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with,
+                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope) {
     std::vector<int> changed;
     const int s = scope.selStart;
     const int e = s + scope.selLength;

@@ -47,8 +47,8 @@ struct ReplaceScope {
     int selLength = 0;
 };
 // Replaces in the lines as the replace step does; returns the indexes of the lines changed.
-std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with, bool matchCase,
-                                ReplaceMode mode, const ReplaceScope& scope);
+std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with,
+                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope);
 
 // The conditional replace: where the b characters at position a equal c, the e characters at
 // position d become f (positions from 1).

@@ -56,7 +56,8 @@ Status FetchFtpFile(const FtpRequest& request, const std::string& localPath, con
     }
     std::string remote = request.remotePath;
     if (remote.empty() || remote[0] != '/') remote = "/" + remote;
-    const std::string url = "ftp://" + request.host + ":" + std::to_string(request.port) + EncodePath(remote);
+    const std::string url =
+        "ftp://" + request.host + ":" + std::to_string(request.port) + EncodePath(remote);
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERNAME, request.login.c_str());

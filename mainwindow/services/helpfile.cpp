@@ -3,10 +3,11 @@
 #include "platform/text/strings.h"
 
 const std::vector<HelpSection>& HelpSections() {
-    static const std::vector<HelpSection> sections = {{"DBMS", "<DBMS>", "<DBMSEND>"},
-                                                      {"BrisaUniverse", "<BrisaUniverse>", "<BrisaUniverseEND>"},
-                                                      {"Tools", "<Tools>", "<ToolsEND>"},
-                                                      {"Misc", "<Misc>", "<MiscEND>"}};
+    static const std::vector<HelpSection> sections = {
+        {"DBMS", "<DBMS>", "<DBMSEND>"},
+        {"BrisaUniverse", "<BrisaUniverse>", "<BrisaUniverseEND>"},
+        {"Tools", "<Tools>", "<ToolsEND>"},
+        {"Misc", "<Misc>", "<MiscEND>"}};
     return sections;
 }
 

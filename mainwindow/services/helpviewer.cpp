@@ -81,7 +81,8 @@ void TFHelp::showEvent(QShowEvent* event) {
 }
 
 QTreeWidgetItem* TFHelp::SectionNode(int section) const {
-    return section >= 0 && section < TreeView1->topLevelItemCount() ? TreeView1->topLevelItem(section) : nullptr;
+    return section >= 0 && section < TreeView1->topLevelItemCount() ? TreeView1->topLevelItem(section)
+                                                                    : nullptr;
 }
 
 QTreeWidgetItem* TFHelp::AddTopic(QTreeWidgetItem* section, const std::string& topic, bool placeholder) {
@@ -124,9 +125,11 @@ void TFHelp::FormShow() {
         size_t next = 0;
         for (size_t s = 0; s < tree.topics.size(); ++s) {
             for (size_t i = 0; i < tree.topics[s].size(); ++i) {
-                const bool match = next < tree.matches.size() && tree.matches[next].first == static_cast<int>(s) &&
+                const bool match = next < tree.matches.size() &&
+                                   tree.matches[next].first == static_cast<int>(s) &&
                                    tree.matches[next].second == static_cast<int>(i);
-                QTreeWidgetItem* node = AddTopic(SectionNode(static_cast<int>(s)), tree.topics[s][i], !match);
+                QTreeWidgetItem* node =
+                    AddTopic(SectionNode(static_cast<int>(s)), tree.topics[s][i], !match);
                 if (match) {
                     ++next;
                     TreeView1->setCurrentItem(node);

@@ -19,7 +19,7 @@ class QTreeWidgetItem;
 
 class TFHelp : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     // installDir: where help9.txt and help/kvohelp.hlp are looked for.
     TFHelp(const std::string& key, const std::string& installDir, QWidget* parent = nullptr);
 
@@ -40,10 +40,10 @@ public:
     QTreeWidgetItem* SectionNode(int section) const;
     bool Building() const { return helpBuilding_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void Expanding(QTreeWidgetItem* node);
     QTreeWidgetItem* AddTopic(QTreeWidgetItem* section, const std::string& topic, bool placeholder);
 

@@ -17,8 +17,8 @@ const std::vector<LauncherItem>& LauncherItems() {
         {"DB&MS", "ConfigDiff1", "Config Diff ", "", "", "CfgDiff", true},
         {"DB&MS", "DBSpace1", "Database Space", "SBHelpdb", "Database Space Usage", "HelpDB", true},
         {"DB&MS", "DBAdmin1", "DBAdmin ", "SBDBAdmin", "DB Admin", "*Admin", true},
-        {"DB&MS", "DDLExtraction1", "DDL Extraction ", "SBSchema", "Schema Extraction and Compare", "Schema",
-         true},
+        {"DB&MS", "DDLExtraction1", "DDL Extraction ", "SBSchema", "Schema Extraction and Compare",
+         "Schema", true},
         {"DB&MS", "DumpLoad1", "Dump Load ", "SBBpLoad", "BackupLoad", "BackupLoad", true},
         {"DB&MS", "FindCol1", "Find Columns", "SBFindCol", "Find Column", "FindColumn", true},
         {"DB&MS", "Globview1", "Global View ", "SBGlobview", "Global View", "GlobView", false},
@@ -34,8 +34,8 @@ const std::vector<LauncherItem>& LauncherItems() {
         {"&Tools", "DataGraph1", "DataGraph", "SBDataGraph", "Data Graph", "DataGraph", false},
         {"&Tools", "ETL1", "ETL", "SBETL", "Extract Transform Load (ETL)", "ETL", false},
         {"&Tools", "ERD1", "ER Diagram", "SBERD", "ER Diagram", "ERDiagram", true},
-        {"&Tools", "ServerHealthDashboard1", "Server Health Dashboard", "SBTopMon", "Server Health Dashboard",
-         "Dashboard", true},
+        {"&Tools", "ServerHealthDashboard1", "Server Health Dashboard", "SBTopMon",
+         "Server Health Dashboard", "Dashboard", true},
         {"&Tools", "BEdit1", "BrisaEdit", "", "", "BEdit", false},
         {"&Tools", "ShrinkDatabase1", "Shrink Database", "", "", "ShrinkDB", true},
         {"&Tools", "VelmoraClient1", "Client", "", "", "BrisaJobClient", false},
@@ -65,8 +65,8 @@ bool CaptionOfKind(const std::string& caption, const std::string& kind) {
 
 std::vector<std::pair<std::string, bool>> ServerMenuStates(const std::string& serverGroup) {
     std::vector<std::pair<std::string, bool>> s;
-    for (const char* name : {"FindCol1", "SBFindCol", "Configuration1", "SBConfig", "ERD1", "SBERD", "DataGraph1",
-                             "SBDataGraph", "ETL1", "SBETL"})
+    for (const char* name : {"FindCol1", "SBFindCol", "Configuration1", "SBConfig", "ERD1", "SBERD",
+                             "DataGraph1", "SBDataGraph", "ETL1", "SBETL"})
         s.push_back({name, true});
     s.push_back({"ShrinkDatabase1", serverGroup == "SYBASE"});
     const bool rep = serverGroup == "REPSYBASE";
@@ -74,13 +74,14 @@ std::vector<std::pair<std::string, bool>> ServerMenuStates(const std::string& se
                              "SqlBuild1", "SBSQLBuilder", "DBAdmin1"})
         s.push_back({name, !rep});
     if (rep) {
-        for (const char* name : {"FindCol1", "SBFindCol", "ERD1", "SBERD", "DataGraph1", "SBDataGraph", "ETL1",
-                                 "SBETL", "Table1"})
+        for (const char* name : {"FindCol1", "SBFindCol", "ERD1", "SBERD", "DataGraph1", "SBDataGraph",
+                                 "ETL1", "SBETL", "Table1"})
             s.push_back({name, false});
     } else {
         s.push_back({"SBDBAdmin", true});
     }
-    for (const char* name : {"QryWorld1", "DBSpace1", "SBHelpdb", "FTP1", "Globview1", "SBGlobview", "ConfigDiff1"})
+    for (const char* name :
+         {"QryWorld1", "DBSpace1", "SBHelpdb", "FTP1", "Globview1", "SBGlobview", "ConfigDiff1"})
         s.push_back({name, true});
     return s;
 }
@@ -98,7 +99,7 @@ Status StartJobProgram(const std::string& installDir, const std::string& program
 }
 
 Status StopAgent(const std::string& installDir) {
-    return WriteTextLines((fs::path(installDir) / kAgentStopFile).string(), {});
+    return WriteTextLines((fs::path(installDir) / kAgentStopFile).string(), {}, kSecretFileMode);
 }
 
 AgentClick ClickAgentItem(const std::string& caption, const std::string& installDir) {

@@ -17,9 +17,7 @@ std::string Band(const std::string& line, int start, int width) {
 
 }  // namespace
 
-int PrintWidthOf(bool landscape) {
-    return landscape ? 160 : 120;
-}
+int PrintWidthOf(bool landscape) { return landscape ? 160 : 120; }
 
 std::string PrintHeaderText(const std::string& dataSource, const std::string& database,
                             const std::string& typeCode, const std::string& stamp) {

@@ -4,7 +4,12 @@
 #include "platform/text/strings.h"
 
 StringList PasswordReplyLines(const PasswordReply& r) {
-    StringList lines{kPasswordReplyWord, r.requester, r.dataSource, r.serverGroup, r.envType, r.login,
+    StringList lines{kPasswordReplyWord,
+                     r.requester,
+                     r.dataSource,
+                     r.serverGroup,
+                     r.envType,
+                     r.login,
                      r.cancelled ? std::string() : r.password};
     if (r.cancelled) lines.Add(kPasswordCancelFlag);
     return lines;
@@ -72,7 +77,8 @@ Status ReadFtpRequest(const StringList& lines, FtpRequest& request) {
     request.remotePath = Trim(lines.LineOrEmpty(5));
     int port = 0;
     if (!TryStrToInt(Trim(lines.LineOrEmpty(2)), port) || port < 1 || port > 65535)
-        return Status::Error("Error: FTP port '" + lines.LineOrEmpty(2) + "' is not a number from 1 to 65535");
+        return Status::Error("Error: FTP port '" + lines.LineOrEmpty(2) +
+                             "' is not a number from 1 to 65535");
     request.port = port;
     if (request.host.empty()) return Status::Error("Error: FTP host name is missing");
     if (request.remotePath.empty()) return Status::Error("Error: FTP file name is missing");
@@ -88,9 +94,9 @@ Status FetchLocalName(const std::string& remotePath, std::string& name) {
     if (name.empty() || name == "." || name == "..") return refuse("it names no file");
     for (unsigned char c : name)
         if (c < 32 || c == '\\') return refuse("its name holds a character not allowed in a file name");
-    static const char* const kOwnFiles[] = {"velmora.sdb", "velmora.env", "velmora.log", "velmora.rem",
+    static const char* const kOwnFiles[] = {"velmora.sdb",    "velmora.env", "velmora.log", "velmora.rem",
                                             "KVOconnect.env", "dbecust.dat", "sqlcust.dat", "sql.ms",
-                                            "ftphosts.dat", "qryworld.db", "amd9.txt", "qjakill"};
+                                            "ftphosts.dat",   "qryworld.db", "amd9.txt",    "qjakill"};
     for (const char* own : kOwnFiles)
         if (SameText(name, own)) return refuse("that is a file of the program");
     if (IsWorkFileName(name)) return refuse("that is a work file of the program");

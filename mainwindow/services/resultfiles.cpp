@@ -7,12 +7,8 @@
 
 namespace {
 
-const char* const kHtmlOpening[] = {"<HTML>",
-                                    "<HEAD>",
-                                    "<TITLE> Query Result </TITLE>",
-                                    "</HEAD>",
-                                    "<BODY>",
-                                    "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
+const char* const kHtmlOpening[] = {"<HTML>",  "<HEAD>", "<TITLE> Query Result </TITLE>",
+                                    "</HEAD>", "<BODY>", "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
                                     "<TR>"};
 const char* const kHtmlClosing[] = {"</TABLE>", "</BODY>", "</HTML>"};
 
@@ -84,7 +80,8 @@ std::string ResultExtension(ResultFormat format) {
 
 std::string ResultFileName(const std::string& chosen, ResultFormat format) {
     const std::string ext = ResultExtension(format);
-    if (chosen.size() >= ext.size() && SameText(chosen.substr(chosen.size() - ext.size()), ext)) return chosen;
+    if (chosen.size() >= ext.size() && SameText(chosen.substr(chosen.size() - ext.size()), ext))
+        return chosen;
     return chosen + ext;
 }
 
@@ -231,8 +228,8 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
     std::vector<std::vector<std::string>> records;
     std::vector<std::string> fields;
     std::string field;
-    bool quoted = false;      // inside a quoted field
-    bool wasQuoted = false;   // the current field was quoted (its empty rest still counts)
+    bool quoted = false;     // inside a quoted field
+    bool wasQuoted = false;  // the current field was quoted (its empty rest still counts)
     auto endField = [&](bool bySeparator) {
         if (bySeparator || !field.empty() || wasQuoted) fields.push_back(field);
         field.clear();

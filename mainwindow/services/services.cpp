@@ -4,23 +4,23 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QWindow>
 #include <cctype>
@@ -67,17 +67,19 @@ const std::map<std::string, std::pair<bool, std::vector<const char*>>>& Groups()
           {"New1", "SBNew", "Open1", "SBOpen", "Undo1", "SBUndo", "Redo1", "WordWrap1", "GetRemoteFile1"}}},
         {"EnableFontCommands", {true, {"Font1", "Color1", "SelectAll1", "SBFont", "SBColor"}}},
         {"DisableFormatCommands",
-         {false, {"Font1",     "Color1",     "GridFont1", "GridColor1",  "Bullet1",      "Bold1",     "Italics1",
-                  "Underline1", "AlignRight1", "AlignCenter1", "AlignLeft1", "SBFont", "SBColor", "SBBold",
-                  "SBItalics", "SBUnderline", "SBLAlign", "SBCAlign", "SBRAlign", "WordWrap1"}}},
+         {false,
+          {"Font1",      "Color1",      "GridFont1",    "GridColor1", "Bullet1",  "Bold1",    "Italics1",
+           "Underline1", "AlignRight1", "AlignCenter1", "AlignLeft1", "SBFont",   "SBColor",  "SBBold",
+           "SBItalics",  "SBUnderline", "SBLAlign",     "SBCAlign",   "SBRAlign", "WordWrap1"}}},
         {"DisableEditorCommands",
-         {false, {"File2",       "CurrentDate1", "StringToBOL1", "StringToEOL1", "Print1",      "SBPrint",
-                  "Save1",       "SaveAs1",      "SBSave",       "SaveResult1",  "New1",        "SBNew",
-                  "Open1",       "SBOpen",       "Undo1",        "SBUndo",       "Redo1",       "WordWrap1",
-                  "GetRemoteFile1", "Font1",     "Color1",       "GridFont1",    "GridColor1",  "Bullet1",
-                  "Bold1",       "Italics1",     "Underline1",   "AlignRight1",  "AlignCenter1", "AlignLeft1",
-                  "SBFont",      "SBColor",      "SBBold",       "SBItalics",    "SBUnderline", "SBLAlign",
-                  "SBCAlign",    "SBRAlign",     "Replace1",     "SBFind"}}},
+         {false,
+          {"File2",          "CurrentDate1", "StringToBOL1", "StringToEOL1", "Print1",       "SBPrint",
+           "Save1",          "SaveAs1",      "SBSave",       "SaveResult1",  "New1",         "SBNew",
+           "Open1",          "SBOpen",       "Undo1",        "SBUndo",       "Redo1",        "WordWrap1",
+           "GetRemoteFile1", "Font1",        "Color1",       "GridFont1",    "GridColor1",   "Bullet1",
+           "Bold1",          "Italics1",     "Underline1",   "AlignRight1",  "AlignCenter1", "AlignLeft1",
+           "SBFont",         "SBColor",      "SBBold",       "SBItalics",    "SBUnderline",  "SBLAlign",
+           "SBCAlign",       "SBRAlign",     "Replace1",     "SBFind"}}},
     };
     return groups;
 }
@@ -112,9 +114,7 @@ void ReplaceLine(QTextDocument* doc, int index, const QString& text) {
     c.insertText(text);
 }
 
-std::string Stamp() {
-    return DateTimeToStr(Now());
-}
+std::string Stamp() { return DateTimeToStr(Now()); }
 
 // A small picture for a tool button: the initials of its hint ("Save" S, "Server Health Dashboard"
 // SHD), so a row of buttons stays narrow; the hint tells the rest.
@@ -158,8 +158,8 @@ void WorkbenchServices::Enable(std::initializer_list<const char*> names, bool on
     for (const char* n : names) Enable(n, on);
 }
 
-QAction* WorkbenchServices::AddItem(QMenu* menu, const char* name, const char* caption, const char* shortcut,
-                                    std::function<void()> handler) {
+QAction* WorkbenchServices::AddItem(QMenu* menu, const char* name, const char* caption,
+                                    const char* shortcut, std::function<void()> handler) {
     QAction* item = nullptr;
     if (menu) {
         for (QAction* a : menu->actions())
@@ -236,7 +236,9 @@ void WorkbenchServices::BuildLaunchers(const ServiceMenus& m) {
     AddItem(jobs, "BrisaJobSetup1", "Setup", "", [this] { BrisaJobSetup1Click(); });
     AddItem(jobs, "kvoagent1", "xx", "", [this] { kvoagent1Click(); });
     if (m.Tools1) connect(m.Tools1, &QMenu::aboutToShow, this, Guarded([this] { Tools1Click(); }));
-    AddItem(m.Set1, "SetRow1", "Set RowSelect Mode", "Ctrl+R", [this] { SetRow1Click(); })->setEnabled(false);
+    AddItem(m.Set1, "SetRow1", "Set RowSelect Mode", "Ctrl+R", [this] {
+        SetRow1Click();
+    })->setEnabled(false);
     AddItem(m.Set1, "SetCol1", "Set ColumnSelect Mode", "Ctrl+Q", [this] { SetCol1Click(); });
 }
 
@@ -256,12 +258,14 @@ void WorkbenchServices::BuildEditorMenus(const ServiceMenus& m) {
         {m.File1, "Open1", "&Open", "Ctrl+O", "SBOpen", "Open", &WorkbenchServices::Open1Click, true},
         {m.File1, "Save1", "&Save", "Ctrl+S", "SBSave", "Save", &WorkbenchServices::Save1Click, true},
         {m.File1, "SaveAs1", "Save&As", "", "", "", &WorkbenchServices::SaveAs1Click, true},
-        {m.File1, "SaveResult1", "Save&Result", "Ctrl+W", "", "", &WorkbenchServices::SaveResult1Click, true},
-        {m.File1, "GetRemoteFile1", "&GetRemoteFile", "", "", "", &WorkbenchServices::GetRemoteFile1Click, true},
+        {m.File1, "SaveResult1", "Save&Result", "Ctrl+W", "", "", &WorkbenchServices::SaveResult1Click,
+         true},
+        {m.File1, "GetRemoteFile1", "&GetRemoteFile", "", "", "", &WorkbenchServices::GetRemoteFile1Click,
+         true},
         {m.File1, "Print1", "&Print", "Ctrl+P", "SBPrint", "Print", &WorkbenchServices::Print1Click, true},
         {m.File1, "PrinteScreen1", "PrintScreen", "", "", "", &WorkbenchServices::PrinteScreen1Click, true},
-        {m.File1, "CaptureScreen1", "CaptureScreen", "Ctrl+Z", "", "", &WorkbenchServices::CaptureScreen1Click,
-         true},
+        {m.File1, "CaptureScreen1", "CaptureScreen", "Ctrl+Z", "", "",
+         &WorkbenchServices::CaptureScreen1Click, true},
         {m.Edit1, "Cut1", "&Cut", "Ctrl+X", "SBCut", "Cut", &WorkbenchServices::Cut1Click, true},
         {m.Edit1, "Copy1", "C&opy", "Ctrl+C", "SBCopy", "Copy", &WorkbenchServices::Copy1Click, true},
         {m.Edit1, "Paste1", "&Paste", "Ctrl+V", "SBPaste", "Paste", &WorkbenchServices::Paste1Click, true},
@@ -274,20 +278,24 @@ void WorkbenchServices::BuildEditorMenus(const ServiceMenus& m) {
         {m.Edit1, "GridColor1", "GridColor", "", "", "", &WorkbenchServices::GridColor1Click, false},
         {m.Edit1, "WordWrap1", "&WordWrap", "", "", "", &WorkbenchServices::WordWrap1Click, false},
         {m.Edit1, "Bold1", "&Bold", "", "SBBold", "Bold", &WorkbenchServices::Bold1Click, true},
-        {m.Edit1, "Italics1", "&Italics", "", "SBItalics", "Italics", &WorkbenchServices::Italics1Click, true},
-        {m.Edit1, "Underline1", "Under&line", "", "SBUnderline", "Underline", &WorkbenchServices::Underline1Click,
+        {m.Edit1, "Italics1", "&Italics", "", "SBItalics", "Italics", &WorkbenchServices::Italics1Click,
          true},
-        {m.Edit1, "AlignRight1", "Align Right", "", "SBRAlign", "Align Right", &WorkbenchServices::AlignRight1Click,
-         true},
+        {m.Edit1, "Underline1", "Under&line", "", "SBUnderline", "Underline",
+         &WorkbenchServices::Underline1Click, true},
+        {m.Edit1, "AlignRight1", "Align Right", "", "SBRAlign", "Align Right",
+         &WorkbenchServices::AlignRight1Click, true},
         {m.Edit1, "AlignCenter1", "Align Center", "", "SBCAlign", "Align Center",
          &WorkbenchServices::AlignCenter1Click, true},
-        {m.Edit1, "AlignLeft1", "Align Left", "", "SBLAlign", "Align Left", &WorkbenchServices::AlignLeft1Click,
-         true},
+        {m.Edit1, "AlignLeft1", "Align Left", "", "SBLAlign", "Align Left",
+         &WorkbenchServices::AlignLeft1Click, true},
         {m.Edit1, "Bullet1", "Bullet", "", "", "", nullptr, false},
         {m.Insert1, "File2", "&File", "", "", "", &WorkbenchServices::File2Click, true},
-        {m.Insert1, "CurrentDate1", "Current &Date", "", "", "", &WorkbenchServices::CurrentDate1Click, true},
-        {m.Insert1, "StringToBOL1", "String To &BOL", "", "", "", &WorkbenchServices::StringToBOL1Click, true},
-        {m.Insert1, "StringToEOL1", "String To &EOL", "", "", "", &WorkbenchServices::StringToEOL1Click, true},
+        {m.Insert1, "CurrentDate1", "Current &Date", "", "", "", &WorkbenchServices::CurrentDate1Click,
+         true},
+        {m.Insert1, "StringToBOL1", "String To &BOL", "", "", "", &WorkbenchServices::StringToBOL1Click,
+         true},
+        {m.Insert1, "StringToEOL1", "String To &EOL", "", "", "", &WorkbenchServices::StringToEOL1Click,
+         true},
         {m.Search1, "Find1", "&Find", "Ctrl+F", "SBFind", "Find", &WorkbenchServices::Find1Click, true},
         {m.Search1, "Replace1", "&Replace", "Ctrl+H", "", "", &WorkbenchServices::Replace1Click, true},
         {m.Search1, "ConditionalReplace1", "&Conditional Replace", "", "", "",
@@ -317,55 +325,72 @@ void WorkbenchServices::BuildEditorMenus(const ServiceMenus& m) {
 void WorkbenchServices::RegisterWords(
     const std::function<void(const std::string&, SlotHandler, bool)>& slotWord,
     const std::function<void(const std::string&, FileHandler, bool)>& fileWord) {
-    slotWord("ShowMGCmp", [this](const std::string& t) { ServeCompare(t, true); }, true);
-    slotWord("ShowCmp", [this](const std::string& t) { ServeCompare(t, false); }, true);
-    for (const char* word : {"ShowWHAdd", "ShowWHSelect", "ShowPopup", "ShowHelp", "ShowRunSql", "ShowERD",
-                             "ShowDBECustomize", "ShowSQLCustomize", "ShowPMCustomize", "ShowConfDlg",
-                             "ShowDBDlg", "ShowBEdit"}) {
+    slotWord(
+        "ShowMGCmp", [this](const std::string& t) { ServeCompare(t, true); }, true);
+    slotWord(
+        "ShowCmp", [this](const std::string& t) { ServeCompare(t, false); }, true);
+    for (const char* word :
+         {"ShowWHAdd", "ShowWHSelect", "ShowPopup", "ShowHelp", "ShowRunSql", "ShowERD", "ShowDBECustomize",
+          "ShowSQLCustomize", "ShowPMCustomize", "ShowConfDlg", "ShowDBDlg", "ShowBEdit"}) {
         const std::string w = word;
-        slotWord(w, [this, w](const std::string& text) { ServeSlotWord(w, text); }, false);
+        slotWord(
+            w, [this, w](const std::string& text) { ServeSlotWord(w, text); }, false);
     }
-    fileWord("dbedsn.19", [this](const StringList& l) { ServeDataSourceSwitch(l); }, true);
-    fileWord("dbedb.19", [this](const StringList& l) { ServeDatabaseSwitch(l); }, true);
-    fileWord("redsn9.txt", [this](const StringList&) {
-        if (FParams) FParams->MMisc = StringList{"redsn91.txt"};
-        host_.ReloadDataSources();
-    }, true);
-    fileWord("ftpparam99", [this](const StringList& l) { ServeFtpFetch(l); }, true);
-    fileWord("find9.txt", [this](const StringList& l) {
-        const FindRequest f = ReadFindRequest(l);
-        FindText = f.text;
-        if (f.restart) GridFindRow = 0;
-        FindWholeWord = f.wholeWord ? "W" : "F";
-        FindMatchCase = f.matchCase ? "M" : "F";
-        FindDialog1Find();
-    }, true);
-    fileWord("repl9.txt", [this](const StringList& l) {
-        const ReplaceRequest r = ReadReplaceRequest(l);
-        ReplaceMode = std::string(1, r.mode);
-        FindWholeWord = r.wholeWord ? "W" : "F";
-        FindMatchCase = r.matchCase ? "M" : "F";
-        ReplaceScope = r.selectionOnly ? "S" : "G";
-        ReplaceWith = r.with;
-        if (r.mode == 'F') {
-            FindText = r.text;
+    fileWord(
+        "dbedsn.19", [this](const StringList& l) { ServeDataSourceSwitch(l); }, true);
+    fileWord(
+        "dbedb.19", [this](const StringList& l) { ServeDatabaseSwitch(l); }, true);
+    fileWord(
+        "redsn9.txt",
+        [this](const StringList&) {
+            if (FParams) FParams->MMisc = StringList{"redsn91.txt"};
+            host_.ReloadDataSources();
+        },
+        true);
+    fileWord(
+        "ftpparam99", [this](const StringList& l) { ServeFtpFetch(l); }, true);
+    fileWord(
+        "find9.txt",
+        [this](const StringList& l) {
+            const FindRequest f = ReadFindRequest(l);
+            FindText = f.text;
+            if (f.restart) GridFindRow = 0;
+            FindWholeWord = f.wholeWord ? "W" : "F";
+            FindMatchCase = f.matchCase ? "M" : "F";
             FindDialog1Find();
-        } else {
-            FindText = r.text;
-            ReplaceDialog1Replace();
-        }
-    }, true);
-    fileWord("condparm9", [this](const StringList& l) { ConditionalReplace(l); }, true);
-    fileWord(kPasswordReplyWord, [this](const StringList& l) { ServePasswordReply(l); }, true);
-    fileWord("FTP_FOR_BEDIT", [this](const StringList&) { OpenFtpDialog(true, ""); }, true);
-    fileWord("FTP", [this](const StringList& l) { OpenFtpDialog(false, l.LineOrEmpty(1)); }, true);
+        },
+        true);
+    fileWord(
+        "repl9.txt",
+        [this](const StringList& l) {
+            const ReplaceRequest r = ReadReplaceRequest(l);
+            ReplaceMode = std::string(1, r.mode);
+            FindWholeWord = r.wholeWord ? "W" : "F";
+            FindMatchCase = r.matchCase ? "M" : "F";
+            ReplaceScope = r.selectionOnly ? "S" : "G";
+            ReplaceWith = r.with;
+            if (r.mode == 'F') {
+                FindText = r.text;
+                FindDialog1Find();
+            } else {
+                FindText = r.text;
+                ReplaceDialog1Replace();
+            }
+        },
+        true);
+    fileWord(
+        "condparm9", [this](const StringList& l) { ConditionalReplace(l); }, true);
+    fileWord(
+        kPasswordReplyWord, [this](const StringList& l) { ServePasswordReply(l); }, true);
+    fileWord(
+        "FTP_FOR_BEDIT", [this](const StringList&) { OpenFtpDialog(true, ""); }, true);
+    fileWord(
+        "FTP", [this](const StringList& l) { OpenFtpDialog(false, l.LineOrEmpty(1)); }, true);
 }
 
 // ---------------------------------------------------------------- launchers
 
-QWidget* WorkbenchServices::ActiveWindow() {
-    return host_.ActiveModuleWindow();
-}
+QWidget* WorkbenchServices::ActiveWindow() { return host_.ActiveModuleWindow(); }
 
 QWidget* WorkbenchServices::FocusedControl() {
     QWidget* window = ActiveWindow();
@@ -386,7 +411,8 @@ void WorkbenchServices::CentreSubWindow(QWidget* window) {
     auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     if (!sub || !sub->mdiArea()) return;
     const QRect area = sub->mdiArea()->viewport()->rect();
-    sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
+    sub->move(std::max(0, (area.width() - sub->width()) / 2),
+              std::max(0, (area.height() - sub->height()) / 2));
 }
 
 void WorkbenchServices::ReportError(const std::string& message) {
@@ -446,9 +472,7 @@ void WorkbenchServices::kvoagent1Click() {
     if (!click.status.ok()) ReportError(click.status.message());
 }
 
-void WorkbenchServices::Tools1Click() {
-    Enable("kvoagent1", AgentItemEnabled(host_.InstallDir()));
-}
+void WorkbenchServices::Tools1Click() { Enable("kvoagent1", AgentItemEnabled(host_.InstallDir())); }
 
 void WorkbenchServices::SetRow1Click() {
     auto* grid = qobject_cast<StringGridView*>(FocusedControl());
@@ -495,12 +519,12 @@ void WorkbenchServices::UpdateEditorMenus() {
             copy = c.hasSelection();
             if (LastFocusedKind != "RichEdit") {
                 LastFocusedKind = "RichEdit";
-                for (const char* g : {"EnableSaveCommands", "EnableFontCommands", "EnableInsertMenu",
-                                      "EnableFileCommands"})
+                for (const char* g :
+                     {"EnableSaveCommands", "EnableFontCommands", "EnableInsertMenu", "EnableFileCommands"})
                     SwitchGroup(g);
-                Enable({"SelectAll1", "SBFind", "Find1", "Replace1", "Bullet1", "Bold1", "Italics1", "Underline1",
-                        "AlignRight1", "AlignCenter1", "AlignLeft1", "SBBold", "SBUnderline", "SBItalics",
-                        "SBLAlign", "SBCAlign", "SBRAlign", "SBUndo", "ConditionalReplace1"},
+                Enable({"SelectAll1", "SBFind", "Find1", "Replace1", "Bullet1", "Bold1", "Italics1",
+                        "Underline1", "AlignRight1", "AlignCenter1", "AlignLeft1", "SBBold", "SBUnderline",
+                        "SBItalics", "SBLAlign", "SBCAlign", "SBRAlign", "SBUndo", "ConditionalReplace1"},
                        true);
                 Enable({"GridFont1", "GridColor1", "SaveResult1"}, false);
             }
@@ -520,10 +544,12 @@ void WorkbenchServices::UpdateEditorMenus() {
             LastFocusedKind = "StringGrid";
             SwitchGroup("DisableSaveCommands");
             Enable("SelectAll1", true);
-            Enable({"Save1", "SaveAs1", "Bullet1", "Bold1", "Italics1", "Underline1", "AlignRight1",
-                    "AlignCenter1", "AlignLeft1", "SBBold", "SBUnderline", "SBItalics", "SBLAlign", "SBCAlign",
-                    "SBRAlign", "ConditionalReplace1", "SBFind", "Replace1", "Undo1", "SBUndo", "Redo1", "Font1",
-                    "Color1", "WordWrap1"},
+            Enable({"Save1",      "SaveAs1",    "Bullet1",     "Bold1",
+                    "Italics1",   "Underline1", "AlignRight1", "AlignCenter1",
+                    "AlignLeft1", "SBBold",     "SBUnderline", "SBItalics",
+                    "SBLAlign",   "SBCAlign",   "SBRAlign",    "ConditionalReplace1",
+                    "SBFind",     "Replace1",   "Undo1",       "SBUndo",
+                    "Redo1",      "Font1",      "Color1",      "WordWrap1"},
                    false);
             Enable({"GridFont1", "GridColor1", "SaveResult1"}, true);
             const WindowKind wk = WindowKindOf(window->objectName().toStdString());
@@ -534,7 +560,8 @@ void WorkbenchServices::UpdateEditorMenus() {
                 Enable("GetRemoteFile1", false);
             } else if (wk == WindowKind::BrisaEdit) {
                 SwitchGroup("EnableFileCommands");
-                Enable({"SaveResult1", "GetRemoteFile1", "GridFont1", "GridColor1", "Print1", "SBPrint"}, true);
+                Enable({"SaveResult1", "GetRemoteFile1", "GridFont1", "GridColor1", "Print1", "SBPrint"},
+                       true);
             }
             // A grid's selection can always be copied; cutting cells is not offered.
             copy = true;
@@ -592,9 +619,7 @@ void WorkbenchServices::SelectAll1Click() {
     SelectAllIn(FocusedControl(), setRow && setRow->isEnabled());
 }
 
-void WorkbenchServices::Undo1Click() {
-    UndoIn(FocusedControl());
-}
+void WorkbenchServices::Undo1Click() { UndoIn(FocusedControl()); }
 
 void WorkbenchServices::Font1Click() {
     QWidget* control = FocusedControl();
@@ -653,29 +678,17 @@ void WorkbenchServices::WordWrap1Click() {
     SetWordWrap(FocusedControl(), wordWrap_);
 }
 
-void WorkbenchServices::Bold1Click() {
-    ToggleStyle(FocusedControl(), TextStyle::Bold);
-}
+void WorkbenchServices::Bold1Click() { ToggleStyle(FocusedControl(), TextStyle::Bold); }
 
-void WorkbenchServices::Italics1Click() {
-    ToggleStyle(FocusedControl(), TextStyle::Italic);
-}
+void WorkbenchServices::Italics1Click() { ToggleStyle(FocusedControl(), TextStyle::Italic); }
 
-void WorkbenchServices::Underline1Click() {
-    ToggleStyle(FocusedControl(), TextStyle::Underline);
-}
+void WorkbenchServices::Underline1Click() { ToggleStyle(FocusedControl(), TextStyle::Underline); }
 
-void WorkbenchServices::AlignRight1Click() {
-    AlignParagraph(FocusedControl(), Qt::AlignRight);
-}
+void WorkbenchServices::AlignRight1Click() { AlignParagraph(FocusedControl(), Qt::AlignRight); }
 
-void WorkbenchServices::AlignCenter1Click() {
-    AlignParagraph(FocusedControl(), Qt::AlignHCenter);
-}
+void WorkbenchServices::AlignCenter1Click() { AlignParagraph(FocusedControl(), Qt::AlignHCenter); }
 
-void WorkbenchServices::AlignLeft1Click() {
-    AlignParagraph(FocusedControl(), Qt::AlignLeft);
-}
+void WorkbenchServices::AlignLeft1Click() { AlignParagraph(FocusedControl(), Qt::AlignLeft); }
 
 void WorkbenchServices::File2Click() {
     const std::string dir = host_.InstallDir();
@@ -685,7 +698,8 @@ void WorkbenchServices::File2Click() {
     request.initialDir = (fs::path(dir) / "data").string();
     std::vector<std::string> files;
     if (AppDialogs().AskFile(request, files) && !files.empty()) {
-        const Status st = WriteTextLines((fs::path(dir) / "childinsert9").string(), {files[0]});
+        const Status st =
+            WriteTextLines((fs::path(dir) / "childinsert9").string(), {files[0]}, kSecretFileMode);
         if (!st.ok()) ReportError(st.message());
     }
     if (!dir.empty()) QDir::setCurrent(QString::fromStdString(dir));
@@ -718,9 +732,7 @@ void WorkbenchServices::GetRemoteFile1Click() {
 
 // ---------------------------------------------------------------- files, results, printing
 
-void WorkbenchServices::New1Click() {
-    NewDocument({ActiveWindow(), FocusedControl(), host_.InstallDir()});
-}
+void WorkbenchServices::New1Click() { NewDocument({ActiveWindow(), FocusedControl(), host_.InstallDir()}); }
 
 void WorkbenchServices::Open1Click() {
     OpenDocument({ActiveWindow(), FocusedControl(), host_.InstallDir()});
@@ -742,7 +754,8 @@ void WorkbenchServices::SaveResult1Click() {
     StringList cust;
     const std::string custFile = (fs::path(dir) / "sqlcust.dat").string();
     const bool haveCust = FileExists(custFile) && cust.LoadFromFile(custFile).ok();
-    const SaveSwitches switches = ReadSaveSwitches(haveCust ? &cust : nullptr, host_.Context().session.CurrentTypeCode);
+    const SaveSwitches switches =
+        ReadSaveSwitches(haveCust ? &cust : nullptr, host_.Context().session.CurrentTypeCode);
     ResultInfo info{host_.DataSourceText(), host_.DatabaseText(), Stamp(), {}};
     if (switches.sqlText && FParams && FParams->MMisc.LineOrEmpty(0) == "sql9.run") {
         FParams->MMisc.Delete(0);
@@ -776,8 +789,8 @@ void WorkbenchServices::Print1Click() {
     if (!AppDialogs().PrintDialog(&printer)) return;
     PrintRange range{1, pages, printer.copyCount(), printer.collateCopies()};
     if (printer.printRange() == QPrinter::Selection) range = {1, 1, range.copies, range.collate};
-    if (printer.printRange() == QPrinter::PageRange) range = {printer.fromPage(), printer.toPage(), range.copies,
-                                                               range.collate};
+    if (printer.printRange() == QPrinter::PageRange)
+        range = {printer.fromPage(), printer.toPage(), range.copies, range.collate};
     // The copies are laid out here; the printer prints each sheet once.
     printer.setCopyCount(1);
     const Status st = PrintSheetsTo(printer, PrintSheets(text, PrinterLinesPerPage(printer), range));
@@ -853,8 +866,9 @@ void WorkbenchServices::FindDialog1Find() {
         const QString text = Document(control)->toPlainText();
         const int start = FindStart(c.selectionStart(), c.selectionEnd() - c.selectionStart());
         const QString what = QString::fromStdString(FindText);
-        const int at = FindText.empty() ? -1
-                                        : ::FindText(text, what, start, {FindWholeWord == "W", FindMatchCase == "M"});
+        const int at = FindText.empty()
+                           ? -1
+                           : ::FindText(text, what, start, {FindWholeWord == "W", FindMatchCase == "M"});
         if (at < 0) {
             c.setPosition(0);
             SetEditorCursor(control, c);
@@ -880,9 +894,9 @@ void WorkbenchServices::ReplaceDialog1Replace() {
     QStringList lines = EditorLines(control);
     const QTextCursor c = EditorCursor(control);
     ::ReplaceScope scope{ReplaceScope != "G", c.selectionStart(), c.selectionEnd() - c.selectionStart()};
-    const std::vector<int> changed =
-        ReplaceInLines(lines, QString::fromStdString(FindText), QString::fromStdString(ReplaceWith),
-                       FindMatchCase == "M", ReplaceMode == "A" ? ::ReplaceMode::All : ::ReplaceMode::First, scope);
+    const std::vector<int> changed = ReplaceInLines(
+        lines, QString::fromStdString(FindText), QString::fromStdString(ReplaceWith), FindMatchCase == "M",
+        ReplaceMode == "A" ? ::ReplaceMode::All : ::ReplaceMode::First, scope);
     QTextCursor edit(doc);
     edit.beginEditBlock();
     for (int i : changed) ReplaceLine(doc, i, lines[i]);
@@ -914,11 +928,16 @@ void WorkbenchServices::ServeSlotWord(const std::string& word, const std::string
         bool maximised;
     };
     static const Target targets[] = {
-        {"ShowWHAdd", "WHAdd", true},      {"ShowWHSelect", "WHSelect", true},
-        {"ShowPopup", "Popup", true},      {"ShowHelp", "Help", true},
-        {"ShowRunSql", "SQL", true},       {"ShowERD", "ERDiagram", true},
-        {"ShowDBECustomize", "DBECust", false}, {"ShowSQLCustomize", "SqlCust", false},
-        {"ShowPMCustomize", "PMCust", true}, {"ShowConfDlg", "ConfDlg", false},
+        {"ShowWHAdd", "WHAdd", true},
+        {"ShowWHSelect", "WHSelect", true},
+        {"ShowPopup", "Popup", true},
+        {"ShowHelp", "Help", true},
+        {"ShowRunSql", "SQL", true},
+        {"ShowERD", "ERDiagram", true},
+        {"ShowDBECustomize", "DBECust", false},
+        {"ShowSQLCustomize", "SqlCust", false},
+        {"ShowPMCustomize", "PMCust", true},
+        {"ShowConfDlg", "ConfDlg", false},
         {"ShowBEdit", "BEdit", true},
     };
     if (word == "ShowDBDlg") {
@@ -951,7 +970,8 @@ void WorkbenchServices::ServeCompare(const std::string& text, bool twoResults) {
         for (QWidget* w : windows) {
             if (w->windowTitle().toStdString() != first) continue;
             if (auto* grid = w->findChild<StringGridView*>("SG1")) {
-                const Status st = WriteTextLines((dir / (first + ".txt")).string(), GridDumpLines(grid->Grid()).Lines());
+                const Status st = WriteTextLines((dir / (first + ".txt")).string(),
+                                                 GridDumpLines(grid->Grid()).Lines(), kSecretFileMode);
                 if (!st.ok()) ReportError(st.message());
             }
         }
@@ -960,7 +980,7 @@ void WorkbenchServices::ServeCompare(const std::string& text, bool twoResults) {
         if (windows.empty()) autoCmp.Clear();
     }
     if (!autoCmp.Empty()) {
-        const Status st = WriteTextLines((dir / "AutoCmp").string(), autoCmp.Lines());
+        const Status st = WriteTextLines((dir / "AutoCmp").string(), autoCmp.Lines(), kSecretFileMode);
         if (!st.ok()) ReportError(st.message());
     }
     OpenWindow("DiffCmp", true);
@@ -1103,9 +1123,8 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string local = (dir / name).string();
-    if (FileExists(local) &&
-        AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning", dlg::kYesNo,
-                                MsgDlgType::Warning) != DialogButton::Yes)
+    if (FileExists(local) && AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning",
+                                                     dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes)
         return;
     const std::string handoff = (fs::path(host_.InstallDir()) / "childinsert91").string();
     const std::string relative = "data/" + name;
@@ -1119,7 +1138,7 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
                 if (!self) return;
                 bool ok = fetched.ok();
                 if (ok) {
-                    const Status written = WriteTextLines(handoff, {relative});
+                    const Status written = WriteTextLines(handoff, {relative}, kSecretFileMode);
                     if (!written.ok()) {
                         self->ReportError(written.message());
                         ok = false;

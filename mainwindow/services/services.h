@@ -43,7 +43,7 @@ struct ServiceMenus {
 
 class WorkbenchServices : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit WorkbenchServices(WorkbenchHost& host, QObject* parent = nullptr);
 
     // Menu items and toolbar buttons, each a QAction named as the component ("Sql1", "SBRun").
@@ -53,8 +53,9 @@ public:
     // Registers the slot words and file words with the dispatcher.
     using SlotHandler = std::function<void(const std::string&)>;
     using FileHandler = std::function<void(const StringList&)>;
-    void RegisterWords(const std::function<void(const std::string&, SlotHandler, bool anywhere)>& slotWord,
-                       const std::function<void(const std::string&, FileHandler, bool setsHandled)>& fileWord);
+    void RegisterWords(
+        const std::function<void(const std::string&, SlotHandler, bool anywhere)>& slotWord,
+        const std::function<void(const std::string&, FileHandler, bool setsHandled)>& fileWord);
 
     // ---- launchers (2.104) ----
     void Launch(const std::string& itemName);
@@ -134,11 +135,11 @@ public:
     QPointer<TFFindDlg> OpenFindDlg;
     QPointer<TFReplaceDlg> OpenReplaceDlg;
 
-signals:
+  signals:
     // A remote fetch ended (ok or not); tests wait for it.
     void FetchFinished(bool ok);
 
-private:
+  private:
     QWidget* ActiveWindow();
     QWidget* FocusedControl();
     QWidget* OpenWindow(const std::string& kind, bool maximised);

@@ -21,8 +21,8 @@ bool IsWorkFileName(const std::string& name);
 struct ShutdownInput {
     std::string installDir;
     int paneHeight = 0;
-    std::string dataSourceText;   // CBDataSrc, untrimmed
-    std::string rememberLast;     // "Y": keep the data source for the next start
+    std::string dataSourceText;  // CBDataSrc, untrimmed
+    std::string rememberLast;    // "Y": keep the data source for the next start
 };
 
 struct ShutdownResult {

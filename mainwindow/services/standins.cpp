@@ -106,7 +106,8 @@ const StandInKind* FindStandInKind(const std::string& kind) {
 }
 
 void StatusPanels::SetText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < static_cast<int>(panels.size())) panels[panel]->setText(QString::fromStdString(text));
+    if (panel >= 0 && panel < static_cast<int>(panels.size()))
+        panels[panel]->setText(QString::fromStdString(text));
 }
 
 std::string StatusPanels::Text(int panel) const {

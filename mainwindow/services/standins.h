@@ -40,17 +40,17 @@ struct StatusPanels {
 
 class StandInWindow : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     StandInWindow(const StandInKind& kind, const std::string& key, const std::string& installDir,
                   QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     StandInKind kind_;
     std::string installDir_;
     bool shown_ = false;
@@ -61,7 +61,7 @@ private:
 // at the caret line and deletes the request.
 class SqlRunStandIn : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     SqlRunStandIn(const std::string& key, const std::string& installDir, QWidget* parent = nullptr);
 
     QTextEdit* RichEdit1 = nullptr;
@@ -71,7 +71,7 @@ public:
 
     void Timer11Timer();
 
-private:
+  private:
     std::string installDir_;
 };
 
@@ -79,7 +79,7 @@ private:
 // history request "histfile9" read on show and the fetch hand-off "childinsert91" on its timer.
 class BrisaEditStandIn : public ModuleWindow {
     Q_OBJECT
-public:
+  public:
     BrisaEditStandIn(const std::string& key, const std::string& installDir, QWidget* parent = nullptr);
 
     QTextEdit* RichEdit1 = nullptr;
@@ -89,10 +89,10 @@ public:
     void FormShow();
     void Timer1Timer();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     std::string installDir_;
     bool shown_ = false;
 };

@@ -17,7 +17,7 @@ class QMdiSubWindow;
 enum class PaneColour { Black, Red, Maroon };
 
 class WorkbenchHost {
-public:
+  public:
     virtual ~WorkbenchHost() = default;
 
     virtual QWidget* MainWidget() = 0;

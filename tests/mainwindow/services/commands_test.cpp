@@ -1,6 +1,13 @@
 // Menu commands on real widgets: launchers and their single-instance checks, file commands with a
 // current file per window, Save Result with the overwrite question, printing to a PDF file, grid
 // copy and paste, and the remote fetch against a real FTP server on loopback.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -10,11 +17,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <fstream>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
@@ -28,7 +30,7 @@ namespace {
 
 // Print dialogs that send the job to a PDF file with a chosen page range.
 class PdfDialogs : public ScriptedDialogs {
-public:
+  public:
     std::string pdf;
     int from = 0, to = 0;
     bool AskChoice(const ChoiceRequest& request) override {
@@ -53,7 +55,7 @@ int PdfPages(const std::string& path) {
 }
 
 class CommandsTest : public ServicesTest {
-protected:
+  protected:
     SqlRunStandIn* OpenSql() {
         auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
         sql->RichEdit1->setFocus();
@@ -211,9 +213,64 @@ TEST_F(CommandsTest, StringToLinesAndCurrentDate) {
     EXPECT_EQ(sql->RichEdit1->toPlainText().split("\n")[1], "a");
 }
 
+TEST_F(CommandsTest, FontGoesToTheSelectionOrTheWholeEditor) {
+    SqlRunStandIn* sql = OpenSql();
+    sql->RichEdit1->setPlainText("abc def");
+    QTextCursor c = sql->RichEdit1->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    sql->RichEdit1->setTextCursor(c);
+    QApplication::clipboard()->clear();  // the clipboard plays no part
+    QFont big("Courier New", 20);
+    ApplyFont(sql->RichEdit1, big, Qt::black);
+    auto sizeAt = [&](int pos) {
+        QTextCursor at(sql->RichEdit1->document());
+        at.setPosition(pos);
+        return at.charFormat().fontPointSize();
+    };
+    EXPECT_EQ(sizeAt(2), 20);
+    EXPECT_NE(sizeAt(6), 20);
+    c.clearSelection();
+    sql->RichEdit1->setTextCursor(c);
+    ApplyFont(sql->RichEdit1, QFont("Courier New", 14), Qt::black);
+    EXPECT_EQ(sizeAt(2), 14);
+    EXPECT_EQ(sizeAt(6), 14);
+}
+
+TEST_F(CommandsTest, MenuStateFollowsTheFocusedControl) {
+    ServiceMenus menus;
+    services_->BuildMenus(menus);
+    SqlRunStandIn* sql = OpenSql();
+    sql->RichEdit1->setFocus();
+    services_->UpdateEditorMenus();
+    EXPECT_TRUE(services_->Action("Bold1")->isEnabled());
+    EXPECT_FALSE(services_->Action("SaveResult1")->isEnabled());
+    sql->SG1->setFocus();
+    services_->UpdateEditorMenus();
+    EXPECT_EQ(services_->FocusedControlKind, "StringGrid");
+    EXPECT_TRUE(services_->Action("SaveResult1")->isEnabled());
+    EXPECT_FALSE(services_->Action("Bold1")->isEnabled());
+    EXPECT_FALSE(services_->Action("GetRemoteFile1")->isEnabled());
+    services_->WindowChanged("FBrisaEdit");
+    EXPECT_TRUE(services_->Action("GetRemoteFile1")->isEnabled());
+    EXPECT_TRUE(services_->Action("Save1")->isEnabled());
+    services_->EnableServerMenus("REPSYBASE");
+    EXPECT_FALSE(services_->Action("DBAdmin1")->isEnabled());
+    EXPECT_TRUE(services_->Action("SBDBAdmin")->isEnabled());
+}
+
+TEST_F(CommandsTest, HandOffFilesArePrivate) {
+    OpenSql();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/x.sql")));
+    services_->File2Click();
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("childinsert9").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 // A real FTP server on loopback: pyftpdlib, serving a folder with one file.
 class FtpTest : public ServicesTest {
-protected:
+  protected:
     void SetUp() override {
         ServicesTest::SetUp();
         std::filesystem::create_directories(Path("remote/sub"));

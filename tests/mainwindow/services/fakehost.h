@@ -19,10 +19,11 @@
 
 // Answers the version query with a server banner unless told to fail; records every statement.
 class ScriptedRunner : public QueryRunner {
-public:
+  public:
     bool fail = false;
     std::vector<std::string> connStrings;
-    MainQueryResult RunQuery(const std::string& connStr, const std::string& statement, int, const std::string&) override {
+    MainQueryResult RunQuery(const std::string& connStr, const std::string& statement, int,
+                             const std::string&) override {
         connStrings.push_back(connStr);
         MainQueryResult r;
         r.ran = true;
@@ -47,7 +48,7 @@ public:
 };
 
 class FakeHost : public WorkbenchHost, public MessageSink {
-public:
+  public:
     explicit FakeHost(const std::string& installDir) : installDir_(installDir) {
         main_.resize(1000, 700);
         area_ = new QMdiArea(&main_);
@@ -143,7 +144,7 @@ public:
         return false;
     }
 
-private:
+  private:
     std::string installDir_;
     QMainWindow main_;
     QMdiArea* area_ = nullptr;

@@ -13,9 +13,9 @@ TEST(FindText, CaseWholeWordsAndEmptySearch) {
         FindOptions options;
         int expected;
     } cases[] = {
-        {"col", 0, {false, false}, 7},  {"col", 0, {false, true}, 12}, {"col", 8, {false, false}, 12},
-        {"col", 0, {true, true}, -1},   {"col", 0, {true, false}, 7},  {"COL", 8, {true, false}, 19},
-        {"", 0, {false, false}, -1},    {"zzz", 0, {false, false}, -1},
+        {"col", 0, {false, false}, 7}, {"col", 0, {false, true}, 12},  {"col", 8, {false, false}, 12},
+        {"col", 0, {true, true}, -1},  {"col", 0, {true, false}, 7},   {"COL", 8, {true, false}, 19},
+        {"", 0, {false, false}, -1},   {"zzz", 0, {false, false}, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindText(text, c.what, c.from, c.options), c.expected) << c.what.toStdString() << c.from;

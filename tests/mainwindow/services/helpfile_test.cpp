@@ -7,10 +7,31 @@
 namespace {
 
 StringList Sample() {
-    return {"<DBMS>", "DBAdmin", "SQL Editor", "<DBMSEND>", "<BrisaUniverse>", "Query", "<BrisaUniverseEND>",
-            "<Tools>", "FTP", "<ToolsEND>", "<Misc>", "  About  ", "dbadmin", "Later", "<MiscEND>",
-            ">>>DBADMIN", "DB Admin", "Title: red", "Then: bold", "To do this FOLLOW THESE STEPS", "plain",
-            "<<<", ">>>FTP", "one", "two: x"};
+    return {"<DBMS>",
+            "DBAdmin",
+            "SQL Editor",
+            "<DBMSEND>",
+            "<BrisaUniverse>",
+            "Query",
+            "<BrisaUniverseEND>",
+            "<Tools>",
+            "FTP",
+            "<ToolsEND>",
+            "<Misc>",
+            "  About  ",
+            "dbadmin",
+            "Later",
+            "<MiscEND>",
+            ">>>DBADMIN",
+            "DB Admin",
+            "Title: red",
+            "Then: bold",
+            "To do this FOLLOW THESE STEPS",
+            "plain",
+            "<<<",
+            ">>>FTP",
+            "one",
+            "two: x"};
 }
 
 TEST(HelpFile, SectionTopics) {

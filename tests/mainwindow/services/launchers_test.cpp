@@ -59,7 +59,7 @@ TEST(ServerMenus, SwitchesPerServerType) {
 }
 
 class AgentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = ::testing::TempDir() + "/agent_" + std::to_string(::getpid());
         fs::remove_all(dir_);

@@ -81,7 +81,7 @@ TEST(FtpRequest, LocalNames) {
     struct Case {
         std::string remote, name;
         bool ok;
-    } cases[] = {{"/x/y/a.sql", "a.sql", true}, {"a.sql", "a.sql", true},   {"/x/", "", false},
+    } cases[] = {{"/x/y/a.sql", "a.sql", true}, {"a.sql", "a.sql", true},      {"/x/", "", false},
                  {"/x/..", "..", false},        {"/x/velmora.sdb", "", false}, {"dsn9.dat", "", false},
                  {"a\\b", "", false},           {"/x/SQL29.sql", "", false}};
     for (const Case& c : cases) {

@@ -19,18 +19,20 @@ void FillAwkward(StringGrid& g) {
     g.SetRows(3, {"3", "plain", "", "30"});
 }
 
-std::vector<std::string> Lines(const StringList& l) {
-    return l.Lines();
-}
+std::vector<std::string> Lines(const StringList& l) { return l.Lines(); }
 
 TEST(ResultFileName, AppendsTheExtensionOnlyWhenMissing) {
     struct Case {
         std::string chosen;
         int index;
         std::string expected;
-    } cases[] = {{"q1", 6, "q1.csv"},           {"q1.csv", 6, "q1.csv"},     {"Q1.CSV", 6, "Q1.CSV"},
-                 {"result.htm", 4, "result.htm"}, {"result.htm", 1, "result.htm.tab"},
-                 {"x", 5, "x.xls"},             {"x", 0, "x.htm"}};
+    } cases[] = {{"q1", 6, "q1.csv"},
+                 {"q1.csv", 6, "q1.csv"},
+                 {"Q1.CSV", 6, "Q1.CSV"},
+                 {"result.htm", 4, "result.htm"},
+                 {"result.htm", 1, "result.htm.tab"},
+                 {"x", 5, "x.xls"},
+                 {"x", 0, "x.htm"}};
     for (const Case& c : cases)
         EXPECT_EQ(ResultFileName(c.chosen, ResultFormatOfIndex(c.index)), c.expected) << c.chosen;
 }
@@ -53,14 +55,36 @@ TEST(GridResultLines, HtmlWithoutSettingsEscapesAndLeavesColumnZeroOut) {
     StringGrid g;
     FillAwkward(g);
     StringList lines = GridResultLines(g, ResultFormat::Htm, SaveSwitches{}, {});
-    std::vector<std::string> expected = {
-        "<HTML>", "<HEAD>", "<TITLE> Query Result </TITLE>", "</HEAD>", "<BODY>",
-        "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >", "<TR>", "<TD>name</TD>", "<TD>note</TD>",
-        "<TD>amount</TD>", "", "</TR>",
-        "<TR>", "<TD>a,b;c</TD>", "<TD>say &quot;hi&quot;</TD>", "<TD>10</TD>", "</TR>",
-        "<TR>", "<TD>two\r\nlines</TD>", "<TD>tab\there</TD>", "<TD>&lt;b&gt;&amp;&lt;/b&gt;</TD>", "</TR>",
-        "<TR>", "<TD>plain</TD>", "<TD></TD>", "<TD>30</TD>", "</TR>",
-        "</TABLE>", "</BODY>", "</HTML>"};
+    std::vector<std::string> expected = {"<HTML>",
+                                         "<HEAD>",
+                                         "<TITLE> Query Result </TITLE>",
+                                         "</HEAD>",
+                                         "<BODY>",
+                                         "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
+                                         "<TR>",
+                                         "<TD>name</TD>",
+                                         "<TD>note</TD>",
+                                         "<TD>amount</TD>",
+                                         "",
+                                         "</TR>",
+                                         "<TR>",
+                                         "<TD>a,b;c</TD>",
+                                         "<TD>say &quot;hi&quot;</TD>",
+                                         "<TD>10</TD>",
+                                         "</TR>",
+                                         "<TR>",
+                                         "<TD>two\r\nlines</TD>",
+                                         "<TD>tab\there</TD>",
+                                         "<TD>&lt;b&gt;&amp;&lt;/b&gt;</TD>",
+                                         "</TR>",
+                                         "<TR>",
+                                         "<TD>plain</TD>",
+                                         "<TD></TD>",
+                                         "<TD>30</TD>",
+                                         "</TR>",
+                                         "</TABLE>",
+                                         "</BODY>",
+                                         "</HTML>"};
     EXPECT_EQ(Lines(lines), expected);
 }
 
@@ -72,12 +96,14 @@ TEST(GridResultLines, InfoBlockAndRowNumbers) {
     s.rowNumbers = true;
     s.serverInfo = true;
     ResultInfo info{"prod1", "", "01/02/2026 10:00:00", {}};
-    EXPECT_EQ(Lines(GridResultLines(g, ResultFormat::Csv, s, info)),
-              (std::vector<std::string>{"DataSource: prod1   RunDate:01/02/2026 10:00:00", " ", ",h", "1,v"}));
+    EXPECT_EQ(
+        Lines(GridResultLines(g, ResultFormat::Csv, s, info)),
+        (std::vector<std::string>{"DataSource: prod1   RunDate:01/02/2026 10:00:00", " ", ",h", "1,v"}));
     info.database = "master";
-    EXPECT_EQ(GridResultLines(g, ResultFormat::Xls, s, info).Lines(),
-              (std::vector<std::string>{"DataSource: prod1     Database: master   RunDate:01/02/2026 10:00:00", " ",
-                                        "\th", "", "1\tv", ""}));
+    EXPECT_EQ(
+        GridResultLines(g, ResultFormat::Xls, s, info).Lines(),
+        (std::vector<std::string>{"DataSource: prod1     Database: master   RunDate:01/02/2026 10:00:00",
+                                  " ", "\th", "", "1\tv", ""}));
 }
 
 // Each delimited format written to a file and imported back gives the same cells, except where the
@@ -135,7 +161,8 @@ TEST(ResultFiles, OverwriteLeavesNoTemporaryFile) {
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(dir + "/a.csv", lines).ok());
     EXPECT_EQ(lines, std::vector<std::string>{"new"});
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

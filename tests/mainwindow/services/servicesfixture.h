@@ -29,7 +29,7 @@ inline GuardedApplication& ServicesApp() {
 }
 
 class ServicesTest : public ::testing::Test {
-protected:
+  protected:
     ServicesTest() { ServicesApp(); }
 
     void SetUp() override {
@@ -38,7 +38,8 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ + "/data");
         std::filesystem::create_directories(dir_ + "/help");
-        std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/help/kvohelp.hlp", dir_ + "/help/kvohelp.hlp");
+        std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/help/kvohelp.hlp",
+                                   dir_ + "/help/kvohelp.hlp");
         QDir::setCurrent(QString::fromStdString(dir_));
         data_ = std::make_unique<TFData>();
         params_ = std::make_unique<TFParams>();
@@ -53,7 +54,9 @@ protected:
             [this](const std::string& w, WorkbenchServices::SlotHandler h, bool anywhere) {
                 slotWords_.push_back({w, std::move(h), anywhere});
             },
-            [this](const std::string& w, WorkbenchServices::FileHandler h, bool) { fileWords_[w] = std::move(h); });
+            [this](const std::string& w, WorkbenchServices::FileHandler h, bool) {
+                fileWords_[w] = std::move(h);
+            });
         Register("prod1", "sa", "secret", "Y", "SYBASE");
         Register("dev1", "dev", "", "N", "SYBASE");
     }

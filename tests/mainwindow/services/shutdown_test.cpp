@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ShutdownTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = ::testing::TempDir() + "/shutdown_" + std::to_string(::getpid());
         fs::remove_all(dir_);
@@ -31,10 +31,11 @@ protected:
 };
 
 TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
-    const std::vector<std::string> work = {"kvomain9.sql", "kvomain9.sql.out", "kvomain9.sql.done", "dsn9.dat",
-                                           "dsns9.dat",    "doitnow9",         "SQL29.sql",         "SQL29.sql.out",
-                                           "Process391.sql", "BackupLoad129.sql", "help9.txt",       "report9.sql"};
-    const std::vector<std::string> kept = {"budget2019.xls", "notes9.txt", "SQL1.txt", "velmora.sdb",
+    const std::vector<std::string> work = {"kvomain9.sql",      "kvomain9.sql.out", "kvomain9.sql.done",
+                                           "dsn9.dat",          "dsns9.dat",        "doitnow9",
+                                           "SQL29.sql",         "SQL29.sql.out",    "Process391.sql",
+                                           "BackupLoad129.sql", "help9.txt",        "report9.sql"};
+    const std::vector<std::string> kept = {"budget2019.xls", "notes9.txt", "SQL1.txt",   "velmora.sdb",
                                            "q9.sql",         "SQL9.sql",   "dbecust.dat"};
     for (const auto& n : work) Touch(n);
     for (const auto& n : kept) Touch(n);

@@ -1,13 +1,14 @@
 // Command words and hand-off files served as the dispatcher serves them: windows opened, requests
 // consumed, the password prompt's reply (typed or cancelled), the explorer's switches and the
 // compare dumps.
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QTreeWidget>
-#include <sys/stat.h>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "mainwindow/services/dialogs.h"
 #include "mainwindow/services/helpviewer.h"
@@ -24,11 +25,16 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
         std::string request;  // written before the word; "" none
         bool consumed;
     } cases[] = {
-        {"ShowWHAdd", "WHAdd", "wh9.qry", true},         {"ShowWHSelect", "WHSelect", "", false},
-        {"ShowPopup", "Popup", "popup9", true},          {"ShowHelp", "Help", "help9.txt", true},
-        {"ShowRunSql", "SQL", "", false},                {"ShowERD", "ERDiagram", "erd.txt", true},
-        {"ShowDBECustomize", "DBECust", "dbecust.dat", false}, {"ShowSQLCustomize", "SqlCust", "", false},
-        {"ShowPMCustomize", "PMCust", "", false},        {"ShowConfDlg", "ConfDlg", "confval9", true},
+        {"ShowWHAdd", "WHAdd", "wh9.qry", true},
+        {"ShowWHSelect", "WHSelect", "", false},
+        {"ShowPopup", "Popup", "popup9", true},
+        {"ShowHelp", "Help", "help9.txt", true},
+        {"ShowRunSql", "SQL", "", false},
+        {"ShowERD", "ERDiagram", "erd.txt", true},
+        {"ShowDBECustomize", "DBECust", "dbecust.dat", false},
+        {"ShowSQLCustomize", "SqlCust", "", false},
+        {"ShowPMCustomize", "PMCust", "", false},
+        {"ShowConfDlg", "ConfDlg", "confval9", true},
         {"ShowBEdit", "BEdit", "", false},
     };
     for (const Case& c : cases) {
@@ -257,7 +263,7 @@ TEST_F(ServicesTest, FtpDialogModes) {
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("ftpparam9"), lines).ok());
     EXPECT_EQ(lines, (std::vector<std::string>{"h", "21", "u", "p", "RIGHT"}));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(Path("ftpparam9").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
