@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "common/modulewindow/modulewindow.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -86,6 +87,15 @@ WindowKind WindowKindOf(const std::string& name) {
         return WindowKind::Sql;
     if (name.compare(0, 5, "FBris") == 0) return WindowKind::BrisaEdit;
     return WindowKind::Other;
+}
+
+WindowKind WindowKindOfWidget(const QWidget* window) {
+    if (!window) return WindowKind::Other;
+    if (auto* module = qobject_cast<const ModuleWindow*>(window)) {
+        if (module->Kind() == "SQL") return WindowKind::Sql;
+        if (module->Kind() == "BEdit") return WindowKind::BrisaEdit;
+    }
+    return WindowKindOf(window->objectName().toStdString());
 }
 
 std::string GridSelectionText(const StringGrid& grid, const GridRect& rect) {

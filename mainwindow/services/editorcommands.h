@@ -27,6 +27,8 @@ const char* ControlKindName(ControlKind kind);
 enum class WindowKind { Other, Sql, BrisaEdit };
 // "FSqlR..." (not "FSqlBuild" nor "FSqlCust") an SQL window, "FBris..." the text editor.
 WindowKind WindowKindOf(const std::string& componentName);
+// A module window of the kind "SQL" or "BEdit" is told by its kind, any other by its name.
+WindowKind WindowKindOfWidget(const QWidget* window);
 
 // The selected cells as text: every cell followed by a tab, every row by CR LF.
 std::string GridSelectionText(const StringGrid& grid, const GridRect& rect);

@@ -27,8 +27,13 @@ constexpr const char* kOpenFilter = "SQL Files|*.SQL|All Files|*.*";
 
 std::string DataDir(const std::string& installDir) { return (fs::path(installDir) / "data").string(); }
 
-WindowKind KindOf(const QWidget* window) {
-    return window ? WindowKindOf(window->objectName().toStdString()) : WindowKind::Other;
+WindowKind KindOf(const QWidget* window) { return WindowKindOfWidget(window); }
+
+// The window's status bar: the one named StatusBar1, else its first.
+QStatusBar* StatusBarOf(const QWidget* window) {
+    if (!window) return nullptr;
+    if (auto* bar = window->findChild<QStatusBar*>("StatusBar1")) return bar;
+    return window->findChild<QStatusBar*>();
 }
 
 QWidget* Editor(const FileTarget& t) {
@@ -93,14 +98,14 @@ void SetWindowFileName(QWidget* window, const std::string& name) {
 }
 
 void SetStatusPanel(QWidget* window, int panel, const std::string& text) {
-    auto* bar = window ? window->findChild<QStatusBar*>("StatusBar1") : nullptr;
+    QStatusBar* bar = StatusBarOf(window);
     if (!bar) return;
     const QList<QLabel*> panels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     if (panel >= 0 && panel < panels.size()) panels[panel]->setText(QString::fromStdString(text));
 }
 
 std::string StatusPanel(const QWidget* window, int panel) {
-    auto* bar = window ? window->findChild<QStatusBar*>("StatusBar1") : nullptr;
+    QStatusBar* bar = StatusBarOf(window);
     if (!bar) return {};
     const QList<QLabel*> panels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     return panel >= 0 && panel < panels.size() ? panels[panel]->text().toStdString() : std::string();

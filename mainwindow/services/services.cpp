@@ -552,7 +552,7 @@ void WorkbenchServices::UpdateEditorMenus() {
                     "Redo1",      "Font1",      "Color1",      "WordWrap1"},
                    false);
             Enable({"GridFont1", "GridColor1", "SaveResult1"}, true);
-            const WindowKind wk = WindowKindOf(window->objectName().toStdString());
+            const WindowKind wk = WindowKindOfWidget(window);
             if (wk == WindowKind::Sql) {
                 SwitchGroup("DisableEditorCommands");
                 SwitchGroup("EnableFileCommands");
@@ -576,13 +576,14 @@ void WorkbenchServices::UpdateEditorMenus() {
 
 void WorkbenchServices::WindowChanged(const std::string& name) {
     SwitchGroup("DisableEditorCommands");
-    const std::string upper4 = UpperCase(name.substr(0, 4));
-    if (upper4 == "FBRI") {
+    // The selected window's kind decides; a window that is not a module window goes by its name.
+    QWidget* window = ActiveWindow();
+    const WindowKind kind = window ? WindowKindOfWidget(window) : WindowKindOf(name);
+    if (kind == WindowKind::BrisaEdit || UpperCase(name.substr(0, 4)) == "FBRI") {
         SwitchGroup("EnableFileCommands");
         SwitchGroup("EnableSaveCommands");
         Enable("GetRemoteFile1", !FileExists((fs::path(host_.InstallDir()) / "wphost9.txt").string()));
-    } else if (name.compare(0, 4, "FSql") == 0 && name.find("FSqlBuild") == std::string::npos &&
-               name.find("FSqlCust") == std::string::npos) {
+    } else if (kind == WindowKind::Sql) {
         SwitchGroup("EnableFileCommands");
         SwitchGroup("EnableSaveCommands");
     }
