@@ -89,6 +89,7 @@ TFAbout::TFAbout(const std::string& installDir, const std::string& dateOrder, QW
     Label4 = new QLabel(" Version 2.0.1 ", panel2);
     Label4->setObjectName("Label4");
     Label4->setStyleSheet("color: navy; background: teal;");
+    Label4->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     Label5 = new QLabel("Release Date", panel2);
     Label5->setObjectName("Label5");
     LRelDate = new QLabel("LRelDate", panel2);
