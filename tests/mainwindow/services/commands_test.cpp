@@ -259,6 +259,14 @@ TEST_F(CommandsTest, MenuStateFollowsTheFocusedControl) {
     EXPECT_TRUE(services_->Action("SBDBAdmin")->isEnabled());
 }
 
+TEST_F(CommandsTest, CaptureScreenNamesThePictureByServerTypeAndWindow) {
+    host_->session.CurrentTypeCode = "ORA";
+    host_->session.SelectedWindowKey = "SQL2";
+    services_->CaptureScreen1Click();
+    EXPECT_TRUE(FileExists(Path("OSQL2.bmp")));
+    EXPECT_TRUE(host_->PaneHas("InfoImage saved to < OSQL2.bmp >"));
+}
+
 TEST_F(CommandsTest, HandOffFilesArePrivate) {
     OpenSql();
     dialogs_.Answer(DialogAnswer::Accept(Path("data/x.sql")));
