@@ -613,13 +613,15 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
 
 void TFSqlRun::Timer1QTimer() {
     if (!clientReader_) {
-        Timer1Q->stop();
+        // After a cancel the run is over; the client being ended is reaped once it is gone.
+        if (clientDone_ && clientWorker_.joinable()) clientWorker_.join();
+        if (!clientWorker_.joinable()) Timer1Q->stop();
         return;
     }
     bool done = clientDone_.load();
     std::vector<std::string> lines;
     clientTail_.Poll(lines, done);
-    bool carryOn = clientReader_->Consume(lines, SG1->Grid(), [this] {
+    bool carryOn = cancelState_ != 1 && clientReader_->Consume(lines, SG1->Grid(), [this] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return cancelState_ == 1;
     });
@@ -634,12 +636,14 @@ void TFSqlRun::Timer1QTimer() {
 
 void TFSqlRun::EndClientRun() {
     Timer1Q->stop();
-    if (clientWorker_.joinable()) clientWorker_.join();
-    if (!clientResult_.status && !clientResult_.cancelled && cancelState_ == 0) {
+    // A cancelled client may take its grace time to end: the window does not wait for it.
+    bool done = clientDone_.load();
+    if (done && clientWorker_.joinable()) clientWorker_.join();
+    if (done && !clientResult_.status && !clientResult_.cancelled && cancelState_ == 0) {
         runFailed_ = 1;
         ShowWarning(clientResult_.status.message());
     }
-    bool failed = clientReader_->failed() || runFailed_ == 1 || clientResult_.error;
+    bool failed = clientReader_->failed() || runFailed_ == 1 || (done && clientResult_.error);
     runFailed_ = failed ? 1 : 0;
     SwitchRunState("D");
     runInProgress_ = false;
@@ -651,6 +655,7 @@ void TFSqlRun::EndClientRun() {
     if (runFailed_ == 0) SaveRunToHistory();
     FinishResultGrid(clientReader_->NextRow());
     clientReader_.reset();
+    if (clientWorker_.joinable()) Timer1Q->start();
 }
 
 void TFSqlRun::FinishResultGrid(int rowCount) {
@@ -917,7 +922,14 @@ void TFSqlRun::CBoxAutoRunClick() {
 void TFSqlRun::EAutoRunChange() {
     int seconds = 0;
     // While the user retypes the number the text may be empty: the interval stays as it was.
-    if (TryStrToInt(Trim(EAutoRun->text().toStdString()), seconds)) Timer12->setInterval(seconds * 1000);
+    if (!TryStrToInt(Trim(EAutoRun->text().toStdString()), seconds)) return;
+    // An interval of 0 would fire at every turn of the event loop: the timer rests instead.
+    if (seconds <= 0) {
+        Timer12->stop();
+        return;
+    }
+    Timer12->setInterval(seconds * 1000);
+    if (CBoxAutoRun->isChecked() && !Timer12->isActive()) Timer12->start();
 }
 
 void TFSqlRun::Timer12Timer() {
@@ -925,6 +937,10 @@ void TFSqlRun::Timer12Timer() {
     int seconds = 0;
     if (!TryStrToInt(Trim(EAutoRun->text().toStdString()), seconds)) {
         ShowWarning("'" + EAutoRun->text().toStdString() + "' is not a valid integer value");
+        return;
+    }
+    if (seconds <= 0) {
+        Timer12->stop();
         return;
     }
     Timer12->setInterval(seconds * 1000);

@@ -221,6 +221,23 @@ TEST_F(SqlWindowTest, KeywordsAreColouredWhenHighlightingIsOn) {
     EXPECT_EQ(colourAt(29), QColor(128, 0, 0));  // the comment
 }
 
+TEST_F(SqlWindowTest, AutoRunIntervalOfZeroStaysSilent) {
+    FData->ServerTypeSlot = "SQL20050";
+    auto w = Open();
+    w->CBoxAutoRun->setChecked(true);
+    w->CBoxAutoRunClick();
+    EXPECT_TRUE(w->Timer12->isActive());
+    EXPECT_EQ(w->Timer12->interval(), 60000);
+    w->EAutoRun->setText("");
+    EXPECT_EQ(w->Timer12->interval(), 60000);
+    w->EAutoRun->setText("0");
+    EXPECT_FALSE(w->Timer12->isActive());
+    w->EAutoRun->setText("x");
+    w->Timer12Timer();
+    EXPECT_EQ(scripted_.Messages(), (std::vector<std::string>{"'x' is not a valid integer value"}));
+    EXPECT_FALSE(w->RunInProgress());
+}
+
 // The settings dialog and a SQL window meet only through sqlcust.dat and the two signals.
 TEST_F(SqlWindowTest, SettingsDialogRoundTrip) {
     FData->ServerTypeSlot = "SQL20050";
