@@ -21,8 +21,7 @@ namespace {
 long long gRows = 1000000;
 const char* const kQuery = "select * from bench8";
 // psqlodbc reads the whole result before the first row unless it fetches through a cursor.
-const char* const kStreaming =
-    getenv("BENCH_EXTRA") ? getenv("BENCH_EXTRA") : "UseDeclareFetch=1;Fetch=10000;";
+const char* const kStreaming = "UseDeclareFetch=1;Fetch=10000;";
 
 pgserver::PgServer* Server(benchmark::State& state) {
     static bool loaded = false;
@@ -48,6 +47,11 @@ pgserver::PgServer* Server(benchmark::State& state) {
         }
     }
     return server;
+}
+
+// Rows per second over all iterations (the manual times).
+benchmark::Counter RowRate() {
+    return benchmark::Counter(static_cast<double>(gRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -81,7 +85,7 @@ void BM_VelmoraGrid(benchmark::State& state) {
             for (int c = 0; c < grid.ColCount(); ++c)
                 text += static_cast<long long>(grid.CellView(c, r).size());
         }
-        state.counters["rows_per_s"] = static_cast<double>(summary.rowsFetched) / elapsed;
+        state.counters["rows_per_s"] = RowRate();
         state.counters["first_rows_ms"] = firstRows * 1000.0;
         state.counters["bytes_per_cell"] =
             static_cast<double>(static_cast<long long>(grid.MemoryBytes()) - text) /
@@ -112,7 +116,7 @@ void BM_RunnerOnly(benchmark::State& state) {
         RunOdbc(server->DirectConnectionString(kStreaming), 30, kQuery, sink);
         double elapsed = Seconds(std::chrono::steady_clock::now() - start);
         state.SetIterationTime(elapsed);
-        state.counters["rows_per_s"] = static_cast<double>(sink.rows) / elapsed;
+        state.counters["rows_per_s"] = RowRate();
     }
 }
 
@@ -128,7 +132,7 @@ void RunTool(benchmark::State& state, ProcessSpec spec) {
             state.SkipWithError(("failed: " + result.status.message() + result.stderrText).c_str());
             return;
         }
-        state.counters["rows_per_s"] = static_cast<double>(gRows) / elapsed;
+        state.counters["rows_per_s"] = RowRate();
     }
 }
 
