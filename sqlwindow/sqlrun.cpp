@@ -266,6 +266,7 @@ void TFSqlRun::BuildForm() {
     top->addWidget(splitter, 1);
 
     StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
     const int widths[] = {100, 180, 120, 150, 200, 200};
     for (int w : widths) {
         auto* label = new QLabel(StatusBar1);

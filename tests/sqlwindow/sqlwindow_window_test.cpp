@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -67,6 +68,10 @@ TEST_F(SqlWindowTest, RunsAScriptOverOdbcIntoOneGrid) {
     EXPECT_GE(FindRow(*w, 1, "Rows Affected: 1"), 0);
     EXPECT_EQ(w->SG1->Grid().Cells(0, 0), "Sr#");
     EXPECT_EQ(w->StatusText(1).rfind("Rows Affected: ", 0), 0u);
+    // The main window's file commands find the panels as the status bar's own labels.
+    QStatusBar* bar = w->findChild<QStatusBar*>("StatusBar1");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 6);
     // The successful run is the history's entry, without the password.
     std::string history;
     ASSERT_TRUE(ReadFileText(Path("sqlhist.dat"), history));
