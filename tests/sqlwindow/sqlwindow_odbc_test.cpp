@@ -87,16 +87,8 @@ TEST(OdbcConnect, RefusedConnectionEndsTheRun) {
     EXPECT_EQ(ran.summary.nextRow, 0);
 }
 
-pgserver::PgServer* Pg() {
-    std::string why;
-    pgserver::PgServer* server = pgserver::SharedServer(&why);
-    if (!server) std::fprintf(stderr, "%s\n", why.c_str());
-    return server;
-}
-
 TEST(PostgresRun, ScriptOfSeveralStatements) {
-    pgserver::PgServer* pg = Pg();
-    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    PGSERVER_OR_SKIP(pg);
     std::string conn = pg->DirectConnectionString();
     Ran ran = RunBatch(
         conn,
@@ -125,8 +117,7 @@ bool GridHolds(const Ran& ran, const std::string& text) {
 }
 
 TEST(PostgresRun, NoticeIsAMessageRow) {
-    pgserver::PgServer* pg = Pg();
-    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    PGSERVER_OR_SKIP(pg);
     Ran ran = RunBatch(pg->DirectConnectionString(),
                        "select 1 as one;\ndo $$ begin raise notice 'hello from the server'; end $$;");
     EXPECT_NE(ran.summary.resultState, 1);
@@ -134,8 +125,7 @@ TEST(PostgresRun, NoticeIsAMessageRow) {
 }
 
 TEST(PostgresRun, ErrorInSecondStatementFailsTheRun) {
-    pgserver::PgServer* pg = Pg();
-    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    PGSERVER_OR_SKIP(pg);
     Ran ran = RunBatch(pg->DirectConnectionString(), "select 1 as one;\nselect * from nosuch;");
     EXPECT_EQ(ran.summary.resultState, 1);
     EXPECT_TRUE(GridHolds(ran, "nosuch"));
@@ -143,8 +133,7 @@ TEST(PostgresRun, ErrorInSecondStatementFailsTheRun) {
 
 // Values longer than the fetch buffers arrive whole, in every row of a block of rows.
 TEST(PostgresRun, LongValuesAndManyRowsArriveWhole) {
-    pgserver::PgServer* pg = Pg();
-    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    PGSERVER_OR_SKIP(pg);
     Ran ran = RunBatch(pg->DirectConnectionString("UseDeclareFetch=1;Fetch=1000;"),
                        "select g as id, repeat('ab', case when g % 100 = 0 then 20000 else 3 end) as t, "
                        "repeat('c', 600)::varchar(700) as v from generate_series(1, 2500) g order by g");
@@ -160,8 +149,7 @@ TEST(PostgresRun, LongValuesAndManyRowsArriveWhole) {
 }
 
 TEST(PostgresRun, CancelStopsALongQuery) {
-    pgserver::PgServer* pg = Pg();
-    if (!pg) GTEST_SKIP() << "PostgreSQL test server could not start";
+    PGSERVER_OR_SKIP(pg);
     auto start = std::chrono::steady_clock::now();
     bool cancelled = false;
     Ran ran = RunBatch(pg->DirectConnectionString(), "select pg_sleep(60)", [&](OdbcGridRun& run) {

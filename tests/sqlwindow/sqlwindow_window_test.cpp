@@ -31,21 +31,19 @@
 
 namespace {
 
-pgserver::PgServer* PgForWindow(TFData& data) {
-    std::string why;
-    pgserver::PgServer* pg = pgserver::SharedServer(&why);
-    if (!pg) return nullptr;
+// Points the session at the server.
+void UseServer(TFData& data, pgserver::PgServer* pg) {
     std::string conn = pg->DirectConnectionString();
     conn.pop_back();  // the trailing ";": the window appends ";database=" itself
     data.ConnStrSlot = conn;
     // A SQL Server type exercises the ";database=" suffix, which psqlodbc understands as well.
     data.ServerTypeSlot = "SQL20050";
     data.DatabaseSlot = "postgres";
-    return pg;
 }
 
 TEST_F(SqlWindowTest, RunsAScriptOverOdbcIntoOneGrid) {
-    if (!PgForWindow(*FData)) GTEST_SKIP() << "PostgreSQL test server could not start";
+    PGSERVER_OR_SKIP(pg);
+    UseServer(*FData, pg);
     auto w = Open();
     w->RichEdit1->setPlainText(
         "drop table if exists orders;\ngo\n"
@@ -92,7 +90,8 @@ TEST_F(SqlWindowTest, RunsAScriptOverOdbcIntoOneGrid) {
 }
 
 TEST_F(SqlWindowTest, CancelStopsALongQueryAndTheWindowAnswers) {
-    if (!PgForWindow(*FData)) GTEST_SKIP() << "PostgreSQL test server could not start";
+    PGSERVER_OR_SKIP(pg);
+    UseServer(*FData, pg);
     auto w = Open();
     w->RichEdit1->setPlainText("select pg_sleep(60)");
     w->SBRunClick();

@@ -61,3 +61,9 @@ std::string PostgresBinDir();
 PgServer* SharedServer(std::string* why = nullptr);
 
 }  // namespace pgserver
+
+// In a GoogleTest body: the shared server into `var`, or the test is skipped with the reason.
+#define PGSERVER_OR_SKIP(var)                                    \
+    std::string var##Why;                                        \
+    pgserver::PgServer* var = pgserver::SharedServer(&var##Why); \
+    if (!var) GTEST_SKIP() << var##Why
