@@ -131,6 +131,24 @@ TEST(PostgresRun, ErrorInSecondStatementFailsTheRun) {
     EXPECT_TRUE(GridHolds(ran, "nosuch"));
 }
 
+// The server starts before any test, so its odbcinst.ini is the one unixODBC reads.
+class PgEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (pgserver::PgServer* pg = pgserver::SharedServer()) pg->UseOdbcInst();
+    }
+};
+const ::testing::Environment* const kPgEnvironment = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+
+// The fixture's own odbcinst.ini registers the driver under a name of its own.
+TEST(PostgresRun, DriverRegisteredByName) {
+    PGSERVER_OR_SKIP(pg);
+    Ran ran = RunBatch(pg->ConnectionString(), "select 41 + 1 as answer");
+    ASSERT_EQ(ran.summary.resultState, 0)
+        << (ran.summary.connectErrors.empty() ? ran.Cell(1, 0) : ran.summary.connectErrors[0]);
+    EXPECT_EQ(ran.Cell(1, 1), "        42");
+}
+
 // Values longer than the fetch buffers arrive whole, in every row of a block of rows.
 TEST(PostgresRun, LongValuesAndManyRowsArriveWhole) {
     PGSERVER_OR_SKIP(pg);

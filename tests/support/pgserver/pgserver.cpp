@@ -124,23 +124,31 @@ Status PgServer::Start() {
     if (!status) return status;
     running_ = true;
 
+    // The drivers already registered stay usable: unixODBC reads one odbcinst.ini per process.
+    const char* sysIni = std::getenv("ODBCSYSINI");
+    std::ifstream system(std::string(sysIni ? sysIni : "/etc") + "/odbcinst.ini");
     std::ofstream ini(dir_ + "/odbcinst.ini", std::ios::trunc);
     ini << "[" << kDriverName
         << "]\nDescription = PostgreSQL ODBC driver (ANSI)\nDriver = " << PostgresDriverPath()
-        << "\nUsageCount = 1\n";
+        << "\nUsageCount = 1\n\n";
+    if (system) ini << system.rdbuf();
     ini.close();
     if (!ini) return Status::Error("cannot write " + dir_ + "/odbcinst.ini");
     return Status::Ok();
 }
 
-void PgServer::Stop() {
-    if (odbcInstSet_) {
-        if (hadSysIni_)
-            setenv("ODBCSYSINI", oldSysIni_.c_str(), 1);
-        else
-            unsetenv("ODBCSYSINI");
-        odbcInstSet_ = false;
+void PgServer::RestoreOdbcInst() {
+    if (!odbcInstSet_) return;
+    if (hadSysIni_) {
+        setenv("ODBCSYSINI", oldSysIni_.c_str(), 1);
+    } else {
+        unsetenv("ODBCSYSINI");
     }
+    odbcInstSet_ = false;
+}
+
+void PgServer::Stop() {
+    RestoreOdbcInst();
     if (running_) {
         RunStep(ServerCommand(PostgresBinDir() + "/pg_ctl",
                               {"-D", dir_ + "/data", "-m", "immediate", "-w", "stop"}),

@@ -35,8 +35,11 @@ class PgServer {
     std::string ConnectionString(const std::string& extra = "") const;
     // The same with the driver library's path in place of its name: works without any odbcinst.ini.
     std::string DirectConnectionString(const std::string& extra = "") const;
-    // Points ODBCSYSINI at the server's folder (the previous value comes back on Stop).
+    // Points ODBCSYSINI at the server's folder, whose odbcinst.ini also holds the drivers registered
+    // before; RestoreOdbcInst (or Stop) brings the previous value back. unixODBC reads the setting
+    // once per process, at its first call: set it before any ODBC call (a global test environment).
     void UseOdbcInst();
+    void RestoreOdbcInst();
     // Runs SQL through psql as the server's login; output captured into `output`.
     Status Psql(const std::string& sql, std::string* output = nullptr) const;
     // psql's path, next to initdb.
