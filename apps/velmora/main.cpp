@@ -1,11 +1,17 @@
 // The workbench: registers the module windows it is built with and runs the main window.
+#include "datasources/clientform.h"
+#include "datasources/datasourceform.h"
 #include "explorer/dbexplore.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "sqlwindow/sqlrun.h"
 
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+    RegisterModuleKind(kDataSourceKind, CreateDataSource);
+    RegisterModuleKind(kServerEntryKind, CreateServerEntry);
+    RegisterModuleKind("SQL", CreateSqlWindow);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))
