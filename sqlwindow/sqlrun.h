@@ -94,6 +94,7 @@ class TFSqlRun : public ModuleWindow {
     const std::string& Separator() const { return separator_; }
     int HistoryCount() const { return static_cast<int>(history_.size()); }
     int HistoryPosition() const { return historyPosition_; }
+    int SearchPosition() const { return searchPosition_; }
     std::string StatusText(int panel) const;
     // Runs the settings step now (the first show does it too).
     void ApplySettingsStep();

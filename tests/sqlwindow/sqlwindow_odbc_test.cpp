@@ -95,7 +95,7 @@ TEST(PostgresRun, ScriptOfSeveralStatements) {
         "drop table if exists w1;\ncreate table w1 (id int, big bigint, name varchar(10), r float8);\n"
         "insert into w1 values (1, 9000000000, 'one', 2.75), (2, null, null, null);\n"
         "select * from w1 order by id;\nupdate w1 set name = 'x' where id = 99;\n"
-        "select count(*) as n from w1;");
+        "select count(*) as rows_of_the_whole_table_counted_here_in_full from w1;");
     ASSERT_NE(ran.summary.resultState, 1) << ran.Cell(1, 0);
     int header = -1;
     for (int r = 0; r < ran.grid().RowCount(); ++r) {
@@ -105,7 +105,7 @@ TEST(PostgresRun, ScriptOfSeveralStatements) {
     EXPECT_EQ(ran.Cell(2, header + 1), "        9000000000");
     EXPECT_EQ(ran.Cell(4, header + 1), "2.75");
     EXPECT_EQ(ran.Cell(3, header + 2), "NULL");
-    EXPECT_EQ(ran.Cell(1, header + 3), "n");
+    EXPECT_EQ(ran.Cell(1, header + 3), "rows_of_the_whole_table_counted_here_in_full");  // names in full
     EXPECT_EQ(ran.Cell(0, header + 3), "b@" + std::to_string(ran.summary.setStartRows.size()));
 }
 

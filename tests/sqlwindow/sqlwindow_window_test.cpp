@@ -313,6 +313,64 @@ TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
     EXPECT_EQ(script->back(), "go");
 }
 
+TEST_F(NativeRunTest, SortAndTypeAheadOnTheResult) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nresult name city\nrow Clark | Rome\nrow Adams | Oslo\nrow Brown | Bern\nrow Baker | "
+        "Kiel\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select name, city from t");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    StringGrid& grid = w->SG1->Grid();
+    bool ok = true;
+    w->SG1SelectCell(1, 0, ok);
+    w->SG1DblClick();
+    EXPECT_EQ(grid.Cols(1), (std::vector<std::string>{"name", "Adams", "Baker", "Brown", "Clark"}));
+    EXPECT_EQ(grid.Cols(0), (std::vector<std::string>{"Sr#", "1", "2", "3", "4"}));
+    w->SG1DblClick();
+    EXPECT_EQ(grid.Cells(1, 1), "Clark");
+    w->SG1SelectCell(2, 1, ok);
+    w->SG1KeyPress("k");
+    EXPECT_EQ(grid.Cells(2, w->SearchPosition()), "Kiel");
+}
+
+TEST_F(NativeRunTest, OsqlAndSqlplusOutputIntoTheGrid) {
+    clientstandin::StandinFixture fixture(
+        "[osql]\nresult name qty:n\nrow abc | 5\n[sqlplus]\nresult NAME QTY:n\nrow xyz | 7\nrow uvw | 8\n");
+    FData->ServerTypeSlot = "SQL20050";
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    auto sql = OpenNative();
+    sql->RichEdit1->setPlainText("select name, qty from t");
+    sql->SBRunClick();
+    ASSERT_TRUE(sql->WaitRunEnded(30000));
+    EXPECT_EQ(sql->RunFailed(), 0);
+    EXPECT_GE(FindRow(*sql, 1, "abc"), 1);
+    FData->ServerTypeSlot = "ORA92";
+    FData->SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    auto ora = OpenNative();
+    ora->RichEdit1->setPlainText("select name, qty from t;");
+    ora->SBRunClick();
+    ASSERT_TRUE(ora->WaitRunEnded(30000));
+    EXPECT_EQ(ora->RunFailed(), 0);
+    EXPECT_GE(FindRow(*ora, 1, "xyz"), 1);
+    EXPECT_GE(FindRow(*ora, 1, "uvw"), 1);
+    EXPECT_EQ(ora->StatusText(1), "Rows Affected: 2");
+    std::vector<clientstandin::LogRecord> log = fixture.Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].passwordFrom, "connect");
+    for (const std::string& arg : log[1].args) EXPECT_EQ(arg.find("secret"), std::string::npos);
+}
+
+TEST_F(NativeRunTest, ClientWritingNoOutputFileFails) {
+    clientstandin::StandinFixture fixture("[isql]\nnooutput\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_EQ(w->RunFailed(), 1);
+    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
+}
+
 TEST_F(NativeRunTest, ErrorAfterTheFirstLinesFailsTheRun) {
     clientstandin::StandinFixture fixture(
         "[isql]\nresult name\nrow a\nrow b\nrow c\nrow d\nrow e\nmsg 208 16 1 Invalid object name "
