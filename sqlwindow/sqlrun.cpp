@@ -619,20 +619,30 @@ void TFSqlRun::Timer1QTimer() {
         if (!clientWorker_.joinable()) Timer1Q->stop();
         return;
     }
+    // Messages are handled while lines are consumed; a tick must not run inside another.
+    if (consuming_) return;
+    consuming_ = true;
+    Timer1Q->stop();
     bool done = clientDone_.load();
     std::vector<std::string> lines;
     clientTail_.Poll(lines, done);
-    bool carryOn = cancelState_ != 1 && clientReader_->Consume(lines, SG1->Grid(), [this] {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    int seen = 0;
+    bool carryOn = cancelState_ != 1 && clientReader_->Consume(lines, SG1->Grid(), [this, &seen] {
+        if (++seen % 256 == 0) QCoreApplication::processEvents();
         return cancelState_ == 1;
     });
+    consuming_ = false;
     StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(clientReader_->NextRow())));
     if (!carryOn) {
         // Cancel: the client is terminated (then killed); the rows shown so far stay.
         clientCancel_ = true;
         cancelState_ = 2;
     }
-    if (done || !carryOn) EndClientRun();
+    if (done || !carryOn) {
+        EndClientRun();
+    } else {
+        Timer1Q->start();
+    }
 }
 
 void TFSqlRun::EndClientRun() {

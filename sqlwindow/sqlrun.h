@@ -151,6 +151,7 @@ class TFSqlRun : public ModuleWindow {
     std::atomic<bool> clientDone_{false};
     ClientRunResult clientResult_;
     std::unique_ptr<ClientGridReader> clientReader_;
+    bool consuming_ = false;
     OutputTail clientTail_;
     QSyntaxHighlighter* highlighter_ = nullptr;
 };
