@@ -102,7 +102,9 @@ Status PgServer::Start() {
         postgres = getpwnam("postgres");
         if (!postgres) return Status::Error("running as root and there is no postgres user");
     }
-    std::string pattern = (fs::temp_directory_path() / "velmora-pg-XXXXXX").string();
+    // The postgres user must reach the folder: under root a private TMPDIR may not let it in.
+    fs::path base = postgres ? fs::path("/tmp") : fs::temp_directory_path();
+    std::string pattern = (base / "velmora-pg-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return Status::Error("cannot make a temporary folder");
     dir_ = pattern;
     if (postgres && chown(dir_.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
