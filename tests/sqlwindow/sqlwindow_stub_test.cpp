@@ -40,9 +40,7 @@ match any
 end
 )");
     auto w = Open();
-    w->RichEdit1->setPlainText("sp_who\ngo\n  update t set a = 1  \nGO\n/");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(20000));
+    ASSERT_TRUE(RunToEnd(*w, "sp_who\ngo\n  update t set a = 1  \nGO\n/"));
     EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"exec sp_who\nupdate t set a = 1"}));
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     std::string conn = stub_->ConnectionStrings()[0];
@@ -61,9 +59,7 @@ TEST_F(StubRunTest, DatabaseNameCannotAddConnectionKeywords) {
     stub_->WriteScript("match any\n  rowcount 0\nend\n");
     FData->DatabaseSlot = "x;UID=other";
     auto w = Open();
-    w->RichEdit1->setPlainText("select 1");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(20000));
+    ASSERT_TRUE(RunToEnd(*w, "select 1"));
     std::string conn = stub_->ConnectionStrings().at(0);
     EXPECT_NE(conn.find(";database={x;UID=other}"), std::string::npos);
 }
@@ -77,9 +73,7 @@ match any
 end
 )");
     auto w = Open();
-    w->RichEdit1->setPlainText("select 7 as n\nselect * from nosuch");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(20000));
+    ASSERT_TRUE(RunToEnd(*w, "select 7 as n\nselect * from nosuch"));
     EXPECT_EQ(w->RunFailed(), 1);
     EXPECT_GE(FindRow(*w, 1, "Error:2 >> Invalid object name 'nosuch'."), 0);
     EXPECT_GE(FindRow(*w, 1, std::string(9, ' ') + "7"), 0);

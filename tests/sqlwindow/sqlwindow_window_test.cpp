@@ -109,9 +109,7 @@ TEST_F(SqlWindowTest, RefusedConnectionIsAnErrorBoxAndNoHistory) {
     FData->ServerTypeSlot = "SQL20050";
     FData->ConnStrSlot = "Driver={No Such Driver};Server=x;Pwd=secret";
     auto w = Open();
-    w->RichEdit1->setPlainText("select 1");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(20000));
+    ASSERT_TRUE(RunToEnd(*w, "select 1"));
     EXPECT_EQ(w->RunFailed(), 1);
     ASSERT_EQ(scripted_.Messages().size(), 1u);
     EXPECT_EQ(scripted_.Messages()[0].rfind("Error:1 > ", 0), 0u);
@@ -297,9 +295,7 @@ TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
     clientstandin::StandinFixture fixture(
         "[isql]\npassword secret\nresult name id:n\nrow abc | 1\nrow def | 22\n");
     auto w = OpenNative();
-    w->RichEdit1->setPlainText("select name, id from t");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(30000));
+    ASSERT_TRUE(RunToEnd(*w, "select name, id from t"));
     EXPECT_EQ(w->RunFailed(), 0);
     EXPECT_GE(FindRow(*w, 1, "abc"), 1);
     EXPECT_GE(FindRow(*w, 1, "def"), 1);
@@ -318,9 +314,7 @@ TEST_F(NativeRunTest, SortAndTypeAheadOnTheResult) {
         "[isql]\nresult name city\nrow Clark | Rome\nrow Adams | Oslo\nrow Brown | Bern\nrow Baker | "
         "Kiel\n");
     auto w = OpenNative();
-    w->RichEdit1->setPlainText("select name, city from t");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(30000));
+    ASSERT_TRUE(RunToEnd(*w, "select name, city from t"));
     StringGrid& grid = w->SG1->Grid();
     bool ok = true;
     w->SG1SelectCell(1, 0, ok);
@@ -340,17 +334,13 @@ TEST_F(NativeRunTest, OsqlAndSqlplusOutputIntoTheGrid) {
     FData->ServerTypeSlot = "SQL20050";
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     auto sql = OpenNative();
-    sql->RichEdit1->setPlainText("select name, qty from t");
-    sql->SBRunClick();
-    ASSERT_TRUE(sql->WaitRunEnded(30000));
+    ASSERT_TRUE(RunToEnd(*sql, "select name, qty from t"));
     EXPECT_EQ(sql->RunFailed(), 0);
     EXPECT_GE(FindRow(*sql, 1, "abc"), 1);
     FData->ServerTypeSlot = "ORA92";
     FData->SqlPlusSlot = clientstandin::ToolPath("sqlplus");
     auto ora = OpenNative();
-    ora->RichEdit1->setPlainText("select name, qty from t;");
-    ora->SBRunClick();
-    ASSERT_TRUE(ora->WaitRunEnded(30000));
+    ASSERT_TRUE(RunToEnd(*ora, "select name, qty from t;"));
     EXPECT_EQ(ora->RunFailed(), 0);
     EXPECT_GE(FindRow(*ora, 1, "xyz"), 1);
     EXPECT_GE(FindRow(*ora, 1, "uvw"), 1);
@@ -361,37 +351,31 @@ TEST_F(NativeRunTest, OsqlAndSqlplusOutputIntoTheGrid) {
     for (const std::string& arg : log[1].args) EXPECT_EQ(arg.find("secret"), std::string::npos);
 }
 
-TEST_F(NativeRunTest, ClientWritingNoOutputFileFails) {
-    clientstandin::StandinFixture fixture("[isql]\nnooutput\n");
-    auto w = OpenNative();
-    w->RichEdit1->setPlainText("select 1");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(30000));
-    EXPECT_EQ(w->RunFailed(), 1);
-    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
-}
-
-TEST_F(NativeRunTest, ErrorAfterTheFirstLinesFailsTheRun) {
-    clientstandin::StandinFixture fixture(
-        "[isql]\nresult name\nrow a\nrow b\nrow c\nrow d\nrow e\nmsg 208 16 1 Invalid object name "
-        "'nosuch'.\n");
-    auto w = OpenNative();
-    w->RichEdit1->setPlainText("select name from t\nselect * from nosuch");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(30000));
-    EXPECT_EQ(w->RunFailed(), 1);
-    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
-}
-
-TEST_F(NativeRunTest, ClientThatCannotStartIsAFailure) {
-    FData->IsqlSlot = dir_ + "/no-such-isql";
-    auto w = OpenNative();
-    w->RichEdit1->setPlainText("select 1");
-    w->SBRunClick();
-    ASSERT_TRUE(w->WaitRunEnded(30000));
-    EXPECT_EQ(w->RunFailed(), 1);
+// Every way a client run can fail fails the run, and a failed run is no history entry.
+TEST_F(NativeRunTest, FailuresOfTheClient) {
+    struct Case {
+        const char* what;
+        std::string scenario;
+        std::string program;  // empty: the isql stand-in
+        std::string sql;
+    } cases[] = {
+        {"no output file", "[isql]\nnooutput\n", "", "select 1"},
+        {"error after the first six lines",
+         "[isql]\nresult name\nrow a\nrow b\nrow c\nrow d\nrow e\nmsg 208 16 1 Invalid object name 'x'.\n",
+         "", "select name from t\nselect * from x"},
+        {"client that cannot start", "", dir_ + "/no-such-isql", "select 1"},
+    };
+    for (const Case& c : cases) {
+        clientstandin::StandinFixture fixture(c.scenario);
+        FData->IsqlSlot = c.program.empty() ? clientstandin::ToolPath("isql") : c.program;
+        auto w = OpenNative();
+        ASSERT_TRUE(RunToEnd(*w, c.sql)) << c.what;
+        EXPECT_EQ(w->RunFailed(), 1) << c.what;
+        EXPECT_FALSE(FileExists(Path("sybhist.dat"))) << c.what;
+    }
+    // A client that cannot start says so.
     ASSERT_FALSE(scripted_.Messages().empty());
-    EXPECT_EQ(scripted_.Messages()[0].rfind("Unable to Execute", 0), 0u);
+    EXPECT_EQ(scripted_.Messages().back().rfind("Unable to Execute", 0), 0u);
 }
 
 TEST_F(NativeRunTest, HangingClientIsKilledByCancel) {

@@ -55,6 +55,13 @@ class SqlWindowTest : public ::testing::Test {
     std::unique_ptr<ScopedAppDialogs> dialogs_;
 };
 
+// Puts the SQL into the editor, presses Run and waits for the run's end (false: it did not end).
+inline bool RunToEnd(TFSqlRun& w, const std::string& sql, int ms = 30000) {
+    w.RichEdit1->setPlainText(QString::fromStdString(sql));
+    w.SBRunClick();
+    return w.WaitRunEnded(ms);
+}
+
 inline int FindRow(TFSqlRun& w, int col, const std::string& text) {
     StringGrid& g = w.SG1->Grid();
     for (int r = 0; r < g.RowCount(); ++r) {
