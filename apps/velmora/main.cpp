@@ -5,6 +5,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kDataSourceKind, CreateDataSource);
     RegisterModuleKind(kServerEntryKind, CreateServerEntry);
     RegisterModuleKind("SQL", CreateSqlWindow);
+    RegisterModuleKind("SqlCust", CreateSqlCustWindow);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))
