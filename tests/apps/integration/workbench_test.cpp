@@ -419,8 +419,7 @@ TEST_F(WorkbenchTest, ShowRunSqlOpensAnSqlWindowHoldingTheReport) {
 
 // A name typed at once after the server is what gets registered.
 TEST_F(WorkbenchTest, DISABLED_ANameTypedRightAfterTheServerIsKept) {
-    // Disabled: the server lookup still waiting for the typing pause runs at Save and replaces the
-    // typed name with the server's (datasources/datasourceform.cpp, FlushServerChange).
+    // Disabled: at Save the pending server lookup (FlushServerChange) puts the server name over it.
     StartWorkbench();
     RegisterThroughWindow("SYB1", "syb1", false);
     TickUntilServed();
