@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
-#include "datasources/messagerelay.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"

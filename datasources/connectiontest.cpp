@@ -66,6 +66,17 @@ TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel*
     return out;
 }
 
+std::chrono::milliseconds ClientTimeoutSetting() {
+    Registry registry(RootKey::LocalMachine);
+    if (registry.OpenKey("SOFTWARE\\Velmora2.0", false)) {
+        int seconds = 0;
+        if (TryStrToInt(Trim(registry.ReadString("ClientTimeout")), seconds) && seconds > 0)
+            return std::chrono::seconds(seconds);
+    }
+    const std::chrono::seconds fallback = DefaultClientTimeout();
+    return fallback.count() > 0 ? std::chrono::milliseconds(fallback) : std::chrono::hours(1);
+}
+
 ClientInvocation NativeTestInvocation(const NativeTestRequest& r) {
     ClientInvocation inv;
     inv.program = r.isql;
@@ -92,7 +103,7 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
     }
     ClientRunOptions options;
     options.workDir = request.installDir;
-    options.timeout = request.timeout;
+    options.timeout = request.timeout ? *request.timeout : ClientTimeoutSetting();
     options.cancel = request.cancel;
     options.pump = request.pump;
     ClientRunResult run = RunClientCommand(inv, options, request.workScript + ".out");

@@ -47,10 +47,15 @@ struct NativeTestRequest {
     std::string login, password, server;
     std::string installDir;  // where the script and its output are written
     std::string workScript = "kvodts9.sql";
-    std::optional<std::chrono::milliseconds> timeout;  // none: the client runner's default
+    std::optional<std::chrono::milliseconds> timeout;  // none: ClientTimeoutSetting()
     const std::atomic<bool>* cancel = nullptr;
     std::function<void()> pump;
 };
+
+// How long a client of the registration window may run before it is stopped: the setting
+// "ClientTimeout" (seconds) of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0, else the client runner's
+// default. Never unbounded: without either, an hour.
+std::chrono::milliseconds ClientTimeoutSetting();
 
 // isql -s~ -w8000 -U<login> -S<server> -i<script> -o<script>.out, the password on standard input.
 ClientInvocation NativeTestInvocation(const NativeTestRequest& request);

@@ -1,0 +1,28 @@
+#include "common/modulewindow/messagerelay.h"
+
+#include "common/modulewindow/commandqueue.h"
+
+Status RequestHelpTopic(TFData& data, StringList& scratch, const std::string& dir,
+                        const std::string& section, const std::string& topic) {
+    static const std::string kFile = "help9.txt";
+    scratch.Clear();
+    scratch.Add(section);
+    scratch.Add(topic);
+    Status s = scratch.SaveToFile(dir.empty() ? kFile : dir + "/" + kFile);
+    if (!s) return s;
+    data.CommandSlot.Post("ShowHelp");
+    return Status::Ok();
+}
+
+void SendMessageBatch(TFParams& params) {
+    params.MMsg.Insert(0, "mesg9");
+    PostCommandFile(params.MMsg);
+}
+
+bool RelayMessages(StringList& pane, TFParams& params) {
+    if (pane.Count() == 0) return false;
+    params.MMsg = pane;
+    SendMessageBatch(params);
+    pane.Clear();
+    return true;
+}

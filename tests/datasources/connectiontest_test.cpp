@@ -1,0 +1,131 @@
+#include "datasources/connectiontest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/client/clientrunner.h"
+#include "platform/registry/registry.h"
+#include "tests/datasources/windowfixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ConnectionTestRequest OdbcRequest(const std::string& group, const std::string& driver,
+                                  const std::string& server, const std::string& host,
+                                  const std::string& port, const std::string& login,
+                                  const std::string& password) {
+    ConnectionTestRequest r;
+    r.group = group;
+    r.driver = driver;
+    r.server = server;
+    r.host = host;
+    r.port = port;
+    r.login = login;
+    r.password = password;
+    return r;
+}
+
+}  // namespace
+
+class ConnectionTestTest : public RegistryFixture {
+  protected:
+    NativeTestRequest Native() const {
+        NativeTestRequest request;
+        request.isql = clientstandin::ToolPath("isql");
+        request.login = "sa";
+        request.password = "secret";
+        request.server = "REP1";
+        request.installDir = dir_;
+        return request;
+    }
+};
+
+// Login and password go into the connection string as values: ";", "=", "{" and "}" are braced so
+// they cannot end the value or add a keyword.
+TEST_F(ConnectionTestTest, ConnectionStringValuesAreBracedWhenTheyNeedIt) {
+    struct Case {
+        std::string group, driver, server, host, port, login, password, expected;
+    } cases[] = {
+        {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "a=b", "p;w}d",
+         "Driver={Adaptive Server Enterprise};Server=HOST1;Port=5000;Uid={a=b};Pwd={p;w}}d}"},
+        {"SQLSERVER", "SQL Server", "MS1", "mshost", "1433", "sa", "x;Trusted=1",
+         "Driver={SQL Server};Uid=sa;Server=MS1;Pwd={x;Trusted=1}"},
+        {"ORACLE", "Oracle in XE", "ORA1", "dbhost", "1521", "scott", "{tiger}",
+         "Driver={Oracle in XE};Uid=scott;Dbq=dbhost:1521;Pwd={{tiger}}}"},
+        {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "plain",
+         "Driver={Adaptive Server Enterprise};Server=HOST1;Port=5000;Uid=sa;Pwd=plain"},
+    };
+    for (const Case& c : cases) {
+        const ConnectionTestRequest r =
+            OdbcRequest(c.group, c.driver, c.server, c.host, c.port, c.login, c.password);
+        EXPECT_EQ(TestConnectionString(r), c.expected) << c.group << " " << c.password;
+    }
+
+    // Through the driver manager: the driver receives the braced value whole.
+    stub_->WriteScript("match exact select @@version\n  columns VARCHAR(99)\n  row ASE/15.7/x\nend\n");
+    ConnectionTestRequest r =
+        OdbcRequest("SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "p;w=d");
+    r.statement = "select @@version";
+    TestOutcome outcome = TestOdbcConnection(r);
+    EXPECT_FALSE(outcome.failed) << (outcome.lines.empty() ? "" : outcome.lines[0]);
+    ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server Enterprise};Server=HOST1;Port=5000;Uid=sa;Pwd={p;w=d}");
+}
+
+// A client run that does not end well is a failure, never "Connection Successful...", and leaves
+// none of its work files behind.
+TEST_F(ConnectionTestTest, NativeTestFailures) {
+    Registry registry(RootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    ASSERT_TRUE(registry.WriteString("ClientTimeout", "1").ok());
+    struct Case {
+        std::string name, scenario, isql, reason;
+    } cases[] = {
+        {"missing client", "", Path("nosuch/isql"), ""},
+        {"no output file", "[isql]\nnooutput\n", "", "wrote no output file kvodts9.sql.out"},
+        {"hangs past the time-out setting", "[isql]\nhang\n", "", "no answer within 1"},
+        {"crashes", "[isql]\ncrash\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        standin_->SetScenario(c.scenario);
+        NativeTestRequest request = Native();
+        if (!c.isql.empty()) request.isql = c.isql;
+        std::string commandLine;
+        TestOutcome outcome = RunNativeTest(request, commandLine);
+        EXPECT_TRUE(outcome.failed) << c.name;
+        ASSERT_FALSE(outcome.lines.empty()) << c.name;
+        EXPECT_EQ(outcome.lines[0].rfind("Unable to Execute: ", 0), 0u)
+            << c.name << ": " << outcome.lines[0];
+        EXPECT_NE(outcome.lines[0].find(c.reason), std::string::npos) << c.name << ": " << outcome.lines[0];
+        EXPECT_EQ(commandLine.find("secret"), std::string::npos) << c.name;
+        for (const char* f : {"kvodts9.sql", "kvodts9.sql.out", "kvodts9.sql.done"})
+            EXPECT_FALSE(fs::exists(Path(f))) << c.name << " left " << f;
+    }
+}
+
+TEST_F(ConnectionTestTest, TheClientTimeOutIsASetting) {
+    Registry registry(RootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    struct Case {
+        std::string setting;
+        std::chrono::milliseconds expected;
+    } cases[] = {
+        {"90", std::chrono::seconds(90)},
+        {" 5 ", std::chrono::seconds(5)},
+        // Nothing usable: the client runner's default, which is never unbounded.
+        {"", std::chrono::milliseconds(DefaultClientTimeout())},
+        {"0", std::chrono::milliseconds(DefaultClientTimeout())},
+        {"soon", std::chrono::milliseconds(DefaultClientTimeout())},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(registry.WriteString("ClientTimeout", c.setting).ok());
+        EXPECT_EQ(ClientTimeoutSetting(), c.expected) << "'" << c.setting << "'";
+    }
+    const std::chrono::seconds old = DefaultClientTimeout();
+    SetDefaultClientTimeout(std::chrono::seconds(0));
+    EXPECT_EQ(ClientTimeoutSetting(), std::chrono::hours(1));
+    SetDefaultClientTimeout(old);
+}
