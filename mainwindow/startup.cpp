@@ -24,6 +24,7 @@
 #include "session/clientdiscovery.h"
 #include "session/connect.h"
 #include "session/datasources.h"
+#include "session/queryrunner.h"
 #include "session/servernames.h"
 
 namespace {
@@ -87,6 +88,7 @@ bool TFMain::FormShow() {
     DownMessageWindow->setEnabled(false);
 
     const std::string shortDate = ReadShortDatePattern();
+    ApplyClientTimeoutSetting();
 
     const DiscoveryResult discovery = DiscoverClientTools(installDir, ClientEnvironment::FromProcess());
     for (const std::string& message : discovery.messages) ShowMessage(message);

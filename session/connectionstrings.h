@@ -45,8 +45,9 @@ struct ClientCommandInput {
 };
 
 // The client command prefix kept in ClientCmdSlot: client path plus login arguments. It holds the
-// password in its "-P" argument (or "user/password@"); the client runner moves it to the child's
-// standard input, so it never reaches a command line. Empty for another type code.
+// password in its "-P" argument (or "user/password@"), so it is never run as it stands: windows build
+// their client runs from the session's values (common/client), which hand the password over on
+// standard input, and every trace masks it. Empty for another type code.
 std::string BuildClientCommand(const ClientCommandInput& in);
 
 // getclient: the client path of a type code ("SQL" osql, "SYB"/"REP" isql, "ORA" sqlplus);

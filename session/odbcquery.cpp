@@ -65,10 +65,14 @@ MainQueryResult RunMainOdbcQuery(const std::string& connStr, const std::string& 
         result.errorText = text;
         result.messageLines.push_back(MaskSecrets("Error:" + stamp + ": " + kind + " " + text));
     };
+    // Records that came with a success: SQLSTATE class 01 is information; anything else (a value
+    // the driver could not convert, read as an empty field) lost data and shows as an error line,
+    // though the rows themselves were read.
     auto inform = [&](const std::vector<Diagnostic>& messages) {
         for (const Diagnostic& d : messages) {
-            result.messageLines.push_back(
-                MaskSecrets("Info:" + stamp + ": " + DiagnosticText(d.message, false)));
+            const bool warning = d.state.empty() || d.state.rfind("01", 0) == 0;
+            result.messageLines.push_back(MaskSecrets((warning ? "Info:" : "Error:") + stamp + ": " +
+                                                      DiagnosticText(d.message, false)));
         }
     };
 

@@ -19,7 +19,8 @@ struct MainQueryResult {
     StringList lines;       // one line per row, values joined by "~", NULL as "NULL"
     std::string errorText;  // QueryErrorText: the text of the last error report
     // "Error:<stamp>: Error-1 <reason>" (connect) / "...: Error-2 <reason>" (statement) and
-    // "Info:<stamp>: <message>" for informational records; masked.
+    // "Info:<stamp>: <message>" for informational records and "Error:<stamp>: <message>" for a
+    // value that could not be read (its field stays empty, so the separators stay aligned); masked.
     std::vector<std::string> messageLines;
 };
 

@@ -6,6 +6,8 @@
 #include "common/kvo/kvorunner.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
+#include "platform/registry/registry.h"
+#include "platform/text/strings.h"
 
 MainQueryResult DefaultQueryRunner::RunQuery(const std::string& connStr, const std::string& statement,
                                              int loginTimeout, const std::string& stamp) {
@@ -32,7 +34,11 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
 
     std::string dir = login.installDir.empty() ? std::string() : login.installDir + "/";
     DeleteFileIfExists(dir + login.sqlFile + ".done");
-    Status saved = WriteTextLines(dir + login.sqlFile, script.Lines());
+    // isql and fisql take "go" only as a whole line: a CR left at its end would hide it, so the
+    // script gets LF line ends. Private, as every script the clients read.
+    std::string text;
+    for (const std::string& line : script) text += line + "\n";
+    Status saved = WriteFileAtomic(dir + login.sqlFile, text, kSecretFileMode);
     ClientRunResult run;
     if (saved) {
         ClientRunOptions options;
@@ -57,4 +63,12 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
     for (const std::string& line : lines) result.lines.Add(line);
     if (result.status == 1 && !lines.empty()) result.errorText = MaskSecrets(lines.front());
     return result;
+}
+
+void ApplyClientTimeoutSetting() {
+    Registry registry(RootKey::LocalMachine);
+    if (!registry.OpenKey("SOFTWARE\\Velmora2.0", false)) return;
+    int seconds = 0;
+    if (TryStrToInt(Trim(registry.ReadString("ClientTimeout")), seconds) && seconds > 0)
+        SetDefaultClientTimeout(std::chrono::seconds(seconds));
 }

@@ -49,3 +49,8 @@ class DefaultQueryRunner : public QueryRunner {
     int clientTimeoutMs_;
     std::function<void()> pump_;
 };
+
+// The client time-out setting: value "ClientTimeout" (seconds) of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0
+// becomes the bound of every client run that names none of its own (the main window's included); an
+// unset, blank or non-positive value keeps the built-in bound.
+void ApplyClientTimeoutSetting();

@@ -32,6 +32,26 @@ TEST(RunMainOdbcQuery, RowsNullsAndLongValuesWhole) {
     EXPECT_TRUE(r.messageLines.empty());
 }
 
+TEST(RunMainOdbcQuery, AValueThatCannotBeReadIsAnEmptyFieldWithAnErrorLine) {
+    odbcstub::StubFixture stub;
+    stub.WriteScript(R"(
+match any
+  columns INT | VARCHAR(10) | VARCHAR(10)
+  row 1 | \X | abc
+  row \X | \N | \X
+  row 3 | c | d
+end
+)");
+    MainQueryResult r = RunMainOdbcQuery(stub.ConnectionString(), "select 1", 30, kStamp);
+    EXPECT_EQ(r.status, 0) << "the rows were read";
+    EXPECT_EQ(r.lines.Lines(), (std::vector<std::string>{"1~~abc", "~NULL~", "3~c~d"}));
+    ASSERT_EQ(r.messageLines.size(), 3u);
+    for (const std::string& line : r.messageLines) {
+        EXPECT_EQ(line.rfind(std::string("Error:") + kStamp + ": ", 0), 0u) << line;
+        EXPECT_EQ(line.find('['), std::string::npos) << "driver prefixes are dropped: " << line;
+    }
+}
+
 TEST(RunMainOdbcQuery, BlankStatementDoesNothing) {
     odbcstub::StubFixture stub;
     MainQueryResult r = RunMainOdbcQuery(stub.ConnectionString(), " \r\n ", 30, kStamp);

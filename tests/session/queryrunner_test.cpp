@@ -1,0 +1,106 @@
+// The main window's client run (the Replication Server "admin version"), against a small client of
+// our own that keeps what it was given.
+#include "session/queryrunner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/client/clientrunner.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainClientRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mainclientXXXXXX";
+        dir_ = mkdtemp(tmpl);
+        login_.clientPath = dir_ + "/isql";
+        login_.login = "sa";
+        login_.password = "s3cret";
+        login_.server = "REP1";
+        login_.installDir = dir_;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A client that copies its script (with its mode) and standard input, records its arguments and
+    // answers the way isql would, or runs `body` instead of answering.
+    void WriteClient(const std::string& body = "") {
+        const std::string answer =
+            body.empty() ? "printf '~Replication Server/15.7.1/EBF 25405/Linux~\\n' > \"$out\"\n" : body;
+        std::string script =
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do\n"
+            "  echo \"$a\" >> args.txt\n"
+            "  case \"$a\" in -i*) cp \"${a#-i}\" script.copy; stat -c %a \"${a#-i}\" > mode.txt;;\n"
+            "  -o*) out=\"${a#-o}\";; esac\n"
+            "done\n"
+            "cat > stdin.txt\n" +
+            answer;
+        ASSERT_TRUE(WriteFileAtomic(login_.clientPath, script, 0755).ok());
+    }
+    std::string Read(const std::string& name) const {
+        std::string text;
+        ReadFileText(dir_ + "/" + name, text);
+        return text;
+    }
+
+    std::string dir_;
+    MainClientLogin login_;
+};
+
+}  // namespace
+
+TEST_F(MainClientRunTest, ScriptHasLineFeedsOnlyIsPrivateAndThePasswordGoesToStandardInput) {
+    WriteClient();
+    DefaultQueryRunner runner;
+    MainQueryResult r = runner.RunClient(login_, StringList{"admin version", "go"}, "stamp");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines.Lines(), std::vector<std::string>{"~Replication Server/15.7.1/EBF 25405/Linux~"});
+    EXPECT_EQ(Read("script.copy"), "admin version\ngo\n");
+    EXPECT_EQ(Read("mode.txt"), "600\n");
+    EXPECT_EQ(Read("args.txt").find("s3cret"), std::string::npos) << Read("args.txt");
+    EXPECT_NE(Read("stdin.txt").find("s3cret"), std::string::npos);
+    // The work files are gone once the answer is read.
+    EXPECT_FALSE(fs::exists(dir_ + "/kvomain9.sql"));
+    EXPECT_FALSE(fs::exists(dir_ + "/kvomain9.sql.out"));
+}
+
+TEST_F(MainClientRunTest, TheTimeOutSettingStopsAClientThatNeverEnds) {
+    WriteClient("exec sleep 30\n");
+    const std::string ini = dir_ + "/registry.ini";
+    const char* old = std::getenv("VELMORA_REGISTRY");
+    const std::string saved = old ? old : "";
+    setenv("VELMORA_REGISTRY", ini.c_str(), 1);
+    Registry registry(RootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    ASSERT_TRUE(registry.WriteString("ClientTimeout", "1").ok());
+    const std::chrono::seconds before = DefaultClientTimeout();
+
+    ApplyClientTimeoutSetting();
+    EXPECT_EQ(DefaultClientTimeout(), std::chrono::seconds(1));
+    DefaultQueryRunner runner;
+    MainQueryResult r = runner.RunClient(login_, StringList{"admin version", "go"}, "stamp");
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.messageLines.size(), 1u);
+    EXPECT_EQ(r.messageLines[0].rfind("Error:stamp: Unable to Execute: ", 0), 0u) << r.messageLines[0];
+    EXPECT_NE(r.messageLines[0].find("the client was stopped"), std::string::npos) << r.messageLines[0];
+
+    // A value that is no number of seconds keeps the bound there is.
+    ASSERT_TRUE(registry.WriteString("ClientTimeout", "soon").ok());
+    ApplyClientTimeoutSetting();
+    EXPECT_EQ(DefaultClientTimeout(), std::chrono::seconds(1));
+
+    SetDefaultClientTimeout(before);
+    if (old)
+        setenv("VELMORA_REGISTRY", saved.c_str(), 1);
+    else
+        unsetenv("VELMORA_REGISTRY");
+}
