@@ -302,7 +302,8 @@ void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSec
             for (const Diagnostic& d : connection.messages()) layout.Message(d);
             OdbcRunOptions options;
             options.continueAfterError = true;
-            OdbcRunResult result = ExecuteBound(connection, sql, layout, &cancel_, options);
+            options.fetch = OdbcFetch::BoundArrays;
+            OdbcRunResult result = connection.Execute(sql, layout, &cancel_, options);
             if (!result.status && !result.cancelled && !layout.hadError()) {
                 // A failure the driver reported without records still shows, and fails the run.
                 layout.Error(Diagnostic{"", 0, result.status.message()});

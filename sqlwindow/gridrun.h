@@ -22,7 +22,6 @@
 
 #include "common/odbc/odbc.h"
 #include "platform/ui/stringgrid.h"
-#include "sqlwindow/boundfetch.h"
 
 // Rows ready for the grid: each placed row has its grid row and its cells from column 0.
 struct GridRowBatch {

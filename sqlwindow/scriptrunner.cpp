@@ -2,7 +2,6 @@
 
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
-#include "sqlwindow/boundfetch.h"
 
 namespace {
 
@@ -136,7 +135,8 @@ ScriptRunResult OdbcScriptRunner::Run(const std::vector<std::string>& statementL
     LineSink sink(result, choice == Choice::OwnWithNames);
     OdbcRunOptions options;
     options.continueAfterError = true;
-    OdbcRunResult run = ExecuteBound(connection_, result.executedText, sink, cancel, options);
+    options.fetch = OdbcFetch::BoundArrays;
+    OdbcRunResult run = connection_.Execute(result.executedText, sink, cancel, options);
     if (result.status == 1) {
         result.messages.push_back(
             MaskSecrets("Error:1> " + sink.firstError() + result.executedText + "," + connectionString));

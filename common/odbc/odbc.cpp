@@ -1,19 +1,17 @@
 #include "common/odbc/odbc.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cstring>
+
+#include "common/odbc/fetch.h"
+
+namespace odbcfetch {
 
 namespace {
 
 constexpr int kMaxDiagnostics = 1000;
-// A batch that keeps failing without ever producing a new record must not keep the run alive.
-constexpr int kMaxBatchErrors = 10000;
 constexpr SQLLEN kValueBuffer = 8192;
-const char* const kCancelledText = "The run was cancelled.";
 
-bool Succeeded(SQLRETURN ret) { return ret == SQL_SUCCESS || ret == SQL_SUCCESS_WITH_INFO; }
+}  // namespace
 
 std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     std::vector<Diagnostic> records;
@@ -40,68 +38,105 @@ std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     return records;
 }
 
+OdbcRow RowOfViews(const std::string_view* values, const bool* nulls, size_t count) {
+    OdbcRow row(count);
+    for (size_t c = 0; c < count; ++c) {
+        if (!nulls[c]) row[c] = std::string(values[c]);
+    }
+    return row;
+}
+
+void ReportMessages(SQLHSTMT statement, OdbcSink& sink, const char* skipState) {
+    for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement)) {
+        if (!skipState || d.state != skipState) sink.Message(d);
+    }
+}
+
+RowReader::RowReader(SQLHSTMT statement) : statement_(statement), buffer_(kValueBuffer) {}
+
+SQLRETURN RowReader::Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Diagnostic>* problems) {
+    row.assign(columnCount, std::nullopt);
+    for (SQLUSMALLINT c = 1; c <= columnCount; ++c) {
+        SQLRETURN ret = ReadValue(c, row[c - 1]);
+        if (Succeeded(ret)) continue;
+        if (problems) {
+            if (ret == SQL_INVALID_HANDLE) return ret;
+            std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement_);
+            if (records.empty()) return ret;
+            problems->insert(problems->end(), records.begin(), records.end());
+        }
+        row[c - 1] = std::string();
+    }
+    return SQL_SUCCESS;
+}
+
+// Repeats SQLGetData until the whole value is in; the indicator tells a last piece from a cut one.
+SQLRETURN RowReader::ReadValue(SQLUSMALLINT column, OdbcValue& value) {
+    std::string text;
+    bool first = true;
+    for (;;) {
+        SQLLEN indicator = 0;
+        SQLRETURN ret = SQLGetData(statement_, column, SQL_C_CHAR, buffer_.data(), kValueBuffer, &indicator);
+        if (ret == SQL_NO_DATA) {
+            if (first) value = std::string();
+            else value = std::move(text);
+            return SQL_SUCCESS;
+        }
+        if (!Succeeded(ret)) return ret;
+        if (indicator == SQL_NULL_DATA) {
+            value = std::nullopt;
+            return SQL_SUCCESS;
+        }
+        first = false;
+        bool cut = indicator == SQL_NO_TOTAL || indicator >= kValueBuffer;
+        size_t piece = cut ? static_cast<size_t>(kValueBuffer - 1) : static_cast<size_t>(indicator);
+        if (cut) piece = strnlen(buffer_.data(), piece);
+        text.append(buffer_.data(), piece);
+        if (ret == SQL_SUCCESS || !cut || piece == 0) {
+            value = std::move(text);
+            return SQL_SUCCESS;
+        }
+    }
+}
+
+SQLRETURN FetchByValue(FetchContext& context, SQLUSMALLINT columnCount, bool quiet, bool& stop) {
+    OdbcRow row;
+    std::vector<Diagnostic> problems;
+    SQLRETURN ret = SQL_SUCCESS;
+    for (;;) {
+        if (context.Cancelled()) break;
+        ret = SQLFetch(context.statement);
+        if (ret == SQL_NO_DATA) break;
+        if (ret == SQL_SUCCESS_WITH_INFO) ReportMessages(context.statement, context.sink);
+        if (Succeeded(ret)) {
+            problems.clear();
+            ret = context.reader.Read(columnCount, row, quiet ? nullptr : &problems);
+            for (const Diagnostic& d : problems) context.sink.Message(d);
+        }
+        if (!Succeeded(ret)) break;
+        if (!context.sink.Row(row)) {
+            stop = true;
+            break;
+        }
+    }
+    return ret;
+}
+
+}  // namespace odbcfetch
+
+namespace {
+
+using odbcfetch::ReadDiagnostics;
+using odbcfetch::Succeeded;
+
+// A batch that keeps failing without ever producing a new record must not keep the run alive.
+constexpr int kMaxBatchErrors = 10000;
+const char* const kCancelledText = "The run was cancelled.";
+
 Status ErrorStatus(const std::vector<Diagnostic>& records, const char* fallback) {
     if (records.empty()) return Status::Error(fallback);
     return Status::Error(DiagnosticsText(records));
 }
-
-// Reads one row value by value with SQLGetData. Kept apart from the result walk so a bound-column
-// reader with row arrays can take its place without the sink noticing.
-class RowReader {
-public:
-    explicit RowReader(SQLHSTMT statement) : statement_(statement), buffer_(kValueBuffer) {}
-
-    // A value the driver cannot convert becomes an empty cell, so later columns keep their place;
-    // its diagnostics go to `problems` for the caller to show as messages.
-    SQLRETURN Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Diagnostic>& problems) {
-        row.assign(columnCount, std::nullopt);
-        for (SQLUSMALLINT c = 1; c <= columnCount; ++c) {
-            SQLRETURN ret = ReadValue(c, row[c - 1]);
-            if (ret == SQL_INVALID_HANDLE) return ret;
-            if (!Succeeded(ret)) {
-                std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement_);
-                if (records.empty()) return ret;
-                problems.insert(problems.end(), records.begin(), records.end());
-                row[c - 1] = std::string();
-            }
-        }
-        return SQL_SUCCESS;
-    }
-
-private:
-    // Repeats SQLGetData until the whole value is in; the indicator tells a last piece from a cut one.
-    SQLRETURN ReadValue(SQLUSMALLINT column, OdbcValue& value) {
-        std::string text;
-        bool first = true;
-        for (;;) {
-            SQLLEN indicator = 0;
-            SQLRETURN ret = SQLGetData(statement_, column, SQL_C_CHAR, buffer_.data(), kValueBuffer,
-                                       &indicator);
-            if (ret == SQL_NO_DATA) {
-                if (first) value = std::string();
-                else value = std::move(text);
-                return SQL_SUCCESS;
-            }
-            if (!Succeeded(ret)) return ret;
-            if (indicator == SQL_NULL_DATA) {
-                value = std::nullopt;
-                return SQL_SUCCESS;
-            }
-            first = false;
-            bool cut = indicator == SQL_NO_TOTAL || indicator >= kValueBuffer;
-            size_t piece = cut ? static_cast<size_t>(kValueBuffer - 1) : static_cast<size_t>(indicator);
-            if (cut) piece = strnlen(buffer_.data(), piece);
-            text.append(buffer_.data(), piece);
-            if (ret == SQL_SUCCESS || !cut || piece == 0) {
-                value = std::move(text);
-                return SQL_SUCCESS;
-            }
-        }
-    }
-
-    SQLHSTMT statement_;
-    std::vector<char> buffer_;
-};
 
 SQLRETURN DescribeColumns(SQLHSTMT statement, SQLSMALLINT count, std::vector<ColumnInfo>& columns) {
     columns.clear();
@@ -193,6 +228,10 @@ std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics) {
 std::string StripDriverPrefix(const std::string& message) {
     size_t bracket = message.rfind(']');
     return bracket == std::string::npos ? message : message.substr(bracket + 1);
+}
+
+bool BoundRowSink::RowViews(const std::string_view* values, const bool* nulls, size_t count) {
+    return Row(odbcfetch::RowOfViews(values, nulls, count));
 }
 
 void CollectingSink::BeginResultSet(const std::vector<ColumnInfo>& columns) {
@@ -340,9 +379,8 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
     SQLRETURN ret = SQLExecDirect(statement, text.data(), static_cast<SQLINTEGER>(sql.size()));
-    RowReader reader(statement);
+    odbcfetch::FetchContext context(static_cast<SQLHDBC>(connection_), statement, sink, cancel);
     std::vector<ColumnInfo> columns;
-    OdbcRow row;
     int batchErrors = 0;
     bool hadError = false;
 
@@ -350,7 +388,9 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     auto failed = [&](SQLRETURN code) -> bool {
         if (IsCancelled(cancel)) return false;
         hadError = true;
-        std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement);
+        std::vector<Diagnostic> records =
+            context.pending.empty() ? ReadDiagnostics(SQL_HANDLE_STMT, statement) : std::move(context.pending);
+        context.pending.clear();
         result.diagnostics.insert(result.diagnostics.end(), records.begin(), records.end());
         if (!options.continueAfterError || records.empty() || code == SQL_INVALID_HANDLE ||
             ++batchErrors > kMaxBatchErrors) {
@@ -360,7 +400,9 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
         return true;
     };
 
+    // Only SUCCESS, SUCCESS_WITH_INFO and NO_DATA carry on; an error ends the result or the run.
     for (;;) {
+        if (IsCancelled(cancel)) break;
         if (ret == SQL_NO_DATA) {
             // A searched UPDATE or DELETE that touched nothing still has a row count.
             SQLLEN count = 0;
@@ -368,13 +410,8 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
             sink.RowCount(count);
         } else if (!Succeeded(ret)) {
             if (!failed(ret)) break;
-            ret = SQLMoreResults(statement);
-            if (ret == SQL_NO_DATA) break;
-            continue;
         } else {
-            if (ret == SQL_SUCCESS_WITH_INFO) {
-                for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement)) sink.Message(d);
-            }
+            if (ret == SQL_SUCCESS_WITH_INFO) odbcfetch::ReportMessages(statement, sink);
             SQLSMALLINT columnCount = 0;
             ret = SQLNumResultCols(statement, &columnCount);
             if (Succeeded(ret) && columnCount > 0) ret = DescribeColumns(statement, columnCount, columns);
@@ -386,32 +423,16 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
             } else {
                 sink.BeginResultSet(columns);
                 bool stop = false;
-                for (;;) {
-                    if (IsCancelled(cancel)) break;
-                    ret = SQLFetch(statement);
-                    if (ret == SQL_NO_DATA) break;
-                    if (ret == SQL_SUCCESS_WITH_INFO) {
-                        for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement)) {
-                            sink.Message(d);
-                        }
-                    }
-                    if (Succeeded(ret)) {
-                        std::vector<Diagnostic> problems;
-                        ret = reader.Read(static_cast<SQLUSMALLINT>(columnCount), row, problems);
-                        for (const Diagnostic& d : problems) sink.Message(d);
-                    }
-                    if (!Succeeded(ret)) break;
-                    if (!sink.Row(row)) {
-                        stop = true;
-                        break;
-                    }
-                }
+                ret = options.fetch == OdbcFetch::BoundArrays
+                          ? odbcfetch::FetchBound(context, columns, stop)
+                          : odbcfetch::FetchByValue(context, static_cast<SQLUSMALLINT>(columnCount), false,
+                                                    stop);
                 sink.EndResultSet();
-                if (IsCancelled(cancel)) break;
                 if (stop) {
                     SQLCloseCursor(statement);
                     break;
                 }
+                if (IsCancelled(cancel)) break;
                 if (ret != SQL_NO_DATA) continue;
             }
         }

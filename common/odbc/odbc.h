@@ -2,7 +2,8 @@
 // transfer engines and the session's single-query helper. A run connects with SQLDriverConnect on its
 // own environment and connection, executes one statement text, walks every result set it produces
 // and hands columns, rows, row counts and informational messages to an OdbcSink. All values arrive as
-// text (SQL_C_CHAR), read whole however long; NULL is an empty optional, never an empty string.
+// text (SQL_C_CHAR), read whole however long; NULL is an empty optional, never an empty string. Rows
+// are read value by value, or in row arrays for large results (OdbcRunOptions::fetch).
 //
 // Threading: a connection and its runs belong to one thread. OdbcCancel::Cancel() is the one call
 // that may come from another thread (typically the UI thread while a worker runs the query).
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/status.h"
@@ -64,6 +66,16 @@ public:
     virtual void Error(const Diagnostic& error) { (void)error; }
 };
 
+// A sink that can take a row as views into the runner's buffers, without a copy per value. The
+// bound fetch (OdbcFetch::BoundArrays) hands rows to RowViews; the other fetch calls Row, which must
+// give the same result.
+class BoundRowSink : public OdbcSink {
+public:
+    // One row: `values[i]` is valid until the call returns; `nulls[i]` marks NULL. Return false to
+    // stop the run. The default builds an OdbcRow and calls Row().
+    virtual bool RowViews(const std::string_view* values, const bool* nulls, size_t count);
+};
+
 // Keeps everything; for tests and for small catalogue reads.
 class CollectingSink : public OdbcSink {
 public:
@@ -111,10 +123,23 @@ private:
     void* statement_ = nullptr;
 };
 
+// How the rows of a result set are read.
+enum class OdbcFetch {
+    // SQLGetData value by value: every value whole, and a value the driver cannot convert an empty
+    // cell with its diagnostics as messages.
+    ByValue,
+    // For large results: 100 rows a fetch into bound column buffers. A value longer than its buffer
+    // is still read whole (SQLSetPos and SQLGetData, where the driver allows that for block
+    // cursors; otherwise that result set is read value by value). A value the driver cannot give
+    // is an empty cell without a message; truncation warnings are not passed on.
+    BoundArrays,
+};
+
 struct OdbcRunOptions {
     // Go on with the next result after a statement of the batch fails (the SQL window shows every
     // result and every error of a script). The run still ends with an error status.
     bool continueAfterError = false;
+    OdbcFetch fetch = OdbcFetch::ByValue;
 };
 
 struct OdbcRunResult {

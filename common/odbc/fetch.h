@@ -1,0 +1,72 @@
+// What the runner's result walk and its two ways of fetching rows share: diagnostics, whole-value
+// reads with SQLGetData and the state of one run. Internal to common_odbc; other folders use odbc.h.
+//
+// Threading: as OdbcConnection: everything here belongs to the thread of the run.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <optional>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+
+namespace odbcfetch {
+
+inline bool Succeeded(SQLRETURN ret) { return ret == SQL_SUCCESS || ret == SQL_SUCCESS_WITH_INFO; }
+
+std::vector<Diagnostic> ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle);
+
+// A row given as views, copied.
+OdbcRow RowOfViews(const std::string_view* values, const bool* nulls, size_t count);
+
+// The statement's records as sink messages, less those of `skipState` (when given).
+void ReportMessages(SQLHSTMT statement, OdbcSink& sink, const char* skipState = nullptr);
+
+// Reads values whole with SQLGetData, however long, on the row the statement is positioned on.
+class RowReader {
+  public:
+    explicit RowReader(SQLHSTMT statement);
+
+    // One row of `columnCount` values. A value the driver cannot convert becomes an empty cell, so
+    // later columns keep their place; its diagnostics go to `problems` for the caller to show as
+    // messages. Without `problems` such a value is left empty silently and never ends the row.
+    SQLRETURN Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Diagnostic>* problems);
+
+    // One value; on failure `value` is left as it was.
+    SQLRETURN ReadValue(SQLUSMALLINT column, OdbcValue& value);
+
+  private:
+    SQLHSTMT statement_;
+    std::vector<char> buffer_;
+};
+
+// One run's statement and where its rows go.
+struct FetchContext {
+    FetchContext(SQLHDBC connection, SQLHSTMT statement, OdbcSink& sink, OdbcCancel* cancel)
+        : connection(connection), statement(statement), sink(sink), cancel(cancel), reader(statement) {}
+
+    bool Cancelled() const { return cancel && cancel->cancelled(); }
+
+    SQLHDBC connection;
+    SQLHSTMT statement;
+    OdbcSink& sink;
+    OdbcCancel* cancel;
+    RowReader reader;
+    // The records of a failed fetch, taken before unbinding cleared them; the walk reports these
+    // in place of the statement's.
+    std::vector<Diagnostic> pending;
+    // Whether the driver lets SQLGetData read a bound row of a block cursor (asked once a run).
+    std::optional<bool> getDataOnBlocks;
+};
+
+// The rows of the current result set to the sink, one SQLFetch and SQLGetData per value. `quiet`:
+// values that cannot be read are left empty without a message. Returns the code of the last call;
+// `stop` is set when the sink declined a row.
+SQLRETURN FetchByValue(FetchContext& context, SQLUSMALLINT columnCount, bool quiet, bool& stop);
+
+// The same with bound column buffers and row arrays (OdbcFetch::BoundArrays).
+SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& columns, bool& stop);
+
+}  // namespace odbcfetch
