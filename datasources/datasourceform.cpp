@@ -259,8 +259,14 @@ void TFDataSource::ConnectHandlers() {
                 serverTyping_->stop();
                 CBSrvrChange();
             }));
-    connect(CBSrvr->lineEdit(), &QLineEdit::textEdited, serverTyping_, qOverload<>(&QTimer::start));
-    connect(serverTyping_, &QTimer::timeout, this, Guarded(this, &TFDataSource::CBSrvrChange));
+    connect(CBSrvr->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        dsnTypedSinceServer_ = false;
+        serverTyping_->start();
+    });
+    connect(CBDsn->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (serverTyping_->isActive()) dsnTypedSinceServer_ = true;
+    });
+    connect(serverTyping_, &QTimer::timeout, this, Guarded(this, &TFDataSource::ServerTypingDone));
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TFDataSource::Timer1Timer));
     EPassword->installEventFilter(this);
     SG1->OnSelectCell = [this](int col, int row, bool& canSelect) { SG1SelectCell(col, row, canSelect); };
@@ -576,11 +582,20 @@ void TFDataSource::SG1KeyPress(char key) {
     SG1->viewport()->update();
 }
 
+void TFDataSource::ServerTypingDone() {
+    // The lookup belongs before a name the user typed after the server: that name stays.
+    const bool keep = dsnTypedSinceServer_;
+    const QString typed = CBDsn->currentText();
+    dsnTypedSinceServer_ = false;
+    CBSrvrChange();
+    if (keep) CBDsn->setEditText(typed);
+}
+
 void TFDataSource::FlushServerChange() {
     // A server name typed just before a command is looked up first, as if the pause had come.
     if (!serverTyping_->isActive()) return;
     serverTyping_->stop();
-    CBSrvrChange();
+    ServerTypingDone();
 }
 
 void TFDataSource::SBHelpClick() {

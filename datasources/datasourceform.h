@@ -121,6 +121,7 @@ class TFDataSource : public ModuleWindow {
     void ConnectHandlers();
     void DbmsButtonClick(bool showParam, const char* paramCaption, bool showLocal);
     void SetExportButtons();
+    void ServerTypingDone();
     void FlushServerChange();
     void Report(const std::string& line, bool error);
     void SendLine(const std::string& line);
@@ -134,6 +135,7 @@ class TFDataSource : public ModuleWindow {
     bool clientRunning_ = false;
     std::atomic<bool> cancel_{false};
     QTimer* serverTyping_ = nullptr;
+    bool dsnTypedSinceServer_ = false;  // the data-source name was typed while the lookup waited
 };
 
 extern TFDataSource* FDataSource;

@@ -242,6 +242,7 @@ TEST_F(DataSourceWindowTest, EditsTheLoadedEntryAndRefusesATakenName) {
     EXPECT_EQ(RowFields(Rows()[0])[2], "sa2");
     EXPECT_EQ(UnscramblePassword(RowFields(Rows()[0])[3], kDefaultPwdAlphabet), "secret");
     EXPECT_EQ(TakePosted().back().Lines(), (std::vector<std::string>{"redsn9.txt", "redsn91.txt"}));
+    EXPECT_FALSE(fs::exists(Path("xx.sql")));
 }
 
 TEST_F(DataSourceWindowTest, DeleteAsksAndRemoves) {
@@ -365,6 +366,15 @@ TEST_F(DataSourceWindowTest, ConnectionTestReportsTheDriverMessageWithThePasswor
     EXPECT_EQ(window_->REMsg[0].find("secret"), std::string::npos);
     EXPECT_EQ(window_->REMsg[1].rfind("Info:", 0), 0u);
     EXPECT_NE(window_->REMsg[1].find(": DSN Test Result :Connection Successful..."), std::string::npos);
+
+    // A driver that echoes the connection string in its refusal: the box masks the password.
+    data_.SwitchArgSlot.clear();
+    stub_->WriteScript(
+        "connect\n  refuse PWD=wrong\n"
+        "  error 28000 4002 [stub]Login failed for Uid=sa;Pwd=wrong;Server=HOST1\nend\n");
+    window_->EPassword->setText("wrong");
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Error: Login failed for Uid=sa;Pwd=********;Server=HOST1\r\n");
 }
 
 TEST_F(DataSourceWindowTest, HelpRequestAndMessageRelay) {
@@ -471,6 +481,15 @@ TEST_F(DataSourceWindowTest, DebugCopiesOfStatementsArePrivate) {
     ASSERT_EQ(stat(Path("xx9.sql").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(ReadFile("xx9.sql").find("insert into kvo_dsns values(\"SYB1\","), std::string::npos);
+
+    // Edit's copy holds the new scrambled password: private too.
+    window_->CBSrvr->setEditText("SYB1");
+    window_->CBSrvrChange();
+    window_->EPassword->setText("other");
+    window_->SBEditClick();
+    ASSERT_EQ(stat(Path("xx.sql").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFile("xx.sql").rfind("update kvo_dsns \r\nset pass=", 0), 0u) << ReadFile("xx.sql");
 }
 
 TEST_F(DataSourceWindowTest, RegisterAllWithAPrefix) {
@@ -516,4 +535,28 @@ TEST_F(DataSourceWindowTest, DoubleClickOnATitleSortsTheGrid) {
     std::vector<std::string> dsns;
     for (int r = 1; r < grid->Grid().RowCount(); ++r) dsns.push_back(grid->Grid().Cells(2, r));
     EXPECT_EQ(dsns, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// The server lookup waits for a pause in the typing; a name typed into the data-source box before it
+// ran is what Save registers, and without one the server's name is.
+TEST_F(DataSourceWindowTest, ANameTypedRightAfterTheServerIsKept) {
+    struct Case {
+        std::string server, typedDsn, registered;
+    } cases[] = {{"SYB1", "mine", "mine"}, {"SYB2", "", "SYB2"}};
+    for (const Case& c : cases) {
+        window_->CBSrvr->setEditText("");
+        window_->CBDsn->setEditText("");
+        QTest::keyClicks(window_->CBSrvr->lineEdit(), QString::fromStdString(c.server));
+        if (!c.typedDsn.empty())
+            QTest::keyClicks(window_->CBDsn->lineEdit(), QString::fromStdString(c.typedDsn));
+        window_->ELogin->setText("sa");
+        window_->EPassword->setText("secret");
+        window_->SBAddClick();
+        bool found = false;
+        for (const std::string& row : Rows()) found = found || RowFields(row)[0] == c.server;
+        ASSERT_TRUE(found) << c.server;
+        for (const std::string& row : Rows()) {
+            if (RowFields(row)[0] == c.server) EXPECT_EQ(RowFields(row)[1], c.registered) << c.server;
+        }
+    }
 }
