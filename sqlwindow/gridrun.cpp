@@ -1,108 +1,17 @@
 #include "sqlwindow/gridrun.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "common/odbc/cellformat.h"
 #include "platform/text/strings.h"
 
 namespace {
 
-// Decimal text of n right-aligned in `width` (snprintf's "%*lld" without its cost per cell).
-size_t FormatInteger(long long n, int width, char* out) {
-    char digits[24];
-    size_t count = 0;
-    unsigned long long magnitude =
-        n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (n < 0) digits[count++] = '-';
-    size_t pad = width > static_cast<int>(count) ? static_cast<size_t>(width) - count : 0;
-    std::memset(out, ' ', pad);
-    for (size_t i = 0; i < count; ++i) out[pad + i] = digits[count - 1 - i];
-    return pad + count;
-}
-
 bool Holds(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
 
-// Integer types by their whole names, so "POINT" or "INTERVAL" are not taken for integers.
-bool IntegerTypeName(const std::string& typeName) {
-    static const char* const kNames[] = {"INT",  "INTEGER", "SMALLINT", "TINYINT", "BIGINT",   "MEDIUMINT",
-                                         "INT2", "INT4",    "INT8",     "SERIAL",  "BIGSERIAL"};
-    std::string upper = UpperCase(typeName);
-    std::string word;
-    for (size_t i = 0; i <= upper.size(); ++i) {
-        char c = i < upper.size() ? upper[i] : ' ';
-        if (c == ' ' || c == '(' || c == ')') {
-            for (const char* name : kNames) {
-                if (word == name) return true;
-            }
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    return false;
-}
-
-int IntegerWidth(const ColumnInfo& column) {
-    long long w =
-        std::max<long long>(static_cast<long long>(std::min<unsigned long long>(column.size, 1000)),
-                            static_cast<long long>(Trim(column.name).size()));
-    if (w <= 5) return 5;
-    if (w <= 14) return static_cast<int>(w);
-    return 18;
-}
-
-// Digits with an optional sign, blanks around allowed; false on anything else or overflow.
-bool ParseInteger(std::string_view text, long long& value) {
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ') ++b;
-    while (e > b && text[e - 1] == ' ') --e;
-    if (b == e) return false;
-    bool negative = text[b] == '-';
-    size_t i = (text[b] == '-' || text[b] == '+') ? b + 1 : b;
-    if (i == e || e - i > 19) return false;
-    unsigned long long magnitude = 0;
-    for (size_t k = i; k < e; ++k) {
-        if (text[k] < '0' || text[k] > '9') return false;
-        magnitude = magnitude * 10 + static_cast<unsigned>(text[k] - '0');
-    }
-    if (magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull)) return false;
-    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
-
 }  // namespace
-
-bool IsIntegerColumn(const ColumnInfo& column) {
-    switch (column.sqlType) {
-        case SQL_INTEGER:
-        case SQL_SMALLINT:
-        case SQL_TINYINT:
-        case SQL_BIGINT:
-            return true;
-        default:
-            return IntegerTypeName(column.typeName);
-    }
-}
-
-std::string FormatCell(const ColumnInfo& column, const OdbcValue& value) {
-    if (!value) return "NULL";
-    long long number = 0;
-    if (IsIntegerColumn(column) && ParseInteger(*value, number)) {
-        char text[48];
-        return std::string(text, FormatInteger(number, IntegerWidth(column), text));
-    }
-    return TrimRight(*value);
-}
 
 void GridRowBatch::ApplyTo(StringGrid& grid) const {
     if (rows.empty()) return;
@@ -159,7 +68,7 @@ void OdbcGridLayout::BeginResultSet(const std::vector<ColumnInfo>& columns) {
     columns_ = columns;
     widths_.assign(columns.size(), 0);
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (IsIntegerColumn(columns[i])) widths_[i] = IntegerWidth(columns[i]);
+        if (IsIntegerColumn(columns[i])) widths_[i] = IntegerColumnWidth(columns[i]);
     }
     int wanted = static_cast<int>(columns.size()) + 1;
     colCount_ = seenResult_ ? std::max(colCount_, wanted) : wanted;
@@ -186,15 +95,15 @@ bool OdbcGridLayout::Row(const OdbcRow& row) {
 bool OdbcGridLayout::RowViews(const std::string_view* values, const bool* nulls, size_t count) {
     BeginRow(summary_.nextRow);
     char number[24];
-    AddCell(number, FormatInteger(summary_.nextRow, 0, number));
+    AddCell(number, FormatIntegerText(summary_.nextRow, 0, number));
     for (size_t i = 0; i < count; ++i) {
         std::string_view value = values[i];
         long long integer = 0;
         if (nulls[i]) {
             AddCell("NULL", 4);
-        } else if (i < widths_.size() && widths_[i] > 0 && ParseInteger(value, integer)) {
+        } else if (i < widths_.size() && widths_[i] > 0 && ParseIntegerText(value, integer)) {
             char text[48];
-            AddCell(text, FormatInteger(integer, widths_[i], text));
+            AddCell(text, FormatIntegerText(integer, widths_[i], text));
         } else {
             size_t length = value.size();
             while (length > 0 && value[length - 1] == ' ') --length;

@@ -1,9 +1,10 @@
 // An ODBC run of the SQL window into its result grid. The shared runner (common/odbc) executes the
 // batch on a worker thread; OdbcGridLayout, a sink of that runner, lays every result set, row count
 // and message out as the grid shows them (row numbers in column 0, one header row per result set,
-// later ones marked "b@" + their number, "Rows Affected: " rows, message rows, typed cell texts) and
-// hands finished rows over in packed batches. The UI thread applies the batches to the StringGrid
-// between its events, so the window paints and cancels while rows arrive.
+// later ones marked "b@" + their number, "Rows Affected: " rows, message rows, typed cell texts as
+// common/odbc/cellformat.h makes them) and hands finished rows over in packed batches. The UI thread
+// applies the batches to the StringGrid between its events, so the window paints and cancels while
+// rows arrive.
 //
 // Threading: OdbcGridRun is owned by the UI thread; its worker runs the sink. Cancel, TakeBatches
 // and the state getters may be called from the owner's thread at any time.
@@ -36,12 +37,6 @@ struct GridRowBatch {
     // Writes the rows into the grid (counts grown in steps of 1000 rows).
     void ApplyTo(StringGrid& grid) const;
 };
-
-// The cell text of one value: NULL as "NULL"; integer columns right-aligned in the width of the
-// larger of the column size and the name's length ("%5d" up to 5, that width up to 14, "%18d"
-// beyond); character, decimal and other texts with trailing blanks removed.
-bool IsIntegerColumn(const ColumnInfo& column);
-std::string FormatCell(const ColumnInfo& column, const OdbcValue& value);
 
 // The outcome of a run once it has ended.
 struct GridRunSummary {

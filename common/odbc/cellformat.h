@@ -1,0 +1,30 @@
+// Typed cell texts of ODBC values as result grids and result lines show them: NULL as "NULL",
+// integer columns right-aligned in a width taken from the column, other texts with trailing blanks
+// removed. The pieces are here apart for sinks that format many rows from views into their buffers.
+//
+// Threading: pure functions, safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/odbc/odbc.h"
+
+// By SQL type, or by the whole words of the driver's type name ("int4", "bigserial"), so "POINT" or
+// "INTERVAL" are not taken for integers.
+bool IsIntegerColumn(const ColumnInfo& column);
+
+// The cell width of an integer column: the larger of the column size and the name's length; "%5d"
+// up to 5, that width up to 14, "%18d" beyond.
+int IntegerColumnWidth(const ColumnInfo& column);
+
+// Decimal text of n right-aligned in `width` into `out` (room for 20 characters or `width`, the
+// larger); returns its length. snprintf's "%*lld" without its cost per cell.
+size_t FormatIntegerText(long long n, int width, char* out);
+
+// Digits with an optional sign, blanks around allowed; false on anything else or overflow.
+bool ParseIntegerText(std::string_view text, long long& value);
+
+// The cell text of one value.
+std::string FormatCell(const ColumnInfo& column, const OdbcValue& value);
