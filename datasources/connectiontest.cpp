@@ -94,6 +94,16 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
     TestOutcome out;
     const ClientInvocation inv = NativeTestInvocation(request);
     commandLine = CommandLineText(inv);
+    // The password travels on standard input: a line break in it, or in the login or server name,
+    // would hand the client a line of its own.
+    for (const std::string* value : {&request.login, &request.password, &request.server}) {
+        if (value->find_first_of("\r\n") != std::string::npos) {
+            out.failed = true;
+            out.lines.push_back("Unable to Execute: " + commandLine +
+                                ", Error: the login, password or server name holds a line break");
+            return out;
+        }
+    }
     const std::string script = InDir(request.installDir, request.workScript);
     Status saved = WriteTextLines(script, {"admin version", "go"});
     if (!saved) {

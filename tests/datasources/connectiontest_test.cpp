@@ -82,17 +82,19 @@ TEST_F(ConnectionTestTest, NativeTestFailures) {
     ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
     ASSERT_TRUE(registry.WriteString("ClientTimeout", "1").ok());
     struct Case {
-        std::string name, scenario, isql, reason;
+        std::string name, scenario, isql, password, reason;
     } cases[] = {
-        {"missing client", "", Path("nosuch/isql"), ""},
-        {"no output file", "[isql]\nnooutput\n", "", "wrote no output file kvodts9.sql.out"},
-        {"hangs past the time-out setting", "[isql]\nhang\n", "", "no answer within 1"},
-        {"crashes", "[isql]\ncrash\n", "", ""},
+        {"missing client", "", Path("nosuch/isql"), "secret", ""},
+        {"no output file", "[isql]\nnooutput\n", "", "secret", "wrote no output file kvodts9.sql.out"},
+        {"hangs past the time-out setting", "[isql]\nhang\n", "", "secret", "no answer within 1"},
+        {"crashes", "[isql]\ncrash\n", "", "secret", ""},
+        {"line break in the password", "", "", "secret\ngo", "holds a line break"},
     };
     for (const Case& c : cases) {
         standin_->SetScenario(c.scenario);
         NativeTestRequest request = Native();
         if (!c.isql.empty()) request.isql = c.isql;
+        request.password = c.password;
         std::string commandLine;
         TestOutcome outcome = RunNativeTest(request, commandLine);
         EXPECT_TRUE(outcome.failed) << c.name;
@@ -128,4 +130,12 @@ TEST_F(ConnectionTestTest, TheClientTimeOutIsASetting) {
     SetDefaultClientTimeout(std::chrono::seconds(0));
     EXPECT_EQ(ClientTimeoutSetting(), std::chrono::hours(1));
     SetDefaultClientTimeout(old);
+}
+
+// unixODBC's drivers seldom state their ODBC version: one that does not counts as "03.00".
+TEST_F(ConnectionTestTest, DriverVersionsOfTheInstalledDrivers) {
+    DriverVersions versions;
+    ASSERT_TRUE(ReadDriverVersions(versions).ok());
+    EXPECT_EQ(versions.ase, "03.00");
+    EXPECT_EQ(versions.ora, "03.00");
 }

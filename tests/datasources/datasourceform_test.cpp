@@ -560,3 +560,18 @@ TEST_F(DataSourceWindowTest, ANameTypedRightAfterTheServerIsKept) {
         }
     }
 }
+
+// Without the group's ODBC driver the check says so and the registration goes on with no address.
+TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
+    WriteFile("tnsnames.ora", "ORA1 =\n  (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n");
+    window_->RBOracle->setChecked(true);
+    Registration().OraDriverVersion.clear();
+    Fill("ORA1", "ora1dsn");
+    window_->SBAddClick();
+    EXPECT_NE(
+        std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), "ODBC Driver is not installed ."),
+        dialogs_.Messages().end());
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(RowFields(Rows()[0])[10], "X");
+    EXPECT_EQ(RowFields(Rows()[0])[11], "X");
+}
