@@ -1,4 +1,4 @@
-#include "sqlwindow/scriptrunner.h"
+#include "common/odbc/scriptrunner.h"
 
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
