@@ -1,5 +1,7 @@
 #include "datasources/connectiontest.h"
 
+#include <future>
+
 #include "common/client/clientrunner.h"
 #include "common/kvo/kvorunner.h"
 #include "platform/files/files.h"
@@ -75,6 +77,29 @@ std::chrono::milliseconds ClientTimeoutSetting() {
     }
     const std::chrono::seconds fallback = DefaultClientTimeout();
     return fallback.count() > 0 ? std::chrono::milliseconds(fallback) : std::chrono::hours(1);
+}
+
+TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
+                                     std::chrono::milliseconds timeout, const std::function<void()>& pump) {
+    OdbcCancel cancel;
+    auto future = std::async(std::launch::async,
+                             [&request, &cancel] { return TestOdbcConnection(request, &cancel); });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool late = false;
+    while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (pump) pump();
+        if (!late && std::chrono::steady_clock::now() >= deadline) {
+            late = true;
+            cancel.Cancel();
+        }
+    }
+    TestOutcome outcome = future.get();
+    if (late && outcome.failed) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
+        outcome.lines = {"No answer from the server within " + std::to_string(seconds) +
+                         " s, the statement was cancelled"};
+    }
+    return outcome;
 }
 
 ClientInvocation NativeTestInvocation(const NativeTestRequest& r) {

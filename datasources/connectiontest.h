@@ -42,6 +42,12 @@ std::string TestConnectionString(const ConnectionTestRequest& request);
 // when it holds " not open".
 TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel* cancel = nullptr);
 
+// The same on a worker thread, with `pump` called about every 10 ms meanwhile (the window's event
+// loop). A statement still running after `timeout` is cancelled and the outcome is a failure that
+// says so; the connect itself is bounded by the login timeout.
+TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
+                                     std::chrono::milliseconds timeout, const std::function<void()>& pump);
+
 struct NativeTestRequest {
     std::string isql;  // the Sybase client (IsqlSlot)
     std::string login, password, server;
@@ -52,7 +58,7 @@ struct NativeTestRequest {
     std::function<void()> pump;
 };
 
-// How long a client of the registration window may run before it is stopped: the setting
+// How long a client run or an ODBC test statement of the registration window may take: the setting
 // "ClientTimeout" (seconds) of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0, else the client runner's
 // default. Never unbounded: without either, an hour.
 std::chrono::milliseconds ClientTimeoutSetting();

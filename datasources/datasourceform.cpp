@@ -17,7 +17,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <future>
 
 #include "common/kvo/kvorunner.h"
 #include "common/session/datasourceentry.h"
@@ -87,16 +86,6 @@ std::vector<std::string> ValueNames(const std::string& key) {
 std::string ReadValue(const std::string& key, const std::string& name) {
     Registry registry(RootKey::LocalMachine);
     return registry.OpenKey(key, false) ? registry.ReadString(name) : std::string();
-}
-
-// Runs fn on a worker while the event loop keeps painting (no user input meanwhile).
-template <class F>
-auto RunPumped(F fn) {
-    auto future = std::async(std::launch::async, std::move(fn));
-    while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    return future.get();
 }
 
 // Marks a run of the window for its whole scope.
@@ -664,7 +653,7 @@ void TFDataSource::TestOdbcConnection() {
                   ": DSN Connection String :" + MaskSecrets(TestConnectionString(request)));
     }
     RunScope scope(running_);
-    TestOutcome outcome = RunPumped([request] { return ::TestOdbcConnection(request); });
+    TestOutcome outcome = TestOdbcConnectionWithin(request, ClientTimeoutSetting(), [this] { Pump(); });
     OutputList = outcome.lines;
     st.RunFailed = outcome.failed ? 1 : 0;
     if (outcome.failed) st.RegistrationOutcome = 1;

@@ -139,3 +139,24 @@ TEST_F(ConnectionTestTest, DriverVersionsOfTheInstalledDrivers) {
     EXPECT_EQ(versions.ase, "03.00");
     EXPECT_EQ(versions.ora, "03.00");
 }
+
+// A server that accepts the login and then never answers: the statement is cancelled at the time-out.
+TEST_F(ConnectionTestTest, AnOdbcTestThatGetsNoAnswerIsCancelled) {
+    stub_->WriteScript(
+        "match exact select @@version\n  sleep 60000\n  columns VARCHAR(99)\n  row x\nend\n");
+    ConnectionTestRequest r =
+        OdbcRequest("SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "secret");
+    r.statement = "select @@version";
+    int pumped = 0;
+    TestOutcome outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(1), [&pumped] { ++pumped; });
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.lines, std::vector<std::string>{
+                                 "No answer from the server within 1 s, the statement was cancelled"});
+    EXPECT_GT(pumped, 0);
+
+    // An answer in time is the rows, as without the bound.
+    stub_->WriteScript("match exact select @@version\n  columns VARCHAR(99)\n  row ASE/15.7/x\nend\n");
+    outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(30), {});
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.lines.back(), "ASE/15.7/x");
+}
