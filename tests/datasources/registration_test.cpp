@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "common/session/password.h"
 #include "tests/datasources/windowfixture.h"
@@ -159,4 +160,17 @@ TEST(ParseImportLine, FourFieldsExactly) {
         EXPECT_FALSE(s.ok()) << c.line;
         EXPECT_EQ(s.message(), c.message);
     }
+}
+
+// Every character draws its own number, and two saves within one second store different texts.
+TEST(ScramblePassword, DrawsFreshNumbersForEveryCharacter) {
+    std::string first, second;
+    ASSERT_TRUE(ScramblePassword("aaaaaaaaaa", kDefaultPwdAlphabet, first).ok());
+    ASSERT_TRUE(ScramblePassword("aaaaaaaaaa", kDefaultPwdAlphabet, second).ok());
+    EXPECT_NE(first, second);
+    std::set<std::string> draws;
+    for (size_t at = 0; at < first.size(); at += 6) draws.insert(first.substr(at, 3));
+    EXPECT_GT(draws.size(), 1u);
+    EXPECT_EQ(UnscramblePassword(first, kDefaultPwdAlphabet), "aaaaaaaaaa");
+    EXPECT_EQ(UnscramblePassword(second, kDefaultPwdAlphabet), "aaaaaaaaaa");
 }
