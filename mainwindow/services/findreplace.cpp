@@ -112,7 +112,9 @@ Status ParseCondRule(const StringList& request, CondRule& rule) {
 
 bool ApplyCondRule(const CondRule& rule, QString& line) {
     if (line.mid(rule.a - 1, rule.b) != rule.c) return false;
-    const int keep = rule.d - 1;
-    line = line.left(keep) + rule.f + (line.size() > keep + rule.e ? line.mid(keep + rule.e) : QString());
+    const qsizetype keep = rule.d - 1;
+    // Counted without adding the two numbers, which may each be as large as an int holds.
+    const bool rest = line.size() > keep && line.size() - keep > rule.e;
+    line = line.left(keep) + rule.f + (rest ? line.mid(keep + rule.e) : QString());
     return true;
 }

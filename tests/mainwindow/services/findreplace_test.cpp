@@ -71,6 +71,7 @@ TEST(CondRule, ParsesAndChecksFields) {
         {{"condparm9", "1", "3", "ABC", "x", "3", "9"}, false},
         {{"condparm9", "1", "3", "ABC", "4", "", "9"}, false},
         {{"condparm9", "1", "3"}, false},
+        {{"condparm9", "1", "3", "ABC", "99999999999", "3", "9"}, false},
     };
     for (const Case& c : cases) {
         CondRule rule;
@@ -99,6 +100,17 @@ TEST(CondRule, ReplacesMatchingLines) {
     QString shortLine = "ABC";
     EXPECT_TRUE(ApplyCondRule(rule, shortLine));
     EXPECT_EQ(shortLine, "ABCEND");
+    // Positions and lengths as large as a whole number goes: the line ends first.
+    ASSERT_TRUE(
+        ParseCondRule({"condparm9", "2147483647", "2147483647", "", "2147483647", "2147483647", "Z"}, rule)
+            .ok());
+    QString longLine = "ABC";
+    EXPECT_TRUE(ApplyCondRule(rule, longLine));
+    EXPECT_EQ(longLine, "ABCZ");
+    ASSERT_TRUE(ParseCondRule({"condparm9", "1", "1", "A", "2", "2147483647", "Z"}, rule).ok());
+    longLine = "ABC";
+    EXPECT_TRUE(ApplyCondRule(rule, longLine));
+    EXPECT_EQ(longLine, "AZ");
 }
 
 }  // namespace

@@ -31,12 +31,17 @@ class ShutdownTest : public ::testing::Test {
 };
 
 TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
-    const std::vector<std::string> work = {"kvomain9.sql",      "kvomain9.sql.out", "kvomain9.sql.done",
-                                           "dsn9.dat",          "dsns9.dat",        "doitnow9",
-                                           "SQL29.sql",         "SQL29.sql.out",    "Process391.sql",
-                                           "BackupLoad129.sql", "help9.txt",        "report9.sql"};
-    const std::vector<std::string> kept = {"budget2019.xls", "notes9.txt", "SQL1.txt",   "velmora.sdb",
-                                           "q9.sql",         "SQL9.sql",   "dbecust.dat"};
+    const std::vector<std::string> work = {
+        "kvomain9.sql",        "kvomain9.sql.out", "kvomain9.sql.done", "kvomain9.sql.out9.err",
+        "kvomain9.sql.trace9", "dsn9.dat",         "dsns9.dat",         "doitnow9",
+        "SQL29.sql",           "SQL29.sql.out",    "SQL19.out",         "Process391.sql",
+        "BackupLoad129.sql",   "Dashboard29",      "help9.txt",         "report9.sql",
+        "SYBASE.pwd9",         "ORACLETemp.pwd9",  "openfile9",         "BOL9",
+        "options9.new",        "xx9.sql.out",      "qja9.sql.done",     "nightly.log9",
+        "LISTxxx9.log"};
+    const std::vector<std::string> kept = {
+        "budget2019.xls", "notes9.txt",  "SQL1.txt",        "velmora.sdb", "q9.sql",         "SQL9.sql",
+        "dbecust.dat",    "SYBASE9.pwd", "report9.sql.bak", "mine.out",    "notes9.txt.out", "velmora.rem"};
     for (const auto& n : work) Touch(n);
     for (const auto& n : kept) Touch(n);
     ShutdownResult r = RunShutdownCleanup({dir_, 120, "", "N"});
