@@ -294,6 +294,37 @@ TEST(OdbcStubTest, GeneratedRowsAllArrive) {
     EXPECT_EQ(sink.resultSets[0].rows[2499], (OdbcRow{"2500", "row 2500"}));
 }
 
+// The row-array fetch gives a plain sink what the value-by-value fetch gives: a result set with a
+// long column (read value by value, as the stub cannot read a bound row again), one read in arrays
+// of rows, and the messages, counts and errors of the batch between them, in order.
+TEST(OdbcStubTest, BoundFetchGivesWhatTheValueFetchGives) {
+    std::string longValue(3000, 'v');
+    StubFixture stub;
+    stub.WriteScript("match any\n  info 01000 0 starting\n  columns name VARCHAR(30) | note TEXT | n INT\n"
+                     "  row a | " + longValue + " | 1\n  row \\N | short | \\N\n  rowcount 3\n"
+                     "  error 42S02 208 Invalid object name 'x'.\n"
+                     "  columns id INT | name VARCHAR(20)\n  generate 250 {n} | row {n}\nend\n");
+    auto run = [&](OdbcFetch fetch) {
+        CollectingSink sink;
+        OdbcRunOptions options;
+        options.continueAfterError = true;
+        options.fetch = fetch;
+        OdbcRunResult result = RunStub(stub, "select", sink, options);
+        EXPECT_EQ(result.status.message(), "[42S02] (208) Invalid object name 'x'.");
+        return sink;
+    };
+    CollectingSink byValue = run(OdbcFetch::ByValue);
+    CollectingSink bound = run(OdbcFetch::BoundArrays);
+    EXPECT_EQ(bound.events, byValue.events);
+    ASSERT_EQ(bound.resultSets.size(), 2u);
+    ASSERT_EQ(byValue.resultSets.size(), 2u);
+    EXPECT_EQ(bound.resultSets[0].rows, (std::vector<OdbcRow>{{"a", longValue, "1"},
+                                                              {std::nullopt, "short", std::nullopt}}));
+    EXPECT_EQ(bound.resultSets[0].rows, byValue.resultSets[0].rows);
+    ASSERT_EQ(bound.resultSets[1].rows.size(), 250u);
+    EXPECT_EQ(bound.resultSets[1].rows, byValue.resultSets[1].rows);
+}
+
 TEST(OdbcStubTest, UnixOdbcIsqlQueriesTheStub) {
     StubFixture stub;
     stub.WriteScript("match exact select 1\n  columns answer VARCHAR(10)\n  row forty-two\nend\n");
