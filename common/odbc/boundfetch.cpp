@@ -53,8 +53,8 @@ bool GetDataOnBlocks(FetchContext& context) {
     if (!context.getDataOnBlocks) {
         SQLUINTEGER extensions = 0;
         bool both = false;
-        if (Succeeded(SQLGetInfo(context.connection, SQL_GETDATA_EXTENSIONS, &extensions,
-                                 sizeof extensions, nullptr))) {
+        if (Succeeded(SQLGetInfo(context.connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions,
+                                 nullptr))) {
             both = (extensions & SQL_GD_BLOCK) && (extensions & SQL_GD_BOUND);
         }
         context.getDataOnBlocks = both;

@@ -76,10 +76,13 @@ SQLRETURN RowReader::ReadValue(SQLUSMALLINT column, OdbcValue& value) {
     bool first = true;
     for (;;) {
         SQLLEN indicator = 0;
-        SQLRETURN ret = SQLGetData(statement_, column, SQL_C_CHAR, buffer_.data(), kValueBuffer, &indicator);
+        SQLRETURN ret =
+            SQLGetData(statement_, column, SQL_C_CHAR, buffer_.data(), kValueBuffer, &indicator);
         if (ret == SQL_NO_DATA) {
-            if (first) value = std::string();
-            else value = std::move(text);
+            if (first)
+                value = std::string();
+            else
+                value = std::move(text);
             return SQL_SUCCESS;
         }
         if (!Succeeded(ret)) return ret;
@@ -157,8 +160,9 @@ SQLRETURN DescribeColumns(SQLHSTMT statement, SQLSMALLINT count, std::vector<Col
         info.sqlType = type;
         info.size = size;
         info.decimalDigits = digits;
-        info.nullable = nullable == SQL_NO_NULLS ? Nullable::No
-                        : nullable == SQL_NULLABLE ? Nullable::Yes : Nullable::Unknown;
+        info.nullable = nullable == SQL_NO_NULLS   ? Nullable::No
+                        : nullable == SQL_NULLABLE ? Nullable::Yes
+                                                   : Nullable::Unknown;
         char typeName[256] = {};
         SQLSMALLINT typeLength = 0;
         if (Succeeded(SQLColAttribute(statement, c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName,
@@ -172,7 +176,7 @@ SQLRETURN DescribeColumns(SQLHSTMT statement, SQLSMALLINT count, std::vector<Col
 
 // Frees a handle of any kind when it goes out of scope.
 class HandleGuard {
-public:
+  public:
     HandleGuard(SQLSMALLINT type, SQLHANDLE handle) : type_(type), handle_(handle) {}
     ~HandleGuard() {
         if (handle_) SQLFreeHandle(type_, handle_);
@@ -180,14 +184,14 @@ public:
     HandleGuard(const HandleGuard&) = delete;
     HandleGuard& operator=(const HandleGuard&) = delete;
 
-private:
+  private:
     SQLSMALLINT type_;
     SQLHANDLE handle_;
 };
 
 // Keeps the statement known to the canceller exactly while the handle is alive.
 class CancelAttachment {
-public:
+  public:
     CancelAttachment(OdbcCancel* cancel, SQLHSTMT statement) : cancel_(cancel) {
         if (cancel_) cancel_->Attach(statement);
     }
@@ -197,7 +201,7 @@ public:
     CancelAttachment(const CancelAttachment&) = delete;
     CancelAttachment& operator=(const CancelAttachment&) = delete;
 
-private:
+  private:
     OdbcCancel* cancel_;
 };
 
@@ -289,7 +293,7 @@ void OdbcCancel::Detach() {
 }
 
 class OdbcEnvironment {
-public:
+  public:
     ~OdbcEnvironment() {
         if (handle) SQLFreeHandle(SQL_HANDLE_ENV, handle);
     }
@@ -298,8 +302,8 @@ public:
             handle = SQL_NULL_HENV;
             return Status::Error("Failed to allocate henv handle");
         }
-        SQLRETURN ret = SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION,
-                                      reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLRETURN ret =
+            SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         if (!Succeeded(ret)) {
             return ErrorStatus(ReadDiagnostics(SQL_HANDLE_ENV, handle), "Failed to set the ODBC version");
         }
@@ -347,8 +351,8 @@ Status OdbcConnection::Connect(const std::string& connectionString, int loginTim
     }
     std::vector<SQLCHAR> text(connectionString.begin(), connectionString.end());
     text.push_back(0);
-    SQLRETURN ret = SQLDriverConnect(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
-                                     SQL_DRIVER_NOPROMPT);
+    SQLRETURN ret =
+        SQLDriverConnect(dbc, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!Succeeded(ret)) {
         diagnostics_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
         Disconnect();
@@ -388,8 +392,9 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     auto failed = [&](SQLRETURN code) -> bool {
         if (IsCancelled(cancel)) return false;
         hadError = true;
-        std::vector<Diagnostic> records =
-            context.pending.empty() ? ReadDiagnostics(SQL_HANDLE_STMT, statement) : std::move(context.pending);
+        std::vector<Diagnostic> records = context.pending.empty()
+                                              ? ReadDiagnostics(SQL_HANDLE_STMT, statement)
+                                              : std::move(context.pending);
         context.pending.clear();
         result.diagnostics.insert(result.diagnostics.end(), records.begin(), records.end());
         if (!options.continueAfterError || records.empty() || code == SQL_INVALID_HANDLE ||
@@ -444,9 +449,8 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     return result;
 }
 
-OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds,
-                      const std::string& sql, OdbcSink& sink, OdbcCancel* cancel,
-                      const OdbcRunOptions& options) {
+OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,
+                      OdbcSink& sink, OdbcCancel* cancel, const OdbcRunOptions& options) {
     if (IsCancelled(cancel)) return Cancelled();
     OdbcConnection connection;
     OdbcRunResult result;

@@ -38,9 +38,9 @@ std::string StripDriverPrefix(const std::string& message);
 enum class Nullable { No, Yes, Unknown };
 
 struct ColumnInfo {
-    std::string name;          // in full, however long
-    int sqlType = 0;           // SQL_INTEGER, SQL_VARCHAR, ...
-    std::string typeName;      // SQL_DESC_TYPE_NAME as the driver gives it ("varchar", "int", ...)
+    std::string name;      // in full, however long
+    int sqlType = 0;       // SQL_INTEGER, SQL_VARCHAR, ...
+    std::string typeName;  // SQL_DESC_TYPE_NAME as the driver gives it ("varchar", "int", ...)
     unsigned long long size = 0;
     int decimalDigits = 0;
     Nullable nullable = Nullable::Unknown;
@@ -52,7 +52,7 @@ using OdbcRow = std::vector<OdbcValue>;
 // Receives what a run produces, in the order the server sends it. For each result set with columns:
 // BeginResultSet, Row per row, EndResultSet. A result without columns gives RowCount instead.
 class OdbcSink {
-public:
+  public:
     virtual ~OdbcSink() = default;
     virtual void BeginResultSet(const std::vector<ColumnInfo>& columns) = 0;
     // Return false to stop the run: the cursor is closed and no further results are read.
@@ -70,7 +70,7 @@ public:
 // bound fetch (OdbcFetch::BoundArrays) hands rows to RowViews; the other fetch calls Row, which must
 // give the same result.
 class BoundRowSink : public OdbcSink {
-public:
+  public:
     // One row: `values[i]` is valid until the call returns; `nulls[i]` marks NULL. Return false to
     // stop the run. The default builds an OdbcRow and calls Row().
     virtual bool RowViews(const std::string_view* values, const bool* nulls, size_t count);
@@ -78,7 +78,7 @@ public:
 
 // Keeps everything; for tests and for small catalogue reads.
 class CollectingSink : public OdbcSink {
-public:
+  public:
     struct ResultSet {
         std::vector<ColumnInfo> columns;
         std::vector<OdbcRow> rows;
@@ -99,7 +99,7 @@ public:
     void Message(const Diagnostic& message) override;
     void Error(const Diagnostic& error) override;
 
-private:
+  private:
     size_t rowsSeen_ = 0;
 };
 
@@ -108,7 +108,7 @@ private:
 // it connects, before it executes and between rows, so a cancel during connect still stops it
 // before any statement. Runs never clear the flag: the owner calls Reset() before starting the next.
 class OdbcCancel {
-public:
+  public:
     void Cancel();
     bool cancelled() const;
     void Reset();
@@ -117,7 +117,7 @@ public:
     void Attach(void* statementHandle);
     void Detach();
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool cancelled_ = false;
     void* statement_ = nullptr;
@@ -153,7 +153,7 @@ class OdbcStatement;
 
 // An environment plus connection, connected or not. Freed (disconnect included) on destruction.
 class OdbcConnection {
-public:
+  public:
     OdbcConnection();
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
@@ -173,7 +173,7 @@ public:
     const std::vector<Diagnostic>& messages() const { return messages_; }
     void* handle() const;
 
-private:
+  private:
     std::unique_ptr<OdbcEnvironment> environment_;
     void* connection_ = nullptr;
     bool connected_ = false;
@@ -183,6 +183,5 @@ private:
 
 // The whole of one run: connect, execute, free. A failed connect never executes the statement;
 // informational records of the connect reach the sink as messages.
-OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds,
-                      const std::string& sql, OdbcSink& sink, OdbcCancel* cancel = nullptr,
-                      const OdbcRunOptions& options = {});
+OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,
+                      OdbcSink& sink, OdbcCancel* cancel = nullptr, const OdbcRunOptions& options = {});
