@@ -90,10 +90,14 @@ std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, con
     const int from = std::clamp(range.from, 1, pages);
     const int to = std::clamp(range.to, from, pages);
     const int copies = std::max(1, range.copies);
+    // A grid's lines run one character per column past the counted width; a band that still holds
+    // some of them is printed, or the last columns of a wide grid would be lost.
+    int widest = text.textWidth;
+    for (const std::string& line : text.lines) widest = std::max(widest, static_cast<int>(line.size()));
     auto addPage = [&](int p) {
         int start = 0;
         for (int width : text.bands) {
-            if (start >= text.textWidth && !sheets.empty()) break;
+            if (start >= widest && !sheets.empty()) break;
             StringList sheet;
             sheet.Add("Page: " + IntToStr(p) + "/" + IntToStr(pages) + " " + text.header);
             sheet.Add("");
