@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/files/files.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -106,38 +107,103 @@ TEST(GridResultLines, InfoBlockAndRowNumbers) {
                                   " ", "\th", "", "1\tv", ""}));
 }
 
-// Each delimited format written to a file and imported back gives the same cells, except where the
-// format can carry no line break or tab (tab, Excel and blank files flatten them to a blank).
-TEST(ResultFiles, WriteAndReadBackEveryDelimitedFormat) {
+std::string Flattened(std::string cell, bool tabsToo = true) {
+    for (char& ch : cell)
+        if (ch == '\r' || ch == '\n' || (tabsToo && ch == '\t')) ch = ' ';
+    return cell;
+}
+
+// An HTML result read back: the cells of every row, entities turned back into characters.
+std::vector<std::vector<std::string>> HtmlRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    size_t from = 0;
+    for (size_t end = text.find("</TR>"); end != std::string::npos; end = text.find("</TR>", from)) {
+        std::vector<std::string> cells;
+        for (size_t at = text.find("<TD>", from); at != std::string::npos && at < end;
+             at = text.find("<TD>", at + 1)) {
+            std::string cell = text.substr(at + 4, text.find("</TD>", at) - at - 4);
+            for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
+                     {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+                for (size_t e = cell.find(entity); e != std::string::npos; e = cell.find(entity, e + 1))
+                    cell.replace(e, entity.size(), ch);
+            }
+            cells.push_back(cell);
+        }
+        if (!cells.empty()) rows.push_back(cells);
+        from = end + 5;
+    }
+    return rows;
+}
+
+// Each of the six formats written to a file and read back: the delimited ones through the grid
+// import of File > Open, HTML by its cells. Tab and Excel files carry no line break or tab in a
+// cell, a blank file no line break (they become a blank), and a blank file cannot tell a blank in a cell
+// from the separator, so its rows are compared as their joined text.
+TEST(ResultFiles, WriteAndReadBackEveryFormat) {
     const std::string dir = ::testing::TempDir() + "/resultfiles";
     std::filesystem::create_directories(dir);
     StringGrid g;
     FillAwkward(g);
+    enum class Reader { Exact, Flat, FlatEveryOtherRow, JoinedByBlanks, Html };
     struct Case {
         ResultFormat format;
-        bool flattens;
-    } cases[] = {{ResultFormat::Csv, false}, {ResultFormat::Dlm, false}, {ResultFormat::Tab, true}};
+        Reader reader;
+    } cases[] = {
+        {ResultFormat::Csv, Reader::Exact},          {ResultFormat::Dlm, Reader::Exact},
+        {ResultFormat::Tab, Reader::Flat},           {ResultFormat::Xls, Reader::FlatEveryOtherRow},
+        {ResultFormat::Txt, Reader::JoinedByBlanks}, {ResultFormat::Htm, Reader::Html}};
     for (const Case& c : cases) {
         const std::string path = dir + "/r" + ResultExtension(c.format);
         ASSERT_TRUE(WriteResultFile(path, GridResultLines(g, c.format, SaveSwitches{}, {})).ok());
         std::string text;
         ASSERT_TRUE(ReadFileText(path, text).ok());
+        if (c.reader == Reader::Html) {
+            const auto rows = HtmlRows(text);
+            ASSERT_EQ(rows.size(), 4u);
+            for (int r = 0; r < 4; ++r)
+                EXPECT_EQ(rows[r], (std::vector<std::string>{g.Cells(1, r), g.Cells(2, r), g.Cells(3, r)}));
+            continue;
+        }
         StringGrid back(2, 2);
         ImportDelimitedText(text, path, back);
-        ASSERT_EQ(back.RowCount(), 5) << path;
+        const int step = c.reader == Reader::FlatEveryOtherRow ? 2 : 1;
+        ASSERT_EQ(back.RowCount(), 4 * step + 1) << path;
         for (int r = 0; r < 4; ++r) {
-            EXPECT_EQ(back.Cells(0, r), std::to_string(r + 1));
+            const int row = r * step;
+            EXPECT_EQ(back.Cells(0, row), std::to_string(row + 1)) << path;
+            if (c.reader == Reader::JoinedByBlanks) {
+                std::string got, want;
+                for (int col = 1; col < back.ColCount(); ++col)
+                    got += (col > 1 ? " " : "") + back.Cells(col, row);
+                for (int col = 1; col < 4; ++col)
+                    want += (col > 1 ? " " : "") + Flattened(g.Cells(col, r), false);
+                EXPECT_EQ(TrimRight(got), TrimRight(want)) << path << " row " << r;
+                continue;
+            }
             for (int col = 1; col < 4; ++col) {
-                std::string want = g.Cells(col, r);
-                if (c.flattens)
-                    for (char& ch : want)
-                        if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+                const std::string want =
+                    c.reader == Reader::Exact ? g.Cells(col, r) : Flattened(g.Cells(col, r));
                 // An empty last cell leaves no text after the last separator.
                 if (want.empty() && col == 3) continue;
-                EXPECT_EQ(back.Cells(col, r), want) << path << " " << col << "," << r;
+                EXPECT_EQ(back.Cells(col, row), want) << path << " " << col << "," << r;
             }
         }
     }
+}
+
+// No column limit: a result of 300 columns is saved and read back whole.
+TEST(ResultFiles, WideResultReadsBackWhole) {
+    const int columns = 300;
+    StringGrid g(columns, 2);
+    for (int c = 0; c < columns; ++c) {
+        g.SetCells(c, 0, "h" + std::to_string(c));
+        g.SetCells(c, 1, "v;" + std::to_string(c));
+    }
+    StringGrid back(2, 2);
+    ImportDelimitedText(GridResultLines(g, ResultFormat::Dlm, SaveSwitches{}, {}).Text(), "w.dlm", back);
+    ASSERT_EQ(back.ColCount(), columns);
+    EXPECT_EQ(back.Cells(columns - 1, 0), "h299");
+    EXPECT_EQ(back.Cells(columns - 1, 1), "v;299");
 }
 
 TEST(ImportDelimitedText, FieldsEndingWithSeparatorAndALastFieldWithout) {
