@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <fstream>
+#include <functional>
 
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
@@ -268,12 +269,26 @@ TEST_F(CommandsTest, CaptureScreenNamesThePictureByServerTypeAndWindow) {
 }
 
 TEST_F(CommandsTest, HandOffFilesArePrivate) {
-    OpenSql();
-    dialogs_.Answer(DialogAnswer::Accept(Path("data/x.sql")));
-    services_->File2Click();
-    struct stat st {};
-    ASSERT_EQ(::stat(Path("childinsert9").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    SqlRunStandIn* sql = OpenSql();
+    sql->SG1->Grid().SetRows(0, {"", "secret"});
+    struct Case {
+        std::string file;
+        std::function<void()> write;
+    } cases[] = {
+        {"childinsert9",
+         [&] {
+             dialogs_.Answer(DialogAnswer::Accept(Path("data/x.sql")));
+             services_->File2Click();
+         }},
+        {"SQL1.txt", [&] { ServeSlot("ShowCmp,SQL1,dump.txt"); }},
+        {"qjakill", [&] { ClickAgentItem("StopAgent", dir_); }},
+    };
+    for (const Case& c : cases) {
+        c.write();
+        struct stat st {};
+        ASSERT_EQ(::stat(Path(c.file).c_str(), &st), 0) << c.file;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.file;
+    }
 }
 
 // A real FTP server on loopback: pyftpdlib, serving a folder with one file.
@@ -359,6 +374,9 @@ TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {
     std::vector<std::string> handoff;
     ASSERT_TRUE(ReadTextLines(Path("childinsert91"), handoff).ok());
     EXPECT_EQ(handoff, std::vector<std::string>{"data/a.sql"});
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("childinsert91").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // The editor's timer takes it.
     auto* edit = qobject_cast<BrisaEditStandIn*>(host_->OpenModuleWindow("BEdit", true));

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 #include "mainwindow/services/dialogs.h"
 #include "mainwindow/services/helpviewer.h"
@@ -46,6 +47,56 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
         if (!c.request.empty()) {
             EXPECT_EQ(FileExists(Path(c.request)), !c.consumed) << c.word;
         }
+    }
+}
+
+// Every file word of the command channel: served in its tick, with its effect seen.
+TEST_F(ServicesTest, EveryFileWordIsServed) {
+    auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+    ASSERT_NE(sql, nullptr);
+    sql->RichEdit1->setPlainText("abc");
+    sql->RichEdit1->setFocus();
+    auto ftpDialog = [] {
+        TFFtpDlg* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFFtpDlg*>(w); d && d->isVisible()) found = d;
+        return found;
+    };
+    struct Case {
+        StringList request;
+        std::function<bool()> effect;
+    } cases[] = {
+        {{"dbedsn.19", "prod1"},
+         [&] { return FData->SwitchStateSlot == "Y" && host_->dataSourceText == "prod1"; }},
+        {{"dbedb.19", "pubs2", "prod1", "SYBASE"}, [&] { return host_->databaseText == "pubs2"; }},
+        {{"redsn9.txt"},
+         [&] { return host_->reloads == 1 && FParams->MMisc == StringList{"redsn91.txt"}; }},
+        {{"ftpparam99", "h", "x", "u", "p", "a.sql"}, [&] { return host_->PaneHas("is not a number"); }},
+        {{"find9.txt", "zz", "OK", "F", "F"},
+         [&] { return dialogs_.Messages().back() == "Finished Search."; }},
+        {{"repl9.txt", "A", "b", "B", "F", "M", "G"},
+         [&] { return sql->RichEdit1->toPlainText() == "aBc"; }},
+        {{"condparm9", "1", "1", "a", "3", "1", "C"},
+         [&] { return sql->RichEdit1->toPlainText() == "aBC"; }},
+        {PasswordReplyLines({"FMain", "dev1", "SYBASE", "DEV", "dev", "", true}),
+         [&] { return host_->mainEnabled && host_->PaneHas("dev1 cancelled"); }},
+        {{"FTP_FOR_BEDIT"},
+         [&] {
+             return ftpDialog() && FParams->MMisc == StringList{"FTPFORBEDIT"} &&
+                    !ftpDialog()->FtpWindowMode();
+         }},
+        {{"FTP", "RIGHT"},
+         [&] {
+             return ftpDialog() && FParams->MMisc == (StringList{"FTPFORFTP", "RIGHT"});
+         }},
+    };
+    for (const Case& c : cases) {
+        host_->mainEnabled = false;
+        PostCommandFile(c.request);
+        EXPECT_EQ(ServeFiles(), std::vector<std::string>{c.request[0]}) << c.request[0];
+        EXPECT_TRUE(c.effect()) << c.request[0];
+        if (TFFtpDlg* d = ftpDialog()) d->close();
+        host_->mainEnabled = true;
     }
 }
 
