@@ -22,6 +22,7 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "mainwindow/modulekinds.h"
+#include "mainwindow/services/launchers.h"
 #include "mainwindow/services/services.h"
 #include "mainwindow/services/standins.h"
 #include "platform/files/files.h"
@@ -221,6 +222,15 @@ TEST_F(MenuActionsTest, EveryMenuItemAndButtonRunsInEveryFocusSituation) {
             for (int i = 0; i < 4; ++i) {
                 QApplication::processEvents();
                 form_->Timer1Timer();
+            }
+            // With no window open, a launcher's item or button opens its own window.
+            if (&s == &situations[0]) {
+                if (const LauncherItem* item = FindLauncher(name); item && *item->kind) {
+                    const std::string kind = std::string(item->kind) == "*Admin" ? "MDBAdmin" : item->kind;
+                    QMdiSubWindow* sub = form_->MdiArea->currentSubWindow();
+                    ASSERT_NE(sub, nullptr) << name;
+                    EXPECT_EQ(sub->windowTitle().toStdString().rfind(kind, 0), 0u) << name;
+                }
             }
             EXPECT_TRUE(thrown_.empty())
                 << s.name << ": " << name << ": " << (thrown_.empty() ? "" : thrown_[0]);
