@@ -135,7 +135,9 @@ ScriptRunResult OdbcScriptRunner::Run(const std::vector<std::string>& statementL
     LineSink sink(result, choice == Choice::OwnWithNames);
     OdbcRunOptions options;
     options.continueAfterError = true;
-    options.fetch = OdbcFetch::BoundArrays;
+    // Value by value: a value the driver cannot give is an empty cell in its place, where a row
+    // array would lose the whole block to the error.
+    options.fetch = OdbcFetch::ByValue;
     OdbcRunResult run = connection_.Execute(result.executedText, sink, cancel, options);
     if (result.status == 1) {
         result.messages.push_back(

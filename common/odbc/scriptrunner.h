@@ -3,8 +3,8 @@
 // schema and compare window, the data graph, the administration windows, the configuration windows,
 // the column finder and the ER diagram use it with their own connection choice and result list. A
 // window may keep its connection between runs (a run counter decides when a new one is opened); it
-// is released when the runner is destroyed with its window. Rows come through the runner's bound
-// fetch (OdbcFetch::BoundArrays).
+// is released when the runner is destroyed with its window. Rows are read value by value, so a
+// value that cannot be read leaves an empty cell and the later columns keep their place.
 //
 // Threading: a runner belongs to one thread; a run blocks it (windows call it from a worker).
 #pragma once

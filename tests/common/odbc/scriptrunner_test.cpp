@@ -1,6 +1,6 @@
 // The script runner of the windows through the stub driver: rows as "^" lines with or without the
 // column names, GO lines, the kept connection and its choices, connection strings of other servers,
-// errors with their passwords masked.
+// errors with their passwords masked, cells kept in place and values read whole.
 #include <gtest/gtest.h>
 
 #include "common/odbc/scriptrunner.h"
@@ -91,6 +91,32 @@ end
     EXPECT_EQ(failed.messages[0].rfind("Error:1> Invalid object name 'nosuch'.select * from nosuch", 0),
               0u);
     EXPECT_EQ(failed.messages[0].find("secret"), std::string::npos);
+}
+
+// A value the driver cannot convert keeps its cell, so later columns and later rows stay in place;
+// values past 1023 characters and names past 32 arrive whole; a kept connection ends with its
+// runner.
+TEST(ScriptRunner, CellsKeepTheirPlaceAndValuesAndNamesArriveWhole) {
+    std::string value;
+    for (int i = 0; value.size() < 5000; ++i) value += "piece" + std::to_string(i) + ",";
+    std::string shortValue = value.substr(0, 1500);
+    std::string name(60, 'n');
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript("match any\n  columns a INT | " + name + " VARCHAR(2000) | c LONGVARCHAR | d INT\n" +
+                     "  row 1 | \\X | " + value + " | 4\n  row 5 | " + shortValue + " | \\X | 8\n" +
+                     "  columns a INT | b VARCHAR(10) | c INT\n  row 1 | \\X | 3\n  row 4 | five | 6\nend\n");
+    {
+        OdbcScriptRunner runner(true);
+        ScriptRunResult r = runner.Run({"select 1"}, OdbcScriptRunner::Choice::OwnWithNames,
+                                       stub.ConnectionString("SERVER=s;UID=sa;PWD=pw"), 10);
+        EXPECT_EQ(r.status, 0) << r.errorText;
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"a^" + name + "^c^d", "1^^" + value + "^4",
+                                                     "5^" + shortValue + "^^8", "a^b^c", "1^^3", "4^five^6"}));
+        for (const odbcstub::LogEntry& e : stub.Log()) EXPECT_NE(e.kind, "DISCONNECT");
+    }
+    bool disconnected = false;
+    for (const odbcstub::LogEntry& e : stub.Log()) disconnected = disconnected || e.kind == "DISCONNECT";
+    EXPECT_TRUE(disconnected);
 }
 
 }  // namespace
