@@ -1,6 +1,7 @@
 #include "sqlwindow/gridrun.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -175,6 +176,38 @@ OdbcGridRun::~OdbcGridRun() {
     if (worker_.joinable()) worker_.join();
 }
 
+GridRunSummary OdbcGridRun::RunBatch(const std::string& connectionString, int loginTimeoutSeconds,
+                                     const std::string& sql, const std::function<void(GridRowBatch&&)>& hand) {
+    GridRunSummary summary;
+    OdbcConnection connection;
+    Status status = connection.Connect(connectionString, loginTimeoutSeconds);
+    if (!status) {
+        // A refused connection ends the run: nothing is executed on the unconnected handle.
+        for (const Diagnostic& d : connection.diagnostics()) {
+            std::string text = StripDriverPrefix(d.message);
+            std::string upper = UpperCase(text);
+            if (Holds(upper, "CONTEXT") || Holds(upper, "DBCC") || Holds(upper, "LANGUAGE")) continue;
+            summary.connectErrors.push_back(text);
+        }
+        if (summary.connectErrors.empty()) summary.connectErrors.push_back(status.message());
+        summary.resultState = 1;
+        return summary;
+    }
+    OdbcGridLayout layout(hand);
+    for (const Diagnostic& d : connection.messages()) layout.Message(d);
+    OdbcRunOptions options;
+    options.continueAfterError = true;
+    options.fetch = OdbcFetch::BoundArrays;
+    OdbcRunResult result = connection.Execute(sql, layout, &cancel_, options);
+    if (!result.status && !result.cancelled && !layout.hadError()) {
+        // A failure the driver reported without records still shows, and fails the run.
+        layout.Error(Diagnostic{"", 0, result.status.message()});
+    }
+    summary = layout.Finish();
+    summary.cancelled = result.cancelled;
+    return summary;
+}
+
 void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSeconds,
                         const std::string& sql, std::function<void()> notify) {
     if (worker_.joinable()) worker_.join();
@@ -194,31 +227,12 @@ void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSec
             if (notify_) notify_();
         };
         GridRunSummary summary;
-        OdbcConnection connection;
-        Status status = connection.Connect(connectionString, loginTimeoutSeconds);
-        if (!status) {
-            // A refused connection ends the run: nothing is executed on the unconnected handle.
-            for (const Diagnostic& d : connection.diagnostics()) {
-                std::string text = StripDriverPrefix(d.message);
-                std::string upper = UpperCase(text);
-                if (Holds(upper, "CONTEXT") || Holds(upper, "DBCC") || Holds(upper, "LANGUAGE")) continue;
-                summary.connectErrors.push_back(text);
-            }
-            if (summary.connectErrors.empty()) summary.connectErrors.push_back(status.message());
+        try {
+            summary = RunBatch(connectionString, loginTimeoutSeconds, sql, hand);
+        } catch (const std::exception& e) {
+            // Nothing thrown may end the program from a worker: the run fails with the text.
             summary.resultState = 1;
-        } else {
-            OdbcGridLayout layout(hand);
-            for (const Diagnostic& d : connection.messages()) layout.Message(d);
-            OdbcRunOptions options;
-            options.continueAfterError = true;
-            options.fetch = OdbcFetch::BoundArrays;
-            OdbcRunResult result = connection.Execute(sql, layout, &cancel_, options);
-            if (!result.status && !result.cancelled && !layout.hadError()) {
-                // A failure the driver reported without records still shows, and fails the run.
-                layout.Error(Diagnostic{"", 0, result.status.message()});
-            }
-            summary = layout.Finish();
-            summary.cancelled = result.cancelled;
+            summary.connectErrors.push_back(e.what());
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);

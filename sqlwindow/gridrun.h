@@ -47,7 +47,7 @@ struct GridRunSummary {
     long long rowsFetched = 0;
     std::vector<int> setStartRows;  // header rows of later result sets
     bool cancelled = false;
-    // Connection failures: shown as "Error:1 > " + text, one box each.
+    // Connection failures, or what stopped the run: shown as "Error:1 > " + text, one box each.
     std::vector<std::string> connectErrors;
 };
 
@@ -113,6 +113,10 @@ class OdbcGridRun {
     GridRunSummary Summary();
 
   private:
+    // The worker's part: connect, run, lay out.
+    GridRunSummary RunBatch(const std::string& connectionString, int loginTimeoutSeconds,
+                            const std::string& sql, const std::function<void(GridRowBatch&&)>& hand);
+
     std::thread worker_;
     OdbcCancel cancel_;
     std::mutex mutex_;

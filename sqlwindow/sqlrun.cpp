@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <ctime>
+#include <exception>
 
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -605,7 +606,13 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
         ClientRunOptions runOptions;
         runOptions.workDir = workDir;
         runOptions.cancel = &clientCancel_;
-        clientResult_ = RunClientCommand(invocation, runOptions, outputFile);
+        try {
+            clientResult_ = RunClientCommand(invocation, runOptions, outputFile);
+        } catch (const std::exception& e) {
+            // Nothing thrown may end the program from a worker: the run fails with the text.
+            clientResult_ = ClientRunResult();
+            clientResult_.status = Status::Error(std::string("Unable to Execute: ") + e.what());
+        }
         clientDone_ = true;
     });
     Timer1Q->setInterval(200);

@@ -4,6 +4,7 @@
 // cannot convert.
 #include <gtest/gtest.h>
 
+#include "platform/files/files.h"
 #include "sqlwindow/gridrun.h"
 #include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -92,6 +93,25 @@ TEST_F(StubRunTest, AutoRunUsesTheWindowsOwnSession) {
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     EXPECT_NE(stub_->ConnectionStrings()[0].find("SERVER=syb1"), std::string::npos);
     EXPECT_NE(stub_->ConnectionStrings()[0].find("database=pubs2"), std::string::npos);
+}
+
+// Help and Retrive History pressed while a run waits write their own files: the run that ends
+// afterwards records its own SQL in the history.
+TEST_F(StubRunTest, HelpDuringARunLeavesTheRunsSqlForTheHistory) {
+    stub_->WriteScript("match any\n  columns n INT\n  row 1\nend\n");
+    auto w = Open();
+    w->RichEdit1->setPlainText("select n from t");
+    w->SBRunClick();
+    ASSERT_TRUE(w->RunInProgress());
+    w->SBHelpClick();
+    w->PMHist1Click();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    EXPECT_NE(w->RunFailed(), 1);
+    std::string history;
+    ASSERT_TRUE(ReadFileText(Path("sybhist.dat"), history));
+    EXPECT_EQ(history.rfind("select n from t\r\n", 0), 0u) << history;
+    EXPECT_EQ(history.find("DBMS"), std::string::npos);
+    EXPECT_EQ(history.find("HistFile"), std::string::npos);
 }
 
 // Runs a batch to its end and puts every row into the grid.
