@@ -95,6 +95,25 @@ TEST_F(StubRunTest, AutoRunUsesTheWindowsOwnSession) {
     EXPECT_NE(stub_->ConnectionStrings()[0].find("database=pubs2"), std::string::npos);
 }
 
+// A refused connection is one box per record, its password masked, and no statement is sent.
+TEST_F(StubRunTest, RefusedConnectionShowsTheDriversTextWithoutThePassword) {
+    stub_->WriteScript(R"(
+connect
+  refuse
+  error 28000 4002 [Sybase][ODBC Driver]Login failed for UID=sa;PWD=pw;SERVER=syb1
+end
+)");
+    auto w = Open();
+    ASSERT_TRUE(RunToEnd(*w, "select 1"));
+    EXPECT_EQ(w->RunFailed(), 1);
+    EXPECT_TRUE(stub_->Statements().empty());
+    ASSERT_EQ(scripted_.Messages().size(), 1u);
+    EXPECT_EQ(scripted_.Messages()[0].rfind("Error:1 > Login failed for UID=sa;PWD=", 0), 0u)
+        << scripted_.Messages()[0];
+    EXPECT_EQ(scripted_.Messages()[0].find("=pw;"), std::string::npos);
+    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
+}
+
 // Help and Retrive History pressed while a run waits write their own files: the run that ends
 // afterwards records its own SQL in the history.
 TEST_F(StubRunTest, HelpDuringARunLeavesTheRunsSqlForTheHistory) {

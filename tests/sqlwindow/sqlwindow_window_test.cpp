@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -378,15 +379,31 @@ TEST_F(NativeRunTest, FailuresOfTheClient) {
     EXPECT_EQ(scripted_.Messages().back().rfind("Unable to Execute", 0), 0u);
 }
 
-TEST_F(NativeRunTest, HangingClientIsKilledByCancel) {
+TEST_F(NativeRunTest, OutputStreamsWhileTheClientHangsAndCancelKillsIt) {
     clientstandin::StandinFixture fixture("[isql]\nresult name\nrow a\nhang stubborn\n");
     auto w = OpenNative();
     w->RichEdit1->setPlainText("select name from t");
     w->SBRunClick();
+    // The row the client has written shows while the client still runs.
+    QElapsedTimer waited;
+    waited.start();
+    while (FindRow(*w, 1, "a") < 1 && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_GE(FindRow(*w, 1, "a"), 1);
+    EXPECT_TRUE(w->RunInProgress());
     scripted_.Answer(DialogAnswer::Yes());
-    QTimer::singleShot(500, w.get(), [&] { w->SBCancelClick(); });
+    w->SBCancelClick();
     ASSERT_TRUE(w->WaitRunEnded(30000));
     EXPECT_TRUE(w->SBRun->isEnabled());
+    EXPECT_GE(FindRow(*w, 1, "a"), 1);
+    // The client itself ends (terminated, then killed), not only the reading: the output timer
+    // stops once it has reaped it, while the window is still open.
+    waited.restart();
+    while (w->Timer1Q->isActive() && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(w->Timer1Q->isActive());
 }
 
 TEST_F(NativeRunTest, HangingClientEndsAtTheTimeOut) {
