@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <limits>
 
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -38,6 +39,13 @@
 TFSqlRun* FSqlRun = nullptr;
 
 namespace {
+
+// The auto-run interval in milliseconds; a number of seconds too large for the timer waits as long
+// as the timer can.
+int AutoRunIntervalMs(int seconds) {
+    constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
+    return std::min(seconds, kMaxSeconds) * 1000;
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -933,7 +941,7 @@ void TFSqlRun::CBoxAutoRunClick() {
         ShowWarning("'" + EAutoRun->text().toStdString() + "' is not a valid integer value");
         return;
     }
-    Timer12->setInterval(seconds * 1000);
+    Timer12->setInterval(AutoRunIntervalMs(seconds));
     if (seconds > 0) Timer12->start();
 }
 
@@ -946,7 +954,7 @@ void TFSqlRun::EAutoRunChange() {
         Timer12->stop();
         return;
     }
-    Timer12->setInterval(seconds * 1000);
+    Timer12->setInterval(AutoRunIntervalMs(seconds));
     if (CBoxAutoRun->isChecked() && !Timer12->isActive()) Timer12->start();
 }
 
@@ -961,7 +969,7 @@ void TFSqlRun::Timer12Timer() {
         Timer12->stop();
         return;
     }
-    Timer12->setInterval(seconds * 1000);
+    Timer12->setInterval(AutoRunIntervalMs(seconds));
     AutoRun();
 }
 

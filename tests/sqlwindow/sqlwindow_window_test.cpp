@@ -233,6 +233,9 @@ TEST_F(SqlWindowTest, AutoRunIntervalOfZeroStaysSilent) {
     EXPECT_EQ(w->Timer12->interval(), 60000);
     w->EAutoRun->setText("");
     EXPECT_EQ(w->Timer12->interval(), 60000);
+    w->EAutoRun->setText("9999999");
+    EXPECT_TRUE(w->Timer12->isActive());
+    EXPECT_GT(w->Timer12->interval(), 60000);
     w->EAutoRun->setText("0");
     EXPECT_FALSE(w->Timer12->isActive());
     w->EAutoRun->setText("x");
