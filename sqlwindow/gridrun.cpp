@@ -177,7 +177,8 @@ OdbcGridRun::~OdbcGridRun() {
 }
 
 GridRunSummary OdbcGridRun::RunBatch(const std::string& connectionString, int loginTimeoutSeconds,
-                                     const std::string& sql, const std::function<void(GridRowBatch&&)>& hand) {
+                                     const std::string& sql,
+                                     const std::function<void(GridRowBatch&&)>& hand) {
     GridRunSummary summary;
     OdbcConnection connection;
     Status status = connection.Connect(connectionString, loginTimeoutSeconds);
