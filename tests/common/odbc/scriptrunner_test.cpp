@@ -111,8 +111,8 @@ TEST(ScriptRunner, CellsKeepTheirPlaceAndValuesAndNamesArriveWhole) {
                                        stub.ConnectionString("SERVER=s;UID=sa;PWD=pw"), 10);
         EXPECT_EQ(r.status, 0) << r.errorText;
         EXPECT_EQ(r.lines,
-                  (std::vector<std::string>{"a^" + name + "^c^d", "1^^" + value + "^4", "5^" + shortValue + "^^8",
-                                            "a^b^c", "1^^3", "4^five^6"}));
+                  (std::vector<std::string>{"a^" + name + "^c^d", "1^^" + value + "^4",
+                                            "5^" + shortValue + "^^8", "a^b^c", "1^^3", "4^five^6"}));
         for (const odbcstub::LogEntry& e : stub.Log()) EXPECT_NE(e.kind, "DISCONNECT");
     }
     bool disconnected = false;
