@@ -7,18 +7,22 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utime.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <ctime>
 #include <fstream>
 #include <functional>
 
+#include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
 #include "mainwindow/services/launchers.h"
@@ -289,6 +293,44 @@ TEST_F(CommandsTest, HandOffFilesArePrivate) {
         ASSERT_EQ(::stat(Path(c.file).c_str(), &st), 0) << c.file;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << c.file;
     }
+}
+
+TEST_F(CommandsTest, AboutBoxShowsTheProgramDateAndTheDateCardClosesLikeExit) {
+    std::filesystem::create_directories(Path("bin"));
+    ASSERT_TRUE(WriteFileAtomic(Path("bin/velmora"), "x").ok());
+    std::tm march{};
+    march.tm_year = 110;
+    march.tm_mon = 2;
+    march.tm_mday = 5;
+    march.tm_hour = 12;
+    march.tm_isdst = -1;
+    const utimbuf times{std::mktime(&march), std::mktime(&march)};
+    ASSERT_EQ(::utime(Path("bin/velmora").c_str(), &times), 0);
+    struct Case {
+        std::string order;
+        bool program;
+        std::string shown;
+    } cases[] = {{"d", true, "5/3/2010"}, {"m", true, "3/5/2010"}, {"d", false, "LRelDate"}};
+    for (const Case& c : cases) {
+        if (!c.program) std::filesystem::remove(Path("bin/velmora"));
+        FData->DateOrderSlot = c.order;
+        services_->AboutVelmora1Click();
+        TFAbout* about = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<TFAbout*>(w); a && a->isVisible()) about = a;
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->LRelDate->text().toStdString(), c.shown) << c.order;
+        about->close();
+        QApplication::processEvents();
+    }
+
+    // The card's close box posts its own key, as Exit does.
+    services_->Launch("SybDate1");
+    auto* card = qobject_cast<TFSybDate*>(host_->ActiveModuleWindow());
+    ASSERT_NE(card, nullptr);
+    FData->CloseNoticeSlot.Clear();
+    card->parentWidget()->close();
+    EXPECT_EQ(FData->CloseNoticeSlot.Take(), "SybDate1");
 }
 
 // A real FTP server on loopback: pyftpdlib, serving a folder with one file.
