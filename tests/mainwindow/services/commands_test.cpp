@@ -100,6 +100,10 @@ TEST_F(CommandsTest, AgentItemReportsAFailedStart) {
     services_->kvoagent1Click();
     EXPECT_EQ(agent->text(), "StartAgent");
     EXPECT_TRUE(host_->PaneHas("Error:Unable to Execute"));
+    // The installer's failed start is said too.
+    host_->pane.clear();
+    services_->BrisaJobSetup1Click();
+    EXPECT_TRUE(host_->PaneHas("Error:"));
 }
 
 TEST_F(CommandsTest, SaveAsAddsTheExtensionOnlyWhenMissingAndKeepsAFilePerWindow) {
