@@ -256,3 +256,47 @@ TEST_F(MenuActionsTest, EveryMenuItemAndButtonRunsInEveryFocusSituation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The slot words on the real main window: each opens its window in the dispatcher's tick; the
+// password prompt disables the frame until its reply, which the prompt's close box sends.
+TEST_F(MenuActionsTest, EverySlotWordOpensItsWindowAndThePromptGivesTheFrameBack) {
+    struct Case {
+        const char* word;
+        const char* kind;  // the new window's key begins with it
+    } cases[] = {
+        {"ShowWHAdd", "WHAdd"},          {"ShowWHSelect", "WHSelect"},
+        {"ShowPopup", "Popup"},          {"ShowHelp", "Help"},
+        {"ShowRunSql", "SQL"},           {"ShowERD", "ERDiagram"},
+        {"ShowDBECustomize", "DBECust"}, {"ShowSQLCustomize", "SqlCust"},
+        {"ShowPMCustomize", "PMCust"},   {"ShowConfDlg", "ConfDlg"},
+        {"ShowBEdit", "BEdit"},          {"ShowCmp,SQL1,d.txt", "DiffCmp"},
+        {"ShowMGCmp,A,B", "DiffCmp"},
+    };
+    for (const Case& c : cases) {
+        FData->CommandSlot.Post(c.word);
+        form_->Timer1Timer();
+        QApplication::processEvents();
+        QMdiSubWindow* sub = form_->MdiArea->currentSubWindow();
+        ASSERT_NE(sub, nullptr) << c.word;
+        EXPECT_EQ(sub->windowTitle().toStdString().rfind(c.kind, 0), 0u) << c.word;
+        EXPECT_TRUE(form_->isEnabled()) << c.word;
+    }
+
+    FParams->MMisc = StringList{"FMain", "dev1", "SYBASE", "DEV", "dev"};
+    FData->CommandSlot.Post("ShowDBDlg");
+    form_->Timer1Timer();
+    EXPECT_FALSE(form_->isEnabled());
+    QWidget* prompt = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FDBDlg" && w->isVisible()) prompt = w;
+    ASSERT_NE(prompt, nullptr);
+    prompt->close();
+    form_->Timer1Timer();
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_TRUE(thrown_.empty());
+    EXPECT_TRUE(modals_.empty());
+}
+
+}  // namespace
