@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -88,14 +89,15 @@ std::string ReadValue(const std::string& key, const std::string& name) {
     return registry.OpenKey(key, false) ? registry.ReadString(name) : std::string();
 }
 
-// Marks a run of the window for its whole scope.
+// Marks a run of the window for its whole scope; a run inside another leaves the mark as it found it.
 class RunScope {
   public:
-    explicit RunScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunScope() { flag_ = false; }
+    explicit RunScope(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~RunScope() { flag_ = before_; }
 
   private:
     bool& flag_;
+    bool before_;
 };
 
 }  // namespace
@@ -279,6 +281,17 @@ void TFDataSource::showEvent(QShowEvent* event) {
     shown_ = true;
     GridState.VisibleRows = SG1->VisibleRowCount();
     QTimer::singleShot(0, this, Guarded(this, &TFDataSource::FormShow));
+}
+
+void TFDataSource::closeEvent(QCloseEvent* event) {
+    // The handler that runs still uses the window: a running client is stopped and the window stays
+    // until the run has ended, as with Cancel.
+    if (running_) {
+        if (clientRunning_) cancel_ = true;
+        event->ignore();
+        return;
+    }
+    ModuleWindow::closeEvent(event);
 }
 
 bool TFDataSource::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -574,4 +577,32 @@ TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(RowFields(Rows()[0])[10], "X");
     EXPECT_EQ(RowFields(Rows()[0])[11], "X");
+}
+
+// Closing the window while its client runs stops the client; the window goes with the next close.
+TEST_F(DataSourceWindowTest, ClosingDuringAClientRunStopsTheClientFirst) {
+    standin_->SetScenario("[isql]\nhang\n");
+    QMdiArea area;
+    auto* window = new TFDataSource("DataSource2");
+    QPointer<QMdiSubWindow> sub = area.addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    QCoreApplication::processEvents();
+    window->RBRepSybase->setChecked(true);
+    window->CBSrvr->setEditText("REP1");
+    window->ELogin->setText("sa");
+    window->EPassword->setText("secret");
+    data_.CloseNoticeSlot.Take();
+    QTimer::singleShot(200, sub, [sub] { sub->close(); });
+    window->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Error: Unable to Execute: ", 0), 0u)
+        << dialogs_.Messages().back();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(sub.isNull());
+    EXPECT_EQ(data_.CloseNoticeSlot.Take(), "");
+
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(data_.CloseNoticeSlot.Take(), "DataSource2");
 }
