@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -118,7 +119,9 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     BuildDefaultWords();
     BuildServices();
     InstallDataSourceDelegate();
-    Runner = std::make_unique<PumpingQueryRunner>([this] { PumpWhileWaiting(); });
+    Runner = std::make_unique<PumpingQueryRunner>([this] { PumpWhileWaiting(); },
+                                                  [this](bool begins) { ServerWait(begins); },
+                                                  &serverWaitCancel_);
 
     // The design state: the login panel up, the workbench parts hidden until OK.
     PMenu->hide();
@@ -407,8 +410,39 @@ void TFMain::PumpWhileWaiting() {
     // Paint and let timers run, but hold user input back and keep the dispatcher out: the routine
     // that waits is in the middle of changing the session.
     ++waitDepth_;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (serverWait_ && !waitDialog_ &&
+        std::chrono::steady_clock::now() - serverWaitStart_ >= std::chrono::seconds(1)) {
+        waitDialog_ = new QDialog(this);
+        waitDialog_->setObjectName("WaitDialog");
+        waitDialog_->setWindowTitle("Velmora");
+        auto* layout = new QVBoxLayout(waitDialog_);
+        layout->addWidget(new QLabel("Waiting for the server ...", waitDialog_));
+        auto* cancel = new QPushButton("&Cancel", waitDialog_);
+        cancel->setObjectName("BBCancelWait");
+        layout->addWidget(cancel);
+        connect(cancel, &QPushButton::clicked, this, [this, cancel] {
+            serverWaitCancel_ = true;
+            cancel->setEnabled(false);
+        });
+        // Modal: while it is up it is the only window that takes input, so Cancel can be pressed
+        // without letting anything else into the routine that waits.
+        waitDialog_->setWindowModality(Qt::ApplicationModal);
+        waitDialog_->show();
+    }
+    QCoreApplication::processEvents(
+        waitDialog_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 10);
     --waitDepth_;
+}
+
+void TFMain::ServerWait(bool begins) {
+    serverWait_ = begins;
+    if (begins) {
+        serverWaitCancel_ = false;
+        serverWaitStart_ = std::chrono::steady_clock::now();
+        return;
+    }
+    // Never called from the dialog's own handlers, so it can go at once.
+    delete waitDialog_.data();
 }
 
 void TFMain::SetTimer(bool on) {

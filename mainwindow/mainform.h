@@ -9,6 +9,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +29,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -253,6 +256,8 @@ class TFMain : public QMainWindow, public MessageSink {
     void RunWindowChange();
     void DropReport();
     void PumpWhileWaiting();
+    // A run for the session (query or client) begins or ends; a long one offers Cancel.
+    void ServerWait(bool begins);
     bool AskYesNo(const std::string& text, const std::string& caption);
 
     struct SlotWord {
@@ -271,6 +276,12 @@ class TFMain : public QMainWindow, public MessageSink {
     bool logFailureShown_ = false;
     bool tickRunning_ = false;
     int waitDepth_ = 0;
+    // The wait for a server or client run: when it began, the user's Cancel, and the dialog that
+    // offers it once the wait has lasted a second.
+    bool serverWait_ = false;
+    std::chrono::steady_clock::time_point serverWaitStart_;
+    std::atomic<bool> serverWaitCancel_{false};
+    QPointer<QDialog> waitDialog_;
     bool startupRan_ = false;
     bool closing_ = false;
     std::uint32_t tabColour_ = 0;

@@ -45,6 +45,7 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
         options.workDir = login.installDir;
         if (clientTimeoutMs_ > 0) options.timeout = std::chrono::milliseconds(clientTimeoutMs_);
         options.pump = pump_;
+        options.cancel = cancel_;
         run = RunClientCommand(invocation, options, scriptOptions.outputFile);
     } else {
         run.status = Status::Error("Unable to Execute: " + CommandLineText(invocation) +

@@ -5,6 +5,7 @@
 // Threading: as the implementation; the default blocks the calling thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -37,9 +38,11 @@ class QueryRunner {
 class DefaultQueryRunner : public QueryRunner {
   public:
     // clientTimeoutMs bounds a client run (0: the client runner's default setting). The pump, when
-    // set, keeps the caller's event loop alive while a client runs.
-    explicit DefaultQueryRunner(int clientTimeoutMs = 0, std::function<void()> pump = {})
-        : clientTimeoutMs_(clientTimeoutMs), pump_(std::move(pump)) {}
+    // set, keeps the caller's event loop alive while a client runs; a set cancel flag stops the
+    // client (it is killed) and the run fails.
+    explicit DefaultQueryRunner(int clientTimeoutMs = 0, std::function<void()> pump = {},
+                                const std::atomic<bool>* cancel = nullptr)
+        : clientTimeoutMs_(clientTimeoutMs), pump_(std::move(pump)), cancel_(cancel) {}
     MainQueryResult RunQuery(const std::string& connStr, const std::string& statement, int loginTimeout,
                              const std::string& stamp) override;
     MainQueryResult RunClient(const MainClientLogin& login, const StringList& script,
@@ -48,6 +51,7 @@ class DefaultQueryRunner : public QueryRunner {
   private:
     int clientTimeoutMs_;
     std::function<void()> pump_;
+    const std::atomic<bool>* cancel_;
 };
 
 // The client time-out setting: value "ClientTimeout" (seconds) of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0

@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QDialog>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -29,6 +31,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
 
 namespace fs = std::filesystem;
 
@@ -414,4 +417,44 @@ TEST_F(MainFormTest, ReportWaitsForAnEditorInFocus) {
     form_->Timer1Timer();
     EXPECT_FALSE(FileExists("report9.sql"));
     EXPECT_EQ(editor->toPlainText().toStdString(), "select 1\ngo\n");
+}
+
+TEST_F(MainFormTest, ALongWaitForTheServerOrTheClientCanBeCancelled) {
+    // Presses the Cancel of the wait dialog as soon as it shows.
+    QTimer press;
+    press.setInterval(50);
+    int dialogsSeen = 0;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* dialog = form_->findChild<QDialog*>("WaitDialog");
+        if (!dialog || !dialog->isVisible()) return;
+        auto* cancel = dialog->findChild<QPushButton*>("BBCancelWait");
+        if (!cancel || !cancel->isEnabled()) return;
+        ++dialogsSeen;
+        EXPECT_TRUE(dialog->isModal());
+        cancel->click();
+    });
+    press.start();
+
+    odbcstub::StubFixture stub;
+    stub.WriteScript("match any\n  sleep 3600000\nend\n");
+    MainQueryResult query = form_->Runner->RunQuery(stub.ConnectionString(), "waitfor delay", 30, "now");
+    EXPECT_EQ(query.status, 1);
+    ASSERT_FALSE(query.messageLines.empty());
+    EXPECT_EQ(query.messageLines.back().rfind("Error:now: Error-2 ", 0), 0u) << query.messageLines.back();
+
+    const std::string client = dir_ + "/isql";
+    ASSERT_TRUE(WriteFileAtomic(client, "#!/bin/sh\nexec sleep 3600\n", 0755).ok());
+    MainClientLogin login;
+    login.clientPath = client;
+    login.login = "sa";
+    login.server = "REP1";
+    login.installDir = dir_;
+    MainQueryResult run = form_->Runner->RunClient(login, StringList{"admin version", "go"}, "now");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.messageLines.size(), 1u);
+    EXPECT_NE(run.messageLines[0].find("cancelled, the client was stopped"), std::string::npos)
+        << run.messageLines[0];
+
+    EXPECT_EQ(dialogsSeen, 2);
+    EXPECT_EQ(form_->findChild<QDialog*>("WaitDialog"), nullptr);
 }
