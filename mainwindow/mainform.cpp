@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -26,9 +26,9 @@
 
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainhelp.h"
+#include "mainwindow/pumpingrunner.h"
 #include "mainwindow/services/services.h"
 #include "mainwindow/services/workbenchhost.h"
-#include "mainwindow/pumpingrunner.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "session/connect.h"
@@ -119,9 +119,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     BuildDefaultWords();
     BuildServices();
     InstallDataSourceDelegate();
-    Runner = std::make_unique<PumpingQueryRunner>([this] { PumpWhileWaiting(); },
-                                                  [this](bool begins) { ServerWait(begins); },
-                                                  &serverWaitCancel_);
+    Runner = std::make_unique<PumpingQueryRunner>(
+        [this] { PumpWhileWaiting(); }, [this](bool begins) { ServerWait(begins); }, &serverWaitCancel_);
 
     // The design state: the login panel up, the workbench parts hidden until OK.
     PMenu->hide();

@@ -25,12 +25,11 @@ TEST(SingleMessageLine, InfoLosesItsPrefixAndIsBlueOthersStayBlack) {
 }
 
 TEST(SingleMessageLine, MasksPasswords) {
-    for (const char* text : {"Main DSN Connection String Driver={X};Uid=sa;Pwd=secret",
-                             "setparam-end Driver={M};Server=S;UID=scott;PWD=secret",
-                             "Driver={X};Uid=sa;Pwd={se;cret}",
-                             "/opt/isql -Usa -SSYB1 -Psecret",
-                             "/opt/sqlplus scott/secret@XE as sysdba",
-                             "InfoUnable to Execute: isql -P secret -SSYB1"}) {
+    for (const char* text :
+         {"Main DSN Connection String Driver={X};Uid=sa;Pwd=secret",
+          "setparam-end Driver={M};Server=S;UID=scott;PWD=secret", "Driver={X};Uid=sa;Pwd={se;cret}",
+          "/opt/isql -Usa -SSYB1 -Psecret", "/opt/sqlplus scott/secret@XE as sysdba",
+          "InfoUnable to Execute: isql -P secret -SSYB1"}) {
         PaneLine line = SingleMessageLine(1, "", text);
         EXPECT_EQ(line.text.find("secret"), std::string::npos) << line.text;
         EXPECT_EQ(line.text.find("cret"), std::string::npos) << line.text;
