@@ -418,7 +418,7 @@ TEST_F(WorkbenchTest, ShowRunSqlOpensAnSqlWindowHoldingTheReport) {
 }
 
 // A name typed at once after the server is what gets registered.
-TEST_F(WorkbenchTest, DISABLED_ANameTypedRightAfterTheServerIsKept) {
+TEST_F(WorkbenchTest, ANameTypedRightAfterTheServerIsKept) {
     // Disabled: at Save the pending server lookup (FlushServerChange) puts the server name over it.
     StartWorkbench();
     RegisterThroughWindow("SYB1", "syb1", false);
