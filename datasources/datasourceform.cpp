@@ -22,6 +22,7 @@
 #include "common/kvo/kvorunner.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/password.h"
+#include "common/session/servernames.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "datasources/changenotice.h"
@@ -34,7 +35,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
-#include "session/servernames.h"
 
 TFDataSource* FDataSource = nullptr;
 

@@ -12,6 +12,7 @@
 
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/password.h"
+#include "common/session/servernames.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainform.h"
@@ -25,7 +26,6 @@
 #include "session/connect.h"
 #include "session/datasources.h"
 #include "session/queryrunner.h"
-#include "session/servernames.h"
 
 namespace {
 

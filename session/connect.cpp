@@ -1,11 +1,11 @@
 #include "session/connect.h"
 
 #include "common/odbc/odbc.h"
+#include "common/session/connectionstrings.h"
 #include "common/session/servertype.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
-#include "session/connectionstrings.h"
 
 namespace {
 

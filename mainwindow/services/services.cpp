@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "common/modulewindow/commandqueue.h"
+#include "common/session/connectionstrings.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/servertype.h"
 #include "mainwindow/services/aboutbox.h"
@@ -47,7 +48,6 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/stringgridview.h"
-#include "session/connectionstrings.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "session/connectionstrings.h"
+#include "common/session/connectionstrings.h"
 
 #include "platform/text/strings.h"
 

@@ -1,4 +1,4 @@
-#include "session/servernames.h"
+#include "common/session/servernames.h"
 
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
