@@ -2,7 +2,7 @@
 // lines), and which installed ODBC driver serves which server kind. On this system the environment
 // (SYBASE, SYBASE_OCS, ORACLE_HOME, TNS_ADMIN) and a bounded look through PATH replace the original
 // drive search; where no vendor isql exists, FreeTDS's fisql is recorded as the Sybase client.
-// Drivers come from unixODBC; a setting per server kind can name the driver outright.
+// Drivers come from unixODBC and are classified as common/session/drivers.h says.
 //
 // Threading: user-interface thread at start-up; the functions touch only files and the registry.
 #pragma once
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/session/drivers.h"
 #include "common/session/sessionrecord.h"
 #include "platform/text/status.h"
 
@@ -47,21 +48,6 @@ DiscoveryResult DiscoverClientTools(const std::string& installDir, const ClientE
 // file names but that do not exist as programs; they are reported, not run.
 std::vector<std::string> PublishClientLocations(const std::string& installDir, TFData& data,
                                                 TFParams& params, StringList& clientLocationLines);
-
-struct DriverChoice {
-    std::string ase;  // ASE and Replication Server
-    std::string mss;  // SQL Server
-    std::string ora;  // Oracle
-};
-
-// Values "AseDriver", "MssDriver", "OraDriver" of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0: a driver
-// named there serves that kind whatever the markers say.
-DriverChoice ReadDriverSettings();
-
-// Driver roles by the markers of their names (last candidate in listing order wins per role); a
-// non-empty setting replaces the choice of its kind. A name counts for SQL Server when it holds
-// "SQL SERVER", or "SQL " at the start of a word ("PostgreSQL Unicode" does not).
-DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const DriverChoice& settings);
 
 // The installed driver names, as unixODBC lists them.
 Status ListOdbcDrivers(std::vector<std::string>& names);

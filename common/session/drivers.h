@@ -1,0 +1,24 @@
+// Which installed ODBC driver serves which server kind: the driver names classified by their
+// markers, and the per-kind settings that name a driver outright. Shared by the start-up and by
+// every window that needs a kind's driver.
+//
+// Threading: any thread; reads the registry only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DriverChoice {
+    std::string ase;  // ASE and Replication Server
+    std::string mss;  // SQL Server
+    std::string ora;  // Oracle
+};
+
+// Values "AseDriver", "MssDriver", "OraDriver" of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0: a driver
+// named there serves that kind whatever the markers say.
+DriverChoice ReadDriverSettings();
+
+// Driver roles by the markers of their names (last candidate in listing order wins per role); a
+// non-empty setting replaces the choice of its kind. A name counts for SQL Server when it holds
+// "SQL SERVER", or "SQL " at the start of a word ("PostgreSQL Unicode" does not).
+DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const DriverChoice& settings);
