@@ -5,11 +5,11 @@
 #include "common/client/clientrunner.h"
 #include "common/kvo/kvorunner.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/diagnostictext.h"
 #include "common/session/drivers.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
-#include "session/odbcquery.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "common/session/diagnostictext.h"
 #include "platform/text/stringlist.h"
 
 // What "select ..." gave the main window: QueryStatus, ResultLines and the message-pane lines.
@@ -23,10 +24,6 @@ struct MainQueryResult {
     // value that could not be read (its field stays empty, so the separators stay aligned); masked.
     std::vector<std::string> messageLines;
 };
-
-// A diagnostic's text as users see it: everything up to the last "]" removed; with the hint, a text
-// holding " not open" gets ", please check login / password or server may be down".
-std::string DiagnosticText(const std::string& message, bool withHint);
 
 // RunMainOdbcQuery. The statement is the text of the script lines; `stamp` is the date and time the
 // error lines carry. A failed connect runs no statement; informational records are no failure.

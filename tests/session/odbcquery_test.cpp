@@ -8,15 +8,6 @@ namespace {
 const char* kStamp = "14/12/2026 10:00:00";
 }
 
-TEST(DiagnosticText, DropsBracketedPrefixesAndHintsAtClosedConnections) {
-    EXPECT_EQ(DiagnosticText("[Sybase][ODBC Driver][Adaptive Server Enterprise]Login failed.", false),
-              "Login failed.");
-    EXPECT_EQ(DiagnosticText("no brackets", false), "no brackets");
-    EXPECT_EQ(DiagnosticText("[unixODBC][Driver Manager] Connection not open", true),
-              " Connection not open, please check login / password or server may be down");
-    EXPECT_EQ(DiagnosticText("[x] Connection not open", false), " Connection not open");
-}
-
 TEST(RunMainOdbcQuery, RowsNullsAndLongValuesWhole) {
     odbcstub::StubFixture stub;
     std::string longValue(2000, 'x');
