@@ -1,9 +1,9 @@
 #include "datasources/registration.h"
 
 #include "common/session/datasourceentry.h"
+#include "common/session/datasourcerows.h"
 #include "common/session/password.h"
 #include "platform/text/strings.h"
-#include "session/datasources.h"
 
 RegistrationState& Registration() {
     static RegistrationState state;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/session/datasourcerows.h"
 #include "common/session/sessionrecord.h"
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
@@ -17,19 +18,6 @@
 inline constexpr const char* kDataSourceQuery = "select * from kvo_dsns ";
 inline constexpr const char* kRawRowsFile = "dsn9.dat";
 inline constexpr const char* kEntriesFile = "dsns9.dat";
-
-struct PublishedDataSources {
-    StringList dataSrc;               // MDataSrc
-    StringList lbDsn;                 // name,envtype,srvrgrp (sorted)
-    StringList lbEnvType;             // envtype,name,srvrgrp (sorted)
-    StringList rawRows;               // dsn9.dat
-    std::vector<std::string> errors;  // "Error:" lines for rows that were skipped
-};
-
-// The rows of "select * from kvo_dsns " as kvosql returned them: line 0 (the header) and the
-// "Rows Affected:" lines are skipped; a row without twelve fields, or with a stored password that
-// does not unscramble, is skipped with an "Error:" line.
-PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const std::string& alphabet);
 
 // Replaces MDataSrc, LBDSN and LBEnvType (keeping nothing of the old lists) and writes both files
 // into `dir`.
