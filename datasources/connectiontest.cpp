@@ -3,6 +3,7 @@
 #include <future>
 
 #include "common/client/clientrunner.h"
+#include "common/client/clienttimeout.h"
 #include "common/kvo/kvorunner.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/diagnostictext.h"
@@ -69,12 +70,7 @@ TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel*
 }
 
 std::chrono::milliseconds ClientTimeoutSetting() {
-    Registry registry(RootKey::LocalMachine);
-    if (registry.OpenKey("SOFTWARE\\Velmora2.0", false)) {
-        int seconds = 0;
-        if (TryStrToInt(Trim(registry.ReadString("ClientTimeout")), seconds) && seconds > 0)
-            return std::chrono::seconds(seconds);
-    }
+    if (auto seconds = ReadClientTimeoutSetting()) return *seconds;
     const std::chrono::seconds fallback = DefaultClientTimeout();
     return fallback.count() > 0 ? std::chrono::milliseconds(fallback) : std::chrono::hours(1);
 }

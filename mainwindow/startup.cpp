@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTextEdit>
 
+#include "common/client/clienttimeout.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/password.h"
 #include "common/session/servernames.h"

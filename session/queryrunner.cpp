@@ -6,7 +6,6 @@
 #include "common/kvo/kvorunner.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
-#include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 
 MainQueryResult DefaultQueryRunner::RunQuery(const std::string& connStr, const std::string& statement,
@@ -66,10 +65,3 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
     return result;
 }
 
-void ApplyClientTimeoutSetting() {
-    Registry registry(RootKey::LocalMachine);
-    if (!registry.OpenKey("SOFTWARE\\Velmora2.0", false)) return;
-    int seconds = 0;
-    if (TryStrToInt(Trim(registry.ReadString("ClientTimeout")), seconds) && seconds > 0)
-        SetDefaultClientTimeout(std::chrono::seconds(seconds));
-}

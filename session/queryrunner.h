@@ -54,7 +54,3 @@ class DefaultQueryRunner : public QueryRunner {
     const std::atomic<bool>* cancel_;
 };
 
-// The client time-out setting: value "ClientTimeout" (seconds) of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0
-// becomes the bound of every client run that names none of its own (the main window's included); an
-// unset, blank or non-positive value keeps the built-in bound.
-void ApplyClientTimeoutSetting();

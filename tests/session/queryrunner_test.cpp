@@ -1,5 +1,6 @@
 // The main window's client run (the Replication Server "admin version"), against a small client of
 // our own that keeps what it was given.
+#include "common/client/clienttimeout.h"
 #include "session/queryrunner.h"
 
 #include <gtest/gtest.h>
