@@ -36,20 +36,20 @@ class Workspace {
         for (const std::string& s : statements) script += s + (tool_ == kSqlite ? ";\n" : "\n");
         if (tool_ == kKvoSql) script += "go\n";
         std::ofstream(dir_ + "/b9.sql", std::ios::binary | std::ios::trunc) << script;
-        ProcessSpec spec;
-        spec.workingDir = dir_;
+        ProcessSpec launch;
+        launch.workingDir = dir_;
         if (tool_ == kKvoSql) {
-            spec.program = std::string(VELMORA_BIN) + "/kvosql";
-            spec.args = {"velmora.sdb,b9.sql"};
+            launch.program = std::string(VELMORA_BIN) + "/kvosql";
+            launch.args = {"velmora.sdb,b9.sql"};
         } else {
-            spec.program = "/usr/bin/sqlite3";
-            spec.args = {"velmora.sqlite", ".read b9.sql"};
-            spec.stdoutTarget = OutputTarget::ToFile(dir_ + "/b9.sql.out");
+            launch.program = "/usr/bin/sqlite3";
+            launch.args = {"velmora.sqlite", ".read b9.sql"};
+            launch.stdoutTarget = OutputTarget::ToFile(dir_ + "/b9.sql.out");
         }
         // A short poll, so the wait adds little to a run of a few milliseconds.
         WaitOptions wait;
         wait.pumpInterval = std::chrono::milliseconds(1);
-        RunProcess(spec, wait);
+        RunProcess(launch, wait);
     }
 
     std::string Quote(const std::string& v) const {

@@ -120,12 +120,12 @@ void BM_RunnerOnly(benchmark::State& state) {
     }
 }
 
-void RunTool(benchmark::State& state, ProcessSpec spec) {
-    spec.stdoutTarget = OutputTarget::ToFile("/dev/null");
-    spec.stderrTarget = OutputTarget::Capture();
+void RunTool(benchmark::State& state, ProcessSpec launch) {
+    launch.stdoutTarget = OutputTarget::ToFile("/dev/null");
+    launch.stderrTarget = OutputTarget::Capture();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        ProcessResult result = RunProcess(spec);
+        ProcessResult result = RunProcess(launch);
         double elapsed = Seconds(std::chrono::steady_clock::now() - start);
         state.SetIterationTime(elapsed);
         if (!result.status || result.exitCode != 0) {
@@ -139,21 +139,21 @@ void RunTool(benchmark::State& state, ProcessSpec spec) {
 void BM_UnixOdbcIsql(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
-    ProcessSpec spec;
-    spec.program = "/usr/bin/isql";
-    spec.args = {"-b", "-k", server->DirectConnectionString(kStreaming)};
-    spec.stdinText = std::string(kQuery) + "\n";
-    RunTool(state, spec);
+    ProcessSpec launch;
+    launch.program = "/usr/bin/isql";
+    launch.args = {"-b", "-k", server->DirectConnectionString(kStreaming)};
+    launch.stdinText = std::string(kQuery) + "\n";
+    RunTool(state, launch);
 }
 
 void BM_Psql(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
-    ProcessSpec spec;
-    spec.program = server->PsqlPath();
-    spec.args = {"-X", "-At",     "-h", "127.0.0.1", "-p", std::to_string(server->port()),
+    ProcessSpec launch;
+    launch.program = server->PsqlPath();
+    launch.args = {"-X", "-At",     "-h", "127.0.0.1", "-p", std::to_string(server->port()),
                  "-U", "velmora", "-d", "postgres",  "-c", kQuery};
-    RunTool(state, spec);
+    RunTool(state, launch);
 }
 
 BENCHMARK(BM_VelmoraGrid)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -78,13 +78,13 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         }
     }
 
-    ProcessSpec spec;
-    spec.program = program;
-    spec.args = invocation.args;
-    spec.workingDir = options.workDir;
-    spec.stdinText = invocation.stdinText;
-    spec.stdoutTarget = OutputTarget::Capture();
-    spec.stderrTarget = OutputTarget::Capture();
+    ProcessSpec launch;
+    launch.program = program;
+    launch.args = invocation.args;
+    launch.workingDir = options.workDir;
+    launch.stdinText = invocation.stdinText;
+    launch.stdoutTarget = OutputTarget::Capture();
+    launch.stderrTarget = OutputTarget::Capture();
 
     WaitOptions wait;
     std::chrono::milliseconds timeout = options.timeout ? *options.timeout : DefaultClientTimeout();
@@ -105,7 +105,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         }
     };
 
-    ProcessResult run = RunProcess(spec, wait);
+    ProcessResult run = RunProcess(launch, wait);
     result.exitCode = run.exitCode;
     result.timedOut = run.timedOut;
     result.cancelled = run.cancelled;

@@ -42,15 +42,15 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
     if (Status s = WriteTextLines(script, lines); !s.ok())
         return Status::Error("Unable to SaveFile: " + scriptFile + ", Error: " + s.message());
 
-    ProcessSpec spec;
+    ProcessSpec launch;
     // Empty means the current directory, which is then the install directory to look in.
-    spec.program = ResolveProgram(options.program, options.installDir.empty()
+    launch.program = ResolveProgram(options.program, options.installDir.empty()
                                                        ? std::filesystem::current_path().string()
                                                        : options.installDir);
-    spec.args = {dbFile + "," + scriptFile};
-    spec.workingDir = options.installDir;
+    launch.args = {dbFile + "," + scriptFile};
+    launch.workingDir = options.installDir;
     Process engine;
-    if (!engine.Start(spec).ok()) return Status::Error("Velmora Client Not Found...");
+    if (!engine.Start(launch).ok()) return Status::Error("Velmora Client Not Found...");
 
     WaitOptions wait;
     wait.timeout = options.timeout;

@@ -92,10 +92,10 @@ bool AgentItemEnabled(const std::string& installDir) {
 }
 
 Status StartJobProgram(const std::string& installDir, const std::string& program) {
-    ProcessSpec spec;
-    spec.program = ResolveProgram(program, installDir);
-    spec.workingDir = installDir;
-    return StartDetached(spec);
+    ProcessSpec launch;
+    launch.program = ResolveProgram(program, installDir);
+    launch.workingDir = installDir;
+    return StartDetached(launch);
 }
 
 Status StopAgent(const std::string& installDir) {

@@ -47,11 +47,11 @@ std::string InstallFixture::RunKvoSql(const std::vector<std::string>& script) {
     std::vector<std::string> lines = script;
     lines.push_back("go");
     EXPECT_TRUE(WriteTextLines(dir_ + "/fixture9.sql", lines).ok());
-    ProcessSpec spec;
-    spec.program = std::string(VELMORA_BIN) + "/kvosql";
-    spec.args = {"velmora.sdb,fixture9.sql"};
-    spec.workingDir = dir_;
-    const ProcessResult result = RunProcess(spec);
+    ProcessSpec launch;
+    launch.program = std::string(VELMORA_BIN) + "/kvosql";
+    launch.args = {"velmora.sdb,fixture9.sql"};
+    launch.workingDir = dir_;
+    const ProcessResult result = RunProcess(launch);
     EXPECT_TRUE(result.status.ok()) << result.status.message();
     std::string out;
     ReadFileText(dir_ + "/fixture9.sql.out", out);
@@ -60,10 +60,10 @@ std::string InstallFixture::RunKvoSql(const std::vector<std::string>& script) {
 }
 
 void InstallFixture::MakeRepository(const std::vector<RegisteredSource>& sources) {
-    ProcessSpec spec;
-    spec.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
-    spec.args = {dir_ + "/velmora.sdb"};
-    const ProcessResult made = RunProcess(spec);
+    ProcessSpec launch;
+    launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+    launch.args = {dir_ + "/velmora.sdb"};
+    const ProcessResult made = RunProcess(launch);
     ASSERT_TRUE(made.status.ok() && made.exitCode == 0) << made.status.message();
     const std::string created =
         RunKvoSql({"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null,",

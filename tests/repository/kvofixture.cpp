@@ -45,13 +45,13 @@ void KvoSqlTest::CreateTable(const std::string& name, const std::vector<std::str
 void KvoSqlTest::CreateKvoDsns() { CreateTable("kvo_dsns", KvoDsnsColumns()); }
 
 KvoAnswer KvoSqlTest::RunArgs(const std::vector<std::string>& args, const std::string& script) {
-    ProcessSpec spec;
-    spec.program = std::string(VELMORA_BIN) + "/kvosql";
-    spec.args = args;
-    spec.workingDir = dir_;
+    ProcessSpec launch;
+    launch.program = std::string(VELMORA_BIN) + "/kvosql";
+    launch.args = args;
+    launch.workingDir = dir_;
     WaitOptions wait;
     wait.timeout = std::chrono::milliseconds(120000);
-    ProcessResult r = RunProcess(spec, wait);
+    ProcessResult r = RunProcess(launch, wait);
     EXPECT_TRUE(r.status.ok()) << r.status.message();
     KvoAnswer a;
     a.outExists = std::filesystem::exists(Path(script + ".out"));

@@ -23,13 +23,13 @@ class LoadDataSourcesTest : public ::testing::Test {
 
     void Kvo(const std::vector<std::string>& lines) {
         ASSERT_TRUE(WriteTextLines((dir_ / "fixture9.sql").string(), lines).ok());
-        ProcessSpec spec;
-        spec.program = (dir_ / "bin/kvosql").string();
-        spec.args = {"velmora.sdb,fixture9.sql"};
-        spec.workingDir = dir_.string();
+        ProcessSpec launch;
+        launch.program = (dir_ / "bin/kvosql").string();
+        launch.args = {"velmora.sdb,fixture9.sql"};
+        launch.workingDir = dir_.string();
         WaitOptions wait;
         wait.timeout = std::chrono::milliseconds(60000);
-        ASSERT_TRUE(RunProcess(spec, wait).status.ok());
+        ASSERT_TRUE(RunProcess(launch, wait).status.ok());
     }
     void Register(const std::string& row) { Kvo({"insert into kvo_dsns values(" + row + ")", "go"}); }
 

@@ -159,7 +159,7 @@ end
     // Fetched in row arrays, the failing row is an error row with the driver's text; read value by
     // value, the row keeps its other values in their columns.
     ASSERT_EQ(summary.nextRow, 4);
-    EXPECT_EQ(grid.Cells(1, 1), "Error:2 >> Invalid character value for cast specification");
+    EXPECT_EQ(grid.Cells(1, 1), "Error:2 >> Invalid character value for conversion");
     EXPECT_EQ(grid.Rows(3), (std::vector<std::string>{"3", "x", "", "z"}));
     // The error stays the run's outcome although a result set followed it.
     EXPECT_EQ(summary.resultState, 1);

@@ -18,12 +18,12 @@ TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithAnEmptyRepository) {
     const std::string home = root + "/velmora";
     const std::string registry = root + "/registry.ini";
 
-    ProcessSpec spec;
-    spec.program = "/bin/bash";
-    spec.args = {std::string(VELMORA_SOURCE_DIR) + "/scripts/prepare-install", VELMORA_BIN, home};
-    spec.env = {{"VELMORA_REGISTRY", registry}};
-    spec.stderrTarget = OutputTarget::Capture();
-    ProcessResult run = RunProcess(spec);
+    ProcessSpec launch;
+    launch.program = "/bin/bash";
+    launch.args = {std::string(VELMORA_SOURCE_DIR) + "/scripts/prepare-install", VELMORA_BIN, home};
+    launch.env = {{"VELMORA_REGISTRY", registry}};
+    launch.stderrTarget = OutputTarget::Capture();
+    ProcessResult run = RunProcess(launch);
     ASSERT_TRUE(run.status.ok() && run.exitCode == 0) << run.stderrText;
 
     EXPECT_TRUE(IsPrivateDirectory(home));
@@ -49,7 +49,7 @@ TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithAnEmptyRepository) {
     EXPECT_EQ(out[0].find("server~dsn~user~pass"), 0u) << out[0];
 
     // A second run keeps the repository and the registry as they are.
-    run = RunProcess(spec);
+    run = RunProcess(launch);
     ASSERT_TRUE(run.status.ok() && run.exitCode == 0) << run.stderrText;
     EXPECT_TRUE(FileExists(home + "/velmora.sdb"));
     fs::remove_all(root);

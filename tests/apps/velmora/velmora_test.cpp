@@ -50,12 +50,12 @@ end
         {{"SYB16", "ase16", "sa", "topsecret", "DEV", "Y", "N", "NN", "SYBASE", "16.0", "dbhost", "5000"}});
     install.WriteFile("KVOconnect.env", {"ase16"});
 
-    ProcessSpec spec;
-    spec.program = std::string(VELMORA_BIN) + "/velmora";
-    spec.workingDir = "/";
-    spec.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+    ProcessSpec launch;
+    launch.program = std::string(VELMORA_BIN) + "/velmora";
+    launch.workingDir = "/";
+    launch.env = {{"QT_QPA_PLATFORM", "offscreen"}};
     Process velmora;
-    ASSERT_TRUE(velmora.Start(spec).ok());
+    ASSERT_TRUE(velmora.Start(launch).ok());
     WaitOptions wait;
     wait.timeout = std::chrono::minutes(2);
     wait.cancelled = [&] {

@@ -14,13 +14,13 @@ namespace {
 
 std::string RunTool(const StandinFixture& fx, const std::string& tool, std::vector<std::string> args,
                     const std::string& stdinText, int* exitCode = nullptr) {
-    ProcessSpec spec;
-    spec.program = ToolPath(tool);
-    spec.args = std::move(args);
-    spec.workingDir = fx.Dir();
-    spec.stdinText = stdinText;
-    spec.stdoutTarget = OutputTarget::Capture();
-    ProcessResult r = RunProcess(spec);
+    ProcessSpec launch;
+    launch.program = ToolPath(tool);
+    launch.args = std::move(args);
+    launch.workingDir = fx.Dir();
+    launch.stdinText = stdinText;
+    launch.stdoutTarget = OutputTarget::Capture();
+    ProcessResult r = RunProcess(launch);
     if (exitCode) *exitCode = r.exitCode;
     return r.stdoutText;
 }

@@ -284,7 +284,7 @@ SQLRETURN Convert(const StubValue& value, SQLSMALLINT type, SQLPOINTER target, S
     }
     const std::string& text = *value;
     if (text == odbcstub::kUnconvertibleValue) {
-        diag.Add("22018", std::string(kPrefix) + "Invalid character value for cast specification");
+        diag.Add("22018", std::string(kPrefix) + "Invalid character value for conversion");
         return SQL_ERROR;
     }
     if (type == SQL_C_CHAR || type == SQL_C_DEFAULT || type == SQL_C_BINARY) {
@@ -308,7 +308,7 @@ SQLRETURN Convert(const StubValue& value, SQLSMALLINT type, SQLPOINTER target, S
     done = true;
     long long integer = 0;
     auto invalid = [&]() {
-        diag.Add("22018", std::string(kPrefix) + "Invalid character value for cast specification");
+        diag.Add("22018", std::string(kPrefix) + "Invalid character value for conversion");
         return SQL_ERROR;
     };
     switch (type) {

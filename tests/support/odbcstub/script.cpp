@@ -80,25 +80,25 @@ const std::map<std::string, TypeDefault>& Types() {
 }
 
 // "[name] [reported:]TYPE[(size[,digits])] [NOT NULL]"
-bool ParseColumn(std::string spec, StubColumn& column, std::string& error) {
-    spec = Trim(spec);
-    std::string upper = Upper(spec);
+bool ParseColumn(std::string columnText, StubColumn& column, std::string& error) {
+    columnText = Trim(columnText);
+    std::string upper = Upper(columnText);
     if (upper.size() >= 8 && upper.compare(upper.size() - 8, 8, "NOT NULL") == 0) {
         column.nullable = false;
-        spec = Trim(spec.substr(0, spec.size() - 8));
+        columnText = Trim(columnText.substr(0, columnText.size() - 8));
     }
     std::string sizes;
-    size_t typeEnd = spec.size();
-    if (!spec.empty() && spec.back() == ')') {
-        size_t open = spec.rfind('(');
+    size_t typeEnd = columnText.size();
+    if (!columnText.empty() && columnText.back() == ')') {
+        size_t open = columnText.rfind('(');
         if (open == std::string::npos) {
-            error = "unbalanced ( in column \"" + spec + "\"";
+            error = "unbalanced ( in column \"" + columnText + "\"";
             return false;
         }
-        sizes = spec.substr(open + 1, spec.size() - open - 2);
+        sizes = columnText.substr(open + 1, columnText.size() - open - 2);
         typeEnd = open;
     }
-    std::string head = Trim(spec.substr(0, typeEnd));
+    std::string head = Trim(columnText.substr(0, typeEnd));
     size_t space = head.find_last_of(" \t");
     std::string typeWord = space == std::string::npos ? head : head.substr(space + 1);
     column.name = space == std::string::npos ? std::string() : Trim(head.substr(0, space));
@@ -321,9 +321,9 @@ private:
             long long number = 0;
             if (word == "columns") {
                 start(StubItem::Kind::ResultSet);
-                for (const std::string& spec : SplitUnescaped(args)) {
+                for (const std::string& columnText : SplitUnescaped(args)) {
                     StubColumn column;
-                    if (!ParseColumn(spec, column, error_)) return false;
+                    if (!ParseColumn(columnText, column, error_)) return false;
                     current->columns.push_back(column);
                 }
             } else if (word == "row" || word == "generate") {

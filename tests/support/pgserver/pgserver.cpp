@@ -41,25 +41,25 @@ int FreeLoopbackPort() {
 
 // Under root the server programs run as "postgres"; everyone else runs them as themselves.
 ProcessSpec ServerCommand(const std::string& program, std::vector<std::string> args) {
-    ProcessSpec spec;
+    ProcessSpec launch;
     if (geteuid() == 0) {
-        spec.program = "runuser";
-        spec.args = {"-u", "postgres", "--", program};
-        spec.args.insert(spec.args.end(), args.begin(), args.end());
+        launch.program = "runuser";
+        launch.args = {"-u", "postgres", "--", program};
+        launch.args.insert(launch.args.end(), args.begin(), args.end());
     } else {
-        spec.program = program;
-        spec.args = std::move(args);
+        launch.program = program;
+        launch.args = std::move(args);
     }
-    spec.workingDir = "/";
-    spec.stdoutTarget = OutputTarget::Capture();
-    spec.stderrTarget = OutputTarget::ToStdout();
-    return spec;
+    launch.workingDir = "/";
+    launch.stdoutTarget = OutputTarget::Capture();
+    launch.stderrTarget = OutputTarget::ToStdout();
+    return launch;
 }
 
-Status RunStep(const ProcessSpec& spec, const std::string& what) {
+Status RunStep(const ProcessSpec& launch, const std::string& what) {
     WaitOptions wait;
     wait.timeout = std::chrono::seconds(120);
-    ProcessResult result = RunProcess(spec, wait);
+    ProcessResult result = RunProcess(launch, wait);
     if (!result.status) return Status::Error(what + ": " + result.status.message());
     if (result.exitCode != 0) {
         return Status::Error(what + " failed (exit " + std::to_string(result.exitCode) +
@@ -190,9 +190,9 @@ std::string PgServer::PsqlPath() const {
 }
 
 Status PgServer::Psql(const std::string& sql, std::string* output) const {
-    ProcessSpec spec;
-    spec.program = PsqlPath();
-    spec.args = {"-X",
+    ProcessSpec launch;
+    launch.program = PsqlPath();
+    launch.args = {"-X",
                  "-q",
                  "-At",
                  "-v",
@@ -207,11 +207,11 @@ Status PgServer::Psql(const std::string& sql, std::string* output) const {
                  "postgres",
                  "-c",
                  sql};
-    spec.stdoutTarget = OutputTarget::Capture();
-    spec.stderrTarget = OutputTarget::Capture();
+    launch.stdoutTarget = OutputTarget::Capture();
+    launch.stderrTarget = OutputTarget::Capture();
     WaitOptions wait;
     wait.timeout = std::chrono::seconds(600);
-    ProcessResult result = RunProcess(spec, wait);
+    ProcessResult result = RunProcess(launch, wait);
     if (output) *output = result.stdoutText;
     if (!result.status) return result.status;
     if (result.exitCode != 0) return Status::Error("psql: " + result.stderrText);
