@@ -497,6 +497,17 @@ Status NothingBelow(const KeyRef& ref) {
 
 bool IsInternational(const KeyRef& ref) { return SameText(ref.full, kInternational); }
 
+// Hands the loaded settings file to `use` for the keys kept in it; the ODBC areas have nothing there.
+template <class Use>
+Status WithIniFile(const KeyRef& ref, Use use) {
+    if (ref.area != Area::File && ref.area != Area::OdbcParent) return Status::Ok();
+    IniFile ini;
+    Status st = LoadIni(ini);
+    if (!st) return st;
+    use(ini);
+    return Status::Ok();
+}
+
 // ---- One implementation of each operation, by area
 // -------------------------------------------------------
 
@@ -558,20 +569,15 @@ Status ValueNamesAt(const KeyRef& ref, std::vector<std::string>& names) {
         case Area::Dsn:
             names = DsnValueNames(ref.root, ref.item);
             return Status::Ok();
-        case Area::File:
-        case Area::OdbcParent:
-            break;
         default:
-            return Status::Ok();
+            break;
     }
-    IniFile ini;
-    Status st = LoadIni(ini);
-    if (!st) return st;
-    if (Section* s = ini.Find(ref.full)) {
-        for (const auto& kv : s->values) names.push_back(kv.first);
-    }
-    if (IsInternational(ref)) AddUnique(names, kShortDate);
-    return Status::Ok();
+    return WithIniFile(ref, [&](IniFile& ini) {
+        if (Section* s = ini.Find(ref.full)) {
+            for (const auto& kv : s->values) names.push_back(kv.first);
+        }
+        if (IsInternational(ref)) AddUnique(names, kShortDate);
+    });
 }
 
 Status KeyNamesAt(const KeyRef& ref, std::vector<std::string>& names) {
@@ -583,21 +589,16 @@ Status KeyNamesAt(const KeyRef& ref, std::vector<std::string>& names) {
             names.push_back(kDataSourceList);
             for (const auto& dsn : DataSources(ref.root)) AddUnique(names, dsn);
             return Status::Ok();
-        case Area::File:
-        case Area::OdbcParent:
-            break;
         default:
-            return Status::Ok();
+            break;
     }
-    IniFile ini;
-    Status st = LoadIni(ini);
-    if (!st) return st;
-    names = IniSubkeys(ini, ref.full);
-    if (ref.area == Area::OdbcParent) {
-        AddUnique(names, "ODBC.INI");
-        AddUnique(names, "ODBCINST.INI");
-    }
-    return Status::Ok();
+    return WithIniFile(ref, [&](IniFile& ini) {
+        names = IniSubkeys(ini, ref.full);
+        if (ref.area == Area::OdbcParent) {
+            AddUnique(names, "ODBC.INI");
+            AddUnique(names, "ODBCINST.INI");
+        }
+    });
 }
 
 Status ReadAt(const KeyRef& ref, const std::string& name, std::string& value, bool& exists) {
@@ -632,29 +633,24 @@ Status ReadAt(const KeyRef& ref, const std::string& name, std::string& value, bo
             }
             return Status::Ok();
         }
-        case Area::File:
-        case Area::OdbcParent:
-            break;
         default:
-            return Status::Ok();
+            break;
     }
-    IniFile ini;
-    Status st = LoadIni(ini);
-    if (!st) return st;
-    if (Section* s = ini.Find(ref.full)) {
-        for (const auto& [n, v] : s->values) {
-            if (SameText(n, name)) {
-                value = v;
-                exists = true;
-                return Status::Ok();
+    return WithIniFile(ref, [&](IniFile& ini) {
+        if (Section* s = ini.Find(ref.full)) {
+            for (const auto& [n, v] : s->values) {
+                if (SameText(n, name)) {
+                    value = v;
+                    exists = true;
+                    return;
+                }
             }
         }
-    }
-    if (IsInternational(ref) && SameText(name, kShortDate)) {
-        value = LocaleShortDateFormat();
-        exists = true;
-    }
-    return Status::Ok();
+        if (IsInternational(ref) && SameText(name, kShortDate)) {
+            value = LocaleShortDateFormat();
+            exists = true;
+        }
+    });
 }
 
 Status WriteAt(const KeyRef& ref, const std::string& name, const std::string& value) {
