@@ -9,23 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "velmora-files-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+const char* const kTempPrefix = "velmora-files-";
 
 void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -67,7 +57,7 @@ TEST(FilesTest, SplitTextLinesAcceptsEveryLineEnd) {
 }
 
 TEST(FilesTest, TextFilesRoundTripWithCrLf) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     ASSERT_TRUE(WriteTextLines(dir / "a.txt", {"one", "", "three"}).ok());
     EXPECT_EQ(Slurp(dir / "a.txt"), "one\r\n\r\nthree\r\n");
     Lines lines;
@@ -90,7 +80,7 @@ TEST(FilesTest, TextFilesRoundTripWithCrLf) {
 }
 
 TEST(FilesTest, AtomicWriteReplacesWholeFileWithTheGivenMode) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     Put(dir / "pw.dat", "old contents that are longer");
     ASSERT_TRUE(WriteFileAtomic(dir / "pw.dat", "new", kSecretFileMode).ok());
     EXPECT_EQ(Slurp(dir / "pw.dat"), "new");
@@ -106,7 +96,7 @@ TEST(FilesTest, AtomicWriteReplacesWholeFileWithTheGivenMode) {
 }
 
 TEST(FilesTest, ReadersNeverSeeHalfAFile) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     const std::string a(200000, 'a');
     const std::string b(100000, 'b');
     ASSERT_TRUE(WriteFileAtomic(dir / "h.txt", a).ok());
@@ -125,7 +115,7 @@ TEST(FilesTest, ReadersNeverSeeHalfAFile) {
 }
 
 TEST(FilesTest, DeleteFilesByPatternInOneDirectory) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     for (const char* name : {"kvo1.out", "kvo2.out", "kvo1.sql", "KVO3.OUT", ".hidden.out"})
         Put(dir / name, "x");
     fs::create_directory(dir / "sub.out");
@@ -161,7 +151,7 @@ TEST(FilesTest, DeleteFilesByPatternInOneDirectory) {
 }
 
 TEST(FilesTest, LastWriteDate) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     Put(dir / "d.txt", "x");
     auto when = std::chrono::system_clock::from_time_t(1700000000) + std::chrono::milliseconds(250);
     auto ftime = fs::file_time_type::clock::from_sys(when);
@@ -174,7 +164,7 @@ TEST(FilesTest, LastWriteDate) {
 }
 
 TEST(FilesTest, PrivateDirectoriesAndTheInstallDirectoryCheck) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     std::string install = dir / "home/velmora";
     ASSERT_TRUE(MakePrivateDirectory(install).ok());
     EXPECT_EQ(ModeOf(install), 0700u);

@@ -11,23 +11,13 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/tempdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "velmora-process-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+const char* const kTempPrefix = "velmora-process-";
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,7 +119,7 @@ TEST(ProcessTest, WithoutStdinTextTheChildReadsEndOfFile) {
 }
 
 TEST(ProcessTest, WorkingDirectoryEnvironmentAndOutputFiles) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     ProcessSpec run;
     run.program = "/bin/sh";
     run.args = {"-c", "pwd; echo \"$VELMORA_X\"; echo err >&2"};
@@ -149,7 +139,7 @@ TEST(ProcessTest, WorkingDirectoryEnvironmentAndOutputFiles) {
 }
 
 TEST(ProcessTest, StartFailuresSayWhy) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     std::ofstream(dir / "notexec") << "#!/bin/sh\n";
     struct Case {
         ProcessSpec run;
@@ -220,7 +210,7 @@ TEST(ProcessTest, CancelFromAnotherThreadKillsAChildThatIgnoresTerm) {
 }
 
 TEST(ProcessTest, CancelEndsTheWholeProcessGroup) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     Process p;
     ProcessSpec run = Shell("sleep 30 & echo $! > '" + (dir / "pid") + "'; wait");
     ASSERT_TRUE(p.Start(run).ok());
@@ -271,7 +261,7 @@ TEST(ProcessTest, TerminateAndKill) {
 }
 
 TEST(ProcessTest, DetachedChildRunsOnAfterUs) {
-    TempDir dir;
+    TempDir dir{kTempPrefix};
     ProcessSpec run;
     run.program = "/bin/sh";
     run.args = {"-c", "read line; echo \"$line\" > got.tmp; mv got.tmp got"};
@@ -290,7 +280,7 @@ TEST(ProcessTest, DetachedChildRunsOnAfterUs) {
 }
 
 TEST(ProcessTest, ResolveProgramLooksInBinThenBesideUsThenPath) {
-    TempDir install;
+    TempDir install{kTempPrefix};
     fs::create_directories(install / "bin");
     MakeExecutable(install / "bin/kvosql", "exit 0");
     struct Case {
