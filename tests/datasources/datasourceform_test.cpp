@@ -21,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/datasources/windowfixture.h"
+#include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
 
@@ -419,9 +420,7 @@ TEST_F(DataSourceWindowTest, OpensOnTheSessionsKindAndFollowsTheExportFile) {
 
 TEST_F(DataSourceWindowTest, DropDownOffersTheClientConfigurationsServers) {
     window_->CBSrvrDropDown();
-    std::vector<std::string> items;
-    for (int i = 0; i < window_->CBSrvr->count(); ++i)
-        items.push_back(window_->CBSrvr->itemText(i).toStdString());
+    const std::vector<std::string> items = BoxItems(window_->CBSrvr);
     EXPECT_EQ(items, (std::vector<std::string>{"NOQUERY", "SYB1", "SYB2"}));
 
     // A server without registered names prepares a new registration.
@@ -466,10 +465,7 @@ TEST_F(DataSourceWindowTest, SqlServerDropDownAddsTheLocalInstanceToSqlMsOnce) {
     window_->CBSrvrDropDown();
     window_->CBSrvrDropDown();
     unsetenv("COMPUTERNAME");
-    std::vector<std::string> items;
-    for (int i = 0; i < window_->CBSrvr->count(); ++i)
-        items.push_back(window_->CBSrvr->itemText(i).toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{"MS1", "MSSQLSERVER", "SRV1"}));
+    EXPECT_EQ(BoxItems(window_->CBSrvr), (std::vector<std::string>{"MS1", "MSSQLSERVER", "SRV1"}));
     EXPECT_EQ(ReadFile("sql.ms"),
               "#[Server]\r\n#QUERY=TCP,HOST,PORT\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n"
               "[MSSQLSERVER]\r\nQUERY=TCP,BOX,1433\r\n");

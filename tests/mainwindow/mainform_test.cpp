@@ -32,23 +32,11 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> TabTexts(const QTabBar* bar) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < bar->count(); ++i) texts.push_back(bar->tabText(i).toStdString());
-    return texts;
-}
-
-std::vector<std::string> WindowItems(const QMenu* menu) {
-    std::vector<std::string> items;
-    const QList<QAction*> actions = menu->actions();
-    for (int i = 6; i < actions.size(); ++i) items.push_back(actions[i]->text().toStdString());
-    return items;
-}
 
 class MainFormTest : public MainFormFixture {
   protected:

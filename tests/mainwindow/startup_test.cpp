@@ -20,29 +20,13 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/mainwindow/installfixture.h"
+#include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/widgettexts.h"
 
 namespace {
 
-const char* kAseScript = R"(
-match exact select 'version'=convert(char(90),@@version)
-  columns version VARCHAR(90)
-  row Adaptive Server Enterprise/15.7/EBF 26666/P/x86_64/Linux
-end
-match exact select show_role()
-  columns VARCHAR(100)
-  row sa_role sso_role
-end
-match regex master\.\.syslogins
-  columns VARCHAR(60)
-  row master
-end
-match exact select convert(varchar(30),name) from master..sysdatabases
-  columns VARCHAR(30)
-  row tempdb
-  row master
-  row pubs2
-end
+const std::string kAseScript = odbcstub::AseScript({.loginDatabase = "master"}) + R"(
 match prefix select convert(varchar(60),name),status,status2
   columns VARCHAR(60) | INT | INT
   row master | 0 | 0
@@ -116,10 +100,7 @@ TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
     EXPECT_EQ(FData->ServerVersionSlot, "157");
     EXPECT_EQ(FData->DatabaseSlot, "master");
     EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "master");
-    std::vector<std::string> databases;
-    for (int i = 0; i < form_->CBDatabase->count(); ++i)
-        databases.push_back(form_->CBDatabase->itemText(i).toStdString());
-    EXPECT_EQ(databases, (std::vector<std::string>{"master", "pubs2", "tempdb"}));
+    EXPECT_EQ(BoxItems(form_->CBDatabase), (std::vector<std::string>{"master", "pubs2", "tempdb"}));
     EXPECT_EQ(form_->LIAM->text().toStdString(), "Connected as < sa >");
     EXPECT_EQ(FData->RoleSlot, " SA_ROLE SSO_ROLE");
     EXPECT_TRUE(PaneHas(*form_, "Connecting To syb1"));
@@ -132,10 +113,7 @@ TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
     // bit 32, though the text is none of the listed values.
     form_->Session.LastBoxChoice = "master";
     form_->CBDatabaseDropDown();
-    databases.clear();
-    for (int i = 0; i < form_->CBDatabase->count(); ++i)
-        databases.push_back(form_->CBDatabase->itemText(i).toStdString());
-    EXPECT_EQ(databases, (std::vector<std::string>{"??pubs2", "??sybsystemprocs", "master", "tempdb"}));
+    EXPECT_EQ(BoxItems(form_->CBDatabase), (std::vector<std::string>{"??pubs2", "??sybsystemprocs", "master", "tempdb"}));
     EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "master");
 
     // The log the tick writes never holds the password.

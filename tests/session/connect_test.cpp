@@ -7,6 +7,7 @@
 #include "common/session/datasourceentry.h"
 #include "tests/session/recordingsink.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -36,25 +37,10 @@ class ConnectTest : public ::testing::Test {
     SessionContext ctx;
 };
 
-const char* kSybaseScript = R"(
-match exact select 'version'=convert(char(90),@@version)
-  columns version CHAR(90)
-  row Adaptive Server Enterprise/12.5.4/EBF 13382/P/Sun_svr4/OS 5.8/ase1254/2006/64-bit
-end
-match prefix select convert(varchar(60),dbname) from master..syslogins
-  columns VARCHAR(60)
-  row pubs2
-end
-match exact select convert(varchar(30),name) from master..sysdatabases
-  columns VARCHAR(30)
-  row master
-  row pubs2
-end
-match exact select show_role()
-  columns VARCHAR(100)
-  row sa_role sso_role
-end
-)";
+const std::string kSybaseScript = odbcstub::AseScript(
+    {.version = "Adaptive Server Enterprise/12.5.4/EBF 13382/P/Sun_svr4/OS 5.8/ase1254/2006/64-bit",
+     .versionType = "CHAR",
+     .databases = {"master", "pubs2"}});
 
 DataSourceEntry SybaseEntry(const std::string& name, const std::string& login = "sa") {
     return {"SYB1", name + "_DSN", login, "pw", "PROD", "Y", "Y", "NN", "SYBASE", "12.5", "host1", "5000"};

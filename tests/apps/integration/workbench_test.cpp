@@ -42,37 +42,16 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/sqlrun.h"
+#include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The registration window asks char(99), the main window's connect char(90).
-const char* kAseScript = R"(
-match exact select 'version'=convert(char(99),@@version)
-  columns version VARCHAR(99)
-  row Adaptive Server Enterprise/15.7/EBF 26666/P/x86_64/Linux
-end
-match exact select 'version'=convert(char(90),@@version)
-  columns version VARCHAR(90)
-  row Adaptive Server Enterprise/15.7/EBF 26666/P/x86_64/Linux
-end
-match exact select show_role()
-  columns VARCHAR(100)
-  row sa_role sso_role
-end
-match regex master\.\.syslogins
-  columns VARCHAR(60)
-  row pubs2
-end
-match exact select convert(varchar(30),name) from master..sysdatabases
-  columns VARCHAR(30)
-  row tempdb
-  row master
-  row pubs2
-end
-)";
+// The registration window asks the version as char(99), the main window's connect as char(90).
+const std::string kAseScript = odbcstub::AseScript({.versionWidths = {99, 90}});
 
 // The client configuration of the user's machine: SYBASE names it, its sql.ini knows the server.
 const char* kSqlIni = "[SYB1]\r\nMASTER=TCP,dbhost,5000\r\nQUERY=TCP,dbhost,5000\r\n";
@@ -113,26 +92,6 @@ class ScopedEnv {
     const char* name_;
     std::optional<std::string> old_;
 };
-
-std::vector<std::string> TabTexts(const QTabBar* bar) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < bar->count(); ++i) texts.push_back(bar->tabText(i).toStdString());
-    return texts;
-}
-
-// The Windows menu's window items: what follows its five commands and separator.
-std::vector<std::string> WindowItems(const QMenu* menu) {
-    std::vector<std::string> items;
-    const QList<QAction*> actions = menu->actions();
-    for (int i = 6; i < actions.size(); ++i) items.push_back(actions[i]->text().toStdString());
-    return items;
-}
-
-std::vector<std::string> BoxItems(const QComboBox* box) {
-    std::vector<std::string> items;
-    for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
-    return items;
-}
 
 class WorkbenchTest : public ::testing::Test {
   protected:

@@ -10,6 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "tests/mainwindow/installfixture.h"
+#include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -24,25 +25,10 @@ std::string ReadLog(const std::string& dir) {
 
 TEST(VelmoraProgram, StartsAndConnectsTheLastDataSource) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-    stub.WriteScript(R"(
-match exact select 'version'=convert(char(90),@@version)
-  columns VARCHAR(90)
-  row Adaptive Server Enterprise/16.0 SP04/EBF 30399/P/x86_64/Linux
-end
-match exact select show_role()
-  columns VARCHAR(100)
-  row sa_role
-end
-match regex master\.\.syslogins
-  columns VARCHAR(60)
-  row pubs2
-end
-match exact select convert(varchar(30),name) from master..sysdatabases
-  columns VARCHAR(30)
-  row master
-  row pubs2
-end
-)");
+    stub.WriteScript(
+        odbcstub::AseScript({.version = "Adaptive Server Enterprise/16.0 SP04/EBF 30399/P/x86_64/Linux",
+                             .roles = "sa_role",
+                             .databases = {"master", "pubs2"}}));
     InstallFixture install;
     install.RegisterPath(install.dir());
     install.WriteClientLocations();
