@@ -36,8 +36,7 @@ void RegistryFixture::SetUp() {
     dir_ = pattern;
     fs::create_directories(Path("bin"));
     fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", Path("bin/kvosql"));
-    if (const char* old = std::getenv("VELMORA_REGISTRY")) oldRegistry_ = old;
-    setenv("VELMORA_REGISTRY", Path("registry.ini").c_str(), 1);
+    registryFile_ = std::make_unique<ScopedEnv>("VELMORA_REGISTRY", Path("registry.ini"));
     ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~~~~~~~14/12/2026 10:00:00").ok());
     std::vector<std::string> create = {"create table kvo_dsns", "("};
     for (const char* c : {"server char(30) not null,", "dsn char(30) not null,", "user char(30) not null,",
@@ -75,11 +74,7 @@ void RegistryFixture::TearDown() {
     ClearCommandFiles();
     standin_.reset();
     stub_.reset();
-    if (oldRegistry_) {
-        setenv("VELMORA_REGISTRY", oldRegistry_->c_str(), 1);
-    } else {
-        unsetenv("VELMORA_REGISTRY");
-    }
+    registryFile_.reset();
     fs::remove_all(dir_);
 }
 

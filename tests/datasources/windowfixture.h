@@ -15,6 +15,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/scopedenv.h"
 
 // The stored form of a password, drawn from a fixed seed.
 std::string Scrambled(const std::string& clear);
@@ -45,5 +46,5 @@ class RegistryFixture : public ::testing::Test {
     std::unique_ptr<clientstandin::StandinFixture> standin_;
 
   private:
-    std::optional<std::string> oldRegistry_;
+    std::unique_ptr<ScopedEnv> registryFile_;
 };

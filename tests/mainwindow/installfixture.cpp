@@ -19,19 +19,11 @@ InstallFixture::InstallFixture() {
     fs::create_directory(dir_ + "/bin");
     fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ + "/bin/kvosql");
     registry_ = dir_ + ".registry.ini";
-    if (const char* old = getenv("VELMORA_REGISTRY")) {
-        hadRegistry_ = true;
-        savedRegistry_ = old;
-    }
-    setenv("VELMORA_REGISTRY", registry_.c_str(), 1);
+    registryFile_ = std::make_unique<ScopedEnv>("VELMORA_REGISTRY", registry_);
 }
 
 InstallFixture::~InstallFixture() {
-    if (hadRegistry_) {
-        setenv("VELMORA_REGISTRY", savedRegistry_.c_str(), 1);
-    } else {
-        unsetenv("VELMORA_REGISTRY");
-    }
+    registryFile_.reset();
     std::error_code ec;
     fs::remove_all(dir_, ec);
     fs::remove(registry_, ec);

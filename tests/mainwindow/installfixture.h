@@ -4,8 +4,11 @@
 // lives).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/scopedenv.h"
 
 struct RegisteredSource {
     std::string server, name, login, password, envType, autoConnect, confirm, flags, group, version, host,
@@ -36,6 +39,5 @@ class InstallFixture {
 
     std::string dir_;
     std::string registry_;
-    std::string savedRegistry_;
-    bool hadRegistry_ = false;
+    std::unique_ptr<ScopedEnv> registryFile_;
 };

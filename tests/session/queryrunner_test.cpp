@@ -13,6 +13,7 @@
 #include "common/client/clientrunner.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
+#include "tests/support/scopedenv.h"
 
 namespace fs = std::filesystem;
 
@@ -77,9 +78,7 @@ TEST_F(MainClientRunTest, ScriptHasLineFeedsOnlyIsPrivateAndThePasswordGoesToSta
 TEST_F(MainClientRunTest, TheTimeOutSettingStopsAClientThatNeverEnds) {
     WriteClient("exec sleep 30\n");
     const std::string ini = dir_ + "/registry.ini";
-    const char* old = std::getenv("VELMORA_REGISTRY");
-    const std::string saved = old ? old : "";
-    setenv("VELMORA_REGISTRY", ini.c_str(), 1);
+    ScopedEnv registryFile("VELMORA_REGISTRY", ini);
     Registry registry(RootKey::LocalMachine);
     ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
     ASSERT_TRUE(registry.WriteString("ClientTimeout", "1").ok());
@@ -100,8 +99,4 @@ TEST_F(MainClientRunTest, TheTimeOutSettingStopsAClientThatNeverEnds) {
     EXPECT_EQ(DefaultClientTimeout(), std::chrono::seconds(1));
 
     SetDefaultClientTimeout(before);
-    if (old)
-        setenv("VELMORA_REGISTRY", saved.c_str(), 1);
-    else
-        unsetenv("VELMORA_REGISTRY");
 }

@@ -44,6 +44,7 @@
 #include "sqlwindow/sqlrun.h"
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -66,32 +67,6 @@ GuardedApplication& App() {
     static auto* app = new GuardedApplication(argc, argv);
     return *app;
 }
-
-// Sets an environment variable for the test's life and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class WorkbenchTest : public ::testing::Test {
   protected:

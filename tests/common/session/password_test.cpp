@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/registry/registry.h"
+#include "tests/support/scopedenv.h"
 
 TEST(UnscramblePassword, SixDigitGroupsGivePositionsInTheAlphabet) {
     std::string alphabet = kDefaultPwdAlphabet;
@@ -41,17 +42,13 @@ TEST(PasswordAlphabet, TheSettingReplacesTheBuiltInTextWhichIsTheDefault) {
     auto dir = std::filesystem::temp_directory_path() / ("pwdalpha" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string ini = (dir / "registry.ini").string();
-    const char* old = std::getenv("VELMORA_REGISTRY");
-    std::string saved = old ? old : "";
-    setenv("VELMORA_REGISTRY", ini.c_str(), 1);
-    EXPECT_EQ(ReadPasswordAlphabet(), kDefaultPwdAlphabet);
-    Registry r(RootKey::LocalMachine);
-    ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
-    ASSERT_TRUE(r.WriteString("PwdAlphabet", "zyxwvutsrq").ok());
-    EXPECT_EQ(ReadPasswordAlphabet(), "zyxwvutsrq");
-    if (old)
-        setenv("VELMORA_REGISTRY", saved.c_str(), 1);
-    else
-        unsetenv("VELMORA_REGISTRY");
+    {
+        ScopedEnv registry("VELMORA_REGISTRY", ini);
+        EXPECT_EQ(ReadPasswordAlphabet(), kDefaultPwdAlphabet);
+        Registry r(RootKey::LocalMachine);
+        ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+        ASSERT_TRUE(r.WriteString("PwdAlphabet", "zyxwvutsrq").ok());
+        EXPECT_EQ(ReadPasswordAlphabet(), "zyxwvutsrq");
+    }
     std::filesystem::remove_all(dir);
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scopedenv.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -334,15 +336,8 @@ TEST_F(RegistryTest, ShortDateComesFromTheLocaleUnlessSet) {
     ASSERT_TRUE(again.OpenKey("HKEY_CURRENT_USER\\Control Panel\\International", false).ok());
     EXPECT_EQ(again.ReadString("sshortdate"), "dd/MM/yyyy");
 
-    const char* old = std::getenv("LC_ALL");
-    std::string saved = old ? old : "";
-    ::setenv("LC_ALL", "C", 1);
+    ScopedEnv locale("LC_ALL", "C");
     EXPECT_EQ(LocaleShortDateFormat(), "MM/dd/yy");
-    if (old) {
-        ::setenv("LC_ALL", saved.c_str(), 1);
-    } else {
-        ::unsetenv("LC_ALL");
-    }
 }
 
 TEST(ShortDateTest, StrftimeFormatsBecomeWindowsPatterns) {
