@@ -32,6 +32,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -46,19 +47,13 @@ class MainFormTest : public MainFormFixture {
                                [kind](const std::string& key) { return new ModuleWindow(kind, key); });
     }
     void SetUp() override {
-        char tmpl[] = "/tmp/mainformXXXXXX";
-        dir_ = mkdtemp(tmpl);
         MainFormFixture::SetUp();
         QDir::setCurrent(QString::fromStdString(dir_));
         form_->MainInstallDir = dir_;
         form_->Session.LoginDone = true;
     }
-    void TearDown() override {
-        MainFormFixture::TearDown();
-        fs::remove_all(dir_);
-    }
-
-    std::string dir_;
+    TempDir tmp_{"mainform"};
+    const std::string dir_ = tmp_.path();
 };
 
 }  // namespace

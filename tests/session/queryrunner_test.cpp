@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -22,15 +23,12 @@ namespace {
 class MainClientRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mainclientXXXXXX";
-        dir_ = mkdtemp(tmpl);
         login_.clientPath = dir_ + "/isql";
         login_.login = "sa";
         login_.password = "s3cret";
         login_.server = "REP1";
         login_.installDir = dir_;
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // A client that copies its script (with its mode) and standard input, records its arguments and
     // answers the way isql would, or runs `body` instead of answering.
@@ -54,7 +52,8 @@ class MainClientRunTest : public ::testing::Test {
         return text;
     }
 
-    std::string dir_;
+    TempDir tmp_{"mainclient"};
+    const std::string dir_ = tmp_.path();
     MainClientLogin login_;
 };
 

@@ -9,19 +9,16 @@
 #include <sstream>
 
 #include "repository/recordfile.h"
+#include "tests/support/tempdir.h"
 
 using Lines = std::vector<std::string>;
 
 class KvoRunnerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kvorunnerXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         options_.installDir = dir_;
         options_.program = std::string(VELMORA_BIN) + "/kvosql";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     void Write(const std::string& name, const std::string& text) const {
@@ -41,7 +38,8 @@ class KvoRunnerTest : public ::testing::Test {
         return path;
     }
 
-    std::string dir_;
+    TempDir tmp_{"kvorunner"};
+    const std::string dir_ = tmp_.path();
     KvoRunOptions options_;
 };
 
@@ -129,9 +127,8 @@ TEST_F(KvoRunnerTest, MissingRepositoryIsReportedAndTheWaitEnds) {
 }
 
 TEST(KvoReaders, ScanClientOutputFiltersAndFlags) {
-    char pattern[] = "/tmp/kvoscanXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    TempDir tmp("kvoscan");
+    const std::string& dir = tmp.path();
     const std::pair<std::string, bool> cases[] = {
         {"~a~b~   \r\nRows Affected: 1\r\n", false},
         {"Msg 208, Level 16, State 1:\r\n", true},
@@ -157,13 +154,11 @@ TEST(KvoReaders, ScanClientOutputFiltersAndFlags) {
     bool flag = true;
     ScanClientOutput("x9.sql", dir, out, flag);
     EXPECT_EQ(out, (Lines{"a~b", "c"}));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
-    char pattern[] = "/tmp/kvomainXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    TempDir tmp("kvomain");
+    const std::string& dir = tmp.path();
     Lines result;
     int status = 0;
     std::ofstream(dir + "/m9.sql.out", std::ios::binary) << "1\r\n2\r\n  \r\n4\r\nct_connect(): failed\r\n";
@@ -174,7 +169,6 @@ TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
         << "1\r\n2\r\n3\r\n4\r\n5\r\nct_connect(): failed\r\n";
     ReadMainOutput("m9.sql", dir, result, status);
     EXPECT_EQ(status, 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(KvoReaders, RowsAndFields) {

@@ -29,6 +29,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/mainwindow/formfixture.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -76,8 +77,6 @@ class MenuActionsTest : public MainFormFixture {
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
     }
     void SetUp() override {
-        char tmpl[] = "/tmp/menuactionsXXXXXX";
-        dir_ = mkdtemp(tmpl);
         fs::create_directories(dir_ + "/data");
         fs::create_directories(dir_ + "/help");
         fs::copy_file(std::string(VELMORA_SOURCE_DIR) + "/help/kvohelp.hlp", dir_ + "/help/kvohelp.hlp");
@@ -116,7 +115,6 @@ class MenuActionsTest : public MainFormFixture {
             if (w != form_.get() && w->isVisible()) w->close();
         QApplication::processEvents();
         MainFormFixture::TearDown();
-        fs::remove_all(dir_);
     }
 
     // Every action reachable from the menu bar, the pane's popup menu and the toolbar buttons.
@@ -140,7 +138,8 @@ class MenuActionsTest : public MainFormFixture {
         return out;
     }
 
-    std::string dir_;
+    TempDir tmp_{"menuactions"};
+    const std::string dir_ = tmp_.path();
     AcceptingDialogs accepting_;
     HandlerErrorSink previousSink_;
     QTimer* watchdog_ = nullptr;
