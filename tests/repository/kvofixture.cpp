@@ -10,14 +10,6 @@
 #include "platform/process/process.h"
 #include "repository/recordfile.h"
 
-void KvoSqlTest::SetUp() {
-    char pattern[] = "/tmp/kvosqltestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-}
-
-void KvoSqlTest::TearDown() { std::filesystem::remove_all(dir_); }
-
 void KvoSqlTest::NewRepository(const std::string& type, const std::string& name) {
     Status s =
         kvo::CreateRepositoryFile(Path(name), "~" + type + "~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempdir.h"
+
 struct KvoAnswer {
     bool outExists = false;
     bool doneExists = false;
@@ -16,9 +18,6 @@ struct KvoAnswer {
 
 class KvoSqlTest : public ::testing::Test {
   protected:
-    void SetUp() override;
-    void TearDown() override;
-
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
     // A new repository with the header "~<type>~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00".
@@ -39,7 +38,8 @@ class KvoSqlTest : public ::testing::Test {
     void WriteRecord(int r, const std::string& text, const std::string& db = "velmora.sdb") const;
     long FileSize(const std::string& name) const;
 
-    std::string dir_;
+    TempDir tmp_{"kvosqltest"};
+    const std::string dir_ = tmp_.path();
 };
 
 // The column lines of kvo_dsns as the installer sends them.

@@ -11,6 +11,7 @@
 #include "sqlwindow/history.h"
 #include "sqlwindow/settings.h"
 #include "sqlwindow/sqlscript.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -125,9 +126,8 @@ TEST(History, ParseSeparatorAndEditorText) {
 }
 
 TEST(History, TwoWindowsMergeInsteadOfOverwriting) {
-    std::string dir = std::filesystem::temp_directory_path() / "velmora-hist-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir.data()));
-    std::string path = dir + "/sybhist.dat";
+    TempDir dir("velmora-hist-");
+    std::string path = dir / "sybhist.dat";
     Lines windowA, windowB;
     bool added = false;
     ASSERT_TRUE(AppendHistoryEntry(path, {"select 1"}, "--->a", windowA, added));
@@ -143,7 +143,6 @@ TEST(History, TwoWindowsMergeInsteadOfOverwriting) {
     ASSERT_TRUE(ArchiveHistoryFile(path, "12132026"));
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(FileExists(path + "12132026"));
-    std::filesystem::remove_all(dir);
 }
 
 Lines GridRow(StringGrid& g, int row) {

@@ -12,6 +12,7 @@
 #include "common/session/sessionrecord.h"
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/sqlrun.h"
+#include "tests/support/tempdir.h"
 
 class SqlWindowTest : public ::testing::Test {
   protected:
@@ -20,8 +21,6 @@ class SqlWindowTest : public ::testing::Test {
         static char name[] = "sqlwindow_window_test";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) new QApplication(argc, argv);
-        dir_ = std::filesystem::temp_directory_path() / "velmora-sqlwin-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir_.data()));
         data_ = std::make_unique<TFData>();
         params_ = std::make_unique<TFParams>();
         FData = data_.get();
@@ -38,7 +37,6 @@ class SqlWindowTest : public ::testing::Test {
         dialogs_.reset();
         FData = nullptr;
         FParams = nullptr;
-        std::filesystem::remove_all(dir_);
     }
     std::unique_ptr<TFSqlRun> Open(const std::string& key = "SQL1") {
         auto window = std::make_unique<TFSqlRun>(key);
@@ -48,7 +46,8 @@ class SqlWindowTest : public ::testing::Test {
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::string dir_;
+    TempDir tmp_{"velmora-sqlwin-"};
+    const std::string dir_ = tmp_.path();
     std::unique_ptr<TFData> data_;
     std::unique_ptr<TFParams> params_;
     ScriptedDialogs scripted_;

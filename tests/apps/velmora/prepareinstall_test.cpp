@@ -9,12 +9,11 @@
 
 #include "platform/files/files.h"
 #include "platform/process/process.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/tempdir.h"
 
 TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithAnEmptyRepository) {
-    char pattern[] = "/tmp/prepareinstallXXXXXX";
-    const std::string root = mkdtemp(pattern);
+    TempDir tmp("prepareinstall");
+    const std::string& root = tmp.path();
     const std::string home = root + "/velmora";
     const std::string registry = root + "/registry.ini";
 
@@ -52,5 +51,4 @@ TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithAnEmptyRepository) {
     run = RunProcess(launch);
     ASSERT_TRUE(run.status.ok() && run.exitCode == 0) << run.stderrText;
     EXPECT_TRUE(FileExists(home + "/velmora.sdb"));
-    fs::remove_all(root);
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/tempdir.h"
+
 using Lines = std::vector<std::string>;
 
 TEST(RunScriptFilterTest, AseFrameUnderlineAndRowCounts) {
@@ -92,18 +94,13 @@ TEST(WindowAndMainFiltersTest, LiveLoadAndMainReader) {
 
 class OutputFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-out-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     void Write(const std::string& name, const std::string& text) const {
         std::ofstream(Path(name), std::ios::binary) << text;
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
-    std::string dir_;
+    TempDir tmp_{"velmora-out-"};
+    const std::string dir_ = tmp_.path();
 };
 
 TEST_F(OutputFileTest, LoadAcceptsCrLfAndLongLines) {

@@ -6,6 +6,7 @@
 
 #include "common/odbc/odbc.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -16,17 +17,11 @@ class SqliteOdbcTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-odbc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
         connectionString_ = "DRIVER={SQLite3};Database=" + dir_ + "/test.db;";
         ASSERT_TRUE(connection_.Connect(connectionString_, 30).ok());
     }
-    void TearDown() override {
-        connection_.Disconnect();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { connection_.Disconnect(); }
 
     void Exec(const std::string& sql) {
         CollectingSink sink;
@@ -34,7 +29,8 @@ protected:
         ASSERT_TRUE(result.status.ok()) << sql << ": " << result.status.message();
     }
 
-    std::string dir_;
+    TempDir tmp_{"velmora-odbc-"};
+    const std::string dir_ = tmp_.path();
     std::string connectionString_;
     OdbcConnection connection_;
 };
