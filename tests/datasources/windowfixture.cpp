@@ -31,9 +31,6 @@ void RegistryFixture::SetUpTestSuite() {
 }
 
 void RegistryFixture::SetUp() {
-    char pattern[] = "/tmp/dsntestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     fs::create_directories(Path("bin"));
     fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", Path("bin/kvosql"));
     registryFile_ = std::make_unique<ScopedEnv>("VELMORA_REGISTRY", Path("registry.ini"));
@@ -75,7 +72,6 @@ void RegistryFixture::TearDown() {
     standin_.reset();
     stub_.reset();
     registryFile_.reset();
-    fs::remove_all(dir_);
 }
 
 void RegistryFixture::WriteFile(const std::string& name, const std::string& text) const {

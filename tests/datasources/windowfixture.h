@@ -16,6 +16,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
 
 // The stored form of a password, drawn from a fixed seed.
 std::string Scrambled(const std::string& clear);
@@ -38,7 +39,8 @@ class RegistryFixture : public ::testing::Test {
     // The message lines of the posted batches ("mesg9" left out).
     static std::vector<std::string> MessageLines(const std::vector<StringList>& posted);
 
-    std::string dir_;
+    TempDir tmp_{"dsntest"};
+    const std::string dir_ = tmp_.path();
     TFData data_;
     TFParams params_;
     ScriptedDialogs dialogs_;

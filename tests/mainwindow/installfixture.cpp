@@ -13,8 +13,6 @@
 namespace fs = std::filesystem;
 
 InstallFixture::InstallFixture() {
-    char pattern[] = "/tmp/velmorainstallXXXXXX";
-    dir_ = mkdtemp(pattern);
     chmod(dir_.c_str(), 0700);
     fs::create_directory(dir_ + "/bin");
     fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ + "/bin/kvosql");
@@ -25,7 +23,6 @@ InstallFixture::InstallFixture() {
 InstallFixture::~InstallFixture() {
     registryFile_.reset();
     std::error_code ec;
-    fs::remove_all(dir_, ec);
     fs::remove(registry_, ec);
 }
 

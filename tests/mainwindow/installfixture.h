@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
 
 struct RegisteredSource {
     std::string server, name, login, password, envType, autoConnect, confirm, flags, group, version, host,
@@ -37,7 +38,8 @@ class InstallFixture {
   private:
     std::string RunKvoSql(const std::vector<std::string>& script);
 
-    std::string dir_;
+    TempDir tmp_{"velmorainstall"};
+    const std::string dir_ = tmp_.path();
     std::string registry_;
     std::unique_ptr<ScopedEnv> registryFile_;
 };

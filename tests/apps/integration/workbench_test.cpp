@@ -45,6 +45,7 @@
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -73,10 +74,6 @@ class WorkbenchTest : public ::testing::Test {
     void SetUp() override {
         App();
         previousDir_ = QDir::currentPath();
-        char pattern[] = "/tmp/velmoraintegXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        home_ = root_ + "/velmora";
         registry_ = std::make_unique<ScopedEnv>("VELMORA_REGISTRY", root_ + "/registry.ini");
         fs::create_directories(root_ + "/sybase/ini");
         std::ofstream(root_ + "/sybase/ini/sql.ini", std::ios::binary) << kSqlIni;
@@ -119,8 +116,6 @@ class WorkbenchTest : public ::testing::Test {
         sybase_.reset();
         registry_.reset();
         QDir::setCurrent(previousDir_);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     // As apps/velmora/main.cpp does: the real windows, and the stand-ins for kinds not built yet.
@@ -229,7 +224,9 @@ class WorkbenchTest : public ::testing::Test {
     }
     bool PaneHas(const std::string& text) const { return Pane().find(text) != std::string::npos; }
 
-    std::string root_, home_;
+    TempDir tmp_{"velmorainteg"};
+    const std::string root_ = tmp_.path();
+    const std::string home_ = root_ + "/velmora";
     QString previousDir_;
     std::unique_ptr<ScopedEnv> registry_, sybase_, sybaseOcs_;
     std::unique_ptr<odbcstub::StubFixture> stub_;

@@ -8,6 +8,7 @@
 
 #include "platform/registry/registry.h"
 #include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
 
 TEST(UnscramblePassword, SixDigitGroupsGivePositionsInTheAlphabet) {
     std::string alphabet = kDefaultPwdAlphabet;
@@ -39,16 +40,11 @@ TEST(ScramblePassword, RoundTripsAndRefusesMoreThanTenCharacters) {
 }
 
 TEST(PasswordAlphabet, TheSettingReplacesTheBuiltInTextWhichIsTheDefault) {
-    auto dir = std::filesystem::temp_directory_path() / ("pwdalpha" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string ini = (dir / "registry.ini").string();
-    {
-        ScopedEnv registry("VELMORA_REGISTRY", ini);
-        EXPECT_EQ(ReadPasswordAlphabet(), kDefaultPwdAlphabet);
-        Registry r(RootKey::LocalMachine);
-        ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
-        ASSERT_TRUE(r.WriteString("PwdAlphabet", "zyxwvutsrq").ok());
-        EXPECT_EQ(ReadPasswordAlphabet(), "zyxwvutsrq");
-    }
-    std::filesystem::remove_all(dir);
+    TempDir dir("pwdalpha");
+    ScopedEnv registry("VELMORA_REGISTRY", dir / "registry.ini");
+    EXPECT_EQ(ReadPasswordAlphabet(), kDefaultPwdAlphabet);
+    Registry r(RootKey::LocalMachine);
+    ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    ASSERT_TRUE(r.WriteString("PwdAlphabet", "zyxwvutsrq").ok());
+    EXPECT_EQ(ReadPasswordAlphabet(), "zyxwvutsrq");
 }
