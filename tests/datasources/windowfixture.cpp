@@ -13,6 +13,7 @@
 #include "datasources/registration.h"
 #include "platform/ui/dialogs.h"
 #include "repository/recordfile.h"
+#include "tests/support/kvodsns.h"
 
 namespace fs = std::filesystem;
 
@@ -35,14 +36,7 @@ void RegistryFixture::SetUp() {
     fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", Path("bin/kvosql"));
     registryFile_ = std::make_unique<ScopedEnv>("VELMORA_REGISTRY", Path("registry.ini"));
     ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~~~~~~~14/12/2026 10:00:00").ok());
-    std::vector<std::string> create = {"create table kvo_dsns", "("};
-    for (const char* c : {"server char(30) not null,", "dsn char(30) not null,", "user char(30) not null,",
-                          "pass char(60) not null,", "envtype char(5) null,", "autoconn char(1) null,",
-                          "confirmact char(1) null,", "savehist char(2) null,", "srvrgrp char(10) null,",
-                          "version char(10) null,", "hostip char(30) null,", "port char(6) null"})
-        create.push_back(c);
-    create.push_back(")");
-    ASSERT_EQ(Kvo(create), std::vector<std::string>{"Rows Affected: 1"});
+    ASSERT_EQ(Kvo(KvoDsnsCreateLines()), std::vector<std::string>{"Rows Affected: 1"});
 
     stub_ = std::make_unique<odbcstub::StubFixture>(
         std::vector<std::string>{"Adaptive Server Enterprise", "SQL Server", "Oracle in XE"});

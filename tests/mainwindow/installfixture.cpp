@@ -9,6 +9,7 @@
 #include "common/session/password.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
+#include "tests/support/kvodsns.h"
 
 namespace fs = std::filesystem;
 
@@ -54,12 +55,7 @@ void InstallFixture::MakeRepository(const std::vector<RegisteredSource>& sources
     launch.args = {dir_ + "/velmora.sdb"};
     const ProcessResult made = RunProcess(launch);
     ASSERT_TRUE(made.status.ok() && made.exitCode == 0) << made.status.message();
-    const std::string created =
-        RunKvoSql({"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null,",
-                   "user\tchar(30)\tnot null,", "pass\tchar(60)\tnot null,", "envtype\tchar(5)\tnull,",
-                   "autoconn\tchar(1)\tnull,", "confirmact\tchar(1)\tnull,", "savehist\tchar(2)\tnull,",
-                   "srvrgrp\tchar(10)\tnull,", "version\tchar(10)\tnull,", "hostip\tchar(30)\tnull,",
-                   "port\tchar(6)\tnull", ")"});
+    const std::string created = RunKvoSql(KvoDsnsCreateLines());
     ASSERT_NE(created.find("Rows Affected: 1"), std::string::npos) << created;
     for (const RegisteredSource& s : sources) {
         std::string stored;

@@ -16,15 +16,6 @@ void KvoSqlTest::NewRepository(const std::string& type, const std::string& name)
     ASSERT_TRUE(s.ok()) << s.message();
 }
 
-const std::vector<std::string>& KvoDsnsColumns() {
-    static const std::vector<std::string> columns = {
-        "server\t    char(30)\tnot null,", "dsn\t    char(30)\tnot null,", "user\t    char(30)\tnot null,",
-        "pass\t    char(60)\tnot null,",   "envtype\t    char(5)\tnull,",  "autoconn\t    char(1)\tnull,",
-        "confirmact\t    char(1)\tnull,",  "savehist\t    char(2)\tnull,", "srvrgrp\t    char(10)\tnull,",
-        "version\t    char(10)\tnull,",    "hostip\t    char(30)\tnull,",  "port\t    char(6)\tnull"};
-    return columns;
-}
-
 void KvoSqlTest::CreateTable(const std::string& name, const std::vector<std::string>& columns) {
     std::vector<std::string> lines = {"create table " + name, "("};
     lines.insert(lines.end(), columns.begin(), columns.end());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kvodsns.h"
 #include "tests/support/tempdir.h"
 
 struct KvoAnswer {
@@ -41,6 +42,3 @@ class KvoSqlTest : public ::testing::Test {
     TempDir tmp_{"kvosqltest"};
     const std::string dir_ = tmp_.path();
 };
-
-// The column lines of kvo_dsns as the installer sends them.
-const std::vector<std::string>& KvoDsnsColumns();
