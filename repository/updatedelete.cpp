@@ -24,6 +24,9 @@ bool SplitSetClause(const std::string& s, std::vector<Assignment>& out, std::str
         const char c = s[i];
         if (c == '"') quoted = !quoted;
         if (!quoted && s.compare(i, 6, "where ") == 0) break;
+        // A bare "where" closing the statement starts an empty clause; taken as part of the value, it
+        // would leave no clause and rewrite every row.
+        if (!quoted && i > 0 && s[i - 1] == ' ' && s.compare(i, std::string::npos, "where") == 0) break;
         if (!quoted && c == ',') {
             parts.push_back(part);
             part.clear();

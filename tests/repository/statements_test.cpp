@@ -410,6 +410,9 @@ TEST_F(UpdateTest, Messages) {
         {"update kvo_dsns", {"-> syntax error missing table name kvo_dsns", "Rows Affected: 0"}},
         {"update kvo_dsns put a = 1", {"-> syntax error in set clause put a = 1", "Rows Affected: 0"}},
         {"update kvo_dsns set port", {"-> syntax error in set clause port", "Rows Affected: 0"}},
+        // A bare closing "where" is an empty clause, as in select and delete, not part of the value.
+        {"update kvo_dsns set port = \"1\" where",
+         {"syntax error in table list kvo_dsns  where", "Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1, pass = 2",
          {"-> syntax error in set clause port = \"1, pass = 2", "Rows Affected: 0"}},
         {"update nope set a = 1", {"table not found nope", "Rows Affected: 0"}},
