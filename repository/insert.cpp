@@ -65,10 +65,10 @@ void Engine::gen_insert() {
     const std::string pair = std::to_string(tableId_) + "," + std::to_string(recordNumber) + ",";
     const int idxRecord = FindIndexRoom(pair);
     if (idxRecord < 0) return Say("Database must be reoraganised...");
-    ++rowsAffected_;
     file_.Append(row);
     const std::string current = Trim(file_.Text(idxRecord));
     file_.Write(idxRecord, current == "idx" ? pair : current + pair);
+    ++rowsAffected_;  // only once both writes went through: a failed write is not counted
 }
 
 }  // namespace kvo

@@ -191,6 +191,23 @@ TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {
     EXPECT_TRUE(a.doneExists);
 }
 
+TEST_F(KvoSqlTest, FailedWriteIsNotCounted) {
+    NewRepository();
+    CreateTable("t", {"a char(10) null"});
+    std::ofstream(Path("kvo9.sql"), std::ios::binary) << "insert into t values(\"x\")\r\ngo\r\n";
+    // A file size limit below the repository's size makes the row's append fail (disk full alike).
+    ProcessSpec limited;
+    limited.program = "/bin/sh";
+    limited.args = {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$1\"",
+                    std::string(VELMORA_BIN) + "/kvosql", "velmora.sdb,kvo9.sql"};
+    limited.workingDir = dir_;
+    ASSERT_TRUE(RunProcess(limited).status.ok());
+    EXPECT_EQ(ReadFile("kvo9.sql.out"),
+              "-> error in statement: write failed: File too large\r\nRows Affected: 0\r\n");
+    EXPECT_TRUE(std::filesystem::exists(Path("kvo9.sql.done")));
+    EXPECT_EQ(Records()[1], "idx") << "no index pair for a row that was not written";
+}
+
 TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {
     NewRepository("BRISABASE", "brisajob.sdb");
     std::vector<std::string> header = {"create table qj_hists", "(", "id\tint\tnot null,",
