@@ -37,16 +37,6 @@ std::string OdbcBatchText(const std::vector<std::string>& statements) {
     return text;
 }
 
-std::string ConnectionStringValue(const std::string& value) {
-    if (value.find_first_of(";{}=") == std::string::npos && Trim(value) == value) return value;
-    std::string quoted = "{";
-    for (char c : value) {
-        quoted += c;
-        if (c == '}') quoted += '}';
-    }
-    return quoted + "}";
-}
-
 std::string SessionConnectionString(const std::string& connStr, const std::string& typeCode,
                                     const std::string& database) {
     std::string type = UpperCase(typeCode.substr(0, 3));
@@ -54,32 +44,6 @@ std::string SessionConnectionString(const std::string& connStr, const std::strin
         return connStr + ";database=" + ConnectionStringValue(database);
     }
     return connStr;
-}
-
-namespace {
-
-bool PlainIdentifier(const std::string& name) {
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && c != '_' && c != '$' && c != '#' && c != '@') return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string QuoteIdentifier(const std::string& typeCode, const std::string& name) {
-    if (PlainIdentifier(name)) return name;
-    if (UpperCase(typeCode.substr(0, 3)) == "ORA")
-        return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
-    return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
-}
-
-std::string UseDatabaseSql(const std::string& typeCode, const std::string& database) {
-    std::string type = UpperCase(typeCode.substr(0, 3));
-    if ((type != "SYB" && type != "SQL") || database.empty()) return {};
-    return "use " + QuoteIdentifier(type, database);
 }
 
 std::string RowLimitCommand(const std::string& typeCode, const std::string& limit, bool* valid) {

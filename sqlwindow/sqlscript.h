@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/client/clientcommand.h"
+#include "common/sqltext/sqltext.h"
 
 // The statement list of Run: lines that read "GO" (trimmed, any case) are left out; a line longer
 // than three characters that starts with "SP_" (any case, as typed) gets "exec " in front; every
@@ -21,22 +22,10 @@ bool NothingToRun(const std::vector<std::string>& statements);
 // joined by line feeds.
 std::string OdbcBatchText(const std::vector<std::string>& statements);
 
-// A value for an ODBC connection string: as it is when plain, else in braces ("}" doubled), so a
-// database name cannot add keywords of its own.
-std::string ConnectionStringValue(const std::string& value);
-
 // The session's connection string for a run: ASE and SQL Server sessions get ";database=" and the
 // window's database (when there is one); the other kinds connect as they are.
 std::string SessionConnectionString(const std::string& connStr, const std::string& typeCode,
                                     const std::string& database);
-
-// A database or object name for "use" and catalogue SQL: a plain identifier (letters, digits, "_",
-// "$", "#", "@", not starting with a digit) stays as written; any other name is delimited in the
-// dialect's brackets ("]" doubled) for ASE and SQL Server, in double quotes for Oracle.
-std::string QuoteIdentifier(const std::string& typeCode, const std::string& name);
-
-// "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.
-std::string UseDatabaseSql(const std::string& typeCode, const std::string& database);
 
 // The row-count command of the settings' row limit (item 15) for ASE and SQL Server: "set rowcount 0"
 // for "0", "set rowcount N" for digits; a limit that is not digits gives no command and `valid`

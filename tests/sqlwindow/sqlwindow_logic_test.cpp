@@ -39,10 +39,6 @@ TEST(Dialect, ConnectionStringAndIdentifiers) {
         {"SYB125", "", "DSN=x"},
     };
     for (const Case& c : cases) EXPECT_EQ(SessionConnectionString("DSN=x", c.type, c.db), c.want) << c.db;
-    EXPECT_EQ(UseDatabaseSql("SYB125", "pubs2"), "use pubs2");
-    EXPECT_EQ(UseDatabaseSql("SQL", "my db]"), "use [my db]]]");
-    EXPECT_EQ(UseDatabaseSql("ORA", "x"), "");
-    EXPECT_EQ(QuoteIdentifier("ORA", "a\"b"), "\"a\"\"b\"");
 }
 
 TEST(Dialect, RowLimitIsDigitsOnly) {

@@ -1,0 +1,22 @@
+// SQL text per server kind that every window building statements needs: identifiers of the dialect,
+// the "use" line and values of an ODBC connection string. Literals are `QuotedStr`
+// (platform/text/strings.h). Pure functions of plain values; thread-safe.
+#pragma once
+
+#include <string>
+
+#include "platform/text/strings.h"
+
+// A value for an ODBC connection string: as it is when plain, else in braces ("}" doubled), so a
+// database name cannot add keywords of its own.
+std::string ConnectionStringValue(const std::string& value);
+
+// A database or object name for "use", catalogue SQL and generated DDL. A plain identifier (letters,
+// digits, "_", "$", "#", "@", not starting with a digit) stays as written; any other name is
+// delimited in brackets ("]" doubled) for ASE and SQL Server. Oracle folds unquoted names to upper
+// case, so there a name stays plain only when it is also upper case; every other one goes in double
+// quotes ('"' doubled), or a script would recreate "MixedCase" under an upper-case name.
+std::string QuoteIdentifier(const std::string& typeCode, const std::string& name);
+
+// "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.
+std::string UseDatabaseSql(const std::string& typeCode, const std::string& database);
