@@ -1,0 +1,117 @@
+#include "explorer/dbeclient.h"
+
+#include <filesystem>
+#include <regex>
+
+#include "common/client/clientoutput.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace fs = std::filesystem;
+
+std::optional<ClientKind> ClientKindOfGroup(const std::string& dbmsName) {
+    if (dbmsName == "SYBASE") return ClientKind::Sybase;
+    if (dbmsName == "REPSYBASE") return ClientKind::RepServer;
+    if (dbmsName == "SQLSERVER") return ClientKind::SqlServer;
+    if (dbmsName == "ORACLE") return ClientKind::Oracle;
+    return std::nullopt;
+}
+
+std::vector<std::string> DbeClientScript(const DbeClientInput& in) {
+    std::vector<std::string> script = in.buffer;
+    const bool isqlFamily = in.dbmsName == "SYBASE" || in.dbmsName == "REPSYBASE";
+    if ((isqlFamily && in.titleMode >= 0 && in.titleMode <= 2) || in.dbmsName == "SQLSERVER") {
+        if (script.size() > 1 && UpperCase(script.back()) != "GO") script.push_back("go");
+    }
+    if (in.dbmsName == "ORACLE") {
+        std::vector<std::string> framed = {"spool " + in.outputFile,
+                                           "set trimspool on",
+                                           "set term off",
+                                           "set trims on",
+                                           "set feed on",
+                                           "set linesize 5000",
+                                           "set pagesize 50000",
+                                           "set headsep ^",
+                                           "set colsep ^",
+                                           in.titleMode == 0 ? "set head off" : "set head on"};
+        framed.insert(framed.end(), script.begin(), script.end());
+        framed.push_back("exit");
+        return framed;
+    }
+    if ((in.dbmsName == "SYBASE" || in.dbmsName == "SQLSERVER") && !Trim(in.database).empty()) {
+        const std::string typeCode = in.dbmsName == "SYBASE" ? "SYB" : "SQL";
+        script.insert(script.begin(), {UseDatabaseSql(typeCode, in.database), "go"});
+    }
+    return script;
+}
+
+std::string SqlServerClientProgram(const std::string& osqlPath, int serverVersion) {
+    if (serverVersion > 70 || osqlPath.empty()) return osqlPath;
+    return (fs::path(osqlPath).parent_path() / "isql").string();
+}
+
+std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
+    const std::string script = "-i" + in.scriptFile;
+    const std::string output = "-o" + in.outputFile;
+    if (in.titleMode == 3) return std::nullopt;
+    if (in.dbmsName == "SYBASE" || in.dbmsName == "REPSYBASE") {
+        if (in.titleMode == 2)
+            return ClientInvocation{in.isql,
+                                    {"-n", "-s^", "-b", "-w8000", "-U" + in.rssdLogin, "-S" + in.rssdServer,
+                                     script, output},
+                                    in.rssdPassword + "\n"};
+        std::vector<std::string> args = {"-U" + in.login, "-S" + in.server, "-n"};
+        if (in.titleMode == 0) args.push_back("-b");
+        args.insert(args.end(), {"-w8000", "-s^", script, output});
+        return ClientInvocation{in.isql, args, in.password + "\n"};
+    }
+    if (in.dbmsName == "SQLSERVER") {
+        std::vector<std::string> args = {"-U" + in.login, "-S" + in.server, "-n"};
+        if (in.titleMode == 0) args.push_back("-h-1");
+        args.insert(args.end(), {"-w8000", "-s^", script, output});
+        return ClientInvocation{SqlServerClientProgram(in.osql, in.serverVersion), args, in.password + "\n"};
+    }
+    if (in.dbmsName == "ORACLE")
+        return ClientInvocation{
+            in.sqlplus,
+            {"/nolog"},
+            "connect " + in.login + "/" + in.password + "@" + in.server + "\n@" + in.scriptFile + "\n"};
+    return std::nullopt;
+}
+
+bool IsRowCountLine(const std::string& line) {
+    static const std::regex count(R"(^\s*\(?\s*(\d+|no) rows? (\(s\) )?(affected|selected)\s*\)?\.?\s*$)",
+                                  std::regex::icase);
+    static const std::regex countS(R"(^\s*\(?\s*\d+ row\(s\) affected\s*\)?\.?\s*$)", std::regex::icase);
+    return std::regex_match(line, count) || std::regex_match(line, countS);
+}
+
+namespace {
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool EndsWith(const std::string& s, const std::string& p) {
+    return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+bool IsSeparatorLine(const std::string& line, bool isqlFamily) {
+    if (isqlFamily) return (StartsWith(line, "^-") && EndsWith(line, "-^")) || StartsWith(line, "?-");
+    return !line.empty() && line.front() == '-' && line.back() == '-';
+}
+
+}  // namespace
+
+DbeClientOutput FilterDbeClientOutput(const std::vector<std::string>& raw, const std::string& dbmsName,
+                                      bool keepBlankLines, bool watchErrors) {
+    const bool isqlFamily = dbmsName == "SYBASE" || dbmsName == "REPSYBASE";
+    const std::vector<ErrorRule> rules = ClientErrorWords(ClientKindOfGroup(dbmsName).value_or(ClientKind::Sybase));
+    DbeClientOutput out;
+    for (std::string line : raw) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (IsSeparatorLine(line, isqlFamily)) continue;
+        if (Trim(line).empty() && !keepBlankLines) continue;
+        if (IsRowCountLine(line)) continue;
+        out.lines.push_back(line);
+        if (watchErrors && IsErrorLine(line, rules)) out.errorLines.push_back(line);
+    }
+    return out;
+}
