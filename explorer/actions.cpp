@@ -67,8 +67,8 @@ void ExplorerCore::SG1KeyPress(char key) {
     if (row > 0 && view_) view_->FocusGridCell(ctx_.GridCol, row);
 }
 
-void ExplorerCore::SG1MouseDown(bool left, bool ctrl, int col, int row, int selLeft, int selTop, int selRight,
-                                int selBottom) {
+void ExplorerCore::SG1MouseDown(bool left, bool ctrl, int col, int row, int selLeft, int selTop,
+                                int selRight, int selBottom) {
     if (col > 0 && row > 0 && left) {
         if (ctrl) {
             // A Ctrl+click on a listed row takes it out of the selection again.
@@ -157,15 +157,17 @@ void ExplorerCore::LaunchObjectAction(const std::string& requested, int row) {
     } else if (grid_.ColCount() > 4) {
         ctx_.ParentName = GridCellTrim(3, rowOfBlock);
     }
-    if (!OneOf(requested, {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabledisable", "lockunlock"}))
+    if (!OneOf(requested,
+               {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabledisable", "lockunlock"}))
         Memo1.Clear();
     std::string action = requested;
     // Only Enable/Disable reads the trigger's state; Drop and Rename of a trigger stay what they are.
     if (action == "enabledisable")
-        action = UpperCase(GridCellTrim(5, ctx_.ActionRow)) == "ENABLED" ? "disabletrigger" : "enabletrigger";
+        action =
+            UpperCase(GridCellTrim(5, ctx_.ActionRow)) == "ENABLED" ? "disabletrigger" : "enabletrigger";
     for (const std::string& line : RequestBlock(action, ctx_)) Memo1.Add(line);
-    if (!OneOf(action, {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabletrigger", "disabletrigger",
-                        "lockunlock"}))
+    if (!OneOf(action, {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabletrigger",
+                        "disabletrigger", "lockunlock"}))
         HandOff("popup9", Memo1.Lines(), "ShowPopup");
 }
 
@@ -241,8 +243,12 @@ void ExplorerCore::MultiRowAction(const std::string& handler) {
         ctx_.ObjectName = GridCellTrim(1, r);
         ctx_.ObjectOwner = GridCellTrim(2, r);
         std::string word = handler;
-        if (handler == "lockunlock") {
-            const int col = ctx_.TypePrefix == "SYB" ? 5 : (ctx_.TypePrefix == "SQL" || ctx_.TypePrefix == "ORA") ? 4 : 2;
+        if (handler == "lockunlock" && ctx_.TypePrefix == "SQL") {
+            // SQL Server lists the state as a flag: is_disabled from 2005, denylogin before.
+            const int col = StrToIntDef(ctx_.ServerVersion, 0) >= 20050 ? 4 : 7;
+            ctx_.ObjectOwner = GridCellTrim(col, r) == "1" ? "LOCKED" : "UNLOCKED";
+        } else if (handler == "lockunlock") {
+            const int col = ctx_.TypePrefix == "SYB" ? 5 : ctx_.TypePrefix == "ORA" ? 4 : 2;
             ctx_.ObjectOwner = GridCellTrim(col, r);
             if (ctx_.ObjectOwner.find("EXPIRED") != std::string::npos) ctx_.ObjectOwner = "LOCKED";
         } else if (handler == "truncate1") {
@@ -273,12 +279,14 @@ void ExplorerCore::CompileClick() {
     ctx_.ObjectName = GridCellTrim(2, ctx_.GridRow);
     ctx_.ObjectOwner = GridCellTrim(1, ctx_.GridRow);
     if (menus_.Caption("Compile") != "Compile") {
-        HandOff("erd.txt", {ctx_.ObjectName, ctx_.ObjectOwner, ctx_.ObjectKind == "table" ? "U" : "S"}, "ShowERD");
+        HandOff("erd.txt", {ctx_.ObjectName, ctx_.ObjectOwner, ctx_.ObjectKind == "table" ? "U" : "S"},
+                "ShowERD");
         return;
     }
     if (!EnsureBranchServer()) return;
     sqlBuffer_.Clear();
-    for (const std::string& l : CompileSql(ctx_.ObjectKind, ctx_.ObjectName, ctx_.ObjectOwner)) sqlBuffer_.Add(l);
+    for (const std::string& l : CompileSql(ctx_.ObjectKind, ctx_.ObjectName, ctx_.ObjectOwner))
+        sqlBuffer_.Add(l);
     marks_.ColumnTitleMode = 0;
     RunDbeOdbcQuery("", 2);
     marks_.OraOwnerNodes = "T";
@@ -291,7 +299,8 @@ void ExplorerCore::CompileAllClick() {
     // The rows behind the grid: the result list they came from is emptied when a run ends.
     std::vector<std::vector<std::string>> invalid;
     for (int r = 1; r < grid_.RowCount(); ++r) {
-        if (UpperCase(GridCellTrim(3, r)) == "INVALID") invalid.push_back({GridCellTrim(1, r), GridCellTrim(2, r)});
+        if (UpperCase(GridCellTrim(3, r)) == "INVALID")
+            invalid.push_back({GridCellTrim(1, r), GridCellTrim(2, r)});
     }
     for (const std::vector<std::string>& object : invalid) {
         sqlBuffer_.Clear();

@@ -474,6 +474,7 @@ void TFMain::showEvent(QShowEvent* event) {
                            if (!FormShow()) {
                                QuitWithoutAsking = true;
                                closing_ = true;
+                               SetModuleWindowsClosing(true);
                                close();
                                QCoreApplication::exit(0);
                            }
@@ -489,6 +490,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    SetModuleWindowsClosing(true);
     const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->close();
     event->accept();
@@ -506,6 +508,7 @@ void TFMain::CloseApplication() {
     }
     SetTimer(false);
     closing_ = true;
+    SetModuleWindowsClosing(true);
     for (QMdiSubWindow* w : MdiArea->subWindowList()) w->close();
     CleanUpAtExit();
     QTimer::singleShot(0, this, [this] {

@@ -1,7 +1,9 @@
 // The workbench: registers the module windows it is built with and runs the main window.
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
+#include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
+#include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
@@ -10,6 +12,8 @@
 
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+    RegisterModuleKind(kPopupKind, CreatePopup);
+    RegisterModuleKind(kDBECustKind, CreateDBECust);
     RegisterModuleKind(kDataSourceKind, CreateDataSource);
     RegisterModuleKind(kServerEntryKind, CreateServerEntry);
     RegisterModuleKind("SQL", CreateSqlWindow);

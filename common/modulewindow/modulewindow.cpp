@@ -4,6 +4,13 @@
 
 #include "common/session/sessionrecord.h"
 
+namespace {
+bool windowsClosing = false;
+}  // namespace
+
+void SetModuleWindowsClosing(bool closing) { windowsClosing = closing; }
+bool ModuleWindowsClosing() { return windowsClosing; }
+
 ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWidget* parent)
     : QWidget(parent), kind_(kind), key_(key) {
     setObjectName(QString::fromStdString("F" + kind));

@@ -13,6 +13,11 @@
 
 class QCloseEvent;
 
+// Set by the main window when the program closes its windows for good; a window that refuses the
+// user's close (the explorer) lets them go then.
+void SetModuleWindowsClosing(bool closing);
+bool ModuleWindowsClosing();
+
 class ModuleWindow : public QWidget {
     Q_OBJECT
   public:

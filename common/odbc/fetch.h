@@ -37,9 +37,13 @@ class RowReader {
     // One value; on failure `value` is left as it was.
     SQLRETURN ReadValue(SQLUSMALLINT column, OdbcValue& value);
 
+    // Columns (from 0) read as bytes with SQL_C_BINARY; empty: every column as text.
+    void SetBinaryColumns(std::vector<bool> binary) { binary_ = std::move(binary); }
+
   private:
     SQLHSTMT statement_;
     std::vector<char> buffer_;
+    std::vector<bool> binary_;
 };
 
 // One run's statement and where its rows go.

@@ -74,10 +74,11 @@ SQLRETURN RowReader::Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Di
 SQLRETURN RowReader::ReadValue(SQLUSMALLINT column, OdbcValue& value) {
     std::string text;
     bool first = true;
+    const bool binary = column >= 1 && column <= binary_.size() && binary_[column - 1];
     for (;;) {
         SQLLEN indicator = 0;
-        SQLRETURN ret =
-            SQLGetData(statement_, column, SQL_C_CHAR, buffer_.data(), kValueBuffer, &indicator);
+        SQLRETURN ret = SQLGetData(statement_, column, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer_.data(),
+                                   kValueBuffer, &indicator);
         if (ret == SQL_NO_DATA) {
             if (first)
                 value = std::string();
@@ -91,9 +92,11 @@ SQLRETURN RowReader::ReadValue(SQLUSMALLINT column, OdbcValue& value) {
             return SQL_SUCCESS;
         }
         first = false;
-        bool cut = indicator == SQL_NO_TOTAL || indicator >= kValueBuffer;
-        size_t piece = cut ? static_cast<size_t>(kValueBuffer - 1) : static_cast<size_t>(indicator);
-        if (cut) piece = strnlen(buffer_.data(), piece);
+        // Text pieces end in a terminator; bytes fill the whole buffer.
+        const SQLLEN room = binary ? kValueBuffer : kValueBuffer - 1;
+        bool cut = indicator == SQL_NO_TOTAL || indicator > room;
+        size_t piece = cut ? static_cast<size_t>(room) : static_cast<size_t>(indicator);
+        if (cut && !binary) piece = strnlen(buffer_.data(), piece);
         text.append(buffer_.data(), piece);
         if (ret == SQL_SUCCESS || !cut || piece == 0) {
             value = std::move(text);
@@ -428,7 +431,17 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
             } else {
                 sink.BeginResultSet(columns);
                 bool stop = false;
-                ret = options.fetch == OdbcFetch::BoundArrays
+                bool anyBinary = false;
+                if (options.binaryAsBytes) {
+                    std::vector<bool> binary(columns.size());
+                    for (size_t c = 0; c < columns.size(); ++c) {
+                        const int t = columns[c].sqlType;
+                        binary[c] = t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+                        anyBinary = anyBinary || binary[c];
+                    }
+                    context.reader.SetBinaryColumns(anyBinary ? binary : std::vector<bool>{});
+                }
+                ret = options.fetch == OdbcFetch::BoundArrays && !anyBinary
                           ? odbcfetch::FetchBound(context, columns, stop)
                           : odbcfetch::FetchByValue(context, static_cast<SQLUSMALLINT>(columnCount), false,
                                                     stop);

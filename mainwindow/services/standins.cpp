@@ -90,8 +90,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"Dashboard", "FTopMonS", "Server health dashboard", "", false},
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"BrisaJobClient", "FBrisaJobMain", "Scheduled jobs", "", false},
-        {"Popup", "FPopup", "Object actions", "popup9", true},
-        {"DBECust", "FDBECust", "Explorer settings", "dbecust.dat", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
         {"PMCust", "FPMCust", "Process monitor settings", "", false},
         {"ConfDlg", "FConfDlg", "Change a configuration parameter", "confval9", true},

@@ -33,7 +33,9 @@
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "datasources/registration.h"
+#include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
+#include "explorer/popup.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/standins.h"
@@ -121,6 +123,8 @@ class WorkbenchTest : public ::testing::Test {
     // As apps/velmora/main.cpp does: the real windows, and the stand-ins for kinds not built yet.
     static void RegisterProgramKinds() {
         RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+        RegisterModuleKind(kPopupKind, CreatePopup);
+        RegisterModuleKind(kDBECustKind, CreateDBECust);
         RegisterModuleKind(kDataSourceKind, CreateDataSource);
         RegisterModuleKind(kServerEntryKind, CreateServerEntry);
         RegisterModuleKind("SQL", CreateSqlWindow);

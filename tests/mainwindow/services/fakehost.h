@@ -83,9 +83,13 @@ class FakeHost : public WorkbenchHost, public MessageSink {
         session.SelectedWindowKey = key;
         return key;
     }
+    // Kinds whose real windows the test opens instead of stand-ins.
+    std::map<std::string, std::function<ModuleWindow*(const std::string&)>> factories;
+
     QWidget* OpenModuleWindow(const std::string& kind, bool maximised) override {
         const std::string key = OpenMenuItem(kind);
-        ModuleWindow* w = CreateServiceWindow(kind, key);
+        auto own = factories.find(kind);
+        ModuleWindow* w = own != factories.end() ? own->second(key) : CreateServiceWindow(kind, key);
         if (!w) return nullptr;
         openedKinds.push_back(kind);
         QMdiSubWindow* sub = area_->addSubWindow(w);

@@ -21,6 +21,8 @@
 #include <set>
 
 #include "common/modulewindow/commandqueue.h"
+#include "explorer/dbecust.h"
+#include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/launchers.h"
 #include "mainwindow/services/services.h"
@@ -75,6 +77,8 @@ class MenuActionsTest : public MainFormFixture {
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
+        RegisterModuleKind(kPopupKind, CreatePopup);
+        RegisterModuleKind(kDBECustKind, CreateDBECust);
     }
     void SetUp() override {
         fs::create_directories(dir_ + "/data");

@@ -14,6 +14,8 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
+#include "explorer/dbecust.h"
+#include "explorer/popup.h"
 #include "fakehost.h"
 #include "mainwindow/services/services.h"
 #include "platform/files/files.h"
@@ -49,6 +51,8 @@ class ServicesTest : public ::testing::Test {
         ClearCommandFiles();
         scoped_ = std::make_unique<ScopedAppDialogs>(&dialogs_);
         host_ = std::make_unique<FakeHost>(dir_);
+        host_->factories[kPopupKind] = CreatePopup;
+        host_->factories[kDBECustKind] = CreateDBECust;
         services_ = std::make_unique<WorkbenchServices>(*host_);
         services_->RegisterWords(
             [this](const std::string& w, WorkbenchServices::SlotHandler h, bool anywhere) {

@@ -1,0 +1,791 @@
+#include "explorer/popup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "common/client/clientrunner.h"
+#include "common/session/connectionstrings.h"
+#include "common/session/sessionrecord.h"
+#include "common/sqltext/insertgen.h"
+#include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
+#include "explorer/handoff.h"
+#include "explorer/popupclient.h"
+#include "explorer/sessionlookup.h"
+#include "explorer/tableexport.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/stringgridview.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kHandOffLimit = std::chrono::seconds(60);
+
+std::string JoinLines(const std::vector<std::string>& lines, const char* sep = "\n") {
+    std::string s;
+    for (size_t i = 0; i < lines.size(); ++i) s += (i ? sep : "") + lines[i];
+    return s;
+}
+
+}  // namespace
+
+void DropDownCombo::showPopup() {
+    emit DropDown();
+    QComboBox::showPopup();
+}
+
+TFPopup::TFPopup(const std::string& key, QWidget* parent) : ModuleWindow(kPopupKind, key, parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel2 = new QWidget(this);
+    panel2->setObjectName("Panel2");
+    auto* bar = new QHBoxLayout(panel2);
+    SBOK = new QToolButton(panel2);
+    SBOK->setObjectName("SBOK");
+    SBOK->setText("OK");
+    SBCancel = new QToolButton(panel2);
+    SBCancel->setObjectName("SBCancel");
+    SBCancel->setText("Cancel");
+    bar->addWidget(SBOK);
+    bar->addWidget(SBCancel);
+    bar->addStretch(1);
+    layout->addWidget(panel2);
+
+    Panel1 = new QStackedWidget(this);
+    Panel1->setObjectName("Panel1");
+    PInput = new QWidget(Panel1);
+    PInput->setObjectName("PInput");
+    auto* inputLayout = new QVBoxLayout(PInput);
+    LableMain = new QLabel(PInput);
+    LableMain->setObjectName("LableMain");
+    QFont bold = LableMain->font();
+    bold.setBold(true);
+    LableMain->setFont(bold);
+    GroupBox1 = new QGroupBox("Please Select", PInput);
+    GroupBox1->setObjectName("GroupBox1");
+    auto* grid = new QGridLayout(GroupBox1);
+    Label1 = new QLabel(GroupBox1);
+    Label1->setObjectName("Label1");
+    Label2 = new QLabel(GroupBox1);
+    Label2->setObjectName("Label2");
+    Label3 = new QLabel(GroupBox1);
+    Label3->setObjectName("Label3");
+    Edit1 = new QLineEdit(GroupBox1);
+    Edit1->setObjectName("Edit1");
+    Edit2 = new QLineEdit(GroupBox1);
+    Edit2->setObjectName("Edit2");
+    Edit3 = new QLineEdit(GroupBox1);
+    Edit3->setObjectName("Edit3");
+    CBoxInp = new DropDownCombo(GroupBox1);
+    CBoxInp->setObjectName("CBoxInp");
+    CBoxInp->setEditable(true);
+    CheckBox1 = new QCheckBox("Drop Devices", GroupBox1);
+    CheckBox1->setObjectName("CheckBox1");
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Edit1, 0, 1);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(Edit2, 1, 1);
+    grid->addWidget(Label3, 2, 0);
+    grid->addWidget(Edit3, 2, 1);
+    grid->addWidget(CBoxInp, 2, 1);
+    grid->addWidget(CheckBox1, 3, 1);
+    inputLayout->addWidget(LableMain);
+    inputLayout->addWidget(GroupBox1);
+    inputLayout->addStretch(1);
+
+    PRun = new QWidget(Panel1);
+    PRun->setObjectName("PRun");
+    auto* runLayout = new QVBoxLayout(PRun);
+    runLayout->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Vertical, PRun);
+    RE3 = new QPlainTextEdit(split);
+    RE3->setObjectName("RE3");
+    RE3->setFont(QFont("Courier New", 9));
+    RE3->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo4 = new QPlainTextEdit(split);
+    Memo4->setObjectName("Memo4");
+    Memo4->setMaximumHeight(80);
+    runLayout->addWidget(split);
+
+    POpen = new QWidget(Panel1);
+    POpen->setObjectName("POpen");
+    auto* openLayout = new QHBoxLayout(POpen);
+    openLayout->setContentsMargins(0, 0, 0, 0);
+    SG1 = new StringGridView(POpen);
+    SG1->setObjectName("SG1");
+    SG1->Grid().SetDefaultColWidth(48);
+    SG1->Grid().SetDefaultRowHeight(18);
+    SG1->SetRangeSelect(true);
+    SG1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Image2 = new QLabel(POpen);
+    Image2->setObjectName("Image2");
+    Image2->setMaximumWidth(240);
+    Image2->hide();
+    openLayout->addWidget(SG1, 1);
+    openLayout->addWidget(Image2);
+    Panel1->addWidget(PInput);
+    Panel1->addWidget(PRun);
+    Panel1->addWidget(POpen);
+    layout->addWidget(Panel1, 1);
+
+    auto* panel3 = new QWidget(this);
+    panel3->setObjectName("Panel3");
+    auto* status = new QHBoxLayout(panel3);
+    LabelMain = new QLabel(panel3);
+    LabelMain->setObjectName("LabelMain");
+    LabelMain->setStyleSheet("color: red;");
+    status->addWidget(LabelMain, 1);
+    layout->addWidget(panel3);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    GenSel1 = PopupMenu1->addAction("Generate Insert Statement");
+    GenSel1->setObjectName("GenSel1");
+    GenHTML1 = PopupMenu1->addAction("Generate HTML ");
+    GenHTML1->setObjectName("GenHTML1");
+    GenXML1 = PopupMenu1->addAction("Generate XML");
+    GenXML1->setObjectName("GenXML1");
+    connect(GenSel1, &QAction::triggered, this, Guarded(this, &TFPopup::GenSel1Click));
+    connect(GenHTML1, &QAction::triggered, this, Guarded(this, &TFPopup::GenHTML1Click));
+    connect(GenXML1, &QAction::triggered, this, Guarded(this, &TFPopup::GenXML1Click));
+    connect(SG1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(SG1->viewport()->mapToGlobal(at)); });
+
+    Timer1S = new QTimer(this);
+    Timer1S->setInterval(5000);
+    Timer1S->setSingleShot(true);
+    connect(Timer1S, &QTimer::timeout, this, Guarded(this, &TFPopup::Timer1STimer));
+    connect(SBOK, &QToolButton::clicked, this, Guarded(this, &TFPopup::SBOKClick));
+    connect(SBCancel, &QToolButton::clicked, this, Guarded(this, &TFPopup::SBCancelClick));
+    connect(CBoxInp, &DropDownCombo::DropDown, this, Guarded(this, &TFPopup::CBoxInpDropDown));
+    connect(CBoxInp, &QComboBox::currentTextChanged, this, Guarded(this, &TFPopup::CBoxInpChange));
+    SG1->OnSelectCell = [this](int col, int row, bool& canSelect) {
+        canSelect = true;
+        RunGuarded([&] { SG1SelectCell(col, row); });
+    };
+    connect(SG1, &StringGridView::KeyPress, this, Guarded([this](const QString& text) {
+                if (!text.isEmpty()) SG1KeyPress(text.toLatin1().at(0));
+            }));
+    connect(SG1, &StringGridView::DblClick, this, Guarded(this, &TFPopup::SG1DblClick));
+
+    if (FData) {
+        ServerName = FData->ServerSlot;
+        DatabaseName = FData->DatabaseSlot;
+        LoginName = FData->LoginSlot;
+        ServerTypeCode = FData->ServerTypeSlot.substr(0, 3);
+    }
+}
+
+TFPopup::~TFPopup() = default;
+
+void TFPopup::showEvent(QShowEvent* event) {
+    ModuleWindow::showEvent(event);
+    if (!shown_) QTimer::singleShot(0, this, Guarded(this, &TFPopup::FormShow));
+}
+
+std::string TFPopup::InDir(const std::string& name) const {
+    const std::string dir = FData ? FData->InstallDirSlot : std::string();
+    return dir.empty() ? name : (fs::path(dir) / name).string();
+}
+
+void TFPopup::Pump() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (running_ && StopRequested) cancel_ = true;
+}
+
+void TFPopup::SetStatements(const std::vector<std::string>& lines) {
+    RE3->setPlainText(QString::fromStdString(JoinLines(lines)));
+}
+
+std::vector<std::string> TFPopup::Statements() const {
+    std::vector<std::string> lines = SplitTextLines(RE3->toPlainText().toStdString());
+    return lines;
+}
+
+void TFPopup::ShowPanel(const std::string& mode) {
+    PanelMode = mode;
+    if (mode == "F") {
+        Panel1->setCurrentWidget(PRun);
+        SBOK->setText("OK");
+    } else if (mode == "O") {
+        Panel1->setCurrentWidget(POpen);
+    } else {
+        Panel1->setCurrentWidget(PInput);
+        SBOK->setText("Proceed");
+    }
+}
+
+void TFPopup::PreparationFailed() {
+    // What the client said stays in view; nothing can be run from here.
+    Panel1->setCurrentWidget(PRun);
+    SetStatements(ResultRows.Lines());
+    SBOK->setEnabled(false);
+}
+
+void TFPopup::FormShow() {
+    if (shown_) return;
+    shown_ = true;
+    for (QAction* a : {GenSel1, GenHTML1, GenXML1}) a->setEnabled(false);
+    CheckBox1->hide();
+    CheckBox1->setChecked(false);
+    CBoxInp->hide();
+    CBoxInp->setEditText("");
+    RE3->clear();
+    Memo4->clear();
+    PanelMode = "F";
+    UseMaster = true;
+    StringGrid& g = SG1->Grid();
+    g.SetRowCount(2);
+    for (int c = 0; c < g.ColCount(); ++c)
+        for (int r = 0; r < 2; ++r) g.SetCells(c, r, " ");
+
+    std::vector<std::string> lines;
+    const std::string request = InDir("popup9");
+    if (FileExists(request)) {
+        ReadTextLines(request, lines);
+        // Taken: the explorer may send the next request.
+        DeleteFileIfExists(request);
+    }
+    records_ = ReadPopupRecords(lines);
+    statements_.clear();
+    for (const PopupRecord& r : records_) {
+        ActionWord = r.ActionWord;
+        ObjectName = r.ObjectName;
+        ObjectOwner = r.ObjectOwner;
+        ParentName = r.ParentName;
+        ServerTypeCode = r.ServerTypeCode;
+        ServerName = r.ServerName;
+        DatabaseName = r.DatabaseName;
+        ObjectKind = r.ObjectKind;
+        LoginName = r.LoginName;
+        ServerVersion = r.ServerVersion;
+        if (IsPerRecordAction(r.ActionWord)) {
+            ActionStatements s = RecordStatements(r);
+            statements_.insert(statements_.end(), s.lines.begin(), s.lines.end());
+            if (s.useMaster) UseMaster = *s.useMaster;
+        }
+    }
+    if (!records_.empty()) {
+        if (FParams) entry_ = FindRegisteredEntry(FParams->MDataSrc, ServerName);
+        if (!entry_) {
+            refusal_ = "DataSource " + ServerName + " is not registered";
+        } else if (entry_->autoConnect != "Y" && !TrustedFlag(entry_->loginFlags)) {
+            refusal_ =
+                "DataSource " + ServerName + " has no password yet: connect to it in the main window first";
+        }
+    }
+
+    Label3->show();
+    Edit3->show();
+    Panel1->setCurrentWidget(PInput);
+    SBOK->setText("Proceed");
+    LabelMain->setText(QString::fromStdString(ActionWord + ObjectKind));
+    if (!refusal_.empty()) {
+        ResultRows = StringList{refusal_};
+        PreparationFailed();
+        AppDialogs().ShowMessage(refusal_);
+        return;
+    }
+    Prepare();
+}
+
+void TFPopup::Prepare() {
+    const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
+    if (ActionWord == "depends") {
+        if (!PrepareDepends()) return PreparationFailed();
+    } else if (ActionWord == "execute" && ServerTypeCode != "ORA") {
+        if (!PrepareParameters()) return PreparationFailed();
+    } else if (ActionWord == "open") {
+        PrepareOpen();
+    }
+    if (std::optional<InputPanel> panel = InputPanelFor(last)) {
+        PanelMode = "T";
+        LableMain->setText(QString::fromStdString(panel->mainLabel));
+        Label1->setText(QString::fromStdString(panel->label1));
+        Edit1->setText(QString::fromStdString(panel->edit1));
+        Label2->setText(QString::fromStdString(panel->label2));
+        Edit2->setText(QString::fromStdString(panel->edit2));
+        Label3->setText(QString::fromStdString(panel->label3));
+        Label3->setVisible(panel->dropDown);
+        CBoxInp->setVisible(panel->dropDown);
+        Edit3->hide();
+    } else if (ActionWord == "setonline" || ActionWord == "map") {
+        ActionStatements s = LastRecordStatements(last);
+        statements_.insert(statements_.end(), s.lines.begin(), s.lines.end());
+        if (s.useMaster) UseMaster = *s.useMaster;
+    } else if (ActionWord == "dropdb") {
+        ActionStatements query = DropDbDeviceQuery(last);
+        if (!query.refusal.empty()) {
+            ResultRows = StringList{query.refusal};
+            AppDialogs().ShowMessage(query.refusal);
+            return PreparationFailed();
+        }
+        RunClient(query.lines);
+        if (ClientErrorFlag) return PreparationFailed();
+        std::vector<std::string> devices;
+        for (const std::string& row : ResultRows) {
+            SplitPopupRow(row, RowFields);
+            devices.push_back(RowFields.LineOrEmpty(0));
+        }
+        ActionStatements s = LastRecordStatements(last, devices);
+        statements_.insert(statements_.end(), s.lines.begin(), s.lines.end());
+        if (s.useMaster) UseMaster = *s.useMaster;
+    }
+    ShowPanel(PanelMode);
+    if (PanelMode == "F") {
+        std::vector<std::string> view = StatementView(statements_, ServerTypeCode, UseMaster, DatabaseName);
+        if (ServerTypeCode == "ORA" && records_.size() == 1 && !view.empty() && Trim(view.back()) != "/")
+            view.push_back("--/");
+        SetStatements(view);
+    }
+    SG1->Grid().SetFixedRows(1);
+    SG1->Grid().SetFixedCols(1);
+}
+
+bool TFPopup::PrepareDepends() {
+    const PopupRecord r = records_.back();
+    SG1->SetRowSelect(false);
+    SBOK->setEnabled(false);
+    PanelMode = "O";
+    LabelMain->setText(
+        QString::fromStdString(ActionWord + " " + ObjectKind + " " + ObjectOwner + "." + ObjectName));
+    StringGrid& g = SG1->Grid();
+    g.SetRowCount(128);
+    g.SetColCount(4);
+    g.SetRows(0, {"Sr#", "Object", "Type", "Table"});
+    RunClient(DependsQuery(r));
+    if (ClientErrorFlag) return false;
+    int next = 1;
+    for (const std::string& row : ResultRows) {
+        SplitPopupRow(row, RowFields);
+        g.EnsureRows(next + 1, 128);
+        g.SetRows(next, {std::to_string(next), RowFields.LineOrEmpty(0),
+                         DependsTypeWord(RowFields.LineOrEmpty(1)), RowFields.LineOrEmpty(2)});
+        ++next;
+    }
+    g.SetRowCount(std::max(next, 2));
+    for (int c = 0; c < g.ColCount(); ++c) {
+        size_t longest = 0;
+        for (int row = 0; row < g.RowCount(); ++row) longest = std::max(longest, g.CellView(c, row).size());
+        g.SetColWidths(c, static_cast<int>(longest) * 8 + 5);
+    }
+    return true;
+}
+
+bool TFPopup::PrepareParameters() {
+    const PopupRecord r = records_.back();
+    SG1->SetRowSelect(false);
+    SG1->SetRangeSelect(false);
+    SG1->SetEditing(true);
+    SBOK->setEnabled(true);
+    PanelMode = "O";
+    LabelMain->setText(
+        QString::fromStdString(ActionWord + " " + ObjectKind + " " + ObjectOwner + "." + ObjectName));
+    StringGrid& g = SG1->Grid();
+    g.SetRowCount(128);
+    g.SetColCount(5);
+    g.SetRows(0, {"Sr#", "Parameter", "Datatype", "Operator", "Value"});
+    RunClient(ParameterQuery(r));
+    if (ClientErrorFlag) return false;
+    int next = 1;
+    for (const std::string& row : ResultRows) {
+        SplitPopupRow(row, RowFields);
+        g.EnsureRows(next + 1, 128);
+        g.SetCells(0, next, std::to_string(next));
+        g.SetCells(1, next, RowFields.LineOrEmpty(0));
+        ++next;
+    }
+    g.SetRowCount(std::max(next, 2));
+    const int s = SG1->font().pointSize() > 0 ? SG1->font().pointSize() : 9;
+    for (int c = 1; c < g.ColCount(); ++c) {
+        int longest = 0;
+        for (int row = 0; row < g.RowCount(); ++row)
+            longest = std::max(longest, static_cast<int>(g.CellView(c, row).size()));
+        g.SetColWidths(c, longest * s - longest + s);
+    }
+    return true;
+}
+
+void TFPopup::PrepareOpen() {
+    for (QAction* a : {GenSel1, GenHTML1, GenXML1}) a->setEnabled(true);
+    LoadStatus = "Running";
+    SG1->Grid().SetRowCount(1000);
+    SBOK->setEnabled(false);
+    PanelMode = "O";
+    LabelMain->setText(QString::fromStdString(
+        ServerTypeCode == "ORA" ? ActionWord + ObjectKind + " " + ObjectName
+                                : ActionWord + ObjectKind + "-> " + ObjectOwner + "->." + ObjectName));
+    Timer1S->start();
+}
+
+// ---------------------------------------------------------------- client
+
+void TFPopup::RunClient(const std::vector<std::string>& statements) {
+    ResultRows.Clear();
+    ClientErrorFlag = 0;
+    std::optional<ClientKind> kind = ClientKindFromType(ServerTypeCode);
+    if (!kind || !entry_) {
+        ClientErrorFlag = 1;
+        ResultRows.Add(refusal_.empty() ? "No client for the server type " + ServerTypeCode : refusal_);
+        return;
+    }
+    ClientLogin login;
+    login.kind = *kind;
+    if (FData) {
+        login.program = *kind == ClientKind::SqlServer ? FData->OsqlSlot
+                        : *kind == ClientKind::Oracle  ? FData->SqlPlusSlot
+                                                       : FData->IsqlSlot;
+    }
+    login.login = entry_->login;
+    login.password = entry_->password;
+    login.server = entry_->server;
+    login.host = entry_->host;
+    SetLoginFlags(login, entry_->loginFlags);
+    login.version = StrToIntDef(Trim(ServerVersion), 0);
+
+    ClientScriptRequest request;
+    request.login = login;
+    request.statements = statements;
+    request.scriptFile = WorkSqlFile();
+    request.outputFile = WorkOutFile();
+    request.framing = RunScriptFraming(*kind, request.outputFile, false, "");
+    OutputFilter filter;
+    filter.errors = ClientErrorWords(*kind);
+    request.filter = filter;
+    ClientRunOptions options;
+    options.workDir = FData ? FData->InstallDirSlot : std::string();
+    cancel_ = false;
+    options.cancel = &cancel_;
+    options.pump = [this] { Pump(); };
+    running_ = true;
+    const bool okEnabled = SBOK->isEnabled();
+    SBOK->setEnabled(false);
+    ClientRunResult result = RunClientScript(request, options);
+    running_ = false;
+    SBOK->setEnabled(okEnabled);
+    CommandLine = result.commandLine;
+    for (const std::string& l : FilterPopupOutput(result.lines, ServerTypeCode)) ResultRows.Add(l);
+    ClientErrorFlag = result.error || !result.status.ok() ? 1 : 0;
+    if (!result.status.ok()) AppDialogs().ShowMessage(MaskSecrets(result.status.message()));
+    DeleteFileIfExists(InDir(request.scriptFile));
+    DeleteFileIfExists(InDir(request.outputFile));
+}
+
+void TFPopup::HandToSqlWindow(const std::vector<std::string>& lines) {
+    if (!FData) return;
+    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+    // The new SQL window takes the session that is current when it opens.
+    Status s = MakeDataSourceCurrent(*FData, ServerName, pump, kHandOffLimit);
+    if (s.ok()) s = HandOffFile(*FData, InDir("report9.sql"), lines, "ShowRunSql", pump, kHandOffLimit);
+    if (!s.ok()) AppDialogs().ShowMessage(s.message());
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TFPopup::SBOKClick() {
+    if (running_ || !SBOK->isEnabled()) return;
+    const std::string caption = SBOK->text().toStdString();
+    const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
+    if (caption == "Proceed") {
+        ActionStatements s;
+        if (IsInputAction(ActionWord)) {
+            s = InputStatements(last, {Edit1->text().toStdString(), Edit2->text().toStdString(),
+                                       Edit3->text().toStdString(), CBoxInp->currentText().toStdString()});
+            if (!s.refusal.empty()) {
+                AppDialogs().ShowMessage(s.refusal);
+                return;
+            }
+        }
+        Panel1->setCurrentWidget(PRun);
+        RE3->clear();
+        Memo4->clear();
+        if (ActionWord == "execute") {
+            std::vector<std::vector<std::string>> rows;
+            const StringGrid& g = SG1->Grid();
+            for (int r = 1; r < g.RowCount(); ++r)
+                rows.push_back({g.Cells(1, r), g.Cells(2, r), g.Cells(3, r), g.Cells(4, r)});
+            const std::vector<std::string> text = ExecuteText(last, rows);
+            Memo4->setPlainText(QString::fromStdString(JoinLines(text)));
+            HandToSqlWindow(text);
+            close();
+            return;
+        }
+        std::vector<std::string> lines = s.lines;
+        lines.push_back(ServerTypeCode == "ORA" ? "/" : "go");
+        SetStatements(lines);
+        SBOK->setText("OK");
+        return;
+    }
+    if (caption == "OK") {
+        if (entry_ && entry_->confirmAction == "Y" &&
+            AppDialogs().MessageBox("Confirm", "ConfirmExecute", dlg::kYesNo, MsgDlgType::Confirmation) !=
+                DialogButton::Yes)
+            return;
+        const std::string password = entry_ ? entry_->password : std::string();
+        RunClient(FillLoginPassword(Statements(), password));
+        AppDialogs().ShowMessage(MaskSecrets("Result: " + JoinLines(ResultRows.Lines())));
+        close();
+    }
+}
+
+void TFPopup::SBCancelClick() {
+    if (LoadStatus == "Running") {
+        StopRequested = 1;
+        if (loader_) loader_->Cancel();
+        return;
+    }
+    if (running_) {
+        cancel_ = true;
+        return;
+    }
+    StopRequested = 0;
+    close();
+}
+
+// ---------------------------------------------------------------- table load
+
+void TFPopup::Timer1STimer() {
+    Timer1S->stop();
+    LoadTableGrid();
+}
+
+void TFPopup::LoadTableGrid() {
+    Timer1S->stop();
+    const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
+    if (!entry_) {
+        LoadStatus = "DONE";
+        return;
+    }
+    const OpenTarget target = OpenTargetOf(last);
+    ConnectionInput in;
+    in.typeCode = ServerTypeCode;
+    if (FData)
+        in.driver = ServerTypeCode == "SQL"   ? FData->MssDriverSlot
+                    : ServerTypeCode == "ORA" ? FData->OraDriverSlot
+                                              : FData->AseDriverSlot;
+    in.loginFlags = entry_->loginFlags;
+    in.server = entry_->server;
+    in.host = entry_->host;
+    in.port = entry_->port;
+    in.login = entry_->login;
+    in.password = entry_->password;
+    std::string conn = BuildConnectionString(in);
+    if (ServerTypeCode == "SYB" || ServerTypeCode == "SQL")
+        conn += ";database=" + ConnectionStringValue(target.database);
+    const std::string sql = JoinLines(OpenTableSql(last));
+
+    StringGrid& g = SG1->Grid();
+    g.Clear();
+    loader_ = std::make_unique<TableLoader>(g, FData ? FData->InstallDirSlot : std::string());
+    loader_->Start(conn, FData ? FData->LoginTimeout : 0, sql);
+    if (StopRequested) loader_->Cancel();
+    int shown = 0;
+    while (loader_->Step()) {
+        if (StopRequested) loader_->Cancel();
+        if (loader_->Rows() - shown >= 1000) {
+            shown = loader_->Rows();
+            LabelMain->setText(QString::fromStdString(ActionWord + ObjectKind + " " + ObjectName +
+                                                      "     Rows Retrived: " + std::to_string(shown)));
+        }
+        Pump();
+        QThread::msleep(2);
+    }
+    if (!loader_->Error().empty()) AppDialogs().ShowMessage(loader_->Error());
+    loader_->FinishLayout();
+    LabelMain->setText(QString::fromStdString(ActionWord + ObjectKind + " " + ObjectName +
+                                              "     RowCount: " + std::to_string(loader_->Rows())));
+    LoadStatus = "DONE";
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+}
+
+// ---------------------------------------------------------------- input and grid handlers
+
+void TFPopup::CBoxInpDropDown() {
+    CBoxInp->blockSignals(true);
+    const QString text = CBoxInp->currentText();
+    CBoxInp->clear();
+    CBoxInp->setEditText(text);
+    CBoxInp->blockSignals(false);
+    const std::vector<std::string> query = DropDownQuery(ActionWord);
+    if (query.empty()) return;
+    RunClient(query);
+    if (ClientErrorFlag) return;
+    CBoxInp->blockSignals(true);
+    for (const std::string& row : ResultRows) {
+        SplitPopupRow(row, RowFields);
+        CBoxInp->addItem(QString::fromStdString(RowFields.LineOrEmpty(0)));
+    }
+    CBoxInp->setEditText(text);
+    CBoxInp->blockSignals(false);
+}
+
+void TFPopup::CBoxInpChange() {
+    const std::string text = CBoxInp->currentText().toStdString();
+    if (ActionWord == "changedbowner" && !text.empty()) Edit3->setText(QString::fromStdString(text));
+}
+
+void TFPopup::SG1SelectCell(int col, int row) {
+    sortState_.SelectedCol = col;
+    sortState_.SelectedRow = row;
+    const std::string text = Trim(SG1->Grid().Cells(col, row));
+    const LoadedTable* table = Table();
+    if (table && row > 0) {
+        const int loadRow = table->LoadRowOf(SG1->Grid(), row);
+        const std::string key = table->LobKey(loadRow, col - 1);
+        if (text == "TEXT") {
+            std::vector<std::string> kept;
+            for (const auto& [k, v] : table->textValues) {
+                kept.push_back(k);
+                kept.push_back(v);
+            }
+            WriteTextLines(InDir("blurbs.txt"), kept, kSecretFileMode);
+            auto it = table->textValues.find(key);
+            if (it != table->textValues.end()) AppDialogs().ShowMessage(it->second);
+        } else if (text == "IMAGE") {
+            auto it = table->imageFiles.find(key);
+            QPixmap picture;
+            if (it != table->imageFiles.end() && picture.load(QString::fromStdString(InDir(it->second)))) {
+                Image2->setPixmap(picture.scaled(220, 220, Qt::KeepAspectRatio));
+                Image2->show();
+            } else {
+                Image2->clear();
+                Image2->setText("no picture");
+                Image2->show();
+            }
+        }
+    }
+    if (QClipboard* clip = QApplication::clipboard()) clip->setText(QString::fromStdString(text));
+    searchRow_ = row;
+}
+
+void TFPopup::SG1KeyPress(char key) {
+    if (ActionWord == "execute") return;
+    const StringGrid& g = SG1->Grid();
+    const int visible = std::max(1, SG1->height() / std::max(1, g.DefaultRowHeight()));
+    const int col = std::max(1, sortState_.SelectedCol);
+    const char wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    for (int r = searchRow_ + 1; r < g.RowCount(); ++r) {
+        if (r > visible - visible / 2) SG1->SetTopRow(SG1->TopRow() + 1);
+        const std::string cell = Trim(g.Cells(col, r));
+        if (!cell.empty() && std::toupper(static_cast<unsigned char>(cell[0])) == wanted) {
+            searchRow_ = r;
+            SG1->FocusCell(col, r);
+            return;
+        }
+    }
+    searchRow_ += 1;
+    AppDialogs().ShowMessage("End Of Result ");
+}
+
+void TFPopup::SG1DblClick() {
+    StringGrid& g = SG1->Grid();
+    if (sortState_.SelectedCol <= 0 || sortState_.SelectedRow != 0) {
+        g.SetFixedRows(g.FixedRows() == 1 ? 0 : 1);
+        return;
+    }
+    searchRow_ = 0;
+    SortGridByColumn(g, sortState_);
+}
+
+// ---------------------------------------------------------------- exports
+
+std::vector<int> TFPopup::SelectedRows() const {
+    std::vector<int> rows;
+    const GridRect s = SG1->Selection();
+    const int last = SG1->Grid().RowCount() - 1;
+    for (int r = std::max(1, s.Top); r <= std::min(s.Bottom, last); ++r) rows.push_back(r);
+    return rows;
+}
+
+std::vector<std::string> TFPopup::Titles() const {
+    std::vector<std::string> titles;
+    const LoadedTable* table = Table();
+    const int n = table ? table->dataColumns : SG1->Grid().ColCount() - 1;
+    for (int j = 1; j <= n; ++j) titles.push_back(SG1->Grid().Cells(j, 0));
+    return titles;
+}
+
+std::vector<ExportRow> TFPopup::ExportRows(const std::vector<int>& rows) const {
+    std::vector<ExportRow> out;
+    const LoadedTable* table = Table();
+    const StringGrid& g = SG1->Grid();
+    const int n = table ? table->dataColumns : g.ColCount() - 1;
+    for (int r : rows) {
+        ExportRow e;
+        const int loadRow = table ? table->LoadRowOf(g, r) : r;
+        for (int j = 1; j <= n; ++j) {
+            e.cells.push_back(g.Cells(j, r));
+            e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
+        }
+        e.text = [table, loadRow](int column) {
+            if (!table) return std::string();
+            auto it = table->textValues.find(table->LobKey(loadRow, column));
+            return it == table->textValues.end() ? std::string() : it->second;
+        };
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void TFPopup::GenSel1Click() {
+    const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
+    const OpenTarget target = OpenTargetOf(last);
+    RunClient(InsertColumnQuery(ServerTypeCode, target.database, target.owner, target.table));
+    if (ClientErrorFlag) return;
+    std::vector<std::string> names, types;
+    for (const std::string& row : ResultRows) {
+        SplitPopupRow(row, RowFields);
+        names.push_back(RowFields.LineOrEmpty(0));
+        types.push_back(RowFields.LineOrEmpty(1));
+    }
+    const LoadedTable* table = Table();
+    const int n = table ? table->dataColumns : SG1->Grid().ColCount() - 1;
+    InsertExport e = InsertStatements(ServerTypeCode, target.owner, target.table, names, types, n,
+                                      ExportRows(SelectedRows()));
+    if (!e.missing.empty()) {
+        AppDialogs().ShowMessage(e.missing);
+        return;
+    }
+    HandToSqlWindow(e.lines);
+}
+
+void TFPopup::GenXML1Click() {
+    const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
+    const OpenTarget target = OpenTargetOf(last);
+    const std::string file = SafeFileComponent(target.table) + ".xml";
+    const Status s = WriteTextLines(
+        InDir(file), XmlExport(target.table, Titles(), ExportRows(SelectedRows())), kSecretFileMode);
+    AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
+}
+
+void TFPopup::GenHTML1Click() {
+    const std::string::size_type dot = ObjectName.find('.');
+    const std::string name = dot == std::string::npos ? ObjectName : ObjectName.substr(dot + 1);
+    const std::string file = SafeFileComponent(name) + ".html";
+    const Status s =
+        WriteTextLines(InDir(file), HtmlExport(Titles(), ExportRows(SelectedRows())), kSecretFileMode);
+    AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
+}
+
+ModuleWindow* CreatePopup(const std::string& key) { return new TFPopup(key); }

@@ -1,0 +1,141 @@
+// TFPopup, the object action window: it reads the explorer's request popup9 once when it is first
+// shown (and deletes it), and carries the action out on the request's data source: it shows the
+// statements it is about to run (and, for the actions that need a value, asks for it first), runs
+// them through the server's command-line client on OK, or shows a grid of dependencies, of a
+// procedure's parameters (handed to a new SQL window as an execute statement) or of a table's rows
+// (with INSERT, XML and HTML exports).
+//
+// The window takes the login of the request's data source from the registered entries (a prompted
+// password is kept there), so it acts on the server the request names whatever session is current.
+//
+// Threading: user-interface thread; client runs and table loads keep the event loop going.
+#pragma once
+
+#include <QComboBox>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+#include "common/gridsort/gridsort.h"
+#include "common/modulewindow/modulewindow.h"
+#include "common/session/datasourceentry.h"
+#include "explorer/popupactions.h"
+#include "explorer/tableload.h"
+#include "platform/text/stringlist.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class StringGridView;
+
+// A combo box that tells before its list opens (the list is filled then).
+class DropDownCombo : public QComboBox {
+    Q_OBJECT
+  public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+  signals:
+    void DropDown();
+};
+
+class TFPopup : public ModuleWindow {
+    Q_OBJECT
+  public:
+    explicit TFPopup(const std::string& key, QWidget* parent = nullptr);
+    ~TFPopup() override;
+
+    // Controls, by their given names.
+    QToolButton *SBOK = nullptr, *SBCancel = nullptr;
+    QLabel* LabelMain = nullptr;  // status line
+    QLabel* LableMain = nullptr;  // the input panel's heading
+    QStackedWidget* Panel1 = nullptr;
+    QWidget *PInput = nullptr, *PRun = nullptr, *POpen = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr;
+    DropDownCombo* CBoxInp = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPlainTextEdit* RE3 = nullptr;
+    QPlainTextEdit* Memo4 = nullptr;
+    StringGridView* SG1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction *GenSel1 = nullptr, *GenHTML1 = nullptr, *GenXML1 = nullptr;
+    QTimer* Timer1S = nullptr;
+
+    // Request members.
+    std::string ActionWord, ObjectName, ObjectOwner, ParentName, ServerTypeCode, ServerName, DatabaseName,
+        ObjectKind, LoginName, ServerVersion;
+    std::string PanelMode = "F";
+    bool UseMaster = true;
+    std::string LoadStatus;
+    int StopRequested = 0;
+    int ClientErrorFlag = 0;
+    StringList ResultRows;
+    StringList RowFields;
+    std::string CommandLine;
+
+    // Handlers.
+    void FormShow();
+    void SBOKClick();
+    void SBCancelClick();
+    void Timer1STimer();
+    void LoadTableGrid();
+    void CBoxInpDropDown();
+    void CBoxInpChange();
+    void SG1SelectCell(int col, int row);
+    void SG1KeyPress(char key);
+    void SG1DblClick();
+    void GenSel1Click();
+    void GenHTML1Click();
+    void GenXML1Click();
+
+    // Runs `statements` through the request's client: ResultRows and ClientErrorFlag.
+    void RunClient(const std::vector<std::string>& statements);
+    const LoadedTable* Table() const { return loader_ ? &loader_->Table() : nullptr; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void Prepare();
+    bool PrepareDepends();
+    bool PrepareParameters();
+    void PrepareOpen();
+    void ShowPanel(const std::string& mode);
+    void SetStatements(const std::vector<std::string>& lines);
+    std::vector<std::string> Statements() const;
+    void PreparationFailed();
+    std::string InDir(const std::string& name) const;
+    std::vector<int> SelectedRows() const;
+    std::vector<struct ExportRow> ExportRows(const std::vector<int>& rows) const;
+    std::vector<std::string> Titles() const;
+    void HandToSqlWindow(const std::vector<std::string>& lines);
+    void Pump();
+
+    std::vector<PopupRecord> records_;
+    std::optional<DataSourceEntry> entry_;
+    std::string refusal_;
+    std::vector<std::string> statements_;
+    std::unique_ptr<TableLoader> loader_;
+    SortableGridState sortState_;
+    int searchRow_ = 0;
+    int sortCount_ = 0;
+    std::atomic<bool> cancel_{false};
+    bool running_ = false;
+    bool shown_ = false;
+};
+
+// The window kind and the factory the program registers for it.
+inline constexpr const char* kPopupKind = "Popup";
+ModuleWindow* CreatePopup(const std::string& key);

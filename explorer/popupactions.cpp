@@ -1,0 +1,409 @@
+#include "explorer/popupactions.h"
+
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string Q(const std::string& type, const std::string& name) {
+    if (name.empty()) return name;
+    return QuoteIdentifier(type == "ORA" ? "ORA" : "SYB", name);
+}
+
+std::string Qualified(const std::string& type, const std::string& owner, const std::string& name) {
+    return owner.empty() ? Q(type, name) : Q(type, owner) + "." + Q(type, name);
+}
+
+std::string Use(const std::string& type, const std::string& database) {
+    return UseDatabaseSql(type == "SQL" ? "SQL" : "SYB", database);
+}
+
+std::string Terminator(const std::string& type) { return type == "ORA" ? "/" : "go"; }
+
+bool OneOf(const std::string& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (s == w) return true;
+    return false;
+}
+
+std::string Field(const std::vector<std::string>& lines, size_t i) {
+    return i < lines.size() ? lines[i] : "";
+}
+
+}  // namespace
+
+std::vector<PopupRecord> ReadPopupRecords(const std::vector<std::string>& lines) {
+    std::vector<PopupRecord> records;
+    for (size_t i = 0; i < lines.size(); i += kPopupRecordLines) {
+        PopupRecord r;
+        r.ActionWord = Field(lines, i);
+        r.ObjectName = Field(lines, i + 1);
+        r.ObjectOwner = Field(lines, i + 2);
+        r.ParentName = Field(lines, i + 3);
+        r.ServerTypeCode = Field(lines, i + 4);
+        r.ServerName = Field(lines, i + 5);
+        r.DatabaseName = Field(lines, i + 6);
+        r.SessionPassword = Field(lines, i + 7);
+        r.ObjectKind = Field(lines, i + 8);
+        r.LoginName = Field(lines, i + 9);
+        r.ServerVersion = Field(lines, i + 10);
+        records.push_back(r);
+    }
+    return records;
+}
+
+bool IsPerRecordAction(const std::string& a) {
+    return OneOf(a, {"enabletrigger", "disabletrigger", "dropdev", "droplogin", "dropobj", "lockunlock",
+                     "truncate"});
+}
+
+bool IsInputAction(const std::string& a) {
+    return OneOf(a, {"renamedb", "changepassword", "renameobj", "changedbowner", "changedefaulttablespace",
+                     "changetemptablespace"});
+}
+
+std::string ProcedureArgument(const std::string& name) {
+    return !name.empty() && QuoteIdentifier("SYB", name) == name ? name : QuotedStr(name);
+}
+
+ActionStatements RecordStatements(const PopupRecord& r) {
+    ActionStatements s;
+    const std::string& t = r.ServerTypeCode;
+    const std::string& kind = r.ObjectKind;
+    const bool ora = t == "ORA";
+    const std::string& a = r.ActionWord;
+    if (a == "enabletrigger" || a == "disabletrigger") {
+        const std::string word = a == "enabletrigger" ? "enable" : "disable";
+        s.useMaster = false;
+        if (ora) {
+            s.lines = {"alter trigger " + Qualified(t, r.ObjectOwner, r.ObjectName) + " " + word, "/"};
+        } else {
+            // The trigger is named: without it ASE switches every trigger of the table and SQL Server
+            // refuses the statement.
+            s.lines = {"alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " " + word +
+                           " trigger " + Q(t, r.ObjectName),
+                       "go"};
+        }
+    } else if (a == "dropdev") {
+        s.useMaster = true;
+        s.lines = {"exec sp_dropdevice " + ProcedureArgument(r.ObjectName), "go"};
+    } else if (a == "droplogin") {
+        s.useMaster = true;
+        if (ora) {
+            s.lines = {"drop user " + Q(t, r.ObjectName) + " cascade", "/"};
+        } else {
+            s.lines = {"exec sp_droplogin " + ProcedureArgument(r.ObjectName), "go"};
+        }
+    } else if (a == "lockunlock") {
+        s.useMaster = true;
+        const std::string word = UpperCase(r.ObjectOwner) == "LOCKED" ? "unlock" : "lock";
+        if (ora) {
+            s.lines = {"alter user " + Q(t, r.ObjectName) + " account " + word, "/"};
+        } else if (t == "SYB") {
+            s.lines = {"exec sp_locklogin " + ProcedureArgument(r.ObjectName) + ",'" + word + "'", "go"};
+        } else if (t == "SQL") {
+            int version = 0;
+            TryStrToInt(Trim(r.ServerVersion), version);
+            if (version >= 20050) {
+                s.lines = {"ALTER LOGIN " + QuoteIdentifier("SQL", r.ObjectName) +
+                               (word == "lock" ? " DISABLE" : " ENABLE"),
+                           "go"};
+            } else {
+                s.lines = {(word == "lock" ? "exec sp_denylogin " : "exec sp_grantlogin ") +
+                               QuotedStr(r.ObjectName),
+                           "go"};
+            }
+        }
+    } else if (a == "truncate") {
+        s.useMaster = false;
+        s.lines = {"truncate " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName), Terminator(t)};
+    } else if (a == "dropobj") {
+        s.useMaster = false;
+        const bool cons = kind.find("cons") != std::string::npos;
+        std::string line;
+        if (!ora) {
+            if (kind == "alias") {
+                line = "exec sp_dropalias " + ProcedureArgument(r.ObjectName);
+            } else if (kind == "datatype") {
+                line = "exec sp_droptype " + ProcedureArgument(r.ObjectName);
+            } else if (kind == "index") {
+                line = "drop index " + Q(t, r.ParentName) + "." + Q(t, r.ObjectName);
+            } else if (kind == "user") {
+                line = "exec sp_dropuser " + ProcedureArgument(r.ObjectName);
+            } else if (kind == "group") {
+                line = "exec sp_dropgroup " + ProcedureArgument(r.ObjectName);
+            } else if (kind == "segment") {
+                line = "exec sp_dropsegment " + ProcedureArgument(r.ObjectName);
+            } else if (!cons) {
+                line = "drop " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName);
+            } else {
+                line = "alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " drop constraint " +
+                       Q(t, r.ObjectName);
+            }
+        } else {
+            if (kind == "table" || kind == "view") {
+                line = "drop " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName) +
+                       " cascade constraints ";
+            } else if (kind == "user") {
+                line = "drop " + kind + " " + Q(t, r.ObjectOwner) + " cascade ";
+            } else if (!cons) {
+                line = "drop " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName);
+            } else if (kind == "pkcons") {
+                line = "alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " drop constraint " +
+                       Q(t, r.ObjectName) + " cascade ";
+            } else {
+                line = "alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " drop constraint " +
+                       Q(t, r.ObjectName);
+            }
+        }
+        s.lines = {line, Terminator(t)};
+    }
+    return s;
+}
+
+ActionStatements DropDbDeviceQuery(const PopupRecord& r) {
+    ActionStatements s;
+    int version = 0;
+    if (!TryStrToInt(Trim(r.ServerVersion), version)) {
+        s.refusal = "The server version \"" + r.ServerVersion + "\" is not a whole number; database " +
+                    r.ObjectName + " is not dropped";
+        return s;
+    }
+    s.lines = {"select distinct convert(char(40),d.name) from master..sysdevices d, master..sysusages u",
+               "where db_name(u.dbid)=" + QuotedStr(r.ObjectName),
+               version > 125 ? "and u.vdevno = d.vdevno " : "and u.vstart between d.low and d.high",
+               "and d.cntrltype = 0"};
+    return s;
+}
+
+ActionStatements LastRecordStatements(const PopupRecord& r, const std::vector<std::string>& devices) {
+    ActionStatements s;
+    const std::string& t = r.ServerTypeCode;
+    if (r.ActionWord == "setonline") {
+        s.useMaster = true;
+        s.lines = {(UpperCase(r.ObjectOwner) == "ONLINE" ? "OFFLINE database " : "ONLINE database ") +
+                   Q(t, r.ObjectName)};
+    } else if (r.ActionWord == "map") {
+        s.useMaster = false;
+        const bool ase = t == "SYB";
+        s.lines = {"update sysusers",
+                   ase ? "set suid = l.suid " : "set sid = l.sid ",
+                   ase ? "from sysusers u, master..syslogins l" : "from sysusers u, master..sysxlogins l",
+                   "where u.name = l.name ",
+                   "and u.name =" + QuotedStr(r.ObjectName),
+                   "go"};
+    } else if (r.ActionWord == "dropdb") {
+        s.useMaster = true;
+        s.lines = {"drop database " + Q(t, r.ObjectName), "go"};
+        for (const std::string& d : devices) {
+            s.lines.push_back("exec sp_dropdevice " + ProcedureArgument(d));
+            s.lines.push_back("go");
+        }
+    }
+    return s;
+}
+
+std::optional<InputPanel> InputPanelFor(const PopupRecord& r) {
+    const std::string& a = r.ActionWord;
+    if (a == "renamedb") return InputPanel{a, "Database", r.ObjectName, "New Name", "", "", false};
+    if (a == "changepassword") return InputPanel{a, "User", r.ObjectName, "New Password", "", "", false};
+    if (a == "renameobj") return InputPanel{a, "Object", r.ObjectName, "New Name", "", "", false};
+    if (a == "changedbowner")
+        return InputPanel{a, "Database", r.ObjectName, "From", r.ObjectOwner, "To", true};
+    if (a == "changedefaulttablespace")
+        return InputPanel{
+            "Change Default Tablespace", "Schema ", r.ObjectName, "From", r.ObjectOwner, "To", true};
+    if (a == "changetemptablespace")
+        return InputPanel{
+            "Change Temporary Tablespace", "Schema ", r.ObjectName, "From", r.ObjectOwner, "To", true};
+    return std::nullopt;
+}
+
+ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
+    ActionStatements s;
+    const std::string& t = r.ServerTypeCode;
+    const std::string& a = r.ActionWord;
+    if (a == "renamedb") {
+        if (v.edit2.empty()) return {{}, {}, "Enter new database name"};
+        const std::string oldName = ProcedureArgument(v.edit1), newName = ProcedureArgument(v.edit2);
+        s.lines = {"use master",
+                   "go",
+                   "exec sp_dboption " + oldName + ",'single user',true",
+                   "go",
+                   Use(t, v.edit1),
+                   "go",
+                   "checkpoint",
+                   "go",
+                   "use master",
+                   "go",
+                   "exec sp_renamedb " + oldName + "," + newName,
+                   "go",
+                   "use master",
+                   "go",
+                   "exec sp_dboption " + newName + ",'single user',false",
+                   "go",
+                   Use(t, v.edit2),
+                   "go",
+                   "checkpoint",
+                   "go",
+                   "use master"};
+    } else if (a == "changepassword") {
+        if (v.edit2.empty()) return {{}, {}, "Enter new password"};
+        if (t == "ORA") {
+            if (v.edit2.find('"') != std::string::npos)
+                return {{}, {}, "A password cannot hold a double quote"};
+            s.lines = {"alter user " + Q(t, r.ObjectName) + " IDENTIFIED BY \"" + v.edit2 + "\""};
+        } else if (t == "SYB") {
+            s.lines = {"use master", "go",
+                       std::string("exec sp_password ") + kLoginPasswordPlaceholder + "," +
+                           QuotedStr(v.edit2) + "," + QuotedStr(r.ObjectName)};
+        } else {
+            s.lines = {"use master", "go",
+                       "exec sp_password null," + QuotedStr(v.edit2) + "," + QuotedStr(r.ObjectName)};
+        }
+    } else if (a == "renameobj") {
+        if (v.edit2.empty()) return {{}, {}, "Incomplete info"};
+        if (t == "ORA") {
+            s.lines = {"rename " + Qualified(t, r.ObjectOwner, v.edit1) + " to " +
+                       Qualified(t, r.ObjectOwner, v.edit2)};
+        } else {
+            s.lines = {Use(t, r.DatabaseName), "go",
+                       "exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2)};
+        }
+    } else if (a == "changedbowner") {
+        if (v.edit3.empty()) return {{}, {}, "Enter new Owner"};
+        s.lines = {Use(t, v.edit1), "go", "exec sp_changedbowner " + ProcedureArgument(v.edit3)};
+    } else if (a == "changedefaulttablespace" || a == "changetemptablespace") {
+        const char* which =
+            a == "changedefaulttablespace" ? " Default Tablespace " : " temporary Tablespace ";
+        s.lines = {"alter user " + Q("ORA", v.edit1) + which + Q("ORA", v.dropDown)};
+    }
+    return s;
+}
+
+std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines,
+                                           const std::string& password) {
+    std::vector<std::string> out = lines;
+    for (std::string& l : out)
+        l = StringReplace(l, kLoginPasswordPlaceholder, QuotedStr(password), ReplaceAll);
+    return out;
+}
+
+std::vector<std::string> StatementView(const std::vector<std::string>& lines, const std::string& typeCode,
+                                       bool useMaster, const std::string& database) {
+    std::vector<std::string> view = lines;
+    if (typeCode != "ORA")
+        view.insert(view.begin(), {useMaster ? "use master" : Use(typeCode, database), "go"});
+    return view;
+}
+
+std::vector<std::string> DependsQuery(const PopupRecord& r) {
+    const std::string& t = r.ServerTypeCode;
+    const std::string name = QuotedStr(r.ObjectName), owner = QuotedStr(r.ObjectOwner);
+    if (t != "ORA") {
+        if (r.ObjectKind == "table")
+            return {Use(t, r.DatabaseName),
+                    "go",
+                    "select distinct convert(char(30),o.name),o.type,convert(char(30),object_name(depid))",
+                    "from sysdepends s,sysobjects o where s.id = o.id ",
+                    "and object_name(depid) =" + name,
+                    "and user_name(o.uid) = " + owner + " ",
+                    "order by 2"};
+        return {Use(t, r.DatabaseName),
+                "go",
+                "select distinct convert(char(30),o.name),o.type,convert(char(30),object_name(depid))",
+                "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
+                "and o.name =" + name,
+                "and user_name(o.uid) = " + owner + " ",
+                "and o1.id = s.depid",
+                "order by 2"};
+    }
+    if (r.ObjectKind == "table" || r.ObjectKind == "type")
+        return {"select distinct name,type,referenced_name",
+                "from dba_dependencies",
+                "where referenced_name =" + name,
+                "and owner = " + owner + " ",
+                "order by 2",
+                ";"};
+    return {"select distinct name,type,referenced_name",
+            "from dba_dependencies",
+            "where name =" + name,
+            "and owner = " + owner + " ",
+            "order by 2",
+            ";"};
+}
+
+std::string DependsTypeWord(const std::string& type) {
+    const std::string t = Trim(type);
+    if (t == "P") return "Procedure";
+    if (t == "V") return "View";
+    if (t == "TR") return "Trigger";
+    if (t == "U") return "Table";
+    return type;
+}
+
+std::vector<std::string> ParameterQuery(const PopupRecord& r) {
+    std::vector<std::string> q = {
+        Use(r.ServerTypeCode, r.DatabaseName),
+        "go",
+        "select convert(char(30),a.name),convert(char(30),b.name),a.length,a.prec,a.scale",
+        "from syscolumns a,systypes b,sysobjects c",
+        "where 1=1",
+        "and   c.type in ( 'P') ",
+        "and   a.id   = c.id ",
+        "and   a.usertype = b.usertype",
+        "and c.name =" + QuotedStr(r.ObjectName),
+        "and user_name(c.uid) = " + QuotedStr(r.ObjectOwner)};
+    if (r.ServerTypeCode == "SQL") q.push_back("and   a.xtype = b.xtype ");
+    q.push_back("order by a.colid ");
+    return q;
+}
+
+std::vector<std::string> DropDownQuery(const std::string& action) {
+    if (action == "changedbowner")
+        return {"select convert(char(30),name) from master..syslogins order by name"};
+    if (action == "changedefaulttablespace" || action == "changetemptablespace")
+        return {"select tablespace_name from dba_tablespaces order by 1;"};
+    return {};
+}
+
+std::vector<std::string> ExecuteText(const PopupRecord& r,
+                                     const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::string> out = {r.ActionWord + " " +
+                                    Qualified(r.ServerTypeCode, r.ObjectOwner, r.ObjectName)};
+    bool first = true;
+    for (const std::vector<std::string>& row : rows) {
+        const std::string name = Trim(Field(row, 0));
+        if (name.empty()) continue;
+        const std::string type = UpperCase(Field(row, 1));
+        const std::string& value = Field(row, 3);
+        std::string line = name + " = " +
+                           (type.find("CHAR") != std::string::npos || type.find("DATE") != std::string::npos
+                                ? QuotedStr(value)
+                                : value);
+        out.push_back(first ? line : "," + line);
+        first = false;
+    }
+    return out;
+}
+
+OpenTarget OpenTargetOf(const PopupRecord& r) {
+    OpenTarget t;
+    t.database = r.ObjectOwner;
+    const std::string::size_type dot = r.ObjectName.find('.');
+    t.owner = dot == std::string::npos ? "" : r.ObjectName.substr(0, dot);
+    t.table = dot == std::string::npos ? r.ObjectName : r.ObjectName.substr(dot + 1);
+    if (r.ServerTypeCode == "SQL" && t.table.size() >= 2 && t.table.front() == '[' && t.table.back() == ']')
+        t.table = t.table.substr(1, t.table.size() - 2);
+    return t;
+}
+
+std::vector<std::string> OpenTableSql(const PopupRecord& r) {
+    const OpenTarget t = OpenTargetOf(r);
+    const std::string& type = r.ServerTypeCode;
+    if (type == "ORA") return {"select * from " + Qualified(type, t.owner, t.table), ";"};
+    std::string table =
+        type == "SQL" ? "[" + StringReplace(t.table, "]", "]]", ReplaceAll) + "]" : Q(type, t.table);
+    std::string from = Q(type, t.database) + "." + (t.owner.empty() ? "" : Q(type, t.owner)) + "." + table;
+    return {"select * from " + from};
+}

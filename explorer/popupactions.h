@@ -1,0 +1,89 @@
+// The object action window's statements as pure functions: the request file popup9 read into
+// records, the statements of every action word per server kind (ASE "SYB", SQL Server "SQL",
+// Oracle "ORA"), the input panel of the actions that ask for a value, and the catalogue queries of
+// the dependency, parameter, device and drop-down lists. Names built into statements go through
+// QuoteIdentifier; names in predicates are literals with their quotes doubled; a name handed to a
+// system procedure is written as it is when it is a plain identifier, else as a literal. Plain
+// names therefore give the statements exactly as the server kinds have always been sent them.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PopupRecord {
+    std::string ActionWord, ObjectName, ObjectOwner, ParentName, ServerTypeCode, ServerName, DatabaseName,
+        SessionPassword, ObjectKind, LoginName, ServerVersion;
+};
+
+inline constexpr int kPopupRecordLines = 11;
+
+// Records of eleven lines from line 0; lines past the end read as empty.
+std::vector<PopupRecord> ReadPopupRecords(const std::vector<std::string>& lines);
+
+// The words whose every record adds statements.
+bool IsPerRecordAction(const std::string& action);
+// The input actions (Proceed, then OK).
+bool IsInputAction(const std::string& action);
+
+// A system procedure's name argument: as it is when plain, else a literal.
+std::string ProcedureArgument(const std::string& name);
+
+struct ActionStatements {
+    std::vector<std::string> lines;
+    std::optional<bool> useMaster;  // "use master" (true) or "use <database>" (false) in front
+    std::string refusal;            // not empty: nothing is prepared, this message is shown
+};
+
+// Table A: the statements one record of a per-record action adds.
+ActionStatements RecordStatements(const PopupRecord& record);
+
+// The device query of a database drop; a version that is not a whole number is refused.
+ActionStatements DropDbDeviceQuery(const PopupRecord& record);
+// Table B: "setonline", "map" and "dropdb" (with the devices the query found).
+ActionStatements LastRecordStatements(const PopupRecord& record,
+                                      const std::vector<std::string>& devices = {});
+
+// What the input panel shows for an input action.
+struct InputPanel {
+    std::string mainLabel, label1, edit1, label2, edit2, label3;
+    bool dropDown = false;
+};
+std::optional<InputPanel> InputPanelFor(const PopupRecord& record);
+
+struct InputValues {
+    std::string edit1, edit2, edit3, dropDown;
+};
+// The check and the statements of Proceed (without the terminator the window adds); a failed check
+// gives its message in `refusal`.
+ActionStatements InputStatements(const PopupRecord& record, const InputValues& values);
+
+// The ASE password change names the explorer's login password; the view shows this in its place and
+// the run puts the password in.
+inline constexpr const char* kLoginPasswordPlaceholder = "'<login password>'";
+std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines,
+                                           const std::string& password);
+
+// Step 6 of the show: "use master" / "use <database>" and "go" in front for ASE and SQL Server.
+std::vector<std::string> StatementView(const std::vector<std::string>& lines, const std::string& typeCode,
+                                       bool useMaster, const std::string& database);
+
+// The catalogue queries.
+std::vector<std::string> DependsQuery(const PopupRecord& record);
+std::string DependsTypeWord(const std::string& type);
+std::vector<std::string> ParameterQuery(const PopupRecord& record);
+std::vector<std::string> DropDownQuery(const std::string& action);
+
+// The execute statement from the parameter grid's rows (name, datatype, operator, value).
+std::vector<std::string> ExecuteText(const PopupRecord& record,
+                                     const std::vector<std::vector<std::string>>& rows);
+
+// The table of an "open" request: database, owner and table.
+struct OpenTarget {
+    std::string database, owner, table;
+};
+OpenTarget OpenTargetOf(const PopupRecord& record);
+// The SELECT of a table load: "select * from db.owner.table" (Oracle "owner.table" and ";").
+std::vector<std::string> OpenTableSql(const PopupRecord& record);

@@ -1,0 +1,42 @@
+// The object action window's exports of a loaded table: INSERT statements (through the shared
+// builder), an XML document and an HTML page of the selected rows. Markup escapes & < > " ' in
+// every text; element names are made valid XML names; the file name is one safe name component.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One selected row as the generators read it: the cells of the data columns (from grid column 1),
+// which of them were NULL, and the TEXT values kept for the row's columns (by column index).
+struct ExportRow {
+    std::vector<std::string> cells;
+    std::vector<bool> nulls;
+    std::function<std::string(int column)> text;  // the whole TEXT value of a column
+};
+
+std::string EscapeMarkup(const std::string& text);
+// Letters, digits, "_", "-" and "." kept, anything else "_"; a name that does not start with a
+// letter or "_" gets "_" in front; empty gives "_".
+std::string XmlElementName(const std::string& name);
+// The name of an export file: path separators and other unsafe characters become "_", a leading
+// "." too; never empty.
+std::string SafeFileComponent(const std::string& name);
+
+std::vector<std::string> XmlExport(const std::string& table, const std::vector<std::string>& titles,
+                                   const std::vector<ExportRow>& rows);
+std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
+                                    const std::vector<ExportRow>& rows);
+
+// INSERT statements: the column names and types from the column query (in column order), one
+// statement per row. A query that gave fewer columns than the grid holds is refused (`missing`).
+struct InsertExport {
+    std::vector<std::string> lines;
+    std::string missing;
+};
+InsertExport InsertStatements(const std::string& typeCode, const std::string& owner,
+                              const std::string& table, const std::vector<std::string>& columnNames,
+                              const std::vector<std::string>& columnTypes, int gridDataColumns,
+                              const std::vector<ExportRow>& rows);

@@ -1,0 +1,72 @@
+// The table data loader of the object action window: a SELECT run over ODBC on a worker thread,
+// its rows handed over to the user-interface thread, which writes them into the grid (row numbers in
+// column 0, names in row 0) while the window paints and answers Cancel. TEXT values are kept whole
+// and IMAGE values written, as their bytes, to one file per row and column; the grid cell shows the
+// word. Which row was loaded where is kept in a last, hidden column, so a sort never mixes up the
+// values the viewer and the exports look up.
+//
+// Threading: Start and Step on the user-interface thread; the worker runs the statement.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "platform/ui/stringgrid.h"
+
+struct LoadedTable {
+    int dataColumns = 0;                            // grid columns 1..dataColumns hold values
+    std::vector<std::string> types;                 // upper-case type names, by data column (from 0)
+    std::map<std::string, std::string> textValues;  // LobKey -> whole value
+    std::map<std::string, std::string> imageFiles;  // LobKey -> file name in the install directory
+    std::vector<std::vector<bool>> nulls;           // by load row (from 1, index row - 1)
+    int rows = 0;
+
+    // "row3" for the first LOB column of a kind in load row 3, "row3_5" for data column 5 otherwise.
+    std::string LobKey(int loadRow, int dataColumn) const;
+    // The load row of a grid row (the hidden column), 0 when unknown.
+    int LoadRowOf(const StringGrid& grid, int gridRow) const;
+    bool IsNull(int loadRow, int dataColumn) const;
+};
+
+class TableLoader {
+  public:
+    TableLoader(StringGrid& grid, std::string installDir);
+    ~TableLoader();  // cancels and joins a load still going
+
+    void Start(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql);
+    // Writes what has arrived into the grid; false once the load has ended and all is written.
+    bool Step();
+    void Cancel();
+    bool Running() const { return started_ && !done_; }
+
+    // The text shown when the load failed: the connect error after its last "]", or "Error:1> " and
+    // the statement's error; empty when it did not fail.
+    const std::string& Error() const { return error_; }
+    bool Cancelled() const { return cancelledRun_; }
+    int Rows() const { return table_.rows; }
+    const LoadedTable& Table() const { return table_; }
+    // Row count, column count and column widths once the load has ended.
+    void FinishLayout();
+
+  private:
+    struct Shared;
+    void Apply(std::vector<OdbcRow>& rows);
+
+    StringGrid& grid_;
+    std::string installDir_;
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+    LoadedTable table_;
+    std::vector<std::string> names_;
+    bool started_ = false;
+    bool done_ = false;
+    bool columnsSet_ = false;
+    bool cancelledRun_ = false;
+    std::string error_;
+};

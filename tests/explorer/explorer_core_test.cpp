@@ -1,0 +1,572 @@
+// The explorer's core on a tree in memory, with the main window played by the test and the stub
+// ODBC driver as the servers: start-up, server and folder expansion, switches, the lister seams,
+// Refresh, the runners and the object actions.
+#include <sys/stat.h>
+
+#include "explorer/dbesql.h"
+#include "explorer/folders.h"
+#include "platform/files/files.h"
+#include "tests/explorer/corefixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Joined(const Lines& lines) {
+    std::string s;
+    for (size_t i = 0; i < lines.size(); ++i) s += (i ? "\r\n" : "") + lines[i];
+    return s;
+}
+
+bool LogHas(const StringList& log, const std::string& text) {
+    for (const std::string& l : log)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+int ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+const char* kAseUpTime = R"(
+match regex datediff\(dd,crdate
+  columns VARCHAR(60)
+  row Days: 3,Hours: 2,Minutes: 5
+end
+)";
+
+class ExplorerCoreTest : public CoreFixture {
+  protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        stub_ =
+            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
+    }
+    void TearDown() override {
+        CoreFixture::TearDown();
+        stub_.reset();
+    }
+    FakeServer Ase(const std::string& name) {
+        FakeServer s{name, "SYBASE"};
+        s.connStr = stub_->ConnectionString("SERVER=" + name + ";UID=sa;PWD=pw");
+        return s;
+    }
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+};
+
+TEST_F(ExplorerCoreTest, RootsFollowTheRegisteredGroupsInOrder) {
+    Register({"S1", "SYBASE"});
+    Register({"O1", "ORACLE"});
+    Register({"S2", "SYBASE"});
+    Register({"M1", "MYSQL"});
+    Core().BuildRootsFromDataSources();
+    ASSERT_EQ(tree_.RootCount(), 2);
+    EXPECT_EQ(tree_.Text(tree_.Root(0)), "ORACLE");
+    EXPECT_EQ(tree_.Text(tree_.Root(1)), "SYBASE");
+    EXPECT_EQ(tree_.ChildTexts(tree_.Root(1)), (Lines{"Done"}));
+    EXPECT_EQ(tree_.Image(tree_.Root(1)), 1);
+    EXPECT_EQ(Core().Marks().ImageCounter, 2);
+    EXPECT_EQ(Core().ImageKey(0), "Srvrgrpo");
+}
+
+TEST_F(ExplorerCoreTest, ServersListByNameOrByEnvironment) {
+    Register({"PRD1", "SYBASE", "15.7", "dev"});
+    Register({"ALPHA", "SYBASE", "15.7", "PROD"});
+    params_.LBDSN.SetSorted(true);
+    params_.LBEnvType.SetSorted(true);
+    params_.LBDSN = StringList{"ALPHA,PROD,SYBASE", "PRD1,dev,SYBASE"};
+    params_.LBEnvType = StringList{"dev,PRD1,SYBASE", "PROD,ALPHA,SYBASE"};
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE"});
+    TreeNode root = tree_.Root(0);
+    EXPECT_EQ(tree_.ChildTexts(root), (Lines{"ALPHA", "PRD1"}));
+    EXPECT_EQ(Core().ImageKey(tree_.Image(tree_.Child(root, 1))), "srvrgrn");
+    Core().Marks().OrderByEnv = 1;
+    Open({"SYBASE"});
+    EXPECT_EQ(tree_.ChildTexts(root), (Lines{"PRD1", "ALPHA"}));
+}
+
+TEST_F(ExplorerCoreTest, ServerExpansionSwitchesWaitsAndAddsFolders) {
+    stub_->WriteScript(kAseUpTime);
+    Register(Ase("ASE1"));
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE", "ASE1"});
+    EXPECT_EQ(Requests("dbedsn.19"), (Lines{"ASE1"}));
+    TreeNode server = tree_.Find({"SYBASE", "ASE1"});
+    EXPECT_EQ(tree_.ChildTexts(server),
+              (Lines{"Databases", "Devices", "Security", "Configuration", "ServerSummary"}));
+    EXPECT_EQ(Core().UpTimeCaption, "UpTime: Days: 3,Hours: 2,Minutes: 5");
+    EXPECT_EQ(stub_->Statements(), (Lines{Joined(UpTimeSql())}));
+    EXPECT_EQ(Core().Context().ServerVersion, "157");
+    EXPECT_EQ(Core().Label1Colour, 0x008000u);
+    // Expanding it again adds the folders again with new images.
+    const int images = Core().Marks().ImageCounter;
+    Expand({"SYBASE", "ASE1"});
+    EXPECT_EQ(Core().Marks().ImageCounter, images + 5);
+}
+
+TEST_F(ExplorerCoreTest, RegisteredVersionThatIsNotANumberReadsAsZero) {
+    stub_->WriteScript(kAseUpTime);
+    FakeServer s = Ase("ASE1");
+    s.version = "abc";
+    Register(s);
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE"});
+    Core().Context().DsnName = "ASE1";
+    EXPECT_TRUE(Core().opendb());
+    EXPECT_EQ(Core().Context().ServerVersion, "0");
+    EXPECT_TRUE(LogHas(Core().REMsg, "Info: the registered version \"abc\" of ASE1 is not a number"));
+}
+
+TEST_F(ExplorerCoreTest, AFailedOrUnansweredSwitchAddsNoFolders) {
+    stub_->WriteScript(kAseUpTime);
+    Register(Ase("ASE1"));
+    Core().BuildRootsFromDataSources();
+    failSwitch_ = true;
+    Open({"SYBASE", "ASE1"});
+    TreeNode server = tree_.Find({"SYBASE", "ASE1"});
+    EXPECT_EQ(tree_.ChildTexts(server), (Lines{"Done"}));
+    EXPECT_TRUE(stub_->Statements().empty());
+
+    failSwitch_ = false;
+    answerSwitches_ = false;
+    switchTimeout_ = std::chrono::milliseconds(20);
+    core_.reset();
+    tree_.Clear();
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE", "ASE1"});
+    EXPECT_EQ(tree_.ChildTexts(tree_.Find({"SYBASE", "ASE1"})), (Lines{"Done"}));
+    EXPECT_TRUE(LogHas(Core().REMsg, "did not switch to ASE1 in time"));
+    // The stale request does not block the next one.
+    EXPECT_EQ(data_.SwitchStateSlot, "Y");
+}
+
+TEST_F(ExplorerCoreTest, AFolderOfAnotherServerWaitsForItsSwitch) {
+    stub_->WriteScript(kAseUpTime + std::string(R"(
+match any
+  columns DBName VARCHAR(30) | status INT | status2 INT
+  row pubs2 | 0 | 0
+end
+)"));
+    Register(Ase("ASEA"));
+    Register(Ase("ASEB"));
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE", "ASEA"});
+    Expand({"SYBASE", "ASEB"});
+    // The user goes back to A in the main window; B stays open in the tree.
+    MakeCurrent("ASEA");
+    stub_->ClearLog();
+    Expand({"SYBASE", "ASEB", "Databases"});
+    EXPECT_EQ(Requests("dbedsn.19"), (Lines{"ASEA", "ASEB", "ASEB"}));
+    const Lines conns = stub_->ConnectionStrings();
+    ASSERT_EQ(conns.size(), 1u);
+    EXPECT_NE(conns[0].find("SERVER=ASEB"), std::string::npos);
+    EXPECT_EQ(tree_.ChildTexts(tree_.Find({"SYBASE", "ASEB", "Databases"})), (Lines{"pubs2"}));
+    // A database node opens its own two levels of placeholders.
+    TreeNode db = tree_.Find({"SYBASE", "ASEB", "Databases", "pubs2"});
+    EXPECT_EQ(tree_.ChildTexts(tree_.Child(db, 0)), (Lines{"Done"}));
+    EXPECT_EQ(Core().CountLabel(), " Number Of Databases: 1 ");
+    EXPECT_EQ(Core().Grid().Cells(1, 1), "pubs2");
+    EXPECT_EQ(Core().Menus().GridMenu(), "ppdb");
+    EXPECT_EQ(Core().Context().FolderCode, "ShowDatabases");
+}
+
+TEST_F(ExplorerCoreTest, AnOwnerFolderListsThroughTheRegisteredLister) {
+    stub_->WriteScript(kAseUpTime);
+    Register(Ase("ASE1"));
+    std::vector<std::string> owners;
+    RegisterLister("ShowTables",
+                   [&](ExplorerHost& host, TreeNode node, const std::string& owner, const std::string&) {
+                       owners.push_back(owner);
+                       host.Context().ListKind = "Tables";
+                       DbeResultList& list = host.ResultList(0);
+                       list.Clear();
+                       list.sets.push_back({{{"tablename"}, {"owner"}}, true, {}});
+                       if (owner.empty() || owner == "dbo")
+                           list.sets[0].rows.push_back({std::string("emp"), std::string("dbo")});
+                       if (owner.empty() || owner == "app")
+                           list.sets[0].rows.push_back({std::string("log"), std::string("app")});
+                       host.FillResultGrid();
+                       if (owner.empty() && host.Marks().RebuildMark == 0 && node) {
+                           host.ClearNodeChildren(node);
+                           for (const std::string& o : {"app", "dbo"})
+                               host.AddNode(node, o, OwnerImage(host.Context().EnvType), "End");
+                       }
+                   });
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE", "ASE1", "Databases"});
+    // The database node comes from the default list, which the stub answers with nothing: add one.
+    TreeNode dbs = tree_.Find({"SYBASE", "ASE1", "Databases"});
+    Core().AddNode(dbs, "pubs2", "dbgrn", "Done");
+    Expand({"SYBASE", "ASE1", "Databases", "pubs2"});
+    Expand({"SYBASE", "ASE1", "Databases", "pubs2", "Tables"});
+    TreeNode tables = tree_.Find({"SYBASE", "ASE1", "Databases", "pubs2", "Tables"});
+    EXPECT_EQ(tree_.ChildTexts(tables), (Lines{"app", "dbo"}));
+    EXPECT_EQ(Core().Context().FolderCode, "GetTables");
+    EXPECT_EQ(Core().Context().ObjectKind, "table");
+    EXPECT_TRUE(Core().Menus().Enabled("Truncate1"));
+    EXPECT_EQ(Core().Menus().Caption("Compile"), "Entity Relationship (ER)");
+    EXPECT_EQ(Core().Menus().GridMenu(), "ppobj");
+    EXPECT_EQ(Requests("dbedb.19").back(), "pubs2");
+
+    Expand({"SYBASE", "ASE1", "Databases", "pubs2", "Tables", "dbo"});
+    EXPECT_EQ(Core().Context().OwnerFilter, "dbo");
+    EXPECT_EQ(Core().Grid().RowCount(), 2);
+    EXPECT_EQ(Core().Grid().Cells(1, 1), "emp");
+
+    // Refresh lists the owner again and adds no node.
+    Core().SBRefreshClick();
+    EXPECT_EQ(owners, (Lines{"", "dbo", "dbo"}));
+    EXPECT_EQ(tree_.ChildTexts(tables), (Lines{"app", "dbo"}));
+    EXPECT_EQ(Core().Context().FolderCode, "GetTables");
+}
+
+TEST_F(ExplorerCoreTest, AListWithoutListerEmptiesTheGrid) {
+    stub_->WriteScript(kAseUpTime);
+    Register(Ase("ASE1"));
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE", "ASE1", "Databases"});
+    Core().AddNode(tree_.Find({"SYBASE", "ASE1", "Databases"}), "pubs2", "dbgrn", "Done");
+    Expand({"SYBASE", "ASE1", "Databases", "pubs2"});
+    Expand({"SYBASE", "ASE1", "Databases", "pubs2", "Views"});
+    EXPECT_EQ(Core().Grid().RowCount(), 2);
+    EXPECT_EQ(Core().Grid().Cells(0, 0), "Sr#");
+    EXPECT_EQ(Core().Grid().Cells(1, 1), "");
+    EXPECT_EQ(Core().CountLabel(), " Number Of Views: 0 ");
+    EXPECT_TRUE(LogHas(Core().REMsg, "Info: the list ShowViews is not available"));
+    EXPECT_EQ(Core().Context().ListKind, "Views");
+}
+
+TEST_F(ExplorerCoreTest, OracleSchemaFoldersAreRebuiltStorageOnce) {
+    stub_->WriteScript(R"(
+match any
+  columns NAME VARCHAR(30) | A VARCHAR(1) | B VARCHAR(1)
+  row ORCL | 1 | 1
+end
+)");
+    FakeServer o{"ORA1", "ORACLE", "9.2"};
+    o.connStr = stub_->ConnectionString("SERVER=ORA1;UID=sa;PWD=pw");
+    Register(o);
+    Core().BuildRootsFromDataSources();
+    Open({"ORACLE", "ORA1", "Databases", "ORCL", "Schema"});
+    TreeNode schema = tree_.Find({"ORACLE", "ORA1", "Databases", "ORCL", "Schema"});
+    EXPECT_EQ(tree_.ChildCount(schema), 20);
+    const int images = Core().Marks().ImageCounter;
+    Core().TreeView1Expanding(schema);
+    EXPECT_EQ(Core().Marks().ImageCounter, images + 20);
+    Expand({"ORACLE", "ORA1", "Databases", "ORCL", "Storage"});
+    const int after = Core().Marks().ImageCounter;
+    Core().TreeView1Expanding(tree_.Find({"ORACLE", "ORA1", "Databases", "ORCL", "Storage"}));
+    EXPECT_EQ(Core().Marks().ImageCounter, after);
+    // Oracle sends the database request for the database node alone.
+    EXPECT_EQ(Requests("dbedb.19"), (Lines{"ORCL"}));
+}
+
+// ---------------------------------------------------------------- runners
+
+TEST_F(ExplorerCoreTest, OdbcRunKeepsResultsOfTheOtherStatementsWhenOneFails) {
+    stub_->WriteScript(R"(
+match prefix select a
+  columns a INT
+  row 1
+  error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid object name 'nosuch'.
+  columns b VARCHAR(10)
+  row x^y
+end
+)");
+    ExplorerCore& core = Core();
+    data_.ConnStrSlot = stub_->ConnectionString("SERVER=ASE1;UID=sa;PWD=pw");
+    core.Context().DbmsName = "SYBASE";
+    core.SqlBuffer().Add("select a");
+    core.RunDbeOdbcQuery("", 1);
+    EXPECT_EQ(core.Marks().RunState, 1);
+    EXPECT_TRUE(LogHas(core.REMsg, "Error-dbe2 Invalid object name 'nosuch'."));
+    const std::vector<Lines> rows = ListRows(core.ResultList(1));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3], (Lines{"x^y"}));
+    EXPECT_TRUE(core.SqlBuffer().Empty());
+    EXPECT_EQ(core.Marks().ColumnTitleMode, 1);
+}
+
+TEST_F(ExplorerCoreTest, OdbcRunRefusedAndInformational) {
+    stub_->WriteScript(R"(
+connect
+  refuse PWD=wrong
+  error 08001 0 [Stub]Server SYB1 not open
+end
+match any
+  info 01000 5701 [Sybase][ODBC Driver]Changed database context to 'pubs2'.
+  columns n INT
+  row 7
+end
+)");
+    ExplorerCore& core = Core();
+    core.Context().DbmsName = "SYBASE";
+    data_.ConnStrSlot = stub_->ConnectionString("SERVER=ASE1;UID=sa;PWD=wrong");
+    core.SqlBuffer().Add("select n");
+    core.RunDbeOdbcQuery("", 0);
+    EXPECT_EQ(core.Marks().RunState, 1);
+    EXPECT_TRUE(LogHas(core.REMsg, "Error-dbe1 Server SYB1 not open, please check login / password"));
+    EXPECT_TRUE(stub_->Statements().empty());
+
+    core.REMsg.Clear();
+    data_.ConnStrSlot = stub_->ConnectionString("SERVER=ASE1;UID=sa;PWD=pw");
+    core.SqlBuffer().Add("select n");
+    core.Marks().RunInDatabase = 1;
+    core.Context().DatabaseName = "pubs2";
+    core.RunDbeOdbcQuery("", 0);
+    EXPECT_EQ(core.Marks().RunState, 0);
+    EXPECT_TRUE(LogHas(core.REMsg, "Info: Changed database context to 'pubs2'."));
+    EXPECT_EQ(ListRows(core.ResultList(0))[1], (Lines{"         7"}));
+    EXPECT_NE(stub_->ConnectionStrings().back().find(";database=pubs2"), std::string::npos);
+    EXPECT_EQ(core.Marks().RunInDatabase, 0);
+}
+
+// ---------------------------------------------------------------- actions
+
+class ExplorerActionsTest : public ExplorerCoreTest {
+  protected:
+    void SetUp() override {
+        ExplorerCoreTest::SetUp();
+        ExplorerContext& ctx = Core().Context();
+        ctx.TypePrefix = "SYB";
+        ctx.OpenDsn = "ASE1";
+        ctx.DatabaseName = "pubs2";
+        ctx.Login = "sa";
+        ctx.Password = "secret";
+        ctx.ServerVersion = "157";
+        // The previous request is taken as soon as the main window sees its word.
+        onPump_ = [this] {
+            while (!data_.CommandSlot.Empty()) {
+                words_.push_back(data_.CommandSlot.Take());
+                if (takeRequests_) {
+                    std::string text;
+                    if (ReadFileText(Path("popup9"), text).ok()) taken_.push_back(text);
+                    DeleteFileIfExists(Path("popup9"));
+                }
+            }
+        };
+    }
+    void Rows(const std::vector<Lines>& rows) {
+        StringGrid& g = Core().Grid();
+        g.SetColCount(static_cast<int>(rows[0].size()));
+        g.SetRowCount(static_cast<int>(rows.size()));
+        for (size_t r = 0; r < rows.size(); ++r) g.SetRows(static_cast<int>(r), rows[r]);
+    }
+    void Select(std::initializer_list<int> rows) {
+        Core().Cells.ClearCells();
+        for (int r : rows) Core().Cells.AddCell(1, r);
+    }
+    Lines Request() {
+        std::vector<std::string> lines;
+        ReadTextLines(Path("popup9"), lines);
+        return lines;
+    }
+    std::vector<std::string> words_;
+    std::vector<std::string> taken_;
+    bool takeRequests_ = false;
+};
+
+TEST_F(ExplorerActionsTest, DropOfThreeLoginsIsOneRequestOfThreeBlocks) {
+    Rows({{"Sr#", "name", "x"}, {"1", "joe ", "a"}, {"2", "ann", "b"}, {"3", "bob", "c"}});
+    Core().Context().ObjectKind = "user";
+    Select({3, 1, 2});
+    Core().droploginClick();
+    Pump();
+    const Lines req = Request();
+    ASSERT_EQ(req.size(), 33u);
+    EXPECT_EQ(req[0], "droplogin");
+    EXPECT_EQ(req[1], "joe");
+    EXPECT_EQ(req[12], "ann");
+    EXPECT_EQ(req[23], "bob");
+    // No password travels in the request.
+    EXPECT_EQ(req[7], "");
+    EXPECT_EQ(req[9], "sa");
+    EXPECT_EQ(req[10], "157");
+    EXPECT_EQ(words_, (Lines{"ShowPopup"}));
+    EXPECT_EQ(ModeOf(Path("popup9")), 0600);
+}
+
+TEST_F(ExplorerActionsTest, TriggerStateDecidesOnlyEnableDisable) {
+    Rows({{"Sr#", "name", "owner", "table", "x", "state"},
+          {"1", "t1", "dbo", "emp", "", "ENABLED"},
+          {"2", "t2", "dbo", "dept", "", "disabled"}});
+    Core().Context().ObjectKind = "trigger";
+    Core().Menus().SetCaption("Truncate1", "Enable/Disable");
+    Select({1, 2});
+    Core().Truncate1Click();
+    Lines req = Request();
+    ASSERT_EQ(req.size(), 22u);
+    EXPECT_EQ(req[0], "disabletrigger");
+    EXPECT_EQ(req[3], "emp");
+    EXPECT_EQ(req[11], "enabletrigger");
+    EXPECT_EQ(req[14], "dept");
+
+    // Drop of a trigger stays a drop, whatever the last Enable/Disable left in ActionRow.
+    takeRequests_ = true;
+    Pump();
+    Select({1});
+    Core().dropobjClick();
+    req = Request();
+    EXPECT_EQ(req[0], "dropobj");
+    Pump();
+    Core().Context().GridRow = 2;
+    Core().renameobjClick();
+    EXPECT_EQ(Request()[0], "renameobj");
+}
+
+TEST_F(ExplorerActionsTest, MultiRowDropTakesEachRowsTable) {
+    Rows({{"Sr#", "name", "owner", "table", "x"},
+          {"1", "ix1", "dbo", "emp", ""},
+          {"2", "ix2", "dbo", "dept", ""}});
+    Core().Context().ObjectKind = "index";
+    Core().Context().GridRow = 2;
+    Select({1, 2});
+    Core().dropobjClick();
+    const Lines req = Request();
+    EXPECT_EQ(req[3], "emp");
+    EXPECT_EQ(req[14], "dept");
+}
+
+TEST_F(ExplorerActionsTest, LockStateAndOpen) {
+    Core().Context().TypePrefix = "ORA";
+    Rows({{"Sr#", "name", "x", "y", "status"}, {"1", "SCOTT", "", "", "EXPIRED & LOCKED"}});
+    Select({1});
+    Core().LockUnlockClick();
+    EXPECT_EQ(Request()[2], "LOCKED");
+
+    takeRequests_ = true;
+    Pump();
+    Core().Context().TypePrefix = "SQL";
+    Core().Context().DatabaseName = "sales";
+    Rows({{"Sr#", "name", "owner"}, {"1", "orders", "dbo"}});
+    Core().Context().GridRow = 1;
+    Core().TBLOpenClick();
+    Lines req = Request();
+    EXPECT_EQ(req[0], "open");
+    EXPECT_EQ(req[1], "dbo.[orders]");
+    EXPECT_EQ(req[2], "sales");
+}
+
+TEST_F(ExplorerActionsTest, ASecondRequestWaitsUntilTheFirstIsTaken) {
+    Rows({{"Sr#", "name", "owner"}, {"1", "pubs2", "sa"}, {"2", "tempdb", "sa"}});
+    Core().Context().GridRow = 1;
+    Core().dropdbClick();
+    int pumps = 0;
+    // The main window takes the first request after a few ticks.
+    onPump_ = [&] {
+        if (++pumps == 3) {
+            std::string text;
+            ReadFileText(Path("popup9"), text);
+            taken_.push_back(text);
+            DeleteFileIfExists(Path("popup9"));
+        }
+    };
+    Core().Context().GridRow = 2;
+    Core().dropdbClick();
+    ASSERT_EQ(taken_.size(), 1u);
+    EXPECT_EQ(SplitTextLines(taken_[0])[1], "pubs2");
+    EXPECT_EQ(Request()[1], "tempdb");
+    EXPECT_EQ(data_.CommandSlot.Count(), 2);
+}
+
+TEST_F(ExplorerActionsTest, ARequestNeverTakenStopsTheNextOne) {
+    core_.reset();
+    switchTimeout_ = std::chrono::milliseconds(20);
+    ASSERT_TRUE(WriteTextLines(Path("popup9"), {"dropdb", "tempdb"}).ok());
+    Rows({{"Sr#", "name", "owner"}, {"1", "master", "sa"}});
+    Core().Context().GridRow = 1;
+    Core().dropdbClick();
+    EXPECT_EQ(Request()[1], "tempdb");
+    EXPECT_TRUE(LogHas(Core().REMsg, "the previous request popup9 has not been taken"));
+    EXPECT_TRUE(data_.CommandSlot.Empty());
+}
+
+TEST_F(ExplorerActionsTest, CompileRunsAndRelistsCompileAllReadsTheGrid) {
+    stub_->WriteScript("match any\nend\n");
+    FakeServer o{"ORA1", "ORACLE", "9.2"};
+    o.connStr = stub_->ConnectionString("SERVER=ORA1;UID=sa;PWD=pw");
+    Register(o);
+    ExplorerContext& ctx = Core().Context();
+    ctx.DsnName = "ORA1";
+    ctx.TypePrefix = "ORA";
+    ctx.ObjectKind = "package body";
+    std::vector<std::string> relisted;
+    RegisterLister("ShowOraObjects",
+                   [&](ExplorerHost& host, TreeNode, const std::string&, const std::string& word) {
+                       relisted.push_back(word + "/" + host.Marks().OraOwnerNodes);
+                   });
+    Rows({{"Sr#", "OBJECT_NAME", "OWNER", "STATUS"},
+          {"1", "PKG", "APP", "INVALID"},
+          {"2", "OK1", "APP", "VALID"},
+          {"3", "Pkg2", "APP", "invalid"}});
+    Core().Menus().SetCaption("Compile", "Compile");
+    ctx.GridRow = 1;
+    Core().CompileClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"ALTER PACKAGE APP.PKG COMPILE BODY\r\n;"}));
+    EXPECT_EQ(relisted, (Lines{"package body/T"}));
+
+    stub_->ClearLog();
+    // The busy indicator's stop has emptied result list 0; the grid still holds the rows.
+    Core().DbeEnableDisable("D");
+    Core().CompileAllClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"ALTER PACKAGE APP.PKG COMPILE BODY\r\n;",
+                                          "ALTER PACKAGE APP.\"Pkg2\" COMPILE BODY\r\n;"}));
+}
+
+TEST_F(ExplorerActionsTest, EntityRelationshipRequest) {
+    Rows({{"Sr#", "name", "owner"}, {"1", "emp", "dbo"}});
+    Core().Context().ObjectKind = "table";
+    Core().Context().GridRow = 1;
+    Core().Menus().SetCaption("Compile", "Entity Relationship (ER)");
+    Core().CompileClick();
+    Lines erd;
+    ReadTextLines(Path("erd.txt"), erd);
+    EXPECT_EQ(erd, (Lines{"dbo", "emp", "U"}));
+    Pump();
+    EXPECT_EQ(words_, (Lines{"ShowERD"}));
+}
+
+TEST_F(ExplorerActionsTest, GridSelectionHandlersKeepTheCellList) {
+    ExplorerCore& core = Core();
+    Rows({{"Sr#", "a", "b"}, {"1", "x", "y"}, {"2", "x", "y"}, {"3", "x", "y"}});
+    core.SG1MouseDown(true, false, 1, 1, 1, 1, 2, 1);
+    core.SG1MouseUp(true, false, 1, 1, 2, 1);
+    core.SG1MouseDown(true, true, 1, 3, 1, 3, 2, 3);
+    core.SG1MouseUp(true, true, 1, 3, 2, 3);
+    EXPECT_EQ(CollectSelectedRows(core.Cells).Lines(), (Lines{"1", "3"}));
+    // Ctrl+click on a listed row takes it out again.
+    core.SG1MouseDown(true, true, 2, 1, 1, 1, 2, 1);
+    EXPECT_EQ(CollectSelectedRows(core.Cells).Lines(), (Lines{"3"}));
+    // A plain click starts over with the grid's selection.
+    core.SG1MouseDown(true, false, 1, 2, 1, 2, 2, 2);
+    core.SG1MouseUp(true, false, 1, 2, 2, 2);
+    EXPECT_EQ(CollectSelectedRows(core.Cells).Lines(), (Lines{"2"}));
+    core.SG1MouseDown(false, false, 1, 0, 1, 2, 2, 2);
+    EXPECT_EQ(core.Grid().FixedRows(), 0);
+    core.SG1MouseMove(2);
+    EXPECT_EQ(core.Grid().FixedRows(), 1);
+}
+
+TEST_F(ExplorerActionsTest, HelpAndActivation) {
+    Core().SBHelpClick();
+    Lines help;
+    ReadTextLines(Path("help9.txt"), help);
+    EXPECT_EQ(help, (Lines{"DBMS", "DBExplore"}));
+    EXPECT_EQ(data_.CommandSlot.Take(), "ShowHelp");
+
+    // Activation takes the notice, and only the notice.
+    Register({"S1", "SYBASE"});
+    params_.MModule = StringList{"ORACLE", "SYBASE", "SQLSERVER", "REPSYBASE"};
+    params_.MMisc = StringList{"redsn91.txt"};
+    Core().FormActivate();
+    EXPECT_EQ(tree_.RootCount(), 1);
+    EXPECT_EQ(Core().Marks().RebuildRequest, 9);
+    params_.MMisc = StringList{"FMain", "ASE2", "SYBASE", "DEV", "sa"};
+    Core().FormActivate();
+    EXPECT_EQ(params_.MMisc.Count(), 5);
+}
+
+}  // namespace

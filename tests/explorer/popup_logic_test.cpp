@@ -1,0 +1,243 @@
+// The object action window's statements, queries and exports, as exact text per server kind.
+#include <gtest/gtest.h>
+
+#include "explorer/popupactions.h"
+#include "explorer/popupclient.h"
+#include "explorer/tableexport.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+PopupRecord Rec(const std::string& action, const std::string& type, const std::string& name,
+                const std::string& owner = "dbo", const std::string& kind = "",
+                const std::string& parent = "xxx") {
+    PopupRecord r;
+    r.ActionWord = action;
+    r.ServerTypeCode = type;
+    r.ObjectName = name;
+    r.ObjectOwner = owner;
+    r.ObjectKind = kind;
+    r.ParentName = parent;
+    r.DatabaseName = "pubs2";
+    r.ServerName = "ASE1";
+    r.ServerVersion = "157";
+    return r;
+}
+
+TEST(PopupRequest, RecordsOfElevenLinesMissingLinesEmpty) {
+    Lines file = {"dropobj", "a",     "dbo", "",    "SYB",     "ASE1", "pubs2",
+                  "",        "table", "sa",  "157", "dropobj", "b"};
+    const std::vector<PopupRecord> r = ReadPopupRecords(file);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].ServerVersion, "157");
+    EXPECT_EQ(r[1].ObjectName, "b");
+    EXPECT_EQ(r[1].ServerVersion, "");
+    EXPECT_TRUE(ReadPopupRecords({}).empty());
+}
+
+TEST(PopupStatements, EveryPerRecordActionByKind) {
+    struct Case {
+        PopupRecord record;
+        Lines lines;
+        bool useMaster;
+    };
+    PopupRecord sql2000 = Rec("lockunlock", "SQL", "joe", "LOCKED");
+    sql2000.ServerVersion = "20000";
+    PopupRecord sql2005 = Rec("lockunlock", "SQL", "joe", "UNLOCKED");
+    sql2005.ServerVersion = "20050";
+    const Case cases[] = {
+        {Rec("enabletrigger", "SYB", "trg1", "dbo", "trigger", "emp"),
+         {"alter table dbo.emp enable trigger trg1", "go"},
+         false},
+        {Rec("disabletrigger", "SQL", "trg 2", "dbo", "trigger", "emp"),
+         {"alter table dbo.emp disable trigger [trg 2]", "go"},
+         false},
+        {Rec("dropdev", "SYB", "dev1"), {"exec sp_dropdevice dev1", "go"}, true},
+        {Rec("droplogin", "SYB", "joe"), {"exec sp_droplogin joe", "go"}, true},
+        {Rec("droplogin", "SYB", "o'neil"), {"exec sp_droplogin 'o''neil'", "go"}, true},
+        {Rec("droplogin", "ORA", "SCOTT"), {"drop user SCOTT cascade", "/"}, true},
+        {Rec("lockunlock", "ORA", "SCOTT", "locked"), {"alter user SCOTT account unlock", "/"}, true},
+        {Rec("lockunlock", "SYB", "joe", "LoCkEd"), {"exec sp_locklogin joe,'unlock'", "go"}, true},
+        {sql2000, {"exec sp_grantlogin 'joe'", "go"}, true},
+        {sql2005, {"ALTER LOGIN joe DISABLE", "go"}, true},
+        {Rec("truncate", "SYB", "emp", "dbo", "table"), {"truncate table dbo.emp", "go"}, false},
+        {Rec("truncate", "ORA", "EMP", "APP", "table"), {"truncate table APP.EMP", "/"}, false},
+        {Rec("dropobj", "SYB", "fk1", "dbo", "fkcons", "emp"),
+         {"alter table dbo.emp drop constraint fk1", "go"},
+         false},
+        {Rec("dropobj", "SYB", "p1", "dbo", "procedure"), {"drop procedure dbo.p1", "go"}, false},
+        {Rec("dropobj", "SYB", "ix1", "dbo", "index", "emp"), {"drop index emp.ix1", "go"}, false},
+        {Rec("dropobj", "SQL", "u1", "dbo", "user"), {"exec sp_dropuser u1", "go"}, false},
+        {Rec("dropobj", "SYB", "my table", "dbo", "table"), {"drop table dbo.[my table]", "go"}, false},
+        {Rec("dropobj", "ORA", "PK1", "APP", "pkcons", "EMP"),
+         {"alter table APP.EMP drop constraint PK1 cascade ", "/"},
+         false},
+        {Rec("dropobj", "ORA", "V1", "APP", "view"), {"drop view APP.V1 cascade constraints ", "/"}, false},
+        {Rec("dropobj", "ORA", "S1", "APP", "sequence"), {"drop sequence APP.S1", "/"}, false},
+    };
+    for (const Case& c : cases) {
+        const ActionStatements s = RecordStatements(c.record);
+        EXPECT_EQ(s.lines, c.lines) << c.record.ActionWord << " " << c.record.ObjectName;
+        ASSERT_TRUE(s.useMaster);
+        EXPECT_EQ(*s.useMaster, c.useMaster) << c.record.ActionWord;
+    }
+}
+
+TEST(PopupStatements, LastRecordActionsAndTheDeviceQuery) {
+    PopupRecord drop = Rec("dropdb", "SYB", "salesdb");
+    drop.ServerVersion = "150";
+    EXPECT_EQ(
+        DropDbDeviceQuery(drop).lines,
+        (Lines{"select distinct convert(char(40),d.name) from master..sysdevices d, master..sysusages u",
+               "where db_name(u.dbid)='salesdb'", "and u.vdevno = d.vdevno ", "and d.cntrltype = 0"}));
+    drop.ServerVersion = "125";
+    EXPECT_EQ(DropDbDeviceQuery(drop).lines[2], "and u.vstart between d.low and d.high");
+    drop.ServerVersion = "12.5";
+    EXPECT_FALSE(DropDbDeviceQuery(drop).refusal.empty());
+    EXPECT_EQ(LastRecordStatements(drop, {"dev1", "dev2"}).lines,
+              (Lines{"drop database salesdb", "go", "exec sp_dropdevice dev1", "go",
+                     "exec sp_dropdevice dev2", "go"}));
+    EXPECT_EQ(LastRecordStatements(Rec("setonline", "SYB", "db1", "online")).lines,
+              (Lines{"OFFLINE database db1"}));
+    EXPECT_EQ(LastRecordStatements(Rec("setonline", "SYB", "db1", "")).lines,
+              (Lines{"ONLINE database db1"}));
+    EXPECT_EQ(LastRecordStatements(Rec("map", "SYB", "joe")).lines,
+              (Lines{"update sysusers", "set suid = l.suid ", "from sysusers u, master..syslogins l",
+                     "where u.name = l.name ", "and u.name ='joe'", "go"}));
+    EXPECT_EQ(LastRecordStatements(Rec("map", "SQL", "joe")).lines[2],
+              "from sysusers u, master..sysxlogins l");
+}
+
+TEST(PopupStatements, InputActionsCheckAndBuild) {
+    PopupRecord r = Rec("renamedb", "SYB", "olddb");
+    EXPECT_EQ(InputStatements(r, {"olddb", "", "", ""}).refusal, "Enter new database name");
+    const ActionStatements rename = InputStatements(r, {"olddb", "newdb", "", ""});
+    ASSERT_EQ(rename.lines.size(), 21u);
+    EXPECT_EQ(rename.lines[10], "exec sp_renamedb olddb,newdb");
+    EXPECT_EQ(rename.lines[16], "use newdb");
+
+    r = Rec("changepassword", "SYB", "joe");
+    const ActionStatements ase = InputStatements(r, {"joe", "n3w'pw", "", ""});
+    EXPECT_EQ(ase.lines,
+              (Lines{"use master", "go", "exec sp_password '<login password>','n3w''pw','joe'"}));
+    EXPECT_EQ(FillLoginPassword(ase.lines, "se'cret")[2], "exec sp_password 'se''cret','n3w''pw','joe'");
+    r.ServerTypeCode = "SQL";
+    EXPECT_EQ(InputStatements(r, {"joe", "pw", "", ""}).lines[2], "exec sp_password null,'pw','joe'");
+    r.ServerTypeCode = "ORA";
+    r.ObjectName = "SCOTT";
+    EXPECT_EQ(InputStatements(r, {"SCOTT", "tiger", "", ""}).lines,
+              (Lines{"alter user SCOTT IDENTIFIED BY \"tiger\""}));
+    EXPECT_FALSE(InputStatements(r, {"SCOTT", "ti\"ger", "", ""}).refusal.empty());
+
+    r = Rec("renameobj", "SYB", "emp");
+    EXPECT_EQ(InputStatements(r, {"emp", "", "", ""}).refusal, "Incomplete info");
+    EXPECT_EQ(InputStatements(r, {"emp", "staff", "", ""}).lines,
+              (Lines{"use pubs2", "go", "exec sp_rename 'emp','staff'"}));
+    r = Rec("changedbowner", "SYB", "salesdb", "sa");
+    EXPECT_EQ(InputStatements(r, {"salesdb", "sa", "", ""}).refusal, "Enter new Owner");
+    EXPECT_EQ(InputStatements(r, {"salesdb", "sa", "joe", ""}).lines,
+              (Lines{"use salesdb", "go", "exec sp_changedbowner joe"}));
+    r = Rec("changedefaulttablespace", "ORA", "SCOTT", "USERS");
+    EXPECT_EQ(InputStatements(r, {"SCOTT", "USERS", "", ""}).lines,
+              (Lines{"alter user SCOTT Default Tablespace "}));
+    EXPECT_EQ(InputPanelFor(r)->mainLabel, "Change Default Tablespace");
+    EXPECT_TRUE(InputPanelFor(r)->dropDown);
+    EXPECT_FALSE(InputPanelFor(Rec("dropobj", "SYB", "x")));
+}
+
+TEST(PopupStatements, StatementViewAndCatalogueQueries) {
+    EXPECT_EQ(StatementView({"exec sp_droplogin a", "go"}, "SYB", true, "pubs2"),
+              (Lines{"use master", "go", "exec sp_droplogin a", "go"}));
+    EXPECT_EQ(StatementView({}, "SQL", false, "my db")[0], "use [my db]");
+    EXPECT_TRUE(StatementView({}, "ORA", true, "").empty());
+
+    PopupRecord r = Rec("depends", "SYB", "emp", "dbo", "table");
+    EXPECT_EQ(DependsQuery(r),
+              (Lines{"use pubs2", "go",
+                     "select distinct convert(char(30),o.name),o.type,convert(char(30),object_name(depid))",
+                     "from sysdepends s,sysobjects o where s.id = o.id ", "and object_name(depid) ='emp'",
+                     "and user_name(o.uid) = 'dbo' ", "order by 2"}));
+    r.ObjectName = "it's";
+    EXPECT_EQ(DependsQuery(r)[4], "and object_name(depid) ='it''s'");
+    r = Rec("depends", "ORA", "EMP", "APP", "view");
+    EXPECT_EQ(DependsQuery(r)[2], "where name ='EMP'");
+    EXPECT_EQ(DependsTypeWord("TR"), "Trigger");
+    EXPECT_EQ(DependsTypeWord("RI"), "RI");
+    r = Rec("execute", "SQL", "p1", "dbo", "procedure");
+    const Lines params = ParameterQuery(r);
+    EXPECT_EQ(params[8], "and c.name ='p1'");
+    EXPECT_EQ(params[10], "and   a.xtype = b.xtype ");
+    EXPECT_EQ(params.back(), "order by a.colid ");
+    EXPECT_EQ(DropDownQuery("changedbowner"),
+              (Lines{"select convert(char(30),name) from master..syslogins order by name"}));
+}
+
+TEST(PopupStatements, ExecuteTextAndOpen) {
+    PopupRecord r = Rec("execute", "SYB", "p1", "dbo", "procedure");
+    EXPECT_EQ(ExecuteText(r, {}), (Lines{"execute dbo.p1"}));
+    EXPECT_EQ(
+        ExecuteText(r, {{"@id", "", "", "5"}, {"@name", "varchar", "", "O'Brien"}, {"", "", "", "x"}}),
+        (Lines{"execute dbo.p1", "@id = 5", ",@name = 'O''Brien'"}));
+
+    PopupRecord open = Rec("open", "SQL", "dbo.[order details]", "sales");
+    EXPECT_EQ(OpenTargetOf(open).table, "order details");
+    EXPECT_EQ(OpenTableSql(open), (Lines{"select * from sales.dbo.[order details]"}));
+    open = Rec("open", "SYB", "dbo.emp", "pubs2");
+    EXPECT_EQ(OpenTableSql(open), (Lines{"select * from pubs2.dbo.emp"}));
+    open = Rec("open", "ORA", "APP.Mixed", "");
+    EXPECT_EQ(OpenTableSql(open), (Lines{"select * from APP.\"Mixed\"", ";"}));
+    EXPECT_EQ(ProcedureArgument("abc"), "abc");
+    EXPECT_EQ(ProcedureArgument("a;b"), "'a;b'");
+}
+
+TEST(PopupClient, OutputAndSplitter) {
+    EXPECT_EQ(FilterPopupOutput({"^abc^12^", "^---^--^", "-- x", "", "(3 rows affected)"}, "SYB"),
+              (Lines{"abc^12"}));
+    EXPECT_EQ(FilterPopupOutput({"^abc^12^", " 2 rows selected."}, "SQL"), (Lines{"^abc^12^"}));
+    StringList f;
+    SplitPopupRow("abc^12", f);
+    EXPECT_EQ(f.Lines(), (Lines{"abc", "12"}));
+    SplitPopupRow("^abc^12^", f);
+    EXPECT_EQ(f.Lines(), (Lines{"", "abc", "12", ""}));
+}
+
+TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"7", "<b>&\"'"};
+    rows[0].nulls = {false, false};
+    EXPECT_EQ(XmlExport("emp", {"id", "first name"}, rows),
+              (Lines{"<?xml version='1.0' ?>", "<resultset>", "<emp>", "<id>7</id>",
+                     "<first_name>&lt;b&gt;&amp;&quot;&apos;</first_name>", "</emp>", "</resultset>"}));
+    EXPECT_EQ(XmlElementName("1col"), "_1col");
+    const Lines html = HtmlExport({"id"}, rows);
+    EXPECT_EQ(html[7], "<TD>id</TD>");
+    EXPECT_EQ(html.back(), "</HTML>");
+    EXPECT_EQ(SafeFileComponent("../etc/passwd"), "_._etc_passwd");
+    EXPECT_EQ(SafeFileComponent("[emp]"), "[emp]");
+}
+
+TEST(TableExport, InsertStatementsByColumnType) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"7", "NULL", "1", "TEXT", "IMAGE", "O'Brien", ""};
+    rows[0].nulls = {false, true, false, false, false, false, false};
+    rows[0].text = [](int column) { return column == 3 ? std::string("long\ntext's") : std::string(); };
+    const Lines names = {"id", "name", "flag", "notes", "pic", "who", "amount"};
+    const Lines types = {"int", "varchar", "bit", "text", "image", "char", "money"};
+    InsertExport e = InsertStatements("SYB", "dbo", "emp", names, types, 7, rows);
+    ASSERT_TRUE(e.missing.empty());
+    EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
+                              "values (7,NULL,1,'long\ntext''s','','O''Brien',0)"}));
+    e = InsertStatements("SQL", "dbo", "emp", names, types, 7, rows);
+    EXPECT_EQ(e.lines[0], "insert into dbo.[emp] (id,name,flag,notes,pic,who,amount)");
+    e = InsertStatements("SYB", "dbo", "emp", {"id"}, {"int"}, 7, rows);
+    EXPECT_FALSE(e.missing.empty());
+    EXPECT_TRUE(e.lines.empty());
+    std::vector<ExportRow> ora(1);
+    ora[0].cells = {"10", "ACCOUNTING"};
+    ora[0].nulls = {false, false};
+    e = InsertStatements("ORA", "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"}, 2, ora);
+    EXPECT_EQ(e.lines, (Lines{"insert into APP.DEPT (DEPTNO,DNAME)", "values (10,'ACCOUNTING');"}));
+}
+
+}  // namespace
