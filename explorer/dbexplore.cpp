@@ -1,6 +1,7 @@
 #include "explorer/dbexplore.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -119,7 +120,6 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     SG1->setFont(QFont("Courier New", 9));
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     Pages->insertWidget(1, SG1);
-    core_->RowsPerPage = std::max(96 / 20 - 3, 1);
     BuildMenus();
 
     connect(TreeView1, &QTreeWidget::itemExpanded, this,
@@ -185,7 +185,9 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
                 if (!Ignored()) core_->SG1DblClick();
             }));
     connect(SG1, &StringGridView::KeyPress, this, Guarded([this](const QString& text) {
-                if (!Ignored() && !text.isEmpty()) core_->SG1KeyPress(text.toLatin1().at(0));
+                if (Ignored() || text.isEmpty()) return;
+                core_->RowsPerPage = std::max(1, SG1->VisibleRowCount());
+                core_->SG1KeyPress(text.toLatin1().at(0));
             }));
     connect(SG1, &StringGridView::MouseDown, this,
             Guarded([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
@@ -577,7 +579,6 @@ void TFDBExplore::showEvent(QShowEvent* event) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         // No title bar of its own; the frame's close, move and size commands do nothing.
         sub->setWindowFlags(Qt::FramelessWindowHint);
-        sub->installEventFilter(this);
         connect(sub, &QMdiSubWindow::windowStateChanged, this,
                 [this](Qt::WindowStates old, Qt::WindowStates now) {
                     if ((now & Qt::WindowActive) && !(old & Qt::WindowActive))
@@ -589,13 +590,6 @@ void TFDBExplore::showEvent(QShowEvent* event) {
 }
 
 bool TFDBExplore::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && watched == parentWidget()) {
-        if (!HandleCloseRequest()) {
-            event->ignore();
-            return true;
-        }
-        return false;
-    }
     if (watched == TreeView1 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
         RunGuarded([this] { SBHelpClick(); });
@@ -616,6 +610,15 @@ bool TFDBExplore::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return ModuleWindow::eventFilter(watched, event);
+}
+
+void TFDBExplore::closeEvent(QCloseEvent* event) {
+    // The frame asks its window first when it is told to close.
+    if (qobject_cast<QMdiSubWindow*>(parentWidget()) && !HandleCloseRequest()) {
+        event->ignore();
+        return;
+    }
+    ModuleWindow::closeEvent(event);
 }
 
 ModuleWindow* CreateDBExplore(const std::string& key) { return new TFDBExplore(key); }

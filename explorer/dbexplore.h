@@ -82,6 +82,7 @@ class TFDBExplore : public ModuleWindow, private ExplorerView {
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     // ExplorerView.

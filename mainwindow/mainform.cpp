@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/modulewindow/modulewindow.h"
 #include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainhelp.h"
 #include "mainwindow/pumpingrunner.h"

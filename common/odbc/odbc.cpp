@@ -1,5 +1,6 @@
 #include "common/odbc/odbc.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "common/odbc/fetch.h"
@@ -436,7 +437,12 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
                     std::vector<bool> binary(columns.size());
                     for (size_t c = 0; c < columns.size(); ++c) {
                         const int t = columns[c].sqlType;
-                        binary[c] = t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+                        std::string name = columns[c].typeName;
+                        for (char& ch : name)
+                            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                        // SQLite's driver reports a column declared IMAGE by a text type.
+                        binary[c] = t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY ||
+                                    name == "IMAGE";
                         anyBinary = anyBinary || binary[c];
                     }
                     context.reader.SetBinaryColumns(anyBinary ? binary : std::vector<bool>{});

@@ -140,8 +140,8 @@ struct OdbcRunOptions {
     // result and every error of a script). The run still ends with an error status.
     bool continueAfterError = false;
     OdbcFetch fetch = OdbcFetch::ByValue;
-    // Binary columns (SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY) arrive as their bytes
-    // (SQL_C_BINARY) instead of the driver's hexadecimal text; such result sets are read value by
+    // Binary columns (SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY, or a type named IMAGE) arrive as their
+    // bytes (SQL_C_BINARY) instead of the driver's hexadecimal text; such result sets are read value by
     // value. For images kept as files.
     bool binaryAsBytes = false;
 };

@@ -1,0 +1,344 @@
+// The object action window on the offscreen platform with the client stand-ins as the servers'
+// clients and the stub ODBC driver for table loads; the table loader on a real SQLite database.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "common/modulewindow/commandqueue.h"
+#include "common/session/datasourceentry.h"
+#include "common/session/sessionrecord.h"
+#include "explorer/popup.h"
+#include "explorer/tableload.h"
+#include "platform/files/files.h"
+#include "platform/ui/scripteddialogs.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "explorer_popup_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+class PopupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        ClearCommandFiles();
+        data_.InstallDirSlot = dir_.path();
+        data_.IsqlSlot = clientstandin::ToolPath("isql");
+        data_.OsqlSlot = clientstandin::ToolPath("osql");
+        data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+        data_.AseDriverSlot = "Adaptive Server Enterprise";
+        data_.LoginTimeout = 10;
+        params_.MDataSrc.Clear();
+        FData = &data_;
+        FParams = &params_;
+        SetAppDialogs(&dialogs_);
+        Register("ASE1", "SYBASE", "Y", "N");
+    }
+    void TearDown() override {
+        popup_.reset();
+        SetAppDialogs(nullptr);
+        FData = nullptr;
+        FParams = nullptr;
+        ClearCommandFiles();
+    }
+    void Register(const std::string& name, const std::string& group, const std::string& autoConnect,
+                  const std::string& confirm, const std::string& password = "pw") {
+        DataSourceEntry e;
+        e.server = name + "SRV";
+        e.key = DataSourceKey(name);
+        e.login = "sa";
+        e.password = password;
+        e.envType = "DEV";
+        e.autoConnect = autoConnect;
+        e.confirmAction = confirm;
+        e.loginFlags = "NN";
+        e.serverGroup = group;
+        e.version = "15.7";
+        e.host = "hosta";
+        e.port = "5000";
+        AppendDataSourceEntry(params_.MDataSrc, e);
+    }
+    // One request record per object name.
+    void Request(const std::string& action, const std::string& type, const Lines& names,
+                 const std::string& kind = "", const std::string& owner = "dbo",
+                 const std::string& server = "ASE1", const std::string& version = "157") {
+        Lines lines;
+        for (const std::string& n : names)
+            for (const std::string& l :
+                 Lines{action, n, owner, "xxx", type, server, "pubs2", "", kind, "sa", version})
+                lines.push_back(l);
+        ASSERT_TRUE(WriteTextLines(dir_ / "popup9", lines).ok());
+    }
+    TFPopup& Open() {
+        popup_ = std::make_unique<TFPopup>("Popup1");
+        popup_->FormShow();
+        return *popup_;
+    }
+    std::string View() { return popup_->RE3->toPlainText().toStdString(); }
+
+    TempDir dir_{"velmora-popup-"};
+    TFData data_;
+    TFParams params_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TFPopup> popup_;
+};
+
+TEST_F(PopupTest, TwoLoginDropsRunAsOneScriptOnTheRequestsServer) {
+    clientstandin::StandinFixture clients("[isql]\n| dropped\n");
+    // The current session belongs to another server: the request's own is used.
+    data_.ServerSlot = "OTHER";
+    data_.ClientCmdSlot = "isql -Uother -SOTHER";
+    Request("droplogin", "SYB", {"joe", "ann"});
+    TFPopup& p = Open();
+    EXPECT_FALSE(FileExists(dir_ / "popup9"));
+    EXPECT_EQ(View(), "use master\ngo\nexec sp_droplogin joe\ngo\nexec sp_droplogin ann\ngo");
+    EXPECT_EQ(p.SBOK->text().toStdString(), "OK");
+    p.SBOKClick();
+    const std::vector<clientstandin::LogRecord> log = clients.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].args,
+              (Lines{"-Usa", "-SASE1SRV", "-s^", "-b", "-w8000", "-iPopup19.sql", "-oPopup19.sql.out"}));
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    EXPECT_EQ(*log[0].File("Popup19.sql"), (Lines{"use master", "go", "exec sp_droplogin joe", "go",
+                                                  "exec sp_droplogin ann", "go", "go"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Result: dropped");
+    EXPECT_FALSE(FileExists(dir_ / "Popup19.sql"));
+    EXPECT_FALSE(FileExists(dir_ / "Popup19.sql.out"));
+}
+
+TEST_F(PopupTest, TheEntrysConfirmFlagAsksBeforeRunning) {
+    params_.MDataSrc.Clear();
+    Register("ASE1", "SYBASE", "Y", "Y");
+    clientstandin::StandinFixture clients("[isql]\n| done\n");
+    Request("dropdev", "SYB", {"dev1"});
+    TFPopup& p = Open();
+    dialogs_.Answer(DialogAnswer::No());
+    p.SBOKClick();
+    EXPECT_TRUE(clients.Log().empty());
+    EXPECT_EQ(dialogs_.Asked().back().text, "Confirm");
+    dialogs_.Answer(DialogAnswer::Yes());
+    p.SBOKClick();
+    EXPECT_EQ(clients.Log().size(), 1u);
+}
+
+TEST_F(PopupTest, APreparationErrorShowsTheOutputAndOffersNothing) {
+    clientstandin::StandinFixture clients("[isql]\nmsg 208 16 1 Invalid object name 'sysdepends'.\n");
+    Request("depends", "SYB", {"emp"}, "table");
+    TFPopup& p = Open();
+    EXPECT_FALSE(p.SBOK->isEnabled());
+    EXPECT_NE(View().find("Msg 208, Level 16, State 1:"), std::string::npos) << View();
+    EXPECT_EQ(p.ClientErrorFlag, 1);
+}
+
+TEST_F(PopupTest, AnUnknownOrUnconnectedDataSourceIsRefused) {
+    Request("dropdev", "SYB", {"dev1"}, "", "dbo", "NOSUCH");
+    TFPopup& p = Open();
+    EXPECT_FALSE(p.SBOK->isEnabled());
+    EXPECT_EQ(dialogs_.Messages().back(), "DataSource NOSUCH is not registered");
+    popup_.reset();
+    Register("ASEP", "SYBASE", "N", "N", "");
+    Request("dropdev", "SYB", {"dev1"}, "", "dbo", "ASEP");
+    Open();
+    EXPECT_NE(dialogs_.Messages().back().find("has no password yet"), std::string::npos);
+}
+
+TEST_F(PopupTest, PasswordChangeShowsAPlaceholderAndRunsThePassword) {
+    clientstandin::StandinFixture clients("[isql]\n| Password correctly set.\n");
+    Request("changepassword", "SYB", {"joe"});
+    TFPopup& p = Open();
+    EXPECT_EQ(p.SBOK->text().toStdString(), "Proceed");
+    p.SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Enter new password");
+    p.Edit2->setText("n3w");
+    p.SBOKClick();
+    EXPECT_EQ(View(), "use master\ngo\nexec sp_password '<login password>','n3w','joe'\ngo");
+    p.SBOKClick();
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ((*log[0].File("Popup19.sql"))[2], "exec sp_password 'pw','n3w','joe'");
+    EXPECT_EQ(dialogs_.Messages().back().find("pw'"), std::string::npos);
+}
+
+TEST_F(PopupTest, OracleLocksAreEachTerminated) {
+    params_.MDataSrc.Clear();
+    Register("ORA1", "ORACLE", "Y", "N");
+    Request("lockunlock", "ORA", {"A", "B"}, "", "OPEN", "ORA1", "102");
+    Open();
+    EXPECT_EQ(View(), "alter user A account lock\n/\nalter user B account lock\n/");
+}
+
+TEST_F(PopupTest, DatabaseDropWithAVersionThatIsNotAWholeNumberIsRefused) {
+    Request("dropdb", "SYB", {"salesdb"}, "", "sa", "ASE1", "12.5");
+    TFPopup& p = Open();
+    EXPECT_FALSE(p.SBOK->isEnabled());
+    EXPECT_NE(dialogs_.Messages().back().find("is not a whole number"), std::string::npos);
+}
+
+TEST_F(PopupTest, DatabaseDropListsItsDevices) {
+    clientstandin::StandinFixture clients("[isql]\nresult name\nrow dev1\nrow dev2\n");
+    Request("dropdb", "SYB", {"salesdb"}, "", "sa", "ASE1", "150");
+    Open();
+    EXPECT_EQ(View(),
+              "use master\ngo\ndrop database salesdb\ngo\nexec sp_dropdevice dev1\ngo\n"
+              "exec sp_dropdevice dev2\ngo");
+    EXPECT_EQ((*clients.Log()[0].File("Popup19.sql"))[2], "and u.vdevno = d.vdevno ");
+}
+
+TEST_F(PopupTest, ProcedureParametersBecomeAnExecuteForANewSqlWindow) {
+    clientstandin::StandinFixture clients("[isql]\nresult name type\nrow @id | int\nrow @name | varchar\n");
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    Request("execute", "SYB", {"p1"}, "procedure");
+    TFPopup& p = Open();
+    StringGrid& g = p.SG1->Grid();
+    EXPECT_EQ(g.Cells(1, 1), "@id");
+    EXPECT_EQ(g.Cells(1, 2), "@name");
+    g.SetCells(4, 1, "5");
+    g.SetCells(2, 2, "varchar");
+    g.SetCells(4, 2, "it's");
+    p.SBOKClick();
+    Lines report;
+    ASSERT_TRUE(ReadTextLines(dir_ / "report9.sql", report).ok());
+    EXPECT_EQ(report, (Lines{"execute dbo.p1", "@id = 5", ",@name = 'it''s'"}));
+    EXPECT_EQ(data_.CommandSlot.Take(), "ShowRunSql");
+}
+
+TEST_F(PopupTest, OwnerDropDownRunsItsQueryEachTime) {
+    clientstandin::StandinFixture clients("[isql]\nresult name\nrow joe\nrow sa\n");
+    Request("changedbowner", "SYB", {"salesdb"}, "", "sa");
+    TFPopup& p = Open();
+    p.CBoxInpDropDown();
+    p.CBoxInpDropDown();
+    EXPECT_EQ(p.CBoxInp->count(), 2);
+    EXPECT_EQ(clients.Log().size(), 2u);
+    p.CBoxInp->setCurrentIndex(0);
+    EXPECT_EQ(p.Edit3->text().toStdString(), "joe");
+    p.SBOKClick();
+    EXPECT_EQ(View(), "use salesdb\ngo\nexec sp_changedbowner joe\ngo");
+}
+
+TEST_F(PopupTest, ATableLoadSortedThenExportedKeepsEachRowsText) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+match regex ^select \* from
+  columns id INT | note text:LONGVARCHAR | name VARCHAR(20)
+  row 2 | second\nline | b<&>
+  row 1 | first | \N
+end
+)");
+    clientstandin::StandinFixture clients(
+        "[isql]\nresult c t n\nrow id | int | 1\nrow note | text | 2\nrow name | varchar | 3\n");
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    Request("open", "SYB", {"dbo.emp"}, "table", "pubs2");
+    TFPopup& p = Open();
+    p.Timer1STimer();
+    StringGrid& g = p.SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(2, 1), "TEXT");
+    EXPECT_EQ(g.Cells(3, 2), "NULL");
+    EXPECT_EQ(stub.Statements().back(), "select * from pubs2.dbo.emp");
+    EXPECT_NE(stub.ConnectionStrings().back().find("database=pubs2"), std::string::npos);
+
+    // Sort by id: the row loaded second comes first.
+    g.SetFixedRows(0);
+    p.SG1SelectCell(1, 0);
+    p.SG1DblClick();
+    EXPECT_EQ(g.Cells(1, 1), "1");
+    p.SG1->SetSelection({1, 1, 3, 2});
+    p.GenSel1Click();
+    Lines report;
+    ASSERT_TRUE(ReadTextLines(dir_ / "report9.sql", report).ok());
+    EXPECT_EQ(report, (Lines{"insert into dbo.emp (id,note,name)", "values (1,'first',NULL)",
+                             "insert into dbo.emp (id,note,name)", "values (2,'second", "line','b<&>')"}));
+    DeleteFileIfExists(dir_ / "report9.sql");
+    p.GenXML1Click();
+    Lines xml;
+    ASSERT_TRUE(ReadTextLines(dir_ / "emp.xml", xml).ok());
+    EXPECT_EQ(xml[xml.size() - 3], "<name>b&lt;&amp;&gt;</name>");
+    EXPECT_EQ(dialogs_.Messages().back(), "Result Saved to File emp.xml");
+}
+
+// ---------------------------------------------------------------- the loader on SQLite
+
+const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+TEST(TableLoaderSqlite, LongTextAndImagesWholeOneFilePerRowAndColumn) {
+    if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+    TempDir dir("velmora-load-");
+    const std::string conn = "DRIVER={SQLite3};Database=" + dir.path() + "/t.db;";
+    std::string longText;
+    for (int i = 0; i < 2000; ++i) longText += "Line " + std::to_string(i) + " MixedCase\n";
+    {
+        OdbcConnection c;
+        ASSERT_TRUE(c.Connect(conn, 10).ok());
+        CollectingSink sink;
+        ASSERT_TRUE(
+            c.Execute("create table t (id integer, notes text, pic image, pic2 image, name varchar(20))",
+                      sink)
+                .status.ok());
+        ASSERT_TRUE(c.Execute("insert into t values (1, '" + longText + "', X'00FF10', X'0A0B', 'a')", sink)
+                        .status.ok());
+        ASSERT_TRUE(c.Execute("insert into t values (2, null, null, X'00', null)", sink).status.ok());
+    }
+    StringGrid grid(2, 1000);
+    TableLoader loader(grid, dir.path());
+    loader.Start(conn, 10, "select id, notes, pic, pic2, name from t order by id");
+    while (loader.Step()) {
+    }
+    ASSERT_TRUE(loader.Error().empty()) << loader.Error();
+    loader.FinishLayout();
+    const LoadedTable& t = loader.Table();
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cells(2, 1), "TEXT");
+    EXPECT_EQ(grid.Cells(3, 1), "IMAGE");
+    EXPECT_EQ(grid.Cells(5, 2), "NULL");
+    ASSERT_EQ(t.textValues.count("row1"), 1u);
+    // Whole, as stored: no piece lower-cased, no line breaks added.
+    EXPECT_EQ(t.textValues.at("row1"), longText);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(dir / "row1.bmp", bytes).ok());
+    EXPECT_EQ(bytes, std::string("\x00\xFF\x10", 3));
+    ASSERT_TRUE(ReadFileText(dir / "row1_4.bmp", bytes).ok());
+    EXPECT_EQ(bytes, std::string("\x0A\x0B", 2));
+    EXPECT_TRUE(t.IsNull(2, 1));
+    EXPECT_EQ(t.LoadRowOf(grid, 2), 2);
+}
+
+TEST(TableLoaderStub, CancelEndsTheLoadAndKeepsTheRowsSoFar) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+match any
+  columns id INT
+  rowsleep 5
+  generate 100000 {n}
+end
+)");
+    StringGrid grid(2, 1000);
+    TableLoader loader(grid, "");
+    loader.Start(stub.ConnectionString("SERVER=x;UID=sa;PWD=pw"), 10, "select id from big");
+    loader.Cancel();
+    while (loader.Step()) {
+    }
+    EXPECT_TRUE(loader.Cancelled());
+    EXPECT_LT(loader.Rows(), 100000);
+    EXPECT_TRUE(loader.Error().empty());
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// The explorer in the real main window on the offscreen platform: a real install directory and
+// repository, the stub ODBC driver as ASE, SQL Server and Oracle servers. The main window answers
+// the explorer's switches itself, asks for passwords in its prompt, and opens the object action
+// window for the explorer's requests.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+#include "common/modulewindow/commandqueue.h"
+#include "common/session/sessionrecord.h"
+#include "explorer/dbecust.h"
+#include "explorer/dbexplore.h"
+#include "explorer/popup.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/services/dialogs.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/mainwindow/formfixture.h"
+#include "tests/mainwindow/installfixture.h"
+#include "tests/support/odbcstub/asescript.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kScript = odbcstub::AseScript({.loginDatabase = "master"}) + R"(
+connect
+  refuse PWD=wrong
+end
+match regex datediff\(dd,crdate
+  columns VARCHAR(60)
+  row Days: 1,Hours: 2,Minutes: 3
+end
+match prefix select 'DBName'=convert(char(30),name),status,status2
+  columns DBName CHAR(30) | status INT | status2 INT
+  row master | 0 | 0
+  row pubs2 | 0 | 0
+end
+match prefix select banner from v$version
+  columns banner VARCHAR(80)
+  row Oracle Database 10g Release 10.2.0.1.0 - Production
+end
+match prefix select name,'1','1' from V$DATABASE
+  columns NAME VARCHAR(30) | A VARCHAR(1) | B VARCHAR(1)
+  row ORCL | 1 | 1
+end
+match regex ^select \* from
+  columns id INT | name VARCHAR(30)
+  row 1 | alpha
+  row 2 | O'Brien
+end
+match any
+end
+)";
+
+RegisteredSource Source(const std::string& name, const std::string& group, const std::string& autoConnect,
+                        const std::string& host, const std::string& version = "15.7") {
+    return {name + "SRV", name, "sa", "pw", "DEV", autoConnect, "N", "NN", group, version, host, "5000"};
+}
+
+class ExplorerWindowTest : public MainFormFixture {
+  protected:
+    void RegisterKinds() override {
+        RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+        RegisterModuleKind(kPopupKind, CreatePopup);
+        RegisterModuleKind(kDBECustKind, CreateDBECust);
+    }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        stub_ = std::make_unique<odbcstub::StubFixture>(
+            std::vector<std::string>{"Adaptive Server Enterprise", "SQL Server", "Oracle in XE"});
+        stub_->WriteScript(kScript);
+        install_ = std::make_unique<InstallFixture>();
+        install_->RegisterPath(install_->dir());
+        Registry registry(RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+        ASSERT_TRUE(registry.WriteString("SwitchTimeout", "3").ok());
+        install_->WriteClientLocations();
+        SetModuleWindowsClosing(false);
+    }
+    void TearDown() override {
+        form_.reset();
+        install_.reset();
+        stub_.reset();
+        ResetListers();
+        MainFormFixture::TearDown();
+    }
+    void Start(const std::vector<RegisteredSource>& sources) {
+        install_->MakeRepository(sources);
+        ASSERT_TRUE(form_->FormShow());
+        ASSERT_NE(Explorer(), nullptr);
+        Explorer()->Timer30Timer();
+    }
+    TFDBExplore* Explorer() { return qobject_cast<TFDBExplore*>(form_->FDBExplore.data()); }
+    QTreeWidgetItem* Item(const Lines& path) {
+        QTreeWidget* tree = Explorer()->TreeView1;
+        QTreeWidgetItem* item = nullptr;
+        for (const std::string& text : path) {
+            QTreeWidgetItem* next = nullptr;
+            const int n = item ? item->childCount() : tree->topLevelItemCount();
+            for (int i = 0; i < n; ++i) {
+                QTreeWidgetItem* c = item ? item->child(i) : tree->topLevelItem(i);
+                if (c->text(0).toStdString() == text) next = c;
+            }
+            if (!next) return nullptr;
+            item = next;
+        }
+        return item;
+    }
+    Lines Children(const Lines& path) {
+        Lines texts;
+        QTreeWidgetItem* item = Item(path);
+        for (int i = 0; item && i < item->childCount(); ++i)
+            texts.push_back(item->child(i)->text(0).toStdString());
+        return texts;
+    }
+    void Expand(const Lines& path) {
+        QTreeWidgetItem* item = Item(path);
+        ASSERT_NE(item, nullptr) << path.back();
+        Explorer()->TreeView1Expanding(item);
+    }
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            form_->Timer1Timer();
+            QApplication::processEvents();
+        }
+    }
+    // Answers the password prompt of the main window whenever it shows.
+    void AnswerPrompts(const std::string& password, bool cancel = false) {
+        answerer_ = std::make_unique<QTimer>();
+        answerer_->setInterval(10);
+        QObject::connect(answerer_.get(), &QTimer::timeout, [password, cancel] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* prompt = qobject_cast<TFDBDlg*>(w);
+                if (!prompt || !prompt->isVisible() || prompt->ReplySent()) continue;
+                if (cancel) {
+                    prompt->SBCancelClick();
+                } else {
+                    prompt->EPass->setText(QString::fromStdString(password));
+                    prompt->SBOKClick();
+                }
+            }
+        });
+        answerer_->start();
+    }
+    bool LogHas(const std::string& text) {
+        for (const std::string& l : Explorer()->Core().REMsg)
+            if (l.find(text) != std::string::npos) return true;
+        return PaneHas(*form_, text);
+    }
+
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+    std::unique_ptr<InstallFixture> install_;
+    std::unique_ptr<QTimer> answerer_;
+};
+
+TEST_F(ExplorerWindowTest, ServersSwitchPasswordsAndDatabases) {
+    Start({Source("ASEA", "SYBASE", "Y", "hosta"), Source("ASEB", "SYBASE", "Y", "hostb"),
+           Source("ASEP", "SYBASE", "N", "hostp"), Source("ASEQ", "SYBASE", "N", "hostq")});
+    EXPECT_EQ(Explorer()->TreeView1->topLevelItemCount(), 1);
+    Expand({"SYBASE"});
+    EXPECT_EQ(Children({"SYBASE"}), (Lines{"ASEA", "ASEB", "ASEP", "ASEQ"}));
+
+    // The main window switches to the server the explorer opens.
+    Expand({"SYBASE", "ASEA"});
+    EXPECT_EQ(form_->CBDataSrc->currentText().toStdString(), "ASEA");
+    EXPECT_EQ(Children({"SYBASE", "ASEA"}),
+              (Lines{"Databases", "Devices", "Security", "Configuration", "ServerSummary"}));
+    EXPECT_EQ(Explorer()->LUpTime->text().toStdString(), "UpTime: Days: 1,Hours: 2,Minutes: 3");
+
+    Expand({"SYBASE", "ASEA", "Databases"});
+    EXPECT_EQ(Children({"SYBASE", "ASEA", "Databases"}), (Lines{"master", "pubs2"}));
+    EXPECT_EQ(Explorer()->SG1->Grid().Cells(1, 2), "pubs2");
+    Expand({"SYBASE", "ASEA", "Databases", "pubs2"});
+    Settle();
+    EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "pubs2");
+
+    // A folder of B while A is current lists on B.
+    Expand({"SYBASE", "ASEB"});
+    form_->CBDataSrc->setCurrentText("ASEA");
+    form_->CBDataSrcChange();
+    Settle();
+    ASSERT_EQ(FData->DsnKeySlot, "ASEA_DSN");
+    stub_->ClearLog();
+    Expand({"SYBASE", "ASEB", "Databases"});
+    const Lines conns = stub_->ConnectionStrings();
+    ASSERT_FALSE(conns.empty());
+    EXPECT_NE(conns.back().find("hostb"), std::string::npos) << conns.back();
+    EXPECT_EQ(FData->DsnKeySlot, "ASEB_DSN");
+
+    // A password typed in the prompt: the server opens.
+    AnswerPrompts("pw");
+    Expand({"SYBASE", "ASEP"});
+    EXPECT_EQ(Children({"SYBASE", "ASEP"}).size(), 5u);
+    EXPECT_EQ(FData->DsnKeySlot, "ASEP_DSN");
+
+    // A cancelled prompt: the server keeps its placeholder.
+    AnswerPrompts("", true);
+    Expand({"SYBASE", "ASEQ"});
+    EXPECT_EQ(Children({"SYBASE", "ASEQ"}), (Lines{"Done"}));
+    answerer_.reset();
+    EXPECT_TRUE(form_->isEnabled());
+
+    // A switch nobody answers ends after the time-out with an error line.
+    form_->SetTimer(false);
+    Expand({"SYBASE", "ASEA", "Databases"});
+    EXPECT_TRUE(LogHas("did not switch to ASEA in time")) << Explorer()->Core().REMsg.Text();
+    form_->SetTimer(true);
+
+    // Activation takes only the data-source notice from MMisc.
+    FParams->MMisc = StringList{"FMain", "ASEQ", "SYBASE", "DEV", "sa"};
+    Explorer()->FormActivate();
+    EXPECT_EQ(FParams->MMisc.Count(), 5);
+}
+
+TEST_F(ExplorerWindowTest, DownToATablesRowsAndBackForEachKind) {
+    Start({Source("ASE1", "SYBASE", "Y", "hosta"), Source("MSS1", "SQLSERVER", "Y", "hostm", "2005"),
+           Source("ORA1", "ORACLE", "Y", "hosto", "10.2")});
+    auto tables = [](const std::string& word) {
+        return [word](ExplorerHost& host, TreeNode node, const std::string& owner, const std::string&) {
+            host.Context().ListKind = word;
+            DbeResultList& list = host.ResultList(0);
+            list.Clear();
+            const bool ora = word == "OTables";
+            list.sets.push_back(
+                {{{"name"}, {"owner"}}, true, {{ora ? "EMP" : "emp", ora ? "APP" : "dbo"}}});
+            host.FillResultGrid();
+            if (owner.empty() && node && host.Marks().RebuildMark == 0) {
+                host.ClearNodeChildren(node);
+                host.AddNode(node, ora ? "APP" : "dbo", "objownero", "End");
+            }
+        };
+    };
+    RegisterLister("ShowTables", tables("Tables"));
+    RegisterLister("ShowOraTables", tables("OTables"));
+    struct Case {
+        Lines path;
+        std::string select;
+    } cases[] = {
+        {{"SYBASE", "ASE1", "Databases", "pubs2", "Tables"}, "select * from pubs2.dbo.emp"},
+        {{"SQLSERVER", "MSS1", "Databases", "pubs2", "Tables"}, "select * from pubs2.dbo.[emp]"},
+        {{"ORACLE", "ORA1", "Databases", "ORCL", "Schema", "Tables"}, "select * from APP.EMP\n;"},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 1; i <= c.path.size(); ++i) Expand(Lines(c.path.begin(), c.path.begin() + i));
+        TFDBExplore* e = Explorer();
+        EXPECT_EQ(e->SG1->Grid().Cells(1, 1), c.path[0] == "ORACLE" ? "EMP" : "emp") << c.path[0];
+        e->SG1->Model()->Flush();
+        e->SG1->SetRow(1);
+        e->Core().SG1SelectCell(1, 1);
+        EXPECT_TRUE(e->Core().Menus().Enabled("Truncate1"));
+        stub_->ClearLog();
+        e->MenuItemClick("TBLOpen");
+        Settle();
+        auto* popup = qobject_cast<TFPopup*>(form_->MdiArea->currentSubWindow()->widget());
+        ASSERT_NE(popup, nullptr) << c.path[0];
+        popup->FormShow();
+        EXPECT_FALSE(FileExists(install_->dir() + "/popup9"));
+        popup->Timer1STimer();
+        EXPECT_EQ(popup->LoadStatus, "DONE");
+        EXPECT_EQ(popup->SG1->Grid().Cells(2, 2), "O'Brien") << c.path[0];
+        EXPECT_EQ(popup->SG1->Grid().RowCount(), 3);
+        const Lines statements = stub_->Statements();
+        ASSERT_FALSE(statements.empty());
+        EXPECT_EQ(statements.back(), c.select);
+        popup->SBCancelClick();
+        Settle();
+        EXPECT_EQ(form_->MdiArea->currentSubWindow()->widget(), e);
+    }
+}
+
+TEST_F(ExplorerWindowTest, TheUsersCloseIsRefused) {
+    Start({Source("ASE1", "SYBASE", "Y", "hosta")});
+    QMdiSubWindow* sub = form_->MdiArea->subWindowList().front();
+    EXPECT_FALSE(sub->close());
+    EXPECT_EQ(dialogs_.Messages().back(), "DBExplore can not be closed ...");
+    EXPECT_NE(Explorer(), nullptr);
+}
+
+}  // namespace
