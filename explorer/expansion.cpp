@@ -3,6 +3,7 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "explorer/core.h"
@@ -57,7 +58,8 @@ void ExplorerCore::ShowDSN(TreeNode root) {
         ctx_.ClientCommand = d->ClientCmdSlot;
     }
     if (services_.params) {
-        const StringList& list = marks_.OrderByEnv == 1 ? services_.params->LBEnvType : services_.params->LBDSN;
+        const StringList& list =
+            marks_.OrderByEnv == 1 ? services_.params->LBEnvType : services_.params->LBDSN;
         StringList fields;
         for (const std::string& line : list) {
             fields.SetCommaText(line);
@@ -94,7 +96,10 @@ bool ExplorerCore::opendb() {
     marks_.SwitchMode = 0;
     TFData* d = services_.data;
     std::optional<DataSourceEntry> entry;
-    if (services_.params) entry = FindRegisteredEntry(services_.params->MDataSrc, ctx_.DsnName);
+    if (services_.params) {
+        DataSourceLookup found = LookupDataSource(services_.params->MDataSrc, ctx_.DsnName);
+        if (found.status != DataSourceLookupStatus::NotFound) entry = found.entry;
+    }
     if (!entry || !d) {
         Trace("opendb-end " + ctx_.DsnName);
         return false;
@@ -144,8 +149,9 @@ bool ExplorerCore::EnsureBranchServer() {
         if (end != WaitEnd::Done) {
             // Our own request went unanswered; the next action asks afresh.
             d->SwitchStateSlot = "Y";
-            return fail(end == WaitEnd::Cancelled ? "the wait for the data source switch was cancelled"
-                                                  : "the main window did not finish the data source switch in time");
+            return fail(end == WaitEnd::Cancelled
+                            ? "the wait for the data source switch was cancelled"
+                            : "the main window did not finish the data source switch in time");
         }
     }
     if (ctx_.DsnName.empty()) return fail("no data source is selected in the explorer");
@@ -158,8 +164,9 @@ bool ExplorerCore::EnsureBranchServer() {
     const WaitEnd end = WaitUntil([d] { return d->SwitchStateSlot == "Y"; }, services_.switchTimeout);
     if (end != WaitEnd::Done) {
         d->SwitchStateSlot = "Y";
-        return fail(end == WaitEnd::Cancelled ? "the switch to " + ctx_.DsnName + " was cancelled"
-                                              : "the main window did not switch to " + ctx_.DsnName + " in time");
+        return fail(end == WaitEnd::Cancelled
+                        ? "the switch to " + ctx_.DsnName + " was cancelled"
+                        : "the main window did not switch to " + ctx_.DsnName + " in time");
     }
     if (d->ConnResultSlot == "Err" || d->AutoConnectSlot != "Y" ||
         !SameText(d->DsnKeySlot, DataSourceKey(ctx_.DsnName)))
@@ -169,8 +176,9 @@ bool ExplorerCore::EnsureBranchServer() {
 
 void ExplorerCore::TakeRegisteredEntry() {
     if (!services_.params) return;
-    std::optional<DataSourceEntry> entry = FindRegisteredEntry(services_.params->MDataSrc, ctx_.DsnName);
-    if (!entry) return;
+    const DataSourceLookup found = LookupDataSource(services_.params->MDataSrc, ctx_.DsnName);
+    if (found.status == DataSourceLookupStatus::NotFound) return;
+    const DataSourceEntry* entry = &found.entry;
     ctx_.ServerName = entry->server;
     ctx_.Login = entry->login;
     ctx_.Password = entry->password;
@@ -196,7 +204,8 @@ void ExplorerCore::addheaderstd(TreeNode node) {
     auto answered = [d](bool untilYes) {
         return untilYes ? d->SwitchStateSlot == "Y" : d->SwitchStateSlot != "R";
     };
-    const WaitEnd end = WaitUntil([&] { return answered(marks_.SwitchMode == 2); }, services_.switchTimeout);
+    const WaitEnd end =
+        WaitUntil([&] { return answered(marks_.SwitchMode == 2); }, services_.switchTimeout);
     if (end != WaitEnd::Done) {
         d->SwitchStateSlot = "Y";
         Log("Error: " + Now() + ": " +
@@ -386,9 +395,11 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
                 for (const char* f : withItems)
                     if (ctx_.NodeText == f) ClearNodeChildren(node);
                 std::vector<std::string> items = subItems_.Lines();
-                std::stable_sort(items.begin(), items.end(),
-                                 [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
-                for (const std::string& item : items) AddNode(node, item, OwnerImage(ctx_.EnvType), kEndPlaceholder);
+                std::stable_sort(
+                    items.begin(), items.end(),
+                    [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+                for (const std::string& item : items)
+                    AddNode(node, item, OwnerImage(ctx_.EnvType), kEndPlaceholder);
                 DbeEnableDisable("D");
             } else if (ctx_.NodeText == "Security") {
                 AddSecurityFolders(node);
@@ -453,7 +464,8 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
             } else {
                 menus_.Enable("SBExtract", true);
                 menus_.AttachGridMenu("ppobj");
-                if (const FolderRow* row = FindExpandRow(4, ctx_.TypePrefix, ctx_.NodeText, ctx_.ParentText))
+                if (const FolderRow* row =
+                        FindExpandRow(4, ctx_.TypePrefix, ctx_.NodeText, ctx_.ParentText))
                     RunFolderRow(*row, node, 4, false);
             }
             DbeEnableDisable("D");
@@ -466,7 +478,8 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
             ctx_.ParentText = text(1);
             ctx_.NodeText = text(0);
             ctx_.OwnerFilter = ctx_.NodeText;
-            for (const char* item : {"TBLOpen", "map1", "Compile", "CompileAll"}) menus_.Enable(item, false);
+            for (const char* item : {"TBLOpen", "map1", "Compile", "CompileAll"})
+                menus_.Enable(item, false);
             if (!EnsureBranchServer()) break;
             if (ctx_.DbmsName != "ORACLE") {
                 SendDatabaseRequest();

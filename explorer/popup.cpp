@@ -21,13 +21,13 @@
 
 #include "common/client/clientrunner.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "explorer/handoff.h"
 #include "explorer/popupclient.h"
-#include "explorer/sessionlookup.h"
 #include "explorer/tableexport.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -286,10 +286,13 @@ void TFPopup::FormShow() {
         }
     }
     if (!records_.empty()) {
-        if (FParams) entry_ = FindRegisteredEntry(FParams->MDataSrc, ServerName);
+        const DataSourceLookup found =
+            FParams ? LookupDataSource(FParams->MDataSrc, ServerName) : DataSourceLookup{};
+        if (found.status != DataSourceLookupStatus::NotFound) entry_ = found.entry;
         if (!entry_) {
             refusal_ = "DataSource " + ServerName + " is not registered";
-        } else if (entry_->autoConnect != "Y" && !TrustedFlag(entry_->loginFlags)) {
+        } else if (found.status == DataSourceLookupStatus::NoAutoConnect &&
+                   !TrustedFlag(entry_->loginFlags)) {
             refusal_ =
                 "DataSource " + ServerName + " has no password yet: connect to it in the main window first";
         }

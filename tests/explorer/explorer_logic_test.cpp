@@ -347,24 +347,9 @@ TEST(ExplorerRows, EachResultSetTakesItsOwnColumnTypes) {
     EXPECT_EQ(TitleCells({{longName}, true, {}})[0].size(), 31u);
 }
 
-TEST(ExplorerLookup, KeysOnlyAndWholeWordRoles) {
-    StringList src;
-    DataSourceEntry a;
-    a.server = "SRV_A";
-    a.key = "ALPHA_DSN";
-    a.password = "BETA_DSN";
-    a.serverGroup = "SYBASE";
-    DataSourceEntry b;
-    b.server = "SRV_B";
-    b.key = "BETA_DSN";
-    b.serverGroup = "ORACLE";
-    AppendDataSourceEntry(src, a);
-    AppendDataSourceEntry(src, b);
-    auto found = FindRegisteredEntry(src, "beta");
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->server, "SRV_B");
-    EXPECT_FALSE(FindRegisteredEntry(src, "gamma"));
+TEST(ExplorerLookup, DbaIsAWholeWord) {
     EXPECT_TRUE(RoleHasDba(" DBA CONNECT"));
+    EXPECT_TRUE(RoleHasDba("dba"));
     EXPECT_FALSE(RoleHasDba(" NODBA"));
 }
 
