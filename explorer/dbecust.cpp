@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 TFDBECust::TFDBECust(const std::string& key, QWidget* parent) : ModuleWindow(kDBECustKind, key, parent) {
     resize(533, 296);
     auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     GroupBox1 = new QGroupBox("Tree View Setting", this);
     GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setMaximumWidth(533);
     auto* g = new QGridLayout(GroupBox1);
     auto edit = [this](const char* name) {
         auto* e = new QLineEdit(GroupBox1);
@@ -80,6 +82,7 @@ TFDBECust::TFDBECust(const std::string& key, QWidget* parent) : ModuleWindow(kDB
     g->addWidget(ECTO, 6, 1);
     g->addWidget(Label6, 6, 2);
     layout->addWidget(GroupBox1);
+    layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
     BBOK = new QPushButton("OK", this);
     BBOK->setObjectName("BBOK");

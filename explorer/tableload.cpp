@@ -163,6 +163,7 @@ void TableLoader::FinishLayout() {
     grid_.BeginUpdate();
     grid_.SetRowCount(r >= 2 ? r + 1 : 2);
     grid_.SetColCount(table_.dataColumns + 2);
+    grid_.SetCells(0, 0, "Sr#");
     for (int c = 0; c <= table_.dataColumns; ++c) {
         size_t longest = 0;
         for (int row = 0; row < grid_.RowCount(); ++row)
@@ -170,6 +171,5 @@ void TableLoader::FinishLayout() {
         grid_.SetColWidths(c, static_cast<int>(longest) * 8 + 5);
     }
     grid_.SetColWidths(table_.dataColumns + 1, 0);
-    grid_.SetCells(0, 0, "Sr#");
     grid_.EndUpdate();
 }

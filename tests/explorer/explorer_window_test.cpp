@@ -28,6 +28,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/mainwindow/installfixture.h"
+#include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
@@ -279,6 +280,28 @@ TEST_F(ExplorerWindowTest, DownToATablesRowsAndBackForEachKind) {
         Settle();
         EXPECT_EQ(form_->MdiArea->currentSubWindow()->widget(), e);
     }
+}
+
+TEST_F(ExplorerWindowTest, AReplicationServerOpensToItsFoldersOnTheClient) {
+    clientstandin::StandinFixture clients(R"([isql]
+match admin version
+result Version
+row Replication Server/15.7.1/EBF 25405 SP206 rs1571sp206/Linux AMD64/Linux 2.6.18-194.el5 x86_64/1/OPT64
+)");
+    install_->WriteClientLocations({"", clientstandin::ToolPath("isql"), "", "", "", ""});
+    Start({Source("REP1", "REPSYBASE", "Y", "hostr", "15.7")});
+    Expand({"REPSYBASE"});
+    Expand({"REPSYBASE", "REP1"});
+    EXPECT_EQ(FData->DsnKeySlot, "REP1_DSN");
+    ASSERT_EQ(Children({"REPSYBASE", "REP1"}).size(), 21u);
+    EXPECT_EQ(Children({"REPSYBASE", "REP1"})[13], "Queues");
+    // The main window read the version through the client.
+    ASSERT_FALSE(clients.Log().empty());
+    EXPECT_EQ(clients.Log().front().tool, "isql");
+    // Without the Replication Server folders the folders say so and stay inert.
+    Expand({"REPSYBASE", "REP1", "Queues"});
+    EXPECT_TRUE(LogHas("Info: the Replication Server folder Queues is not available"));
+    EXPECT_EQ(Children({"REPSYBASE", "REP1", "Queues"}), (Lines{"Done"}));
 }
 
 TEST_F(ExplorerWindowTest, TheUsersCloseIsRefused) {
