@@ -110,7 +110,7 @@ bool IsRowCountLine(const std::string& line) {
 
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind) {
     using At = ErrorRule::At;
-    std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Start},
+    std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Head},
                                     {{"ERROR:"}, true, At::Head},
                                     {{"ORA-"}, true, At::Head}};
     // With the password on standard input a refused connect reaches the spool only as SP2-0640.
@@ -135,7 +135,7 @@ OutputFilter ScanFilter(const std::string& separator) {
     f.underline = OutputFilter::Underline::Dashes;
     f.trimTrailing = true;
     using At = ErrorRule::At;
-    f.errors = {{{"Msg ", "Level ", "State "}, false, At::Start},
+    f.errors = {{{"Msg ", "Level ", "State "}, false, At::Head},
                 {{"ORA-"}, true, At::Head},
                 {{" FAILED."}, true, At::Anywhere},
                 {{"CT-LIBRARY"}, true, At::Head},
@@ -161,7 +161,7 @@ OutputFilter WindowLoadFilter(const std::string& separator, bool keepFrame) {
     f.frame = keepFrame ? OutputFilter::Frame::Keep : OutputFilter::Frame::BothOrLeading;
     f.trimTrailing = true;
     f.dropBlank = true;
-    f.errors = {{{"Msg ", "Level ", "State "}, false, ErrorRule::At::Start},
+    f.errors = {{{"Msg ", "Level ", "State "}, false, ErrorRule::At::Head},
                 {{"ORA-"}, true, ErrorRule::At::Head}};
     return f;
 }

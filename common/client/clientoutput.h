@@ -55,9 +55,9 @@ struct ClientOutput {
     std::vector<std::string> errorLines;  // every line that matched an error rule, as written
 };
 
-// isql/osql/sqlplus error words, any case: "Msg " with "Level " and "State " at the start, "error:"
-// and "ORA-" at the head of the line; for Oracle also "SP2-" (SQL*Plus's own errors, such as "Not
-// connected" after a refused connect).
+// isql/osql/sqlplus error words, any case, at the head of a line: "Msg " with "Level " and "State ",
+// "error:", "ORA-"; for Oracle also "SP2-" (SQL*Plus's own errors, such as "Not connected" after a
+// refused connect).
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind);
 
 // The filter of RunClientScript: framed underlines and row-count lines dropped, the frame removed

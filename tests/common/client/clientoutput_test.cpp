@@ -101,6 +101,7 @@ TEST(RunScriptFilterTest, ErrorWordsInsideAValueAreData) {
         {ClientKind::Oracle, "ERROR:", true},
         {ClientKind::Oracle, "ORA-12154: TNS:could not resolve", true},
         {ClientKind::SqlServer, "Msg 208, Level 16, State 1, Server X, Line 1", true},
+        {ClientKind::Sybase, "Password: Msg 4002, Level 14, State 1:", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FilterClientOutput({c.line}, RunScriptFilter(c.kind)).error, c.error) << c.line;
