@@ -559,7 +559,8 @@ int main(int argc, char** argv) {
                 for (const auto& l : Render(run, step)) output.Line(l, step.delayMs);
             }
             // The tools that stop at a failed statement end there with exit code 1.
-            bool failedStep = (step.kind == Step::Kind::Msg && step.level > 10) || step.kind == Step::Kind::Ora;
+            bool failedStep =
+                (step.kind == Step::Kind::Msg && step.level > 10) || step.kind == Step::Kind::Ora;
             if (run.stopOnError && failedStep) {
                 stopped = true;
                 exitCode = 1;

@@ -455,7 +455,9 @@ std::string EnvValue(const char* name) {
 
 SetPosMode SetPosOf(const std::string& driver) {
     char value[64] = {};
-    if (!driver.empty()) SQLGetPrivateProfileString(driver.c_str(), "SetPos", "", value, sizeof value, "odbcinst.ini");
+    if (!driver.empty()) {
+        SQLGetPrivateProfileString(driver.c_str(), "SetPos", "", value, sizeof value, "odbcinst.ini");
+    }
     std::string mode = Upper(value);
     if (mode == "YES") return SetPosMode::Yes;
     if (mode == "REFUSE" || (mode.empty() && Upper(driver) == "FREETDS")) return SetPosMode::Refuse;

@@ -108,7 +108,8 @@ void StubFixture::SetDriverKey(const std::string& driver, const std::string& key
     driverKeys_[driver][key] = value;
     std::string text;
     for (const std::string& name : drivers_) {
-        text += "[" + name + "]\nDescription = " + name + "\nDriver = " + DriverPath() + "\nUsageCount = 1\n";
+        text += "[" + name + "]\nDescription = " + name + "\nDriver = " + DriverPath() +
+                "\nUsageCount = 1\n";
         for (const auto& [k, v] : driverKeys_[name]) text += k + " = " + v + "\n";
         text += "\n";
     }
