@@ -150,6 +150,31 @@ TEST_F(CommandsTest, OpenImportsADelimitedFileIntoAGridWithItsLastField) {
     EXPECT_EQ(WindowFileName(sql), Path("data/r.dlm"));
 }
 
+// Not .csv, .dlm, .tab or .xls: split on blanks, one row of 500,000 fields in the shown grid.
+TEST_F(CommandsTest, AOneMegabyteOneLineDumpAndAWidePasteIntoAShownGrid) {
+    SqlRunStandIn* sql = OpenSql();
+    std::string line;
+    for (int i = 0; i < 500000; ++i) line += std::to_string(i % 10) + " ";
+    ASSERT_TRUE(WriteFileAtomic(Path("data/dump.log"), line).ok());
+    sql->SG1->setFocus();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/dump.log")));
+    services_->Open1Click();
+    QApplication::processEvents();
+    const StringGrid& g = sql->SG1->Grid();
+    ASSERT_EQ(g.ColCount(), 500001);
+    EXPECT_EQ(g.Cells(500000, 0), "9");
+    EXPECT_EQ(sql->SG1->model()->columnCount(), 500001);
+
+    // A pasted line of 80,000 fields sizes every column to its text.
+    std::string wide;
+    for (int i = 0; i < 80000; ++i) wide += (i ? "\t" : "") + std::to_string(i);
+    QApplication::clipboard()->setText(QString::fromStdString(wide));
+    services_->Paste1Click();
+    QApplication::processEvents();
+    EXPECT_EQ(g.Cells(80000, 0), "79999");
+    EXPECT_EQ(sql->SG1->columnWidth(80000), 8 * 5 + 5);
+}
+
 TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
     SqlRunStandIn* sql = OpenSql();
     StringGrid& g = sql->SG1->Grid();
