@@ -80,7 +80,6 @@ void SetPlainText(QWidget* editor, const std::string& text) {
     if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->setPlainText(QString::fromStdString(text));
 }
 
-// How the window's document is kept on disk, stored on the window beside its file name.
 // A document not read from a file: CR LF lines, and a line break at the end only when typed.
 TextFormat NewDocumentFormat() {
     TextFormat f;
@@ -88,6 +87,7 @@ TextFormat NewDocumentFormat() {
     return f;
 }
 
+// How the window's document is kept on disk, stored on the window beside its file name.
 TextFormat WindowTextFormat(const QWidget* window) {
     const QVariant end = window ? window->property(kLineEndProperty) : QVariant();
     if (!end.isValid()) return NewDocumentFormat();
@@ -335,7 +335,7 @@ bool NewDocument(const FileTarget& t) {
     SetModified(editor, false);
     SetWindowFileName(t.window, "");
     SetWindowTextFormat(t.window, NewDocumentFormat());
-    t.window->setProperty(kKeptFileProperty, QString());
+    if (t.window) t.window->setProperty(kKeptFileProperty, QString());
     return true;
 }
 

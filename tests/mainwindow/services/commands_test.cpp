@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPrinter>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
