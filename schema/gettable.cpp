@@ -284,7 +284,9 @@ std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& 
     std::vector<ColumnText> columns;
     for (const ColumnRow& row : rows) {
         ColumnText column = SplitColumnText(row.text);
-        if (row.defaultId > 0) {
+        // Only a column whose text holds the server's DEFAULT marker has a declared default; a
+        // bound default object is bound after the table.
+        if (row.defaultId > 0 && column.rest.find("DEFAULT") != std::string::npos) {
             std::optional<std::string> text = ScriptObjectText(run, row.defaultId);
             if (!text)
                 run.Error("default of " + row.owner + "." + row.table + "." + column.name +
