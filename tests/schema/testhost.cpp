@@ -11,6 +11,7 @@ DdlServer ServerOf(const std::string& profile, const std::string& database) {
 }
 
 std::string DriverOf(const DdlServer& server) {
+    if (server.IsOracle()) return "Oracle in XE";
     return server.IsAse() ? "Adaptive Server Enterprise" : "SQL Server";
 }
 
