@@ -138,6 +138,18 @@ Status SaveObjectFile(const std::string& location, const std::string& name, cons
     return Status::Ok();
 }
 
+Status SaveWorkFile(const std::string& folder, const std::string& name,
+                    const std::vector<std::string>& lines) {
+    std::string component = SafeFileComponent(name);
+    if (component.empty()) return Status::Error("Cannot save work file \"" + name + "\"");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    std::string path = (std::filesystem::path(folder) / component).string();
+    Status written = WriteFileAtomic(path, text, kSecretFileMode);
+    if (!written) return Status::Error("Cannot save " + path + ": " + written.message());
+    return Status::Ok();
+}
+
 std::string Cell(const OdbcRow& row, size_t i) {
     if (i >= row.size() || !row[i]) return {};
     return *row[i];
@@ -240,6 +252,12 @@ void DdlRun::EndObject(const std::string& owner, const std::string& name) {
         Error(saved.message());
         throw DdlStop{saved};
     }
+}
+
+Status DropTempdbTable(DdlHost& host, const std::string& name) {
+    if (host.Server().IsOracle()) return Status::Ok();
+    DdlRun run(host);
+    return run.ReadQuiet(WorkTableDropSql(name), "").status;
 }
 
 WorkTables::WorkTables(DdlRun& run, std::vector<std::string> names) : run_(run), names_(std::move(names)) {}

@@ -36,6 +36,9 @@ std::string ProcArg(const std::string& name);
 // "object_id('owner.name')" with the qualified name as a literal; owner empty: the name alone.
 std::string ObjectIdSql(const DdlServer& server, const std::string& owner, const std::string& name);
 
+// Drops one work table in the login's default database (nothing on Oracle); a failure is noted.
+Status DropTempdbTable(DdlHost& host, const std::string& name);
+
 // ---- blocks of lines ---------------------------------------------------------------------------
 
 // test, "begin", " " + drop, "end", "go".
@@ -56,6 +59,11 @@ std::string SafeFileComponent(const std::string& name);
 // dot added). The file name is one safe component kept under `location`; an error names the file.
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
                       const std::vector<std::string>& lines);
+
+// A work file of a host ("xx9", "xxx9", "xx9.sql", "xx9.sql.out"): the lines, each followed by
+// "\n", in `folder`, readable by the user alone (0600).
+Status SaveWorkFile(const std::string& folder, const std::string& name,
+                    const std::vector<std::string>& lines);
 
 // ---- cells -------------------------------------------------------------------------------------
 
