@@ -425,11 +425,17 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows) {
 void SchemaTables(DdlRun& run, const DdlSelection& selection) {
     const DdlServer& server = run.server;
     const std::string owner = Trim(selection.owner);
-    const std::string name = selection.name;
+    const std::string name = selection.mode == "SHOW" ? "ALL" : selection.name;
     if (selection.mode != "CREATE") {
         DdlResult result =
             run.Read(TableListSql(server, run.settings, owner, name), server.database, "tables");
         std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const OdbcRow& row : rows) names.push_back(CellRight(row, 0));
+            if (!names.empty()) run.host.ShowNames(names);
+            return;
+        }
         std::vector<std::string> dropped;
         std::string previous;
         for (size_t i = 0; i < rows.size(); ++i) {

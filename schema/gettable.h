@@ -64,5 +64,5 @@ enum class TableFolder { Tables, SysTables };
 // bindings, and the indexes. A proxy table (the list shows "Proxy") is its create proxy_table.
 Status GetTable(DdlHost& host, const std::string& owner, const std::string& name, TableFolder folder,
                 bool proxy = false);
-// The schema window's TABLE kind in the mode of its selection.
+// The schema window's TABLE kind in the mode of its selection (SHOW lists the table names).
 Status GetTable(DdlHost& host);

@@ -372,6 +372,14 @@ TEST(GetTableSchema, DropAndGrantModes) {
               "use pubs2\nselect convert(varchar(128),c.name),convert(varchar(128),user_name(c.uid))\n"
               "from sysobjects c\nwhere c.type = 'U'\norder by 1,2\n");
 
+    TestHost show(ServerOf("SQL20050"), DdlSettings::Schema("t1"));
+    show.selection.mode = "SHOW";
+    show.selection.kind = "TABLE";
+    show.selection.name = "orders";
+    ASSERT_TRUE(GetTable(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"orders", "orders", "orders"}));
+    EXPECT_EQ(show.batches.front().first, drop.batches.front().first);
+
     TestHost grant(ServerOf("SQL20050"), DdlSettings::Schema("t1"));
     grant.selection.mode = "GRANT";
     grant.selection.kind = "TABLE";
