@@ -780,7 +780,7 @@ void TFDataSource::SBAddClick() {
             st.RegistrationOutcome = 1;
             continue;
         }
-        FParams->MDataSrc.Add(DataSourceKey(st.CurrentDsn));
+        ListPendingDataSource(FParams->MDataSrc, st.CurrentServer, st.CurrentDsn);
         if (JoinLines(OutputList).find("Rows Affected") != std::string::npos) continue;
         if (OutputList.empty()) {
             UnlistDataSource(FParams->MDataSrc, st.CurrentDsn);
@@ -938,6 +938,9 @@ void TFDataSource::SBPUpClick() {
     if (!FileExists(edited))
         return AppDialogs().ShowMessage("import file not found ..." + ExportFileName(st.ServerGroup));
     Memo3.LoadFromFile(edited);
+    // The files hold the typed passwords: they go only when every changed row was stored, so a
+    // failed row can be mended and imported again.
+    std::vector<std::string> failed;
     for (const std::string& line : ChangedImportLines(Memo3, Memo2)) {
         ImportRecord record;
         Status s = ParseImportLine(line, record);
@@ -949,17 +952,31 @@ void TFDataSource::SBPUpClick() {
             s = ScramblePassword(st.ClearPassword, Alphabet(), st.ScrambledPassword);
         }
         if (!s) return AppDialogs().ShowMessage(s.message());
+        const std::string row = ImportRowName(record);
         FParams->MMsg.Clear();
         SendLine(MessageStamp() + ": Importing Password for  " + record.dsn);
         if (!RunRepository(ImportStatement(st.ServerGroup, record.server, record.dsn, record.user,
-                                           st.ScrambledPassword)))
-            return;
+                                           st.ScrambledPassword))) {
+            failed.push_back(row);
+            break;
+        }
         const int n = AffectedRows(OutputList);
         if (n > 0) {
             SendLine(MessageStamp() + ": " + OutputList.back());
-        } else if (OutputList.size() >= 2) {
-            SendLine("Error: " + OutputList[OutputList.size() - 2]);
+            continue;
         }
+        failed.push_back(row);
+        if (n == 0 && OutputList.size() >= 2) {
+            SendLine("Error: " + OutputList[OutputList.size() - 2]);
+        } else if (n == 0) {
+            SendLine("Error: " + MessageStamp() + ": No registered entry matches " + row);
+        } else {
+            SendLine("Error: " + MessageStamp() + ": No answer from the repository for " + row);
+        }
+    }
+    if (!failed.empty()) {
+        SendLine(ImportFailedLine(MessageStamp(), st.ServerGroup, failed));
+        return;
     }
     DeleteFileIfExists(copy);
     DeleteFileIfExists(edited);

@@ -1,6 +1,7 @@
 #include "datasources/registration.h"
 
 #include "common/session/datasourceentry.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/datasourcerows.h"
 #include "common/session/password.h"
 #include "platform/text/strings.h"
@@ -183,12 +184,20 @@ std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& line
 }
 
 bool DataSourceListed(const StringList& dataSrc, const std::string& dsn) {
-    return dataSrc.IndexOf(DataSourceKey(dsn)) >= 0;
+    return LookupDataSource(dataSrc, dsn).status != DataSourceLookupStatus::NotFound;
+}
+
+void ListPendingDataSource(StringList& dataSrc, const std::string& server, const std::string& dsn) {
+    DataSourceEntry pending;
+    pending.server = server;
+    pending.key = DataSourceKey(dsn);
+    AppendDataSourceEntry(dataSrc, pending);
 }
 
 void UnlistDataSource(StringList& dataSrc, const std::string& dsn) {
-    const int i = dataSrc.IndexOf(DataSourceKey(dsn));
-    if (i >= 0) dataSrc.Delete(i);
+    const DataSourceLookup found = LookupDataSource(dataSrc, dsn);
+    if (found.status == DataSourceLookupStatus::NotFound) return;
+    for (int i = 0; i < kDataSourceEntryLines; ++i) dataSrc.Delete(found.keyLine - 1);
 }
 
 std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& lines) {
@@ -254,6 +263,18 @@ std::vector<std::string> ChangedImportLines(const StringList& edited, const Stri
         if (edited[i] != copy.LineOrEmpty(i)) changed.push_back(edited[i]);
     }
     return changed;
+}
+
+std::string ImportRowName(const ImportRecord& record) {
+    return record.server + "~" + record.dsn + "~" + record.user;
+}
+
+std::string ImportFailedLine(const std::string& stamp, const std::string& group,
+                             const std::vector<std::string>& failedRows) {
+    std::string rows;
+    for (const std::string& row : failedRows) rows += (rows.empty() ? "" : ", ") + row;
+    return "Error: " + stamp + ": Passwords not imported for " + rows + "; " + ExportFileName(group) +
+           " and " + ExportCopyName(group) + " are kept";
 }
 
 std::string LoginFlagsText(bool local, bool trusted) {

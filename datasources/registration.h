@@ -100,9 +100,13 @@ std::vector<std::string> RowFields(const std::string& line);
 std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines,
                                             const std::string& alphabet, TFParams& params);
 
-// Whether the shared list already holds the data-source name (its key, without regard to case).
+// Whether the shared list holds an entry of the data-source name (its key, without regard to case).
 bool DataSourceListed(const StringList& dataSrc, const std::string& dsn);
-// Removes the key line Save added for a name that did not get registered.
+// Save lists a name it is registering until the shared list is rebuilt, so a second Save of it is
+// refused: a whole entry of the server and key, its other lines empty (no server group, so it is
+// offered nowhere and never connected). The list stays whole entries for every reader.
+void ListPendingDataSource(StringList& dataSrc, const std::string& server, const std::string& dsn);
+// Removes the entry of a name that did not get registered.
 void UnlistDataSource(StringList& dataSrc, const std::string& dsn);
 
 // The registered grid: the answer's title line and rows as the window shows them (pass masked, the
@@ -127,6 +131,11 @@ struct ImportRecord {
 Status ParseImportLine(const std::string& line, ImportRecord& record);
 // The changed lines of the edited file against the copy (line 0, the header, is not compared).
 std::vector<std::string> ChangedImportLines(const StringList& edited, const StringList& copy);
+// A row as the pane names it: server~dsn~user, never the password.
+std::string ImportRowName(const ImportRecord& record);
+// The pane line of an import whose rows did not all get stored: the rows, and that both files stay.
+std::string ImportFailedLine(const std::string& stamp, const std::string& group,
+                             const std::vector<std::string>& failedRows);
 
 // ---- the entry's flags ----
 // "L"/"N" then "Y"/"N".

@@ -2,6 +2,7 @@
 
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
@@ -27,14 +28,26 @@ void Info(SessionContext& ctx, const std::string& text) {
     ctx.sink.AddBatch({MaskSecrets("Info:" + ctx.sink.Stamp() + ": " + text)});
 }
 
+void ErrorLine(SessionContext& ctx, const std::string& text) {
+    ctx.sink.AddBatch({MaskSecrets("Error:" + ctx.sink.Stamp() + ": " + text)});
+}
+
+// A query that could not be sent at all: it fails in its own right, so no caller reads the status
+// or rows of the query before it.
+void FailQuery(SessionContext& ctx, const std::string& text) {
+    ctx.session.QueryStatus = 1;
+    ctx.session.ResultLines.Clear();
+    ctx.session.QueryErrorText = text;
+    ctx.data.ConnResultSlot = "Err";
+    ErrorLine(ctx, text);
+}
+
 void TakeResult(SessionContext& ctx, const MainQueryResult& r) {
-    if (!r.ran) return;
+    if (!r.ran) return FailQuery(ctx, "Nothing was run");
     ctx.session.QueryStatus = r.status;
     ctx.session.ResultLines = r.lines;
-    if (r.status == 1) {
-        ctx.data.ConnResultSlot = "Err";
-        ctx.session.QueryErrorText = r.errorText;
-    }
+    ctx.session.QueryErrorText = r.status == 1 ? r.errorText : std::string();
+    if (r.status == 1) ctx.data.ConnResultSlot = "Err";
     if (!r.messageLines.empty()) ctx.sink.AddBatch(r.messageLines);
 }
 
@@ -48,7 +61,9 @@ std::string StatementText(const StringList& script) {
 // RunMainOdbcQuery on the session's connection string.
 void RunMain(SessionContext& ctx, const StringList& script) {
     std::string statement = StatementText(script);
-    if (Trim(statement).empty()) return;
+    if (Trim(statement).empty()) {
+        return FailQuery(ctx, "No statement for server type '" + ctx.session.CurrentTypeCode + "'");
+    }
     TraceLine(ctx.sink, ctx.data, "Main DSN Connection String " + ctx.data.ConnStrSlot);
     TakeResult(
         ctx, ctx.runner.RunQuery(ctx.data.ConnStrSlot, statement, ctx.data.LoginTimeout, ctx.sink.Stamp()));
@@ -188,11 +203,15 @@ void GetClient(SessionContext& ctx) {
 
 bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
                             const std::string& databaseBoxText) {
-    int k = FindDataSourceKey(ctx.params.MDataSrc, name);
-    if (k < 0) return false;
+    const DataSourceLookup found = LookupDataSource(ctx.params.MDataSrc, name);
+    if (found.status == DataSourceLookupStatus::NotFound) return false;
+    DataSourceEntry e = found.entry;
+    if (!IsServerGroup(e.serverGroup)) {
+        ErrorLine(ctx, "DataSource " + name + " has no valid server group '" + e.serverGroup + "'");
+        return false;
+    }
     MainSession& s = ctx.session;
     TFData& d = ctx.data;
-    DataSourceEntry e = ReadDataSourceEntry(ctx.params.MDataSrc, k);
     // The stored password serves only entries that connect by themselves; the prompt supplies it
     // for the others.
     if (e.autoConnect != "Y") e.password.clear();
@@ -338,6 +357,9 @@ void FindServerType(SessionContext& ctx) {
     MainSession& s = ctx.session;
     TFData& d = ctx.data;
     TraceLine(ctx.sink, d, "FindServerType ");
+    if (!IsServerGroup(s.CurrentServerGroup)) {
+        return FailQuery(ctx, "Unknown server group '" + s.CurrentServerGroup + "'");
+    }
     GetClient(ctx);
     StringList script = VersionQuery(s.CurrentTypeCode);
     if (s.CurrentTypeCode == "REP") {

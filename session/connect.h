@@ -55,7 +55,8 @@ bool HasDbaRole(const std::string& roleSlot);
 // ---- routines ----
 
 // BuildSessionConnection: finds the entry, fills CurrentEntry and publishes the session; the
-// database slot takes `databaseBoxText`. False (nothing changed) when the name is not registered.
+// database slot takes `databaseBoxText`. False (nothing changed) when the name is not registered, or
+// with an "Error:" line when its server group is not one of the four.
 bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
                             const std::string& databaseBoxText);
 
@@ -66,7 +67,9 @@ void GetClient(SessionContext& ctx);
 ToolbarUpdate ChooseDataSource(SessionContext& ctx, const std::string& boxText,
                                const std::string& databaseBoxText);
 
-// connectdsn, FindServerType, GetDB, GetUserRole (the steps ChooseDataSource drives).
+// connectdsn, FindServerType, GetDB, GetUserRole (the steps ChooseDataSource drives). Each query
+// sets QueryStatus, ResultLines and QueryErrorText afresh; one that cannot be sent (an unknown
+// server group, no statement for the type code) is status 1 with an "Error:" line.
 ToolbarUpdate ConnectDataSource(SessionContext& ctx, const std::string& boxText);
 void FindServerType(SessionContext& ctx);
 ToolbarUpdate GetDB(SessionContext& ctx);

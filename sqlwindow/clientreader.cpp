@@ -1,8 +1,10 @@
 #include "sqlwindow/clientreader.h"
 
+#include <exception>
 #include <fstream>
 
 #include "common/client/clientoutput.h"
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -10,6 +12,9 @@ namespace {
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 bool EndsWith(const std::string& s, const std::string& p) {
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+std::string InDir(const std::string& dir, const std::string& name) {
+    return dir.empty() || name.empty() || name[0] == '/' ? name : dir + "/" + name;
 }
 bool Holds(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
 
@@ -100,10 +105,16 @@ bool ClientGridReader::IsUnderline(const std::string& line) const {
 
 bool ClientGridReader::Consume(const std::vector<std::string>& lines, StringGrid& grid,
                                const std::function<bool()>& cancelled) {
+    return Consume(lines.data(), lines.size(), grid, cancelled);
+}
+
+bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGrid& grid,
+                               const std::function<bool()>& cancelled) {
     bool sybase = kind_ == ClientKind::Sybase || kind_ == ClientKind::RepServer;
     const std::vector<ErrorRule> errorWords = ClientErrorWords(kind_);
     grid.BeginUpdate();
-    for (const std::string& raw : lines) {
+    for (size_t at = 0; at < count; ++at) {
+        const std::string& raw = lines[at];
         if (cancelled && cancelled()) {
             grid.EndUpdate();
             return false;
@@ -199,4 +210,67 @@ void ClientGridReader::Finish(StringGrid& grid) {
         if (titleRow >= 0) grid.SetCells(0, titleRow, "b@" + std::to_string(k + 1));
     }
     grid.SetRowCount(std::max(nextRow_, 2));
+}
+
+NativeClientRun::NativeClientRun(Spec spec, std::unique_ptr<NativeClientRun> previous)
+    : state_(std::make_shared<State>()) {
+    // The worker owns its copies: the window may be gone before it ends.
+    worker_ = std::thread(Work, state_, std::move(spec), std::move(previous));
+}
+
+NativeClientRun::~NativeClientRun() {
+    state_->cancel = true;
+    if (!worker_.joinable()) return;
+    if (state_->done)
+        worker_.join();
+    else
+        worker_.detach();
+}
+
+void NativeClientRun::Cancel() { state_->cancel = true; }
+
+bool NativeClientRun::Started() const { return state_->started; }
+
+bool NativeClientRun::Done() const { return state_->done; }
+
+const ClientRunResult& NativeClientRun::Result() const { return state_->result; }
+
+void NativeClientRun::Join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void NativeClientRun::Work(const std::shared_ptr<State>& state, const Spec& spec,
+                           std::unique_ptr<NativeClientRun> previous) {
+    ClientRunResult& result = state->result;
+    try {
+        // Until the previous client has gone it may still write the output file.
+        if (previous) {
+            previous->Join();
+            previous.reset();
+        }
+        result.commandLine = CommandLineText(spec.invocation);
+        if (state->cancel) {
+            result.cancelled = true;
+            result.status = Status::Error("Unable to Execute: " + result.commandLine +
+                                          ", Error: cancelled, the client was stopped");
+        } else if (Status removed = DeleteFileIfExists(InDir(spec.workDir, spec.outputFile)); !removed) {
+            result.status =
+                Status::Error("Unable to Execute: " + result.commandLine + ", Error: " + removed.message());
+        } else if (Status saved =
+                       WriteTextLines(InDir(spec.workDir, spec.scriptFile), spec.script, kSecretFileMode);
+                   !saved) {
+            result.status = Status::Error(saved.message());
+        } else {
+            state->started = true;
+            ClientRunOptions options;
+            options.workDir = spec.workDir;
+            options.cancel = &state->cancel;
+            result = RunClientCommand(spec.invocation, options, spec.outputFile);
+        }
+    } catch (const std::exception& e) {
+        // Nothing thrown may end the program from a worker: the run fails with the text.
+        result = ClientRunResult();
+        result.status = Status::Error(std::string("Unable to Execute: ") + e.what());
+    }
+    state->done = true;
 }

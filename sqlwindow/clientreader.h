@@ -3,16 +3,23 @@
 // into grid rows: column titles and their underline, rows that the client wrapped over two lines,
 // later result sets (marked "b@" and their number in column 0), error messages and the client's
 // count message. An error in any line marks the run failed, and no later count clears it.
+// NativeClientRun runs the client itself, on a worker thread of its own.
 //
-// Threading: UI thread (the grid is the window's); the file is only read.
+// Threading: OutputTail and ClientGridReader on the UI thread (the grid is the window's); the file
+// is only read. NativeClientRun is owned by the UI thread; its worker touches only what the run
+// owns, never the window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/client/clientcommand.h"
+#include "common/client/clientrunner.h"
 #include "platform/ui/stringgrid.h"
 
 // Reads a growing text file line by line. Lines lose their trailing blanks (and a CR); blank lines
@@ -45,6 +52,8 @@ class ClientGridReader {
     // cancel stops at once and Consume returns false.
     bool Consume(const std::vector<std::string>& lines, StringGrid& grid,
                  const std::function<bool()>& cancelled = {});
+    bool Consume(const std::string* lines, size_t count, StringGrid& grid,
+                 const std::function<bool()>& cancelled = {});
     // The end of the run: the later result sets' title rows get "b@" + their number; the grid keeps
     // exactly the rows written (at least 2).
     void Finish(StringGrid& grid);
@@ -72,4 +81,45 @@ class ClientGridReader {
     std::string countText_;
     std::vector<int> starts_;
     long long linesDone_ = 0;
+};
+
+// One client run of the SQL window. The worker writes the script (0600: it may hold passwords),
+// deletes the old output file and runs the client, which a cancel terminates and then kills. A run
+// given the previous one waits, on its worker, until that one has ended (a cancelled client gets
+// its grace time), so two clients never share the window's work files and the window never waits.
+class NativeClientRun {
+  public:
+    struct Spec {
+        ClientInvocation invocation;
+        std::string workDir;  // the client's current directory; the file names are relative to it
+        std::string scriptFile;
+        std::vector<std::string> script;
+        std::string outputFile;
+    };
+    NativeClientRun(Spec spec, std::unique_ptr<NativeClientRun> previous);
+    // Asks the client to stop; a worker still running ends on its own.
+    ~NativeClientRun();
+    NativeClientRun(const NativeClientRun&) = delete;
+    NativeClientRun& operator=(const NativeClientRun&) = delete;
+
+    void Cancel();
+    // The output file is this run's: the previous run has ended and the old output is gone.
+    bool Started() const;
+    // The worker has ended; Result() is final.
+    bool Done() const;
+    const ClientRunResult& Result() const;
+
+  private:
+    struct State {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> started{false};
+        std::atomic<bool> done{false};
+        ClientRunResult result;
+    };
+    static void Work(const std::shared_ptr<State>& state, const Spec& spec,
+                     std::unique_ptr<NativeClientRun> previous);
+    void Join();
+
+    std::shared_ptr<State> state_;
+    std::thread worker_;
 };

@@ -140,7 +140,8 @@ Status AppendHistoryEntry(const std::string& path, const std::vector<std::string
     entries.push_back(MakeHistoryEntry(runLines, separatorLine));
     std::string text;
     for (const std::string& entry : entries) text += entry;
-    status = WriteTextCrLf(path, text);
+    // The SQL of a run may hold passwords of its own (sp_addlogin, create user ...).
+    status = WriteTextCrLf(path, text, kSecretFileMode);
     if (status) added = true;
     return status;
 }

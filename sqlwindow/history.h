@@ -2,7 +2,8 @@
 // "rephist.dat") of entries, each the SQL lines of one successful run followed by a separator line
 // holding "--->". Several SQL windows of one type write the same file, so an addition re-reads the
 // file under an exclusive lock, adds the entry when the file lacks it, and writes the whole file
-// back atomically: no window's entries are lost. Files hold no password.
+// back atomically: no window's entries are lost. The files are private to the user (0600): a run's
+// SQL may hold passwords.
 //
 // Threading: the functions are pure or touch only the named file; call them from any one thread.
 #pragma once

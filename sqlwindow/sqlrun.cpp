@@ -182,8 +182,8 @@ TFSqlRun::TFSqlRun(const std::string& windowKey, QWidget* parent) : ModuleWindow
 TFSqlRun::~TFSqlRun() {
     if (odbcRun_) odbcRun_->Cancel();
     odbcRun_.reset();
-    clientCancel_ = true;
-    if (clientWorker_.joinable()) clientWorker_.join();
+    // The client is told to stop; its worker owns what it uses and ends on its own.
+    clientRun_.reset();
     if (FSqlRun == this) FSqlRun = nullptr;
 }
 
@@ -408,8 +408,19 @@ void TFSqlRun::showEvent(QShowEvent* event) {
 }
 
 void TFSqlRun::closeEvent(QCloseEvent* event) {
+    // A close during a run stops the run and leaves the window with what it has shown; the next
+    // close closes it, whether or not the run has ended by then.
+    if (runInProgress_ && !closeStoppedRun_) {
+        closeStoppedRun_ = true;
+        cancelState_ = 1;
+        Timer12->stop();
+        if (odbcRun_) odbcRun_->Cancel();
+        if (clientReader_) StopClientRun();
+        event->ignore();
+        return;
+    }
     if (odbcRun_) odbcRun_->Cancel();
-    clientCancel_ = true;
+    if (clientRun_) clientRun_->Cancel();
     ModuleWindow::closeEvent(event);
 }
 
@@ -481,7 +492,8 @@ void TFSqlRun::Run(bool fromTimer) {
     } else {
         runText_ = EditorLines(RichEdit1->toPlainText());
     }
-    WriteTextLines(InstallPath("wh9.qry"), runText_);
+    // The SQL may hold passwords (sp_addlogin, create user ...).
+    WriteTextLines(InstallPath("wh9.qry"), runText_, kSecretFileMode);
     SBRun->setEnabled(false);
     StringGrid& grid = SG1->Grid();
     grid.Clear();
@@ -503,6 +515,7 @@ void TFSqlRun::Run(bool fromTimer) {
     }
     StatusPanels[3]->setText(Q("Duration: " + DurationText(0)));
     runInProgress_ = true;
+    closeStoppedRun_ = false;
     if (native || type == "REP")
         StartClientRun(statements);
     else
@@ -580,15 +593,6 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     }
     std::vector<std::string> script =
         NativeRunScript(statements, *kind, s.WorkOutFile, separator_, s.Database, rowCountCommand_);
-    DeleteFileIfExists(InstallPath(s.WorkOutFile));
-    Status written = WriteTextLines(InstallPath(s.WorkSqlFile), script);
-    if (!written) {
-        ShowWarning(written.message());
-        runFailed_ = 1;
-        runInProgress_ = false;
-        FinishResultGrid(0);
-        return;
-    }
     ClientLogin login;
     login.kind = *kind;
     login.program = ClientProgram(*kind);
@@ -602,86 +606,89 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     options.outputFile = s.WorkOutFile;
     options.separator = separator_;
     options.headings = true;
-    ClientInvocation invocation = ClientScriptCommand(login, options);
+    NativeClientRun::Spec spec;
+    spec.invocation = ClientScriptCommand(login, options);
+    spec.workDir = FData ? FData->InstallDirSlot : std::string();
+    spec.scriptFile = s.WorkSqlFile;
+    spec.script = std::move(script);
+    spec.outputFile = s.WorkOutFile;
     clientReader_ = std::make_unique<ClientGridReader>(*kind, separator_);
     clientTail_.Reset(InstallPath(s.WorkOutFile));
-    clientCancel_ = false;
-    clientDone_ = false;
-    if (clientWorker_.joinable()) clientWorker_.join();
-    std::string workDir = FData ? FData->InstallDirSlot : std::string();
-    std::string outputFile = s.WorkOutFile;
-    clientWorker_ = std::thread([this, invocation, workDir, outputFile] {
-        ClientRunOptions runOptions;
-        runOptions.workDir = workDir;
-        runOptions.cancel = &clientCancel_;
-        try {
-            clientResult_ = RunClientCommand(invocation, runOptions, outputFile);
-        } catch (const std::exception& e) {
-            // Nothing thrown may end the program from a worker: the run fails with the text.
-            clientResult_ = ClientRunResult();
-            clientResult_.status = Status::Error(std::string("Unable to Execute: ") + e.what());
-        }
-        clientDone_ = true;
-    });
-    Timer1Q->setInterval(200);
-    Timer1Q->start();
+    clientLines_.clear();
+    clientLineAt_ = 0;
+    // A client still being stopped is handed to the new run, which starts once it has gone.
+    clientRun_ = std::make_unique<NativeClientRun>(std::move(spec), std::move(clientRun_));
+    Timer1Q->start(200);
 }
 
 void TFSqlRun::Timer1QTimer() {
     if (!clientReader_) {
-        // After a cancel the run is over; the client being ended is reaped once it is gone.
-        if (clientDone_ && clientWorker_.joinable()) clientWorker_.join();
-        if (!clientWorker_.joinable()) Timer1Q->stop();
+        // After a cancel the run is over; the client being ended is let go once it is gone.
+        if (clientRun_ && clientRun_->Done()) clientRun_.reset();
+        if (!clientRun_) Timer1Q->stop();
         return;
     }
-    // Messages are handled while lines are consumed; a tick must not run inside another.
-    if (consuming_) return;
-    consuming_ = true;
-    Timer1Q->stop();
-    bool done = clientDone_.load();
-    std::vector<std::string> lines;
-    clientTail_.Poll(lines, done);
-    int seen = 0;
-    bool carryOn = cancelState_ != 1 && clientReader_->Consume(lines, SG1->Grid(), [this, &seen] {
-        if (++seen % 256 == 0) QCoreApplication::processEvents();
-        return cancelState_ == 1;
-    });
-    consuming_ = false;
-    StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(clientReader_->NextRow())));
-    if (!carryOn) {
-        // Cancel: the client is terminated (then killed); the rows shown so far stay.
-        clientCancel_ = true;
-        cancelState_ = 2;
+    if (cancelState_ == 1) {
+        StopClientRun();
+        return;
     }
-    if (done || !carryOn) {
+    // Done is read before the output: once the client has ended its file is complete.
+    bool done = clientRun_->Done();
+    if (clientLineAt_ >= clientLines_.size() && clientRun_->Started()) {
+        clientLines_.clear();
+        clientLineAt_ = 0;
+        clientTail_.Poll(clientLines_, done);
+    }
+    // A bounded slice per tick: between slices the event loop paints and handles Cancel and Close,
+    // however much output waits.
+    constexpr size_t kLinesPerTick = 2000;
+    size_t count = std::min(kLinesPerTick, clientLines_.size() - clientLineAt_);
+    clientReader_->Consume(clientLines_.data() + clientLineAt_, count, SG1->Grid());
+    clientLineAt_ += count;
+    StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(clientReader_->NextRow())));
+    bool more = clientLineAt_ < clientLines_.size();
+    if (done && !more) {
         EndClientRun();
     } else {
-        Timer1Q->start();
+        Timer1Q->start(more ? 0 : 200);
     }
+}
+
+void TFSqlRun::StopClientRun() {
+    // The worker terminates the client (then kills it); the rows shown so far stay and the run
+    // ends now, without waiting for the client.
+    clientRun_->Cancel();
+    cancelState_ = 2;
+    EndClientRun();
 }
 
 void TFSqlRun::EndClientRun() {
     Timer1Q->stop();
-    // A cancelled client may take its grace time to end: the window does not wait for it.
-    bool done = clientDone_.load();
-    if (done && clientWorker_.joinable()) clientWorker_.join();
-    if (done && !clientResult_.status && !clientResult_.cancelled && cancelState_ == 0) {
+    std::unique_ptr<ClientGridReader> reader = std::move(clientReader_);
+    clientLines_.clear();
+    clientLineAt_ = 0;
+    bool done = clientRun_->Done();
+    std::string warning;
+    if (done && !clientRun_->Result().status && !clientRun_->Result().cancelled && cancelState_ == 0) {
         runFailed_ = 1;
-        ShowWarning(clientResult_.status.message());
+        warning = clientRun_->Result().status.message();
     }
-    bool failed = clientReader_->failed() || runFailed_ == 1 || (done && clientResult_.error);
+    bool failed = reader->failed() || runFailed_ == 1 || (done && clientRun_->Result().error);
     runFailed_ = failed ? 1 : 0;
+    if (done) clientRun_.reset();
     SwitchRunState("D");
     runInProgress_ = false;
-    clientReader_->Finish(SG1->Grid());
-    std::string count = clientReader_->countText();
+    reader->Finish(SG1->Grid());
+    std::string count = reader->countText();
     StatusPanels[1]->setText(Q(count.empty() ? std::string(" ") : count));
     StatusPanels[3]->setText(
         Q("Duration: " + DurationText(static_cast<long long>(std::time(nullptr)) - startTime_)));
     if (runFailed_ == 0) SaveRunToHistory();
-    FinishResultGrid(clientReader_->NextRow());
-    clientReader_.reset();
-    if (clientWorker_.joinable()) Timer1Q->start();
+    FinishResultGrid(reader->NextRow());
+    // A cancelled client may take its grace time to end: the timer lets it go once it has.
+    if (clientRun_) Timer1Q->start(200);
+    // Last: the message box runs events, and nothing of the window is used after it.
+    if (!warning.empty()) ShowWarning(warning);
 }
 
 void TFSqlRun::FinishResultGrid(int rowCount) {
@@ -706,7 +713,7 @@ void TFSqlRun::SBCancelClick() {
         }
         cancelState_ = 1;
         if (odbcRun_) odbcRun_->Cancel();
-        clientCancel_ = true;
+        if (clientReader_) StopClientRun();
         return;
     }
     close();
@@ -723,7 +730,8 @@ bool TFSqlRun::WaitRunEnded(int ms) {
 }
 
 void TFSqlRun::SaveRunToHistory() {
-    if (runFailed_ == 1) return;
+    // A cancelled run is no success.
+    if (runFailed_ == 1 || cancelState_ == 2) return;
     std::string file = HistoryFileName(Session().TypeCode);
     if (file.empty()) return;
     std::string separator =
@@ -834,7 +842,7 @@ void TFSqlRun::SBCustClick() {
 }
 
 void TFSqlRun::SBQAddClick() {
-    if (runText_.empty() || runFailed_ == 1) {
+    if (runText_.empty() || runFailed_ == 1 || cancelState_ == 2) {
         ShowWarning("Only Successfully Executed Query can be Added to the Brisa Universe");
         return;
     }

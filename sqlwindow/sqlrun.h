@@ -2,12 +2,14 @@
 // was opened with. Run sends the editor's text (or its selection) either over ODBC as one batch,
 // every result set, message and row count landing in SG1, or through the session's command-line
 // client (isql, osql, sqlplus), whose output streams into SG1 while the client runs. Cancel stops
-// either (the statement is cancelled; the client is terminated, then killed). Successful runs go
-// to the server type's history file; the window's settings come from sqlcust.dat.
+// either (the statement is cancelled; the client is terminated, then killed). A close during a run
+// stops the run and leaves the window open; the next close closes it. Successful runs, not cancelled
+// ones, go to the server type's history file; the window's settings come from sqlcust.dat.
 //
 // Threading: the window lives on the UI thread; the ODBC batch and the client run on worker
-// threads and hand rows back through queued calls and the output timer, so the window paints and
-// answers Cancel while rows arrive.
+// threads and hand rows back through queued calls and the output timer, which takes the client's
+// output in bounded slices, so the window paints and answers Cancel and Close while rows arrive.
+// No handler runs a nested event loop of its own.
 #pragma once
 
 #include <QLabel>
@@ -16,7 +18,6 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/client/clientrunner.h"
@@ -116,6 +117,7 @@ class TFSqlRun : public ModuleWindow {
     void DrainOdbc();
     void EndOdbcRun();
     void EndClientRun();
+    void StopClientRun();
     void FinishResultGrid(int rowCount);
     void SwitchRunState(const std::string& word);
     void SaveRunToHistory();
@@ -146,13 +148,13 @@ class TFSqlRun : public ModuleWindow {
     std::atomic<bool> drainPosted_{false};
     int lastReportedRow_ = 0;
 
-    std::thread clientWorker_;
-    std::atomic<bool> clientCancel_{false};
-    std::atomic<bool> clientDone_{false};
-    ClientRunResult clientResult_;
-    std::unique_ptr<ClientGridReader> clientReader_;
-    bool consuming_ = false;
+    // The current client run, or the last one while its client is still being stopped.
+    std::unique_ptr<NativeClientRun> clientRun_;
+    std::unique_ptr<ClientGridReader> clientReader_;  // set while a client run is in progress
     OutputTail clientTail_;
+    std::vector<std::string> clientLines_;  // read from the output, not yet in the grid
+    size_t clientLineAt_ = 0;
+    bool closeStoppedRun_ = false;
     QSyntaxHighlighter* highlighter_ = nullptr;
 };
 

@@ -39,14 +39,15 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
 
     std::vector<std::string> lines = statements;
     lines.emplace_back("go");
-    if (Status s = WriteTextLines(script, lines); !s.ok())
+    // Data-source scripts carry scrambled passwords and stay on disk after a failed run.
+    if (Status s = WriteTextLines(script, lines, kSecretFileMode); !s.ok())
         return Status::Error("Unable to SaveFile: " + scriptFile + ", Error: " + s.message());
 
     ProcessSpec launch;
     // Empty means the current directory, which is then the install directory to look in.
     launch.program = ResolveProgram(options.program, options.installDir.empty()
-                                                       ? std::filesystem::current_path().string()
-                                                       : options.installDir);
+                                                         ? std::filesystem::current_path().string()
+                                                         : options.installDir);
     launch.args = {dbFile + "," + scriptFile};
     launch.workingDir = options.installDir;
     Process engine;

@@ -15,11 +15,6 @@ std::string DataSourceNameOfKey(const std::string& key) {
     return key.size() >= 4 ? key.substr(0, key.size() - 4) : std::string();
 }
 
-int FindDataSourceKey(const StringList& lines, const std::string& name) {
-    int k = lines.IndexOf(DataSourceKey(name));
-    return k >= 1 ? k : -1;
-}
-
 DataSourceEntry ReadDataSourceEntry(const StringList& lines, int k) {
     DataSourceEntry e;
     e.server = lines.LineOrEmpty(k - 1);
@@ -37,16 +32,9 @@ DataSourceEntry ReadDataSourceEntry(const StringList& lines, int k) {
     return e;
 }
 
-bool FindDataSourceEntry(const StringList& lines, const std::string& name, DataSourceEntry& entry) {
-    int k = FindDataSourceKey(lines, name);
-    if (k < 0) return false;
-    entry = ReadDataSourceEntry(lines, k);
-    return true;
-}
-
 std::vector<DataSourceEntry> ReadDataSourceEntries(const StringList& lines) {
     std::vector<DataSourceEntry> entries;
-    for (int i = 0; i + 1 < lines.Count(); i += kDataSourceEntryLines) {
+    for (int i = 0; i + kDataSourceEntryLines <= lines.Count(); i += kDataSourceEntryLines) {
         entries.push_back(ReadDataSourceEntry(lines, i + 1));
     }
     return entries;

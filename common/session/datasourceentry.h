@@ -34,18 +34,12 @@ std::string DataSourceKey(const std::string& name);
 // The key without its last four characters ("_DSN").
 std::string DataSourceNameOfKey(const std::string& key);
 
-// Index of the first line equal to the name's key without regard to case; -1 when there is none
-// or the key sits on line 0 (a key always follows its server line).
-int FindDataSourceKey(const StringList& lines, const std::string& name);
-
 // The entry whose key is at line k (server from k-1, the rest from k+1..k+10; lines past the end
 // read as empty).
 DataSourceEntry ReadDataSourceEntry(const StringList& lines, int k);
 
-// Looks the name up; false when it is not registered.
-bool FindDataSourceEntry(const StringList& lines, const std::string& name, DataSourceEntry& entry);
-
-// Every entry of a list laid out from line 0 in steps of twelve lines.
+// Every whole entry of a list laid out from line 0 in steps of twelve lines; a rest of fewer than
+// twelve lines at the end is no entry. Lookups by name: common/session/datasourcelookup.h.
 std::vector<DataSourceEntry> ReadDataSourceEntries(const StringList& lines);
 
 void AppendDataSourceEntry(StringList& lines, const DataSourceEntry& entry);

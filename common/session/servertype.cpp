@@ -51,6 +51,8 @@ std::string ServerGroupOf(const std::string& typeCode) {
     return {};
 }
 
+bool IsServerGroup(const std::string& text) { return !text.empty() && ServerGroupOf(text) == text; }
+
 std::string ServerTypeCode(const std::string& serverGroup, const std::string& versionText) {
     return TypeCodeOf(serverGroup) + NormaliseVersionOrZero(versionText);
 }

@@ -22,6 +22,9 @@ std::string TypeCodeOf(const std::string& serverGroup);
 // "REP" -> "REPSYBASE"; empty for any other text. Only the first three characters count.
 std::string ServerGroupOf(const std::string& typeCode);
 
+// True for exactly "SYBASE", "SQLSERVER", "ORACLE" or "REPSYBASE": the groups a session can connect.
+bool IsServerGroup(const std::string& text);
+
 // Type code followed by the normalised version ("0" when unreadable).
 std::string ServerTypeCode(const std::string& serverGroup, const std::string& versionText);
 

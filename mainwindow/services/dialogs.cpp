@@ -158,10 +158,13 @@ void TFDBDlg::showEvent(QShowEvent* event) {
 }
 
 void TFDBDlg::FormShow() {
+    StringList& kept = KeptRequest();
+    // A prompt without a request of the main window must not answer for the previous one: its
+    // reply names no data source, and the main window refuses it.
+    kept = StringList{"", "", "", ""};
     if (!FParams) return;
     const StringList& request = FParams->MMisc;
     if (request.Empty() || request.LineOrEmpty(0) != "FMain") return;
-    StringList& kept = KeptRequest();
     kept = StringList{request.LineOrEmpty(0), request.LineOrEmpty(1), request.LineOrEmpty(2),
                       request.LineOrEmpty(3)};
     EUser->setText(QString::fromStdString(request.LineOrEmpty(4)));

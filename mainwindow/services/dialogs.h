@@ -69,7 +69,8 @@ class TFDBDlg : public QWidget {
     bool shown_ = false;
 };
 
-// The request values the prompt keeps between prompts (requester, data source, group, env type).
+// The request values the prompt keeps between prompts (requester, data source, group, env type);
+// a prompt opened without a request of the main window empties them.
 const StringList& KeptPasswordRequest();
 
 class TFCondDlg : public KeyedDialog {

@@ -30,6 +30,7 @@
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourceentry.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/dialogs.h"
@@ -994,24 +995,35 @@ void WorkbenchServices::ServePasswordReply(const StringList& lines) {
     SessionContext ctx = host_.Context();
     MainSession& s = ctx.session;
     TFData& d = ctx.data;
-    if (reply.cancelled) {
-        // The session that was current before the choice stays: the selected window's block, else
-        // the data source connected last.
-        const std::string cancelledKey = DataSourceKey(reply.dataSource);
+    // The session that was current before the choice stays: the selected window's block, else the
+    // data source connected last.
+    auto keepPreviousSession = [&] {
+        const std::string droppedKey = DataSourceKey(reply.dataSource);
         if (s.Blocks.Has(s.SelectedWindowKey)) {
             host_.ApplyUpdate(MakeBlockCurrent(ctx));
         } else if (!s.ConnectedDsnName.empty()) {
             BuildSessionConnection(ctx, s.ConnectedDsnName, host_.DatabaseText());
         }
-        if (d.DsnKeySlot == cancelledKey) d.DsnKeySlot.clear();
+        if (d.DsnKeySlot == droppedKey) d.DsnKeySlot.clear();
         if (s.ConnectedDsnName.empty()) {
             host_.SetDataSourceText("");
         } else {
             host_.SelectDataSource(s.ConnectedDsnName);
         }
-        host_.AddMessageLine("InfoConnection to " + reply.dataSource + " cancelled");
         d.ConnResultSlot = "Err";
         d.SwitchStateSlot = "Y";
+    };
+    if (reply.cancelled) {
+        keepPreviousSession();
+        host_.AddMessageLine("InfoConnection to " + reply.dataSource + " cancelled");
+        return;
+    }
+    // A reply that names no server kind (a stray or empty file, a prompt opened without a request)
+    // cannot be connected: no server was asked, so nothing may read as connected.
+    if (!IsServerGroup(reply.serverGroup)) {
+        ReportError("Error:" + ctx.sink.Stamp() + ": DataSource " + reply.dataSource +
+                    " not connected: unknown server group '" + reply.serverGroup + "'");
+        keepPreviousSession();
         return;
     }
     s.CurrentServerGroup = reply.serverGroup;
@@ -1053,11 +1065,11 @@ void WorkbenchServices::ServePasswordReply(const StringList& lines) {
         s.ConnectedDsnName = reply.dataSource;
         if (s.CurrentEntry.autoConnect != "Y" && FParams) {
             s.CurrentEntry.autoConnect = "Y";
-            const int k = FindDataSourceKey(FParams->MDataSrc, reply.dataSource);
+            const DataSourceLookup found = LookupDataSource(FParams->MDataSrc, reply.dataSource);
             // The typed password serves the later connects of this run; it is kept in memory only.
-            if (k >= 0 && k + 4 < FParams->MDataSrc.Count()) {
-                FParams->MDataSrc.Set(k + 2, reply.password);
-                FParams->MDataSrc.Set(k + 4, "Y");
+            if (found.status != DataSourceLookupStatus::NotFound) {
+                FParams->MDataSrc.Set(found.keyLine + 2, reply.password);
+                FParams->MDataSrc.Set(found.keyLine + 4, "Y");
             }
             d.AutoConnectSlot = "Y";
         }
@@ -1080,9 +1092,13 @@ void WorkbenchServices::ServeDataSourceSwitch(const StringList& lines) {
     host_.SelectDataSource(name);
     host_.DataSourceChange();
     SessionContext ctx = host_.Context();
-    if (!FParams || FindDataSourceKey(FParams->MDataSrc, name) < 0) {
-        // The explorer waits for an answer; a name that is not registered gets one at once.
-        ReportError("Error: DataSource " + name + " is not registered");
+    const DataSourceLookup found = FParams ? LookupDataSource(FParams->MDataSrc, name) : DataSourceLookup{};
+    if (found.status == DataSourceLookupStatus::NotFound || !IsServerGroup(found.entry.serverGroup)) {
+        // The explorer waits for an answer; a name that cannot be connected gets one at once (the
+        // connect has reported a bad server group itself).
+        if (found.status == DataSourceLookupStatus::NotFound) {
+            ReportError("Error: DataSource " + name + " is not registered");
+        }
         d->ConnResultSlot = "Err";
         d->SwitchStateSlot = "Y";
     } else if (ctx.session.CurrentEntry.autoConnect == "Y") {

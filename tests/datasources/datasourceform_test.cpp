@@ -21,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/datasources/windowfixture.h"
+#include "tests/support/kvodsns.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;
@@ -222,7 +223,7 @@ end
 TEST_F(DataSourceWindowTest, EditsTheLoadedEntryAndRefusesATakenName) {
     Fill("SYB1", "syb1dsn");
     window_->SBAddClick();
-    params_.MDataSrc.Add("other_DSN");
+    ListPendingDataSource(params_.MDataSrc, "SYB2", "other");
     TakePosted();
 
     window_->CBSrvr->setEditText("SYB1");
@@ -310,6 +311,82 @@ TEST_F(DataSourceWindowTest, ExportAndImportPasswords) {
     EXPECT_TRUE(window_->SBPDown->isEnabled());
     std::vector<std::string> messages = MessageLines(TakePosted());
     EXPECT_NE(messages.back().find(": Rows Affected: 1"), std::string::npos);
+}
+
+// The edited file holds the typed passwords: an import that could not store every changed row keeps
+// both files and names the rows, so they can be mended and imported again.
+TEST_F(DataSourceWindowTest, AnImportWithAFailedRowKeepsBothFilesAndNamesTheRows) {
+    for (const std::string& row : {"\"S1\",\"d1\",\"sa\",\"" + Scrambled("old1") + "\"",
+                                   "\"S2\",\"d2\",\"sa\",\"" + Scrambled("old2") + "\"",
+                                   "\"S3\",\"d3\",\"sa\",\"" + Scrambled("old3") + "\""})
+        Kvo({"insert into kvo_dsns values(" + row +
+             ",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"h\",\"1\")"});
+    window_->RefreshDataSourceList();
+    window_->SBPDownClick();
+    const std::string exported = ReadFile("SYBASETemp.pwd9");
+    auto passwords = [&] {
+        std::vector<std::string> clear;
+        for (const std::string& row : Rows())
+            clear.push_back(UnscramblePassword(RowFields(row)[3], kDefaultPwdAlphabet));
+        return clear;
+    };
+    auto import = [&](const std::string& edited) {
+        WriteFile("SYBASE.pwd9", edited);
+        TakePosted();
+        dialogs_.Answer(DialogAnswer::Yes());
+        window_->SBPUpClick();
+        return MessageLines(TakePosted());
+    };
+    auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    };
+
+    // d2's server was changed by mistake: its update matches no entry.
+    const std::string wrongServer =
+        "server~dsn~user~pass~\r\nS1~d1~sa~new1\r\nS9~d2~sa~new2\r\nS3~d3~sa~old3\r\n";
+    std::vector<std::string> messages = import(wrongServer);
+    EXPECT_EQ(passwords(), (std::vector<std::string>{"new1", "old2", "old3"}));
+    EXPECT_EQ(ReadFile("SYBASE.pwd9"), wrongServer);
+    EXPECT_EQ(ReadFile("SYBASETemp.pwd9"), exported);
+    EXPECT_TRUE(window_->SBPUp->isEnabled());
+    EXPECT_FALSE(window_->SBPDown->isEnabled());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(has(messages, "No registered entry matches S9~d2~sa"));
+    EXPECT_NE(messages.back().find(
+                  "Passwords not imported for S9~d2~sa; SYBASE.pwd9 and SYBASETemp.pwd9 are kept"),
+              std::string::npos)
+        << messages.back();
+    EXPECT_EQ(messages.back().rfind("Error: ", 0), 0u);
+    EXPECT_FALSE(has(messages, "new2"));
+
+    // The engine refuses every update: both changed rows are named, nothing is lost.
+    Kvo({"drop table kvo_dsns"});
+    const std::string twoChanged =
+        "server~dsn~user~pass~\r\nS1~d1~sa~new1\r\nS2~d2~sa~new2\r\nS3~d3~sa~new3\r\n";
+    messages = import(twoChanged);
+    EXPECT_EQ(ReadFile("SYBASE.pwd9"), twoChanged);
+    EXPECT_TRUE(fs::exists(Path("SYBASETemp.pwd9")));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(has(messages, "Error: table not found kvo_dsns"));
+    EXPECT_NE(messages.back().find("Passwords not imported for S1~d1~sa, S2~d2~sa, S3~d3~sa;"),
+              std::string::npos)
+        << messages.back();
+
+    // Mended, the import stores the rest and removes both files.
+    ASSERT_EQ(Kvo(KvoDsnsCreateLines()), std::vector<std::string>{"Rows Affected: 1"});
+    for (const std::string& row : {"\"S1\",\"d1\",\"sa\",\"" + Scrambled("new1") + "\"",
+                                   "\"S2\",\"d2\",\"sa\",\"" + Scrambled("old2") + "\"",
+                                   "\"S3\",\"d3\",\"sa\",\"" + Scrambled("old3") + "\""})
+        Kvo({"insert into kvo_dsns values(" + row +
+             ",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"h\",\"1\")"});
+    messages = import(twoChanged);
+    EXPECT_EQ(passwords(), (std::vector<std::string>{"new1", "new2", "new3"}));
+    EXPECT_FALSE(fs::exists(Path("SYBASE.pwd9")));
+    EXPECT_FALSE(fs::exists(Path("SYBASETemp.pwd9")));
+    EXPECT_TRUE(window_->SBPDown->isEnabled());
+    EXPECT_FALSE(has(messages, "Error"));
 }
 
 TEST_F(DataSourceWindowTest, ReplicationServerThroughIsql) {

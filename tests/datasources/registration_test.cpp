@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "common/session/datasourcelookup.h"
 #include "common/session/password.h"
 #include "tests/datasources/windowfixture.h"
 
@@ -108,6 +109,32 @@ TEST(RebuildSharedLists, ANameHoldingRowsStays) {
     EXPECT_TRUE(DataSourceListed(params.MDataSrc, "ROWS1"));
     UnlistDataSource(params.MDataSrc, "rows1");
     EXPECT_FALSE(DataSourceListed(params.MDataSrc, "Rows1"));
+}
+
+// Save lists the name it registers until the list is rebuilt; a password that reads like that
+// name's key neither counts as the name nor is taken out with it.
+TEST(PendingDataSource, APasswordEqualToTheKeyIsNeitherListedNorRemoved) {
+    TFParams params;
+    params.MDataSrc.Clear();
+    AppendDataSourceEntry(params.MDataSrc, {"S1", "odd_DSN", "sa", "new_DSN", "DEV", "Y", "N", "NN",
+                                            "SYBASE", "15", "h", "1"});
+    const StringList registered = params.MDataSrc;
+    EXPECT_FALSE(DataSourceListed(params.MDataSrc, "new"));
+    UnlistDataSource(params.MDataSrc, "new");
+    EXPECT_EQ(params.MDataSrc, registered);
+
+    ListPendingDataSource(params.MDataSrc, "S2", "new");
+    ListPendingDataSource(params.MDataSrc, "S3", "next");
+    EXPECT_EQ(params.MDataSrc.Count(), 36);
+    EXPECT_TRUE(DataSourceListed(params.MDataSrc, "NEW"));
+    EXPECT_TRUE(DataSourceListed(params.MDataSrc, "next"));
+    EXPECT_EQ(LookupDataSource(params.MDataSrc, "odd").entry.password, "new_DSN");
+
+    UnlistDataSource(params.MDataSrc, "new");
+    EXPECT_FALSE(DataSourceListed(params.MDataSrc, "new"));
+    EXPECT_TRUE(DataSourceListed(params.MDataSrc, "next"));
+    UnlistDataSource(params.MDataSrc, "next");
+    EXPECT_EQ(params.MDataSrc, registered);
 }
 
 TEST(RegisteredGridLines, PasswordMaskedTitleRenamedAndNonRowsKept) {

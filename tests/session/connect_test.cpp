@@ -336,6 +336,53 @@ TEST_F(ConnectTest, AFailedFirstConnectLeavesErrNotOk) {
     EXPECT_NE(data.SwitchStateSlot, "Y");
 }
 
+// A query that cannot be sent fails by itself: no routine reads the status or rows of the query
+// before it, so nothing reads as connected.
+TEST_F(ConnectTest, AQueryThatCannotBeSentDoesNotReuseTheLastStatus) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kSybaseScript);
+    Register(SybaseEntry("syb1"));
+    DataSourceEntry odd = SybaseEntry("odd");
+    odd.serverGroup = "SYBASEX";
+    Register(odd);
+    ChooseDataSource(ctx, "syb1", "");
+    ASSERT_EQ(session.QueryStatus, 0);
+    const std::string database = data.DatabaseSlot;
+    stub.ClearLog();
+    sink.lines.clear();
+
+    // An entry whose group is no server kind is neither published nor connected.
+    ToolbarUpdate u = ChooseDataSource(ctx, "odd", "");
+    EXPECT_TRUE(stub.Log().empty());
+    EXPECT_EQ(data.DsnKeySlot, "syb1_DSN");
+    EXPECT_EQ(session.CurrentServerGroup, "SYBASE");
+    EXPECT_FALSE(u.enableServerMenus);
+    EXPECT_EQ(sink.batch,
+              std::vector<std::string>{
+                  "Error:14/12/2026 10:00:00: DataSource odd has no valid server group 'SYBASEX'"});
+
+    // The routines themselves, on a session that lost its group after a good query.
+    for (const std::string group : {"", "DB2"}) {
+        sink.batch.clear();
+        sink.lines.clear();
+        session.QueryStatus = 0;
+        session.CurrentServerGroup = group;
+        u = ConnectDataSource(ctx, "odd");
+        EXPECT_EQ(session.QueryStatus, 1) << group;
+        EXPECT_EQ(data.ConnResultSlot, "Err") << group;
+        EXPECT_FALSE(u.connectedCaption.has_value()) << group;
+        EXPECT_EQ(sink.lines, std::vector<std::string>{}) << group;
+        EXPECT_EQ(sink.batch, std::vector<std::string>{"Error:14/12/2026 10:00:00: Unknown server group '" +
+                                                       group + "'"});
+
+        session.QueryStatus = 0;
+        GetDB(ctx);
+        EXPECT_EQ(session.QueryStatus, 1) << group;
+        EXPECT_EQ(data.DatabaseSlot, database) << group;
+    }
+    EXPECT_TRUE(stub.Log().empty());
+}
+
 TEST_F(ConnectTest, AnEntryWithoutAutoConnectAsksForThePassword) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     DataSourceEntry e = SybaseEntry("syb1");

@@ -4,6 +4,8 @@
 // cannot convert.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "platform/files/files.h"
 #include "sqlwindow/gridrun.h"
 #include "tests/sqlwindow/windowfixture.h"
@@ -131,6 +133,34 @@ TEST_F(StubRunTest, HelpDuringARunLeavesTheRunsSqlForTheHistory) {
     EXPECT_EQ(history.rfind("select n from t\r\n", 0), 0u) << history;
     EXPECT_EQ(history.find("DBMS"), std::string::npos);
     EXPECT_EQ(history.find("HistFile"), std::string::npos);
+}
+
+// A run stopped between rows, by Cancel or by closing the window, keeps the rows it showed but is
+// no success: no history entry. The close that stopped the run leaves the window; the next closes it.
+TEST_F(StubRunTest, StoppedRunIsNoHistoryEntry) {
+    stub_->WriteScript("match any\n  columns n INT\n  rowsleep 20\n  generate 100000 {n}\nend\n");
+    for (bool byClose : {false, true}) {
+        auto w = Open();
+        w->RichEdit1->setPlainText("select n from t");
+        w->SBRunClick();
+        QElapsedTimer waited;
+        waited.start();
+        while (w->SG1->Grid().Cells(0, 1) != "1" && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(w->SG1->Grid().Cells(0, 1), "1") << byClose;
+        if (byClose) {
+            EXPECT_FALSE(w->close());
+            EXPECT_TRUE(w->isVisible());
+        } else {
+            scripted_.Answer(DialogAnswer::Yes());
+            w->SBCancelClick();
+        }
+        ASSERT_TRUE(w->WaitRunEnded(20000)) << byClose;
+        EXPECT_EQ(w->SG1->Grid().Cells(0, 1), "1") << byClose;
+        EXPECT_FALSE(FileExists(Path("sybhist.dat"))) << byClose;
+        EXPECT_TRUE(w->close()) << byClose;
+    }
 }
 
 // Runs a batch to its end and puts every row into the grid.

@@ -3,6 +3,7 @@
 // through the isql stand-in. Set VELMORA_SCREENSHOT to a file name to keep a picture of the window
 // with its result grid.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -311,6 +315,12 @@ TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
     ASSERT_TRUE(script);
     EXPECT_EQ((*script)[0], "use pubs2");
     EXPECT_EQ(script->back(), "go");
+    // The SQL may hold passwords of its own (sp_addlogin): its copies are private to the user.
+    for (const char* file : {"SQL19.sql", "wh9.qry", "sybhist.dat"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(Path(file).c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
 }
 
 TEST_F(NativeRunTest, SortAndTypeAheadOnTheResult) {
@@ -400,6 +410,8 @@ TEST_F(NativeRunTest, OutputStreamsWhileTheClientHangsAndCancelKillsIt) {
     ASSERT_TRUE(w->WaitRunEnded(30000));
     EXPECT_TRUE(w->SBRun->isEnabled());
     EXPECT_GE(FindRow(*w, 1, "a"), 1);
+    // A cancelled run is not a success: it is no history entry.
+    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
     // The client itself ends (terminated, then killed), not only the reading: the output timer
     // stops once it has reaped it, while the window is still open.
     waited.restart();
@@ -407,6 +419,86 @@ TEST_F(NativeRunTest, OutputStreamsWhileTheClientHangsAndCancelKillsIt) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_FALSE(w->Timer1Q->isActive());
+}
+
+// The window stays while rows pour in: a close from the event loop (the close box, Close All,
+// quitting) stops the run and is refused; the next close closes the window.
+TEST_F(NativeRunTest, CloseDuringALargeLoadStopsTheRunThenTheNextCloseCloses) {
+    std::string scenario = "[isql]\nresult name id:n\n";
+    for (int i = 1; i <= 60000; ++i)
+        scenario += "row r" + std::to_string(i) + " | " + std::to_string(i) + "\n";
+    clientstandin::StandinFixture fixture(scenario);
+    QMdiArea area;
+    QPointer<TFSqlRun> w = new TFSqlRun("SQL1");
+    QPointer<QMdiSubWindow> sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    sub->show();
+    QApplication::processEvents();
+    w->CBoxNative->setChecked(true);
+    w->RichEdit1->setPlainText("select name, id from t");
+    bool closed = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed && w && w->SG1->Grid().RowCount() > 2000) {
+            closed = true;
+            sub->close();
+        }
+    });
+    watch.start();
+    w->SBRunClick();
+    QElapsedTimer waited;
+    waited.start();
+    while (w && w->RunInProgress() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    watch.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(w) << "the close during the run was refused";
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_TRUE(w->SBRun->isEnabled());
+    // Stopped: the rows shown stay, the rest is not read, and the run is no history entry.
+    EXPECT_EQ(FindRow(*w, 1, "r1"), 1);
+    EXPECT_EQ(FindRow(*w, 1, "r60000"), -1);
+    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_FALSE(sub);
+}
+
+// Run pressed while a cancelled client is still being stopped: the new run waits for the old
+// client's end and then shows all of its own rows.
+TEST_F(NativeRunTest, RunRightAfterCancellingAStubbornClientShowsTheNewRun) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch slow_one\nresult name\nrow a\nhang stubborn\n"
+        "[isql]\ndelay 20\nresult name\nrow b1\nrow b2\nrow b3\nrow b4\nrow b5\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select name from slow_one");
+    w->SBRunClick();
+    QElapsedTimer waited;
+    waited.start();
+    while (FindRow(*w, 1, "a") < 1 && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_GE(FindRow(*w, 1, "a"), 1);
+    scripted_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    waited.restart();
+    while (waited.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(RunToEnd(*w, "select name from t2"));
+    EXPECT_EQ(w->RunFailed(), 0);
+    for (const char* row : {"b1", "b2", "b3", "b4", "b5"}) EXPECT_GE(FindRow(*w, 1, row), 1) << row;
+    EXPECT_EQ(FindRow(*w, 1, "a"), -1);
+    std::string history;
+    ASSERT_TRUE(ReadFileText(Path("sybhist.dat"), history));
+    EXPECT_NE(history.find("select name from t2"), std::string::npos);
+    EXPECT_EQ(history.find("slow_one"), std::string::npos);
+    EXPECT_EQ(fixture.Log().size(), 2u);
 }
 
 TEST_F(NativeRunTest, HangingClientEndsAtTheTimeOut) {

@@ -91,6 +91,17 @@ TEST_F(KvoRunnerTest, StaleDoneFileDoesNotEndTheWait) {
     EXPECT_EQ(s.message(), "Error: kvosql ended without its done file (kvo9.sql); output: half written");
 }
 
+// Data-source scripts carry scrambled passwords and stay on disk when the run fails.
+TEST_F(KvoRunnerTest, ScriptLeftByAFailedRunIsPrivate) {
+    options_.program = FakeEngine("exit 1");
+    ASSERT_FALSE(
+        RunKvoSql("velmora.sdb", "kvo9.sql", {"insert into kvo_dsns values(\"s1\",\"x7#q\")"}, options_)
+            .ok());
+    struct stat st {};
+    ASSERT_EQ(stat(Path("kvo9.sql").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(KvoRunnerTest, WaitIsBoundedAndPumps) {
     options_.program = FakeEngine("printf 'still busy\\r\\n' > \"$script.out\"; exec sleep 30");
     options_.timeout = std::chrono::milliseconds(300);

@@ -36,3 +36,10 @@ TEST(ServerTypeCode, KindAndVersion) {
     EXPECT_EQ(ServerGroupOf("REP150"), "REPSYBASE");
     EXPECT_EQ(ServerGroupOf("XYZ"), "");
 }
+
+TEST(ServerType, OnlyTheFourGroupsConnect) {
+    for (const char* group : {"SYBASE", "SQLSERVER", "ORACLE", "REPSYBASE"})
+        EXPECT_TRUE(IsServerGroup(group));
+    for (const char* text : {"", "SYB", "sybase", "SYBASE ", "ORACLEX", "DB2"})
+        EXPECT_FALSE(IsServerGroup(text));
+}

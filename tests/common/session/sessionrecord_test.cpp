@@ -46,16 +46,16 @@ TEST(DataSourceEntry, OneEntryTwelveLinesKeyOnLineOne) {
                       "N",    "NN",        "SYBASE", "12.5", "h",    "5000"};
     AppendDataSourceEntry(lines, e);
     ASSERT_EQ(lines.Count(), 12);
-    EXPECT_EQ(FindDataSourceKey(lines, "prod1"), 1);
-    EXPECT_EQ(FindDataSourceKey(lines, "prod2"), -1);
-    DataSourceEntry found;
-    ASSERT_TRUE(FindDataSourceEntry(lines, "Prod1", found));
-    EXPECT_EQ(found.Lines(), e.Lines());
-    EXPECT_EQ(found.Name(), "PROD1");
+    EXPECT_EQ(lines[1], "PROD1_DSN");
+    const std::vector<DataSourceEntry> entries = ReadDataSourceEntries(lines);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Lines(), e.Lines());
+    EXPECT_EQ(entries[0].Name(), "PROD1");
 
-    // A key on line 0 has no server line before it: no entry.
-    StringList odd{"PROD1_DSN", "x"};
-    EXPECT_EQ(FindDataSourceKey(odd, "prod1"), -1);
+    // Fewer than twelve lines at the end are no entry.
+    lines.Add("SRV2");
+    lines.Add("PROD2_DSN");
+    EXPECT_EQ(ReadDataSourceEntries(lines).size(), 1u);
 }
 
 TEST(LoadSessionParams, CopiesTheRecordForTheWindow) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/services/standins.h"
 #include "mainwindow/services/workbenchhost.h"
@@ -119,7 +120,9 @@ class FakeHost : public WorkbenchHost, public MessageSink {
     std::string DataSourceText() override { return dataSourceText; }
     std::string DatabaseText() override { return databaseText; }
     void SelectDataSource(const std::string& name) override {
-        dataSourceText = FindDataSourceKey(FParams->MDataSrc, name) >= 0 ? name : "";
+        const bool listed =
+            LookupDataSource(FParams->MDataSrc, name).status != DataSourceLookupStatus::NotFound;
+        dataSourceText = listed ? name : "";
     }
     void SetDataSourceText(const std::string& text) override { dataSourceText = text; }
     void DataSourceChange() override {

@@ -57,6 +57,8 @@ class ServicesTest : public ::testing::Test {
             [this](const std::string& w, WorkbenchServices::FileHandler h, bool) {
                 fileWords_[w] = std::move(h);
             });
+        // Loaded entries start at line 0, as the load clears the memo's design line first.
+        FParams->MDataSrc.Clear();
         Register("prod1", "sa", "secret", "Y", "SYBASE");
         Register("dev1", "dev", "", "N", "SYBASE");
     }

@@ -161,8 +161,9 @@ TEST_F(ServicesTest, TypedPasswordConnectsAndTheEntryConnectsByItselfAfterwards)
     EXPECT_NE(host_->runner.connStrings.back().find("s3cret"), std::string::npos);
     EXPECT_EQ(host_->session.ConnectedDsnName, "dev1");
     EXPECT_TRUE(host_->PaneHas("User < dev > connected with"));
-    const int k = FindDataSourceKey(FParams->MDataSrc, "dev1");
-    EXPECT_EQ(FParams->MDataSrc[k + 4], "Y");
+    const DataSourceLookup dev1 = LookupDataSource(FParams->MDataSrc, "dev1");
+    EXPECT_EQ(dev1.status, DataSourceLookupStatus::Ok);
+    EXPECT_EQ(dev1.entry.password, "s3cret");
     EXPECT_EQ(FData->SwitchStateSlot, "Y");
 }
 
@@ -175,12 +176,84 @@ TEST_F(ServicesTest, FailedPasswordConnectSwitchesBack) {
     EXPECT_EQ(FData->SwitchStateSlot, "Y");
 }
 
+// A reply that names no server kind was sent to no server: it must not read as connected, and the
+// session that was current stays.
+TEST_F(ServicesTest, AReplyWithoutAValidServerGroupConnectsNothing) {
+    host_->SelectDataSource("prod1");
+    host_->DataSourceChange();
+    ASSERT_EQ(host_->session.ConnectedDsnName, "prod1");
+    ASSERT_EQ(host_->session.QueryStatus, 0);
+    const std::string prodConn = FData->ConnStrSlot;
+    const StringList replies[] = {
+        {"dbdlg9.txt"},
+        PasswordReplyLines({"FMain", "dev1", "", "DEV", "dev", "pw", false}),
+        PasswordReplyLines({"FMain", "dev1", "SYBASEX", "DEV", "dev", "pw", false}),
+    };
+    for (const StringList& reply : replies) {
+        const std::string group = reply.LineOrEmpty(3);
+        host_->pane.clear();
+        host_->mainEnabled = false;
+        FData->SwitchStateSlot.clear();
+        const size_t queries = host_->runner.connStrings.size();
+        Post(reply);
+        EXPECT_EQ(host_->runner.connStrings.size(), queries) << group;
+        EXPECT_FALSE(host_->PaneHas("Connected as")) << group;
+        EXPECT_FALSE(host_->PaneHas("connected with")) << group;
+        EXPECT_TRUE(host_->PaneHas("not connected: unknown server group '" + group + "'")) << group;
+        EXPECT_TRUE(host_->mainEnabled) << group;
+        EXPECT_EQ(FData->SwitchStateSlot, "Y") << group;
+        EXPECT_EQ(FData->ConnResultSlot, "Err") << group;
+        EXPECT_EQ(host_->session.ConnectedDsnName, "prod1") << group;
+        EXPECT_EQ(FData->DsnKeySlot, DataSourceKey("prod1")) << group;
+        EXPECT_EQ(FData->ConnStrSlot, prodConn) << group;
+        EXPECT_EQ(host_->dataSourceText, "prod1") << group;
+    }
+}
+
+// The prompt keeps its request between prompts; one opened without a request of the main window
+// must not send the previous data source with the new password.
+TEST_F(ServicesTest, APromptWithoutARequestDoesNotAnswerForThePreviousOne) {
+    auto openPrompt = [&] {
+        ServeSlot("ShowDBDlg");
+        TFDBDlg* prompt = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFDBDlg*>(w); p && p->isVisible() && !p->ReplySent()) prompt = p;
+        return prompt;
+    };
+    FParams->MMisc = StringList{"FMain", "dev1", "SYBASE", "DEV", "dev"};
+    TFDBDlg* first = openPrompt();
+    ASSERT_NE(first, nullptr);
+    QTest::keyClicks(first->EPass, "first");
+    first->SBOKClick();
+    ASSERT_TRUE(TakeCommandFile());
+
+    FParams->MMisc = StringList{"FSqlRun", "other"};
+    TFDBDlg* second = openPrompt();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Edit1->text(), "");
+    EXPECT_EQ(KeptPasswordRequest(), (StringList{"", "", "", ""}));
+    QTest::keyClicks(second->EPass, "second");
+    second->SBOKClick();
+    auto reply = TakeCommandFile();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, (StringList{"dbdlg9.txt", "", "", "", "", "", "second"}));
+
+    const size_t queries = host_->runner.connStrings.size();
+    Post(*reply);
+    EXPECT_EQ(host_->runner.connStrings.size(), queries);
+    EXPECT_TRUE(host_->PaneHas("Error:"));
+    EXPECT_FALSE(host_->PaneHas("Connected as"));
+    EXPECT_TRUE(host_->session.ConnectedDsnName.empty());
+    EXPECT_TRUE(host_->mainEnabled);
+}
+
 TEST_F(ServicesTest, ExplorerSwitches) {
     struct Case {
         std::string name;
         std::string state;
         std::string result;
-    } cases[] = {{"prod1", "Y", ""}, {"dev1", "R", ""}, {"gone", "Y", "Err"}};
+    } cases[] = {{"prod1", "Y", ""}, {"dev1", "R", ""}, {"gone", "Y", "Err"}, {"odd", "Y", "Err"}};
+    Register("odd", "sa", "pw", "Y", "DB2");
     for (const Case& c : cases) {
         FData->ConnResultSlot.clear();
         FData->DsnKeySlot.clear();
@@ -189,6 +262,7 @@ TEST_F(ServicesTest, ExplorerSwitches) {
         EXPECT_EQ(FData->ConnResultSlot, c.result) << c.name;
     }
     EXPECT_TRUE(host_->PaneHas("gone is not registered"));
+    EXPECT_TRUE(host_->PaneHas("DataSource odd has no valid server group 'DB2'"));
 
     host_->dataSourceText = "prod1";
     FData->SwitchStateSlot = "x";
