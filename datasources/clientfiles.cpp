@@ -8,6 +8,12 @@ bool IsSectionKind(ClientFileKind kind) { return kind != ClientFileKind::TnsName
 
 bool IsSectionHeader(const std::string& line) { return !Trim(line).empty() && Trim(line)[0] == '['; }
 
+// sql.ini and sql.ms take ";" and "#" comments, tnsnames.ora "#".
+bool IsComment(ClientFileKind kind, const std::string& line) {
+    const std::string t = Trim(line);
+    return !t.empty() && (t[0] == '#' || (IsSectionKind(kind) && t[0] == ';'));
+}
+
 // Cuts the value of a tnsnames.ora key out of `rest`: everything up to the key and the character after
 // it, then up to the next "=", and the value is the text before the next ")", trimmed. `rest` keeps
 // what follows the value, so a host named "portal" is not read as a PORT.
@@ -92,7 +98,17 @@ int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int sta
                                 : (Trim(lines[i]).empty() || StartsTnsEntry(lines[i])))
             break;
     }
-    return i;
+    // Comment lines right above the next entry, and the blank lines among them, describe that entry.
+    if (i == static_cast<int>(lines.size()) || (!IsSectionKind(kind) && Trim(lines[i]).empty())) return i;
+    int end = i;
+    for (int j = i - 1; j > start; --j) {
+        if (IsComment(kind, lines[j])) {
+            end = j;
+        } else if (!Trim(lines[j]).empty()) {
+            break;
+        }
+    }
+    return end;
 }
 
 bool ParseQueryLine(const std::string& line, std::string& host, std::string& port) {

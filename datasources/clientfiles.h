@@ -20,7 +20,8 @@ std::vector<std::string> EditorEntryNames(ClientFileKind kind, const std::vector
 // Index of an entry's first line ("[name]", or "name =" for tnsnames.ora; case ignored), or -1.
 int FindEntryStart(ClientFileKind kind, const std::vector<std::string>& lines, const std::string& name);
 // One past an entry's last line: a section ends before the next line starting with "["; a
-// tnsnames.ora entry at a blank line or at the next line that starts an entry.
+// tnsnames.ora entry at a blank line or at the next line that starts an entry. Comment lines just
+// above the next entry (blank lines among them) belong to that entry, not to this one.
 int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int start);
 // A tnsnames.ora line that names an entry: it starts in column 1 with a name and holds "=".
 bool StartsTnsEntry(const std::string& line);

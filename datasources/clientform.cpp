@@ -17,6 +17,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/documentlines.h"
 #include "platform/ui/guard.h"
 
 TFClient* FClient = nullptr;
@@ -118,7 +119,8 @@ void TFClient::showEvent(QShowEvent* event) {
 }
 
 std::vector<std::string> TFClient::PaneLines() const {
-    return SplitTextLines(RichEdit1->toPlainText().toStdString());
+    // The document's own characters: toPlainText would turn a no-break space into a blank.
+    return SplitTextLines(DocumentText(RichEdit1->document()));
 }
 
 void TFClient::SetPaneLines(const std::vector<std::string>& lines) {
@@ -129,7 +131,19 @@ void TFClient::SetPaneLines(const std::vector<std::string>& lines) {
 }
 
 bool TFClient::SavePane() {
-    Status s = WriteTextLines(currentFile_, PaneLines());
+    const std::vector<std::string> lines = PaneLines();
+    std::string bytes;
+    if (!EncodeTextLines(lines, format_, bytes)) {
+        const DialogButton answer = AppDialogs().MessageBox(
+            currentFile_ +
+                " is Latin-1 text, and the text now holds characters Latin-1 cannot hold. "
+                "Save it as UTF-8?",
+            "Warning", dlg::kYesNo, MsgDlgType::Warning);
+        if (answer != DialogButton::Yes) return false;
+        format_.latin1 = false;
+        EncodeTextLines(lines, format_, bytes);
+    }
+    Status s = WriteUserFile(currentFile_, bytes);
     if (!s) AppDialogs().ShowMessage(s.message());
     return s.ok();
 }
@@ -148,9 +162,10 @@ void TFClient::KindClick(ClientFileKind kind) {
     currentFile_ = kind == ClientFileKind::SqlIni ? FData->SqlIniSlot
                    : oracle                       ? FData->TnsNamesSlot
                                                   : FData->SqlMsSlot;
-    std::vector<std::string> lines;
-    if (!Trim(currentFile_).empty() && FileExists(currentFile_) && ReadTextLines(currentFile_, lines)) {
-        SetPaneLines(lines);
+    format_ = TextFormat{};
+    std::string bytes;
+    if (!Trim(currentFile_).empty() && FileExists(currentFile_) && ReadFileText(currentFile_, bytes)) {
+        SetPaneLines(DecodeTextLines(bytes, format_));
         LFile->setText(QString::fromStdString("File: " + currentFile_));
     }
 }

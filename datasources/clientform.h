@@ -1,7 +1,8 @@
 // TFClient, the server-entry window: shows one client configuration file (sql.ini, tnsnames.ora or
 // sql.ms) in an editable text pane, lists its entries, fills host, port and service of a chosen entry,
 // and adds, changes and removes entries. The pane is the file: every Save, Edit and Delete writes the
-// whole pane back (CR LF).
+// whole pane back, in the file's own encoding and line ends (CR LF for a new file), so lines nobody
+// changed keep their bytes; a linked, shared or group-owned file is written where it lives.
 //
 // Threading: user-interface thread only.
 #pragma once
@@ -12,6 +13,7 @@
 #include "datasources/clientfiles.h"
 #include "datasources/datasourceform.h"
 #include "platform/text/stringlist.h"
+#include "platform/text/textformat.h"
 
 class QGroupBox;
 class QLabel;
@@ -66,6 +68,7 @@ class TFClient : public ModuleWindow {
 
     ClientFileKind kind_ = ClientFileKind::SqlIni;
     std::string currentFile_;
+    TextFormat format_;  // how the current file was stored
     bool editMode_ = false;
     int lookup_ = 0;
     bool shown_ = false;

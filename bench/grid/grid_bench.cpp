@@ -1,6 +1,7 @@
 // Filling a result grid: 1,000,000 rows of 8 cells, the way a fetch fills it (rows appended at the
 // end, the grid grown in steps of 1000), beside the plain store of one QString per cell that the grid
-// avoids. Reports heap bytes per cell as measured by the allocator.
+// avoids. Reports heap bytes per cell as measured by the allocator. Then one row of 80,000 fields cell
+// by cell and whole, and a 1 MB one-line file imported into a grid.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/services/resultfiles.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridmodel.h"
 
@@ -111,8 +113,55 @@ void BM_QStringPerCell(benchmark::State& state) {
     }
 }
 
+// One row of 80,000 fields, the width of a wide text file opened into a grid.
+constexpr int kWideFields = 80000;
+
+std::vector<std::string> WideRow() {
+    std::vector<std::string> cells(kWideFields + 1);
+    for (int c = 0; c <= kWideFields; ++c) cells[c] = "f" + std::to_string(c);
+    return cells;
+}
+
+// Cell by cell: each write rebuilds the packed row, so the row costs the square of its width.
+void BM_WideRowSetCells(benchmark::State& state) {
+    const std::vector<std::string> cells = WideRow();
+    for (auto _ : state) {
+        StringGrid grid(kWideFields + 1, 2);
+        for (int c = 0; c <= kWideFields; ++c) grid.SetCells(c, 0, cells[c]);
+        benchmark::DoNotOptimize(grid.CellView(kWideFields, 0));
+    }
+}
+
+// The whole row in one step, as the file import and the grid paste now fill it.
+void BM_WideRowSetRowCells(benchmark::State& state) {
+    const std::vector<std::string> cells = WideRow();
+    const std::vector<std::string_view> views(cells.begin(), cells.end());
+    for (auto _ : state) {
+        StringGrid grid(kWideFields + 1, 2);
+        grid.SetRowCells(0, views.data(), static_cast<int>(views.size()));
+        benchmark::DoNotOptimize(grid.CellView(kWideFields, 0));
+    }
+}
+
+// Opening a 1 MB dump on one line with a grid focused: split on blanks, 500,000 fields, into a grid
+// that a model shows.
+void BM_ImportOneMegabyteLine(benchmark::State& state) {
+    std::string line;
+    for (int i = 0; i < 500000; ++i) line += std::to_string(i % 10) + " ";
+    for (auto _ : state) {
+        StringGrid grid(5, 5);
+        StringGridModel model(&grid);
+        ImportDelimitedText(line, "dump.out", grid);
+        model.Flush();
+        benchmark::DoNotOptimize(grid.ColCount());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_WideRowSetCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WideRowSetRowCells)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportOneMegabyteLine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GridAppendRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridSetCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridSetCellsWithModel)->Unit(benchmark::kMillisecond)->Iterations(3);

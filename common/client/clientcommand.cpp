@@ -29,6 +29,12 @@ ClientInvocation OracleInvocation(const ClientLogin& login, bool sysdba) {
     return {login.program, {"/nolog"}, ConnectLine(login, sysdba)};
 }
 
+// FreeTDS's stand-in for isql takes isql's options but not --retserverror.
+bool IsFisql(const std::string& program) {
+    size_t slash = program.rfind('/');
+    return program.substr(slash == std::string::npos ? 0 : slash + 1) == "fisql";
+}
+
 }  // namespace
 
 ClientInvocation SessionClientCommand(const ClientLogin& login) {
@@ -72,6 +78,8 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
     if (osql) format.push_back("-n");
     if (!options.headings) format.push_back(osql ? "-h-1" : "-b");
     format.push_back("-w8000");
+    if (options.stopOnError && (osql || !IsFisql(login.program)))
+        format.push_back(osql ? "-b" : "--retserverror");
 
     ClientInvocation inv{login.program, {}, {}};
     if (options.ownLogin) {
@@ -143,6 +151,7 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
                   "set headsep " + sep,
                   "set colsep " + sep};
         if (framing.headings) script.push_back(*framing.headings ? "set head on" : "set head off");
+        if (framing.stopOnError) script.push_back("whenever sqlerror exit failure");
         script.insert(script.end(), statements.begin(), statements.end());
         if (!framing.terminateOnlyWhenOpen) {
             script.push_back("exit");

@@ -52,12 +52,16 @@ struct ClientScriptOptions {
     bool ownLogin = false;        // plain -U/-S login instead of the session command
     bool headings = false;        // keep column headings (isql without -b, osql without -h-1)
     std::string databaseOption;   // own login only: "-D <database>" for isql and osql
+    // Stop at the first failed statement: osql -b, isql --retserverror. FreeTDS's fisql has no such
+    // option and runs on; sqlplus gets it from its script (ScriptFraming::stopOnError).
+    bool stopOnError = false;
 };
 
 // The full invocation for running a script file. Own login:
 //   isql  -s^ -b -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -b with headings)
 //   osql  -s^ -n -h-1 -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -h-1 with headings)
 // Session command: its options, then isql -s^ [-b] -w8000, osql -s^ -n [-h-1] -w8000, then -i and -o.
+// With stopOnError, "--retserverror" (isql) or "-b" (osql) follows -w8000.
 // sqlplus: /nolog, and "@<script>" after the connect line on standard input.
 ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScriptOptions& options);
 
@@ -76,6 +80,9 @@ struct ScriptFraming {
     // The terminator ("go", "exit") only when the last line is not already it, and for Oracle a "/"
     // after a last line that holds neither "/" nor ";".
     bool terminateOnlyWhenOpen = false;
+    // Oracle: "whenever sqlerror exit failure" after the set lines, so no statement runs after a
+    // failed one (isql and osql take an option instead, ClientScriptOptions::stopOnError).
+    bool stopOnError = false;
 };
 
 // The framing RunClientScript uses: isql/osql "go" at the end ("use" + "go" in front with a

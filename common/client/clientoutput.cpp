@@ -1,5 +1,7 @@
 #include "common/client/clientoutput.h"
 
+#include <cstring>
+
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -57,18 +59,62 @@ bool IsUnderline(const std::string& raw, const std::string& stripped, const Outp
     return false;
 }
 
-bool IsRowCount(const std::string& line) {
-    std::string upper = UpperCase(line);
-    return Contains(upper, " AFFECTED") || Contains(upper, " SELECTED");
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where `word` (as compared) may stand in `text` for a rule's first word.
+bool FirstWordAt(const std::string& text, const std::string& word, ErrorRule::At at) {
+    if (word.empty()) return true;
+    if (at == ErrorRule::At::Anywhere) return Contains(text, word);
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    if (text.compare(start, word.size(), word) == 0) return true;
+    if (at == ErrorRule::At::Start) return false;
+    // "Sqlcmd: Error: ...": the word right after a leading tag that ends with ":".
+    size_t tagEnd = text.find_first_of(" \t", start);
+    if (tagEnd != std::string::npos && tagEnd > start && text[tagEnd - 1] == ':') {
+        size_t next = text.find_first_not_of(" \t", tagEnd);
+        if (next != std::string::npos && text.compare(next, word.size(), word) == 0) return true;
+    }
+    // "CT-LIBRARY error:": the word ends the line.
+    size_t end = text.find_last_not_of(" \t");
+    return end + 1 >= word.size() && end + 1 - word.size() > start &&
+           text.compare(end + 1 - word.size(), word.size(), word) == 0;
 }
 
 }  // namespace
 
+bool IsRowCountLine(const std::string& line) {
+    std::string t = UpperCase(Trim(line));
+    size_t p = 0;
+    bool paren = !t.empty() && t[0] == '(';
+    if (paren) ++p;
+    size_t digits = p;
+    while (p < t.size() && IsDigit(t[p])) ++p;
+    if (p == digits) {
+        if (t.compare(p, 2, "NO") != 0) return false;
+        p += 2;
+    }
+    if (p >= t.size() || t[p] != ' ') return false;
+    while (p < t.size() && t[p] == ' ') ++p;
+    std::string rest = t.substr(p);
+    for (const char* row : {"ROW(S) ", "ROWS ", "ROW "}) {
+        if (rest.compare(0, std::strlen(row), row) != 0) continue;
+        std::string tail = Trim(rest.substr(std::strlen(row)));
+        if (tail.compare(0, 8, "AFFECTED") != 0 && tail.compare(0, 8, "SELECTED") != 0) return false;
+        tail = tail.substr(8);
+        if (paren) return tail == ")" || tail == ".)";
+        return tail.empty() || tail == ".";
+    }
+    return false;
+}
+
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind) {
-    std::vector<ErrorRule> rules = {
-        {{"MSG ", "LEVEL ", "STATE "}, true}, {{"ERROR:"}, true}, {{"ORA-"}, true}};
+    using At = ErrorRule::At;
+    std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Head},
+                                    {{"ERROR:"}, true, At::Head},
+                                    {{"ORA-"}, true, At::Head}};
     // With the password on standard input a refused connect reaches the spool only as SP2-0640.
-    if (kind == ClientKind::Oracle) rules.push_back({{"SP2-"}, true});
+    if (kind == ClientKind::Oracle) rules.push_back({{"SP2-"}, true, At::Head});
     return rules;
 }
 
@@ -88,11 +134,12 @@ OutputFilter ScanFilter(const std::string& separator) {
     f.frame = OutputFilter::Frame::Scan;
     f.underline = OutputFilter::Underline::Dashes;
     f.trimTrailing = true;
-    f.errors = {{{"Msg ", "Level ", "State "}, false},
-                {{"ORA-"}, true},
-                {{" FAILED."}, true},
-                {{"CT-LIBRARY"}, true},
-                {{"error:"}, false}};
+    using At = ErrorRule::At;
+    f.errors = {{{"Msg ", "Level ", "State "}, false, At::Head},
+                {{"ORA-"}, true, At::Head},
+                {{" FAILED."}, true, At::Anywhere},
+                {{"CT-LIBRARY"}, true, At::Head},
+                {{"error:"}, false, At::Head}};
     return f;
 }
 
@@ -114,14 +161,17 @@ OutputFilter WindowLoadFilter(const std::string& separator, bool keepFrame) {
     f.frame = keepFrame ? OutputFilter::Frame::Keep : OutputFilter::Frame::BothOrLeading;
     f.trimTrailing = true;
     f.dropBlank = true;
-    f.errors = {{{"Msg ", "Level ", "State "}, false}, {{"ORA-"}, true}};
+    f.errors = {{{"Msg ", "Level ", "State "}, false, ErrorRule::At::Head},
+                {{"ORA-"}, true, ErrorRule::At::Head}};
     return f;
 }
 
 OutputFilter MainOutputFilter() {
     OutputFilter f;
     f.dropBlank = true;
-    f.errors = {{{"error:"}, false}, {{"ct_connect"}, false}, {{"ORA-"}, false}};
+    using At = ErrorRule::At;
+    f.errors = {
+        {{"error:"}, false, At::Head}, {{"ct_connect"}, false, At::Head}, {{"ORA-"}, false, At::Head}};
     return f;
 }
 
@@ -130,8 +180,10 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules) {
     for (const ErrorRule& rule : rules) {
         const std::string& text = rule.anyCase ? upper : line;
         bool all = !rule.words.empty();
-        for (const std::string& w : rule.words)
-            all = all && Contains(text, rule.anyCase ? UpperCase(w) : w);
+        for (size_t i = 0; i < rule.words.size() && all; ++i) {
+            std::string w = rule.anyCase ? UpperCase(rule.words[i]) : rule.words[i];
+            all = i == 0 ? FirstWordAt(text, w, rule.at) : Contains(text, w);
+        }
         if (all) return true;
     }
     return false;
@@ -142,13 +194,14 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
     for (std::string line : raw) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (filter.trimTrailing) line = TrimRight(line);
-        if (IsErrorLine(line, filter.errors)) {
+        bool framedRow = !filter.separator.empty() && StartsWith(line, filter.separator);
+        if (!framedRow && IsErrorLine(line, filter.errors)) {
             out.error = true;
             out.errorLines.push_back(line);
         }
         std::string stripped = StripFrame(line, filter);
         if (IsUnderline(line, stripped, filter)) continue;
-        if (filter.dropRowCounts && IsRowCount(line)) continue;
+        if (filter.dropRowCounts && IsRowCountLine(line)) continue;
         if (stripped.empty() || (filter.dropBlank && Trim(stripped).empty())) continue;
         out.lines.push_back(stripped);
     }

@@ -9,10 +9,19 @@
 
 #include "common/client/clientcommand.h"
 
-// A line is an error when it holds every word of one rule.
+// A line is an error when it holds every word of one rule, its first word where `at` says. The
+// clients start their error lines with the error word ("Msg 208, ...", "ORA-00942: ...", "ERROR:")
+// or end them with it ("CT-LIBRARY error:"), so a data row that merely holds such a word inside a
+// value ("no error: none") is no error.
 struct ErrorRule {
     std::vector<std::string> words;
     bool anyCase = false;  // compare the upper-cased line with the (upper-case) words
+    enum class At {
+        Start,     // the first word begins the line (leading blanks ignored)
+        Head,      // as Start, or right after a leading "tool:" word, or at the very end of the line
+        Anywhere,  // anywhere in the line
+    };
+    At at = At::Start;
 };
 
 struct OutputFilter {
@@ -30,9 +39,12 @@ struct OutputFilter {
         Dashes,  // starts with "-" and its next-to-last character is "-" or the separator
     };
     Underline underline = Underline::None;
-    bool dropRowCounts = false;  // lines holding " AFFECTED" or " SELECTED" in any case
-    bool trimTrailing = false;   // blanks at the end of a line go before anything else
-    bool dropBlank = false;      // drop lines of blanks too, not only empty ones
+    // Count lines: "(N rows affected)", "N rows selected.", "N row(s) affected", "no rows selected"
+    // in any case, a number (or "no") and then the words, nothing else on the line.
+    bool dropRowCounts = false;
+    bool trimTrailing = false;  // blanks at the end of a line go before anything else
+    bool dropBlank = false;     // drop lines of blanks too, not only empty ones
+    // Error rules; a line that begins with the separator is a framed data row and never an error.
     std::vector<ErrorRule> errors;
 };
 
@@ -43,8 +55,9 @@ struct ClientOutput {
     std::vector<std::string> errorLines;  // every line that matched an error rule, as written
 };
 
-// isql/osql/sqlplus error words: "Msg " with "Level " and "State " (any case), "error:", "ORA-";
-// for Oracle also "SP2-" (SQL*Plus's own errors, such as "Not connected" after a refused connect).
+// isql/osql/sqlplus error words, any case, at the head of a line: "Msg " with "Level " and "State ",
+// "error:", "ORA-"; for Oracle also "SP2-" (SQL*Plus's own errors, such as "Not connected" after a
+// refused connect).
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind);
 
 // The filter of RunClientScript: framed underlines and row-count lines dropped, the frame removed
@@ -69,6 +82,9 @@ OutputFilter WindowLoadFilter(const std::string& separator, bool keepFrame);
 OutputFilter MainOutputFilter();
 
 bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules);
+
+// A count line as dropRowCounts means it.
+bool IsRowCountLine(const std::string& line);
 
 // Filters lines already read. `found` is left false.
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter);

@@ -152,7 +152,8 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     scriptOptions.outputFile = request.outputFile;
     scriptOptions.separator = request.separator;
     scriptOptions.ownLogin = request.ownLogin;
-    scriptOptions.headings = request.ownLogin ? false : request.headings;
+    scriptOptions.headings = request.headings;
+    scriptOptions.stopOnError = request.stopOnError;
     ClientInvocation invocation = ClientScriptCommand(login, scriptOptions);
 
     // The login travels on standard input, one line per value: a line break in it would become a
@@ -165,10 +166,10 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
         return refused;
     }
 
-    ScriptFraming framing = request.framing
-                                ? *request.framing
-                                : RunScriptFraming(login.kind, request.outputFile, request.headings,
-                                                   request.ownLogin ? "" : request.database);
+    ScriptFraming framing = request.framing ? *request.framing
+                                            : RunScriptFraming(login.kind, request.outputFile,
+                                                               request.headings, request.database);
+    framing.stopOnError = framing.stopOnError || request.stopOnError;
     std::string text;
     for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";
     // Scripts may hold passwords of their own (sp_addlogin, create user ...).

@@ -66,10 +66,14 @@ struct ClientScriptRequest {
     std::vector<std::string> statements;
     std::string scriptFile;
     std::string outputFile;
-    bool ownLogin = false;  // plain -U/-S login; the headings option then has no effect
-    bool headings = false;
-    std::string database;  // session command only: "use <database>" and "go" in front
+    bool ownLogin = false;  // plain -U/-S login instead of the session command
+    bool headings = false;  // keep the column headings
+    std::string database;   // isql/osql: "use <database>" and "go" in front (any login)
     std::string separator = "^";
+    // Stop the client at the first failed statement where the tool can (osql -b, isql
+    // --retserverror, sqlplus "whenever sqlerror exit failure"; not FreeTDS's fisql), for callers
+    // whose later statements must not run after a failed one. The run then reports the error.
+    bool stopOnError = false;
     // Other windows' variants; none: RunScriptFraming and RunScriptFilter of the login's kind.
     std::optional<ScriptFraming> framing;
     std::optional<OutputFilter> filter;

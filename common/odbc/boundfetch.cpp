@@ -29,23 +29,32 @@ bool LongType(const ColumnInfo& c) {
     }
 }
 
-// Bytes of the text of a value: characters may take four bytes, binary two hex digits a byte.
-SQLLEN BufferLength(const ColumnInfo& c) {
-    if (LongType(c)) return kLongBound;
-    SQLLEN size = static_cast<SQLLEN>(c.size);
+// Bytes the text of the longest value can take: characters may take four bytes, binary two hex
+// digits a byte.
+SQLLEN WorstLength(const ColumnInfo& c) {
+    SQLLEN size = static_cast<SQLLEN>(std::min<unsigned long long>(c.size, 1ull << 40));
     switch (c.sqlType) {
         case SQL_CHAR:
         case SQL_VARCHAR:
         case SQL_WCHAR:
         case SQL_WVARCHAR:
-            return std::clamp<SQLLEN>(size * 4 + 1, 16, kLongBuffer);
+            return std::max<SQLLEN>(size * 4 + 1, 16);
         case SQL_BINARY:
         case SQL_VARBINARY:
-            return std::clamp<SQLLEN>(size * 2 + 1, 16, kLongBuffer);
+            return std::max<SQLLEN>(size * 2 + 1, 16);
         default:
-            return std::clamp<SQLLEN>(size + 48, 64, kLongBuffer);
+            return std::max<SQLLEN>(size + 48, 64);
     }
 }
+
+SQLLEN BufferLength(const ColumnInfo& c) {
+    if (LongType(c)) return kLongBound;
+    return std::min(WorstLength(c), kLongBuffer);
+}
+
+// A column whose buffer may be too short for some value: long columns, and those whose widest
+// value does not fit the capped buffer (an nvarchar(3000) of CJK text needs 9,000 bytes).
+bool MayCut(const ColumnInfo& c) { return LongType(c) || WorstLength(c) > BufferLength(c); }
 
 // Long values cut by their buffers can be read again only where SQLGetData works on a bound row of
 // a block cursor.
@@ -85,15 +94,19 @@ bool Deliver(OdbcSink& sink, BoundRowSink* bound, const std::string_view* views,
 SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& columns, bool& stop) {
     SQLHSTMT statement = context.statement;
     size_t n = columns.size();
-    // A value cut by its buffer that cannot be read again would arrive cut: read such results value
-    // by value, without messages, as this fetch reads values it cannot convert.
-    bool mayTruncate = std::any_of(columns.begin(), columns.end(), LongType);
-    if (mayTruncate && !GetDataOnBlocks(context)) {
+    // A value cut by its buffer must be read again, whole: where the driver cannot do that on a
+    // bound row of a block, or has refused SQLSetPos in this run already, read the result set
+    // value by value, without messages, as this fetch reads values it cannot convert.
+    bool mayCut = std::any_of(columns.begin(), columns.end(), MayCut);
+    if (mayCut && (!GetDataOnBlocks(context) || context.setPos == false)) {
         return FetchByValue(context, static_cast<SQLUSMALLINT>(n), true, stop);
     }
+    // Whether SQLSetPos works is learnt on a first block of one row, which needs no positioning
+    // to be read again (some drivers, FreeTDS among them, refuse SQLSetPos on ordinary results).
+    bool probe = mayCut && !context.setPos;
     SQLULEN arraySize = kRowArray;
     if (!Succeeded(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
-                                  reinterpret_cast<SQLPOINTER>(arraySize), 0))) {
+                                  reinterpret_cast<SQLPOINTER>(probe ? 1 : arraySize), 0))) {
         arraySize = 1;
     }
     SQLULEN fetched = 0;
@@ -119,6 +132,7 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
     std::vector<std::string_view> views(n);
     std::unique_ptr<bool[]> nulls(new bool[n]);
     std::vector<OdbcValue> whole(n);
+    bool fallBack = false;
     for (;;) {
         if (context.Cancelled()) break;
         fetched = 0;
@@ -129,7 +143,29 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
             context.pending = ReadDiagnostics(SQL_HANDLE_STMT, statement);
             break;
         }
-        if (ret == SQL_SUCCESS_WITH_INFO) ReportMessages(statement, context.sink, kTruncated);
+        // 01004 says some value of the block was cut; a driver that gives the copied length as
+        // the indicator shows it only there, with a full buffer.
+        bool truncated = false;
+        if (ret == SQL_SUCCESS_WITH_INFO) {
+            for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement)) {
+                if (d.state == kTruncated)
+                    truncated = true;
+                else
+                    context.sink.Message(d);
+            }
+        }
+        // The block of one row: the cursor stands on it, so its cut values need no SQLSetPos.
+        bool single = probe;
+        if (probe && fetched > 0) {
+            probe = false;
+            context.setPos = Succeeded(SQLSetPos(statement, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+            if (*context.setPos) {
+                SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(arraySize),
+                               0);
+            } else {
+                fallBack = true;
+            }
+        }
         for (SQLULEN r = 0; r < fetched && !stop; ++r) {
             if (status[r] == SQL_ROW_NOROW) continue;
             for (size_t c = 0; c < n; ++c) {
@@ -137,16 +173,26 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
                 SQLLEN indicator = b.indicators[r];
                 const char* text = b.data.data() + static_cast<size_t>(b.length) * r;
                 nulls[c] = indicator == SQL_NULL_DATA;
+                bool cut = indicator == SQL_NO_TOTAL || indicator >= b.length ||
+                           (truncated && indicator == b.length - 1);
                 if (nulls[c]) {
                     views[c] = {};
-                } else if (indicator == SQL_NO_TOTAL || indicator >= b.length) {
+                } else if (cut) {
                     // Longer than its buffer: read again, whole.
-                    if (Succeeded(SQLSetPos(statement, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
-                                            SQL_LOCK_NO_CHANGE)) &&
+                    bool positioned =
+                        single || Succeeded(SQLSetPos(statement, static_cast<SQLSETPOSIROW>(r + 1),
+                                                      SQL_POSITION, SQL_LOCK_NO_CHANGE));
+                    if (positioned &&
                         Succeeded(context.reader.ReadValue(static_cast<SQLUSMALLINT>(c + 1), whole[c]))) {
                         nulls[c] = !whole[c];
                         views[c] = whole[c] ? std::string_view(*whole[c]) : std::string_view();
                     } else {
+                        // Never passed on as if whole: the driver's word goes with it.
+                        for (const Diagnostic& d : ReadDiagnostics(SQL_HANDLE_STMT, statement))
+                            context.sink.Message(d);
+                        context.sink.Message({kTruncated, 0,
+                                              "String data, right truncated: the value of column " +
+                                                  columns[c].name + " could not be read whole."});
                         views[c] = std::string_view(text, strnlen(text, static_cast<size_t>(b.length)));
                     }
                 } else if (indicator < 0) {
@@ -158,9 +204,13 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
             }
             if (!Deliver(context.sink, bound, views.data(), nulls.get(), n)) stop = true;
         }
-        if (stop) break;
+        if (stop || fallBack) break;
     }
     Unbind(statement);
+    if (fallBack && !stop && !context.Cancelled()) {
+        // The driver cannot position in a block: the rest of this result set value by value.
+        return FetchByValue(context, static_cast<SQLUSMALLINT>(n), true, stop);
+    }
     return ret;
 }
 

@@ -63,6 +63,8 @@ struct FetchContext {
     std::vector<Diagnostic> pending;
     // Whether the driver lets SQLGetData read a bound row of a block cursor (asked once a run).
     std::optional<bool> getDataOnBlocks;
+    // Whether SQLSetPos positions in a block of rows (learnt on the first result set that needs it).
+    std::optional<bool> setPos;
 };
 
 // The rows of the current result set to the sink, one SQLFetch and SQLGetData per value. `quiet`:

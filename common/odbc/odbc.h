@@ -130,8 +130,9 @@ enum class OdbcFetch {
     ByValue,
     // For large results: 100 rows a fetch into bound column buffers. A value longer than its buffer
     // is still read whole (SQLSetPos and SQLGetData, where the driver allows that for block
-    // cursors; otherwise that result set is read value by value). A value the driver cannot give
-    // is an empty cell without a message; truncation warnings are not passed on.
+    // cursors; otherwise that result set is read value by value, the rows of a first block of one
+    // row excepted). A value the driver cannot give is an empty cell without a message; a value
+    // that cannot be read whole after all comes with a message (01004), never silently cut.
     BoundArrays,
 };
 

@@ -5,12 +5,15 @@
 
 namespace {
 
-// Rows as "^" lines; a column-name line ahead of each result set when asked.
-class LineSink : public BoundRowSink {
+const char* const kCancelled = "Cancelled";
+
+// Rows as "^" lines (a column-name line ahead of each result set when asked) and as values.
+class CollectSink : public OdbcSink {
   public:
-    LineSink(ScriptRunResult& result, bool names) : result_(result), names_(names) {}
+    CollectSink(ScriptRunResult& result, bool names) : result_(result), names_(names) {}
 
     void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+        result_.resultSets.push_back({columns, {}});
         if (!names_) return;
         std::string line;
         for (size_t i = 0; i < columns.size(); ++i) line += (i ? "^" : "") + columns[i].name;
@@ -18,25 +21,43 @@ class LineSink : public BoundRowSink {
     }
     bool Row(const OdbcRow& row) override {
         std::string line;
-        for (size_t i = 0; i < row.size(); ++i)
-            line += (i ? "^" : "") + (row[i] ? *row[i] : std::string("NULL"));
-        result_.lines.push_back(line);
-        return true;
-    }
-    bool RowViews(const std::string_view* values, const bool* nulls, size_t count) override {
-        std::string line;
-        for (size_t i = 0; i < count; ++i) {
+        std::vector<ScriptCell> cells;
+        cells.reserve(row.size());
+        for (size_t i = 0; i < row.size(); ++i) {
             if (i) line += '^';
-            if (nulls[i])
+            if (row[i]) {
+                line += *row[i];
+                cells.push_back({*row[i], false});
+            } else {
                 line += "NULL";
-            else
-                line.append(values[i]);
+                cells.push_back({"NULL", true});
+            }
         }
         result_.lines.push_back(std::move(line));
+        if (!result_.resultSets.empty()) result_.resultSets.back().rows.push_back(std::move(cells));
         return true;
     }
-    // Execution errors: database-context messages are none; the first other one is the run's error.
+
+  private:
+    ScriptRunResult& result_;
+    bool names_;
+};
+
+// Passes everything on to the caller's sink and keeps the run's status: database-context messages
+// are no errors; the first other error is the run's error.
+class StatusSink : public OdbcSink {
+  public:
+    StatusSink(ScriptRunResult& result, OdbcSink& target) : result_(result), target_(target) {}
+
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+        target_.BeginResultSet(columns);
+    }
+    bool Row(const OdbcRow& row) override { return target_.Row(row); }
+    void EndResultSet() override { target_.EndResultSet(); }
+    void RowCount(long long count) override { target_.RowCount(count); }
+    void Message(const Diagnostic& message) override { target_.Message(message); }
     void Error(const Diagnostic& error) override {
+        target_.Error(error);
         if (UpperCase(error.message).find("CONTEXT") != std::string::npos) return;
         result_.errorText = StripDriverPrefix(error.message);
         if (result_.status == 0) {
@@ -48,52 +69,11 @@ class LineSink : public BoundRowSink {
 
   private:
     ScriptRunResult& result_;
-    bool names_;
+    OdbcSink& target_;
     std::string firstError_;
 };
 
-std::string WithDatabase(const std::string& connStr, const std::string& database) {
-    std::string db = Trim(database);
-    if (db.empty() || UpperCase(db) == "ALL") return connStr;
-    bool plain = db.find_first_of(";{}") == std::string::npos;
-    return connStr + ";database=" + (plain ? db : "{" + db + "}");
-}
-
 }  // namespace
-
-std::string OtherServerConnectionString(const OtherServerEntry& e, const std::string& aseDriver,
-                                        const std::string& mssDriver, const std::string& oraDriver) {
-    std::string type = UpperCase(e.typeCode.substr(0, 3));
-    bool local = !e.loginFlags.empty() && e.loginFlags[0] == 'L';
-    bool yes = e.loginFlags.size() > 1 && e.loginFlags[1] == 'Y';
-    if (type == "SQL") {
-        std::string server = local ? e.host + "\\" + e.server : e.server;
-        std::string conn =
-            yes ? "Driver={" + mssDriver + "};Server=" + server + ";trusted_connection=yes"
-                : "Driver={" + mssDriver + "};Uid=" + e.login + ";Server=" + server + ";Pwd=" + e.password;
-        return WithDatabase(conn, e.database);
-    }
-    if (type == "ORA") {
-        std::string upper = UpperCase(oraDriver);
-        std::string conn;
-        if (upper.find("IN XE") != std::string::npos) {
-            conn = "Driver={" + oraDriver + "};Uid=" + e.login + ";Dbq=" + e.host + ":" + e.port +
-                   ";Pwd=" + e.password;
-        } else if (upper.find("HOME") != std::string::npos) {
-            conn = "Driver={" + oraDriver + "};Uid=" + e.login + ";Dbq=" + e.server + ";Pwd=" + e.password;
-        } else {
-            conn =
-                "Driver={" + oraDriver + "};Uid=" + e.login + ";Server=" + e.server + ";Pwd=" + e.password;
-        }
-        return yes ? conn + " as sysdba" : conn;
-    }
-    std::string conn = UpperCase(aseDriver).substr(0, 8) == "ADAPTIVE"
-                           ? "Driver={" + aseDriver + "};Server=" + e.host + ";Port=" + e.port +
-                                 ";Uid=" + e.login + ";Pwd=" + e.password
-                           : "Driver={" + aseDriver + "};Uid=" + e.login + ";Pwd=" + e.password +
-                                 ";NA=" + e.host + "," + e.port;
-    return type == "SYB" ? WithDatabase(conn, e.database) : conn;
-}
 
 std::string ScriptRunText(const std::vector<std::string>& statementLines) {
     std::string text;
@@ -108,9 +88,32 @@ ScriptRunResult OdbcScriptRunner::Run(const std::vector<std::string>& statementL
                                       const std::string& connectionString, int loginTimeoutSeconds,
                                       OdbcCancel* cancel) {
     ScriptRunResult result;
+    CollectSink sink(result, choice == Choice::OwnWithNames);
+    ScriptRunResult run =
+        RunToSink(statementLines, choice, connectionString, loginTimeoutSeconds, sink, cancel);
+    run.lines = std::move(result.lines);
+    run.resultSets = std::move(result.resultSets);
+    return run;
+}
+
+ScriptRunResult OdbcScriptRunner::RunToSink(const std::vector<std::string>& statementLines, Choice choice,
+                                            const std::string& connectionString, int loginTimeoutSeconds,
+                                            OdbcSink& target, OdbcCancel* cancel) {
+    ScriptRunResult result;
     if (statementLines.empty()) return result;
     result.ran = true;
-    result.executedText = ScriptRunText(statementLines);
+    const std::string text = ScriptRunText(statementLines);
+    // What windows show carries the statements and the connection string: passwords masked.
+    result.executedText = MaskSecrets(text);
+    auto message = [&](const std::string& head) {
+        return MaskSecrets(head + text + "," + connectionString);
+    };
+    if (cancel && cancel->cancelled()) {
+        result.status = 1;
+        result.cancelled = true;
+        result.errorText = kCancelled;
+        return result;
+    }
     if (choice == Choice::Other) runCounter_ = 0;
     if (!keep_ || runCounter_ <= 1 || !connection_.connected()) {
         Status status = connection_.Connect(connectionString, loginTimeoutSeconds);
@@ -119,8 +122,7 @@ ScriptRunResult OdbcScriptRunner::Run(const std::vector<std::string>& statementL
             result.status = 1;
             for (const Diagnostic& d : connection_.diagnostics()) {
                 result.errorText = StripDriverPrefix(d.message);
-                result.messages.push_back(MaskSecrets("Error2 :" + result.errorText + result.executedText +
-                                                      "," + connectionString));
+                result.messages.push_back(message("Error2 :" + result.errorText));
             }
             if (result.messages.empty()) {
                 result.errorText = status.message();
@@ -132,22 +134,25 @@ ScriptRunResult OdbcScriptRunner::Run(const std::vector<std::string>& statementL
             return result;
         }
     }
-    LineSink sink(result, choice == Choice::OwnWithNames);
+    StatusSink sink(result, target);
     OdbcRunOptions options;
     options.continueAfterError = true;
     // Value by value: a value the driver cannot give is an empty cell in its place, where a row
     // array would lose the whole block to the error.
     options.fetch = OdbcFetch::ByValue;
-    OdbcRunResult run = connection_.Execute(result.executedText, sink, cancel, options);
+    OdbcRunResult run = connection_.Execute(text, sink, cancel, options);
     if (result.status == 1) {
-        result.messages.push_back(
-            MaskSecrets("Error:1> " + sink.firstError() + result.executedText + "," + connectionString));
-    } else if (!run.status && !run.cancelled) {
+        result.messages.push_back(message("Error:1> " + sink.firstError()));
+    } else if (run.cancelled) {
+        result.status = 1;
+        result.errorText = kCancelled;
+    } else if (!run.status) {
         result.status = 1;
         result.errorText = StripDriverPrefix(run.status.message());
-        result.messages.push_back(
-            MaskSecrets("Error:1> " + result.errorText + result.executedText + "," + connectionString));
+        result.messages.push_back(message("Error:1> " + result.errorText));
     }
+    // A cancel between rows leaves a run that read only part of its rows: never a success.
+    result.cancelled = run.cancelled;
     ++runCounter_;
     if (!keep_) connection_.Disconnect();
     return result;

@@ -1,12 +1,16 @@
 // RunOdbcScript: a block of SQL run as one batch over a connection private to the window that runs
-// it, every result set's rows coming back as text lines of "^"-joined values (NULL as "NULL"). The
-// schema and compare window, the data graph, the administration windows, the configuration windows,
-// the column finder and the ER diagram use it with their own connection choice and result list. A
-// window may keep its connection between runs (a run counter decides when a new one is opened); it
-// is released when the runner is destroyed with its window. Rows are read value by value, so a
-// value that cannot be read leaves an empty cell and the later columns keep their place.
+// it. Every result set comes back with its columns and its rows as whole values, and every row also
+// as a text line of "^"-joined values (NULL as "NULL") for the callers that read lines. The schema and
+// compare window, the data graph, the administration windows, the configuration windows, the column
+// finder and the ER diagram use it with their own connection choice and result list. A window may
+// keep its connection between runs (a run counter decides when a new one is opened); it is released
+// when the runner is destroyed with its window. Rows are read value by value, so a value that cannot
+// be read leaves an empty cell and the later columns keep their place. The connection string is the
+// caller's: for another registered server (choice 9) RegisteredServerConnectionString of
+// common/session builds it.
 //
-// Threading: a runner belongs to one thread; a run blocks it (windows call it from a worker).
+// Threading: a runner belongs to one thread; a run blocks it (windows call it from a worker). Only
+// the OdbcCancel may be used from another thread.
 #pragma once
 
 #include <string>
@@ -14,30 +18,34 @@
 
 #include "common/odbc/odbc.h"
 
-// The registered entry of another server (connection choice 9).
-struct OtherServerEntry {
-    std::string typeCode;  // "SYB", "SQL", "ORA", "REP" (first three letters count)
-    std::string server, login, password, host, port;
-    std::string loginFlags;  // first character "L" named instance or local; second "Y" trusted / as sysdba
-    std::string database;    // the compare database; empty or "ALL" adds none
-};
-
-// The connection string of another registered server, by its type and the driver names of ASE,
-// SQL Server and Oracle.
-std::string OtherServerConnectionString(const OtherServerEntry& entry, const std::string& aseDriver,
-                                        const std::string& mssDriver, const std::string& oraDriver);
-
 // The executed text: every line that is "GO" in any case (the whole line: " go" stays) dropped, the
 // others each followed by a line break.
 std::string ScriptRunText(const std::vector<std::string>& statementLines);
 
+// One value of a row: a NULL is the text "NULL" with `null` set.
+struct ScriptCell {
+    std::string text;
+    bool null = false;
+
+    bool operator==(const ScriptCell&) const = default;
+};
+
+struct ScriptResultSet {
+    std::vector<ColumnInfo> columns;  // names in full and types, as the driver describes them
+    std::vector<std::vector<ScriptCell>> rows;
+};
+
 struct ScriptRunResult {
-    int status = 0;         // 0 success, 1 error
-    std::string errorText;  // the last driver message after its last "]"
+    int status = 0;         // 0 success, 1 error (a cancelled run included)
+    std::string errorText;  // the last driver message after its last "]"; "Cancelled" for a cancel
+    bool cancelled = false;
+    // The text sent, with its passwords masked (MaskSecrets): for showing, never for running.
     std::string executedText;
-    std::vector<std::string> lines;
-    // What the window shows in message boxes ("Error2 :" ... on connect, "Error:1> " ... on execute;
-    // connection strings in them have their passwords masked).
+    std::vector<std::string> lines;  // the "^" lines (Run only)
+    std::vector<ScriptResultSet>
+        resultSets;  // the same rows as values, one entry per result set (Run only)
+    // What the window shows in message boxes ("Error2 :" ... on connect, "Error:1> " ... on execute),
+    // passwords in the statements and the connection string masked.
     std::vector<std::string> messages;
     bool ran = false;  // false: the statement list was empty and nothing changed
 };
@@ -50,9 +58,16 @@ class OdbcScriptRunner {
     // one (to the other server), the next run a new one to the own server, later runs reuse it.
     explicit OdbcScriptRunner(bool keepConnection = false) : keep_(keepConnection) {}
 
+    // Rows into `lines` (a line of column names ahead of each result set with OwnWithNames) and into
+    // `resultSets`.
     ScriptRunResult Run(const std::vector<std::string>& statementLines, Choice choice,
                         const std::string& connectionString, int loginTimeoutSeconds,
                         OdbcCancel* cancel = nullptr);
+    // The same run with everything the server sends going to `sink` (results, rows, counts, messages,
+    // errors) instead of `lines` and `resultSets`: same connection rules, status and messages.
+    ScriptRunResult RunToSink(const std::vector<std::string>& statementLines, Choice choice,
+                              const std::string& connectionString, int loginTimeoutSeconds, OdbcSink& sink,
+                              OdbcCancel* cancel = nullptr);
     // Releases a kept connection (the window closes).
     void Release();
     int runCounter() const { return runCounter_; }

@@ -87,6 +87,17 @@ std::string BuildTestConnectionString(const std::string& kind, const ConnectionI
     return {};
 }
 
+std::string RegisteredServerConnectionString(const ConnectionInput& in, const std::string& database) {
+    std::string type = UpperCase(in.typeCode.substr(0, 3));
+    std::string kind = type == "SQL" ? "SQLSERVER" : type == "ORA" ? "ORACLE" : "SYBASE";
+    std::string s = BuildTestConnectionString(kind, in);
+    std::string db = Trim(database);
+    if ((type == "SQL" || type == "SYB") && !db.empty() && UpperCase(db) != "ALL") {
+        s += ";database=" + ConnValue(database);
+    }
+    return s;
+}
+
 std::string BuildClientCommand(const ClientCommandInput& in) {
     const std::string& c = in.clientPath;
     bool local = LocalFlag(in.loginFlags);

@@ -1,21 +1,169 @@
 #include "common/text/secrets.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <utility>
 
-#include "platform/text/strings.h"
+// Each pass walks the text once and notes the stretches to hide; a stretch found is skipped whole,
+// so no position is looked at twice and a long line never costs more than its length.
 
 namespace {
 
 const char* const kMask = "********";
 
+using Spans = std::vector<std::pair<size_t, size_t>>;
+
 bool IsSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '.';
 }
+// Letters of a SQL word: "master..sp_addlogin" still calls sp_addlogin.
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-bool StartsWithNoCase(const std::string& s, size_t p, const std::string& word) {
-    return p + word.size() <= s.size() && SameText(s.substr(p, word.size()), word);
+// `word` (upper case) at p, in any case.
+bool MatchAt(const std::string& s, size_t p, std::string_view word) {
+    if (p + word.size() > s.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (Upper(s[p + i]) != word[i]) return false;
+    }
+    return true;
 }
+
+// `word` at p as a SQL word of its own.
+bool WordAt(const std::string& s, size_t p, std::string_view word) {
+    return MatchAt(s, p, word) && (p == 0 || !IsWordChar(s[p - 1])) &&
+           (p + word.size() >= s.size() || !IsWordChar(s[p + word.size()]));
+}
+
+size_t SkipSpace(const std::string& s, size_t p) {
+    while (p < s.size() && IsSpace(s[p])) ++p;
+    return p;
+}
+
+size_t SkipBlanks(const std::string& s, size_t p) {
+    while (p < s.size() && IsBlank(s[p])) ++p;
+    return p;
+}
+
+std::string Apply(const std::string& s, const Spans& spans) {
+    if (spans.empty()) return s;
+    std::string out;
+    out.reserve(s.size());
+    size_t copied = 0;
+    for (const auto& [begin, end] : spans) {
+        if (end <= begin || begin < copied) continue;
+        out.append(s, copied, begin - copied);
+        out += kMask;
+        copied = end;
+    }
+    out.append(s, copied, std::string::npos);
+    return out;
+}
+
+// ---- SQL ----
+
+// A SQL value at p: a quoted text ('...' with '' inside, or "...", ending at the line end when
+// unclosed) or a bare word. Notes what is secret (inside the quotes, or the word) and returns the
+// value's end; `quoted` tells which it was.
+size_t SqlValue(const std::string& s, size_t p, Spans& spans, bool* quoted = nullptr) {
+    if (quoted) *quoted = false;
+    if (p >= s.size()) return p;
+    char q = s[p];
+    if (q == '\'' || q == '"') {
+        if (quoted) *quoted = true;
+        size_t i = p + 1;
+        while (i < s.size() && s[i] != '\n' && s[i] != '\r') {
+            if (s[i] == q) {
+                if (i + 1 < s.size() && s[i + 1] == q) {
+                    i += 2;
+                    continue;
+                }
+                break;
+            }
+            ++i;
+        }
+        spans.emplace_back(p + 1, i);
+        return i < s.size() && s[i] == q ? i + 1 : i;
+    }
+    size_t i = p;
+    while (i < s.size() && !IsSpace(s[i]) && s[i] != ',' && s[i] != ';' && s[i] != ')') ++i;
+    spans.emplace_back(p, i);
+    return i;
+}
+
+// The positional arguments of a procedure call from p; those whose bit is set in `secret` are
+// hidden. A bare word counts as an argument only when a comma, ";" or the line end follows it, so
+// prose that names the procedure keeps its words. Named arguments are left to ParameterValue.
+size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int count, Spans& spans) {
+    for (int i = 0; i < count; ++i) {
+        size_t start = i == 0 ? SkipBlanks(s, p) : SkipSpace(s, p);
+        if (start >= s.size() || s[start] == '@' || s[start] == ',' || s[start] == ';') return start;
+        bool isNull = WordAt(s, start, "NULL");
+        bool quoted = false;
+        Spans value;
+        size_t end = SqlValue(s, start, value, &quoted);
+        size_t next = SkipBlanks(s, end);
+        bool listed =
+            next >= s.size() || s[next] == ',' || s[next] == ';' || s[next] == '\n' || s[next] == '\r';
+        if (end == start || (!quoted && !listed)) return start;
+        if (((secret >> i) & 1u) && !isNull) spans.insert(spans.end(), value.begin(), value.end());
+        if (next >= s.size() || s[next] != ',') return next;
+        p = next + 1;
+    }
+    return p;
+}
+
+// "@passwd = 'x'" and any other parameter whose name holds PASSW or PWD; p is at "@".
+size_t ParameterValue(const std::string& s, size_t p, Spans& spans) {
+    size_t nameEnd = p + 1;
+    while (nameEnd < s.size() && IsWordChar(s[nameEnd])) ++nameEnd;
+    std::string name;
+    for (size_t i = p + 1; i < nameEnd; ++i) name += Upper(s[i]);
+    if (name.find("PASSW") == std::string::npos && name.find("PWD") == std::string::npos) return nameEnd;
+    size_t q = SkipBlanks(s, nameEnd);
+    if (q >= s.size() || s[q] != '=') return nameEnd;
+    q = SkipBlanks(s, q + 1);
+    return std::max(SqlValue(s, q, spans), q);
+}
+
+std::string MaskSql(const std::string& s) {
+    Spans spans;
+    size_t p = 0;
+    while (p < s.size()) {
+        char c = Upper(s[p]);
+        if (c == '@' && (p == 0 || !IsWordChar(s[p - 1]))) {
+            p = ParameterValue(s, p, spans);
+        } else if (c == 'I' && WordAt(s, p, "IDENTIFIED")) {
+            size_t q = SkipSpace(s, p + 10);
+            p += 10;
+            if (q > p && WordAt(s, q, "BY")) {
+                q = SkipSpace(s, q + 2);
+                size_t r = SkipSpace(s, q + 6);
+                if (WordAt(s, q, "VALUES") && r > q + 6) q = r;
+                p = std::max(SqlValue(s, q, spans), q);
+            }
+        } else if (c == 'S' && WordAt(s, p, "SP_PASSWORD")) {
+            p = ProcedureArguments(s, p + 11, 0b11u, 2, spans);
+        } else if (c == 'S' && WordAt(s, p, "SP_ADDLOGIN")) {
+            p = ProcedureArguments(s, p + 11, 0b10u, 2, spans);
+        } else if (c == 'S' && WordAt(s, p, "STRTOBIN")) {
+            size_t q = SkipSpace(s, p + 8);
+            p += 8;
+            if (q < s.size() && s[q] == '(') {
+                q = SkipSpace(s, q + 1);
+                p = std::max(SqlValue(s, q, spans), q);
+            }
+        } else {
+            ++p;
+        }
+    }
+    return Apply(s, spans);
+}
+
+// ---- connection strings ----
 
 // End of a braced connection-string value starting at p ('{'); "}}" inside stands for one brace.
 size_t BracedEnd(const std::string& s, size_t p) {
@@ -30,29 +178,28 @@ size_t BracedEnd(const std::string& s, size_t p) {
     return s.size();
 }
 
-// End of a quoted or bare command-line word starting at p.
-size_t WordEnd(const std::string& s, size_t p) {
-    if (p < s.size() && (s[p] == '"' || s[p] == '\'')) {
-        auto close = s.find(s[p], p + 1);
-        return close == std::string::npos ? s.size() : close + 1;
-    }
-    while (p < s.size() && !IsSpace(s[p])) ++p;
-    return p;
-}
-
-// Pwd=value and Password=value in connection strings, any case.
+// Pwd=value and Password=value, any case. "@password =" is a SQL parameter, done by MaskSql.
 std::string MaskKeywordValues(const std::string& s) {
-    std::string out;
+    Spans spans;
     size_t p = 0;
     while (p < s.size()) {
+        char c = Upper(s[p]);
+        bool boundary = p == 0 || (!IsNameChar(s[p - 1]) && s[p - 1] != '@');
         size_t keyLen = 0;
-        bool boundary = p == 0 || !IsNameChar(s[p - 1]);
-        if (boundary && StartsWithNoCase(s, p, "pwd")) keyLen = 3;
-        if (boundary && StartsWithNoCase(s, p, "password")) keyLen = 8;
+        if (boundary && c == 'P') {
+            if (MatchAt(s, p, "PASSWORD"))
+                keyLen = 8;
+            else if (MatchAt(s, p, "PWD"))
+                keyLen = 3;
+        }
+        if (keyLen == 0) {
+            ++p;
+            continue;
+        }
         size_t q = p + keyLen;
-        while (keyLen > 0 && q < s.size() && s[q] == ' ') ++q;
-        if (keyLen == 0 || q >= s.size() || s[q] != '=') {
-            out += s[p++];
+        while (q < s.size() && s[q] == ' ') ++q;
+        if (q >= s.size() || s[q] != '=') {
+            p += keyLen;
             continue;
         }
         ++q;
@@ -63,86 +210,143 @@ std::string MaskKeywordValues(const std::string& s) {
         } else {
             while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;
         }
-        out.append(s, p, q - p);
-        if (end > q) out += kMask;
-        p = end;
+        spans.emplace_back(q, end);
+        p = std::max(end, q);
     }
-    return out;
+    return Apply(s, spans);
 }
 
-// -Psecret and -P secret in client command lines.
+// ---- command lines ----
+
+// End of a quoted or bare command-line word starting at p.
+size_t WordEnd(const std::string& s, size_t p) {
+    if (p < s.size() && (s[p] == '"' || s[p] == '\'')) {
+        auto close = s.find(s[p], p + 1);
+        return close == std::string::npos ? s.size() : close + 1;
+    }
+    while (p < s.size() && !IsSpace(s[p])) ++p;
+    return p;
+}
+
+// -Psecret and -P secret.
 std::string MaskDashP(const std::string& s) {
-    std::string out;
+    Spans spans;
     size_t p = 0;
     while (p < s.size()) {
         bool isSwitch = s[p] == '-' && p + 1 < s.size() && s[p + 1] == 'P' &&
                         (p == 0 || IsSpace(s[p - 1]) || s[p - 1] == '"');
         if (!isSwitch) {
-            out += s[p++];
+            ++p;
             continue;
         }
         size_t q = p + 2;
         if (q < s.size() && !IsSpace(s[q])) {
-            size_t end = WordEnd(s, q);
-            out.append(s, p, q - p);
-            out += kMask;
-            p = end;
+            p = WordEnd(s, q);
+            spans.emplace_back(q, p);
             continue;
         }
         size_t r = q;
         while (r < s.size() && (s[r] == ' ' || s[r] == '\t')) ++r;
         // "-P" followed by the next switch has an empty password; that switch stays readable.
         if (r >= s.size() || s[r] == '-' || s[r] == '\r' || s[r] == '\n') {
-            out.append(s, p, r - p);
             p = r;
             continue;
         }
-        out.append(s, p, r - p);
-        out += kMask;
         p = WordEnd(s, r);
+        spans.emplace_back(r, p);
     }
-    return out;
+    return Apply(s, spans);
 }
 
-// user/password@ anywhere, and "connect user/password" without the @.
+// user/password@ anywhere, and "connect user/password" without the @. Works a word (a run without
+// blanks and ";") at a time: the password runs to the word's last "@", so one holding "@" is
+// hidden whole.
 std::string MaskSlashLogins(const std::string& s) {
-    std::string out;
+    Spans spans;
     size_t p = 0;
     while (p < s.size()) {
-        if (s[p] != '/') {
-            out += s[p++];
+        if (IsSpace(s[p]) || s[p] == ';') {
+            ++p;
             continue;
         }
-        // The user name is the run of name characters just before the slash.
-        size_t u = p;
-        while (u > 0 && (IsNameChar(s[u - 1]) || s[u - 1] == '"')) --u;
-        bool hasUser = u < p && (u == 0 || (s[u - 1] != '/' && s[u - 1] != ':'));
-        // The password runs to the last "@" of the word, so one holding "@" is hidden whole.
-        size_t end = p + 1;
-        while (end < s.size() && !IsSpace(s[end]) && s[end] != ';') ++end;
-        size_t at = s.rfind('@', end - 1);
-        bool atFollows = at != std::string::npos && at > p;
-        if (atFollows) end = at;
+        size_t wordStart = p;
+        size_t wordEnd = p;
+        size_t lastAt = std::string::npos;
+        bool hasSlash = false;
+        for (; wordEnd < s.size() && !IsSpace(s[wordEnd]) && s[wordEnd] != ';'; ++wordEnd) {
+            if (s[wordEnd] == '@') lastAt = wordEnd;
+            if (s[wordEnd] == '/') hasSlash = true;
+        }
+        p = wordEnd;
+        if (!hasSlash) continue;
         bool afterConnect = false;
-        if (hasUser) {
-            size_t b = u;
-            while (b > 0 && IsSpace(s[b - 1])) --b;
-            afterConnect = b < u && b >= 7 && StartsWithNoCase(s, b - 7, "connect") &&
-                           (b == 7 || !IsNameChar(s[b - 8]));
+        size_t b = wordStart;
+        while (b > 0 && IsSpace(s[b - 1])) --b;
+        afterConnect =
+            b < wordStart && b >= 7 && MatchAt(s, b - 7, "CONNECT") && (b == 7 || !IsNameChar(s[b - 8]));
+        for (size_t q = wordStart; q < wordEnd; ++q) {
+            if (s[q] != '/') continue;
+            // The user name is the run of name characters just before the slash.
+            size_t u = q;
+            while (u > wordStart && (IsNameChar(s[u - 1]) || s[u - 1] == '"')) --u;
+            bool hasUser = u < q && (u == 0 || (s[u - 1] != '/' && s[u - 1] != ':'));
+            bool atFollows = lastAt != std::string::npos && lastAt > q;
+            size_t end = atFollows ? lastAt : wordEnd;
+            if (hasUser && end > q + 1 && (atFollows || (afterConnect && u == wordStart))) {
+                spans.emplace_back(q + 1, end);
+                q = end;
+            }
         }
-        if (hasUser && end > p + 1 && (atFollows || afterConnect)) {
-            out += '/';
-            out += kMask;
-            p = end;
-            continue;
-        }
-        out += s[p++];
     }
-    return out;
+    return Apply(s, spans);
+}
+
+// ---- secrets the caller knows ----
+
+std::string MaskKnown(const std::string& s, const std::vector<std::string>& secrets) {
+    std::string text = s;
+    for (const std::string& secret : secrets) {
+        if (secret.empty() || secret == kMask) continue;
+        Spans spans;
+        bool nameAtStart = IsNameChar(secret.front());
+        bool nameAtEnd = IsNameChar(secret.back());
+        size_t at = text.find(secret);
+        while (at != std::string::npos) {
+            size_t end = at + secret.size();
+            bool alone = (!nameAtStart || at == 0 || !IsNameChar(text[at - 1])) &&
+                         (!nameAtEnd || end >= text.size() || !IsNameChar(text[end]));
+            if (alone) spans.emplace_back(at, end);
+            at = text.find(secret, alone ? end : at + 1);
+        }
+        text = Apply(text, spans);
+    }
+    return text;
 }
 
 }  // namespace
 
 std::string MaskSecrets(const std::string& text) {
-    return MaskSlashLogins(MaskDashP(MaskKeywordValues(text)));
+    return MaskSlashLogins(MaskDashP(MaskKeywordValues(MaskSql(text))));
+}
+
+std::string MaskSecrets(const std::string& text, const std::vector<std::string>& knownSecrets) {
+    return MaskKnown(MaskSecrets(text), knownSecrets);
+}
+
+std::vector<std::string> MaskSecretLines(const std::vector<std::string>& lines,
+                                         const std::vector<size_t>& secretLines) {
+    std::vector<std::string> secrets;
+    for (size_t i : secretLines) {
+        if (i < lines.size()) secrets.push_back(lines[i]);
+    }
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        bool marked = std::find(secretLines.begin(), secretLines.end(), i) != secretLines.end();
+        if (marked)
+            out.push_back(lines[i].empty() ? std::string() : kMask);
+        else
+            out.push_back(MaskSecrets(lines[i], secrets));
+    }
+    return out;
 }

@@ -1,9 +1,29 @@
-// Hiding of passwords in any text bound for a trace, a message or a log. Pure and thread-safe.
+// Hiding of passwords in any text bound for a trace, a message or a log. Every pass walks the text
+// once, so a line of any length costs time in proportion to its length. Pure and thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
-// Replaces with "********" the values of Pwd= / PWD= (any case; up to ";", or to "}" for a braced
-// value), the argument of -P ("-P secret" and "-Psecret"), and the password of "user/password@" and
-// "connect user/password".
+// Replaces with "********":
+// - connection strings: the values of Pwd= / Password= (any case; up to ";", or to "}" for a braced
+//   value);
+// - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of "user/password@"
+//   and of "connect user/password";
+// - SQL: the password of IDENTIFIED BY (bare or quoted, also IDENTIFIED BY VALUES '...'), of a
+//   parameter such as @passwd = '...' (any parameter whose name holds "passw" or "pwd"), both
+//   passwords of sp_password, the password of sp_addlogin and the argument of strtobin(...).
+// Quotes around a masked SQL value stay; an empty value stays empty.
 std::string MaskSecrets(const std::string& text);
+
+// MaskSecrets, and also every occurrence of each of `knownSecrets` (a password the caller holds)
+// that stands as a word of its own, so "pw" is hidden in "login sa pw" but not in "pwd". Empty
+// secrets are ignored.
+std::string MaskSecrets(const std::string& text, const std::vector<std::string>& knownSecrets);
+
+// The lines of a request file whose `secretLines` (0-based) hold a password: those lines become
+// "********" (an empty one stays empty) and every other line is masked with MaskSecrets, those
+// passwords counting as known secrets.
+std::vector<std::string> MaskSecretLines(const std::vector<std::string>& lines,
+                                         const std::vector<size_t>& secretLines);

@@ -406,7 +406,10 @@ void TFFtpDlg::BBOKClick() {
     hosts.LoadFromFile(hostsFile);
     if (hosts.IndexOf(Trim(Text(CBHost))) < 0) {
         hosts.Add(Trim(Text(CBHost)));
-        hosts.SaveToFile(hostsFile);
+        // Written whole and renamed into place: a failed write leaves the old list, not half of it.
+        const std::vector<std::string> lines(hosts.begin(), hosts.end());
+        const Status saved = WriteTextLines(hostsFile, lines);
+        if (!saved.ok()) d.ShowMessage(saved.message());
     }
     if (ftpWindowMode_) {
         const Status st =

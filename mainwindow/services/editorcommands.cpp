@@ -13,6 +13,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "platform/ui/documentlines.h"
 
 namespace {
 
@@ -112,23 +113,37 @@ void PasteGridText(StringGrid& grid, const std::string& text) {
     const int n = static_cast<int>(lines.size());
     grid.BeginUpdate();
     if (n > 2) grid.SetRowCount(n + 1);
-    auto put = [&](int c, int r, const std::string& v) {
-        if (c < grid.ColCount() && r < grid.RowCount()) grid.SetCells(c, r, v);
-    };
+    // Each line's cells are gathered and its row written once: a packed row rebuilt per field would
+    // make a wide paste quadratic.
+    std::vector<std::pair<int, std::string_view>> puts;
+    std::vector<std::string_view> cells;
     for (int i = 0; i < n; ++i) {
-        std::string line = lines[i];
+        const std::string& line = lines[i];
+        const std::string number = IntToStr(i);
+        puts.clear();
+        auto put = [&](int c, std::string_view v) {
+            if (c < grid.ColCount()) puts.emplace_back(c, v);
+        };
         int c = 0;
-        put(0, i, IntToStr(i));
-        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t')) {
-            const std::string field = line.substr(0, tab);
-            line.erase(0, tab + 1);
+        put(0, number);
+        size_t from = 0;
+        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', from)) {
             ++c;
-            if (c > grid.ColCount()) grid.SetColCount(c + 2);
-            put(c, i, field);
+            // At c equal to the count the cell would fall outside the grid and the field be lost.
+            if (c >= grid.ColCount()) grid.SetColCount(c + 2);
+            put(c, std::string_view(line).substr(from, tab - from));
+            from = tab + 1;
         }
         ++c;
         if (i == 0) grid.SetColCount(c + 1);
-        put(c, i, line);
+        put(c, std::string_view(line).substr(from));
+        if (i >= grid.RowCount()) continue;
+        // The row keeps the cells the line does not reach.
+        cells.assign(grid.ColCount(), std::string_view());
+        for (int k = 0; k < grid.ColCount(); ++k) cells[k] = grid.CellView(k, i);
+        for (const auto& [col, text] : puts)
+            if (col < grid.ColCount()) cells[col] = text;
+        grid.SetRowCells(i, cells.data(), static_cast<int>(cells.size()));
     }
     for (int c = 0; c < grid.ColCount(); ++c) {
         size_t longest = 0;
@@ -253,11 +268,7 @@ void SetWordWrap(QWidget* control, bool on) {
         p->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-QStringList EditorLines(QWidget* control) {
-    QTextDocument* doc = DocumentOf(CommandTarget(control));
-    if (!doc || doc->isEmpty()) return {};
-    return doc->toPlainText().split(QChar('\n'));
-}
+QStringList EditorLines(QWidget* control) { return DocumentLines(DocumentOf(CommandTarget(control))); }
 
 void SetEditorLines(QWidget* control, const QStringList& lines) {
     control = CommandTarget(control);
@@ -270,15 +281,17 @@ void SetEditorLines(QWidget* control, const QStringList& lines) {
 
 int CaretLine(QWidget* control) {
     const QTextCursor c = CursorOf(CommandTarget(control));
-    return c.isNull() ? 0 : c.document()->findBlock(c.selectionStart()).blockNumber();
+    return c.isNull() ? 0 : DocumentLineAt(c.document(), c.selectionStart());
 }
 
 void InsertLineAtCaret(QWidget* control, const std::string& text) {
     control = CommandTarget(control);
     QTextDocument* doc = DocumentOf(control);
     if (!doc) return;
-    QTextCursor c(doc->findBlockByNumber(CaretLine(control)));
-    c.movePosition(QTextCursor::StartOfBlock);
+    const std::vector<DocumentLine> spans = DocumentLineSpans(doc);
+    const int line = CaretLine(control);
+    QTextCursor c(doc);
+    c.setPosition(line < static_cast<int>(spans.size()) ? spans[line].position : 0);
     c.insertText(QString::fromStdString(text) + "\n");
 }
 
@@ -287,12 +300,15 @@ void AddToLines(QWidget* control, const std::string& text, bool atEnd) {
     QTextDocument* doc = DocumentOf(control);
     if (!doc) return;
     const QString add = QString::fromStdString(text);
+    std::vector<DocumentLine> spans = DocumentLineSpans(doc);
+    if (spans.empty()) spans.push_back({0, 0});
+    const int first = CaretLine(control);
     QTextCursor edit(doc);
     edit.beginEditBlock();
-    for (QTextBlock b = doc->findBlockByNumber(CaretLine(control)); b.isValid(); b = b.next()) {
-        QTextCursor c(b);
-        c.movePosition(atEnd ? QTextCursor::EndOfBlock : QTextCursor::StartOfBlock);
-        c.insertText(add);
+    // From the last line up, so the positions of the lines above stay true.
+    for (int i = static_cast<int>(spans.size()) - 1; i >= first; --i) {
+        edit.setPosition(spans[i].position + (atEnd ? spans[i].length : 0));
+        edit.insertText(add);
     }
     edit.endEditBlock();
     SetCursor(control, CursorOf(control));

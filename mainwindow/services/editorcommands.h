@@ -33,8 +33,8 @@ WindowKind WindowKindOfWidget(const QWidget* window);
 // The selected cells as text: every cell followed by a tab, every row by CR LF.
 std::string GridSelectionText(const StringGrid& grid, const GridRect& rect);
 // Pastes tab text: lines into rows from 0 (column 0 the line's number from 0), fields from column
-// 1; more than two lines set the row count to lines + 1; columns grow to fit. Then every column is
-// sized to its longest cell (8 pixels a character + 5).
+// 1; more than two lines set the row count to lines + 1; columns grow to fit, so no field is lost.
+// Then every column is sized to its longest cell (8 pixels a character + 5).
 void PasteGridText(StringGrid& grid, const std::string& text);
 
 // The commands on a control of any kind; a control they do not serve is left alone.

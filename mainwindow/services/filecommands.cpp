@@ -12,7 +12,9 @@
 #include "platform/files/files.h"
 #include "platform/text/rtf.h"
 #include "platform/text/strings.h"
+#include "platform/text/textformat.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/documentlines.h"
 #include "platform/ui/stringgridview.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFileProperty = "velmoraCurrentFile";
+constexpr const char* kLatin1Property = "velmoraLatin1";
+constexpr const char* kBomProperty = "velmoraBom";
+constexpr const char* kLineEndProperty = "velmoraLineEnd";
+constexpr const char* kFinalBreakProperty = "velmoraFinalBreak";
+constexpr const char* kRichProperty = "velmoraRichText";
+constexpr const char* kKeptFileProperty = "velmoraKeptFile";
 constexpr const char* kSqlFilter = "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*";
 constexpr const char* kEditFilter =
     "Text Files(*.txt)|*.txt|Document Files(*.doc)|*.doc|All Files(*.*)|*.*";
@@ -58,25 +66,59 @@ void SetModified(QWidget* editor, bool on) {
     if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->document()->setModified(on);
 }
 
-std::string PlainText(QWidget* editor) {
-    if (auto* e = qobject_cast<QTextEdit*>(editor)) return e->toPlainText().toStdString();
-    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) return p->toPlainText().toStdString();
-    return {};
+QTextDocument* DocumentOf(QWidget* editor) {
+    if (auto* e = qobject_cast<QTextEdit*>(editor)) return e->document();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) return p->document();
+    return nullptr;
 }
+
+// The text as its file will hold it: soft line breaks are line ends, other characters as typed.
+std::string EditorText(QWidget* editor) { return DocumentText(DocumentOf(editor)); }
 
 void SetPlainText(QWidget* editor, const std::string& text) {
     if (auto* e = qobject_cast<QTextEdit*>(editor)) e->setPlainText(QString::fromStdString(text));
     if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->setPlainText(QString::fromStdString(text));
 }
 
-// Lines joined with LF, as the editors hold them.
-std::string EditorText(const std::string& text) {
-    std::string out;
-    for (const std::string& line : SplitTextLines(text)) {
-        out += line + "\n";
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
+// A document not read from a file: CR LF lines, and a line break at the end only when typed.
+TextFormat NewDocumentFormat() {
+    TextFormat f;
+    f.finalBreak = false;
+    return f;
+}
+
+// How the window's document is kept on disk, stored on the window beside its file name.
+TextFormat WindowTextFormat(const QWidget* window) {
+    const QVariant end = window ? window->property(kLineEndProperty) : QVariant();
+    if (!end.isValid()) return NewDocumentFormat();
+    TextFormat f;
+    f.latin1 = window->property(kLatin1Property).toBool();
+    f.bom = window->property(kBomProperty).toBool();
+    f.lineEnd = end.toString().toStdString();
+    f.finalBreak = window->property(kFinalBreakProperty).toBool();
+    return f;
+}
+
+void SetWindowTextFormat(QWidget* window, const TextFormat& f) {
+    if (!window) return;
+    window->setProperty(kLatin1Property, f.latin1);
+    window->setProperty(kBomProperty, f.bom);
+    window->setProperty(kLineEndProperty, QString::fromStdString(f.lineEnd));
+    window->setProperty(kFinalBreakProperty, f.finalBreak);
+}
+
+bool RichDocument(const QWidget* window) { return window && window->property(kRichProperty).toBool(); }
+
+// A file whose formatting or bytes the editor dropped when it loaded it: Save never writes the
+// plain text over it without asking.
+std::string KeptFile(const QWidget* window) {
+    return window ? window->property(kKeptFileProperty).toString().toStdString() : std::string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    return a == b || fs::equivalent(a, b, ec);
 }
 
 bool EndsWithText(const std::string& name, const std::string& ext) {
@@ -137,6 +179,50 @@ std::string SaveAsName(const std::string& chosen, bool sqlWindow, bool brisaEdit
     return chosen + ext;
 }
 
+void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
+                  bool richAllowed) {
+    // Only a file that really is RTF is shown as its text and written back as RTF.
+    const bool rich = richAllowed && bytes.compare(0, 5, "{\\rtf") == 0;
+    TextFormat format;
+    std::vector<std::string> lines;
+    std::string again;
+    if (rich) {
+        const StringList paragraphs = ReadRtfOrPlain(bytes);
+        for (int i = 0; i < paragraphs.Count(); ++i) lines.push_back(paragraphs[i]);
+        again = WriteRtf(paragraphs);
+    } else {
+        lines = DecodeTextLines(bytes, format);
+    }
+    SetPlainText(editor, JoinEditorText(lines));
+    SetModified(editor, false);
+    SetWindowTextFormat(window, format);
+    if (window) {
+        window->setProperty(kRichProperty, rich);
+        // An editor cannot hold NUL bytes, so a binary file never comes back whole.
+        const bool dropped = rich ? again != bytes : LooksBinary(bytes);
+        window->setProperty(kKeptFileProperty, QString::fromStdString(dropped ? name : std::string()));
+    }
+}
+
+namespace {
+
+// The bytes of the editor's text in the document's format; fits is false when its Latin-1 cannot
+// hold the text.
+std::string DocumentBytes(const QWidget* window, const std::string& text, bool& fits) {
+    const std::vector<std::string> lines = SplitEditorText(text);
+    fits = true;
+    if (RichDocument(window)) {
+        StringList paragraphs;
+        for (const std::string& l : lines) paragraphs.Add(l);
+        return WriteRtf(paragraphs);
+    }
+    std::string bytes;
+    fits = EncodeTextLines(lines, WindowTextFormat(window), bytes);
+    return bytes;
+}
+
+}  // namespace
+
 Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
     const WindowKind kind = KindOf(t.window);
     QWidget* editor = nullptr;
@@ -152,8 +238,26 @@ Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
     if (!editor) return Status::Ok();
     const std::string name = WindowFileName(t.window);
     if (name.empty()) return Status::Ok();
-    const Status st = WriteTextCrLf(name, PlainText(editor));
-    if (st.ok()) SetModified(editor, false);
+    const std::string text = EditorText(editor);
+    bool fits = true;
+    std::string bytes = DocumentBytes(t.window, text, fits);
+    if (!fits) {
+        const DialogButton answer =
+            AppDialogs().MessageBox(name +
+                                        " is Latin-1 text, and the text now holds characters Latin-1 "
+                                        "cannot hold. Save it as UTF-8?",
+                                    "Warning", dlg::kYesNo, MsgDlgType::Warning);
+        if (answer != DialogButton::Yes) return Status::Error("Not saved: " + name);
+        TextFormat utf8 = WindowTextFormat(t.window);
+        utf8.latin1 = false;
+        EncodeTextLines(SplitEditorText(text), utf8, bytes);
+        SetWindowTextFormat(t.window, utf8);
+    }
+    const Status st = WriteUserFile(name, bytes);
+    if (st.ok()) {
+        SetModified(editor, false);
+        t.window->setProperty(kKeptFileProperty, QString());
+    }
     return st;
 }
 
@@ -168,9 +272,11 @@ bool SaveDocumentAs(const FileTarget& t) {
     request.filterIndex = 1;
     request.initialDir = DataDir(t.installDir);
     request.overwritePrompt = false;
+    int chosen = 1;
+    request.selectedFilter = &chosen;
     std::vector<std::string> files;
     if (!AppDialogs().AskFile(request, files) || files.empty()) return true;
-    const int index = FilterIndexOfName(filter, files[0], 1);
+    const int index = FilterIndexOfName(filter, files[0], chosen);
     const std::string name = SaveAsName(files[0], sql, edit, index);
     if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite IT ?")) return true;
     const std::string before = WindowFileName(t.window);
@@ -190,6 +296,17 @@ bool SaveDocument(const FileTarget& t) {
     if (WindowFileName(t.window).empty() &&
         !(KindOf(t.window) == WindowKind::BrisaEdit && !StatusPanel(t.window, 0).empty()))
         return SaveDocumentAs(t);
+    const std::string target =
+        KindOf(t.window) == WindowKind::BrisaEdit && !StatusPanel(t.window, 0).empty()
+            ? StatusPanel(t.window, 0)
+            : WindowFileName(t.window);
+    if (SameFile(target, KeptFile(t.window))) {
+        AppDialogs().ShowMessage(
+            target +
+            " holds formatting or data this editor does not keep. Save the text under a "
+            "new name.");
+        return SaveDocumentAs(t);
+    }
     const Status st = WriteDocument(t, false);
     if (!st.ok()) AppDialogs().ShowMessage(st.message());
     return false;
@@ -199,7 +316,7 @@ void SaveAsCommand(const FileTarget& t) {
     QWidget* editor = Editor(t);
     if (!editor) return;
     // Only an empty document is refused; a first line left blank is part of the text.
-    if (Trim(PlainText(editor)).empty()) {
+    if (Trim(EditorText(editor)).empty()) {
         AppDialogs().ShowMessage("No Text To Save ");
         return;
     }
@@ -217,6 +334,8 @@ bool NewDocument(const FileTarget& t) {
     SetPlainText(editor, "");
     SetModified(editor, false);
     SetWindowFileName(t.window, "");
+    SetWindowTextFormat(t.window, NewDocumentFormat());
+    if (t.window) t.window->setProperty(kKeptFileProperty, QString());
     return true;
 }
 
@@ -239,14 +358,12 @@ void OpenDocument(const FileTarget& t) {
     QWidget* target = CommandTarget(t.focus);
     if (ClassifyControl(target) == ControlKind::RichEdit) {
         if (kind == WindowKind::Sql) {
-            SetPlainText(target, EditorText(text));
+            LoadDocument(t.window, target, name, text, false);
             SetStatusPanel(t.window, 5, name);
         } else if (kind == WindowKind::BrisaEdit) {
             SetStatusPanel(t.window, 0, name);
-            const bool rich = text.substr(0, 5).find("rtf") != std::string::npos;
-            SetPlainText(target, rich ? EditorText(ReadRtfOrPlain(text).Text()) : EditorText(text));
+            LoadDocument(t.window, target, name, text, true);
         }
-        SetModified(target, false);
     } else if (auto* grid = qobject_cast<StringGridView*>(target)) {
         ImportDelimitedText(text, name, grid->Grid());
     }
@@ -262,9 +379,11 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
     request.fileName = "*.htm";
     request.initialDir = DataDir(t.installDir);
     request.overwritePrompt = false;
+    int chosen = request.filterIndex;
+    request.selectedFilter = &chosen;
     std::vector<std::string> files;
     if (!AppDialogs().AskFile(request, files) || files.empty()) return;
-    const ResultFormat format = ResultFormatOfIndex(FilterIndexOfName(kResultFilter, files[0], 4));
+    const ResultFormat format = ResultFormatOfIndex(FilterIndexOfName(kResultFilter, files[0], chosen));
     const std::string name = ResultFileName(files[0], format);
     if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite It ?")) return;
     const Status st = WriteResultFile(name, GridResultLines(grid->Grid(), format, switches, info));

@@ -1,10 +1,13 @@
 // File commands of the active editor (New, Open, Save, Save As) and Save Result. Each module window
-// keeps its own current file, so Save never writes one window's document into another's file. Files
-// are written whole under a temporary name and renamed into place; an extension is added only when
-// the name lacks it; only an empty document is refused.
+// keeps its own current file, so Save never writes one window's document into another's file. A
+// document is written back the way its file came: in its encoding (Latin-1 when it was not UTF-8),
+// with its line ends, and as RTF when it was RTF; the user's file keeps its links, mode and owner.
+// A file whose formatting or data the editor dropped when loading it (a formatted RTF, a binary
+// document) is never overwritten by Save without a new name or the overwrite question. An extension
+// is added only when the name lacks it; only an empty document is refused.
 //
-// The dialogs cannot report which filter entry was chosen, so the format follows the extension of
-// the chosen name, and the proposed entry when it has none of the offered extensions.
+// The format of a saved file follows the extension typed with the name, else the filter entry
+// chosen in the dialog.
 //
 // Threading: user-interface thread only.
 #pragma once
@@ -38,6 +41,11 @@ int FilterIndexOfName(const std::string& filter, const std::string& name, int pr
 // Save As's extension: ".sql" in an SQL window for entry 1, ".txt"/".doc" in the text editor for
 // entries 1/2, else none; added only when the name lacks it.
 std::string SaveAsName(const std::string& chosen, bool sqlWindow, bool brisaEdit, int filterIndex);
+
+// Shows a file's bytes in the window's editor and keeps how to write them back. With richAllowed a
+// file starting with "{\rtf" is shown as its text and saved as RTF.
+void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
+                  bool richAllowed);
 
 bool NewDocument(const FileTarget& t);
 // True when the user cancelled (dialog or overwrite question).

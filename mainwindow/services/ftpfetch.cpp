@@ -1,11 +1,9 @@
 #include "mainwindow/services/ftpfetch.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -44,7 +42,7 @@ std::string EncodePath(const std::string& path) {
 Status FetchFtpFile(const FtpRequest& request, const std::string& localPath, const FtpLimits& limits,
                     const std::atomic<bool>* cancel) {
     GlobalInit();
-    const std::string temp = localPath + ".part" + std::to_string(::getpid());
+    const std::string& temp = localPath;
     FILE* file = std::fopen(temp.c_str(), "wb");
     if (!file) return Status::Error("Error: unable to create " + localPath);
 
@@ -84,12 +82,6 @@ Status FetchFtpFile(const FtpRequest& request, const std::string& localPath, con
             code == CURLE_OPERATION_TIMEDOUT || code == CURLE_LOGIN_DENIED)
             return Status::Error("Error: unable to connect to host " + request.host + ": " + why);
         return Status::Error("Error: FTP download of " + request.remotePath + " failed: " + why);
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, localPath, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return Status::Error("Error: unable to save " + localPath + ": " + ec.message());
     }
     return Status::Ok();
 }

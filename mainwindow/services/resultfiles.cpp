@@ -272,16 +272,21 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
     grid.BeginUpdate();
     grid.Clear();
     grid.SetRowCount(static_cast<int>(records.size()) + 1);
+    // Rows are filled whole and the columns counted once: cell by cell, a packed row is rebuilt for
+    // every field, which a wide line turns into minutes.
+    std::vector<std::string_view> cells;
+    std::string number;
     for (size_t i = 0; i < records.size(); ++i) {
         const int row = static_cast<int>(i);
-        grid.SetCells(0, row, IntToStr(row + 1));
-        int c = 0;
+        number = IntToStr(row + 1);
+        cells.assign(1, number);
         for (const std::string& f : records[i]) {
             if (xls && f.find_first_of("\r\n") != std::string::npos) continue;
-            ++c;
-            if (c >= grid.ColCount()) grid.SetColCount(c + 1);
-            grid.SetCells(c, row, f);
+            cells.push_back(f);
         }
+        if (static_cast<int>(cells.size()) > grid.ColCount())
+            grid.SetColCount(static_cast<int>(cells.size()));
+        grid.SetRowCells(row, cells.data(), static_cast<int>(cells.size()));
     }
     grid.EndUpdate();
 }

@@ -46,6 +46,7 @@
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/documentlines.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/stringgridview.h"
@@ -105,14 +106,6 @@ void SetEditorCursor(QWidget* editor, const QTextCursor& c) {
         p->setTextCursor(c);
         p->ensureCursorVisible();
     }
-}
-
-// Replaces one line (block) of an editor in place.
-void ReplaceLine(QTextDocument* doc, int index, const QString& text) {
-    QTextCursor c(doc->findBlockByNumber(index));
-    c.movePosition(QTextCursor::StartOfBlock);
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    c.insertText(text);
 }
 
 std::string Stamp() { return DateTimeToStr(Now()); }
@@ -899,10 +892,7 @@ void WorkbenchServices::ReplaceDialog1Replace() {
     const std::vector<int> changed = ReplaceInLines(
         lines, QString::fromStdString(FindText), QString::fromStdString(ReplaceWith), FindMatchCase == "M",
         ReplaceMode == "A" ? ::ReplaceMode::All : ::ReplaceMode::First, scope);
-    QTextCursor edit(doc);
-    edit.beginEditBlock();
-    for (int i : changed) ReplaceLine(doc, i, lines[i]);
-    edit.endEditBlock();
+    ReplaceDocumentLines(doc, changed, lines);
 }
 
 void WorkbenchServices::ConditionalReplace(const StringList& request) {
@@ -911,14 +901,12 @@ void WorkbenchServices::ConditionalReplace(const StringList& request) {
     CondRule rule;
     const Status parsed = ParseCondRule(request, rule);
     if (!parsed.ok()) return ReportError(parsed.message());
-    QTextDocument* doc = Document(control);
-    QTextCursor edit(doc);
-    edit.beginEditBlock();
-    for (int i = 0; i < doc->blockCount(); ++i) {
-        QString line = doc->findBlockByNumber(i).text();
-        if (ApplyCondRule(rule, line)) ReplaceLine(doc, i, line);
+    QStringList lines = EditorLines(control);
+    std::vector<int> changed;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (ApplyCondRule(rule, lines[i])) changed.push_back(i);
     }
-    edit.endEditBlock();
+    ReplaceDocumentLines(Document(control), changed, lines);
 }
 
 // ---------------------------------------------------------------- command words
@@ -1140,32 +1128,45 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string local = (dir / name).string();
-    if (FileExists(local) && AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning",
-                                                     dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes)
-        return;
-    const std::string handoff = (fs::path(host_.InstallDir()) / "childinsert91").string();
     const std::string relative = "data/" + name;
+    if (fetching_.count(local)) return ReportError("Error: " + relative + " is still being fetched");
+    // Each fetch downloads into a file of its own; the name is taken only once the file is whole.
+    std::string temp;
+    st = CreateTempFile(local, temp);
+    if (!st.ok()) return ReportError("Error: unable to save " + relative + ": " + st.message());
+    fetching_.insert(local);
+    const std::string handoff = (fs::path(host_.InstallDir()) / "childinsert91").string();
     host_.AddMessageLine("InfoFetching " + request.remotePath + " from " + request.host);
     QPointer<WorkbenchServices> self(this);
-    std::thread([self, request, local, handoff, relative] {
-        const Status fetched = FetchFtpFile(request, local);
+    std::thread([self, request, local, temp, handoff, relative] {
+        const Status fetched = FetchFtpFile(request, temp);
         QMetaObject::invokeMethod(
             qApp,
-            [self, fetched, handoff, relative, request] {
-                if (!self) return;
-                bool ok = fetched.ok();
-                if (ok) {
-                    const Status written = WriteTextLines(handoff, {relative}, kSecretFileMode);
-                    if (!written.ok()) {
-                        self->ReportError(written.message());
-                        ok = false;
-                    } else {
-                        self->host_.AddMessageLine("Info" + request.remotePath + " saved as " + relative);
-                    }
-                } else {
-                    self->ReportError(fetched.message());
+            [self, fetched, local, temp, handoff, relative, request] {
+                if (!self) return (void)DeleteFileIfExists(temp);
+                Status done = fetched;
+                if (done.ok() && FileExists(local) &&
+                    AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning", dlg::kYesNo,
+                                            MsgDlgType::Warning) != DialogButton::Yes) {
+                    DeleteFileIfExists(temp);
+                    if (self) self->fetching_.erase(local);
+                    return;
                 }
-                emit self->FetchFinished(ok);
+                if (done.ok()) {
+                    std::error_code ec;
+                    fs::permissions(temp, static_cast<fs::perms>(kPlainFileMode), ec);
+                    fs::rename(temp, local, ec);
+                    if (ec) done = Status::Error("Error: unable to save " + relative + ": " + ec.message());
+                }
+                if (done.ok()) done = WriteTextLines(handoff, {relative}, kSecretFileMode);
+                if (!done.ok()) DeleteFileIfExists(temp);
+                if (!self) return;
+                self->fetching_.erase(local);
+                if (done.ok()) {
+                    self->host_.AddMessageLine("Info" + request.remotePath + " saved as " + relative);
+                } else {
+                    self->ReportError(done.message());
+                }
             },
             Qt::QueuedConnection);
     }).detach();

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,9 +136,8 @@ class WorkbenchServices : public QObject {
     QPointer<TFFindDlg> OpenFindDlg;
     QPointer<TFReplaceDlg> OpenReplaceDlg;
 
-  signals:
-    // A remote fetch ended (ok or not); tests wait for it.
-    void FetchFinished(bool ok);
+    // Remote fetches still downloading or waiting for the overwrite question.
+    size_t FetchesRunning() const { return fetching_.size(); }
 
   private:
     QWidget* ActiveWindow();
@@ -157,4 +157,6 @@ class WorkbenchServices : public QObject {
     WorkbenchHost& host_;
     std::map<std::string, QAction*> actions_;
     bool wordWrap_ = false;
+    // The local files being fetched: one fetch per name at a time.
+    std::set<std::string> fetching_;
 };

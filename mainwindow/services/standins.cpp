@@ -14,9 +14,10 @@
 
 #include "common/session/sessionrecord.h"
 #include "mainwindow/services/aboutbox.h"
+#include "mainwindow/services/filecommands.h"
 #include "mainwindow/services/helpviewer.h"
 #include "platform/files/files.h"
-#include "platform/text/rtf.h"
+#include "platform/text/textformat.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
@@ -144,8 +145,10 @@ void StandInWindow::showEvent(QShowEvent* event) {
 }
 
 bool InsertFileAtCaret(QTextEdit* editor, const std::string& path) {
-    std::vector<std::string> lines;
-    if (!ReadTextLines(path, lines).ok()) return false;
+    std::string bytes;
+    if (!ReadFileText(path, bytes).ok()) return false;
+    TextFormat format;
+    const std::vector<std::string> lines = DecodeTextLines(bytes, format);
     QTextCursor cursor = editor->textCursor();
     cursor.movePosition(QTextCursor::StartOfBlock);
     QString text;
@@ -222,7 +225,7 @@ void BrisaEditStandIn::FormShow() {
     if (lines.LineOrEmpty(0) != "HistFile" || !FileExists(file)) return;
     std::string text;
     if (!ReadFileText(file, text).ok()) return;
-    RichEdit1->setPlainText(QString::fromStdString(ReadRtfOrPlain(text).Text()));
+    LoadDocument(this, RichEdit1, file, text, true);
     StatusBar1.SetText(0, file);
 }
 

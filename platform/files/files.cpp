@@ -29,6 +29,24 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// A temporary file beside `path`, named "." + the start of its name + ".XXXXXX": short enough for
+// any name the folder can hold. -1 with errno set when it cannot be made.
+int MakeTempBeside(const std::string& path, std::string& tmpName) {
+    const fs::path target(path);
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::string stem = target.filename().string();
+    if (stem.size() > 32) {
+        size_t cut = 32;
+        // Not inside a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    std::string tmpl = dir + "/." + stem + ".XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd >= 0) tmpName = tmpl;
+    return fd;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -156,14 +174,9 @@ Status WriteTextCrLf(const std::string& path, const std::string& text, mode_t mo
 }
 
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode) {
-    fs::path target(path);
-    std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    std::string tmpName;
+    int fd = MakeTempBeside(path, tmpName);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
-    std::string tmpName(name.data());
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(tmpName.c_str());
@@ -182,6 +195,107 @@ Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t
         ::unlink(tmpName.c_str());
         return Status::Error("Unable to write " + SysError(path, err));
     }
+    return Status::Ok();
+}
+
+namespace {
+
+// The file a chain of symlinks ends at; it need not exist yet.
+Status FollowLinks(const std::string& path, std::string& target) {
+    fs::path p(path);
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = p.string();
+            return Status::Ok();
+        }
+        std::error_code ec;
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) return Status::Error("Unable to write " + path + ": " + ec.message());
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return Status::Error("Unable to write " + SysError(path, ELOOP));
+}
+
+// Overwrites the file's bytes without replacing it, so its inode and everything on it stays.
+Status WriteInPlace(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
+    auto fail = [&](int err) {
+        ::close(fd);
+        return Status::Error("Unable to write " + SysError(path, err));
+    };
+    // A full disk or quota shows here, before the old text is touched.
+    if (!bytes.empty()) {
+        const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (r == ENOSPC || r == EDQUOT || r == EFBIG) return fail(r);
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) return Status::Error("Unable to write " + SysError(path, errno));
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteUserFile(const std::string& path, const std::string& bytes) {
+    std::string target;
+    if (Status st = FollowLinks(path, target); !st) return st;
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return Status::Error("Unable to write " + SysError(path, errno));
+        return WriteFileAtomic(target, bytes, kPlainFileMode);
+    }
+    if (!S_ISREG(st.st_mode)) return Status::Error("Unable to write " + path + ": not a regular file");
+    if (st.st_nlink == 1) {
+        std::string tmpName;
+        int fd = MakeTempBeside(target, tmpName);
+        if (fd < 0 && errno != EACCES && errno != EPERM)
+            return Status::Error("Unable to write " + SysError(path, errno));
+        // The owner first: changing it clears the set-id bits that the mode then puts back.
+        if (fd >= 0 && ::fchown(fd, st.st_uid, st.st_gid) == 0) {
+            auto fail = [&](int err) {
+                ::close(fd);
+                ::unlink(tmpName.c_str());
+                return Status::Error("Unable to write " + SysError(path, err));
+            };
+            if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
+            if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(errno);
+            if (::fsync(fd) != 0) return fail(errno);
+            if (::close(fd) != 0) {
+                const int err = errno;
+                ::unlink(tmpName.c_str());
+                return Status::Error("Unable to write " + SysError(path, err));
+            }
+            if (::rename(tmpName.c_str(), target.c_str()) == 0) return Status::Ok();
+            const int err = errno;
+            ::unlink(tmpName.c_str());
+            // A sticky folder refuses to replace another user's file; it can still be written.
+            if (err != EPERM && err != EACCES)
+                return Status::Error("Unable to write " + SysError(path, err));
+            return WriteInPlace(target, bytes);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(tmpName.c_str());
+        }
+    }
+    return WriteInPlace(target, bytes);
+}
+
+Status CreateTempFile(const std::string& beside, std::string& tempName) {
+    int fd = MakeTempBeside(beside, tempName);
+    if (fd < 0) return Status::Error("Unable to create a file beside " + SysError(beside, errno));
+    ::close(fd);
     return Status::Ok();
 }
 

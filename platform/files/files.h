@@ -1,5 +1,6 @@
 // File helpers every program shares: file dates, pattern deletes, text files read with any line end and
-// written with CR LF, atomic replacement of hand-off files, and the private install directory checks.
+// written with CR LF, atomic replacement of hand-off files, writes of the user's own files that keep
+// what the user set on them, and the private install directory checks.
 // All functions are free, hold no state and may be called from any thread; two threads writing the
 // same file atomically each leave a whole file, the last rename wins.
 #pragma once
@@ -54,8 +55,21 @@ Status WriteTextLines(const std::string& path, const std::vector<std::string>& l
 Status WriteTextCrLf(const std::string& path, const std::string& text, mode_t mode = kPlainFileMode);
 
 // Writes bytes under a temporary name in the same directory, flushes them and renames the file into
-// place, so a reader sees the old file or the whole new one. The file gets exactly `mode`.
+// place, so a reader sees the old file or the whole new one. The file gets exactly `mode`. For the
+// programs' own work files and for files holding secrets.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
+
+// Writes a file the user keeps and edits (a client configuration file, an editor document). A
+// symlink is followed and the file it names is written. An existing file keeps its mode, owner,
+// group and hard links: it is replaced through a temporary file beside it when that keeps them all,
+// else (a folder the user may not write, a file owned by someone else, a file with several names)
+// it is rewritten in place once the whole text is in memory, with the space reserved first. A new
+// file gets kPlainFileMode.
+Status WriteUserFile(const std::string& path, const std::string& bytes);
+
+// Creates an empty 0600 file of a new, unique name in the folder of `beside`, for work that moves it
+// there once it is complete.
+Status CreateTempFile(const std::string& beside, std::string& tempName);
 
 // Creates the directory (and its parents) when missing and makes it 0700.
 Status MakePrivateDirectory(const std::string& path);

@@ -88,6 +88,8 @@ struct FileRequest {
     std::string initialDir;
     std::string fileName;     // proposed name
     bool overwritePrompt = true;  // Save: ask before replacing an existing file
+    // When set, AskFile stores there the 1-based filter entry chosen when the dialog was accepted.
+    int* selectedFilter = nullptr;
 };
 
 struct FontChoice {

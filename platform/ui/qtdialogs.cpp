@@ -120,6 +120,11 @@ QString QtFilterEntry(const QString& qtFilter, int index) {
     return entries[index - 1];
 }
 
+int QtFilterIndex(const QString& qtFilter, const QString& entry, int otherwise) {
+    const qsizetype at = qtFilter.split(";;", Qt::SkipEmptyParts).indexOf(entry);
+    return at < 0 ? otherwise : static_cast<int>(at) + 1;
+}
+
 QColor ColorFromNumber(int color) {
     return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
 }
@@ -177,6 +182,9 @@ bool QtDialogs::AskFile(const FileRequest& request, std::vector<std::string>& fi
         if (!entry.isEmpty()) dialog.selectNameFilter(entry);
         if (!request.fileName.empty()) dialog.selectFile(Q(request.fileName));
         if (dialog.exec() != QDialog::Accepted) return false;
+        if (request.selectedFilter)
+            *request.selectedFilter =
+                QtFilterIndex(filter, dialog.selectedNameFilter(), request.filterIndex);
         files.clear();
         for (const QString& f : dialog.selectedFiles()) files.push_back(f.toStdString());
         return !files.empty();

@@ -23,6 +23,8 @@ public:
 QString QtFileFilter(const std::string& filter);
 // The n-th (1-based) entry of a Qt filter list, or "" when there is none.
 QString QtFilterEntry(const QString& qtFilter, int index);
+// The 1-based place of an entry in a Qt filter list, or `otherwise` when it is not there.
+int QtFilterIndex(const QString& qtFilter, const QString& entry, int otherwise);
 
 // Colour numbers as the forms store them (0x00BBGGRR).
 QColor ColorFromNumber(int color);

@@ -29,6 +29,12 @@ DialogAnswer DialogAnswer::Files(std::vector<std::string> paths) {
     return a;
 }
 
+DialogAnswer DialogAnswer::File(std::string path, int filterIndex) {
+    DialogAnswer a = Accept(std::move(path));
+    a.filterIndex = filterIndex;
+    return a;
+}
+
 DialogAnswer DialogAnswer::Font(FontChoice font) {
     DialogAnswer a = Accept();
     a.font = std::move(font);
@@ -132,9 +138,12 @@ bool ScriptedDialogs::AskFile(const FileRequest& request, std::vector<std::strin
     asked.text = request.title;
     asked.value = request.kind == FileDialogKind::Folder ? request.initialDir : request.fileName;
     asked.filter = request.filter;
+    asked.filterIndex = request.filterIndex;
     DialogAnswer answer;
     bool ok = TakeAnswer("file dialog " + request.title, answer) && answer.accepted;
     if (ok) {
+        if (request.selectedFilter)
+            *request.selectedFilter = answer.filterIndex > 0 ? answer.filterIndex : request.filterIndex;
         files = answer.values;
         if (files.empty() && !asked.value.empty()) files.push_back(asked.value);
         if (files.empty()) {

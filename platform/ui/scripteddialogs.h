@@ -19,6 +19,7 @@ struct DialogAnswer {
     DialogButton button = DialogButton::None;  // for message boxes
     bool accepted = false;                     // OK / Cancel of the other dialogs
     std::vector<std::string> values;           // typed text, chosen file(s) or folder
+    int filterIndex = 0;  // file dialogs: the filter entry chosen; 0 keeps the proposed
     FontChoice font;
     int color = 0;
 
@@ -32,6 +33,8 @@ struct DialogAnswer {
     static DialogAnswer Accept();
     static DialogAnswer Accept(std::string value);
     static DialogAnswer Files(std::vector<std::string> paths);
+    // A file chosen with the filter entry (1-based) picked in the dialog.
+    static DialogAnswer File(std::string path, int filterIndex);
     static DialogAnswer Font(FontChoice font);
     static DialogAnswer Color(int color);
 };
@@ -46,6 +49,7 @@ struct AskedDialog {
     DialogButtons buttons;
     std::string value;    // proposed input text or file name
     std::string filter;   // file dialogs, as given
+    int filterIndex = 0;  // file dialogs: the entry proposed
     DialogButton answerButton = DialogButton::None;
     bool answered = false;  // accepted (non-message dialogs) or the answer was taken from the queue
 };

@@ -189,11 +189,21 @@ void StringGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 
 void StringGridView::ApplyColumnWidths() {
     applyingWidths_ = true;
+    QHeaderView* headers[] = {horizontalHeader(), frozen_->horizontalHeader()};
+    // New columns come at the default width without a resize of their own; a header resizing a
+    // section while it paints walks every section, which for a very wide grid never ends.
+    for (QHeaderView* h : headers) {
+        if (h->defaultSectionSize() != grid_->DefaultColWidth())
+            h->setDefaultSectionSize(grid_->DefaultColWidth());
+        h->setUpdatesEnabled(false);
+    }
     const int cols = model_->columnCount();
     for (int c = 0; c < cols; ++c) {
-        if (columnWidth(c) != grid_->ColWidths(c)) setColumnWidth(c, grid_->ColWidths(c));
-        frozen_->setColumnWidth(c, grid_->ColWidths(c));
+        const int width = grid_->ColWidths(c);
+        if (columnWidth(c) != width) setColumnWidth(c, width);
+        if (frozen_->columnWidth(c) != width) frozen_->setColumnWidth(c, width);
     }
+    for (QHeaderView* h : headers) h->setUpdatesEnabled(true);
     applyingWidths_ = false;
 }
 

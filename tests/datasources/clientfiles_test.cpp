@@ -124,6 +124,45 @@ TEST(DeleteEntry, EndsAtTheNextEntry) {
     EXPECT_FALSE(DeleteEntry(ClientFileKind::SqlIni, ini, "SYB9"));
 }
 
+TEST(DeleteEntry, LeavesTheNextEntrysCommentLines) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        ClientFileKind kind;
+        Lines lines;
+        std::string name;
+        Lines left;
+    } cases[] = {
+        {ClientFileKind::SqlIni,
+         {"", "[SYB1]", "QUERY=TCP,h1,5000", "", "; the reporting server", "# moved in 2024", "[SYB2]",
+          "QUERY=TCP,h2,5000"},
+         "SYB1",
+         {"", "; the reporting server", "# moved in 2024", "[SYB2]", "QUERY=TCP,h2,5000"}},
+        // Without comments the blank line before the next section still goes with the entry.
+        {ClientFileKind::SqlIni, {"[SYB1]", "QUERY=TCP,h1,5000", "", "[SYB2]"}, "SYB1", {"[SYB2]"}},
+        {ClientFileKind::SqlMs,
+         {"[MS1]", "QUERY=TCP,h1,1433", "#[MS2]", "#QUERY=TCP,old,1433", "[MS3]"},
+         "MS1",
+         {"#[MS2]", "#QUERY=TCP,old,1433", "[MS3]"}},
+        {ClientFileKind::TnsNames,
+         {"ORA1 =", " (DESCRIPTION = (ADDRESS = (HOST = h1)(PORT = 1)))", "# ORA2 is the standby",
+          "ORA2 =", " (DESCRIPTION = (ADDRESS = (HOST = h2)(PORT = 2)))"},
+         "ORA1",
+         {"# ORA2 is the standby", "ORA2 =", " (DESCRIPTION = (ADDRESS = (HOST = h2)(PORT = 2)))"}},
+        // A comment inside an entry goes with it.
+        {ClientFileKind::TnsNames,
+         {"ORA1 =", "# old host", " (DESCRIPTION = (ADDRESS = (HOST = h1)(PORT = 1)))", "", "ORA2 ="},
+         "ORA1",
+         {"", "ORA2 ="}},
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(DeleteEntry(c.kind, c.lines, c.name)) << c.name;
+        EXPECT_EQ(c.lines, c.left) << c.name;
+    }
+    // The comment of a later section is not read as this one's address.
+    const Lines ms = {"[MS1]", "#QUERY=TCP,old,1433", "[MS2]"};
+    EXPECT_EQ(LookupEditorEntry(ClientFileKind::SqlMs, ms, "MS1").host, "");
+}
+
 TEST(AppendLocalInstance, OnceAndWithoutABlankLine) {
     std::vector<std::string> ms = {"#[Server]", "#QUERY=TCP,HOST,PORT"};
     EXPECT_TRUE(AppendLocalInstance(ms, "MSSQLSERVER", "box", "1433"));

@@ -1,6 +1,7 @@
 #include "datasources/clientform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
 
 #include "tests/datasources/windowfixture.h"
 
@@ -15,7 +17,7 @@ class ClientWindowTest : public RegistryFixture {
   protected:
     void SetUp() override {
         RegistryFixture::SetUp();
-        WriteFile("sql.ini", "[SYB1]\nMASTER=TCP,host1,5000\nQUERY=TCP,host1,5000\n");
+        WriteFile("sql.ini", "[SYB1]\r\nMASTER=TCP,host1,5000\r\nQUERY=TCP,host1,5000\r\n");
         WriteFile("tnsnames.ora",
                   "ORA1 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h1)(PORT = 1521))\r\n"
                   "    (CONNECT_DATA = (SERVICE_NAME = one)))\r\n"
@@ -111,4 +113,65 @@ TEST_F(ClientWindowTest, NoSessionLoadsNothingAndAMissingFileIsCreatedBySave) {
     w.EPort->setText("1433");
     w.SBAddClick();
     EXPECT_EQ(ReadFile("sql.ms"), "\r\n[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
+}
+
+TEST_F(ClientWindowTest, AnEntryChangeLeavesEveryOtherByteOfALatin1File) {
+    // LF line ends, Latin-1 comments and a no-break space, as an old interfaces file may hold them.
+    const std::string head =
+        "; serveur de r\xE9"
+        "f\xE9rence M\xFCller\n[SYB1]\nQUERY=TCP,host1,5000\n";
+    const std::string tail =
+        "\n; \xA0"
+        "comment\n[SYB2]\nQUERY=TCP,host2,5000\n";
+    WriteFile("sql.ini", head + tail);
+    data_.ServerTypeSlot = "SYB125";
+    TFClient w("ServerEntry1");
+    w.FormShow();
+    EXPECT_NE(w.RichEdit1->toPlainText().indexOf(QString::fromUtf8("r\xC3\xA9"
+                                                                   "f\xC3\xA9rence M\xC3\xBCller")),
+              -1);
+
+    Choose(w, "SYB3");
+    w.EHost->setText("h3");
+    w.EPort->setText("5003");
+    w.SBAddClick();
+    EXPECT_EQ(ReadFile("sql.ini"), head + tail + "\n[SYB3]\nMASTER=TCP,h3,5003\nQUERY=TCP,h3,5003\n");
+
+    // Deleting an entry keeps the next one's comment lines and every other byte.
+    Choose(w, "SYB1");
+    w.SBDeleteClick();
+    EXPECT_EQ(ReadFile("sql.ini"),
+              "; serveur de r\xE9"
+              "f\xE9rence M\xFCller\n" +
+                  tail.substr(1) + "\n[SYB3]\nMASTER=TCP,h3,5003\nQUERY=TCP,h3,5003\n");
+
+    // A character Latin-1 cannot hold is written only when the user agrees to UTF-8.
+    const std::string before = ReadFile("sql.ini");
+    Choose(w, QString::fromUtf8("SYB\xE2\x82\xAC").toStdString());
+    w.EHost->setText("h4");
+    w.EPort->setText("5004");
+    dialogs_.Answer(DialogAnswer::No());
+    w.SBAddClick();
+    EXPECT_EQ(ReadFile("sql.ini"), before);
+}
+
+TEST_F(ClientWindowTest, ASymlinkedSharedTnsnamesIsChangedWhereItLives) {
+    namespace fs = std::filesystem;
+    fs::create_directories(Path("oracle/network/admin"));
+    const std::string shared = Path("oracle/network/admin/tnsnames.ora");
+    fs::rename(Path("tnsnames.ora"), shared);
+    ::chmod(shared.c_str(), 0664);
+    fs::create_symlink(shared, Path("tnsnames.ora"));
+    data_.ServerTypeSlot = "ORA92";
+    TFClient w("ServerEntry1");
+    w.FormShow();
+    Choose(w, "ORA2");
+    w.SBDeleteClick();
+    EXPECT_TRUE(fs::is_symlink(Path("tnsnames.ora")));
+    EXPECT_EQ(ReadFile("oracle/network/admin/tnsnames.ora"),
+              "ORA1 =\r\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = h1)(PORT = 1521))\r\n"
+              "    (CONNECT_DATA = (SERVICE_NAME = one)))\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }

@@ -138,6 +138,30 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
     }
 }
 
+// Stopping at the first error is an option of isql and osql; FreeTDS's fisql has none and is left
+// without it; sqlplus gets it in its script.
+TEST(ClientScriptCommandTest, StopOnErrorWhereTheToolHasIt) {
+    ClientScriptOptions o;
+    o.scriptFile = "a9.sql";
+    o.outputFile = "a9.sql.out";
+    o.ownLogin = true;
+    o.stopOnError = true;
+    EXPECT_EQ(
+        ClientScriptCommand(Login(ClientKind::Sybase), o).args,
+        (Args{"-s^", "-b", "-w8000", "--retserverror", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+    EXPECT_EQ(ClientScriptCommand(Login(ClientKind::SqlServer), o).args,
+              (Args{"-s^", "-n", "-h-1", "-w8000", "-b", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+    ClientLogin fisql = Login(ClientKind::Sybase);
+    fisql.program = "/usr/bin/fisql";
+    EXPECT_EQ(ClientScriptCommand(fisql, o).args,
+              (Args{"-s^", "-b", "-w8000", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+    ScriptFraming oracle = RunScriptFraming(ClientKind::Oracle, "a9.sql.out", false, "");
+    oracle.stopOnError = true;
+    Args script = FrameClientScript({"select 1 from dual;"}, oracle);
+    ASSERT_GE(script.size(), 3u);
+    EXPECT_EQ(script[script.size() - 3], "whenever sqlerror exit failure");
+}
+
 TEST(ClientScriptCommandTest, CommandLineTextJoinsTheWords) {
     ClientScriptOptions options;
     options.scriptFile = "a9.sql";

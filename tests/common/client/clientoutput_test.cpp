@@ -49,6 +49,69 @@ TEST(RunScriptFilterTest, ErrorWordsInAnyLineAndNeverClearedByALaterCount) {
     EXPECT_EQ(late.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
 }
 
+// Only count lines go, a number (or "no") and then the words; data rows holding the words stay.
+TEST(RunScriptFilterTest, OnlyCountLinesAreDropped) {
+    struct Case {
+        std::string line;
+        bool count;
+    };
+    const Case cases[] = {
+        {"(1 row affected)", true},
+        {"(12 rows affected)", true},
+        {"  (0 rows affected)", true},
+        {"3 rows selected.", true},
+        {"1 row selected.", true},
+        {"no rows selected", true},
+        {"(2 row(s) affected)", true},
+        {"5 row(s) affected", true},
+        {"7 ROWS SELECTED.", true},
+        {"SHIPMENTS AFFECTED", false},
+        {"42 rows affected by the purge", false},
+        {"orders selected for audit", false},
+        {"rows affected", false},
+        {"(n rows affected)", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsRowCountLine(c.line), c.count) << c.line;
+    ClientOutput syb =
+        FilterClientOutput({"^TRIGGER^ROWS AFFECTED^", "^x^2 SELECTED ITEMS^", "", "(2 rows affected)"},
+                           RunScriptFilter(ClientKind::Sybase));
+    EXPECT_EQ(syb.lines, (Lines{"TRIGGER^ROWS AFFECTED", "x^2 SELECTED ITEMS"}));
+    ClientOutput ora =
+        FilterClientOutput({"ROWS SELECTED FROM T", "2 rows selected."}, LoadFilter(ClientKind::Oracle));
+    EXPECT_EQ(ora.lines, (Lines{"ROWS SELECTED FROM T"}));
+}
+
+// An error word inside a value of a data row is data; the clients' own error lines, which begin
+// with the word (or end with it, or follow a tool's tag), still fail the run.
+TEST(RunScriptFilterTest, ErrorWordsInsideAValueAreData) {
+    struct Case {
+        ClientKind kind;
+        std::string line;
+        bool error;
+    };
+    const Case cases[] = {
+        {ClientKind::Sybase, "^no error: none^", false},
+        {ClientKind::RepServer, "^Msg 5, Level 3, State 1^", false},
+        {ClientKind::SqlServer, "no error: none", false},
+        {ClientKind::SqlServer, "42^Msg 5, Level 3, State 1", false},
+        {ClientKind::Oracle, "see ORA-00942 in the log", false},
+        {ClientKind::Oracle, "a row with SP2- in it", false},
+        {ClientKind::SqlServer, "Sqlcmd: Error: Login timeout expired", true},
+        {ClientKind::Sybase, "  CT-LIBRARY error:", true},
+        {ClientKind::Oracle, "ERROR:", true},
+        {ClientKind::Oracle, "ORA-12154: TNS:could not resolve", true},
+        {ClientKind::SqlServer, "Msg 208, Level 16, State 1, Server X, Line 1", true},
+        {ClientKind::Sybase, "Password: Msg 4002, Level 14, State 1:", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FilterClientOutput({c.line}, RunScriptFilter(c.kind)).error, c.error) << c.line;
+    }
+    // The case rules stay per reader: ScanFilter's "error:" is lower case only.
+    EXPECT_TRUE(FilterClientOutput({"kvosql: error: no such table"}, ScanFilter()).error);
+    EXPECT_FALSE(FilterClientOutput({"kvosql: ERROR: no such table"}, ScanFilter()).error);
+    EXPECT_FALSE(FilterClientOutput({"~no error: none~"}, ScanFilter()).error);
+}
+
 TEST(ScanFilterTest, TildeFrameDashUnderlineAndErrorWords) {
     ClientOutput out =
         FilterClientOutput({"~name~id~   ", "~----~--~", "~abc~1~", "----------", "3 rows"}, ScanFilter());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -142,6 +143,59 @@ TEST(ClientRunnerTest, AnErrorInAnyLineFailsTheRunAndALaterCountDoesNotClearIt) 
     EXPECT_EQ(r.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
     EXPECT_EQ(r.lines, (Lines{"1", "2", "3", "4", "5", "6", "7", "Msg 208, Level 16, State 1:",
                               "Server 'PROD1', Line 1:", "Invalid object name 'nosuch'.", "y"}));
+}
+
+// A listing whose value holds an error word is data, not a failure.
+TEST(ClientRunnerTest, ARowHoldingAnErrorWordIsNoError) {
+    StandinFixture fx("[isql]\nresult message\nrow no error: none\n");
+    ClientRunResult r =
+        RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select message from t"}), InDir(fx));
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.lines, (Lines{"no error: none"}));
+}
+
+// Headings and the database line are the caller's choice whatever the login.
+TEST(ClientRunnerTest, HeadingsAndDatabaseHoldForAnOwnLogin) {
+    StandinFixture fx("[isql]\nresult name\nrow abcde\n");
+    ClientScriptRequest req = Request(Login(ClientKind::Sybase, "isql"), {"select name from t"});
+    req.ownLogin = true;
+    req.headings = true;
+    req.database = "pubs2";
+    ClientRunResult r = RunClientScript(req, InDir(fx));
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.lines, (Lines{"name ", "abcde"}));
+    auto log = fx.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].args, (Lines{"-s^", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}));
+    EXPECT_EQ(log[0].File("SQL19.sql"), (Lines{"use pubs2", "go", "select name from t", "go"}));
+}
+
+// With stopOnError the client ends at the first failed statement: nothing after it runs, and the
+// run reports the error and the exit code.
+TEST(ClientRunnerTest, StopOnErrorEndsTheClientAtTheFirstFailure) {
+    const std::string scenario =
+        "[isql osql]\nresult a\nrow before\nmsg 208 16 1 Invalid object name 'x'.\nresult b\nrow after\n"
+        "[sqlplus]\nresult A\nrow before\nora 942 table or view does not exist\nresult B\nrow after\n";
+    struct Case {
+        ClientKind kind;
+        std::string tool;
+    };
+    const Case cases[] = {
+        {ClientKind::Sybase, "isql"}, {ClientKind::SqlServer, "osql"}, {ClientKind::Oracle, "sqlplus"}};
+    for (const Case& c : cases) {
+        for (bool stop : {false, true}) {
+            StandinFixture fx(scenario);
+            ClientScriptRequest req = Request(Login(c.kind, c.tool), {"select 1", "select 2"});
+            req.stopOnError = stop;
+            ClientRunResult r = RunClientScript(req, InDir(fx));
+            ASSERT_TRUE(r.status.ok()) << c.tool << ": " << r.status.message();
+            EXPECT_TRUE(r.error) << c.tool;
+            bool after = std::find(r.lines.begin(), r.lines.end(), "after") != r.lines.end();
+            EXPECT_EQ(after, !stop) << c.tool << " stop " << stop;
+            EXPECT_EQ(r.exitCode, stop ? 1 : 0) << c.tool;
+        }
+    }
 }
 
 TEST(ClientRunnerTest, AClientThatCannotStartIsAFailure) {

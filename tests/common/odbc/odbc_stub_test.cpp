@@ -325,6 +325,50 @@ TEST(OdbcStubTest, BoundFetchGivesWhatTheValueFetchGives) {
     EXPECT_EQ(bound.resultSets[1].rows, byValue.resultSets[1].rows);
 }
 
+// A value longer than its bound buffer is never kept cut: an nvarchar(3000) of CJK text (9,000
+// bytes, over the 8,192-byte buffer) in the first row, in a later block and in the last row, read
+// through the stub registered as FreeTDS (SQL_GD_BOUND reported, SQLSetPos refused), as a driver
+// that positions in a block, and as one that can do neither. Every way gives what the
+// value-by-value fetch gives, without a message.
+TEST(OdbcStubTest, LongValuesInBoundBlocksArriveWhole) {
+    std::string cjk;
+    for (int i = 0; i < 3000; ++i) cjk += "\xe6\xbc\xa2";
+    std::string script = "match any\n  columns id INT | name NVARCHAR(3000)\n";
+    for (int i = 1; i <= 250; ++i) {
+        bool longOne = i == 1 || i == 150 || i == 250;
+        script += "  row " + std::to_string(i) + " | " + (longOne ? cjk : "v" + std::to_string(i)) + "\n";
+    }
+    script += "  columns n INT\n  generate 120 {n}\nend\n";
+    struct Case {
+        std::string driver;
+        std::string setPos;  // the driver section's key; empty: none
+    };
+    const Case cases[] = {{"FreeTDS", ""}, {"SQL Server", "Yes"}, {"Adaptive Server Enterprise", ""}};
+    for (const Case& c : cases) {
+        StubFixture stub({c.driver});
+        if (!c.setPos.empty()) stub.SetDriverKey(c.driver, "SetPos", c.setPos);
+        stub.WriteScript(script);
+        auto run = [&](OdbcFetch fetch) {
+            CollectingSink sink;
+            OdbcRunOptions options;
+            options.fetch = fetch;
+            OdbcRunResult result = RunStub(stub, "select id, name from t", sink, options);
+            EXPECT_TRUE(result.status.ok()) << c.driver << ": " << result.status.message();
+            return sink;
+        };
+        CollectingSink byValue = run(OdbcFetch::ByValue);
+        CollectingSink bound = run(OdbcFetch::BoundArrays);
+        ASSERT_EQ(bound.resultSets.size(), 2u) << c.driver;
+        ASSERT_EQ(bound.resultSets[0].rows.size(), 250u) << c.driver;
+        for (size_t r : {0u, 149u, 249u}) {
+            EXPECT_EQ(bound.resultSets[0].rows[r][1], cjk) << c.driver << " row " << r + 1;
+        }
+        EXPECT_EQ(bound.resultSets[0].rows, byValue.resultSets[0].rows) << c.driver;
+        EXPECT_EQ(bound.resultSets[1].rows, byValue.resultSets[1].rows) << c.driver;
+        EXPECT_TRUE(bound.messages.empty()) << c.driver << ": " << bound.messages.front().Text();
+    }
+}
+
 TEST(OdbcStubTest, UnixOdbcIsqlQueriesTheStub) {
     StubFixture stub;
     stub.WriteScript("match exact select 1\n  columns answer VARCHAR(10)\n  row forty-two\nend\n");

@@ -1,35 +1,17 @@
 // The script runner of the windows through the stub driver: rows as "^" lines with or without the
-// column names, GO lines, the kept connection and its choices, connection strings of other servers,
-// errors with their passwords masked, cells kept in place and values read whole.
-#include <gtest/gtest.h>
-
+// column names and as values, GO lines, the kept connection and its choices, a run into the caller's
+// sink, cancels, errors with their passwords masked, cells kept in place and values read whole.
 #include "common/odbc/scriptrunner.h"
+
+#include <gtest/gtest.h>
+#include <sql.h>
+
+#include <chrono>
+#include <thread>
+
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
-
-TEST(ScriptRunner, ConnectionStringsOfAnotherServer) {
-    struct Case {
-        OtherServerEntry entry;
-        std::string want;
-    } cases[] = {
-        {{"SQL", "srv", "sa", "pw", "h", "1433", "LY", "db"},
-         "Driver={MS};Server=h\\srv;trusted_connection=yes;database=db"},
-        {{"SQL", "srv", "sa", "pw", "h", "1433", "NN", "ALL"}, "Driver={MS};Uid=sa;Server=srv;Pwd=pw"},
-        {{"ORA", "orcl", "scott", "t", "h", "1521", "NY", ""},
-         "Driver={Oracle in XE};Uid=scott;Dbq=h:1521;Pwd=t as sysdba"},
-        {{"SYB", "syb", "sa", "pw", "h", "5000", "NN", "pubs2"},
-         "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw;database=pubs2"},
-        {{"REP", "rep", "sa", "pw", "h", "5000", "NN", "x"},
-         "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(OtherServerConnectionString(c.entry, "Adaptive Server Enterprise", "MS", "Oracle in XE"),
-                  c.want);
-    }
-    EXPECT_EQ(OtherServerConnectionString({"SYB", "s", "u", "p", "h", "1", "NN", ""}, "FreeTDS", "", ""),
-              "Driver={FreeTDS};Uid=u;Pwd=p;NA=h,1");
-}
 
 TEST(ScriptRunner, LinesNamesGoLinesAndTheKeptConnection) {
     odbcstub::StubFixture stub({"SQL Server"});
@@ -50,6 +32,15 @@ end
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"a^b^c", "a^NULL^b", "n", "1"}));
     EXPECT_EQ(stub.Statements().back(), "select 1\n go\nselect 2\n");
+    // The same rows as values, one entry per result set, with the columns' names and types.
+    ASSERT_EQ(r.resultSets.size(), 2u);
+    ASSERT_EQ(r.resultSets[0].columns.size(), 3u);
+    EXPECT_EQ(r.resultSets[0].columns[1].name, "b");
+    EXPECT_EQ(r.resultSets[0].columns[1].sqlType, SQL_VARCHAR);
+    EXPECT_EQ(r.resultSets[0].rows,
+              (std::vector<std::vector<ScriptCell>>{{{"a", false}, {"NULL", true}, {"b", false}}}));
+    EXPECT_EQ(r.resultSets[1].columns.at(0).sqlType, SQL_INTEGER);
+    EXPECT_EQ(r.resultSets[1].rows, (std::vector<std::vector<ScriptCell>>{{{"1", false}}}));
     EXPECT_FALSE(runner.Run({}, OdbcScriptRunner::Choice::Own, own, 10).ran);
     runner.Run({"select 3"}, OdbcScriptRunner::Choice::Other, other, 10);
     runner.Run({"select 4"}, OdbcScriptRunner::Choice::Own, own, 10);
@@ -113,11 +104,133 @@ TEST(ScriptRunner, CellsKeepTheirPlaceAndValuesAndNamesArriveWhole) {
         EXPECT_EQ(r.lines,
                   (std::vector<std::string>{"a^" + name + "^c^d", "1^^" + value + "^4",
                                             "5^" + shortValue + "^^8", "a^b^c", "1^^3", "4^five^6"}));
+        ASSERT_EQ(r.resultSets.size(), 2u);
+        EXPECT_EQ(r.resultSets[0].columns[1].name, name);
+        EXPECT_EQ(r.resultSets[0].rows[0][2].text, value);
+        EXPECT_EQ(r.resultSets[0].rows[1][2], (ScriptCell{"", false}));
         for (const odbcstub::LogEntry& e : stub.Log()) EXPECT_NE(e.kind, "DISCONNECT");
     }
     bool disconnected = false;
     for (const odbcstub::LogEntry& e : stub.Log()) disconnected = disconnected || e.kind == "DISCONNECT";
     EXPECT_TRUE(disconnected);
+}
+
+// A value holding "^" stays one value among the result sets; only the lines join it.
+TEST(ScriptRunner, ValuesKeepTheirCaretsAndSetBoundaries) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        "match any\n  columns t VARCHAR(20)\n  row a^b\n  rowcount 2\n"
+        "  columns u VARCHAR(20)\n  row NULL\nend\n");
+    OdbcScriptRunner runner;
+    ScriptRunResult r = runner.Run({"select"}, OdbcScriptRunner::Choice::Own,
+                                   stub.ConnectionString("SERVER=s;UID=sa;PWD=pw"), 10);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"a^b", "NULL"}));
+    ASSERT_EQ(r.resultSets.size(), 2u);
+    EXPECT_EQ(r.resultSets[0].rows, (std::vector<std::vector<ScriptCell>>{{{"a^b", false}}}));
+    // The text NULL is a value, not a NULL.
+    EXPECT_EQ(r.resultSets[1].rows, (std::vector<std::vector<ScriptCell>>{{{"NULL", false}}}));
+}
+
+// The caller's sink gets the rows without "^" lines, on the kept connection, with the same status.
+TEST(ScriptRunner, RunToSinkFeedsTheCallersSinkOnTheKeptConnection) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+match prefix select name
+  columns name VARCHAR(30) | id INT
+  row t1 | 1
+  row \N | 2
+end
+match prefix select bad
+  error 42S02 208 [Stub][SQL Server]Invalid object name 'bad'.
+end
+)");
+    std::string own = stub.ConnectionString("SERVER=own;UID=sa;PWD=pw");
+    OdbcScriptRunner runner(true);
+    runner.Run({"use pubs2"}, OdbcScriptRunner::Choice::Own, own, 10);
+    CollectingSink sink;
+    ScriptRunResult r = runner.RunToSink({"select name, id from sysobjects", "go"},
+                                         OdbcScriptRunner::Choice::Own, own, 10, sink);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_TRUE(r.resultSets.empty());
+    ASSERT_EQ(sink.resultSets.size(), 1u);
+    EXPECT_EQ(sink.resultSets[0].columns.at(0).name, "name");
+    EXPECT_EQ(sink.resultSets[0].rows, (std::vector<OdbcRow>{{"t1", "1"}, {std::nullopt, "2"}}));
+    CollectingSink failed;
+    ScriptRunResult bad = runner.RunToSink({"select bad"}, OdbcScriptRunner::Choice::Own, own, 10, failed);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.errorText, "Invalid object name 'bad'.");
+    EXPECT_EQ(failed.errors.size(), 1u);
+    // Two connects: the first run, then the second (the count rule); the third run reused it.
+    EXPECT_EQ(stub.ConnectionStrings().size(), 2u);
+}
+
+// A cancel that ends a run is a failure, wherever it lands: between two rows, in a slow fetch, or
+// before the run connects.
+TEST(ScriptRunner, ACancelledRunIsAFailure) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        "match prefix slow\n  columns n INT\n  rowsleep 200\n  generate 100 {n}\nend\n"
+        "match any\n  columns n INT\n  generate 50 {n}\nend\n");
+    std::string conn = stub.ConnectionString("SERVER=s;UID=sa;PWD=pw");
+    OdbcScriptRunner runner;
+    OdbcCancel cancel;
+
+    // Between rows: the sink cancels after the second row, so the fetch stops before the third.
+    struct CancellingSink : CollectingSink {
+        OdbcCancel* cancel = nullptr;
+        bool Row(const OdbcRow& row) override {
+            CollectingSink::Row(row);
+            if (resultSets.back().rows.size() == 2) cancel->Cancel();
+            return true;
+        }
+    } sink;
+    sink.cancel = &cancel;
+    ScriptRunResult between =
+        runner.RunToSink({"select n"}, OdbcScriptRunner::Choice::Own, conn, 10, sink, &cancel);
+    EXPECT_EQ(between.status, 1);
+    EXPECT_TRUE(between.cancelled);
+    EXPECT_EQ(between.errorText, "Cancelled");
+    EXPECT_EQ(sink.resultSets.at(0).rows.size(), 2u);
+
+    // From another thread while the rows come slowly.
+    cancel.Reset();
+    std::thread canceller([&] {
+        while (stub.Statements().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancel.Cancel();
+    });
+    ScriptRunResult slow = runner.Run({"slow"}, OdbcScriptRunner::Choice::Own, conn, 10, &cancel);
+    canceller.join();
+    EXPECT_EQ(slow.status, 1);
+    EXPECT_TRUE(slow.cancelled);
+    EXPECT_EQ(slow.errorText, "Cancelled");
+    EXPECT_LT(slow.lines.size(), 100u);
+
+    // Cancelled before it starts: nothing connects.
+    size_t connects = stub.ConnectionStrings().size();
+    ScriptRunResult early = runner.Run({"select n"}, OdbcScriptRunner::Choice::Own, conn, 10, &cancel);
+    EXPECT_EQ(early.status, 1);
+    EXPECT_TRUE(early.ran);
+    EXPECT_EQ(stub.ConnectionStrings().size(), connects);
+}
+
+// The statements may hold passwords (sp_addlogin, IDENTIFIED BY): what windows show is masked,
+// what the server gets is not.
+TEST(ScriptRunner, ExecutedTextAndMessagesAreMasked) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript("match any\n  error 42000 102 [Stub][SQL Server]Incorrect syntax.\nend\n");
+    OdbcScriptRunner runner;
+    ScriptRunResult r =
+        runner.Run({"exec sp_addlogin joe, 'pw9'", "go", "exec sp_password 'old7', 'new8'"},
+                   OdbcScriptRunner::Choice::Own, stub.ConnectionString("SERVER=s;UID=sa;PWD=conn5"), 10);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.executedText,
+              "exec sp_addlogin joe, '********'\nexec sp_password '********', '********'\n");
+    ASSERT_EQ(r.messages.size(), 1u);
+    for (const char* secret : {"pw9", "old7", "new8", "conn5"}) {
+        EXPECT_EQ(r.messages[0].find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(stub.Statements().back(), "exec sp_addlogin joe, 'pw9'\nexec sp_password 'old7', 'new8'\n");
 }
 
 }  // namespace

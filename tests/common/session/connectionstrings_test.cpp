@@ -72,6 +72,36 @@ TEST(ConnectionString, RegistrationTestForms) {
     for (const Case& c : cases) EXPECT_EQ(BuildTestConnectionString(c.kind, c.in), c.expected) << c.kind;
 }
 
+// Another registered server (a compare server, a replicate target): the registration test's forms,
+// values brace-quoted, FreeTDS with Server= and Port= (it knows no "NA="), and the database for
+// SQL Server and ASE unless it is empty or "ALL".
+TEST(ConnectionString, RegisteredServerForms) {
+    auto in = [](const char* code, const char* driver, const char* flags) {
+        return ConnectionInput{code, driver, flags, "srv", "h", "1433", "sa", "pw"};
+    };
+    struct Case {
+        ConnectionInput in;
+        const char* database;
+        const char* expected;
+    } cases[] = {
+        {in("SQL", "MS", "LY"), "db", "Driver={MS};Server=h\\srv;trusted_connection=yes;database=db"},
+        {in("SQL", "MS", "NN"), " all ", "Driver={MS};Uid=sa;Server=srv;Pwd=pw"},
+        {in("ORA", "Oracle in XE", "NY"), "db", "Driver={Oracle in XE};Uid=sa;Dbq=h:1433;Pwd=pw as sysdba"},
+        {in("SYB", kAse, "NN"), "pubs2",
+         "Driver={Adaptive Server Enterprise};Server=h;Port=1433;Uid=sa;Pwd=pw;database=pubs2"},
+        {in("REP", kAse, "NN"), "x",
+         "Driver={Adaptive Server Enterprise};Server=h;Port=1433;Uid=sa;Pwd=pw"},
+        {in("SYB", "FreeTDS", "NN"), "", "Driver={FreeTDS};Server=h;Port=1433;Uid=sa;Pwd=pw"},
+        {in("SYB", kSybaseAse, "NN"), "", "Driver={Sybase ASE ODBC Driver};Uid=sa;Pwd=pw;NA=h,1433"},
+        {{"SYB", "FreeTDS", "NN", "s", "h", "5000", "sa", "p;w}"},
+         "my;db",
+         "Driver={FreeTDS};Server=h;Port=5000;Uid=sa;Pwd={p;w}}};database={my;db}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RegisteredServerConnectionString(c.in, c.database), c.expected) << c.in.driver;
+    }
+}
+
 TEST(ClientCommand, Forms) {
     auto in = [](const char* code, const char* flags, int version) {
         return ClientCommandInput{code, "/opt/cli", flags, version, "SRV", "host1", "sa", "pw"};

@@ -46,6 +46,73 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"ftp://host/dir/file@2", "ftp://host/dir/file@2"},
                       MaskCase{"ratio 3/4", "ratio 3/4"}));
 
+INSTANTIATE_TEST_SUITE_P(
+    Sql, MaskSecretsTest,
+    ::testing::Values(
+        MaskCase{"create user joe identified by tiger;", "create user joe identified by ********;"},
+        MaskCase{"ALTER USER joe IDENTIFIED BY \"Ti ger\" ACCOUNT UNLOCK",
+                 "ALTER USER joe IDENTIFIED BY \"********\" ACCOUNT UNLOCK"},
+        MaskCase{"alter user joe identified by values 'F894844C34402B67'",
+                 "alter user joe identified by values '********'"},
+        MaskCase{"create user ops$joe identified externally", "create user ops$joe identified externally"},
+        MaskCase{"exec sp_addlogin @loginame='joe', @passwd='pw1', @defdb='pubs2'",
+                 "exec sp_addlogin @loginame='joe', @passwd='********', @defdb='pubs2'"},
+        MaskCase{"exec sp_password @caller_pwd = 'old', @new_password = 'new'",
+                 "exec sp_password @caller_pwd = '********', @new_password = '********'"},
+        MaskCase{"sp_password 'old', 'new'", "sp_password '********', '********'"},
+        MaskCase{"exec sp_password NULL, 'n''ew', joe", "exec sp_password NULL, '********', joe"},
+        MaskCase{"sp_password old, new", "sp_password ********, ********"},
+        MaskCase{"sp_addlogin joe, 'pw'", "sp_addlogin joe, '********'"},
+        MaskCase{"exec master..sp_addlogin 'joe', secret, pubs2",
+                 "exec master..sp_addlogin 'joe', ********, pubs2"},
+        MaskCase{"Procedure sp_password expects parameter '@new_password'.",
+                 "Procedure sp_password expects parameter '@new_password'."},
+        MaskCase{"select strtobin( '0x1234abcd' ) as pw", "select strtobin( '********' ) as pw"},
+        // "password =" hides the rest of its line, as in a connection string.
+        MaskCase{"update syslogins set password = strtobin('0x12') where name='joe'",
+                 "update syslogins set password = ********"},
+        MaskCase{"select @@version, @rows = 3", "select @@version, @rows = 3"},
+        MaskCase{"sp_password '', 'x'", "sp_password '', '********'"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientLogins, MaskSecretsTest,
+    ::testing::Values(MaskCase{"isql -Usa -P x -SPROD", "isql -Usa -P ******** -SPROD"},
+                      MaskCase{"connect scott/tiger@orcl", "connect scott/********@orcl"},
+                      MaskCase{"CONNECT sys/pw@tns as sysdba", "CONNECT sys/********@tns as sysdba"}));
+
+// A password the caller knows (a request file's password line) is hidden wherever it stands alone.
+TEST(MaskSecretsTest, KnownSecretsAndMarkedLines) {
+    EXPECT_EQ(MaskSecrets("rs_configure 'x','y' as sa pw9 on REP1", {"pw9", ""}),
+              "rs_configure 'x','y' as sa ******** on REP1");
+    EXPECT_EQ(MaskSecrets("pw9x and xpw9 stay", {"pw9"}), "pw9x and xpw9 stay");
+    EXPECT_EQ(MaskSecrets("login failed for p@ss!", {"p@ss!"}), "login failed for ********");
+    const std::vector<std::string> confval = {"max memory", "0",      "1024", "dynamic", "2048", "REP",
+                                              "REP1",       "Config", "sa",   "s3cret",  "rssd"};
+    std::vector<std::string> masked = MaskSecretLines(confval, {9});
+    EXPECT_EQ(masked[9], "********");
+    EXPECT_EQ(masked[8], "sa");
+    EXPECT_EQ(MaskSecretLines({"use s3cret", "s3cret"}, {1}),
+              (std::vector<std::string>{"use ********", "********"}));
+    EXPECT_EQ(MaskSecretLines({"a", ""}, {1, 7}), (std::vector<std::string>{"a", ""}));
+}
+
+// Every pass walks the line once: a megabyte of slashes (a quadratic scan needs minutes for it), a
+// megabyte of base64-like text with slashes, "-P" and SQL words, and a megabyte of short logins.
+TEST(MaskSecretsTest, LongLinesAreMaskedInOnePass) {
+    std::string slashes(1 << 20, '/');
+    EXPECT_EQ(MaskSecrets(slashes), slashes);
+    std::string mixed;
+    const std::string piece = "QUJD/ZGVm+R2hp/a-Pb=identified 'x@@sp_password";
+    while (mixed.size() < (1u << 20)) mixed += piece;
+    EXPECT_EQ(MaskSecrets(mixed), mixed);
+    std::string logins, expected;
+    for (int i = 0; i < (1 << 20) / 6; ++i) {
+        logins += "u/p@h ";
+        expected += "u/********@******** ";
+    }
+    EXPECT_EQ(MaskSecrets(logins, {"h"}), expected);
+}
+
 TEST(MaskSecretsTest, MasksEverySecretInOneText) {
     EXPECT_EQ(MaskSecrets("Unable to Execute isql -Usa -Pa1 -Sx,Error: failed; PWD=a1\r\nsys/a1@db"),
               "Unable to Execute isql -Usa -P******** -Sx,Error: failed; PWD=********\r\nsys/********@db");

@@ -15,12 +15,14 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPrinter>
-#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/editorcommands.h"
@@ -28,6 +30,7 @@
 #include "mainwindow/services/launchers.h"
 #include "mainwindow/services/printing.h"
 #include "platform/process/process.h"
+#include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
 #include "servicesfixture.h"
 
@@ -146,6 +149,31 @@ TEST_F(CommandsTest, OpenImportsADelimitedFileIntoAGridWithItsLastField) {
     EXPECT_EQ(WindowFileName(sql), Path("data/r.dlm"));
 }
 
+// Not .csv, .dlm, .tab or .xls: split on blanks, one row of 500,000 fields in the shown grid.
+TEST_F(CommandsTest, AOneMegabyteOneLineDumpAndAWidePasteIntoAShownGrid) {
+    SqlRunStandIn* sql = OpenSql();
+    std::string line;
+    for (int i = 0; i < 500000; ++i) line += std::to_string(i % 10) + " ";
+    ASSERT_TRUE(WriteFileAtomic(Path("data/dump.log"), line).ok());
+    sql->SG1->setFocus();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/dump.log")));
+    services_->Open1Click();
+    QApplication::processEvents();
+    const StringGrid& g = sql->SG1->Grid();
+    ASSERT_EQ(g.ColCount(), 500001);
+    EXPECT_EQ(g.Cells(500000, 0), "9");
+    EXPECT_EQ(sql->SG1->model()->columnCount(), 500001);
+
+    // A pasted line of 80,000 fields sizes every column to its text.
+    std::string wide;
+    for (int i = 0; i < 80000; ++i) wide += (i ? "\t" : "") + std::to_string(i);
+    QApplication::clipboard()->setText(QString::fromStdString(wide));
+    services_->Paste1Click();
+    QApplication::processEvents();
+    EXPECT_EQ(g.Cells(80000, 0), "79999");
+    EXPECT_EQ(sql->SG1->columnWidth(80000), 8 * 5 + 5);
+}
+
 TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
     SqlRunStandIn* sql = OpenSql();
     StringGrid& g = sql->SG1->Grid();
@@ -165,6 +193,122 @@ TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
     ASSERT_TRUE(ReadTextLines(Path("data/res.csv"), lines).ok());
     EXPECT_EQ(lines[1], "\"x,y\",z");
     EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
+}
+
+TEST_F(CommandsTest, SaveResultTakesTheChosenFilterOrTheTypedExtension) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(2);
+    g.SetRows(0, {"", "a", "b"});
+    g.SetRows(1, {"1", "x", "y"});
+    sql->SG1->setFocus();
+    struct Case {
+        std::string typed;
+        int filter;
+        std::string written;
+        std::string firstLine;
+    } cases[] = {
+        {"out", 6, "out.csv", "a,b"},        // ", Delimited" chosen
+        {"out2", 1, "out2.tab", "a\tb"},     // tab chosen
+        {"out3.dlm", 6, "out3.dlm", "a;b"},  // the typed extension wins
+        {"out4", 0, "out4.htm", "<HTML>"},   // the filter proposed, HTML, left as it was
+    };
+    for (const Case& c : cases) {
+        dialogs_.Answer(DialogAnswer::File(Path("data/" + c.typed), c.filter));
+        services_->SaveResult1Click();
+        EXPECT_EQ(dialogs_.Last().filterIndex, 4);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadTextLines(Path("data/" + c.written), lines).ok()) << c.written;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.firstLine) << c.written;
+    }
+    EXPECT_FALSE(FileExists(Path("data/out.htm")));
+}
+
+TEST_F(CommandsTest, AnEditedLatin1ScriptKeepsItsBytes) {
+    const std::string head = "-- caf\xE9 'M\xFCller'\n";
+    const std::string tail = "select '\xA0' from t\ngo\n";
+    std::ofstream(Path("data/l1.sql"), std::ios::binary) << head << "select 1\n" << tail;
+    SqlRunStandIn* sql = OpenSql();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/l1.sql")));
+    services_->Open1Click();
+    EXPECT_EQ(sql->RichEdit1->toPlainText().split("\n")[0],
+              QString::fromUtf8("-- caf\xC3\xA9 'M\xC3\xBCller'"));
+    std::string bytes;
+
+    // Saved without an edit: byte for byte.
+    services_->Save1Click();
+    ASSERT_TRUE(ReadFileText(Path("data/l1.sql"), bytes).ok());
+    EXPECT_EQ(bytes, head + "select 1\n" + tail);
+
+    // One line changed: only that line's bytes change.
+    QTextCursor c(sql->RichEdit1->document()->findBlockByNumber(1));
+    c.movePosition(QTextCursor::EndOfBlock);
+    c.insertText(QString::fromUtf8(" -- \xC3\xA0 jour"));
+    services_->Save1Click();
+    ASSERT_TRUE(ReadFileText(Path("data/l1.sql"), bytes).ok());
+    EXPECT_EQ(bytes, head + "select 1 -- \xE0 jour\n" + tail);
+
+    // A character Latin-1 cannot hold: written as UTF-8 only when the user agrees.
+    c.insertText(QString::fromUtf8(" \xE2\x82\xAC"));
+    dialogs_.Answer(DialogAnswer::No());
+    services_->Save1Click();
+    ASSERT_TRUE(ReadFileText(Path("data/l1.sql"), bytes).ok());
+    EXPECT_EQ(bytes, head + "select 1 -- \xE0 jour\n" + tail);
+    dialogs_.Answer(DialogAnswer::Yes());
+    services_->Save1Click();
+    ASSERT_TRUE(ReadFileText(Path("data/l1.sql"), bytes).ok());
+    EXPECT_EQ(bytes,
+              "-- caf\xC3\xA9 'M\xC3\xBCller'\nselect 1 -- \xC3\xA0 jour \xE2\x82\xAC\n"
+              "select '\xC2\xA0' from t\ngo\n");
+}
+
+TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
+    auto* edit = qobject_cast<BrisaEditStandIn*>(host_->OpenModuleWindow("BEdit", true));
+    ASSERT_NE(edit, nullptr);
+    edit->RichEdit1->setFocus();
+    // A formatted RTF document and a binary Word file: their formatting cannot be kept.
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain and {\\b bold}\\par\r\n}";
+    const std::string doc = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0text\r\n\0\x01", 22);
+    for (const auto& [name, bytes] :
+         {std::pair{std::string("notes.rtf"), rtf}, std::pair{std::string("w.doc"), doc}}) {
+        std::ofstream(Path("data/" + name), std::ios::binary) << bytes;
+        dialogs_.Answer(DialogAnswer::Accept(Path("data/" + name)));
+        services_->Open1Click();
+        edit->RichEdit1->append("more");
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Cancel());
+        services_->Save1Click();
+        ASSERT_GE(dialogs_.Asked().size(), 2u) << name;
+        EXPECT_NE(dialogs_.Asked()[0].text.find("does not keep"), std::string::npos) << name;
+        EXPECT_EQ(dialogs_.Asked()[1].kind, DialogKind::SaveFile) << name;
+        std::string now;
+        ASSERT_TRUE(ReadFileText(Path("data/" + name), now).ok());
+        EXPECT_EQ(now, bytes) << name;
+    }
+
+    // Saved under a new name the text is kept as RTF, and that file is then saved in place.
+    std::ofstream(Path("data/notes.rtf"), std::ios::binary) << rtf;
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/notes.rtf")));
+    services_->Open1Click();
+    EXPECT_EQ(edit->RichEdit1->toPlainText(), "Plain and bold");
+    dialogs_.Answer(DialogAnswer::File(Path("data/notes2"), 2));
+    services_->Save1Click();
+    std::string saved;
+    ASSERT_TRUE(ReadFileText(Path("data/notes2.doc"), saved).ok());
+    EXPECT_EQ(saved.compare(0, 5, "{\\rtf"), 0);
+    EXPECT_EQ(edit->StatusBar1.Text(0), Path("data/notes2.doc"));
+    edit->RichEdit1->append("second");
+    const size_t asked = dialogs_.Asked().size();
+    services_->Save1Click();
+    EXPECT_EQ(dialogs_.Asked().size(), asked);
+    ASSERT_TRUE(ReadFileText(Path("data/notes2.doc"), saved).ok());
+    EXPECT_EQ(ReadRtfOrPlain(saved), (StringList{"Plain and bold", "second"}));
+    std::string original;
+    ASSERT_TRUE(ReadFileText(Path("data/notes.rtf"), original).ok());
+    EXPECT_EQ(original, rtf);
 }
 
 TEST_F(CommandsTest, PrintsAnEditorToPdfInPagesAndBands) {
@@ -400,12 +544,29 @@ class FtpTest : public ServicesTest {
         ::close(s);
         return ok;
     }
-    // Serves the request and waits for the fetch to end; true when it succeeded.
+    // Waits until no fetch is running (their ends arrive as events); false when one never ends.
+    bool WaitForFetches() {
+        for (int i = 0; i < 3000 && services_->FetchesRunning() > 0; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (services_->FetchesRunning() > 0) ::usleep(10000);
+        }
+        return services_->FetchesRunning() == 0;
+    }
+    // Serves the request and waits for the fetch to end; true when it saved the file.
     bool Fetch(const StringList& request) {
-        QSignalSpy done(services_.get(), &WorkbenchServices::FetchFinished);
+        const size_t before = host_->pane.size();
         Post(request);
-        if (done.isEmpty() && !done.wait(30000)) return false;
-        return done.takeFirst().at(0).toBool();
+        if (!WaitForFetches()) return false;
+        for (size_t i = before; i < host_->pane.size(); ++i)
+            if (host_->pane[i].find(" saved as ") != std::string::npos) return true;
+        return false;
+    }
+    // Names in data/ that are neither given nor the fetched files: left-over temporaries.
+    std::vector<std::string> Strays(const std::set<std::string>& expected) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(Path("data")))
+            if (!expected.count(e.path().filename().string())) out.push_back(e.path().filename().string());
+        return out;
     }
     int port_ = 0;
     pid_t server_ = -1;
@@ -432,9 +593,50 @@ TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {
 
     // An existing file is replaced only when the user says so.
     dialogs_.Answer(DialogAnswer::No());
-    Post({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/a.sql"});
+    EXPECT_FALSE(Fetch({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/a.sql"}));
     EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
     for (const std::string& l : host_->pane) EXPECT_EQ(l.find("pw 9"), std::string::npos);
+}
+
+TEST_F(FtpTest, TwoFilesOfOneNameNeverMixAndTheQuestionComesWhenTheFileIsHere) {
+    const std::string port = std::to_string(port_);
+    std::filesystem::create_directories(Path("remote/a"));
+    std::filesystem::create_directories(Path("remote/b"));
+    ASSERT_TRUE(WriteFileAtomic(Path("remote/a/x.txt"), "from a\r\n").ok());
+    ASSERT_TRUE(WriteFileAtomic(Path("remote/b/x.txt"), "from b\r\n").ok());
+
+    // While /a/x.txt is fetched, a second fetch of the same local name is refused.
+    Post({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/a/x.txt"});
+    Post({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/b/x.txt"});
+    EXPECT_TRUE(host_->PaneHas("Error: data/x.txt is still being fetched"));
+    ASSERT_TRUE(WaitForFetches());
+    EXPECT_TRUE(dialogs_.Asked().empty());
+    std::string text;
+    ASSERT_TRUE(ReadFileText(Path("data/x.txt"), text).ok());
+    EXPECT_EQ(text, "from a\r\n");
+
+    // The name is taken: the question comes once the other file is downloaded, and No keeps it.
+    dialogs_.Answer(DialogAnswer::No());
+    Post({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/b/x.txt"});
+    EXPECT_TRUE(dialogs_.Asked().empty());
+    ASSERT_TRUE(WaitForFetches());
+    EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"File Already Exists, Overwrite It ?"});
+    ASSERT_TRUE(ReadFileText(Path("data/x.txt"), text).ok());
+    EXPECT_EQ(text, "from a\r\n");
+    EXPECT_EQ(Strays({"x.txt"}), std::vector<std::string>{});
+
+    dialogs_.Answer(DialogAnswer::Yes());
+    EXPECT_TRUE(Fetch({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/b/x.txt"}));
+    ASSERT_TRUE(ReadFileText(Path("data/x.txt"), text).ok());
+    EXPECT_EQ(text, "from b\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("data/x.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(Strays({"x.txt"}), std::vector<std::string>{});
+
+    // A failed fetch leaves nothing behind either.
+    EXPECT_FALSE(Fetch({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/b/none.txt"}));
+    EXPECT_EQ(Strays({"x.txt"}), std::vector<std::string>{});
 }
 
 TEST_F(FtpTest, FailuresAreReportedAndEndTheRequest) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "mainwindow/services/editorcommands.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -216,6 +217,35 @@ TEST(ImportDelimitedText, FieldsEndingWithSeparatorAndALastFieldWithout) {
     ImportDelimitedText("a;b\nc;d\n", "r.dlm", g);
     EXPECT_EQ(g.Rows(0), (std::vector<std::string>{"1", "a", "b"}));
     EXPECT_EQ(g.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
+}
+
+// A 1 MB dump on one line, opened as a blank-separated file: 500,000 fields in one row. Filled cell
+// by cell the packed row is rebuilt per field, which does not end within the test's time limit.
+TEST(ImportDelimitedText, AOneMegabyteLineFillsOneRowWhole) {
+    const int fields = 500000;
+    std::string line;
+    for (int i = 0; i < fields; ++i) line += std::to_string(i % 10) + " ";
+    StringGrid g(5, 5);
+    ImportDelimitedText(line, "dump.out", g);
+    EXPECT_EQ(g.RowCount(), 2);
+    ASSERT_EQ(g.ColCount(), fields + 1);
+    EXPECT_EQ(g.Cells(0, 0), "1");
+    for (int c : {1, 2, 10, 11, 79999, fields}) EXPECT_EQ(g.Cells(c, 0), std::to_string((c - 1) % 10)) << c;
+}
+
+TEST(PasteGridText, AnEightyThousandFieldLine) {
+    const int fields = 80000;
+    std::string line;
+    for (int i = 0; i < fields; ++i) line += (i ? "\t" : "") + std::to_string(i);
+    StringGrid g(3, 5);
+    g.SetRows(1, {"keep", "me", "too"});
+    PasteGridText(g, line);
+    ASSERT_EQ(g.ColCount(), fields + 1);
+    EXPECT_EQ(g.Cells(0, 0), "0");
+    EXPECT_EQ(g.Cells(1, 0), "0");
+    EXPECT_EQ(g.Cells(fields, 0), std::to_string(fields - 1));
+    EXPECT_EQ(g.Rows(1)[1], "me");
+    EXPECT_EQ(g.ColWidths(fields), 8 * 5 + 5);
 }
 
 TEST(ResultFiles, OverwriteLeavesNoTemporaryFile) {

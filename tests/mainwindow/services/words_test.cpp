@@ -1,6 +1,8 @@
 // Command words and hand-off files served as the dispatcher serves them: windows opened, requests
 // consumed, the password prompt's reply (typed or cancelled), the explorer's switches and the
 // compare dumps.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QComboBox>
@@ -304,6 +306,26 @@ TEST_F(ServicesTest, FindAndReplaceInAnEditor) {
     EXPECT_EQ(sql->RichEdit1->toPlainText(), "select Q\nfrom xy\nwhere xy = 1");
 }
 
+TEST_F(ServicesTest, ReplaceAfterASoftLineBreakEditsTheLineItFound) {
+    auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+    // "select x" and "from t" share a paragraph, split by Shift+Enter's soft line break.
+    sql->RichEdit1->setPlainText(QString("select x") + QChar::LineSeparator + "from t\ngo\nselect x");
+    sql->RichEdit1->setFocus();
+    Post({"repl9.txt", "A", "x", "y", "F", "F", "G"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select y\nfrom t\ngo\nselect y");
+    Post({"repl9.txt", "R", "from t", "from tab", "F", "M", "G"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select y\nfrom tab\ngo\nselect y");
+    Post({"condparm9", "1", "2", "go", "1", "2", "GO"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select y\nfrom tab\nGO\nselect y");
+    // The line that holds the caret counts the same way.
+    QTextCursor c = sql->RichEdit1->textCursor();
+    c.setPosition(12);  // in "from tab"
+    sql->RichEdit1->setTextCursor(c);
+    dialogs_.Answer(DialogAnswer::Accept(";"));
+    services_->StringToEOL1Click();
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select y\nfrom tab;\nGO;\nselect y;");
+}
+
 TEST_F(ServicesTest, FindInAGrid) {
     auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
     StringGrid& g = sql->SG1->Grid();
@@ -391,6 +413,40 @@ TEST_F(ServicesTest, FtpDialogModes) {
     struct stat st {};
     ASSERT_EQ(::stat(Path("ftpparam9").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ServicesTest, TheFtpHostListIsNeverLeftHalfWritten) {
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 20; ++i) hosts.push_back("ftp" + std::to_string(i) + ".example.com");
+    Write("ftphosts.dat", hosts);
+    std::string before;
+    ASSERT_TRUE(ReadFileText(Path("ftphosts.dat"), before).ok());
+    Post({"FTP_FOR_BEDIT"});
+    TFFtpDlg* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TFFtpDlg*>(w); d && d->isVisible()) dlg = d;
+    ASSERT_NE(dlg, nullptr);
+    dlg->CBHost->setEditText("new.example.com");
+    dlg->EPort->setText("21");
+    dlg->ELogin->setText("u");
+    dlg->EPass->setText("p");
+    dlg->EFile->setText("/x/a.sql");
+    // A disk that fills up while the list is written: no write may reach past 100 bytes.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    dlg->BBOKClick();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    std::string after;
+    ASSERT_TRUE(ReadFileText(Path("ftphosts.dat"), after).ok());
+    EXPECT_EQ(after, before);
+    EXPECT_NE(dialogs_.Messages().back().find("File too large"), std::string::npos);
+    ClearCommandFiles();
+    QApplication::processEvents();
 }
 
 TEST_F(ServicesTest, HelpRequestShowsTheTopic) {

@@ -1,11 +1,14 @@
 #include "platform/files/files.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -35,6 +38,30 @@ mode_t ModeOf(const std::string& path) {
 }
 
 using Lines = std::vector<std::string>;
+
+size_t EntriesIn(const std::string& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+constexpr uid_t kOtherUid = 4321;  // an "oracle" that owns shared files
+constexpr gid_t kOtherGid = 4321;
+constexpr uid_t kUserUid = 4322;  // the user, member of that group
+
+// Runs fn as the unprivileged user in a child when the tests run as root, who may write anywhere;
+// as is otherwise. True when fn returned true.
+bool AsUser(const std::function<bool()>& fn, bool inGroup = true) {
+    if (::geteuid() != 0) return fn();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        gid_t groups[] = {kOtherGid};
+        if (::setgroups(inGroup ? 1 : 0, groups) != 0 || ::setgid(kUserUid) != 0 || ::setuid(kUserUid) != 0)
+            ::_exit(2);
+        ::_exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
@@ -195,4 +222,115 @@ TEST(FilesTest, PrivateDirectoriesAndTheInstallDirectoryCheck) {
     EXPECT_TRUE(CheckInstallDirectory(install).ok());
     EXPECT_EQ(CheckInstallDirectory(dir / "none").message(),
               "The install directory " + (dir / "none") + " does not exist");
+}
+
+TEST(FilesTest, UserFilesAreWrittenThroughSymlinks) {
+    TempDir dir{kTempPrefix};
+    fs::create_directories(dir / "shared/network/admin");
+    fs::create_directories(dir / "home");
+    Put(dir / "shared/network/admin/tnsnames.ora", "ORA1 =\r\n");
+    ::chmod((dir / "shared/network/admin/tnsnames.ora").c_str(), 0664);
+    // An absolute link, and a relative link to that link.
+    fs::create_symlink(dir / "shared/network/admin/tnsnames.ora", dir / "home/tns.link");
+    fs::create_symlink("tns.link", dir / "home/tnsnames.ora");
+
+    ASSERT_TRUE(WriteUserFile(dir / "home/tnsnames.ora", "ORA1 =\r\nORA2 =\r\n").ok());
+    EXPECT_TRUE(fs::is_symlink(dir / "home/tnsnames.ora"));
+    EXPECT_TRUE(fs::is_symlink(dir / "home/tns.link"));
+    EXPECT_EQ(Slurp(dir / "shared/network/admin/tnsnames.ora"), "ORA1 =\r\nORA2 =\r\n");
+    EXPECT_EQ(ModeOf(dir / "shared/network/admin/tnsnames.ora"), 0664u);
+    EXPECT_EQ(EntriesIn(dir / "shared/network/admin"), 1u);
+    EXPECT_EQ(EntriesIn(dir / "home"), 2u);
+
+    // A link to a file not there yet creates the file it names.
+    fs::create_symlink("../shared/sql.ini", dir / "home/sql.ini");
+    ASSERT_TRUE(WriteUserFile(dir / "home/sql.ini", "[SYB1]\r\n").ok());
+    EXPECT_TRUE(fs::is_symlink(dir / "home/sql.ini"));
+    EXPECT_EQ(Slurp(dir / "shared/sql.ini"), "[SYB1]\r\n");
+    EXPECT_EQ(ModeOf(dir / "shared/sql.ini"), 0644u);
+
+    // A loop of links is an error, not a hang.
+    fs::create_symlink("loop2", dir / "home/loop1");
+    fs::create_symlink("loop1", dir / "home/loop2");
+    EXPECT_FALSE(WriteUserFile(dir / "home/loop1", "x").ok());
+}
+
+TEST(FilesTest, UserFilesKeepModeOwnerAndHardLinks) {
+    TempDir dir{kTempPrefix};
+    Put(dir / "group.ora", "old text, longer than the new");
+    ::chmod((dir / "group.ora").c_str(), 0664);
+    ASSERT_TRUE(WriteUserFile(dir / "group.ora", "new").ok());
+    EXPECT_EQ(Slurp(dir / "group.ora"), "new");
+    EXPECT_EQ(ModeOf(dir / "group.ora"), 0664u);
+
+    // A second name sees the change.
+    fs::create_hard_link(dir / "group.ora", dir / "second.ora");
+    ASSERT_TRUE(WriteUserFile(dir / "group.ora", "both names").ok());
+    EXPECT_EQ(Slurp(dir / "second.ora"), "both names");
+    EXPECT_EQ(EntriesIn(dir.path()), 2u);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "files of another owner need root to set up";
+    // A group-writable file of another user, in a folder the group may write.
+    ::chmod(dir.path().c_str(), 0775);
+    ::chown(dir.path().c_str(), kOtherUid, kOtherGid);
+    Put(dir / "oracle.ora", "ORA1 =\n");
+    ::chown((dir / "oracle.ora").c_str(), kOtherUid, kOtherGid);
+    ::chmod((dir / "oracle.ora").c_str(), 0664);
+    const std::string path = dir / "oracle.ora";
+    EXPECT_TRUE(AsUser([&] { return WriteUserFile(path, "ORA1 =\nORA2 =\n").ok(); }));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUid);
+    EXPECT_EQ(st.st_gid, kOtherGid);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(Slurp(path), "ORA1 =\nORA2 =\n");
+    // As root the file is replaced and still keeps its owner.
+    ASSERT_TRUE(WriteUserFile(path, "ORA3 =\n").ok());
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUid);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(EntriesIn(dir.path()), 3u);
+}
+
+TEST(FilesTest, UserFilesInAFolderTheUserCannotWrite) {
+    TempDir dir{kTempPrefix};
+    fs::create_directories(dir / "etc");
+    Put(dir / "etc/sql.ini", "[SYB1]\r\nQUERY=TCP,h1,5000\r\n");
+    ::chmod((dir / "etc/sql.ini").c_str(), 0666);
+    ::chmod((dir / "etc").c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string path = dir / "etc/sql.ini";
+    const std::string text = "[SYB1]\r\nQUERY=TCP,h2,5001\r\n";
+    // The atomic writer cannot make its temporary file there; the user-file writer writes in place.
+    EXPECT_FALSE(AsUser([&] { return WriteFileAtomic(path, text).ok(); }));
+    EXPECT_TRUE(AsUser([&] { return WriteUserFile(path, text).ok(); }));
+    EXPECT_EQ(Slurp(path), text);
+    EXPECT_TRUE(AsUser([&] { return WriteUserFile(path, "[A]\r\n").ok(); }));
+    EXPECT_EQ(Slurp(path), "[A]\r\n");
+    EXPECT_EQ(ModeOf(path), 0666u);
+    // A file the user may not write is refused with the system's reason.
+    ::chmod(path.c_str(), 0444);
+    EXPECT_TRUE(AsUser([&] {
+        Status st = WriteUserFile(path, "x");
+        return !st.ok() && st.message() == "Unable to write " + path + ": Permission denied";
+    }));
+    EXPECT_EQ(Slurp(path), "[A]\r\n");
+    ::chmod((dir / "etc").c_str(), 0755);
+}
+
+TEST(FilesTest, LongNamesHaveShortTemporaryNames) {
+    TempDir dir{kTempPrefix};
+    for (size_t length : {200u, 248u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".sql";
+        ASSERT_TRUE(WriteFileAtomic(dir / name, "a").ok()) << length;
+        ASSERT_TRUE(WriteUserFile(dir / name, "b").ok()) << length;
+        EXPECT_EQ(Slurp(dir / name), "b");
+    }
+    // A name of multi-byte characters is cut between characters.
+    std::string wide;
+    for (int i = 0; i < 60; ++i) wide += "\xC3\xA9";  // 120 bytes
+    ASSERT_TRUE(WriteUserFile(dir / wide, "c").ok());
+    ASSERT_TRUE(WriteUserFile(dir / wide, "d").ok());
+    EXPECT_EQ(Slurp(dir / wide), "d");
+    EXPECT_EQ(EntriesIn(dir.path()), 4u);
 }

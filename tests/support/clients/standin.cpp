@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -76,6 +77,7 @@ struct Run {
     bool loginOnCommandLine = false;
     bool wrongUsage = false;
     std::string usageError;
+    bool stopOnError = false;  // osql -b, isql --retserverror, sqlplus "whenever sqlerror exit"
 };
 
 bool StdinLine(Run& run, std::string& line) {
@@ -129,12 +131,18 @@ void ParseDashFlags(Run& run, const std::vector<std::string>& args, size_t from,
     }
 }
 
-void ParseIsqlLike(Run& run, const std::vector<std::string>& args) {
+void ParseIsqlLike(Run& run, std::vector<std::string> args) {
     // isql: -E is the editor (valued); osql: -E is a trusted connection.
     std::string valued = run.tool == "osql" ? "UPSdDHiotwshcqQalm" : "UPSDHiIJotwshcaAmzZlEy";
+    if (run.tool == "isql") {
+        auto longOption = std::find(args.begin(), args.end(), "--retserverror");
+        run.stopOnError = longOption != args.end();
+        if (run.stopOnError) args.erase(longOption);
+    }
     std::map<char, std::string> flags;
     ParseDashFlags(run, args, 0, valued, flags);
     if (run.wrongUsage) return;
+    if (run.tool == "osql") run.stopOnError = flags.count('b') > 0;
     run.login = flags.count('U') ? flags['U'] : "";
     run.server = flags.count('S') ? flags['S'] : "";
     if (flags.count('s')) run.separator = flags['s'];
@@ -268,6 +276,8 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
             run.separator = Trim(t.substr(11));
         } else if (low == "set trimspool on") {
             run.trimSpool = true;
+        } else if (low.rfind("whenever sqlerror exit", 0) == 0) {
+            run.stopOnError = true;
         } else if (low == "set head off" || low == "set heading off") {
             run.headings = false;
         } else if (low == "set head on" || low == "set heading on") {
@@ -536,6 +546,7 @@ int main(int argc, char** argv) {
     FILE* data = run.dataFile.empty() || sc.noOutput ? nullptr : std::fopen(run.dataFile.c_str(), "w");
     Writer dataOut(data);
 
+    bool stopped = false;
     if (loginFailed) {
         for (const auto& l : failure) output.Line(l, 0);
     } else {
@@ -547,10 +558,22 @@ int main(int argc, char** argv) {
             } else {
                 for (const auto& l : Render(run, step)) output.Line(l, step.delayMs);
             }
+            // The tools that stop at a failed statement end there with exit code 1.
+            bool failedStep =
+                (step.kind == Step::Kind::Msg && step.level > 10) || step.kind == Step::Kind::Ora;
+            if (run.stopOnError && failedStep) {
+                stopped = true;
+                exitCode = 1;
+                break;
+            }
         }
     }
     if (data) std::fclose(data);
 
+    if (stopped) {
+        if (out != stdout) std::fclose(out);
+        return exitCode;
+    }
     if (sc.end == Scenario::End::Crash) std::abort();
     if (sc.end == Scenario::End::HangStubborn) ::signal(SIGTERM, SIG_IGN);
     if (sc.end == Scenario::End::Hang || sc.end == Scenario::End::HangStubborn) {

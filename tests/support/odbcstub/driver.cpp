@@ -52,6 +52,11 @@ struct Env {
     SQLINTEGER odbcVersion = SQL_OV_ODBC3;
 };
 
+// How SQLSetPos answers, by the "SetPos" key of the driver's odbcinst.ini section: "Yes" positions
+// in a block (and SQL_GD_BOUND is reported), "Refuse" reports SQL_GD_BOUND yet refuses SQLSetPos,
+// as FreeTDS does on ordinary results (the default under the name "FreeTDS"); otherwise neither.
+enum class SetPosMode { Absent, Yes, Refuse };
+
 struct Dbc {
     Env* env = nullptr;
     Diagnostics diag;
@@ -62,6 +67,7 @@ struct Dbc {
     std::string database;
     std::string user;
     SQLULEN loginTimeout = 0;
+    SetPosMode setPos = SetPosMode::Absent;
 };
 
 struct Binding {
@@ -90,6 +96,7 @@ struct Stmt {
     SQLULEN bindType = SQL_BIND_BY_COLUMN;
     SQLULEN* rowsFetched = nullptr;
     SQLUSMALLINT* rowStatus = nullptr;
+    std::vector<StubRow> rowset;  // the rows of the last fetch, for SQLSetPos
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -388,8 +395,10 @@ SQLRETURN Fetch(Stmt* s) {
     SQLULEN size = std::max<SQLULEN>(s->rowArraySize, 1);
     SQLULEN fetched = 0;
     SQLRETURN result = SQL_SUCCESS;
+    s->rowset.clear();
     for (; fetched < size && s->row + 1 < item->RowTotal(); ++fetched) {
         s->current = item->RowAt(++s->row);
+        if (size > 1) s->rowset.push_back(s->current);
         for (auto& [column, binding] : s->bindings) {
             if (column == 0 || column > s->current.size()) continue;
             size_t stride = s->bindType == SQL_BIND_BY_COLUMN ? CTypeSize(binding.type, binding.length)
@@ -444,6 +453,17 @@ std::string EnvValue(const char* name) {
     return value ? value : "";
 }
 
+SetPosMode SetPosOf(const std::string& driver) {
+    char value[64] = {};
+    if (!driver.empty()) {
+        SQLGetPrivateProfileString(driver.c_str(), "SetPos", "", value, sizeof value, "odbcinst.ini");
+    }
+    std::string mode = Upper(value);
+    if (mode == "YES") return SetPosMode::Yes;
+    if (mode == "REFUSE" || (mode.empty() && Upper(driver) == "FREETDS")) return SetPosMode::Refuse;
+    return SetPosMode::Absent;
+}
+
 SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     dbc->diag.Clear();
     if (dbc->connected) {
@@ -484,6 +504,7 @@ SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     dbc->connectionString = connectionString;
     dbc->database = keys["DATABASE"];
     dbc->user = keys["UID"];
+    dbc->setPos = SetPosOf(FirstNonEmpty({keys["DRIVER"], DsnValue(dsn, "Driver")}));
     dbc->connected = true;
     dbc->diag.records = script->connectInfos;
     return script->connectInfos.empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
@@ -738,7 +759,9 @@ STUB_API SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOIN
         case SQL_MAX_TABLE_NAME_LEN:
         case SQL_MAX_SCHEMA_NAME_LEN:
         case SQL_MAX_CATALOG_NAME_LEN: return number16(255);
-        case SQL_GETDATA_EXTENSIONS: return number32(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BLOCK);
+        case SQL_GETDATA_EXTENSIONS:
+            return number32(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BLOCK |
+                            (dbc->setPos == SetPosMode::Absent ? 0 : SQL_GD_BOUND));
         case SQL_SCROLL_OPTIONS: return number32(SQL_SO_FORWARD_ONLY);
         case SQL_ASYNC_MODE: return number32(SQL_AM_NONE);
         case SQL_BATCH_SUPPORT: return number32(SQL_BS_SELECT_EXPLICIT | SQL_BS_ROW_COUNT_EXPLICIT);
@@ -931,6 +954,25 @@ STUB_API SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLS
     }
     return Convert(s->current[column - 1], type, target, bufferLength, indicator, s->getDataOffset,
                    s->getDataDone, s->diag);
+}
+
+STUB_API SQLRETURN SQL_API SQLSetPos(SQLHSTMT handle, SQLSETPOSIROW row, SQLUSMALLINT operation,
+                                     SQLUSMALLINT) {
+    auto* s = static_cast<Stmt*>(handle);
+    if (!s) return SQL_INVALID_HANDLE;
+    s->diag.Clear();
+    if (s->dbc->setPos != SetPosMode::Yes || operation != SQL_POSITION) {
+        s->diag.Add("HYC00", std::string(kPrefix) + "Optional feature not implemented");
+        return SQL_ERROR;
+    }
+    if (row < 1 || row > s->rowset.size()) {
+        if (row == 1 && s->rowset.empty() && s->row >= 0) return SQL_SUCCESS;  // a block of one row
+        s->diag.Add("HY107", std::string(kPrefix) + "Row value out of range");
+        return SQL_ERROR;
+    }
+    s->current = s->rowset[row - 1];
+    s->getDataColumn = 0;
+    return SQL_SUCCESS;
 }
 
 STUB_API SQLRETURN SQL_API SQLMoreResults(SQLHSTMT handle) {

@@ -104,6 +104,18 @@ std::string StubFixture::logPath() const { return dir_ + "/statements.log"; }
 
 void StubFixture::WriteScript(const std::string& text) { WriteText(scriptPath(), text); }
 
+void StubFixture::SetDriverKey(const std::string& driver, const std::string& key, const std::string& value) {
+    driverKeys_[driver][key] = value;
+    std::string text;
+    for (const std::string& name : drivers_) {
+        text += "[" + name + "]\nDescription = " + name + "\nDriver = " + DriverPath() +
+                "\nUsageCount = 1\n";
+        for (const auto& [k, v] : driverKeys_[name]) text += k + " = " + v + "\n";
+        text += "\n";
+    }
+    WriteText(OdbcIniFolder() + "/odbcinst.ini", text);
+}
+
 void StubFixture::AddDataSource(const std::string& name, const std::string& driver,
                                 const std::map<std::string, std::string>& keys) {
     odbcIni_ += "[" + name + "]\nDriver = " + driver + "\n";

@@ -51,6 +51,9 @@ public:
 
     // Replaces the script.
     void WriteScript(const std::string& text);
+    // Adds a key to a registered driver's odbcinst.ini section, e.g. ("SQL Server", "SetPos", "Yes"):
+    // see README.md for the keys the stub reads.
+    void SetDriverKey(const std::string& driver, const std::string& key, const std::string& value);
     // Adds a data source to odbc.ini with the given extra keys.
     void AddDataSource(const std::string& name, const std::string& driver,
                        const std::map<std::string, std::string>& keys = {});
@@ -72,6 +75,7 @@ private:
     std::string odbcIni_;
     std::map<std::string, std::string> savedEnv_;
     std::map<std::string, bool> hadEnv_;
+    std::map<std::string, std::map<std::string, std::string>> driverKeys_;
 };
 
 }  // namespace odbcstub

@@ -1,0 +1,37 @@
+// How a text file the user edits was stored, so it is written back the way it came: its encoding
+// (UTF-8, with or without a byte-order mark, or Latin-1 when its bytes are not valid UTF-8), its line
+// end and whether its last line ends with one. A file decoded and encoded again without a change
+// comes back byte for byte, as long as it uses one kind of line end. Pure and thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TextFormat {
+    bool latin1 = false;           // one byte one character (ISO 8859-1)
+    bool bom = false;              // UTF-8 starting with EF BB BF
+    std::string lineEnd = "\r\n";  // the first line end found; CR LF for text without one
+    bool finalBreak = true;        // the last line is followed by a line end
+};
+
+bool IsValidUtf8(std::string_view bytes);
+std::string Latin1ToUtf8(std::string_view bytes);
+// False when the text holds a character above U+00FF (out then holds nothing useful).
+bool Utf8ToLatin1(std::string_view utf8, std::string& out);
+
+// The lines of a file's bytes in UTF-8 (split at CR LF, LF or CR), and how the file was stored.
+std::vector<std::string> DecodeTextLines(const std::string& bytes, TextFormat& format);
+
+// The bytes of the lines in the format: every line followed by the line end, the last one only when
+// finalBreak. False when the format is Latin-1 and a line holds a character Latin-1 cannot hold.
+bool EncodeTextLines(const std::vector<std::string>& lines, const TextFormat& format, std::string& bytes);
+
+// The lines of an editor's text, split at LF only: an empty text has no lines, a text ending in LF
+// has an empty last line.
+std::vector<std::string> SplitEditorText(const std::string& text);
+// Lines joined with LF, as an editor holds them.
+std::string JoinEditorText(const std::vector<std::string>& lines);
+
+// True when the bytes are not text an editor can hold and give back: they contain a NUL byte.
+bool LooksBinary(std::string_view bytes);

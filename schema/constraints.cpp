@@ -1,0 +1,365 @@
+#include "schema/constraints.h"
+
+#include "platform/text/strings.h"
+#include "schema/keycolumns.h"
+#include "schema/objecttext.h"
+#include "schema/tablekeys.h"
+
+namespace {
+
+std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
+
+std::string KeyList(const std::string& prefix, int from, int to) {
+    std::string list;
+    for (int k = from; k <= to; ++k) list += (k > from ? "," : "") + prefix + IntToStr(k);
+    return list;
+}
+
+// ASE 12.5 marks the index of a unique constraint by the unique bit alone; earlier versions also
+// set 128.
+std::string AseUniqueBits(const DdlServer& server) {
+    return server.Version() >= 125 ? "s1i.status&2 = 2" : "s1i.status&130 = 130";
+}
+
+}  // namespace
+
+std::vector<std::string> ConstraintListSql(const DdlServer& server, const std::string& owner,
+                                           const std::string& table) {
+    const std::string object = ObjectIdSql(server, owner, table);
+    if (!server.IsAse()) {
+        return {"select convert(" + VarcharName(server) + ",name),xtype", "from sysobjects",
+                "where parent_obj = " + object, "and xtype in ('PK','F','UQ','C')", "order by 2 desc,1"};
+    }
+    return {"select s1i.name,'P'",
+            "from sysindexes s1i",
+            "where s1i.status &2050 = 2050 and s1i.id = " + object,
+            "union",
+            "select s1i.name,'U'",
+            "from sysindexes s1i",
+            "where s1i.status2&2 = 2 and " + AseUniqueBits(server) + " and s1i.status &2048 != 2048",
+            "and s1i.id = " + object,
+            "union",
+            "select object_name(constrid),'F'",
+            "from sysconstraints",
+            "where tableid = " + object + " and status &64 = 64",
+            "union",
+            "select object_name(constrid),'C'",
+            "from sysconstraints",
+            "where tableid = " + object + " and status &128 = 128",
+            "order by 2 desc,1"};
+}
+
+char ConstraintKindOf(const std::string& code) {
+    std::string c = UpperCase(Trim(code));
+    if (c == "PK" || c == "P") return 'P';
+    if (c == "UQ" || c == "U") return 'U';
+    if (c == "F") return 'F';
+    if (c == "C") return 'C';
+    return 0;
+}
+
+std::vector<std::string> KeyConstraintIndexSql(const DdlServer& server, const std::string& owner,
+                                               const std::string& table, const std::string& constraint,
+                                               bool primary) {
+    std::vector<std::string> sql;
+    if (server.IsAse()) {
+        sql = {"select s1i.name,s1i.indid,s.name,s1i.fill_factor,s1i.status,s1i.status2",
+               "from sysindexes s1i,syssegments s"};
+    } else {
+        sql = {"select s1i.name,s1i.indid,g.groupname,s1i.origfillfactor,s1i.status,0",
+               "from sysindexes s1i,sysfilegroups g"};
+    }
+    sql.push_back("where s1i.id = " + ObjectIdSql(server, owner, table));
+    sql.push_back("and s1i.name = " + QuotedStr(constraint));
+    sql.push_back(server.IsAse() ? "and s1i.segment = s.segment" : "and s1i.groupid = g.groupid");
+    if (server.IsAse())
+        sql.push_back(primary ? "and s1i.status &2048 = 2048"
+                              : "and s1i.status2&2 = 2 and " + AseUniqueBits(server) +
+                                    " and s1i.status &2048 != 2048");
+    else
+        sql.push_back(primary ? "and (s1i.status & 2048) = 2048" : "and (s1i.status & 4096) = 4096");
+    return sql;
+}
+
+std::vector<std::string> ForeignKeyIdsSql(const DdlServer& server, const std::string& owner,
+                                          const std::string& table, const std::string& constraint) {
+    const std::string key = server.IsAse() ? "fokey" : "fkey";
+    return {"select " + KeyList(key, 1, 7) + ",", KeyList(key, 8, 16), "from sysreferences",
+            std::string(server.IsAse() ? "where constrid = " : "where constid = ") +
+                ObjectIdSql(server, owner, constraint),
+            std::string(server.IsAse() ? "and tableid = " : "and fkeyid = ") +
+                ObjectIdSql(server, owner, table)};
+}
+
+std::vector<std::string> ForeignKeyReferencesSql(const DdlServer& server, const std::string& owner,
+                                                 const std::string& constraint) {
+    const std::string name = VarcharName(server);
+    const bool ase = server.IsAse();
+    const std::string refTable = ase ? "r.reftabid" : "r.rkeyid";
+    const std::string key = ase ? "r.refkey" : "r.rkey";
+    // Cascading deletes came with SQL Server 2000.
+    const std::string cascade =
+        !ase && server.Version() >= 20000 ? "objectproperty(r.constid,'CnstIsDeleteCascade')" : "0";
+    return {"select convert(" + name + ",object_name(" + refTable + ")),convert(" + name +
+                ",user_name(o.uid)),",
+            KeyList(key, 1, 8) + ",",
+            KeyList(key, 9, 16) + "," + cascade,
+            "from sysreferences r, sysobjects o",
+            std::string(ase ? "where r.constrid = " : "where r.constid = ") +
+                ObjectIdSql(server, owner, constraint),
+            "and o.id = " + refTable};
+}
+
+std::vector<std::string> CheckClauseLines(const DdlServer& server, const DdlSettings& settings,
+                                          const std::string& constraint,
+                                          const std::vector<std::string>& text) {
+    std::vector<std::string> lines;
+    if (text.empty()) return lines;
+    std::string whole;
+    for (const std::string& line : text) whole += line + "\n";
+    if (!server.IsAse())
+        // SQL Server keeps the expression alone.
+        lines.push_back(",CONSTRAINT " + DdlName(server, constraint) + " CHECK " + text[0]);
+    else if (settings.namedCheckClause && UpperCase(whole).find("CONSTRAINT ") == std::string::npos)
+        lines.push_back(",CONSTRAINT " + DdlName(server, constraint) + " " + text[0]);
+    else
+        lines.push_back("," + text[0]);
+    lines.insert(lines.end(), text.begin() + 1, text.end());
+    return lines;
+}
+
+namespace {
+
+struct KeyIndex {
+    bool found = false;
+    std::string type;  // "CLUSTERED" / "NONCLUSTERED"
+    std::string segment;
+    long long indexId = 0, fillFactor = 0;
+};
+
+KeyIndex ReadKeyIndex(DdlRun& run, const std::string& owner, const std::string& table,
+                      const std::string& constraint, bool primary) {
+    KeyIndex index;
+    DdlResult result =
+        run.Read(KeyConstraintIndexSql(run.server, owner, table, constraint, primary), run.server.database,
+                 "constraint " + owner + "." + table + "." + constraint);
+    std::vector<OdbcRow> rows = AllRows(result);
+    if (rows.empty()) return index;
+    const OdbcRow& row = rows.front();
+    index.found = true;
+    index.indexId = CellInt(row, 1);
+    index.segment = CellRight(row, 2);
+    index.fillFactor = CellInt(row, 3);
+    bool clustered = index.indexId == 1 || (run.Ase() && (CellInt(row, 5) & 512) != 0);
+    index.type = clustered ? "CLUSTERED" : "NONCLUSTERED";
+    return index;
+}
+
+void WriteKeyConstraint(DdlRun& run, const std::string& owner, const std::string& table,
+                        const std::string& constraint, bool primary) {
+    const std::string what = "constraint " + owner + "." + table + "." + constraint;
+    const std::string head = ",CONSTRAINT " + run.Name(constraint);
+    KeyIndex index = ReadKeyIndex(run, owner, table, constraint, primary);
+    if (!index.found) {
+        run.Unread({head}, what, "index not found");
+        return;
+    }
+    KeyColumns keys = ListIndexKeyColumns(run, owner, table, index.indexId);
+    std::string key = std::string("   ") + (primary ? "PRIMARY KEY " : "UNIQUE ") + index.type + " (" +
+                      keys.Text(run.server) + ")";
+    if (!run.Ase() && index.fillFactor > 0) key += " WITH FILLFACTOR=" + IntToStr(index.fillFactor);
+    std::vector<std::string> lines{head, key};
+    if (primary) {
+        if (!run.Ase())
+            lines.push_back("   ON " + Bracketed(index.segment));
+        else if (UpperCase(index.segment) != "DEFAULT")
+            lines.push_back("   ON " + run.Name(index.segment));
+    }
+    if (!keys.status.ok()) {
+        run.Unread(lines, what, "key columns not read (" + keys.status.message() + ")");
+        return;
+    }
+    run.Out(lines);
+}
+
+struct ForeignKey {
+    Status status;
+    std::vector<std::string> columns;
+    std::string refOwner, refTable;
+    std::vector<std::string> refColumns;
+    bool cascade = false;
+};
+
+ForeignKey ReadForeignKey(DdlRun& run, const std::string& owner, const std::string& table,
+                          const std::string& constraint) {
+    ForeignKey key;
+    const std::string what = "foreign key " + owner + "." + table + "." + constraint;
+    DdlResult ids =
+        run.Read(ForeignKeyIdsSql(run.server, owner, table, constraint), run.server.database, what);
+    std::vector<OdbcRow> rows = AllRows(ids);
+    std::vector<long long> columnIds = rows.empty() ? std::vector<long long>{} : KeyIdsOf(rows.front(), 0);
+    ColumnNames columns = ResolveColumnIds(run, owner, table, columnIds);
+    if (!columns.status.ok()) {
+        key.status = Status::Error("columns not read (" + columns.status.message() + ")");
+        return key;
+    }
+    key.columns = columns.names;
+    DdlResult refs =
+        run.Read(ForeignKeyReferencesSql(run.server, owner, constraint), run.server.database, what);
+    rows = AllRows(refs);
+    if (rows.empty()) {
+        key.status = Status::Error("referenced table not read");
+        return key;
+    }
+    key.refTable = CellRight(rows.front(), 0);
+    key.refOwner = CellRight(rows.front(), 1);
+    OdbcRow refIds(rows.front().begin() + std::min<size_t>(2, rows.front().size()),
+                   rows.front().begin() + std::min<size_t>(18, rows.front().size()));
+    ColumnNames refColumns = ResolveColumnIds(run, key.refOwner, key.refTable, KeyIdsOf(refIds, 0));
+    if (!refColumns.status.ok()) {
+        key.status = Status::Error("referenced columns not read (" + refColumns.status.message() + ")");
+        return key;
+    }
+    key.refColumns = refColumns.names;
+    key.cascade = !run.Ase() && CellInt(rows.front(), 18) == 1;
+    return key;
+}
+
+}  // namespace
+
+void ScriptPrimaryKeys(DdlRun& run, const std::string& owner, const std::string& table,
+                       const std::string& constraint) {
+    WriteKeyConstraint(run, owner, table, constraint, true);
+}
+
+void ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& table,
+                      const std::string& constraint) {
+    WriteKeyConstraint(run, owner, table, constraint, false);
+}
+
+void ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::string& table,
+                             const std::string& constraint) {
+    ForeignKey key = ReadForeignKey(run, owner, table, constraint);
+    std::vector<std::string> lines{",CONSTRAINT " + run.Name(constraint),
+                                   "   FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
+                                   "   REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" +
+                                       JoinNames(run.server, key.refColumns) + ")"};
+    if (key.cascade) lines.push_back("   ON DELETE CASCADE");
+    if (!key.status.ok()) {
+        run.Unread(lines, "foreign key " + owner + "." + table + "." + constraint, key.status.message());
+        return;
+    }
+    run.Out(lines);
+}
+
+void ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
+                           const std::string& constraint) {
+    const std::string what = "check constraint " + owner + "." + table + "." + constraint;
+    DdlResult result = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
+    std::vector<std::string> lines =
+        CheckClauseLines(run.server, run.settings, constraint, ReadObjectText(result));
+    if (lines.empty()) {
+        run.Unread({",CONSTRAINT " + run.Name(constraint)}, what, "text not read");
+        return;
+    }
+    run.Out(lines);
+}
+
+void ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table) {
+    DdlResult result = run.Read(ConstraintListSql(run.server, owner, table), run.server.database,
+                                "constraints of " + owner + "." + table);
+    std::vector<ConstraintEntry> entries;
+    for (const OdbcRow& row : AllRows(result))
+        entries.push_back({CellRight(row, 0), ConstraintKindOf(Cell(row, 1))});
+    for (const ConstraintEntry& entry : entries) {
+        run.CheckStop();
+        switch (entry.kind) {
+            case 'F':
+                ScriptForeignKeyColumns(run, owner, table, entry.name);
+                break;
+            case 'U':
+                ScriptUniqueKeys(run, owner, table, entry.name);
+                break;
+            case 'P':
+                ScriptPrimaryKeys(run, owner, table, entry.name);
+                break;
+            case 'C':
+                ScriptCheckConstraint(run, owner, table, entry.name);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std::string& table,
+                              const std::string& constraint) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const std::string what = "check constraint " + owner + "." + table + "." + constraint;
+        std::vector<std::string> lines{"alter table " + run.Qualified(owner, table)};
+        DdlResult result =
+            run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
+        std::vector<std::string> text = ReadObjectText(result);
+        if (text.empty()) {
+            run.Unread(lines, what, "text not read");
+            return;
+        }
+        lines.push_back(run.Ase() ? "add " + text[0]
+                                  : "add constraint " + run.Name(constraint) + " check " + text[0]);
+        lines.insert(lines.end(), text.begin() + 1, text.end());
+        run.Out(lines);
+    });
+}
+
+Status ExtractFkConstraint(DdlHost& host, const std::string& owner, const std::string& table,
+                           const std::string& constraint) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        ForeignKey key = ReadForeignKey(run, owner, table, constraint);
+        std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(owner, table),
+                                       "ADD CONSTRAINT " + run.Name(constraint),
+                                       "FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
+                                       "REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" +
+                                           JoinNames(run.server, key.refColumns) + ")"};
+        if (key.cascade) lines.push_back("ON DELETE CASCADE");
+        lines.push_back("go");
+        if (!key.status.ok()) {
+            run.Unread(lines, "foreign key " + owner + "." + table + "." + constraint,
+                       key.status.message());
+            return;
+        }
+        run.Out(lines);
+    });
+}
+
+namespace {
+
+Status ExtractKeyConstraint(DdlHost& host, const KeyConstraintRow& row, bool primary) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(row.owner, row.table),
+                                       "ADD CONSTRAINT " + run.Name(row.name),
+                                       std::string(primary ? "PRIMARY KEY " : "UNIQUE ") + Trim(row.type) +
+                                           " (" + Trim(row.keys) + ")"};
+        std::string segment = Trim(row.segment);
+        if (primary && !segment.empty() && UpperCase(segment) != "DEFAULT")
+            lines.push_back(run.Ase() ? "ON " + run.Name(segment) : "ON " + Bracketed(segment));
+        lines.push_back("go");
+        if (Trim(row.keys).empty()) {
+            run.Unread(lines, "constraint " + row.owner + "." + row.table + "." + row.name,
+                       "no key columns listed");
+            return;
+        }
+        run.Out(WithSetuser(row.owner, lines));
+    });
+}
+
+}  // namespace
+
+Status ExtractPkConstraint(DdlHost& host, const KeyConstraintRow& row) {
+    return ExtractKeyConstraint(host, row, true);
+}
+Status ExtractUkConstraint(DdlHost& host, const KeyConstraintRow& row) {
+    return ExtractKeyConstraint(host, row, false);
+}

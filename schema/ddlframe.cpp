@@ -1,0 +1,282 @@
+#include "schema/ddlframe.h"
+
+#include <filesystem>
+
+#include "common/session/servertype.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string Kind(const std::string& typeCode) { return UpperCase(typeCode.substr(0, 3)); }
+
+bool PlainName(const std::string& name) { return QuoteIdentifier("SYB", name) == name; }
+
+}  // namespace
+
+bool DdlServer::IsAse() const { return Kind(typeCode) == "SYB"; }
+bool DdlServer::IsOracle() const { return Kind(typeCode) == "ORA"; }
+int DdlServer::Version() const { return VersionNumber(version); }
+
+DdlSettings DdlSettings::Explorer(const std::string& workSuffix) {
+    DdlSettings s;
+    s.form = DdlForm::Explorer;
+    s.workSuffix = workSuffix;
+    s.columnTable = "kvotemp1";
+    s.tableTable = "kvotemp2";
+    s.indexTable = "temp_index";
+    s.useLines = false;
+    s.stopOnFailedRead = false;
+    s.systemTables = true;
+    s.dropGuard = true;
+    s.namedCheckClause = true;
+    s.keyColumnPreamble = false;
+    s.createPattern = "%create %";
+    return s;
+}
+
+DdlSettings DdlSettings::Schema(const std::string& workSuffix) {
+    DdlSettings s;
+    s.form = DdlForm::Schema;
+    s.workSuffix = workSuffix;
+    s.columnTable = "kvo_temp1";
+    s.tableTable = "kvo_temp2";
+    s.indexTable = "kvo_temp2";
+    s.useLines = true;
+    s.stopOnFailedRead = true;
+    s.systemTables = false;
+    s.dropGuard = false;
+    s.namedCheckClause = false;
+    s.keyColumnPreamble = true;
+    s.createPattern = "create %";
+    return s;
+}
+
+int NameLength(const DdlServer& server) {
+    if (server.IsAse()) return server.Version() >= 125 ? 255 : 30;
+    return 128;
+}
+
+std::string WorkTableName(const std::string& base, const std::string& suffix) {
+    if (suffix.empty()) return base;
+    return (base + "_" + suffix).substr(0, 30);
+}
+
+std::string TempdbName(const std::string& name) { return "tempdb.." + name; }
+
+std::vector<std::string> WorkTableDropSql(const std::string& name) {
+    return {"if object_id('tempdb.." + name + "') is not null drop table tempdb.." + name};
+}
+
+std::string DdlName(const DdlServer& server, const std::string& name) {
+    return QuoteIdentifier(server.typeCode, name);
+}
+
+std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name) {
+    if (owner.empty()) return DdlName(server, name);
+    return DdlName(server, owner) + "." + DdlName(server, name);
+}
+
+std::string Bracketed(const std::string& name) {
+    return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
+}
+
+std::string ProcArg(const std::string& name) { return PlainName(name) ? name : QuotedStr(name); }
+
+std::string ObjectIdSql(const DdlServer& server, const std::string& owner, const std::string& name) {
+    return "object_id(" + QuotedStr(DdlQualified(server, owner, name)) + ")";
+}
+
+std::vector<std::string> WriteDropBlock(const std::string& test, const std::string& drop) {
+    return {test, "begin", " " + drop, "end", "go"};
+}
+
+std::vector<std::string> CommentedOut(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) out.push_back("-- " + line);
+    return out;
+}
+
+bool NeedsSetuser(const std::string& owner) {
+    std::string o = Trim(owner);
+    return !o.empty() && o != "dbo";
+}
+
+std::vector<std::string> WithSetuser(const std::string& owner, const std::vector<std::string>& lines) {
+    if (!NeedsSetuser(owner)) return lines;
+    std::vector<std::string> out{"setuser " + QuotedStr(Trim(owner)), "go"};
+    out.insert(out.end(), lines.begin(), lines.end());
+    out.push_back("setuser");
+    out.push_back("go");
+    return out;
+}
+
+std::string SafeFileComponent(const std::string& name) {
+    std::string out;
+    for (char c : name) out += (c == '/' || c == '\0') ? '_' : c;
+    if (out.empty() || out == "." || out == "..") return {};
+    return out;
+}
+
+Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
+                      const std::vector<std::string>& lines) {
+    namespace fs = std::filesystem;
+    std::string component = SafeFileComponent(name + extension);
+    if (component.empty())
+        return Status::Error("Cannot save \"" + name + extension + "\": not a file name");
+    fs::path folder = fs::path(location).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    fs::path target = folder / component;
+    if (target.lexically_normal().parent_path() != folder)
+        return Status::Error("Cannot save \"" + component + "\" outside " + location);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    Status written = WriteFileAtomic(target.string(), text);
+    if (!written) return Status::Error("Cannot save " + target.string() + ": " + written.message());
+    return Status::Ok();
+}
+
+Status SaveWorkFile(const std::string& folder, const std::string& name,
+                    const std::vector<std::string>& lines) {
+    std::string component = SafeFileComponent(name);
+    if (component.empty()) return Status::Error("Cannot save work file \"" + name + "\"");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    std::string path = (std::filesystem::path(folder) / component).string();
+    Status written = WriteFileAtomic(path, text, kSecretFileMode);
+    if (!written) return Status::Error("Cannot save " + path + ": " + written.message());
+    return Status::Ok();
+}
+
+std::string Cell(const OdbcRow& row, size_t i) {
+    if (i >= row.size() || !row[i]) return {};
+    return *row[i];
+}
+
+std::string CellRight(const OdbcRow& row, size_t i) { return TrimRight(Cell(row, i)); }
+std::string CellTrim(const OdbcRow& row, size_t i) { return Trim(Cell(row, i)); }
+bool CellIsNull(const OdbcRow& row, size_t i) { return i >= row.size() || !row[i]; }
+
+long long CellInt(const OdbcRow& row, size_t i) {
+    std::string text = CellTrim(row, i);
+    // A float column's "90.0" still counts as 90.
+    size_t dot = text.find('.');
+    if (dot != std::string::npos) text = text.substr(0, dot);
+    if (text.empty()) return 0;
+    try {
+        size_t used = 0;
+        long long value = std::stoll(text, &used, 10);
+        return used == text.size() ? value : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::vector<OdbcRow> AllRows(const DdlResult& result) {
+    std::vector<OdbcRow> rows;
+    for (const auto& set : result.resultSets) rows.insert(rows.end(), set.begin(), set.end());
+    return rows;
+}
+
+DdlRun::DdlRun(DdlHost& h) : host(h), server(h.Server()), settings(h.Settings()) {}
+
+DdlResult DdlRun::Read(const std::vector<std::string>& batch, const std::string& database,
+                       const std::string& what) {
+    DdlResult result = host.Run(batch, database);
+    if (!result.status.ok()) {
+        Error(what + ": " + result.status.message());
+        if (settings.stopOnFailedRead) throw DdlStop{result.status};
+        result.resultSets.clear();
+    }
+    return result;
+}
+
+DdlResult DdlRun::ReadQuiet(const std::vector<std::string>& batch, const std::string& database) {
+    DdlResult result = host.Run(batch, database);
+    if (!result.status.ok()) {
+        Error(result.status.message());
+        result.resultSets.clear();
+    }
+    return result;
+}
+
+void DdlRun::CheckStop() {
+    if (host.StopRequested()) throw DdlStop{Status::Error("Stopped")};
+}
+
+void DdlRun::Out(const std::string& text) {
+    for (const std::string& line : text.empty() ? std::vector<std::string>{""} : SplitTextLines(text)) {
+        if (collecting_)
+            collected_.push_back(line);
+        else
+            host.Write(line);
+    }
+}
+
+void DdlRun::Out(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) Out(line);
+}
+
+void DdlRun::Collect() {
+    collecting_ = true;
+    collected_.clear();
+}
+
+std::vector<std::string> DdlRun::TakeCollected() {
+    collecting_ = false;
+    std::vector<std::string> lines;
+    lines.swap(collected_);
+    return lines;
+}
+
+void DdlRun::Unread(const std::vector<std::string>& lines, const std::string& what,
+                    const std::string& reason) {
+    Out(CommentedOut(lines));
+    Out("-- " + what + ": " + reason);
+    Error(what + ": " + reason);
+}
+
+void DdlRun::EndObject(const std::string& owner, const std::string& name) {
+    if (!host.SavesObjects()) return;
+    std::string fileName = name;
+    if (savedNames_.count(fileName)) {
+        fileName = Trim(owner) + "." + name;
+        Info(name + " of " + Trim(owner) + " saved as " + fileName + ": another owner's " + name +
+             " has that file");
+    }
+    savedNames_.insert(fileName);
+    Status saved = host.EndObject(fileName);
+    if (!saved) {
+        Error(saved.message());
+        throw DdlStop{saved};
+    }
+}
+
+Status DropTempdbTable(DdlHost& host, const std::string& name) {
+    if (host.Server().IsOracle()) return Status::Ok();
+    DdlRun run(host);
+    return run.ReadQuiet(WorkTableDropSql(name), "").status;
+}
+
+WorkTables::WorkTables(DdlRun& run, std::vector<std::string> names) : run_(run), names_(std::move(names)) {}
+
+WorkTables::~WorkTables() {
+    try {
+        Drop();
+    } catch (...) {
+        // A drop that fails is noted by ReadQuiet; nothing may leave a destructor.
+    }
+}
+
+std::vector<std::string> WorkTables::DropSql() const {
+    std::vector<std::string> sql;
+    for (const std::string& name : names_) {
+        auto drop = WorkTableDropSql(name);
+        sql.insert(sql.end(), drop.begin(), drop.end());
+    }
+    return sql;
+}
+
+void WorkTables::Drop() { run_.ReadQuiet(DropSql(), ""); }

@@ -1,0 +1,168 @@
+// The frame every ASE and SQL Server generator shares: work-table names and their drop, the drop
+// block, the setuser frame, object files, reading cells, names in SQL and DDL, and DdlRun, which
+// runs reads with the host's failure and stop rules and collects an object's lines. Pure functions
+// and one small class; a DdlRun belongs to the thread that runs the generator.
+#pragma once
+
+#include <exception>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "schema/ddlhost.h"
+
+// ---- names -------------------------------------------------------------------------------------
+
+// The longest object name the server takes: ASE before 12.5 30, ASE 12.5 on 255, SQL Server 128.
+int NameLength(const DdlServer& server);
+
+// A work table's name: base + "_" + suffix, cut to 30 characters (ASE 11.9's limit); the base alone
+// without a suffix.
+std::string WorkTableName(const std::string& base, const std::string& suffix);
+// The table as statements name it: "tempdb.." + name.
+std::string TempdbName(const std::string& name);
+// Drops a work table when it exists, whatever database the connection stands in.
+std::vector<std::string> WorkTableDropSql(const std::string& name);
+
+// An identifier of generated DDL: plain names as they are, others quoted for the dialect.
+std::string DdlName(const DdlServer& server, const std::string& name);
+// owner.name with each part as DdlName.
+std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name);
+// "[" + name + "]" with "]" doubled: the SQL Server explorer's table names.
+std::string Bracketed(const std::string& name);
+// A procedure argument: a plain name as it is, any other as a literal.
+std::string ProcArg(const std::string& name);
+// "object_id('owner.name')" with the qualified name as a literal; owner empty: the name alone.
+std::string ObjectIdSql(const DdlServer& server, const std::string& owner, const std::string& name);
+
+// Drops one work table in the login's default database (nothing on Oracle); a failure is noted.
+Status DropTempdbTable(DdlHost& host, const std::string& name);
+
+// ---- blocks of lines ---------------------------------------------------------------------------
+
+// test, "begin", " " + drop, "end", "go".
+std::vector<std::string> WriteDropBlock(const std::string& test, const std::string& drop);
+// Every line with "-- " in front: a block that must not run.
+std::vector<std::string> CommentedOut(const std::vector<std::string>& lines);
+// The lines between "setuser 'owner'" / "go" and "setuser" / "go" when the owner is neither "dbo"
+// nor empty.
+std::vector<std::string> WithSetuser(const std::string& owner, const std::vector<std::string>& lines);
+bool NeedsSetuser(const std::string& owner);
+
+// ---- object files ------------------------------------------------------------------------------
+
+// One safe path component for an object's file: "/" and NUL become "_"; "", "." and ".." are
+// refused (empty result).
+std::string SafeFileComponent(const std::string& name);
+// Writes the lines, each followed by "\n", as location/(name + extension), joined as they stand (no
+// dot added). The file name is one safe component kept under `location`; an error names the file.
+Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
+                      const std::vector<std::string>& lines);
+
+// A work file of a host ("xx9", "xxx9", "xx9.sql", "xx9.sql.out"): the lines, each followed by
+// "\n", in `folder`, readable by the user alone (0600).
+Status SaveWorkFile(const std::string& folder, const std::string& name,
+                    const std::vector<std::string>& lines);
+
+// ---- cells -------------------------------------------------------------------------------------
+
+// The value of cell i; NULL and a missing cell read as "".
+std::string Cell(const OdbcRow& row, size_t i);
+// The same right-trimmed / trimmed at both ends.
+std::string CellRight(const OdbcRow& row, size_t i);
+std::string CellTrim(const OdbcRow& row, size_t i);
+bool CellIsNull(const OdbcRow& row, size_t i);
+// The cell as a whole number; NULL, empty or unreadable cells are 0.
+long long CellInt(const OdbcRow& row, size_t i);
+// Every row of every result set, in order.
+std::vector<OdbcRow> AllRows(const DdlResult& result);
+
+// ---- the run -----------------------------------------------------------------------------------
+
+// Ends a generator from inside: a failed read under stopOnFailedRead, the host's stop, or a file
+// that cannot be saved. Caught by the generator's entry, never passed to a host.
+struct DdlStop {
+    Status status;
+};
+
+class DdlRun {
+  public:
+    explicit DdlRun(DdlHost& host);
+
+    DdlHost& host;
+    const DdlServer server;
+    const DdlSettings settings;
+
+    bool Ase() const { return server.IsAse(); }
+    std::string Name(const std::string& name) const { return DdlName(server, name); }
+    std::string Qualified(const std::string& owner, const std::string& name) const {
+        return DdlQualified(server, owner, name);
+    }
+    std::string ObjectId(const std::string& owner, const std::string& name) const {
+        return ObjectIdSql(server, owner, name);
+    }
+    std::string Work(const std::string& base) const { return WorkTableName(base, settings.workSuffix); }
+
+    // Runs a read. A failure is noted ("Error: " + what + ": " + the driver's message); under
+    // stopOnFailedRead it ends the generator, otherwise the read yields no rows.
+    DdlResult Read(const std::vector<std::string>& batch, const std::string& database,
+                   const std::string& what);
+    // A read whose failure is noted but never ends the generator (drops of work tables).
+    DdlResult ReadQuiet(const std::vector<std::string>& batch, const std::string& database);
+    // Ends the generator when the host asks to stop.
+    void CheckStop();
+
+    // Output: to the lines being collected (Collect) or straight to the host. A text holding line
+    // breaks becomes several lines.
+    void Out(const std::string& text);
+    void Out(const std::vector<std::string>& lines);
+    void Out(std::initializer_list<std::string> lines) { Out(std::vector<std::string>(lines)); }
+    // Collects the output of one object instead of writing it; Flush writes what was collected.
+    void Collect();
+    std::vector<std::string> TakeCollected();
+    void Error(const std::string& text) { host.Note("Error: " + text); }
+    void Info(const std::string& text) { host.Note("Info: " + text); }
+
+    // The end of one object in the modes that write DDL: saved in its own file when the host saves
+    // objects. Two objects of one name in one run (two owners) would overwrite one file: the second
+    // is saved as owner.name, with a note. A file that cannot be saved ends the run.
+    void EndObject(const std::string& owner, const std::string& name);
+
+    // An object or clause that cannot be written whole: its lines commented out, a line naming
+    // what was not read and why, and an "Error:" note.
+    void Unread(const std::vector<std::string>& lines, const std::string& what, const std::string& reason);
+
+  private:
+    bool collecting_ = false;
+    std::vector<std::string> collected_;
+    std::set<std::string> savedNames_;
+};
+
+// Runs a generator body: ok when it ran to its end, the reason when it stopped.
+template <typename Body>
+Status RunGenerator(Body&& body) {
+    try {
+        body();
+        return Status::Ok();
+    } catch (const DdlStop& stop) {
+        return stop.status;
+    }
+}
+
+// Drops the listed work tables when it goes out of scope: at the end of a run, failed or stopped too.
+class WorkTables {
+  public:
+    WorkTables(DdlRun& run, std::vector<std::string> names);
+    ~WorkTables();
+    WorkTables(const WorkTables&) = delete;
+    WorkTables& operator=(const WorkTables&) = delete;
+    // The batch that drops every listed table.
+    std::vector<std::string> DropSql() const;
+    // Drops them now (before creating them).
+    void Drop();
+
+  private:
+    DdlRun& run_;
+    std::vector<std::string> names_;
+};

@@ -1,0 +1,512 @@
+#include "schema/gettable.h"
+
+#include <algorithm>
+
+#include "platform/text/strings.h"
+#include "schema/constraints.h"
+#include "schema/grants.h"
+#include "schema/indexes.h"
+#include "schema/objecttext.h"
+#include "schema/tablekeys.h"
+#include "schema/typetable.h"
+
+namespace {
+
+std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
+
+std::string PadRight(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+}  // namespace
+
+int ColumnTextWidth(const DdlServer& server) { return std::max(218, 3 * NameLength(server) + 100); }
+
+std::vector<std::string> ColumnWorkTablesSql(const DdlServer& server, const std::string& columns,
+                                             const std::string& tables) {
+    const std::string name = VarcharName(server);
+    return {"create table " + TempdbName(columns),
+            "(sr numeric(18,0) identity,",
+            "tblname " + name + " null,",
+            "col_name " + name + " null,",
+            "type " + name + " null,",
+            "length int null,",
+            "prec int null,",
+            "scale int null,",
+            "segmnt " + name + " null,",
+            "ident int null,",
+            "allownulls varchar(10) null,",
+            "colid int null,",
+            "txt varchar(" + IntToStr(ColumnTextWidth(server)) + ") null,",
+            "done int null,",
+            "tblowner " + name + " null,",
+            "nullstatus int null,",
+            "cdefault int null,",
+            "lockscheme varchar(30) null)",
+            "create table " + TempdbName(tables),
+            "(tblname2 " + name + " null,",
+            "mincolid int null,",
+            "maxcolid int null,",
+            "towner " + name + " null,",
+            "onseg " + name + " null)"};
+}
+
+std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSettings& settings,
+                                         const std::string& columns, const std::string& owner,
+                                         const std::string& name) {
+    const std::string n = VarcharName(server);
+    std::vector<std::string> sql = {"insert " + TempdbName(columns)};
+    if (server.IsAse()) {
+        // Bit 8 of status is the null flag; the other bits (bit positions, check constraints)
+        // must not make a NOT NULL column nullable.
+        sql.insert(
+            sql.end(),
+            {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
+                 ",b.name),a.length,a.prec,a.scale,s.name,",
+             "convert(int,a.status & 0x80),'',a.colid,' ',0,user_name(c.uid),a.status & 8,a.cdefault,"
+             "convert(char(20),(c.sysstat2 & 57344))",
+             "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,syssegments s",
+             "where s1i.indid < 2",
+             settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
+             "and   a.id   = c.id", "and   a.usertype = b.usertype", "and   s1i.id   = c.id",
+             "and   s1i.segment = s.segment"});
+    } else {
+        sql.insert(sql.end(),
+                   {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
+                        ",b.name),a.length,a.prec,a.scale,convert(" + n + ",g.groupname),",
+                    "convert(int,a.status & 0x80),'',a.colid,' ',0,convert(" + n +
+                        ",user_name(c.uid)),a.isnullable,a.cdefault,''",
+                    "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,sysfilegroups g",
+                    "where s1i.indid < 2",
+                    settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
+                    "and   a.id   = c.id", "and   a.usertype = b.usertype", "and   a.xtype = b.xtype",
+                    "and   s1i.id   = c.id  and s1i.groupid = g.groupid"});
+    }
+    if (name != "ALL") sql.push_back("and   c.name = " + QuotedStr(name));
+    if (!owner.empty()) sql.push_back("and   user_name(c.uid) = " + QuotedStr(owner));
+    sql.push_back("order by 1,13,10");
+    return sql;
+}
+
+std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSettings& settings,
+                                          const std::string& columns, const std::string& tables) {
+    const std::string w1 = TempdbName(columns), w2 = TempdbName(tables);
+    const std::string update = "update " + w1;
+    std::vector<std::string> sql = {"insert " + w2 + "(tblname2,towner,maxcolid)",
+                                    "select tblname,tblowner,max(colid)",
+                                    "from " + w1,
+                                    "group by tblname,tblowner",
+                                    "update " + w2,
+                                    "set mincolid = 1"};
+    for (const std::string& line : TypeTextUpdates(server, w1)) sql.push_back(line);
+    sql.insert(sql.end(), {update, "set txt = rtrim(txt) + ' Identity '", "where ident > 0"});
+    if (server.IsAse()) {
+        // Only a default declared with the column; a created default object is bound instead.
+        sql.insert(sql.end(), {update, "set txt = txt + ' DEFAULT '", "from " + w1 + ", syscomments t",
+                               "where t.id = cdefault and t.colid = 1",
+                               "and lower(t.text) not like " + QuotedStr(settings.createPattern)});
+    } else {
+        sql.insert(sql.end(), {update, "set txt = txt + ' CONSTRAINT ' + o.name + ' DEFAULT '",
+                               "from " + w1 + ", sysobjects o",
+                               "where cdefault > 0 and o.type = 'D' and o.id = cdefault"});
+    }
+    const std::string tab = "\t";
+    sql.insert(sql.end(), {update,
+                           "set allownulls = ' NOT NULL'",
+                           "where nullstatus = 0",
+                           update,
+                           "set allownulls = ' NULL'",
+                           "where nullstatus != 0",
+                           update,
+                           "set txt = col_name + '" + tab + "' + rtrim(txt) + allownulls + ')',",
+                           "done = 1",
+                           "from " + w1 + " a, " + w2 + " b",
+                           "where a.tblname = b.tblname2 and a.tblowner = b.towner",
+                           "and a.colid = b.maxcolid and a.ident = 0",
+                           update,
+                           "set txt = col_name + '" + tab + "' + rtrim(txt) + ')',",
+                           "done = 1",
+                           "from " + w1 + " a, " + w2 + " b",
+                           "where a.tblname = b.tblname2 and a.tblowner = b.towner",
+                           "and a.colid = b.maxcolid and a.ident > 0",
+                           update,
+                           "set txt = col_name + '" + tab + "' + rtrim(txt) + allownulls + ','",
+                           "where done = 0 and ident = 0",
+                           update,
+                           "set txt = col_name + '" + tab + "' + rtrim(txt) + ','",
+                           "where done = 0 and ident > 0"});
+    if (server.IsAse()) {
+        sql.insert(sql.end(), {"update " + w1 + " set lockscheme = 'Allpages' where lockscheme = '0'",
+                               "update " + w1 + " set lockscheme = 'Allpages' where lockscheme = '8192'",
+                               "update " + w1 + " set lockscheme = 'Datapages' where lockscheme = '16384'",
+                               "update " + w1 + " set lockscheme = 'Datarows' where lockscheme = '32768'"});
+    }
+    sql.push_back("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme from " + w1);
+    sql.push_back("order by sr");
+    return sql;
+}
+
+std::vector<std::string> TableListSql(const DdlServer& server, const DdlSettings& settings,
+                                      const std::string& owner, const std::string& name) {
+    std::vector<std::string> sql;
+    if (settings.useLines) sql = {"use " + DdlName(server, server.database), "go"};
+    const std::string n = VarcharName(server);
+    sql.insert(sql.end(), {"select convert(" + n + ",c.name),convert(" + n + ",user_name(c.uid))",
+                           "from sysobjects c", "where c.type = 'U'"});
+    if (!owner.empty()) sql.push_back("and user_name(c.uid) = " + QuotedStr(owner));
+    if (name != "ALL") sql.push_back("and c.name = " + QuotedStr(name));
+    sql.push_back("order by 1,2");
+    return sql;
+}
+
+std::vector<std::string> StorageOptionsSql(const DdlServer& server, const std::string& owner,
+                                           const std::string& table) {
+    return {"select maxrowsperpage,exp_rowsize,res_page_gap,identitygap",
+            "from sysindexes where id = " + ObjectIdSql(server, owner, table) + " and indid < 2"};
+}
+
+std::vector<std::string> StorageOptionLines(const OdbcRow& row) {
+    static const char* const opening[] = {"WITH MAX_ROWS_PER_PAGE = ", "WITH EXP_ROW_SIZE = ",
+                                          "WITH RESERVEPAGEGAP = ", "WITH IDENTITY_GAP = "};
+    static const char* const continuation[] = {",MAX_ROWS_PER_PAGE", ",EXP_ROW_SIZE", ",RESERVEPAGEGAP",
+                                               ",IDENTITY_GAP"};
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < 4; ++i) {
+        long long value = CellInt(row, i);
+        if (value <= 0) continue;
+        if (lines.empty())
+            lines.push_back(opening[i] + IntToStr(value));
+        else
+            lines.push_back(std::string(continuation[i]) + " = " + IntToStr(value));
+    }
+    return lines;
+}
+
+std::vector<std::string> ProxyStatusSql(const DdlServer& server, const std::string& owner,
+                                        const std::string& table) {
+    return {"select sysstat2 & 2048 from sysobjects where id = " + ObjectIdSql(server, owner, table)};
+}
+
+std::vector<std::string> ProxyLocationSql(const DdlServer& server, const std::string& owner,
+                                          const std::string& table) {
+    return {
+        "select convert(" + VarcharName(server) + ",c.name),user_name(c.uid),a.char_value,a.object_type",
+        "from sysobjects c,sysattributes a", "where c.name = a.object_cinfo and a.object_type='OD'",
+        "and c.name = " + QuotedStr(table), "and user_name(c.uid) = " + QuotedStr(owner)};
+}
+
+std::vector<std::string> ProxyTableLines(const DdlServer& server, const std::string& owner,
+                                         const std::string& table, const std::string& location) {
+    // The location is a string in double quotes: one inside it is doubled, not dropped.
+    return {"create proxy_table " + DdlQualified(server, owner, table) + " at \"" +
+                StringReplace(location, "\"", "\"\"", ReplaceAll) + "\"",
+            "go"};
+}
+
+ColumnText SplitColumnText(const std::string& text) {
+    ColumnText column;
+    size_t tab = text.find('\t');
+    std::string remainder = text;
+    if (tab != std::string::npos) {
+        column.name = Trim(text.substr(0, tab));
+        remainder = text.substr(tab + 1);
+    }
+    size_t blank = remainder.find(' ');
+    if (blank == std::string::npos) {
+        column.type = remainder;
+    } else {
+        column.type = remainder.substr(0, blank);
+        column.rest = remainder.substr(blank + 1);
+    }
+    return column;
+}
+
+std::string SpliceDefault(const DdlServer& server, const std::string& rest,
+                          const std::optional<std::string>& text) {
+    std::string body = rest;
+    std::string end;
+    if (!body.empty() && (body.back() == ',' || body.back() == ')')) {
+        end = body.substr(body.size() - 1);
+        body.pop_back();
+    }
+    // The marker is the last DEFAULT: only the null clause follows it.
+    size_t at = body.rfind("DEFAULT");
+    if (at == std::string::npos) return rest;
+    std::string head = body.substr(0, at);
+    std::string tail = body.substr(at + 7);
+    if (!server.IsAse()) {
+        std::string constraint;
+        if (head.rfind("CONSTRAINT ", 0) == 0) constraint = Trim(head.substr(11));
+        if (!text) return Trim(tail) + end;
+        std::string spliced =
+            (constraint.empty() ? head : "CONSTRAINT " + DdlName(server, constraint) + " ") + "DEFAULT " +
+            *text + tail;
+        if (UpperCase(head).find("ROWGUID") != std::string::npos) spliced += " ROWGUIDCOL ";
+        return spliced + end;
+    }
+    // ASE keeps the keyword in the default's own text.
+    if (!text || text->empty()) return Trim(head + tail) + end;
+    return head + TrimRight(*text) + tail + end;
+}
+
+std::vector<std::string> AlignColumns(const DdlServer& server, const std::vector<ColumnText>& columns) {
+    size_t nameWidth = 0, typeWidth = 0;
+    std::vector<std::string> names;
+    for (const ColumnText& c : columns) {
+        names.push_back(DdlName(server, c.name));
+        nameWidth = std::max(nameWidth, names.back().size());
+        typeWidth = std::max(typeWidth, c.type.size());
+    }
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        std::string rest = columns[i].rest;
+        if (!rest.empty() && rest.back() == ')') rest.pop_back();
+        lines.push_back("\t" + PadRight(names[i], nameWidth + 2) +
+                        PadRight(columns[i].type, typeWidth + 2) + rest);
+    }
+    return lines;
+}
+
+namespace {
+
+struct ColumnRow {
+    std::string table, text, segment, owner, lockScheme;
+    long long defaultId = 0;
+};
+
+ColumnRow ColumnRowOf(const OdbcRow& row) {
+    return {CellRight(row, 0), CellRight(row, 1), CellRight(row, 2),
+            CellRight(row, 3), CellRight(row, 7), CellInt(row, 6)};
+}
+
+// The column lines of one table, defaults spliced in.
+std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& rows) {
+    std::vector<ColumnText> columns;
+    for (const ColumnRow& row : rows) {
+        ColumnText column = SplitColumnText(row.text);
+        // Only a column whose text holds the server's DEFAULT marker has a declared default; a
+        // bound default object is bound after the table.
+        if (row.defaultId > 0 && column.rest.find("DEFAULT") != std::string::npos) {
+            std::optional<std::string> text = ScriptObjectText(run, row.defaultId);
+            if (!text)
+                run.Error("default of " + row.owner + "." + row.table + "." + column.name +
+                          " not read: written without it");
+            column.rest = SpliceDefault(run.server, column.rest, text);
+        }
+        columns.push_back(column);
+    }
+    return AlignColumns(run.server, columns);
+}
+
+void WriteStorageOptions(DdlRun& run, const std::string& owner, const std::string& table) {
+    DdlResult result = run.Read(StorageOptionsSql(run.server, owner, table), run.server.database,
+                                "storage options of " + owner + "." + table);
+    for (const OdbcRow& row : AllRows(result)) run.Out(StorageOptionLines(row));
+}
+
+bool HasLockScheme(const std::string& scheme) {
+    std::string s = Trim(scheme);
+    return !s.empty() && UpperCase(s) != "DEFAULT";
+}
+
+bool HasSegment(const std::string& segment) {
+    std::string s = Trim(segment);
+    return !s.empty() && UpperCase(s) != "DEFAULT";
+}
+
+// The explorer's one table.
+void ExplorerTable(DdlRun& run, const std::string& owner, const std::string& name, TableFolder folder,
+                   bool proxy) {
+    const DdlServer& server = run.server;
+    const std::string what = owner + "." + name;
+    const std::string w1 = run.Work(run.settings.columnTable), w2 = run.Work(run.settings.tableTable);
+    std::vector<std::string> drop;
+    if (run.settings.dropGuard && folder == TableFolder::Tables) {
+        drop = WriteDropBlock("IF OBJECT_ID(" + QuotedStr(run.Qualified(owner, name)) + ") IS NOT NULL",
+                              "Drop Table " + (server.IsAse() ? run.Qualified(owner, name)
+                                                              : run.Name(owner) + "." + Bracketed(name)));
+    }
+    if (proxy && server.IsAse()) {
+        DdlResult result =
+            run.Read(ProxyLocationSql(server, owner, name), server.database, "proxy table " + what);
+        std::vector<OdbcRow> rows = AllRows(result);
+        if (rows.empty()) {
+            run.Unread(drop, what,
+                       "definition not read (" +
+                           (result.status.ok() ? "no proxy table found" : result.status.message()) + ")");
+            return;
+        }
+        run.Out(drop);
+        std::vector<std::string> lines;
+        for (const OdbcRow& row : rows) {
+            for (const std::string& line : ProxyTableLines(server, owner, name, CellRight(row, 2)))
+                lines.push_back(line);
+        }
+        run.Out(WithSetuser(owner, lines));
+        return;
+    }
+
+    WorkTables work(run, {w1, w2});
+    work.Drop();
+    std::vector<std::string> batch = ColumnWorkTablesSql(server, w1, w2);
+    for (const std::string& line : ColumnInsertSql(server, run.settings, w1, owner, name))
+        batch.push_back(line);
+    for (const std::string& line : ColumnShapingSql(server, run.settings, w1, w2)) batch.push_back(line);
+    DdlResult result = run.Read(batch, server.database, "columns of " + what);
+    std::vector<ColumnRow> rows;
+    for (const OdbcRow& row : AllRows(result)) rows.push_back(ColumnRowOf(row));
+    if (rows.empty()) {
+        run.Unread(drop, what,
+                   "definition not read (" +
+                       (result.status.ok() ? "no columns found" : result.status.message()) + ")");
+        return;
+    }
+    const ColumnRow& first = rows.front();
+    run.Out(drop);
+    if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(Trim(owner)), "go"});
+    std::string header = server.IsAse()
+                             ? "create table " + run.Qualified(first.owner, first.table)
+                             : "Create Table " + run.Name(first.owner) + "." + Bracketed(first.table);
+    if (folder == TableFolder::SysTables) header = "--" + header;
+    run.Out({header, "("});
+    run.Out(ColumnLines(run, rows));
+    ScriptTableConstraints(run, owner, name);
+    run.Out(")");
+    if (server.IsAse()) {
+        // ASE wants lock, then with, then the segment.
+        if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
+        WriteStorageOptions(run, owner, name);
+        if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
+    } else if (HasSegment(first.segment)) {
+        run.Out("ON " + Bracketed(Trim(first.segment)));
+    }
+    run.Out("go");
+    if (server.IsAse()) {
+        ScriptTableKeys(run, owner, name);
+        ScriptDefaultBindings(run, owner, name);
+        ScriptRuleBindings(run, owner, name);
+    }
+    ScriptIndexesOfTable(run, owner, name);
+    if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
+}
+
+// The schema window's CREATE of one table: its own setuser frame, CREATE TABLE, trailers.
+void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows) {
+    const DdlServer& server = run.server;
+    const ColumnRow& first = rows.front();
+    const std::string& owner = first.owner;
+    const std::string& table = first.table;
+    if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(owner), "go"});
+    bool proxy = false;
+    if (server.IsAse()) {
+        DdlResult status = run.Read(ProxyStatusSql(server, owner, table), server.database,
+                                    "proxy status of " + owner + "." + table);
+        for (const OdbcRow& row : AllRows(status)) proxy = proxy || CellInt(row, 0) == 2048;
+    }
+    run.Out({std::string(proxy ? "CREATE EXISTING TABLE " : "CREATE TABLE ") + run.Qualified(owner, table),
+             "("});
+    run.Out(ColumnLines(run, rows));
+    ScriptTableConstraints(run, owner, table);
+    run.Out(")");
+    if (server.IsAse()) {
+        if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
+        WriteStorageOptions(run, owner, table);
+    }
+    if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
+    run.Out("GO");
+    if (server.IsAse()) {
+        ScriptTableKeys(run, owner, table);
+        ScriptDefaultBindings(run, owner, table);
+    }
+    if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
+    run.EndObject(owner, table);
+}
+
+void SchemaTables(DdlRun& run, const DdlSelection& selection) {
+    const DdlServer& server = run.server;
+    const std::string owner = Trim(selection.owner);
+    const std::string name = selection.mode == "SHOW" ? "ALL" : selection.name;
+    if (selection.mode != "CREATE") {
+        DdlResult result =
+            run.Read(TableListSql(server, run.settings, owner, name), server.database, "tables");
+        std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const OdbcRow& row : rows) names.push_back(CellRight(row, 0));
+            if (!names.empty()) run.host.ShowNames(names);
+            return;
+        }
+        std::vector<std::string> dropped;
+        std::string previous;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            run.host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            std::string table = CellRight(rows[i], 0), tableOwner = CellRight(rows[i], 1);
+            if (selection.mode == "DROP") {
+                std::string line = "DROP TABLE " + run.Qualified(tableOwner, table);
+                if (std::find(dropped.begin(), dropped.end(), line) != dropped.end()) continue;
+                dropped.push_back(line);
+                run.Out({line, "go"});
+            } else if (selection.mode == "GRANT" || selection.mode == "REVOKE") {
+                if (tableOwner + "." + table == previous) continue;
+                previous = tableOwner + "." + table;
+                GrantRequest request;
+                request.owner = tableOwner;
+                request.name = table;
+                request.grantee = selection.grantee;
+                request.revoke = selection.mode == "REVOKE";
+                WriteGrants(run, request, false, false);
+            }
+        }
+        return;
+    }
+    const std::string w1 = run.Work(run.settings.columnTable), w2 = run.Work(run.settings.tableTable);
+    WorkTables work(run, {w1, w2});
+    work.Drop();
+    std::vector<std::string> first;
+    if (run.settings.useLines) first = {"use " + run.Name(server.database), "go"};
+    for (const std::string& line : ColumnWorkTablesSql(server, w1, w2)) first.push_back(line);
+    for (const std::string& line : ColumnInsertSql(server, run.settings, w1, owner, name))
+        first.push_back(line);
+    run.host.WorkFile("xx9", first);
+    run.Read(first, server.database, "columns");
+    std::vector<std::string> shaping = ColumnShapingSql(server, run.settings, w1, w2);
+    run.host.WorkFile("xxx9", shaping);
+    DdlResult result = run.Read(shaping, server.database, "column texts");
+    std::vector<ColumnRow> rows;
+    for (const OdbcRow& row : AllRows(result)) rows.push_back(ColumnRowOf(row));
+    // Tables come in table, owner and column order; one table is one owner's table of one name.
+    size_t start = 0;
+    int done = 0;
+    int tables = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (i == 0 || rows[i].table != rows[i - 1].table || rows[i].owner != rows[i - 1].owner) ++tables;
+    while (start < rows.size()) {
+        size_t end = start + 1;
+        while (end < rows.size() && rows[end].table == rows[start].table &&
+               rows[end].owner == rows[start].owner)
+            ++end;
+        run.CheckStop();
+        run.host.Progress(++done, tables);
+        SchemaCreateTable(run, std::vector<ColumnRow>(rows.begin() + start, rows.begin() + end));
+        start = end;
+    }
+}
+
+}  // namespace
+
+Status GetTable(DdlHost& host, const std::string& owner, const std::string& name, TableFolder folder,
+                bool proxy) {
+    DdlRun run(host);
+    // The whole table is collected first, so a table that cannot be read writes no half script.
+    run.Collect();
+    Status status = RunGenerator([&] { ExplorerTable(run, Trim(owner), Trim(name), folder, proxy); });
+    std::vector<std::string> lines = run.TakeCollected();
+    if (status.ok()) run.Out(lines);
+    return status;
+}
+
+Status GetTable(DdlHost& host) {
+    DdlRun run(host);
+    return RunGenerator([&] { SchemaTables(run, host.Selection()); });
+}

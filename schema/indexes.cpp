@@ -1,0 +1,226 @@
+#include "schema/indexes.h"
+
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
+
+bool IsDefaultSegment(const std::string& segment) {
+    std::string s = Trim(segment);
+    return s == "default" || s == "system";
+}
+
+}  // namespace
+
+std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings& settings,
+                                      const IndexFilter& filter) {
+    std::vector<std::string> sql;
+    if (settings.useLines) sql = {"use " + DdlName(server, server.database), "go"};
+    const std::string name = VarcharName(server);
+    sql.push_back("select convert(" + name + ",s1i.name),convert(" + name + ",user_name(o.uid)),convert(" +
+                  name + ",o.name),o.crdate,");
+    if (server.IsAse()) {
+        sql.push_back(
+            "s1i.indid,s1i.status,s1i.status2,s.name,s1i.fill_factor,isnull(s1i.res_page_gap,0),s1i."
+            "maxrowsperpage");
+        sql.push_back("from sysindexes s1i,sysobjects o,syssegments s");
+        sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
+        sql.push_back("and o.type = 'U' and s1i.segment = s.segment");
+        sql.push_back("and s1i.status &2048 != 2048 and s1i.status2 &2 != 2");
+    } else {
+        sql.push_back("s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0");
+        sql.push_back("from sysindexes s1i,sysobjects o,sysfilegroups g");
+        sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
+        sql.push_back("and o.type = 'U' and s1i.groupid = g.groupid");
+        sql.push_back("and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0");
+    }
+    if (!filter.owner.empty()) sql.push_back("and user_name(o.uid) = " + QuotedStr(filter.owner));
+    if (!filter.table.empty()) sql.push_back("and o.name = " + QuotedStr(filter.table));
+    if (!filter.index.empty()) sql.push_back("and s1i.name = " + QuotedStr(filter.index));
+    sql.push_back("order by 1,2,3");
+    return sql;
+}
+
+std::string DupOptionWord(const std::string& text) {
+    std::string word = Trim(text);
+    if (LowerCase(word.substr(0, 5)) == "with ") word = Trim(word.substr(5));
+    return word;
+}
+
+IndexRow IndexRowOf(const DdlServer& server, const OdbcRow& row) {
+    IndexRow index;
+    index.name = CellRight(row, 0);
+    index.owner = CellRight(row, 1);
+    index.table = CellRight(row, 2);
+    index.indexId = CellInt(row, 4);
+    index.status = CellInt(row, 5);
+    long long status2 = CellInt(row, 6);
+    index.segment = CellRight(row, 7);
+    index.fillFactor = CellInt(row, 8);
+    bool unique = (index.status & 2) != 0;
+    // ASE marks the clustered index of a data-only-locked table in status2 (512); its id is above 1.
+    bool clustered = index.indexId == 1 || (server.IsAse() && (status2 & 512) != 0);
+    index.kind = std::string(unique ? "unique " : "") + (clustered ? "Clustered" : "NonClustered");
+    if (server.IsAse()) {
+        index.reservePageGap = CellInt(row, 9);
+        index.maxRowsPerPage = CellInt(row, 10);
+        // Later bits win, as the option updates of the work table did.
+        if (index.status & 1) index.dupOption = "ignore_dup_key";
+        if (index.status & 4) index.dupOption = "ignore_dup_row";
+        if (index.status & 64) index.dupOption = "allow_dup_row";
+    }
+    return index;
+}
+
+std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle style, const IndexRow& row,
+                                             const std::string& keyText) {
+    const bool ase = server.IsAse();
+    const std::string dup = DupOptionWord(row.dupOption);
+    const std::string on = "ON " + DdlQualified(server, row.owner, row.table) + "(" + keyText + ")";
+    std::vector<std::string> lines;
+    std::string segment = Trim(row.segment);
+    if (style == IndexStyle::Explorer) {
+        lines.push_back("Create " + row.kind + " Index " + DdlName(server, row.name));
+        lines.push_back(on);
+        if (ase) {
+            // ASE takes the options before the segment: [with ...] [on segment].
+            std::string with = dup.empty() ? "With " : "with " + dup + ",";
+            if (row.fillFactor > 0) with += "fillfactor = " + IntToStr(row.fillFactor) + ",";
+            if (row.reservePageGap > 0) with += "Reservepagegap = " + IntToStr(row.reservePageGap) + ",";
+            if (row.maxRowsPerPage > 0) with += "max_rows_per_page = " + IntToStr(row.maxRowsPerPage) + ",";
+            if (with.size() > 6) lines.push_back(with.substr(0, with.size() - 1));
+            if (!segment.empty() && !IsDefaultSegment(segment))
+                lines.push_back("ON " + DdlName(server, segment));
+        } else if (!segment.empty() && !IsDefaultSegment(segment)) {
+            lines.push_back("ON " + Bracketed(segment));
+        }
+        lines.push_back("go");
+        return lines;
+    }
+    lines.push_back("CREATE " + row.kind + " " + " INDEX " + DdlName(server, row.name));
+    lines.push_back(on);
+    if (style == IndexStyle::Schema) {
+        std::string with;
+        auto add = [&with](const std::string& option) { with += (with.empty() ? "with " : ",") + option; };
+        if (row.fillFactor > 0) add("fillfactor = " + IntToStr(row.fillFactor));
+        if (ase && row.reservePageGap > 0) add("reservepagegap = " + IntToStr(row.reservePageGap));
+        if (ase && row.maxRowsPerPage > 0) add("max_rows_per_page = " + IntToStr(row.maxRowsPerPage));
+        if (ase && !dup.empty()) add(dup);
+        if (!with.empty()) lines.push_back(with);
+    } else {
+        bool with = false;
+        auto add = [&](const std::string& option) {
+            lines.push_back((with ? "," : "WITH ") + option);
+            with = true;
+        };
+        if (row.fillFactor > 0) add("FILLFACTOR = " + IntToStr(row.fillFactor));
+        if (!ase && (row.status & 16777216) != 0) add("STATISTICS_NORECOMPUTE");
+        if (ase && !dup.empty()) add(dup);
+    }
+    if (!segment.empty()) {
+        if (!ase)
+            lines.push_back("ON " + Bracketed(segment));
+        else if (UpperCase(segment) != "DEFAULT")
+            lines.push_back("ON " + DdlName(server, segment));
+    }
+    lines.push_back("GO");
+    return lines;
+}
+
+namespace {
+
+// One index with its key columns; an index whose keys were not read is written commented out.
+void WriteIndex(DdlRun& run, IndexStyle style, const IndexRow& row, bool framed) {
+    KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);
+    std::vector<std::string> lines = IndexStatementLines(run.server, style, row, keys.Text(run.server));
+    if (!keys.status.ok()) {
+        run.Unread(lines, row.owner + "." + row.table + "." + row.name,
+                   "key columns not read (" + keys.status.message() + ")");
+        return;
+    }
+    run.Out(framed ? WithSetuser(row.owner, lines) : lines);
+}
+
+std::vector<IndexRow> ReadIndexes(DdlRun& run, const IndexFilter& filter, const std::string& what) {
+    DdlResult result = run.Read(IndexListSql(run.server, run.settings, filter), run.server.database, what);
+    std::vector<IndexRow> rows;
+    for (const OdbcRow& row : AllRows(result)) rows.push_back(IndexRowOf(run.server, row));
+    return rows;
+}
+
+// The schema window's index kinds: the selection's owner and a name filter per kind.
+Status SchemaIndexes(DdlHost& host, bool tableKind) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        DdlSelection selection = host.Selection();
+        IndexFilter filter{Trim(selection.owner), "", ""};
+        const bool all = selection.name == "ALL";
+        if (!all && (tableKind || selection.mode != "SHOW")) {
+            if (tableKind) {
+                filter.table = selection.name;
+            } else {
+                // "index->table" as the name list shows it.
+                size_t arrow = selection.name.find("->");
+                filter.index = selection.name.substr(0, arrow);
+                if (arrow != std::string::npos) filter.table = selection.name.substr(arrow + 2);
+            }
+        }
+        if (tableKind && selection.mode != "CREATE" && selection.mode != "DROP") return;
+        std::vector<IndexRow> rows = ReadIndexes(run, filter, "indexes");
+        if (selection.mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const IndexRow& row : rows) names.push_back(row.name + "->" + row.table);
+            if (!names.empty()) host.ShowNames(names);
+            return;
+        }
+        const int count = static_cast<int>(rows.size());
+        for (int i = 0; i < count; ++i) {
+            const IndexRow& row = rows[i];
+            run.CheckStop();
+            host.Progress(i + 1, count);
+            if (selection.mode == "DROP") {
+                run.Out(WithSetuser(
+                    row.owner, {"DROP INDEX " + run.Name(row.table) + "." + run.Name(row.name), "go"}));
+            } else if (selection.mode == "CREATE") {
+                WriteIndex(run, tableKind ? IndexStyle::SchemaTable : IndexStyle::Schema, row, true);
+                run.EndObject(row.owner, row.table + "." + row.name);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void ScriptIndexesOfTable(DdlRun& run, const std::string& owner, const std::string& table) {
+    for (const IndexRow& row : ReadIndexes(run, {owner, table, ""}, "indexes of " + owner + "." + table)) {
+        run.CheckStop();
+        WriteIndex(run, IndexStyle::Explorer, row, false);
+    }
+}
+
+Status ScriptIndexes(DdlHost& host) { return SchemaIndexes(host, false); }
+Status ScriptTableIndexes(DdlHost& host) { return SchemaIndexes(host, true); }
+
+Status ExtractIndex(DdlHost& host, const IndexRow& row) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const DdlServer& server = run.server;
+        std::vector<std::string> drop =
+            WriteDropBlock("IF EXISTS (select * from " + run.Name(server.database) +
+                               "..sysindexes Where name = " + QuotedStr(row.name) +
+                               " and id=" + run.ObjectId(row.owner, row.table) + ")",
+                           "drop index " + run.Name(row.table) + "." + run.Name(row.name));
+        KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);
+        std::vector<std::string> lines = drop;
+        for (const std::string& line :
+             IndexStatementLines(server, IndexStyle::Explorer, row, keys.Text(server)))
+            lines.push_back(line);
+        if (!keys.status.ok()) {
+            run.Unread(lines, row.owner + "." + row.table + "." + row.name,
+                       "key columns not read (" + keys.status.message() + ")");
+            return;
+        }
+        run.Out(WithSetuser(row.owner, lines));
+    });
+}

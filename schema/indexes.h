@@ -1,0 +1,65 @@
+// Indexes of ASE and SQL Server tables that no constraint carries: one listing read and one writer
+// of CREATE INDEX statements, used by the table script, the single-index script of the explorer and
+// the schema window's INDEX and TBLINDEX kinds. The listing reads sysindexes in one select and the
+// kind words (unique, clustered or not, the ASE duplicate option) come from the status bits. Pure
+// builders and writers; the generators run on the caller's thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schema/ddlframe.h"
+#include "schema/keycolumns.h"
+
+// Which indexes a listing takes; an empty field takes every value.
+struct IndexFilter {
+    std::string owner;
+    std::string table;
+    std::string index;
+};
+
+// "use" lines (when the host wants them) and the select of the indexes; rows: 0 index, 1 owner,
+// 2 table, 3 creation date, 4 index id, 5 status, 6 status2 (ASE; 0 on SQL Server), 7 segment or
+// filegroup, 8 fill factor, 9 reserve page gap (ASE), 10 maximum rows per page (ASE), ordered by
+// index, owner and table. Indexes of primary-key and unique constraints are left out, and on
+// SQL Server statistics and hypothetical indexes.
+std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings& settings,
+                                      const IndexFilter& filter);
+
+struct IndexRow {
+    std::string name, owner, table;
+    std::string kind;       // "unique Clustered", "NonClustered" ...
+    std::string dupOption;  // ASE: "ignore_dup_key", "ignore_dup_row", "allow_dup_row" or ""
+    std::string segment;    // ASE segment or SQL Server filegroup
+    long long indexId = 0;
+    long long status = 0;
+    long long fillFactor = 0;
+    long long reservePageGap = 0;
+    long long maxRowsPerPage = 0;
+};
+
+IndexRow IndexRowOf(const DdlServer& server, const OdbcRow& row);
+// The duplicate option of an index row as the grid shows it ("with ignore_dup_key") or as a word.
+std::string DupOptionWord(const std::string& text);
+
+// Explorer: the table script and the single-index script. Schema: the INDEX kind. SchemaTable: the
+// TBLINDEX kind.
+enum class IndexStyle { Explorer, Schema, SchemaTable };
+
+// The statement of one index with its key text, ending with its "go" line.
+std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle style, const IndexRow& row,
+                                             const std::string& keyText);
+
+// The indexes of one table (explorer form), read and written with their key columns.
+void ScriptIndexesOfTable(DdlRun& run, const std::string& owner, const std::string& table);
+
+// The schema window's INDEX kind: SHOW lists "index->table" names, DROP and CREATE script the
+// indexes of the selection's owner (every owner when empty); the name "index->table" or "ALL".
+Status ScriptIndexes(DdlHost& host);
+// The schema window's TBLINDEX kind: CREATE and DROP for the indexes of the selected table or, with
+// "ALL", of every table of the owner.
+Status ScriptTableIndexes(DdlHost& host);
+
+// The explorer's single index from its grid row: a guarded drop and the statement, framed by
+// setuser for an owner other than dbo.
+Status ExtractIndex(DdlHost& host, const IndexRow& row);

@@ -1,0 +1,175 @@
+#include "schema/tablekeys.h"
+
+#include "platform/text/strings.h"
+#include "schema/keycolumns.h"
+
+namespace {
+
+std::string TableCondition(const DdlServer& server, const std::string& owner, const std::string& table,
+                           const std::string& column) {
+    return column + " = " + ObjectIdSql(server, owner, table);
+}
+
+std::string ArgList(const std::vector<std::string>& columns) {
+    std::string list;
+    for (size_t i = 0; i < columns.size(); ++i) list += (i ? "," : "") + ProcArg(columns[i]);
+    return list;
+}
+
+}  // namespace
+
+std::vector<std::string> PrimaryKeyRowsSql(const DdlServer& server, const std::string& owner,
+                                           const std::string& table) {
+    return {"select key1,key2,key3,key4,key5,key6,key7,key8", "from syskeys where type = 1",
+            "and " + TableCondition(server, owner, table, "id")};
+}
+
+std::vector<std::string> ForeignKeyRowsSql(const DdlServer& server, const std::string& owner,
+                                           const std::string& table) {
+    return {"select object_name(depid),key1,key2,key3,key4,key5,key6,key7,key8",
+            "from syskeys where type = 2", "and " + TableCondition(server, owner, table, "id")};
+}
+
+std::vector<long long> KeyIdsOf(const OdbcRow& row, size_t first) {
+    std::vector<long long> ids;
+    for (size_t i = first; i < row.size(); ++i) {
+        long long id = CellInt(row, i);
+        if (id != 0) ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::string> DefaultBindingsSql(const DdlServer& server, const DdlSettings& settings,
+                                            const std::string& owner, const std::string& table) {
+    return {"select distinct 'dfltname'=object_name(c.cdefault),user_name(o.uid),c.name",
+            "from syscolumns c, sysobjects o,syscomments t",
+            "where c.cdefault > 0",
+            "and c.cdefault= o.id",
+            "and " + TableCondition(server, owner, table, "c.id"),
+            "and t.id = c.cdefault and t.colid = 1",
+            "and lower(t.text) like " + QuotedStr(settings.createPattern),
+            "order by 1"};
+}
+
+std::vector<std::string> RuleBindingsSql(const DdlServer& server, const std::string& owner,
+                                         const std::string& table) {
+    return {"select 'column'=a.name,'rule'=object_name(a.domain)",
+            "from syscolumns a, sysobjects c",
+            "where c.type = 'U' and a.id = c.id",
+            "and " + TableCondition(server, owner, table, "c.id"),
+            "and object_name(a.domain) is not NULL",
+            "order by a.colid"};
+}
+
+std::vector<std::string> PrimaryKeyLines(const std::string& table,
+                                         const std::vector<std::string>& columns) {
+    return {"exec sp_primarykey " + QuotedStr(table) + "," + ArgList(columns), "go"};
+}
+
+std::vector<std::string> ForeignKeyLines(const std::string& table, const std::string& referenced,
+                                         const std::vector<std::string>& columns) {
+    return {"exec sp_foreignkey " + QuotedStr(table) + "," + QuotedStr(referenced) + "," + ArgList(columns),
+            "go"};
+}
+
+std::vector<std::string> DefaultBindingLines(const std::string& defaultOwner,
+                                             const std::string& defaultName, const std::string& table,
+                                             const std::string& column) {
+    return {"exec sp_bindefault " + QuotedStr(defaultOwner + "." + defaultName) + "," +
+                QuotedStr(table + "." + column),
+            "go"};
+}
+
+std::vector<std::string> RuleBindingLines(const std::string& rule, const std::string& table,
+                                          const std::string& column) {
+    return {"exec sp_bindrule " + ProcArg(rule) + "," + QuotedStr(table + "." + column), "go"};
+}
+
+namespace {
+
+// All primary-key rows of the table give one statement. False when the table has none.
+bool WritePrimaryKey(DdlRun& run, const std::string& owner, const std::string& table) {
+    const std::string what = "primary key of " + owner + "." + table;
+    DdlResult rows = run.Read(PrimaryKeyRowsSql(run.server, owner, table), run.server.database, what);
+    std::vector<long long> ids;
+    for (const OdbcRow& row : AllRows(rows)) {
+        std::vector<long long> rowIds = KeyIdsOf(row, 0);
+        ids.insert(ids.end(), rowIds.begin(), rowIds.end());
+    }
+    if (ids.empty()) return false;
+    ColumnNames names = ResolveColumnIds(run, owner, table, ids);
+    if (!names.status.ok())
+        run.Unread(PrimaryKeyLines(table, {}), what, "columns not read (" + names.status.message() + ")");
+    else
+        run.Out(PrimaryKeyLines(table, names.names));
+    return true;
+}
+
+// Each foreign-key row gives its own statement; `onlyTo` keeps the keys to one referenced table.
+// False when there was no such key.
+bool WriteForeignKeys(DdlRun& run, const std::string& owner, const std::string& table,
+                      const std::string* onlyTo) {
+    bool found = false;
+    const std::string what = "foreign keys of " + owner + "." + table;
+    DdlResult rows = run.Read(ForeignKeyRowsSql(run.server, owner, table), run.server.database, what);
+    for (const OdbcRow& row : AllRows(rows)) {
+        run.CheckStop();
+        std::string referenced = CellRight(row, 0);
+        if (onlyTo && referenced != *onlyTo) continue;
+        std::vector<long long> ids = KeyIdsOf(row, 1);
+        if (ids.empty()) continue;
+        found = true;
+        ColumnNames names = ResolveColumnIds(run, owner, table, ids);
+        if (!names.status.ok()) {
+            run.Unread(ForeignKeyLines(table, referenced, {}),
+                       "foreign key of " + owner + "." + table + " to " + referenced,
+                       "columns not read (" + names.status.message() + ")");
+            continue;
+        }
+        run.Out(ForeignKeyLines(table, referenced, names.names));
+    }
+    return found;
+}
+
+}  // namespace
+
+void ScriptTableKeys(DdlRun& run, const std::string& owner, const std::string& table) {
+    if (!run.Ase()) return;
+    WritePrimaryKey(run, owner, table);
+    WriteForeignKeys(run, owner, table, nullptr);
+}
+
+void ScriptDefaultBindings(DdlRun& run, const std::string& owner, const std::string& table) {
+    DdlResult rows = run.Read(DefaultBindingsSql(run.server, run.settings, owner, table),
+                              run.server.database, "default bindings of " + owner + "." + table);
+    for (const OdbcRow& row : AllRows(rows)) {
+        std::string name = CellRight(row, 0);
+        if (name.empty()) continue;
+        run.Out(DefaultBindingLines(CellRight(row, 1), name, table, CellRight(row, 2)));
+    }
+}
+
+void ScriptRuleBindings(DdlRun& run, const std::string& owner, const std::string& table) {
+    DdlResult rows = run.Read(RuleBindingsSql(run.server, owner, table), run.server.database,
+                              "rule bindings of " + owner + "." + table);
+    for (const OdbcRow& row : AllRows(rows))
+        run.Out(RuleBindingLines(CellRight(row, 1), table, CellRight(row, 0)));
+}
+
+Status ExtractPrimaryKey(DdlHost& host, const std::string& owner, const std::string& table) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        if (!WritePrimaryKey(run, owner, table))
+            run.Unread(PrimaryKeyLines(table, {}), "primary key of " + owner + "." + table, "no key found");
+    });
+}
+
+Status ExtractForeignKey(DdlHost& host, const std::string& owner, const std::string& table,
+                         const std::string& referenced) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        if (!WriteForeignKeys(run, owner, table, &referenced))
+            run.Unread(ForeignKeyLines(table, referenced, {}),
+                       "foreign key of " + owner + "." + table + " to " + referenced, "no key found");
+    });
+}

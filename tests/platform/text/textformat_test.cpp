@@ -1,0 +1,75 @@
+#include "platform/text/textformat.h"
+
+#include <gtest/gtest.h>
+
+using Lines = std::vector<std::string>;
+
+TEST(TextFormat, FilesComeBackByteForByte) {
+    struct Case {
+        std::string bytes;
+        Lines lines;  // as UTF-8
+        bool latin1, bom;
+        std::string lineEnd;
+        bool finalBreak;
+    } cases[] = {
+        {"", {}, false, false, "\r\n", true},
+        {"select 1\r\ngo\r\n", {"select 1", "go"}, false, false, "\r\n", true},
+        {"a\nb", {"a", "b"}, false, false, "\n", false},
+        {"a\rb\r", {"a", "b"}, false, false, "\r", true},
+        {"a\n\n", {"a", ""}, false, false, "\n", true},
+        {"-- caf\xE9 'M\xFCller'\r\n", {"-- caf\xC3\xA9 'M\xC3\xBCller'"}, true, false, "\r\n", true},
+        {"nbsp\xA0 and \x93quoted\x94\n",
+         {"nbsp\xC2\xA0 and \xC2\x93quoted\xC2\x94"},
+         true,
+         false,
+         "\n",
+         true},
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9\r\n",
+         {"caf\xC3\xA9"},
+         false,
+         true,
+         "\r\n",
+         true},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", {"\xE6\x97\xA5\xE6\x9C\xAC"}, false, false, "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        TextFormat f;
+        const Lines lines = DecodeTextLines(c.bytes, f);
+        EXPECT_EQ(lines, c.lines) << c.bytes;
+        EXPECT_EQ(f.latin1, c.latin1) << c.bytes;
+        EXPECT_EQ(f.bom, c.bom) << c.bytes;
+        EXPECT_EQ(f.lineEnd, c.lineEnd) << c.bytes;
+        EXPECT_EQ(f.finalBreak, c.finalBreak) << c.bytes;
+        std::string back;
+        ASSERT_TRUE(EncodeTextLines(lines, f, back));
+        EXPECT_EQ(back, c.bytes);
+        // The editor's form of the lines gives the same lines again.
+        EXPECT_EQ(SplitEditorText(JoinEditorText(lines)), lines) << c.bytes;
+    }
+}
+
+TEST(TextFormat, InvalidUtf8IsLatin1) {
+    const char* invalid[] = {"\xC3", "\xC3(", "\xC0\xAF", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xE9t\xE9"};
+    for (const char* b : invalid) EXPECT_FALSE(IsValidUtf8(b)) << b;
+    const char* valid[] = {"", "plain", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"};
+    for (const char* b : valid) EXPECT_TRUE(IsValidUtf8(b)) << b;
+}
+
+TEST(TextFormat, ACharacterLatin1CannotHoldIsRefused) {
+    TextFormat f;
+    DecodeTextLines("caf\xE9\n", f);
+    std::string bytes;
+    EXPECT_FALSE(EncodeTextLines({"caf\xC3\xA9 \xE2\x82\xAC"}, f, bytes));  // the euro sign
+    ASSERT_TRUE(EncodeTextLines({"caf\xC3\xA9", "\xC3\xBF"}, f, bytes));
+    EXPECT_EQ(bytes, "caf\xE9\n\xFF\n");
+}
+
+TEST(TextFormat, EditorTextSplitsAtLineFeedsOnly) {
+    EXPECT_EQ(SplitEditorText(""), Lines{});
+    EXPECT_EQ(SplitEditorText("a"), Lines{"a"});
+    EXPECT_EQ(SplitEditorText("a\n"), (Lines{"a", ""}));
+    EXPECT_EQ(SplitEditorText("a\r\nb"), (Lines{"a\r", "b"}));
+    EXPECT_TRUE(LooksBinary(std::string("\xD0\xCF\x11\xE0\0\0", 6)));
+    EXPECT_FALSE(LooksBinary("{\\rtf1 text}"));
+}

@@ -1,0 +1,46 @@
+#include "platform/ui/documentlines.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "tests/platform/ui/testapp.h"
+
+namespace {
+
+class DocumentLinesTest : public AppTest {};
+
+// "one", then "two" and "three" split by a soft line break (Shift+Enter), then "go" and "four".
+void Fill(QTextDocument& doc) {
+    doc.setPlainText("one\ntwo");
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    c.insertText(QString(QChar::LineSeparator) + "three\ngo\nfour\u00A0x");
+}
+
+TEST_F(DocumentLinesTest, ASoftBreakEndsALineForEveryCommand) {
+    QTextDocument doc;
+    Fill(doc);
+    ASSERT_EQ(doc.blockCount(), 4);
+    EXPECT_EQ(DocumentLines(&doc), (QStringList{"one", "two", "three", "go", "four\u00A0x"}));
+    // The no-break space stays one; the soft break is a line end.
+    EXPECT_EQ(DocumentText(&doc), "one\ntwo\nthree\ngo\nfour\xC2\xA0x");
+    EXPECT_EQ(DocumentLineAt(&doc, 0), 0);
+    EXPECT_EQ(DocumentLineAt(&doc, 8), 2);  // the "t" of "three"
+    EXPECT_EQ(DocumentLineAt(&doc, 1000), 4);
+
+    // Line 3 is "go" for the replace as for the reader.
+    ReplaceDocumentLine(&doc, 3, "GO");
+    EXPECT_EQ(DocumentLines(&doc), (QStringList{"one", "two", "three", "GO", "four\u00A0x"}));
+    ReplaceDocumentLines(&doc, {4, 0, 2}, {"1", "", "3", "", "4"});
+    EXPECT_EQ(DocumentLines(&doc), (QStringList{"1", "two", "3", "GO", "4"}));
+    ReplaceDocumentLine(&doc, 9, "past the end");
+    EXPECT_EQ(DocumentLines(&doc).size(), 5);
+
+    QTextDocument empty;
+    EXPECT_TRUE(DocumentLines(&empty).isEmpty());
+    EXPECT_TRUE(DocumentLineSpans(&empty).empty());
+}
+
+}  // namespace

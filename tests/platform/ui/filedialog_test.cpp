@@ -1,0 +1,55 @@
+// The real file dialog carries back the filter entry the user left chosen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include "platform/ui/qtdialogs.h"
+#include "tests/platform/ui/testapp.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class FileDialogTest : public AppTest {};
+
+TEST_F(FileDialogTest, TheChosenFilterComesBackWithTheName) {
+    TempDir dir{"velmora-filedialog-"};
+    QString shownFilter;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        timer->stop();
+        timer->deleteLater();
+        shownFilter = d->selectedNameFilter();
+        d->selectNameFilter(d->nameFilters().at(5));
+        d->selectFile(QString::fromStdString(dir / "out"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    timer->start();
+
+    QtDialogs qt;
+    FileRequest request;
+    request.kind = FileDialogKind::Save;
+    request.filter =
+        "Tab (*.tab)|*.tab|Dlm (*.dlm)|*.dlm|Text(*.txt)|*.txt|HTML (*.htm)|*.htm|"
+        "Excel (*.xls)|*.xls|Csv (*.csv)|*.csv";
+    request.filterIndex = 4;
+    request.initialDir = dir.path();
+    request.overwritePrompt = false;
+    int chosen = 0;
+    request.selectedFilter = &chosen;
+    std::vector<std::string> files;
+    ASSERT_TRUE(qt.AskFile(request, files));
+    EXPECT_EQ(shownFilter, "HTML (*.htm)");
+    EXPECT_EQ(chosen, 6);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], dir / "out");
+
+    EXPECT_EQ(QtFilterIndex("A (*.a);;B (*.b)", "B (*.b)", 0), 2);
+    EXPECT_EQ(QtFilterIndex("A (*.a);;B (*.b)", "C (*.c)", 1), 1);
+}
+
+}  // namespace

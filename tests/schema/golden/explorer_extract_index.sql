@@ -1,0 +1,25 @@
+-- ASE
+setuser 'joe'
+go
+IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_o' and id=object_id('joe.orders'))
+begin
+ drop index orders.ix_o
+end
+go
+Create unique NonClustered Index ix_o
+ON joe.orders(id,at DESC)
+with ignore_dup_key,fillfactor = 80
+ON idxseg
+go
+setuser
+go
+-- SQL Server
+IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_o' and id=object_id('dbo.orders'))
+begin
+ drop index orders.ix_o
+end
+go
+Create unique NonClustered Index ix_o
+ON dbo.orders(id)
+ON [PRIMARY]
+go

@@ -1,0 +1,30 @@
+-- ASE
+setuser 'joe'
+go
+ALTER TABLE joe.orders
+ADD CONSTRAINT pk_o
+PRIMARY KEY CLUSTERED (id,at DESC)
+ON logsegment
+go
+setuser
+go
+ALTER TABLE dbo.orders
+ADD CONSTRAINT pk_o
+UNIQUE CLUSTERED (id,at DESC)
+go
+ALTER TABLE dbo.orders
+ADD CONSTRAINT pk_o
+PRIMARY KEY CLUSTERED (id,at DESC)
+go
+-- SQL Server
+ALTER TABLE dbo.orders
+ADD CONSTRAINT pk_o
+PRIMARY KEY CLUSTERED (id,at DESC)
+ON [PRIMARY]
+go
+-- ALTER TABLE dbo.orders
+-- ADD CONSTRAINT pk_o
+-- PRIMARY KEY CLUSTERED ()
+-- ON [PRIMARY]
+-- go
+-- constraint dbo.orders.pk_o: no key columns listed

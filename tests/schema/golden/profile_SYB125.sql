@@ -1,0 +1,21 @@
+-- explorer
+IF OBJECT_ID('dbo.t') IS NOT NULL
+begin
+ Drop Table dbo.t
+end
+go
+create table dbo.t
+(
+	code  nchar(4)      NOT NULL,
+	body  varchar(255)  NULL
+)
+LOCK Allpages
+go
+-- schema
+CREATE TABLE dbo.t
+(
+	code  nchar(4)      NOT NULL,
+	body  varchar(255)  NULL
+)
+LOCK Allpages
+GO

@@ -1,0 +1,15 @@
+CREATE unique NonClustered  INDEX ix_n
+ON dbo.orders(a)
+WITH FILLFACTOR = 90
+,STATISTICS_NORECOMPUTE
+ON [PRIMARY]
+GO
+CREATE NonClustered  INDEX ix_r
+ON dbo.orders(b)
+WITH STATISTICS_NORECOMPUTE
+ON [FG2]
+GO
+CREATE Clustered  INDEX ix_p
+ON dbo.orders(c,d DESC)
+ON [PRIMARY]
+GO

@@ -1,0 +1,179 @@
+// Index scripts through the stub driver: the schema window's INDEX and TBLINDEX kinds in their modes
+// and the explorer's single index, against golden scripts and the batches sent.
+#include "schema/indexes.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/schema/golden.h"
+#include "tests/schema/testhost.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+using namespace schematest;
+
+namespace {
+
+const std::vector<std::string> kIndexSpecs = {
+    "i VARCHAR(255)", "o VARCHAR(255)",   "t VARCHAR(255)", "cr DATETIME", "indid INT", "st INT",
+    "st2 INT",        "seg VARCHAR(255)", "ff INT",         "gap INT",     "mr INT"};
+
+std::vector<std::optional<std::string>> IndexRowCells(const std::string& index, const std::string& owner,
+                                                      const std::string& table, int indid, long long status,
+                                                      int status2, const std::string& segment, int fill,
+                                                      int gap, int rows) {
+    return {index,
+            owner,
+            table,
+            "2024-01-02 10:00:00",
+            std::to_string(indid),
+            std::to_string(status),
+            std::to_string(status2),
+            segment,
+            std::to_string(fill),
+            std::to_string(gap),
+            std::to_string(rows)};
+}
+
+std::string Keys(const std::string& object, int indid, const std::vector<std::string>& names,
+                 const std::vector<std::string>& orders, size_t positions) {
+    std::vector<std::optional<std::string>> n(names.begin(), names.end()), o(orders.begin(), orders.end());
+    return StubAnswers("index_col\\('" + Literal(object) + "'," + std::to_string(indid) + ",1\\)", n,
+                       positions) +
+           StubAnswers("(index_colorder|indexkey_property)\\((OBJECT_ID\\()?'" + Literal(object) +
+                           "'\\)?," + std::to_string(indid) + ",1",
+                       o);
+}
+
+// ASE indexes of two owners: a unique clustered index with ignore_dup_key and a fill factor, an
+// index on a data-only-locked table marked clustered in status2 with allow_dup_row, and a
+// 20-key index on a user segment with reserve page gap and max rows per page.
+std::string AseIndexes() {
+    std::vector<std::string> twenty;
+    for (int i = 1; i <= 20; ++i) twenty.push_back("c" + std::to_string(i));
+    std::string s = StubRule("from sysindexes s1i,sysobjects o,syssegments s",
+                             {{kIndexSpecs,
+                               {IndexRowCells("ix_a", "dbo", "orders", 1, 3, 0, "default", 80, 0, 0),
+                                IndexRowCells("ix_b", "joe", "log", 2, 64, 512, "default", 0, 0, 0),
+                                IndexRowCells("ix_wide", "dbo", "orders", 3, 0, 0, "idxseg", 0, 4, 10)}}});
+    s += Keys("dbo.orders", 1, {"id"}, {"ASC"}, 31);
+    s += Keys("joe.log", 2, {"at"}, {"DESC"}, 31);
+    s += Keys("dbo.orders", 3, twenty, std::vector<std::string>(20, "ASC"), 31);
+    return s + StubOkRest();
+}
+
+TEST(ScriptIndexesSchema, ShowCreateAndDropOnAse) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(AseIndexes());
+    TestHost show(ServerOf("SYB150"), DdlSettings::Schema("t1"));
+    show.selection.mode = "SHOW";
+    show.selection.kind = "INDEX";
+    show.selection.name = "ix_a->orders";  // SHOW takes every index whatever the name box holds
+    ASSERT_TRUE(ScriptIndexes(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"ix_a->orders", "ix_b->log", "ix_wide->orders"}));
+    EXPECT_TRUE(show.output.empty());
+    EXPECT_EQ(show.batches.size(), 1u);
+
+    TestHost create(ServerOf("SYB150"), DdlSettings::Schema("t1"));
+    create.selection.kind = "INDEX";
+    ASSERT_TRUE(ScriptIndexes(create).ok());
+    EXPECT_EQ(create.notes, std::vector<std::string>{});
+    ExpectGolden("schema_ase_indexes.sql", Text(create.output));
+    ExpectGolden("schema_ase_indexes.batches", BatchLog(create.batches));
+
+    TestHost drop(ServerOf("SYB150"), DdlSettings::Schema("t1"));
+    drop.selection.mode = "DROP";
+    drop.selection.kind = "INDEX";
+    drop.selection.owner = "dbo";
+    drop.selection.name = "ix_a->orders";
+    ASSERT_TRUE(ScriptIndexes(drop).ok());
+    EXPECT_NE(drop.batches[0].first.find("and user_name(o.uid) = 'dbo'\nand o.name = 'orders'\n"
+                                         "and s1i.name = 'ix_a'\norder by 1,2,3\n"),
+              std::string::npos)
+        << drop.batches[0].first;
+    // The stub answers every index; each is dropped under its own owner.
+    EXPECT_EQ(Text(drop.output),
+              "DROP INDEX orders.ix_a\ngo\nsetuser 'joe'\ngo\nDROP INDEX log.ix_b\ngo\nsetuser\ngo\n"
+              "DROP INDEX orders.ix_wide\ngo\n");
+}
+
+TEST(ScriptIndexesSchema, TableIndexesOnSqlServerAndAse) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    // Status 16777218: unique with STATISTICS_NORECOMPUTE; 16777216: the same bit on a non-unique
+    // index. maxirow (a byte size) is never written as rows per page.
+    const std::string sqlScript =
+        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g",
+                 {{kIndexSpecs,
+                   {IndexRowCells("ix_n", "dbo", "orders", 2, 16777218, 0, "PRIMARY", 90, 0, 0),
+                    IndexRowCells("ix_r", "dbo", "orders", 3, 16777216, 0, "FG2", 0, 0, 0),
+                    IndexRowCells("ix_p", "dbo", "orders", 1, 0, 0, "PRIMARY", 0, 0, 0)}}}) +
+        Keys("dbo.orders", 2, {"a"}, {"0"}, 16) + Keys("dbo.orders", 3, {"b"}, {"0"}, 16) +
+        Keys("dbo.orders", 1, {"c", "d"}, {"0", "1"}, 16) + StubOkRest();
+    for (const char* profile : {"SQL20000", "SQL20080", "SYB125"}) {
+        SCOPED_TRACE(profile);
+        stub.WriteScript(ServerOf(profile).IsAse() ? AseIndexes() : sqlScript);
+        TestHost host(ServerOf(profile), DdlSettings::Schema("t1"));
+        host.selection.kind = "TBLINDEX";
+        host.selection.owner = "dbo";
+        host.selection.name = "orders";
+        ASSERT_TRUE(ScriptTableIndexes(host).ok());
+        EXPECT_EQ(host.notes, std::vector<std::string>{});
+        ExpectGolden(std::string("schema_tblindex_") + profile + ".sql", Text(host.output));
+        EXPECT_NE(host.batches[0].first.find(
+                      "and user_name(o.uid) = 'dbo'\nand o.name = 'orders'\norder by 1,2,3"),
+                  std::string::npos);
+    }
+    TestHost grant(ServerOf("SQL20000"), DdlSettings::Schema("t1"));
+    grant.selection.mode = "GRANT";
+    grant.selection.kind = "TBLINDEX";
+    ASSERT_TRUE(ScriptTableIndexes(grant).ok());
+    EXPECT_TRUE(grant.batches.empty());
+}
+
+TEST(ScriptIndexesSchema, StopEndsTheWalkAndFilesAreNamedTableDotIndex) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(AseIndexes());
+    TestHost host(ServerOf("SYB150"), DdlSettings::Schema("t1"));
+    host.selection.kind = "INDEX";
+    host.stopAfterPolls = 1;
+    EXPECT_EQ(ScriptIndexes(host).message(), "Stopped");
+    EXPECT_EQ(host.output.front(), "CREATE unique Clustered  INDEX ix_a");
+    EXPECT_EQ(host.output.back(), "GO");
+}
+
+TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(Keys("joe.orders", 2, {"id", "at"}, {"ASC", "DESC"}, 31) +
+                     Keys("dbo.orders", 2, {"id"}, {"0"}, 16) + StubOkRest());
+    IndexRow row;
+    row.name = "ix_o";
+    row.owner = "joe";
+    row.table = "orders";
+    row.kind = "unique NonClustered";
+    row.dupOption = "with ignore_dup_key";
+    row.segment = "idxseg";
+    row.indexId = 2;
+    row.fillFactor = 80;
+    TestHost ase(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractIndex(ase, row).ok());
+    row.owner = "dbo";
+    row.segment = "PRIMARY";
+    row.dupOption = "";
+    TestHost sql(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractIndex(sql, row).ok());
+    ExpectGolden("explorer_extract_index.sql",
+                 "-- ASE\n" + Text(ase.output) + "-- SQL Server\n" + Text(sql.output));
+    // The key columns are asked on every SQL Server version, in the index's database.
+    EXPECT_EQ(sql.batches[0].second, "pubs2");
+
+    // An index whose keys cannot be read is not dropped: its script is left commented out.
+    TestHost none(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
+    row.owner = "sue";
+    ASSERT_TRUE(ExtractIndex(none, row).ok());
+    EXPECT_EQ(none.output.front(),
+              "-- IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_o' and "
+              "id=object_id('sue.orders'))");
+    EXPECT_EQ(none.output.back(), "-- sue.orders.ix_o: key columns not read (no key columns found)");
+    EXPECT_EQ(none.notes, std::vector<std::string>{
+                              "Error: sue.orders.ix_o: key columns not read (no key columns found)"});
+}
+
+}  // namespace

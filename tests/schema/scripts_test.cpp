@@ -1,0 +1,246 @@
+// The explorer's key, constraint and permission scripts and the schema window's grants through the
+// stub driver: exact scripts for each case, the faults they used to have included.
+#include <gtest/gtest.h>
+
+#include "schema/constraints.h"
+#include "schema/grants.h"
+#include "schema/tablekeys.h"
+#include "tests/schema/golden.h"
+#include "tests/schema/testhost.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+using namespace schematest;
+
+namespace {
+
+const std::optional<std::string> kNull;
+
+std::vector<std::string> IntSpecs(size_t n, std::vector<std::string> specs = {}) {
+    for (size_t i = 0; i < n; ++i) specs.push_back("k" + std::to_string(i) + " INT");
+    return specs;
+}
+
+std::vector<std::optional<std::string>> Ids(const std::vector<int>& ids, size_t total,
+                                            std::vector<std::optional<std::string>> row = {}) {
+    for (size_t i = 0; i < total; ++i) row.push_back(std::to_string(i < ids.size() ? ids[i] : 0));
+    return row;
+}
+
+std::string Names(const std::string& object, int firstId,
+                  const std::vector<std::optional<std::string>>& names) {
+    return StubAnswers("^select name from syscolumns where colid = " + std::to_string(firstId) +
+                           "\\nand id = object_id\\('" + Literal(object) + "'\\)",
+                       names);
+}
+
+TEST(CheckConstraintScripts, TextOfSeveralPiecesAndLinesOnBothKinds) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    // The pieces split the text in the middle of a word; the text holds a line break of its own.
+    stub.WriteScript(
+        StubRule("where t\\.id = object_id\\('dbo\\.ck_a'\\)",
+                 {{{"text VARCHAR(255)"}, {{"CHECK (qty > 0 and"}, {" qty < 100\n  or qty = 999)"}}}}) +
+        StubRule("where t\\.id = object_id\\('dbo\\.ck_s'\\)",
+                 {{{"text VARCHAR(255)"}, {{"([qty]>(0))"}}}}) +
+        StubOkRest());
+    TestHost ase(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractCheckConstraint(ase, "dbo", "orders", "ck_a").ok());
+    EXPECT_EQ(Text(ase.output),
+              "alter table dbo.orders\nadd CHECK (qty > 0 and qty < 100\n  or qty = 999)\n");
+    TestHost sql(ServerOf("SQL20000"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractCheckConstraint(sql, "dbo", "orders", "ck_s").ok());
+    EXPECT_EQ(Text(sql.output), "alter table dbo.orders\nadd constraint ck_s check ([qty]>(0))\n");
+
+    // In a table: the explorer names the constraint, the schema window writes the text as stored.
+    DdlRun explorerRun(ase);
+    ase.output.clear();
+    ScriptCheckConstraint(explorerRun, "dbo", "orders", "ck_a");
+    TestHost schema(ServerOf("SYB150"), DdlSettings::Schema("t1"));
+    DdlRun schemaRun(schema);
+    ScriptCheckConstraint(schemaRun, "dbo", "orders", "ck_a");
+    EXPECT_EQ(Text(ase.output), ",CONSTRAINT ck_a CHECK (qty > 0 and qty < 100\n  or qty = 999)\n");
+    EXPECT_EQ(Text(schema.output), ",CHECK (qty > 0 and qty < 100\n  or qty = 999)\n");
+
+    TestHost none(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractCheckConstraint(none, "dbo", "orders", "ck_gone").ok());
+    EXPECT_EQ(Text(none.output),
+              "-- alter table dbo.orders\n-- check constraint dbo.orders.ck_gone: text not read\n");
+}
+
+TEST(ForeignKeyScripts, ColumnsOfTheConstraintAndTheReferencedTablesOwnOwner) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(
+        StubRule("where constrid = object_id\\('joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 5}, 16)}}}) +
+        StubRule("where constid = object_id\\('joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({5, 2}, 16)}}}) +
+        Names("joe.lines", 2, {"a", "order_no"}) + Names("joe.lines", 5, {"order_no", "a"}) +
+        StubRule("object_id\\('joe\\.fk_a'\\)\\nand o\\.id = r\\.(reftabid|rkeyid)",
+                 {{IntSpecs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
+                   {Ids({1, 3, 0}, 17, {"orders", "sales"})}}}) +
+        Names("sales.orders", 1, {"id", "region"}) + StubOkRest());
+    TestHost ase(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractFkConstraint(ase, "joe", "lines", "fk_a").ok());
+    // The one-letter column "a" is a column like any other.
+    EXPECT_EQ(Text(ase.output),
+              "ALTER TABLE joe.lines\nADD CONSTRAINT fk_a\nFOREIGN KEY (a,order_no)\n"
+              "REFERENCES sales.orders(id,region)\ngo\n");
+    EXPECT_EQ(ase.notes, std::vector<std::string>{});
+    TestHost sql(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractFkConstraint(sql, "joe", "lines", "fk_a").ok());
+    EXPECT_EQ(Text(sql.output),
+              "ALTER TABLE joe.lines\nADD CONSTRAINT fk_a\nFOREIGN KEY (order_no,a)\n"
+              "REFERENCES sales.orders(id,region)\ngo\n");
+    // A key column id without a name: the script is left commented out.
+    stub.WriteScript(
+        StubRule("where constrid = object_id\\('joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 9}, 16)}}}) +
+        Names("joe.lines", 2, {"a"}) + StubOkRest());
+    TestHost missing(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractFkConstraint(missing, "joe", "lines", "fk_a").ok());
+    EXPECT_EQ(missing.output.front(), "-- ALTER TABLE joe.lines");
+    EXPECT_EQ(missing.output.back(),
+              "-- foreign key joe.lines.fk_a: columns not read (column 9 of joe.lines not found)");
+}
+
+TEST(KeyConstraintScripts, FromTheGridRowWithoutRead) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(StubOkRest());
+    KeyConstraintRow row{"pk_o", "joe", "orders", "id,at DESC", "CLUSTERED", "logsegment"};
+    TestHost ase(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractPkConstraint(ase, row).ok());
+    row.owner = "dbo";
+    row.segment = "Default";
+    ASSERT_TRUE(ExtractUkConstraint(ase, row).ok());
+    ASSERT_TRUE(ExtractPkConstraint(ase, row).ok());
+    TestHost sql(ServerOf("SQL20000"), DdlSettings::Explorer("t1"));
+    row.segment = "PRIMARY";
+    ASSERT_TRUE(ExtractPkConstraint(sql, row).ok());
+    row.keys = "";
+    ASSERT_TRUE(ExtractPkConstraint(sql, row).ok());
+    ExpectGolden("explorer_key_constraints.sql",
+                 "-- ASE\n" + Text(ase.output) + "-- SQL Server\n" + Text(sql.output));
+    EXPECT_TRUE(ase.batches.empty());
+}
+
+TEST(CommonKeyScripts, PrimaryAndForeignKeysOfSyskeys) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(StubRule("from syskeys where type = 1\\nand id = object_id\\('dbo\\.orders'\\)",
+                              {{IntSpecs(8), {{"1", "0", "3", kNull, kNull, kNull, kNull, kNull}}}}) +
+                     Names("dbo.orders", 1, {"id", "line"}) +
+                     StubRule("from syskeys where type = 2\\nand id = object_id\\('dbo\\.orders'\\)",
+                              {{IntSpecs(8, {"r VARCHAR(255)"}),
+                                {Ids({4}, 8, {"customers"}), Ids({5, 6}, 8, {"regions"})}}}) +
+                     Names("dbo.orders", 4, {"cust"}) + Names("dbo.orders", 5, {"reg", "o'k"}) +
+                     StubOkRest());
+    TestHost host(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractPrimaryKey(host, "dbo", "orders").ok());
+    ASSERT_TRUE(ExtractForeignKey(host, "dbo", "orders", "regions").ok());
+    ASSERT_TRUE(ExtractForeignKey(host, "dbo", "orders", "nowhere").ok());
+    EXPECT_EQ(Text(host.output),
+              "exec sp_primarykey 'orders',id,line\ngo\n"
+              "exec sp_foreignkey 'orders','regions',reg,'o''k'\ngo\n"
+              "-- exec sp_foreignkey 'orders','nowhere',\n-- go\n"
+              "-- foreign key of dbo.orders to nowhere: no key found\n");
+    // One batch names every column of a key.
+    EXPECT_EQ(host.batches[1].first,
+              "select name from syscolumns where colid = 1\nand id = object_id('dbo.orders')\n"
+              "select name from syscolumns where colid = 3\nand id = object_id('dbo.orders')");
+}
+
+std::string PermissionRows(const std::vector<std::vector<std::optional<std::string>>>& rows) {
+    return StubRule("from sysprotects p, sysobjects o",
+                    {{{"g VARCHAR(255)", "n VARCHAR(255)", "o VARCHAR(255)", "c VARCHAR(255)",
+                       "a VARCHAR(30)", "p INT"},
+                      rows}});
+}
+
+TEST(PermissionScripts, ProtectTypesColumnsAndOwnersOnBothKinds) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(PermissionRows({{"ann", "orders", "joe", kNull, "Select", "0"},
+                                     {"bob", "orders", "joe", kNull, "Select", "1"},
+                                     {"bob", "orders", "joe", "price", "Update", "1"},
+                                     {"bob", "orders", "joe", "qty", "Update", "1"},
+                                     {"eve", "orders", "joe", kNull, "Delete", "2"},
+                                     {"ann", "orders", "joe", kNull, "Insert", "204"},
+                                     {"bob", "orders", "joe", kNull, "Insert", "205"},
+                                     {"eve", "orders", "joe", "price", "Select", "206"}}) +
+                     StubOkRest());
+    GrantRequest request;
+    request.owner = "joe";
+    request.name = "orders";
+    TestHost host(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(Getgrantrevoke(host, request).ok());
+    request.revoke = true;
+    ASSERT_TRUE(Getgrantrevoke(host, request).ok());
+    ExpectGolden("permissions_object.sql", Text(host.output));
+    ExpectGolden("permissions_object.batches", BatchLog({host.batches.front()}));
+    EXPECT_EQ(host.workFiles.count("xx9.sql"), 1u);
+    EXPECT_EQ(host.workFiles["xx9.sql.out"].front(), "ann^orders^joe^NULL^Select^0");
+}
+
+TEST(PermissionScripts, PrincipalsCommandsAndTheServerRoleUseLine) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(
+        StubRule("object_name\\(p\\.id\\) is NULL", {{{"g VARCHAR(255)", "a VARCHAR(30)", "p INT"},
+                                                      {{"clerks", "Create Table", "1"},
+                                                       {"clerks", "Create View", "2"},
+                                                       {"clerks", "Dump Database", "1"}}}}) +
+        PermissionRows({{"clerks", "orders", "dbo", kNull, "Select", "1"}}) + StubOkRest());
+    TestHost explorer(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
+    GrantRequest request;
+    request.principal = true;
+    request.name = "clerks";
+    ASSERT_TRUE(Getgrantrevoke(explorer, request, true).ok());
+    ASSERT_TRUE(ScriptCommandGrants(explorer, "clerks").ok());
+    EXPECT_EQ(Text(explorer.output),
+              "use pubs2\ngo\ngrant Select on dbo.orders to clerks\ngo\n"
+              "grant Create Table to clerks\ngo\ngrant Dump Database to clerks\ngo\n"
+              "revoke Create View from clerks\ngo\n");
+
+    for (const char* kind : {"USER", "GROUP"}) {
+        TestHost schema(ServerOf("SYB125"), DdlSettings::Schema("t1"));
+        schema.selection.kind = kind;
+        schema.selection.grant = false;
+        ASSERT_TRUE(Getgrantrevoke(schema, "", "clerks ").ok());
+        EXPECT_EQ(Text(schema.output),
+                  "revoke Select on dbo.orders from clerks\ngo\n"
+                  "revoke Create Table from clerks\ngo\nrevoke Dump Database from clerks\ngo\n");
+        EXPECT_EQ(schema.batches.front().first.substr(0, 10), "use pubs2\n");
+        EXPECT_EQ(schema.workFiles.count("xx9"), 1u);
+    }
+    // The source-object script asks for grants after an object's text whatever the choice.
+    TestHost withCreate(ServerOf("SYB125"), DdlSettings::Schema("t1"));
+    withCreate.selection.kind = "PROCEDURE";
+    withCreate.selection.grant = false;
+    ASSERT_TRUE(Getgrantrevoke(withCreate, "dbo", "orders", true).ok());
+    EXPECT_EQ(Text(withCreate.output), "grant Select on dbo.orders to clerks\ngo\n");
+    EXPECT_NE(withCreate.batches.front().first.find("and p.id = object_id('dbo.orders')"),
+              std::string::npos);
+}
+
+TEST(PermissionScripts, OracleTablePrivilegesOfOneTable) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule("from dba_tab_privs", {{{"g VARCHAR(30)", "t VARCHAR(30)", "p VARCHAR(30)",
+                                          "ga VARCHAR(3)", "h VARCHAR(3)", "o VARCHAR(30)"},
+                                         {{"CLERK", "ORDERS", "SELECT", "YES", "YES", "SCOTT"},
+                                          {"Mixed", "ORDERS", "UPDATE", "NO", "NO", "SCOTT"}}}}) +
+        StubOkRest());
+    DdlServer oracle{"ORA", "92", ""};
+    TestHost host(oracle, DdlSettings::Schema("t1"));
+    host.selection.kind = "TABLE";
+    host.selection.name = "ALL";
+    host.selection.grantee = "ALL";
+    ASSERT_TRUE(Getgrantrevoke(host, "SCOTT", "ORDERS").ok());
+    host.selection.grant = false;
+    ASSERT_TRUE(Getgrantrevoke(host, "SCOTT", "ORDERS").ok());
+    EXPECT_EQ(
+        Text(host.output),
+        "GRANT SELECT ON SCOTT.ORDERS TO CLERK WITH GRANT OPTION WITH HIERARCHY OPTION\n/\n"
+        "GRANT UPDATE ON SCOTT.ORDERS TO \"Mixed\"\n/\n"
+        "REVOKE SELECT ON SCOTT.ORDERS FROM CLERK\n/\nREVOKE UPDATE ON SCOTT.ORDERS FROM \"Mixed\"\n/\n");
+    // Filtered by the table and its owner, whatever the name box holds.
+    EXPECT_EQ(
+        host.batches.front().first,
+        "select grantee,table_name,privilege,grantable,hierarchy,owner\nfrom dba_tab_privs\nwhere 1=1\n"
+        "and table_name = 'ORDERS'\nand owner = 'SCOTT'\norder by 6,2,1,3\n");
+}
+
+}  // namespace

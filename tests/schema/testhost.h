@@ -1,0 +1,88 @@
+// A DDL host for tests: the explorer's setting opens a connection per read with ";database=", the
+// schema window's keeps one connection and sends its batches with their "use" lines, as the windows
+// do. Output, notes, names, work files and saved files are kept for the test to read; the stop can
+// be requested after a number of objects. Also a builder of stub-driver scripts for catalogue rows.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "schema/ddlhost.h"
+
+namespace schematest {
+
+// "SYB125" -> ASE 12.5, "SQL20000" -> SQL Server 2000; the stub is registered under the driver
+// name the kind uses.
+DdlServer ServerOf(const std::string& profile, const std::string& database = "pubs2");
+std::string DriverOf(const DdlServer& server);
+
+class TestHost : public DdlHost {
+  public:
+    TestHost(DdlServer server, DdlSettings settings);
+
+    DdlServer Server() const override { return server_; }
+    const DdlSettings& Settings() const override { return settings_; }
+    DdlSelection Selection() const override { return selection; }
+    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
+    void Write(const std::string& line) override { output.push_back(line); }
+    bool SavesObjects() const override { return !saveFolder.empty(); }
+    Status EndObject(const std::string& fileName) override;
+    void ShowNames(const std::vector<std::string>& names) override { shownNames = names; }
+    void Note(const std::string& line) override { notes.push_back(line); }
+    void WorkFile(const std::string& name, const std::vector<std::string>& lines) override {
+        workFiles[name] = lines;
+    }
+    void Progress(int position, int maximum) override { progress.push_back({position, maximum}); }
+    bool StopRequested() override;
+
+    DdlSelection selection;
+    std::string saveFolder;     // saving one file per object when set
+    std::string saveExtension;  // as the window's extension box holds it
+    int stopAfterPolls = -1;    // StopRequested answers yes from this poll on (-1: never)
+
+    std::vector<std::string> output;
+    std::vector<std::string> notes;
+    std::vector<std::string> shownNames;
+    std::map<std::string, std::vector<std::string>> workFiles;
+    std::vector<std::string> savedFiles;
+    std::vector<std::pair<int, int>> progress;
+    // Every batch as sent, with the database it was asked for.
+    std::vector<std::pair<std::string, std::string>> batches;
+
+  private:
+    DdlServer server_;
+    DdlSettings settings_;
+    OdbcConnection kept_;
+    int polls_ = 0;
+    size_t savedUpTo_ = 0;
+};
+
+// The whole output as text, one line each followed by "\n".
+std::string Text(const std::vector<std::string>& lines);
+
+// ---- stub scripts ------------------------------------------------------------------------------
+
+// A result set for a script: column specs ("name VARCHAR(30)") and rows (std::nullopt is NULL).
+struct StubSet {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+// A script value: "\N" for NULL; backslash, "|", tab, line breaks and edge blanks escaped.
+std::string StubValue(const std::optional<std::string>& value);
+// `match regex PATTERN` answering these result sets in order.
+std::string StubRule(const std::string& regex, const std::vector<StubSet>& sets);
+// A rule whose statement fails with this message.
+std::string StubError(const std::string& regex, const std::string& message);
+// A rule answering one VARCHAR result set per value, one row each (index_col, index_colorder,
+// column-name batches); missing positions up to `total` answer NULL.
+std::string StubAnswers(const std::string& regex, const std::vector<std::optional<std::string>>& values,
+                        size_t total = 0);
+// Statements no other rule took (drops, updates) succeed with nothing.
+std::string StubOkRest();
+// A regex matching `text` literally.
+std::string Literal(const std::string& text);
+
+}  // namespace schematest
