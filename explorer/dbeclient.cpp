@@ -1,7 +1,6 @@
 #include "explorer/dbeclient.h"
 
 #include <filesystem>
-#include <regex>
 
 #include "common/client/clientoutput.h"
 #include "common/sqltext/sqltext.h"
@@ -56,10 +55,10 @@ std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
     if (in.titleMode == 3) return std::nullopt;
     if (in.dbmsName == "SYBASE" || in.dbmsName == "REPSYBASE") {
         if (in.titleMode == 2)
-            return ClientInvocation{in.isql,
-                                    {"-n", "-s^", "-b", "-w8000", "-U" + in.rssdLogin, "-S" + in.rssdServer,
-                                     script, output},
-                                    in.rssdPassword + "\n"};
+            return ClientInvocation{
+                in.isql,
+                {"-n", "-s^", "-b", "-w8000", "-U" + in.rssdLogin, "-S" + in.rssdServer, script, output},
+                in.rssdPassword + "\n"};
         std::vector<std::string> args = {"-U" + in.login, "-S" + in.server, "-n"};
         if (in.titleMode == 0) args.push_back("-b");
         args.insert(args.end(), {"-w8000", "-s^", script, output});
@@ -69,7 +68,8 @@ std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
         std::vector<std::string> args = {"-U" + in.login, "-S" + in.server, "-n"};
         if (in.titleMode == 0) args.push_back("-h-1");
         args.insert(args.end(), {"-w8000", "-s^", script, output});
-        return ClientInvocation{SqlServerClientProgram(in.osql, in.serverVersion), args, in.password + "\n"};
+        return ClientInvocation{SqlServerClientProgram(in.osql, in.serverVersion), args,
+                                in.password + "\n"};
     }
     if (in.dbmsName == "ORACLE")
         return ClientInvocation{
@@ -77,13 +77,6 @@ std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
             {"/nolog"},
             "connect " + in.login + "/" + in.password + "@" + in.server + "\n@" + in.scriptFile + "\n"};
     return std::nullopt;
-}
-
-bool IsRowCountLine(const std::string& line) {
-    static const std::regex count(R"(^\s*\(?\s*(\d+|no) rows? (\(s\) )?(affected|selected)\s*\)?\.?\s*$)",
-                                  std::regex::icase);
-    static const std::regex countS(R"(^\s*\(?\s*\d+ row\(s\) affected\s*\)?\.?\s*$)", std::regex::icase);
-    return std::regex_match(line, count) || std::regex_match(line, countS);
 }
 
 namespace {
@@ -103,7 +96,8 @@ bool IsSeparatorLine(const std::string& line, bool isqlFamily) {
 DbeClientOutput FilterDbeClientOutput(const std::vector<std::string>& raw, const std::string& dbmsName,
                                       bool keepBlankLines, bool watchErrors) {
     const bool isqlFamily = dbmsName == "SYBASE" || dbmsName == "REPSYBASE";
-    const std::vector<ErrorRule> rules = ClientErrorWords(ClientKindOfGroup(dbmsName).value_or(ClientKind::Sybase));
+    const std::vector<ErrorRule> rules =
+        ClientErrorWords(ClientKindOfGroup(dbmsName).value_or(ClientKind::Sybase));
     DbeClientOutput out;
     for (std::string line : raw) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

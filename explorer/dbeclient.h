@@ -40,10 +40,6 @@ std::string SqlServerClientProgram(const std::string& osqlPath, int serverVersio
 // The client family of a server group name.
 std::optional<ClientKind> ClientKindOfGroup(const std::string& dbmsName);
 
-// "(3 rows affected)", "(1 row affected)", "12 rows selected.", "no rows selected": the clients'
-// row-count lines. A data row that merely holds the words is not one.
-bool IsRowCountLine(const std::string& line);
-
 struct DbeClientOutput {
     std::vector<std::string> lines;       // the kept lines, as written
     std::vector<std::string> errorLines;  // lines with the client's error words

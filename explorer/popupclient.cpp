@@ -1,7 +1,7 @@
 #include "explorer/popupclient.h"
 
+#include "common/client/clientoutput.h"
 #include "common/text/fields.h"
-#include "explorer/dbeclient.h"
 #include "platform/text/strings.h"
 
 std::vector<std::string> FilterPopupOutput(const std::vector<std::string>& raw,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "explorer/dbesql.h"
+#include "explorer/explorerddlhost.h"
 #include "explorer/folders.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
@@ -527,6 +528,59 @@ TEST_F(ExplorerActionsTest, EntityRelationshipRequest) {
     EXPECT_EQ(erd, (Lines{"dbo", "emp", "U"}));
     Pump();
     EXPECT_EQ(words_, (Lines{"ShowERD"}));
+}
+
+TEST_F(ExplorerActionsTest, ExtractHandsEachSelectedRowToTheExtractorOfItsKind) {
+    stub_->WriteScript(R"(
+match prefix select a
+  columns a VARCHAR(10)
+  row one
+end
+match prefix select b
+  columns b VARCHAR(10)
+  row two
+end
+)");
+    Register(Ase("ASE1"));
+    MakeCurrent("ASE1");
+    Core().Context().DsnName = "ASE1";
+    Core().Context().OpenDsn = "ASE1";
+    Core().Context().DbmsName = "SYBASE";
+    std::vector<int> rows;
+    RegisterExtractor("SYB", [&](ExplorerHost& host, int row, StringList& script) {
+        rows.push_back(row);
+        ExplorerDdlHost ddl(host, script);
+        const DdlResult r = ddl.Run({"select a", "go", "select b", "GO"}, "pubs2");
+        ASSERT_TRUE(r.status.ok());
+        ASSERT_EQ(r.resultSets.size(), 2u);
+        ddl.Write("-- " + *r.resultSets[0][0][0] + " " + *r.resultSets[1][0][0] + " row " +
+                  std::to_string(row));
+    });
+    Rows({{"Sr#", "name"}, {"1", "a"}, {"2", "b"}, {"3", "c"}});
+    Select({3, 1});
+    // SQL Server shares the ASE extractor.
+    Core().Context().TypePrefix = "SQL";
+    Core().SBExtractClick();
+    EXPECT_EQ(rows, (std::vector<int>{1, 3}));
+    Lines report;
+    ASSERT_TRUE(ReadTextLines(Path("report9.sql"), report).ok());
+    EXPECT_EQ(report, (Lines{"-- one two row 1", "-- one two row 3"}));
+    Pump();
+    EXPECT_EQ(words_, (Lines{"ShowRunSql"}));
+    EXPECT_NE(stub_->ConnectionStrings().back().find("database=pubs2"), std::string::npos);
+
+    // A double-click on a row shows its script in place of the grid.
+    Core().Context().GridRow = 2;
+    Core().Context().ListKind = "Procedures";
+    Select({2});
+    Core().SG1DblClick();
+    EXPECT_EQ(Core().Pane, ExplorerPane::Memo);
+    EXPECT_EQ(Core().Memo1.Lines(), (Lines{"-- one two row 2"}));
+
+    // A kind without an extractor says so and sends nothing.
+    Core().Context().TypePrefix = "ORA";
+    Core().SBExtractClick();
+    EXPECT_TRUE(LogHas(Core().REMsg, "cannot be extracted yet"));
 }
 
 TEST_F(ExplorerActionsTest, GridSelectionHandlersKeepTheCellList) {

@@ -2,6 +2,7 @@
 // it sends, the client scripts and command lines, the grid fill and the row splitter.
 #include <gtest/gtest.h>
 
+#include "common/client/clientoutput.h"
 #include "explorer/context.h"
 #include "explorer/core.h"
 #include "explorer/dbeclient.h"

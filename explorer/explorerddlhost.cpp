@@ -1,0 +1,36 @@
+#include "explorer/explorerddlhost.h"
+
+#include "platform/text/strings.h"
+
+ExplorerDdlHost::ExplorerDdlHost(ExplorerHost& host, StringList& script)
+    : host_(host), script_(script), settings_(DdlSettings::Explorer("")) {}
+
+DdlServer ExplorerDdlHost::Server() const {
+    const ExplorerContext& ctx = host_.Context();
+    return {ctx.TypePrefix, ctx.ServerVersion, ctx.DatabaseName};
+}
+
+DdlResult ExplorerDdlHost::Run(const std::vector<std::string>& batch, const std::string& database) {
+    DdlResult result;
+    std::vector<std::vector<std::string>> batches(1);
+    for (const std::string& line : batch) {
+        if (UpperCase(Trim(line)) == "GO") {
+            batches.emplace_back();
+        } else {
+            batches.back().push_back(line);
+        }
+    }
+    for (const std::vector<std::string>& lines : batches) {
+        if (lines.empty()) continue;
+        host_.SqlBuffer().Clear();
+        for (const std::string& l : lines) host_.SqlBuffer().Add(l);
+        host_.RunDbeOdbcQuery(database, 1);
+        if (host_.Marks().RunState == 1) result.status = Status::Error("a catalogue read failed");
+        for (const DbeResultSet& set : host_.ResultList(1).sets) result.resultSets.push_back(set.rows);
+    }
+    return result;
+}
+
+void ExplorerDdlHost::Write(const std::string& line) { script_.Add(line); }
+
+void ExplorerDdlHost::Note(const std::string& line) { host_.Log(line); }

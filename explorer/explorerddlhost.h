@@ -1,0 +1,26 @@
+// The explorer as the host of the DDL generators: catalogue reads run through its ODBC runner
+// (result sets come back as rows of values), script lines go to the script an extractor is given
+// (the explorer's RichEdit1), notes to its message log. The generators' explorer settings apply.
+//
+// Threading: user-interface thread, like the explorer's runs (which keep the event loop going).
+#pragma once
+
+#include "explorer/host.h"
+#include "schema/ddlhost.h"
+
+class ExplorerDdlHost : public DdlHost {
+  public:
+    ExplorerDdlHost(ExplorerHost& host, StringList& script);
+
+    DdlServer Server() const override;
+    const DdlSettings& Settings() const override { return settings_; }
+    // Each batch between "go" lines is one run of the explorer's ODBC runner.
+    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
+    void Write(const std::string& line) override;
+    void Note(const std::string& line) override;
+
+  private:
+    ExplorerHost& host_;
+    StringList& script_;
+    DdlSettings settings_;
+};
