@@ -1,6 +1,7 @@
 #include "explorer/tableload.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 
@@ -21,17 +22,27 @@ int LoadedTable::LoadRowOf(const StringGrid& grid, int gridRow) const {
 }
 
 bool LoadedTable::IsNull(int loadRow, int dataColumn) const {
-    if (loadRow < 1 || loadRow > static_cast<int>(nulls.size())) return false;
-    const std::vector<bool>& row = nulls[loadRow - 1];
-    return dataColumn >= 0 && dataColumn < static_cast<int>(row.size()) && row[dataColumn];
+    if (loadRow < 1 || dataColumn < 0 || dataColumn >= dataColumns) return false;
+    const size_t at = static_cast<size_t>(loadRow - 1) * dataColumns + dataColumn;
+    return at < nulls.size() && nulls[at];
 }
 
-struct TableLoader::Shared : public OdbcSink {
+// Rows packed as they arrive: every value's bytes back to back, where each ends, which are NULL.
+struct TableLoader::Batch {
+    int columns = 0;
+    int rows = 0;
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
+    std::vector<bool> nulls;
+};
+
+struct TableLoader::Shared : public BoundRowSink {
     std::mutex mutex;
     std::vector<ColumnInfo> columns;
     bool haveColumns = false;
     int results = 0;
-    std::deque<OdbcRow> rows;
+    std::deque<Batch> ready;
+    Batch filling;
     std::atomic<bool> finished{false};
     OdbcRunResult result;
     bool connectFailed = false;
@@ -43,14 +54,37 @@ struct TableLoader::Shared : public OdbcSink {
         if (results++ == 0) {
             columns = cols;
             haveColumns = true;
+            filling.columns = static_cast<int>(cols.size());
         }
     }
-    bool Row(const OdbcRow& row) override {
+    bool RowViews(const std::string_view* values, const bool* isNull, size_t count) override {
         // Rows of later result sets are read and dropped.
         if (results > 1) return true;
-        std::lock_guard g(mutex);
-        rows.push_back(row);
+        for (size_t c = 0; c < count; ++c) {
+            if (!isNull[c]) filling.bytes.append(values[c]);
+            filling.ends.push_back(static_cast<std::uint32_t>(filling.bytes.size()));
+            filling.nulls.push_back(isNull[c]);
+        }
+        if (++filling.rows >= 512 || filling.bytes.size() > (1u << 20)) Hand();
         return true;
+    }
+    bool Row(const OdbcRow& row) override {
+        std::vector<std::string_view> views(row.size());
+        std::unique_ptr<bool[]> nulls(new bool[row.size()]);
+        for (size_t c = 0; c < row.size(); ++c) {
+            nulls[c] = !row[c];
+            if (row[c]) views[c] = *row[c];
+        }
+        return RowViews(views.data(), nulls.get(), row.size());
+    }
+    void EndResultSet() override { Hand(); }
+    void Hand() {
+        if (filling.rows == 0) return;
+        std::lock_guard g(mutex);
+        const int columns = filling.columns;
+        ready.push_back(std::move(filling));
+        filling = Batch{};
+        filling.columns = columns;
     }
 };
 
@@ -79,6 +113,8 @@ void TableLoader::Start(const std::string& connectionString, int loginTimeoutSec
         } else {
             OdbcRunOptions options;
             options.binaryAsBytes = true;
+            // Rows in arrays; a result with image columns is read value by value all the same.
+            options.fetch = OdbcFetch::BoundArrays;
             shared->result = connection.Execute(sql, *shared, &shared->cancel, options);
         }
         shared->finished = true;
@@ -90,7 +126,7 @@ void TableLoader::Cancel() { shared_->cancel.Cancel(); }
 bool TableLoader::Step() {
     if (done_) return false;
     const bool finished = shared_->finished.load();
-    std::vector<OdbcRow> rows;
+    std::deque<Batch> batches;
     {
         std::lock_guard g(shared_->mutex);
         if (shared_->haveColumns && !columnsSet_) {
@@ -99,19 +135,26 @@ bool TableLoader::Step() {
             table_.dataColumns = static_cast<int>(cols.size());
             if (grid_.ColCount() < table_.dataColumns + 2) grid_.SetColCount(table_.dataColumns + 2);
             for (size_t j = 0; j < cols.size(); ++j) {
-                std::string name = TrimRight(cols[j].name.substr(0, 31));
-                grid_.SetCells(static_cast<int>(j) + 1, 0, name);
-                table_.types.push_back(UpperCase(Trim(cols[j].typeName)));
+                grid_.SetCells(static_cast<int>(j) + 1, 0, TrimRight(cols[j].name.substr(0, 31)));
+                const std::string type = UpperCase(Trim(cols[j].typeName));
+                table_.types.push_back(type);
+                kinds_.push_back(type == "IMAGE"                    ? Kind::Image
+                                 : type == "TEXT"                   ? Kind::Text
+                                 : type == "BLOB" || type == "CLOB" ? Kind::Hidden
+                                                                    : Kind::Plain);
             }
             grid_.SetColWidths(table_.dataColumns + 1, 0);
         }
-        rows.assign(std::make_move_iterator(shared_->rows.begin()),
-                    std::make_move_iterator(shared_->rows.end()));
-        shared_->rows.clear();
+        batches.swap(shared_->ready);
     }
-    if (!rows.empty()) Apply(rows);
+    for (const Batch& b : batches) Apply(b);
     if (!finished) return true;
     worker_.join();
+    {
+        std::lock_guard g(shared_->mutex);
+        batches.swap(shared_->ready);
+    }
+    for (const Batch& b : batches) Apply(b);
     done_ = true;
     cancelledRun_ = shared_->result.cancelled;
     if (shared_->connectFailed) {
@@ -124,36 +167,59 @@ bool TableLoader::Step() {
     return false;
 }
 
-void TableLoader::Apply(std::vector<OdbcRow>& rows) {
+void TableLoader::Apply(const Batch& batch) {
+    const int n = table_.dataColumns;
+    std::vector<std::string_view> cells(n + 2);
     grid_.BeginUpdate();
-    for (OdbcRow& row : rows) {
+    grid_.EnsureRows(table_.rows + batch.rows + 1);
+    size_t value = 0;
+    std::uint32_t start = 0;
+    for (int i = 0; i < batch.rows; ++i) {
         const int r = ++table_.rows;
-        grid_.EnsureRows(r + 1);
-        std::vector<bool> nulls(table_.dataColumns, false);
-        for (int j = 0; j < table_.dataColumns && j < static_cast<int>(row.size()); ++j) {
-            const std::string& type = table_.types[j];
-            OdbcValue& v = row[j];
-            if (!v) nulls[j] = true;
-            if (type == "IMAGE") {
-                const std::string key = table_.LobKey(r, j);
-                const std::string file = key + ".bmp";
-                // The value's bytes, whole: one file for each row and column.
-                WriteFileAtomic(installDir_.empty() ? file : (fs::path(installDir_) / file).string(),
-                                v ? *v : "", kSecretFileMode);
-                table_.imageFiles[key] = file;
-                grid_.SetCells(j + 1, r, "IMAGE");
-            } else if (type == "TEXT") {
-                table_.textValues[table_.LobKey(r, j)] = v ? *v : "";
-                grid_.SetCells(j + 1, r, "TEXT");
-            } else if (type == "BLOB" || type == "CLOB") {
-                grid_.SetCells(j + 1, r, "");
-            } else {
-                grid_.SetCells(j + 1, r, v ? TrimRight(*v) : std::string("NULL"));
+        rowText_ = std::to_string(r);
+        cells[0] = rowText_;
+        cells[n + 1] = rowText_;
+        for (int j = 0; j < batch.columns; ++j, ++value) {
+            const std::uint32_t end = batch.ends[value];
+            const bool isNull = batch.nulls[value];
+            const std::string_view v(batch.bytes.data() + start, end - start);
+            start = end;
+            if (j >= n) continue;
+            table_.nulls.push_back(isNull);
+            switch (kinds_[j]) {
+                case Kind::Image: {
+                    const std::string key = table_.LobKey(r, j);
+                    const std::string file = key + ".bmp";
+                    // The value's bytes, whole: one file for each row and column.
+                    WriteFileAtomic(installDir_.empty() ? file : (fs::path(installDir_) / file).string(),
+                                    std::string(v), kSecretFileMode);
+                    table_.imageFiles[key] = file;
+                    cells[j + 1] = "IMAGE";
+                    break;
+                }
+                case Kind::Text:
+                    table_.textValues[table_.LobKey(r, j)] = std::string(v);
+                    cells[j + 1] = "TEXT";
+                    break;
+                case Kind::Hidden:
+                    cells[j + 1] = std::string_view();
+                    break;
+                case Kind::Plain:
+                    if (isNull) {
+                        cells[j + 1] = "NULL";
+                    } else {
+                        const size_t last = v.find_last_not_of(' ');
+                        cells[j + 1] =
+                            last == std::string_view::npos ? std::string_view() : v.substr(0, last + 1);
+                    }
+                    break;
             }
         }
-        table_.nulls.push_back(std::move(nulls));
-        grid_.SetCells(0, r, std::to_string(r));
-        grid_.SetCells(table_.dataColumns + 1, r, std::to_string(r));
+        for (int j = batch.columns; j < n; ++j) {
+            table_.nulls.push_back(false);
+            cells[j + 1] = std::string_view();
+        }
+        grid_.SetRowCells(r, cells.data(), n + 2);
     }
     grid_.EndUpdate();
 }

@@ -24,7 +24,7 @@ struct LoadedTable {
     std::vector<std::string> types;                 // upper-case type names, by data column (from 0)
     std::map<std::string, std::string> textValues;  // LobKey -> whole value
     std::map<std::string, std::string> imageFiles;  // LobKey -> file name in the install directory
-    std::vector<std::vector<bool>> nulls;           // by load row (from 1, index row - 1)
+    std::vector<bool> nulls;                        // (load row - 1) * dataColumns + data column
     int rows = 0;
 
     // "row3" for the first LOB column of a kind in load row 3, "row3_5" for data column 5 otherwise.
@@ -54,16 +54,20 @@ class TableLoader {
     // Row count, column count and column widths once the load has ended.
     void FinishLayout();
 
+    struct Batch;
+
   private:
     struct Shared;
-    void Apply(std::vector<OdbcRow>& rows);
+    enum class Kind { Plain, Image, Text, Hidden };
+    void Apply(const Batch& batch);
 
     StringGrid& grid_;
     std::string installDir_;
     std::shared_ptr<Shared> shared_;
     std::thread worker_;
     LoadedTable table_;
-    std::vector<std::string> names_;
+    std::vector<Kind> kinds_;
+    std::string rowText_;
     bool started_ = false;
     bool done_ = false;
     bool columnsSet_ = false;
