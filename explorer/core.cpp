@@ -30,7 +30,7 @@ std::chrono::milliseconds ReadSwitchTimeoutSetting() {
 }
 
 CellPaint ExplorerCellPaint(const std::string& text, int col, int row, bool listed, int gridCol) {
-    static const char* alerts[] = {"INVALID", "OFFLINE",    "EXPIRED",      "SUSPECT", "DISABLED",
+    static const char* alerts[] = {"INVALID", "OFFLINE",     "EXPIRED",      "SUSPECT", "DISABLED",
                                    "LOCKED",  "SINGLE USER", "DBO USE ONLY", "FOR LOAD"};
     const std::string upper = UpperCase(text);
     for (const char* a : alerts)
@@ -57,26 +57,40 @@ int ExplorerTypeAhead(const StringGrid& grid, int col, int& typeAheadRow, char k
 }
 
 std::optional<std::vector<std::string>> ConfigRequestLines(const ExplorerContext& ctx,
-                                                          const std::vector<std::string>& row) {
+                                                           const std::vector<std::string>& row) {
     auto c = [&](int i) { return i < static_cast<int>(row.size()) ? Trim(row[i]) : std::string(); };
     if (ctx.ListKind == "RConfiguration")
-        return std::vector<std::string>{c(1), c(2), c(3), "unknown", c(4), ctx.TypePrefix, ctx.RssdServer, "Config",
-                                        ctx.RssdLogin, ctx.RssdPassword, ctx.RssdDatabase};
+        return std::vector<std::string>{c(1),
+                                        c(2),
+                                        c(3),
+                                        "unknown",
+                                        c(4),
+                                        ctx.TypePrefix,
+                                        ctx.RssdServer,
+                                        "Config",
+                                        ctx.RssdLogin,
+                                        ctx.RssdPassword,
+                                        ctx.RssdDatabase};
     if (ctx.ListKind == "OConfiguration") {
         if (UpperCase(c(4)) == "FALSE" && UpperCase(c(5)) == "FALSE") return std::nullopt;
-        return std::vector<std::string>{c(1), c(2), c(4), c(5), "", ctx.TypePrefix, ctx.OpenDsn, "Config", "", ""};
+        return std::vector<std::string>{c(1),           c(2),        c(4),     c(5), "",
+                                        ctx.TypePrefix, ctx.OpenDsn, "Config", "",   ""};
     }
     if (ctx.ListKind != "Configuration") return std::nullopt;
     if (ctx.TypePrefix == "SYB")
-        return std::vector<std::string>{c(1), c(2), c(5), c(6), c(4), ctx.TypePrefix, ctx.OpenDsn, "Config", "", ""};
+        return std::vector<std::string>{c(1),           c(2),        c(5),     c(6), c(4),
+                                        ctx.TypePrefix, ctx.OpenDsn, "Config", "",   ""};
     if (StrToIntDef(ctx.ServerVersion, 0) > 20000)
-        return std::vector<std::string>{c(1), "0", c(5), c(6), c(4), ctx.TypePrefix, ctx.OpenDsn, "Config", "", "", c(7)};
-    return std::vector<std::string>{c(1), "0", c(3), c(4), c(2), ctx.TypePrefix, ctx.OpenDsn, "Config", "", "", c(7)};
+        return std::vector<std::string>{c(1),        "0",      c(5), c(6), c(4), ctx.TypePrefix,
+                                        ctx.OpenDsn, "Config", "",   "",   c(7)};
+    return std::vector<std::string>{c(1),        "0",      c(3), c(4), c(2), ctx.TypePrefix,
+                                    ctx.OpenDsn, "Config", "",   "",   c(7)};
 }
 
 std::vector<std::string> RequestBlock(const std::string& action, const ExplorerContext& ctx) {
-    return {action,         ctx.ObjectName,   ctx.ObjectOwner,   ctx.ParentName, ctx.TypePrefix, ctx.OpenDsn,
-            ctx.DatabaseName, "", ctx.ObjectKind, ctx.Login, ctx.ServerVersion};
+    return {action,         ctx.ObjectName, ctx.ObjectOwner,  ctx.ParentName,
+            ctx.TypePrefix, ctx.OpenDsn,    ctx.DatabaseName, "",
+            ctx.ObjectKind, ctx.Login,      ctx.ServerVersion};
 }
 
 // ---------------------------------------------------------------- construction
@@ -171,7 +185,8 @@ void ExplorerCore::WaitTick() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-ExplorerCore::WaitEnd ExplorerCore::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+ExplorerCore::WaitEnd ExplorerCore::WaitUntil(const std::function<bool()>& done,
+                                              std::chrono::milliseconds limit,
                                               const std::function<void()>& onCancel) {
     BeginWait();
     const auto start = std::chrono::steady_clock::now();
@@ -203,9 +218,10 @@ bool ExplorerCore::WaitSwitchDone() {
     const WaitEnd end = WaitUntil([d] { return d->SwitchStateSlot == "Y"; }, services_.switchTimeout);
     ctx_.Role = d->RoleSlot;
     if (end == WaitEnd::Done) return true;
-    Log("Error: " + Now() + ": " + (end == WaitEnd::Cancelled ? "the wait for the data source switch was cancelled"
-                                                               : "the main window did not finish the data source "
-                                                                 "switch in time"));
+    Log("Error: " + Now() + ": " +
+        (end == WaitEnd::Cancelled ? "the wait for the data source switch was cancelled"
+                                   : "the main window did not finish the data source "
+                                     "switch in time"));
     return false;
 }
 
@@ -273,7 +289,8 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
         const Status connected = connection.Connect(conn, loginTimeout);
         if (!connected) {
             outcome->connectErrors = connection.diagnostics();
-            if (outcome->connectErrors.empty()) outcome->connectErrors.push_back({"", 0, connected.message()});
+            if (outcome->connectErrors.empty())
+                outcome->connectErrors.push_back({"", 0, connected.message()});
         } else {
             outcome->connected = true;
             for (const Diagnostic& m : connection.messages()) sink->Message(m);
@@ -371,7 +388,8 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
     Trace("OpenOCQry-1 " + CommandLineText(*invocation));
     ClientRunResult run;
     if (!written.ok()) {
-        run.status = Status::Error("Unable to Execute: " + CommandLineText(*invocation) + ", Error: " + written.message());
+        run.status = Status::Error("Unable to Execute: " + CommandLineText(*invocation) +
+                                   ", Error: " + written.message());
     } else {
         clientCancel_ = false;
         BeginWait();
@@ -399,8 +417,8 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
         DbeEnableDisable("D");
         return;
     }
-    const DbeClientOutput out =
-        FilterDbeClientOutput(raw, ctx_.DbmsName, marks_.KeepBlankLines == 1, ctx_.ListKind != "UserMessages");
+    const DbeClientOutput out = FilterDbeClientOutput(raw, ctx_.DbmsName, marks_.KeepBlankLines == 1,
+                                                      ctx_.ListKind != "UserMessages");
     if (list >= 0 && list < kResultListCount) target.lines = out.lines;
     for (const std::string& e : out.errorLines) {
         marks_.RunState = 1;
@@ -483,7 +501,8 @@ void ExplorerCore::BuildRootsFromDataSources() {
             if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
         }
     }
-    std::sort(groups.begin(), groups.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    std::sort(groups.begin(), groups.end(),
+              [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     for (const std::string& g : groups)
         if (IsRootGroup(g)) AddNode(nullptr, g, RootImage(g), kDonePlaceholder);
     Pane = ExplorerPane::Picture;
@@ -503,8 +522,10 @@ void ExplorerCore::RebuildRootsFromList() {
             if (std::find(groups.begin(), groups.end(), kind) == groups.end()) groups.push_back(kind);
         }
     }
-    std::sort(groups.begin(), groups.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
-    for (const std::string& g : groups) AddNode(nullptr, g, IsRootGroup(g) ? RootImage(g) : "Srvrgrps", kDonePlaceholder);
+    std::sort(groups.begin(), groups.end(),
+              [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    for (const std::string& g : groups)
+        AddNode(nullptr, g, IsRootGroup(g) ? RootImage(g) : "Srvrgrps", kDonePlaceholder);
     Changed();
 }
 
@@ -543,14 +564,16 @@ void ExplorerCore::SBCustomizeClick() {
     if (services_.data) services_.data->CommandSlot.Post("ShowDBECustomize");
 }
 
-bool ExplorerCore::HandOff(const std::string& file, const std::vector<std::string>& lines, const std::string& word) {
+bool ExplorerCore::HandOff(const std::string& file, const std::vector<std::string>& lines,
+                           const std::string& word) {
     const std::string path = InInstallDir(file);
     // The reader deletes the file when it takes it; a second request waits for that, so neither is
     // lost nor done twice.
     if (FileExists(path)) {
         const WaitEnd end = WaitUntil([&] { return !FileExists(path); }, services_.handOffTimeout);
         if (end != WaitEnd::Done) {
-            Log("Error: " + Now() + ": the previous request " + file + " has not been taken; nothing was sent");
+            Log("Error: " + Now() + ": the previous request " + file +
+                " has not been taken; nothing was sent");
             return false;
         }
     }

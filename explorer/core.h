@@ -76,7 +76,7 @@ int ExplorerTypeAhead(const StringGrid& grid, int col, int& typeAheadRow, char k
 // parameter that cannot be changed. Passwords are not written (only the Replication Server form
 // keeps lines 8 and 9 for its RSSD login, as the dialog reads them).
 std::optional<std::vector<std::string>> ConfigRequestLines(const ExplorerContext& ctx,
-                                                          const std::vector<std::string>& row);
+                                                           const std::vector<std::string>& row);
 
 // The eleven lines of an object action request block; line 7 (the password) stays empty: the
 // object action window looks the data source up itself.

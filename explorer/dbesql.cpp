@@ -18,15 +18,18 @@ std::vector<std::string> UpTimeSql() {
 }
 
 std::vector<std::string> OracleUpTimeSql() {
-    return {"select 'Days: '||round(sysdate-logon_time,0)||',Hours: '||round((sysdate-logon_time)*24,0)||"
-            "',Minutes: '||round((sysdate-logon_time)*60,0) ",
-            "from sys.v_$session where  PROGRAM like '%PMON%' and rownum < 2; "};
+    return {
+        "select 'Days: '||round(sysdate-logon_time,0)||',Hours: '||round((sysdate-logon_time)*24,0)||"
+        "',Minutes: '||round((sysdate-logon_time)*60,0) ",
+        "from sys.v_$session where  PROGRAM like '%PMON%' and rownum < 2; "};
 }
 
 std::vector<std::string> OracleFactsSql(int serverVersion) {
     if (serverVersion < 90) return {"select * from v$DATABASE;"};
-    return {"select property_name,SubStr(property_value,1,30) property_value,SubStr(description,1,40) description",
-            "from database_properties;"};
+    return {
+        "select property_name,SubStr(property_value,1,30) property_value,SubStr(description,1,40) "
+        "description",
+        "from database_properties;"};
 }
 
 std::vector<std::string> RssdUpTimeScript(const std::string& rssdDatabase) {

@@ -37,11 +37,11 @@ enum FolderEffect : unsigned {
 
 struct FolderRow {
     FolderScope scope;
-    const char* folder;    // the node text (Oracle: under its parent folder)
-    const char* lister;    // name in the lister table
-    bool owner;            // the expansion passes the owner
-    bool refreshOwner;     // Refresh passes the owner
-    const char* typeWord;  // ShowOraObjects' object type; "" for the others
+    const char* folder;       // the node text (Oracle: under its parent folder)
+    const char* lister;       // name in the lister table
+    bool owner;               // the expansion passes the owner
+    bool refreshOwner;        // Refresh passes the owner
+    const char* typeWord;     // ShowOraObjects' object type; "" for the others
     const char* folderCode;   // nullptr: unchanged
     const char* expandKind;   // ObjectKind set by the expansion; nullptr: unchanged
     const char* refreshKind;  // ObjectKind set by Refresh; nullptr: unchanged

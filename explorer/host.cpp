@@ -1,10 +1,10 @@
 #include "explorer/host.h"
 
 #include <map>
-#include "platform/text/strings.h"
 
 #include "common/session/sessionrecord.h"
 #include "explorer/dbesql.h"
+#include "platform/text/strings.h"
 
 namespace {
 

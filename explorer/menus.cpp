@@ -5,7 +5,8 @@
 
 const std::vector<MenuSpec>& ExplorerMenus() {
     static const std::vector<MenuSpec> menus = {
-        {"ppobj", {"renameobj", "dropobj", "TBLOpen", "Truncate1", "map1", "Compile", "CompileAll", "Extract1"}},
+        {"ppobj",
+         {"renameobj", "dropobj", "TBLOpen", "Truncate1", "map1", "Compile", "CompileAll", "Extract1"}},
         {"ppdb", {"renamedb", "setonline", "dropdb", "ChangeOwner", "Extract2"}},
         {"ppdev", {"dropdev"}},
         {"pplogin", {"changepass", "droplogin", "LockUnlock", "chgdfltts", "chgtmpts"}},
@@ -47,7 +48,8 @@ MenuModel::MenuModel() {
         {"DBETV1", "OrderByEnv"},
     };
     for (const auto& [name, caption] : captions) items_[name] = MenuItemState{caption, true, true};
-    for (const char* off : {"Truncate1", "map1", "Compile", "CompileAll", "SBExtract"}) items_[off].enabled = false;
+    for (const char* off : {"Truncate1", "map1", "Compile", "CompileAll", "SBExtract"})
+        items_[off].enabled = false;
 }
 
 const MenuItemState& MenuModel::Item(const std::string& name) const {
@@ -57,7 +59,9 @@ const MenuItemState& MenuModel::Item(const std::string& name) const {
 }
 
 void MenuModel::Enable(const std::string& name, bool on) { items_[name].enabled = on; }
-void MenuModel::SetCaption(const std::string& name, const std::string& caption) { items_[name].caption = caption; }
+void MenuModel::SetCaption(const std::string& name, const std::string& caption) {
+    items_[name].caption = caption;
+}
 void MenuModel::SetVisible(const std::string& name, bool on) { items_[name].visible = on; }
 
 void ResetMenusForExpansion(MenuModel& menus) {
@@ -82,12 +86,13 @@ void ApplySelectedRowMenuRules(MenuModel& menus, ExplorerMarks& marks, const Exp
     };
     const std::string& kind = ctx.ListKind;
     if ((ctx.TypePrefix == "SYB" || ctx.TypePrefix == "SQL") &&
-        (kind == "Procedures" || kind == "Triggers" || kind == "Tables" || kind == "SysTables" || kind == "Views")) {
+        (kind == "Procedures" || kind == "Triggers" || kind == "Tables" || kind == "SysTables" ||
+         kind == "Views")) {
         menus.Enable("map1", true);
         menus.SetCaption("map1", "Depends");
     }
     if (ctx.TypePrefix == "ORA") {
-        static const char* codes[] = {"OFunctions", "OTrigs", "OTables", "OPkg", "OSyn",
+        static const char* codes[] = {"OFunctions", "OTrigs", "OTables",  "OPkg", "OSyn",
                                       "OViews",     "OProcs", "OPkgbody", "OType"};
         for (const char* c : codes)
             if (ctx.FolderCode == c) {

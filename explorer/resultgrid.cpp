@@ -44,7 +44,8 @@ GridFillResult FillResultGrid(StringGrid& grid, const std::vector<std::vector<st
         for (size_t k = 0; k < rows.back().size(); ++k) last += (k ? "^" : "") + rows.back()[k];
     if (last.size() < 8 && options.nodeText != "ObjectSummary") {
         result.labelChanged = true;
-        result.countLabel = " Number Of " + options.nodeText + ": " + std::to_string(std::max(lineCount - 1, 0)) + " ";
+        result.countLabel =
+            " Number Of " + options.nodeText + ": " + std::to_string(std::max(lineCount - 1, 0)) + " ";
     }
     return result;
 }

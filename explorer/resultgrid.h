@@ -20,9 +20,9 @@ struct GridFillOptions {
 };
 
 struct GridFillResult {
-    int lineCount = 0;         // lines written, the title line included
+    int lineCount = 0;  // lines written, the title line included
     bool labelChanged = false;
-    std::string countLabel;    // " Number Of <node>: <n> " when labelChanged
+    std::string countLabel;  // " Number Of <node>: <n> " when labelChanged
 };
 
 // Fills the grid from rows whose first row is the title row. A SQL Server Tables listing shows

@@ -139,7 +139,10 @@ std::vector<FolderSpec> ServerFolders(const std::string& typePrefix) {
                 {"Configuration", "config7"},
                 {"ServerSummary", "srvrstat"}};
     if (typePrefix == "SQL")
-        return {{"Databases", "dbgrp"}, {"Devices", "dev"}, {"Security", "security"}, {"Configuration", "config7"}};
+        return {{"Databases", "dbgrp"},
+                {"Devices", "dev"},
+                {"Security", "security"},
+                {"Configuration", "config7"}};
     if (typePrefix == "ORA") return {{"Databases", "dbgrp"}};
     if (typePrefix == "REP")
         return {{"Articles", "article"},
@@ -172,11 +175,16 @@ std::vector<FolderSpec> SecurityFolders(const std::string& typePrefix) {
     return {};
 }
 
-std::vector<FolderSpec> DeviceFolders() { return {{"Database Devices", "diskdev"}, {"Dump Devices", "dumpdev"}}; }
+std::vector<FolderSpec> DeviceFolders() {
+    return {{"Database Devices", "diskdev"}, {"Dump Devices", "dumpdev"}};
+}
 
 std::vector<FolderSpec> DatabaseFolders(const std::string& typePrefix) {
     if (typePrefix == "ORA")
-        return {{"Instance", "instance"}, {"Schema", "login"}, {"Security", "security"}, {"Storage", "storage"}};
+        return {{"Instance", "instance"},
+                {"Schema", "login"},
+                {"Security", "security"},
+                {"Storage", "storage"}};
     if (typePrefix != "SYB" && typePrefix != "SQL") return {};
     const bool ase = typePrefix == "SYB";
     std::vector<FolderSpec> f;
@@ -212,16 +220,26 @@ std::vector<FolderSpec> OraSubFolders(int parentIndex) {
         case 0:
             return {{"Configuration", "config7"}, {"Detail", "instdtl"}, {"SGA", "sga"}};
         case 1:
-            return {{"Check Constraints", "cc"},   {"Database Links", "dblink"},
-                    {"FKey Constraints", "fkc"},   {"Functions", "fn"},
-                    {"Indexes", "index"},          {"Invalid Objects", "invobj"},
-                    {"Java Source", "java"},       {"Materialized Views", "mview"},
-                    {"Packages", "pkg"},           {"Package Body", "pkgb"},
-                    {"PKey Constraints", "pkc"},   {"Procedures", "procedure"},
-                    {"Sequences", "seq"},          {"Synonyms", "syno"},
-                    {"Tables", "table"},           {"Triggers", "trigger"},
-                    {"Type", "type"},              {"Type Body", "typebody"},
-                    {"Unique Keys", "ukc"},        {"Views", "view"}};
+            return {{"Check Constraints", "cc"},
+                    {"Database Links", "dblink"},
+                    {"FKey Constraints", "fkc"},
+                    {"Functions", "fn"},
+                    {"Indexes", "index"},
+                    {"Invalid Objects", "invobj"},
+                    {"Java Source", "java"},
+                    {"Materialized Views", "mview"},
+                    {"Packages", "pkg"},
+                    {"Package Body", "pkgb"},
+                    {"PKey Constraints", "pkc"},
+                    {"Procedures", "procedure"},
+                    {"Sequences", "seq"},
+                    {"Synonyms", "syno"},
+                    {"Tables", "table"},
+                    {"Triggers", "trigger"},
+                    {"Type", "type"},
+                    {"Type Body", "typebody"},
+                    {"Unique Keys", "ukc"},
+                    {"Views", "view"}};
         case 2:
             return {{"Users", "user"}, {"Roles", "group"}};
         case 3:
@@ -252,31 +270,56 @@ int OraSubFolderLimit(int parentIndex) {
 
 std::string ThemeIconFor(const std::string& image) {
     static const std::map<std::string, std::string> icons = {
-        {"Srvrgrps", "network-server"},      {"Srvrgrpo", "network-server"},
-        {"Srvrgrpm", "network-server"},      {"Srvrgrpsr", "network-workgroup"},
-        {"srvrred", "network-server"},       {"srvryel", "network-server"},
-        {"srvrgrn", "network-server"},       {"srvrdr", "network-server"},
-        {"srvruat", "network-server"},       {"srvroth", "network-server"},
-        {"dbgrp", "folder-database"},        {"dbgrn", "server-database"},
-        {"dbred", "dialog-warning"},         {"dev", "drive-harddisk"},
-        {"diskdev", "drive-harddisk"},       {"dumpdev", "media-tape"},
-        {"stdev", "drive-harddisk"},         {"security", "security-high"},
-        {"login", "system-users"},           {"roles", "system-users"},
-        {"group", "system-users"},           {"user", "user-identity"},
-        {"alias", "user-identity"},          {"config7", "configure"},
-        {"srvrstat", "view-statistics"},     {"dbstat", "view-statistics"},
-        {"table", "table"},                  {"systable", "table"},
-        {"top10", "view-statistics"},        {"view", "view-list-details"},
-        {"mview", "view-list-details"},      {"procedure", "code-function"},
-        {"fn", "code-function"},             {"trigger", "media-playback-start"},
-        {"index", "view-sort-ascending"},    {"objownerp", "user-identity"},
-        {"objownerq", "user-identity"},      {"objownerd", "user-identity"},
-        {"objowneru", "user-identity"},      {"objownerdr", "user-identity"},
-        {"objownero", "user-identity"},      {"queue", "view-list-text"},
-        {"exlog", "dialog-error"},           {"instance", "computer"},
-        {"storage", "drive-harddisk"},       {"datafile", "text-x-generic"},
-        {"ctrlfile", "text-x-generic"},      {"redo", "text-x-generic"},
-        {"tblspc", "folder"},                {"rollbseg", "edit-undo"},
+        {"Srvrgrps", "network-server"},
+        {"Srvrgrpo", "network-server"},
+        {"Srvrgrpm", "network-server"},
+        {"Srvrgrpsr", "network-workgroup"},
+        {"srvrred", "network-server"},
+        {"srvryel", "network-server"},
+        {"srvrgrn", "network-server"},
+        {"srvrdr", "network-server"},
+        {"srvruat", "network-server"},
+        {"srvroth", "network-server"},
+        {"dbgrp", "folder-database"},
+        {"dbgrn", "server-database"},
+        {"dbred", "dialog-warning"},
+        {"dev", "drive-harddisk"},
+        {"diskdev", "drive-harddisk"},
+        {"dumpdev", "media-tape"},
+        {"stdev", "drive-harddisk"},
+        {"security", "security-high"},
+        {"login", "system-users"},
+        {"roles", "system-users"},
+        {"group", "system-users"},
+        {"user", "user-identity"},
+        {"alias", "user-identity"},
+        {"config7", "configure"},
+        {"srvrstat", "view-statistics"},
+        {"dbstat", "view-statistics"},
+        {"table", "table"},
+        {"systable", "table"},
+        {"top10", "view-statistics"},
+        {"view", "view-list-details"},
+        {"mview", "view-list-details"},
+        {"procedure", "code-function"},
+        {"fn", "code-function"},
+        {"trigger", "media-playback-start"},
+        {"index", "view-sort-ascending"},
+        {"objownerp", "user-identity"},
+        {"objownerq", "user-identity"},
+        {"objownerd", "user-identity"},
+        {"objowneru", "user-identity"},
+        {"objownerdr", "user-identity"},
+        {"objownero", "user-identity"},
+        {"queue", "view-list-text"},
+        {"exlog", "dialog-error"},
+        {"instance", "computer"},
+        {"storage", "drive-harddisk"},
+        {"datafile", "text-x-generic"},
+        {"ctrlfile", "text-x-generic"},
+        {"redo", "text-x-generic"},
+        {"tblspc", "folder"},
+        {"rollbseg", "edit-undo"},
     };
     auto it = icons.find(image);
     return it == icons.end() ? "folder" : it->second;

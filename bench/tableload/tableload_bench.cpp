@@ -64,16 +64,19 @@ void BM_TableLoader(benchmark::State& state) {
         double firstRows = -1;
         loader.Start(server->DirectConnectionString(kStreaming), 30, kQuery);
         while (loader.Step()) {
-            if (firstRows < 0 && loader.Rows() > 0) firstRows = Seconds(std::chrono::steady_clock::now() - start);
+            if (firstRows < 0 && loader.Rows() > 0)
+                firstRows = Seconds(std::chrono::steady_clock::now() - start);
             // The window lets its events run here; a short pause stands for them.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         loader.FinishLayout();
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
-        if (loader.Rows() != gRows) state.SkipWithError(("not every row arrived: " + loader.Error()).c_str());
+        if (loader.Rows() != gRows)
+            state.SkipWithError(("not every row arrived: " + loader.Error()).c_str());
         long long text = 0;
         for (int r = 0; r < grid.RowCount(); ++r)
-            for (int c = 0; c < grid.ColCount(); ++c) text += static_cast<long long>(grid.CellView(c, r).size());
+            for (int c = 0; c < grid.ColCount(); ++c)
+                text += static_cast<long long>(grid.CellView(c, r).size());
         const double cells = static_cast<double>(grid.RowCount()) * grid.ColCount();
         state.counters["rows_per_s"] = RowRate();
         state.counters["first_rows_ms"] = firstRows * 1000.0;
