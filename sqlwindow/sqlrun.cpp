@@ -26,14 +26,16 @@
 #include <exception>
 #include <limits>
 
+#include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsort.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "sqlwindow/gridhandlers.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/runtext.h"
 #include "sqlwindow/sqlscript.h"
 
 TFSqlRun* FSqlRun = nullptr;
@@ -848,7 +850,12 @@ void TFSqlRun::SBQSelectClick() {
 void TFSqlRun::SG1DblClick() {
     StringGrid& grid = SG1->Grid();
     if (selRow_ == 0 && selCol_ > 0) {
-        SortGridByColumn(grid, selCol_, sortCount_);
+        SortableGridState state;
+        state.SelectedCol = selCol_;
+        state.SelectedRow = selRow_;
+        state.SortToggle = sortCount_;
+        SortGridByColumn(grid, state);
+        sortCount_ = state.SortToggle;
     } else if (runFailed_ == 1) {
         int line = ErrorLineNumber(grid.Cells(selCol_, selRow_));
         QTextBlock block = RichEdit1->document()->findBlockByNumber(line - 1);
@@ -864,8 +871,12 @@ void TFSqlRun::SG1DblClick() {
 void TFSqlRun::SG1KeyPress(const QString& text) {
     if (text.isEmpty() || !text[0].isPrint()) return;
     char key = text.toStdString()[0];
+    // This window scrolls to the top only while the search has not gone past the first row.
     SearchGridByKey(
-        SG1->Grid(), searchCol_, searchPosition_, key, visibleRows_, [this] { SG1->SetTopRow(0); },
+        SG1->Grid(), searchCol_, searchPosition_, key, visibleRows_,
+        [this] {
+            if (searchPosition_ <= 1) SG1->SetTopRow(0);
+        },
         [this] { SG1->SetTopRow(SG1->TopRow() + 1); });
 }
 

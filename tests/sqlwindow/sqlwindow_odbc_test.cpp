@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "sqlwindow/gridhandlers.h"
+#include "common/gridsort/gridhandlers.h"
 #include "sqlwindow/gridrun.h"
 #include "tests/support/pgserver/pgserver.h"
 
