@@ -12,6 +12,7 @@
 #include "datasources/clientfiles.h"
 #include "datasources/datasourceform.h"
 #include "platform/text/stringlist.h"
+#include "platform/ui/dropdowncombo.h"
 
 class QGroupBox;
 class QLabel;
@@ -27,7 +28,7 @@ class TFClient : public ModuleWindow {
     ~TFClient() override;
 
     QRadioButton *RBSybase, *RBOracle, *RBSql;
-    DropDownBox* CBSrvr;
+    DropDownComboBox* CBSrvr;
     QLabel* Label1;
     QLineEdit *EHost, *EPort, *EService;
     QLabel* LService;
