@@ -520,7 +520,7 @@ void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     odbcRun_ = std::make_unique<OdbcGridRun>();
     drainPosted_ = false;
     QPointer<TFSqlRun> self(this);
-    odbcRun_->Start(connStr, timeout, OdbcBatchText(statements), [this, self] {
+    odbcRun_->Start(SqlBatchWork(connStr, timeout, OdbcBatchText(statements)), [this, self] {
         if (drainPosted_.exchange(true)) return;
         QMetaObject::invokeMethod(
             this,
@@ -539,8 +539,7 @@ void TFSqlRun::DrainOdbc() {
     int placed = lastReportedRow_;
     for (GridRowBatch& batch : odbcRun_->TakeBatches()) {
         batch.ApplyTo(grid);
-        if (!batch.empty())
-            placed = std::max(placed, *std::max_element(batch.rows.begin(), batch.rows.end()) + 1);
+        placed = std::max(placed, batch.EndRow());
     }
     // The count shows at every 1001st row, as the grid grows by a thousand.
     if (placed / 1001 != lastReportedRow_ / 1001) {

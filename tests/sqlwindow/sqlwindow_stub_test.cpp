@@ -136,7 +136,7 @@ TEST_F(StubRunTest, HelpDuringARunLeavesTheRunsSqlForTheHistory) {
 // Runs a batch to its end and puts every row into the grid.
 GridRunSummary RunToEnd(const std::string& connStr, const std::string& sql, StringGrid& grid) {
     OdbcGridRun run;
-    run.Start(connStr, 10, sql);
+    run.Start(SqlBatchWork(connStr, 10, sql));
     while (!run.finished()) run.WaitForWork(std::chrono::milliseconds(20));
     GridRunSummary summary = run.Summary();
     for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(grid);
@@ -185,7 +185,7 @@ end
     EXPECT_GE(grid.RowCount(), 2501);
 
     OdbcGridRun slow;
-    slow.Start(stub.ConnectionString("SERVER=s"), 10, "select slow");
+    slow.Start(SqlBatchWork(stub.ConnectionString("SERVER=s"), 10, "select slow"));
     slow.WaitForWork(std::chrono::milliseconds(200));
     slow.Cancel();
     while (!slow.finished()) slow.WaitForWork(std::chrono::milliseconds(20));

@@ -1,0 +1,114 @@
+// ODBC rows into a StringGrid without stalling the window: a worker thread connects, fetches and
+// lays the rows out as the window's grid shows them, and hands finished rows over in packed batches
+// (GridRowBatch); the UI thread applies them between its events, so the window paints and answers
+// Cancel while rows arrive. What the rows look like is the caller's: its work function fills the
+// batches through a GridRowBatchBuilder. Used by the SQL window and by every window that loads a
+// result into a grid.
+//
+// Threading: an OdbcGridRun belongs to the thread that starts it (the UI thread); its worker runs the
+// work function. Cancel, TakeBatches and the state getters may be called from the owner's thread at
+// any time.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "platform/ui/stringgrid.h"
+
+// Rows ready for the grid: each placed row has its grid row and its cells from column 0.
+struct GridRowBatch {
+    int colCount = 0;  // the grid needs at least this many columns
+    std::vector<int> rows;
+    std::vector<std::uint32_t> firstCell;  // index into cellEnds of the row's first cell
+    std::vector<std::uint32_t> cellEnds;   // end offset in bytes of each cell
+    std::string bytes;
+
+    bool empty() const { return rows.empty(); }
+    int RowCount() const { return static_cast<int>(rows.size()); }
+    // The row after the last one placed (0 for an empty batch).
+    int EndRow() const;
+    // Writes the rows into the grid (counts grown in steps of 1000 rows).
+    void ApplyTo(StringGrid& grid) const;
+};
+
+// Fills batches on the worker and hands each over when it is worth it: after 64 rows at first,
+// doubling up to 4096, or after 40 ms with rows waiting, so the first rows show at once and a
+// large result costs few hand-overs.
+class GridRowBatchBuilder {
+  public:
+    explicit GridRowBatchBuilder(std::function<void(GridRowBatch&&)> hand);
+
+    void BeginRow(int row);
+    void AddCell(const char* text, size_t length);
+    void AddCell(std::string_view text) { AddCell(text.data(), text.size()); }
+    // Ends the row; the grid needs at least `colCount` columns for it.
+    void EndRow(int colCount);
+    // Hands over what is pending.
+    void Flush();
+
+  private:
+    std::function<void(GridRowBatch&&)> hand_;
+    GridRowBatch batch_;
+    size_t flushRows_ = 64;
+    std::chrono::steady_clock::time_point lastFlush_;
+};
+
+// The outcome of a grid run once it has ended.
+struct GridRunSummary {
+    // 0 the last result had rows, 1 an error was reported (by any statement: a later result set
+    // does not clear it), 2 the last result had no columns.
+    int resultState = 0;
+    int nextRow = 0;  // rows written
+    long long rowsFetched = 0;
+    std::vector<int> setStartRows;  // header rows of later result sets
+    bool cancelled = false;
+    // Connection failures, or what stopped the run.
+    std::vector<std::string> connectErrors;
+};
+
+class OdbcGridRun {
+  public:
+    using Hand = std::function<void(GridRowBatch&&)>;
+    // The worker's part: connect, fetch, hand the rows over; it stops early when `cancel` says so.
+    using Work = std::function<GridRunSummary(const Hand& hand, OdbcCancel& cancel)>;
+
+    OdbcGridRun() = default;
+    ~OdbcGridRun();  // cancels and joins a run still going
+    OdbcGridRun(const OdbcGridRun&) = delete;
+    OdbcGridRun& operator=(const OdbcGridRun&) = delete;
+
+    // Starts `work` on a worker (a previous run is joined first). `notify` is called on the worker
+    // whenever batches wait or the run has ended (the window posts itself a queued call; may be
+    // empty).
+    void Start(Work work, std::function<void()> notify = {});
+    void Cancel();
+    bool running() const;
+    bool finished() const;
+    // Batches handed over since the last call, in order.
+    std::vector<GridRowBatch> TakeBatches();
+    // Waits until batches wait or the run ends (for callers without an event loop).
+    void WaitForWork(std::chrono::milliseconds timeout);
+    // After finished(): the outcome (the worker has been joined).
+    GridRunSummary Summary();
+
+  private:
+    std::thread worker_;
+    OdbcCancel cancel_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<GridRowBatch> batches_;
+    GridRunSummary summary_;
+    std::function<void()> notify_;
+    bool started_ = false;
+    std::atomic<bool> finished_{false};
+};
