@@ -421,7 +421,7 @@ bool TFDataSource::RunRepository(const std::vector<std::string>& statements) {
         return false;
     }
     bool error = false;
-    ScanClientOutput(st.WorkScript, Dir(), OutputList, error);
+    ScanKvoOutput(st.WorkScript, Dir(), OutputList, error);
     st.RunFailed = error ? 1 : 0;
     return true;
 }
