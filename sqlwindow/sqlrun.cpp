@@ -182,7 +182,8 @@ TFSqlRun::TFSqlRun(const std::string& windowKey, QWidget* parent) : ModuleWindow
 }
 
 TFSqlRun::~TFSqlRun() {
-    if (odbcRun_) odbcRun_->Cancel();
+    // An ODBC run still going (even a connect the driver cannot interrupt) is cancelled and given
+    // up without waiting: its worker ends on its own and its late rows are dropped.
     odbcRun_.reset();
     clientCancel_ = true;
     if (clientWorker_.joinable()) clientWorker_.join();

@@ -1,8 +1,42 @@
 #include "common/odbc/gridrun.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Every thread a run starts (workers and cancellers), so a test or the end of the program can see
+// that none is left.
+struct LiveThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+LiveThreads& Live() {
+    // Never destroyed: a given-up worker may still end while the program's statics are torn down.
+    static auto* live = new LiveThreads;
+    return *live;
+}
+
+void ThreadStarted() {
+    std::lock_guard<std::mutex> lock(Live().mutex);
+    ++Live().count;
+}
+
+void ThreadEnded() {
+    LiveThreads& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    --live.count;
+    live.ended.notify_all();
+}
+
+}  // namespace
 
 int GridRowBatch::EndRow() const {
     return rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end()) + 1;
@@ -64,31 +98,59 @@ void GridRowBatchBuilder::Flush() {
     if (hand_) hand_(std::move(ready));
 }
 
-OdbcGridRun::~OdbcGridRun() {
-    cancel_.Cancel();
-    if (worker_.joinable()) worker_.join();
+// What the owner and the worker share. The worker holds it until it ends, so a run given up by its
+// owner still has everything the worker touches.
+struct OdbcGridRun::State {
+    OdbcCancel cancel;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<GridRowBatch> batches;
+    GridRunSummary summary;
+    std::function<void()> notify;  // emptied when the owner gives the run up
+    bool abandoned = false;
+    bool cancelSent = false;
+    bool finished = false;
+
+    // Called with the mutex held, so a run being given up cannot have its owner gone meanwhile.
+    void Notify() {
+        if (notify) notify();
+    }
+};
+
+OdbcGridRun::~OdbcGridRun() { GiveUp(); }
+
+void OdbcGridRun::GiveUp() {
+    if (!state_) return;
+    bool going = false;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->abandoned = true;
+        state_->notify = nullptr;
+        state_->batches.clear();
+        going = !state_->finished;
+    }
+    if (going) Cancel();
+    state_.reset();
 }
 
 void OdbcGridRun::Start(Work work, std::function<void()> notify) {
-    if (worker_.joinable()) worker_.join();
-    cancel_.Reset();
-    batches_.clear();
-    summary_ = GridRunSummary();
-    notify_ = std::move(notify);
-    finished_ = false;
-    started_ = true;
-    worker_ = std::thread([this, work = std::move(work)] {
-        auto hand = [this](GridRowBatch&& batch) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                batches_.push_back(std::move(batch));
-            }
-            ready_.notify_all();
-            if (notify_) notify_();
+    GiveUp();
+    state_ = std::make_shared<State>();
+    state_->notify = std::move(notify);
+    std::shared_ptr<State> state = state_;
+    ThreadStarted();
+    std::thread([state, work = std::move(work)]() mutable {
+        auto hand = [&state](GridRowBatch&& batch) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            // A given-up run's rows have nowhere to go.
+            if (state->abandoned) return;
+            state->batches.push_back(std::move(batch));
+            state->ready.notify_all();
+            state->Notify();
         };
         GridRunSummary summary;
         try {
-            summary = work(hand, cancel_);
+            summary = work(hand, state->cancel);
         } catch (const std::exception& e) {
             // Nothing thrown may end the program from a worker: the run fails with the text.
             summary.resultState = 1;
@@ -98,36 +160,74 @@ void OdbcGridRun::Start(Work work, std::function<void()> notify) {
             summary.connectErrors.push_back("Unknown exception");
         }
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            summary_ = std::move(summary);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->summary = std::move(summary);
+            state->finished = true;
+            state->ready.notify_all();
+            state->Notify();
         }
-        finished_ = true;
-        ready_.notify_all();
-        if (notify_) notify_();
-    });
+        // The work function and the state (the connection's last user among them) go before the
+        // thread counts as ended.
+        work = nullptr;
+        state.reset();
+        ThreadEnded();
+    }).detach();
 }
 
-void OdbcGridRun::Cancel() { cancel_.Cancel(); }
+void OdbcGridRun::Cancel() {
+    if (!state_) return;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->finished || state_->cancelSent) return;
+        state_->cancelSent = true;
+    }
+    state_->cancel.MarkCancelled();
+    // SQLCancel may wait for the server (psqlodbc opens a connection to send it), so the UI thread
+    // never makes the call itself.
+    std::shared_ptr<State> state = state_;
+    ThreadStarted();
+    std::thread([state]() mutable {
+        state->cancel.Cancel();
+        state.reset();
+        ThreadEnded();
+    }).detach();
+}
 
-bool OdbcGridRun::running() const { return started_ && !finished_.load(); }
+bool OdbcGridRun::running() const {
+    if (!state_) return false;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return !state_->finished;
+}
 
-bool OdbcGridRun::finished() const { return finished_.load(); }
+bool OdbcGridRun::finished() const {
+    if (!state_) return false;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->finished;
+}
 
 std::vector<GridRowBatch> OdbcGridRun::TakeBatches() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<GridRowBatch> taken(std::make_move_iterator(batches_.begin()),
-                                    std::make_move_iterator(batches_.end()));
-    batches_.clear();
+    if (!state_) return {};
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::vector<GridRowBatch> taken(std::make_move_iterator(state_->batches.begin()),
+                                    std::make_move_iterator(state_->batches.end()));
+    state_->batches.clear();
     return taken;
 }
 
 void OdbcGridRun::WaitForWork(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait_for(lock, timeout, [this] { return !batches_.empty() || finished_.load(); });
+    if (!state_) return;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->ready.wait_for(lock, timeout, [this] { return !state_->batches.empty() || state_->finished; });
 }
 
 GridRunSummary OdbcGridRun::Summary() {
-    if (finished_ && worker_.joinable()) worker_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return summary_;
+    if (!state_) return {};
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->summary;
+}
+
+bool OdbcGridRun::WaitForAllWorkers(std::chrono::milliseconds timeout) {
+    LiveThreads& live = Live();
+    std::unique_lock<std::mutex> lock(live.mutex);
+    return live.ended.wait_for(lock, timeout, [&live] { return live.count == 0; });
 }

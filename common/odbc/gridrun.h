@@ -6,20 +6,18 @@
 // result into a grid.
 //
 // Threading: an OdbcGridRun belongs to the thread that starts it (the UI thread); its worker runs the
-// work function. Cancel, TakeBatches and the state getters may be called from the owner's thread at
-// any time.
+// work function. The worker owns what it uses (the run's shared state, the connection), so the owner
+// never waits for it: destroying a run that is still going (a window closed during a connect the
+// driver cannot interrupt, or during a statement whose cancel the server never answers) cancels it
+// and returns at once; the worker ends on its own and whatever it still hands over is dropped.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "common/odbc/odbc.h"
@@ -83,14 +81,16 @@ class OdbcGridRun {
     using Work = std::function<GridRunSummary(const Hand& hand, OdbcCancel& cancel)>;
 
     OdbcGridRun() = default;
-    ~OdbcGridRun();  // cancels and joins a run still going
+    ~OdbcGridRun();  // a run still going is cancelled and given up, never waited for
     OdbcGridRun(const OdbcGridRun&) = delete;
     OdbcGridRun& operator=(const OdbcGridRun&) = delete;
 
-    // Starts `work` on a worker (a previous run is joined first). `notify` is called on the worker
-    // whenever batches wait or the run has ended (the window posts itself a queued call; may be
-    // empty).
+    // Starts `work` on a worker (a run still going is given up first). `notify` is called on the
+    // worker whenever batches wait or the run has ended (the window posts itself a queued call; may
+    // be empty); it is never called once the run is destroyed.
     void Start(Work work, std::function<void()> notify = {});
+    // Asks the run to stop. Returns at once: the driver's cancel is sent from a thread of its own,
+    // as a driver may wait for the server's answer to it.
     void Cancel();
     bool running() const;
     bool finished() const;
@@ -98,17 +98,16 @@ class OdbcGridRun {
     std::vector<GridRowBatch> TakeBatches();
     // Waits until batches wait or the run ends (for callers without an event loop).
     void WaitForWork(std::chrono::milliseconds timeout);
-    // After finished(): the outcome (the worker has been joined).
+    // After finished(): the outcome.
     GridRunSummary Summary();
 
+    // Waits until the workers of every run, given up ones included, have ended; false when some
+    // still run after `timeout` (a connect or a statement the server never answers).
+    static bool WaitForAllWorkers(std::chrono::milliseconds timeout);
+
   private:
-    std::thread worker_;
-    OdbcCancel cancel_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<GridRowBatch> batches_;
-    GridRunSummary summary_;
-    std::function<void()> notify_;
-    bool started_ = false;
-    std::atomic<bool> finished_{false};
+    struct State;
+    void GiveUp();
+
+    std::shared_ptr<State> state_;
 };

@@ -1,8 +1,16 @@
 // The server-kind specific parts of an ODBC run, against the stub driver registered as an ASE and a
 // SQL Server driver: the exact batch sent (GO lines dropped, "exec " before system procedures),
 // the database in the connection string, informational messages beside rows, values the driver
-// cannot convert.
+// cannot convert, a close while the server ignores the cancel.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
 
 #include "platform/files/files.h"
 #include "sqlwindow/gridrun.h"
@@ -131,6 +139,46 @@ TEST_F(StubRunTest, HelpDuringARunLeavesTheRunsSqlForTheHistory) {
     EXPECT_EQ(history.rfind("select n from t\r\n", 0), 0u) << history;
     EXPECT_EQ(history.find("DBMS"), std::string::npos);
     EXPECT_EQ(history.find("HistFile"), std::string::npos);
+}
+
+// A server that never answers the cancel: closing the window must not wait for the statement.
+TEST_F(StubRunTest, ClosingDuringAStatementWhoseCancelIsNeverAnsweredReturnsAtOnce) {
+    const std::string gate = stub_->dir() + "/answer";
+    stub_->WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");
+    auto w = Open();
+    w->RichEdit1->setPlainText("select n from t");
+    w->SBRunClick();
+    auto kinds = [this] {
+        std::vector<std::string> out;
+        for (const odbcstub::LogEntry& e : stub_->Log()) out.push_back(e.kind);
+        return out;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (kinds().size() < 2 && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(kinds(), (std::vector<std::string>{"CONNECT", "EXEC"}));
+    // Should the close wait for the statement after all, the server answers in the end, so the
+    // test fails instead of waiting forever.
+    std::promise<void> closed;
+    std::thread watchdog([gate, done = closed.get_future()] {
+        if (done.wait_for(std::chrono::seconds(120)) == std::future_status::timeout)
+            std::ofstream(gate) << "late";
+    });
+    w->close();
+    w.reset();
+    closed.set_value();
+    watchdog.join();
+    // The window is gone while the statement still waits for its answer.
+    EXPECT_FALSE(std::filesystem::exists(gate));
+    // The cancel reaches the server, which ignores it.
+    timer.restart();
+    while (kinds().size() < 3 && timer.elapsed() < 60000) QThread::msleep(10);
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"CONNECT", "EXEC", "CANCEL"}));
+    std::ofstream(gate) << "go";
+    ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(120)));
+    // The given-up worker freed its connection itself.
+    EXPECT_EQ(kinds().back(), "DISCONNECT");
 }
 
 // Runs a batch to its end and puts every row into the grid.
