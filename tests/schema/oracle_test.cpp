@@ -1,0 +1,292 @@
+// Oracle generators of the schema window through the stub driver registered as the Oracle driver:
+// exact statements and scripts per mode, the faults they used to have included.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "schema/oratable.h"
+#include "tests/schema/golden.h"
+#include "tests/schema/testhost.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+using namespace schematest;
+
+namespace {
+
+using Row = std::vector<std::optional<std::string>>;
+const std::optional<std::string> kNull;
+
+const std::vector<std::string> kTableSpecs = {"table_name VARCHAR(128)",
+                                              "tablespace_name VARCHAR(30)",
+                                              "logging VARCHAR(3)",
+                                              "pct_free INT",
+                                              "pct_used INT",
+                                              "ini_trans INT",
+                                              "max_trans INT",
+                                              "initial_extent BIGINT",
+                                              "next_extent BIGINT",
+                                              "min_extents INT",
+                                              "max_extents BIGINT",
+                                              "pct_increase INT",
+                                              "freelists INT",
+                                              "freelist_groups INT",
+                                              "cache VARCHAR(5)",
+                                              "monitoring VARCHAR(3)",
+                                              "buffer_pool VARCHAR(7)"};
+const std::vector<std::string> kColumnSpecs = {
+    "column_name VARCHAR(128)", "data_type VARCHAR(106)", "data_length INT", "data_precision INT",
+    "data_scale INT",           "nullable CHAR(1)",       "char_length INT"};
+const std::vector<std::string> kConstraintSpecs = {
+    "constraint_name VARCHAR(30)", "constraint_type CHAR(1)",        "delete_rule VARCHAR(9)",
+    "status VARCHAR(8)",           "validated VARCHAR(13)",          "r_constraint_name VARCHAR(30)",
+    "r_owner VARCHAR(30)",         "search_condition VARCHAR(4000)", "index_name VARCHAR(30)"};
+const std::vector<std::string> kKeySpecs = {"table_name VARCHAR(30)", "column_name VARCHAR(30)",
+                                            "owner VARCHAR(30)"};
+const std::vector<std::string> kIndexSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+                                              "pct_free INT",           "ini_trans INT",
+                                              "max_trans INT",          "initial_extent BIGINT",
+                                              "next_extent BIGINT",     "min_extents INT",
+                                              "max_extents BIGINT",     "pct_increase INT",
+                                              "freelists INT",          "logging VARCHAR(3)",
+                                              "uniqueness VARCHAR(9)",  "table_owner VARCHAR(30)",
+                                              "table_name VARCHAR(30)", "index_type VARCHAR(27)",
+                                              "freelist_groups INT",    "buffer_pool VARCHAR(7)"};
+
+Row TableRow(const std::string& name, std::optional<std::string> tablespace = "USERS") {
+    return {name, tablespace,   "YES", "10", "40", "1", "255", "65536",  "3221225472",
+            "1",  "2147483645", "0",   "1",  "1",  "N", "YES", "DEFAULT"};
+}
+
+std::string TablesRule(const std::string& owner, const std::vector<Row>& rows,
+                       const std::string& name = "") {
+    std::string pattern = Literal("from all_tables\nwhere OWNER = '" + owner + "'");
+    pattern += name.empty() ? "\\norder by 1" : Literal("\nand TABLE_NAME = " + name + "\norder by 1");
+    return StubRule(pattern, {{kTableSpecs, rows}});
+}
+
+std::string PerTable(const std::string& view, const std::string& table,
+                     const std::vector<std::string>& specs, const std::vector<Row>& rows) {
+    return StubRule(Literal("from " + view + "\nwhere OWNER = 'SCOTT'\nand TABLE_NAME = '" + table + "'"),
+                    {{specs, rows}});
+}
+
+std::string KeyColumns(const std::string& owner, const std::string& constraint,
+                       const std::vector<Row>& rows) {
+    return StubRule(Literal("where CONSTRAINT_NAME = '" + constraint + "'\nand OWNER = '" + owner + "'"),
+                    {{kKeySpecs, rows}});
+}
+
+// SCOTT.DEPT and SCOTT.EMP: every column type the type text knows, a check the NOT NULL rule used to
+// drop, a column NOT NULL check, a primary key with its index, and a foreign key with ON DELETE
+// CASCADE whose referenced key has two columns in another owner's table.
+std::string ScottScript() {
+    std::string s;
+    s += TablesRule("SCOTT", {TableRow("DEPT"), TableRow("EMP", kNull)});
+    s += PerTable("all_tab_columns", "DEPT", kColumnSpecs,
+                  {{"DEPTNO", "NUMBER", "22", "2", "0", "N", "0"},
+                   {"DNAME", "VARCHAR2", "14", "0", "0", "Y", "14"},
+                   {"LOC", "NVARCHAR2", "26", "0", "0", "Y", "13"}});
+    s += PerTable(
+        "all_constraints", "DEPT", kConstraintSpecs,
+        {{"SYS_C001", "C", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER", "\"DEPTNO\" IS NOT NULL",
+          kNull},
+         {"PK_DEPT", "P", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER", kNull, "PK_DEPT"}});
+    s += KeyColumns("SCOTT", "PK_DEPT", {{"DEPT", "DEPTNO", "SCOTT"}});
+    s += StubRule(Literal("and  INDEX_NAME = 'PK_DEPT'"),
+                  {{kIndexSpecs,
+                    {{"PK_DEPT", "INDX", "10", "2", "255", "65536", "1048576", "1", "2147483645", "0", "1",
+                      "YES", "UNIQUE", "SCOTT", "DEPT", "NORMAL", "1", "DEFAULT"}}}});
+    s += PerTable("all_tab_columns", "EMP", kColumnSpecs,
+                  {{"EMPNO", "NUMBER", "22", "4", "0", "N", "0"},
+                   {"SAL", "NUMBER", "22", "7", "2", "Y", "0"},
+                   {"COMM", "FLOAT", "22", "126", "0", "Y", "0"},
+                   {"HIRED", "TIMESTAMP(6)", "11", "0", "6", "Y", "0"},
+                   {"PHOTO", "LONG RAW", "0", "0", "0", "Y", "0"},
+                   {"BADGE", "RAW", "16", "0", "0", "Y", "0"},
+                   {"CODE", "NCHAR", "4", "0", "0", "Y", "2"},
+                   {"DEPTNO", "NUMBER", "22", "2", "0", "Y", "0"},
+                   {"REGION", "NUMBER", "22", "0", "0", "Y", "0"},
+                   {"NoteText", "CLOB", "4000", "0", "0", "Y", "0"}});
+    s += PerTable(
+        "all_constraints", "EMP", kConstraintSpecs,
+        {{"CK_PAY", "C", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER",
+          "SAL IS NOT NULL OR COMM IS NOT NULL", kNull},
+         {"FK_DEPT", "R", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull, kNull},
+         {"FK_OFF", "R", "NO ACTION", "DISABLED", "NOT VALIDATED", "PK_GONE", "HR", kNull, kNull}});
+    // Key columns come in key order only when asked for it.
+    s += KeyColumns("SCOTT", "FK_DEPT", {{"EMP", "DEPTNO", "SCOTT"}, {"EMP", "REGION", "SCOTT"}});
+    s += KeyColumns("HR", "PK_REGION",
+                    {{"Dept Region", "DEPT_ID", "HR"}, {"Dept Region", "REGION_ID", "HR"}});
+    s += KeyColumns("SCOTT", "FK_OFF", {{"EMP", "EMPNO", "SCOTT"}});
+    s += KeyColumns("HR", "PK_GONE", {});
+    s += StubOkRest();
+    return s;
+}
+
+DdlSelection Select(const std::string& mode, const std::string& name = "ALL") {
+    DdlSelection selection;
+    selection.mode = mode;
+    selection.kind = "TABLE";
+    selection.owner = "SCOTT";
+    selection.name = name;
+    return selection;
+}
+
+}  // namespace
+
+TEST(OracleTypes, TypeTextPerColumnKind) {
+    struct Case {
+        Row column;
+        std::string type;
+    } cases[] = {
+        {{"C", "NUMBER", "22", "10", "2", "Y", "0"}, "NUMBER(10,2)"},
+        {{"C", "NUMBER", "22", "5", "0", "Y", "0"}, "NUMBER(5)"},
+        {{"C", "NUMBER", "22", "0", "0", "Y", "0"}, "NUMBER"},
+        {{"C", "VARCHAR2", "30", "0", "0", "Y", "30"}, "VARCHAR2(30)"},
+        {{"C", "DATE", "7", "0", "0", "Y", "0"}, "DATE"},
+        {{"C", "TIMESTAMP(6)", "11", "0", "6", "Y", "0"}, "TIMESTAMP(6)"},
+        {{"C", "INTERVAL DAY(2) TO SECOND(6)", "11", "2", "6", "Y", "0"}, "INTERVAL DAY(2) TO SECOND(6)"},
+        {{"C", "RAW", "16", "0", "0", "Y", "0"}, "RAW(16)"},
+        {{"C", "LONG RAW", "0", "0", "0", "Y", "0"}, "LONG RAW"},
+        {{"C", "NCHAR", "20", "0", "0", "Y", "10"}, "NCHAR(10)"},
+        {{"C", "NVARCHAR2", "60", "0", "0", "Y", "30"}, "NVARCHAR2(30)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OraColumnType(c.column), c.type) << *c.column[1];
+}
+
+TEST(OracleTypes, SizesAndNotNullChecks) {
+    EXPECT_EQ(OraKilobytes(3221225472LL), 3145728);
+    EXPECT_EQ(OraKilobytes(1536), 1);
+    EXPECT_EQ(OraKilobytes(0), 0);
+    EXPECT_TRUE(OraIsNotNullCheck("\"DEPTNO\" IS NOT NULL"));
+    EXPECT_TRUE(OraIsNotNullCheck("\"Mixed Case\" IS NOT NULL "));
+    EXPECT_FALSE(OraIsNotNullCheck("SAL IS NOT NULL OR COMM IS NOT NULL"));
+    EXPECT_FALSE(OraIsNotNullCheck("\"A\" IS NOT NULL AND \"B\" IS NOT NULL"));
+}
+
+TEST(OracleTableSql, NamesBecomeLiterals) {
+    EXPECT_EQ(
+        OraTablesSql("O'BRIEN", "MixedCase", "CREATE"),
+        (std::vector<std::string>{
+            "select table_name,tablespace_name,logging,nvl(pct_free,0),",
+            "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
+            "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),"
+            "nvl(freelist_groups,0),cache,monitoring,buffer_pool",
+            "from all_tables", "where OWNER = 'O''BRIEN'", "and TABLE_NAME = 'MixedCase'", "order by 1"}));
+    // SHOW and "ALL" never filter by name.
+    EXPECT_EQ(OraTablesSql("SCOTT", "EMP", "SHOW").size(), 6u);
+    EXPECT_EQ(OraTablesSql("SCOTT", "ALL", "CREATE").size(), 6u);
+    EXPECT_EQ(OraConsColumnsSql("SCOTT", "PK'X"),
+              (std::vector<std::string>{"select table_name,column_name,owner", "from all_cons_columns",
+                                        "where CONSTRAINT_NAME = 'PK''X'", "and OWNER = 'SCOTT'",
+                                        "order by position"}));
+}
+
+TEST(OracleTable, CreateEveryTableOfAnOwner) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(ScottScript());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    Status status = ScriptOraTable(host);
+    ASSERT_TRUE(status.ok()) << status.message();
+    ExpectGolden("oracle_table_scott.sql", Text(host.output));
+    ExpectGolden("oracle_table_scott.batches", BatchLog(host.batches));
+    EXPECT_EQ(host.notes,
+              (std::vector<std::string>{"Error: SCOTT.FK_OFF: referenced key HR.PK_GONE cannot be read"}));
+    EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+}
+
+TEST(OracleTable, ShowDropAndGrantModes) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        TablesRule("SCOTT", {TableRow("DEPT"), TableRow("MixedCase")}) +
+        TablesRule("SCOTT", {TableRow("EMP")}, "'EMP'") +
+        StubRule(Literal("from dba_tab_privs\nwhere 1=1\nand table_name = 'EMP'\nand owner = 'SCOTT'"),
+                 {{{"grantee VARCHAR(30)", "table_name VARCHAR(30)", "privilege VARCHAR(40)",
+                    "grantable VARCHAR(3)", "hierarchy VARCHAR(3)", "owner VARCHAR(30)"},
+                   {{"CLERK", "EMP", "SELECT", "NO", "NO", "SCOTT"},
+                    {"boss", "EMP", "UPDATE", "YES", "NO", "SCOTT"}}}}) +
+        StubOkRest());
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = Select("SHOW", "EMP");
+    ASSERT_TRUE(ScriptOraTable(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"DEPT", "MixedCase"}));
+    EXPECT_TRUE(show.output.empty());
+
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = Select("DROP");
+    ASSERT_TRUE(ScriptOraTable(drop).ok());
+    EXPECT_EQ(Text(drop.output),
+              "DROP TABLE SCOTT.DEPT CASCADE CONSTRAINTS;\nDROP TABLE SCOTT.\"MixedCase\" CASCADE "
+              "CONSTRAINTS;\n");
+
+    TestHost grant(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    grant.selection = Select("GRANT", "EMP");
+    ASSERT_TRUE(ScriptOraTable(grant).ok());
+    EXPECT_EQ(Text(grant.output),
+              "GRANT SELECT ON SCOTT.EMP TO CLERK\n/\nGRANT UPDATE ON SCOTT.EMP TO \"boss\" WITH GRANT "
+              "OPTION\n/\n");
+    TestHost revoke(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    revoke.selection = Select("REVOKE", "EMP");
+    ASSERT_TRUE(ScriptOraTable(revoke).ok());
+    EXPECT_EQ(Text(revoke.output),
+              "REVOKE SELECT ON SCOTT.EMP FROM CLERK\n/\nREVOKE UPDATE ON SCOTT.EMP FROM \"boss\"\n/\n");
+}
+
+TEST(OracleTable, FailedReadInTheThirdTableKeepsTheFirstTwo) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    std::string s = TablesRule("SCOTT", {TableRow("T1"), TableRow("T2"), TableRow("T3"), TableRow("T4")});
+    for (const char* t : {"T1", "T2", "T4"})
+        s += PerTable("all_tab_columns", t, kColumnSpecs, {{"ID", "NUMBER", "22", "0", "0", "Y", "0"}});
+    s += StubError(Literal("from all_tab_columns"), "ORA-00942: table or view does not exist");
+    s += StubOkRest();
+    stub.WriteScript(s);
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    EXPECT_FALSE(ScriptOraTable(host).ok());
+    std::string text = Text(host.output);
+    EXPECT_NE(text.find("CREATE TABLE SCOTT.T2"), std::string::npos);
+    EXPECT_EQ(text.substr(text.rfind("CREATE TABLE")), "CREATE TABLE SCOTT.T3\n(\n");
+    EXPECT_EQ(text.find("T4"), std::string::npos);
+    ASSERT_EQ(host.notes.size(), 1u);
+    EXPECT_EQ(host.notes[0].rfind("Error: columns of T3: ", 0), 0u) << host.notes[0];
+}
+
+TEST(OracleTable, StopBetweenTables) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(TablesRule("SCOTT", {TableRow("T1"), TableRow("T2")}) + StubOkRest());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("DROP");
+    host.stopAfterPolls = 1;
+    EXPECT_FALSE(ScriptOraTable(host).ok());
+    EXPECT_EQ(Text(host.output), "DROP TABLE SCOTT.T1 CASCADE CONSTRAINTS;\n");
+}
+
+TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(TablesRule("SCOTT", {TableRow("A/B"), TableRow("MixedCase"), TableRow("..")}) +
+                     StubOkRest());
+    TempDir dir("oraddl");
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    host.saveFolder = dir.path();
+    host.saveExtension = ".TBL";
+    ASSERT_TRUE(ScriptOraTable(host).ok());
+    // Every file is one component under the folder: "/" replaced, ".." only a prefix of the extension.
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"A_B.TBL", "MixedCase.TBL", "...TBL"}));
+    EXPECT_TRUE(host.output.empty());
+    std::ifstream in(dir / "MixedCase.TBL");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string head = "CREATE TABLE SCOTT.\"MixedCase\"\n(\n)\nTABLESPACE USERS\n";
+    const std::string tail = "NOCACHE \nMONITORING\n/\n";
+    EXPECT_EQ(text.str().substr(0, head.size()), head);
+    EXPECT_EQ(text.str().substr(text.str().size() - tail.size()), tail);
+}
