@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "schema/oraindex.h"
 #include "schema/oratable.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
@@ -289,4 +290,110 @@ TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
     const std::string tail = "NOCACHE \nMONITORING\n/\n";
     EXPECT_EQ(text.str().substr(0, head.size()), head);
     EXPECT_EQ(text.str().substr(text.str().size() - tail.size()), tail);
+}
+
+namespace {
+
+const std::vector<std::string> kIndexListSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+                                                  "pct_free INT",           "ini_trans INT",
+                                                  "max_trans INT",          "initial_extent BIGINT",
+                                                  "next_extent BIGINT",     "min_extents INT",
+                                                  "max_extents BIGINT",     "pct_increase INT",
+                                                  "freelists INT",          "logging VARCHAR(3)",
+                                                  "uniqueness VARCHAR(9)",  "table_owner VARCHAR(30)",
+                                                  "table_name VARCHAR(30)", "index_type VARCHAR(27)",
+                                                  "buffer_pool VARCHAR(7)", "compression VARCHAR(8)",
+                                                  "degree VARCHAR(40)",     "instances VARCHAR(40)"};
+
+Row IndexRow(const std::string& name, const std::string& table, const std::string& uniqueness,
+             const std::string& type, const std::string& initial = "65536",
+             const std::string& freelists = "0", const std::string& pool = "DEFAULT",
+             const std::string& degree = "1") {
+    return {name,  "INDX",       "10", "2",        "255",  initial,    "3221225472",
+            "1",   "2147483645", "0",  freelists,  "YES",  uniqueness, "SCOTT",
+            table, type,         pool, "DISABLED", degree, "1"};
+}
+
+std::string IndexColumns(const std::string& index, const std::vector<std::string>& columns) {
+    std::vector<Row> rows;
+    for (const std::string& c : columns) rows.push_back({c});
+    return StubRule(Literal("and INDEX_NAME = '" + index + "'\norder by column_position"),
+                    {{{"column_name VARCHAR(30)"}, rows}});
+}
+
+}  // namespace
+
+TEST(OracleIndexSql, MembersFilterByItemOrTable) {
+    std::vector<std::string> one = OraIndexesSql("INDEX", "SCOTT", "IX'A->EMP", "CREATE");
+    EXPECT_EQ(one[6], "and s1i.INDEX_NAME = 'IX''A'");
+    EXPECT_EQ(one[7], "and s1i.TABLE_NAME = 'EMP'");
+    EXPECT_EQ(one.back(), "order by 1,13,14");
+    // Typed by hand without "->": the index of whatever table.
+    std::vector<std::string> bare = OraIndexesSql("INDEX", "SCOTT", "IX_A", "CREATE");
+    EXPECT_EQ(bare[6], "and s1i.INDEX_NAME = 'IX_A'");
+    EXPECT_EQ(bare[7], " and s1i.index_name not in (select constraint_name from all_constraints c  ");
+    EXPECT_EQ(OraIndexesSql("TBLINDEX", "SCOTT", "EMP", "CREATE")[6], "and s1i.TABLE_NAME = 'EMP'");
+    EXPECT_EQ(OraIndexesSql("INDEX", "SCOTT", "IX_A->EMP", "SHOW").size(), 12u);
+    EXPECT_EQ(OraIndexColumnsSql("SCOTT", "EMP", "IX_A"),
+              (std::vector<std::string>{"select column_name from all_ind_columns",
+                                        "where INDEX_OWNER = 'SCOTT'", "and TABLE_NAME = 'EMP'",
+                                        "and INDEX_NAME = 'IX_A'", "order by column_position"}));
+}
+
+TEST(OracleIndex, CreateEveryKindOfIndex) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("from all_indexes s1i\nwhere s1i.owner = 'SCOTT'\n and"),
+                 {{kIndexListSpecs,
+                   {IndexRow("IX_PLAIN", "EMP", "NONUNIQUE", "NORMAL", "1000", "4", "KEEP", "DEFAULT"),
+                    IndexRow("IX_BITS", "EMP", "NONUNIQUE", "BITMAP", "0"),
+                    IndexRow("UX_REV", "DEPT", "UNIQUE", "NORMAL/REV"),
+                    IndexRow("IX_UPPER", "EMP", "NONUNIQUE", "FUNCTION-BASED NORMAL"),
+                    IndexRow("SYS_IL0001C00003$$", "EMP", "UNIQUE", "LOB")}}}) +
+        // Rows in key order only when asked for it.
+        IndexColumns("IX_PLAIN", {"ENAME", "EMPNO"}) + IndexColumns("IX_BITS", {"DeptNo"}) +
+        IndexColumns("UX_REV", {"DNAME"}) + StubOkRest());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    host.selection.kind = "INDEX";
+    Status status = ScriptOraIndex(host);
+    ASSERT_TRUE(status.ok()) << status.message();
+    ExpectGolden("oracle_index_scott.sql", Text(host.output));
+    EXPECT_EQ(host.batches.size(), 4u);
+    EXPECT_TRUE(host.workFiles.empty());
+}
+
+TEST(OracleIndex, ShowDropTableMemberAndFiles) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("from all_indexes s1i"), {{kIndexListSpecs,
+                                                    {IndexRow("IX_A", "EMP", "NONUNIQUE", "NORMAL"),
+                                                     IndexRow("IX_B", "A/B", "UNIQUE", "NORMAL")}}}) +
+        IndexColumns("IX_A", {"EMPNO"}) + IndexColumns("IX_B", {"X"}) + StubOkRest());
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = Select("SHOW", "IX_A->EMP");
+    show.selection.kind = "INDEX";
+    ASSERT_TRUE(ScriptOraIndex(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"IX_A->EMP", "IX_B->A/B"}));
+
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = Select("DROP", "EMP");
+    drop.selection.kind = "TBLINDEX";
+    ASSERT_TRUE(ScriptOraIndex(drop).ok());
+    EXPECT_EQ(Text(drop.output), "DROP INDEX SCOTT.IX_A FORCE;\n/\nDROP INDEX SCOTT.IX_B FORCE;\n/\n");
+    ASSERT_EQ(drop.workFiles.count("xx9"), 1u);
+    EXPECT_EQ(drop.workFiles["xx9"][6], "and s1i.TABLE_NAME = 'EMP'");
+
+    TempDir dir("oraidx");
+    TestHost save(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    save.selection = Select("CREATE");
+    save.selection.kind = "TBLINDEX";
+    save.saveFolder = dir.path();
+    save.saveExtension = ".IDX";
+    ASSERT_TRUE(ScriptOraIndex(save).ok());
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"EMP.IX_A.IDX", "A_B.IX_B.IDX"}));
+    EXPECT_TRUE(save.output.empty());
 }
