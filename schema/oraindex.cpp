@@ -107,7 +107,10 @@ Status ScriptOraIndex(DdlHost& host) {
             host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
             const std::string index = CellRight(rows[i], 0), table = CellRight(rows[i], 14);
             if (mode == "DROP") {
+                // The ";" runs it; a "/" after it would run it a second time.
                 run.Out("DROP INDEX " + OraQualified(owner, index) + " FORCE;");
+                run.EndObject(owner, table + "." + index);
+                continue;
             } else if (mode == "CREATE") {
                 const std::string type = CellTrim(rows[i], 15);
                 if (OraUnscriptableIndex(type)) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "schema/oraindex.h"
+#include "schema/orakeys.h"
 #include "schema/oratable.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
@@ -380,7 +381,7 @@ TEST(OracleIndex, ShowDropTableMemberAndFiles) {
     drop.selection = Select("DROP", "EMP");
     drop.selection.kind = "TBLINDEX";
     ASSERT_TRUE(ScriptOraIndex(drop).ok());
-    EXPECT_EQ(Text(drop.output), "DROP INDEX SCOTT.IX_A FORCE;\n/\nDROP INDEX SCOTT.IX_B FORCE;\n/\n");
+    EXPECT_EQ(Text(drop.output), "DROP INDEX SCOTT.IX_A FORCE;\nDROP INDEX SCOTT.IX_B FORCE;\n");
     ASSERT_EQ(drop.workFiles.count("xx9"), 1u);
     EXPECT_EQ(drop.workFiles["xx9"][6], "and s1i.TABLE_NAME = 'EMP'");
 
@@ -396,4 +397,93 @@ TEST(OracleIndex, ShowDropTableMemberAndFiles) {
         files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"EMP.IX_A.IDX", "A_B.IX_B.IDX"}));
     EXPECT_TRUE(save.output.empty());
+}
+
+namespace {
+
+const std::vector<std::string> kKeyListSpecs = {
+    "constraint_name VARCHAR(30)", "table_name VARCHAR(30)", "delete_rule VARCHAR(9)",
+    "status VARCHAR(8)",           "validated VARCHAR(13)",  "search_condition VARCHAR(99)"};
+const std::vector<std::string> kForeignSpecs = {
+    "constraint_name VARCHAR(30)", "table_name VARCHAR(30)",      "delete_rule VARCHAR(9)",
+    "status VARCHAR(8)",           "validated VARCHAR(13)",       "r_constraint_name VARCHAR(30)",
+    "r_owner VARCHAR(30)",         "search_condition VARCHAR(99)"};
+const std::vector<std::string> kKeyIndexSpecs = {
+    "pct_free INT",          "ini_trans INT",       "max_trans INT",          "tablespace_name VARCHAR(30)",
+    "freelists INT",         "freelist_groups INT", "buffer_pool VARCHAR(7)", "logging VARCHAR(3)",
+    "index_name VARCHAR(30)"};
+
+std::string KeyIndex(const std::string& name, const std::optional<std::string>& tablespace,
+                     const std::string& logging) {
+    return StubRule(Literal("from all_indexes\nwhere OWNER = 'SCOTT'\nand INDEX_NAME = '" + name + "'"),
+                    {{kKeyIndexSpecs, {{"10", "2", "255", tablespace, "1", "1", "KEEP", logging, name}}}});
+}
+
+std::string KeyScript() {
+    std::string s;
+    s += StubRule(Literal("and CONSTRAINT_TYPE = 'P'"),
+                  {{kKeyListSpecs,
+                    {{"PK_DEPT", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull},
+                     {"PK_OFF", "OLD", "NORULE", "DISABLED", "VALIDATED", kNull},
+                     {"PK_NOCOLS", "GONE", "NORULE", "ENABLED", "VALIDATED", kNull}}}});
+    s += StubRule(Literal("and CONSTRAINT_TYPE = 'U'"),
+                  {{kKeyListSpecs,
+                    {{"UK_ON", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull},
+                     {"UK_OFF", "DEPT", "NORULE", "DISABLED", "NOT VALIDATED", kNull}}}});
+    s += StubRule(
+        Literal("and CONSTRAINT_TYPE = 'R'"),
+        {{kForeignSpecs,
+          {{"FK_HR", "EMP", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull},
+           {"FK_SET", "EMP", "SET NULL", "DISABLED", "NOT VALIDATED", "PK_DEPT", "SCOTT", kNull}}}});
+    s += KeyColumns("SCOTT", "PK_DEPT", {{"DEPT", "DEPTNO", "SCOTT"}});
+    s += KeyColumns("SCOTT", "PK_OFF", {{"OLD", "ID", "SCOTT"}});
+    s += KeyColumns("SCOTT", "PK_NOCOLS", {});
+    s += KeyColumns("SCOTT", "UK_ON", {{"DEPT", "DNAME", "SCOTT"}, {"DEPT", "LOC", "SCOTT"}});
+    s += KeyColumns("SCOTT", "UK_OFF", {{"DEPT", "LOC", "SCOTT"}});
+    s += KeyColumns("SCOTT", "FK_HR", {{"EMP", "DEPTNO", "SCOTT"}, {"EMP", "REGION", "SCOTT"}});
+    s += KeyColumns("HR", "PK_REGION",
+                    {{"Dept Region", "DEPT_ID", "HR"}, {"Dept Region", "REGION_ID", "HR"}});
+    s += KeyColumns("SCOTT", "FK_SET", {{"EMP", "DEPTNO", "SCOTT"}});
+    s += KeyIndex("PK_DEPT", "INDX", "YES") + KeyIndex("PK_OFF", kNull, "YES") +
+         KeyIndex("UK_ON", "INDX", "YES") + KeyIndex("UK_OFF", "INDX", "NO");
+    s += StubOkRest();
+    return s;
+}
+
+std::string RunKeys(const std::string& kind, const std::string& mode) {
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select(mode);
+    host.selection.kind = kind;
+    Status status = ScriptOraKeyConstraint(host);
+    EXPECT_TRUE(status.ok()) << status.message();
+    return Text(host.output);
+}
+
+}  // namespace
+
+TEST(OracleKeys, CreateEveryKindWithItsStateWords) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(KeyScript());
+    std::string text = RunKeys("PRIMARY KEY", "CREATE") + RunKeys("UNIQUE KEY", "CREATE") +
+                       RunKeys("FOREIGN KEY", "CREATE");
+    ExpectGolden("oracle_keys_scott.sql", text);
+}
+
+TEST(OracleKeys, DropShowAndSql) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(KeyScript());
+    EXPECT_EQ(
+        RunKeys("UNIQUE KEY", "DROP"),
+        "ALTER TABLE SCOTT.DEPT DROP CONSTRAINT UK_ON;\nALTER TABLE SCOTT.DEPT DROP CONSTRAINT UK_OFF;\n");
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = Select("SHOW", "PK_DEPT");
+    show.selection.kind = "PRIMARY KEY";
+    ASSERT_TRUE(ScriptOraKeyConstraint(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"PK_DEPT", "PK_OFF", "PK_NOCOLS"}));
+    EXPECT_EQ(OraKeyConstraintsSql("FOREIGN KEY", "O'X", "FK'1", "CREATE"),
+              (std::vector<std::string>{
+                  "select constraint_name,table_name,nvl(delete_rule,'NORULE'),",
+                  "status,validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition",
+                  "from all_constraints", "where OWNER = 'O''X'", "and CONSTRAINT_NAME = 'FK''1'",
+                  "and CONSTRAINT_TYPE = 'R'", "order by 1"}));
 }
