@@ -9,6 +9,7 @@
 
 #include "schema/oraindex.h"
 #include "schema/orakeys.h"
+#include "schema/orasource.h"
 #include "schema/oratable.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
@@ -486,4 +487,78 @@ TEST(OracleKeys, DropShowAndSql) {
                   "status,validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition",
                   "from all_constraints", "where OWNER = 'O''X'", "and CONSTRAINT_NAME = 'FK''1'",
                   "and CONSTRAINT_TYPE = 'R'", "order by 1"}));
+}
+
+TEST(OracleSource, HeadRewrittenOnceTheRestAsStored) {
+    struct Case {
+        std::string kind, name, text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // A local function keeps its own head; nothing is glued to the next line.
+        {"FUNCTION",
+         "NET",
+         "FUNCTION net(p NUMBER)\nRETURN NUMBER IS\n  FUNCTION tax(x NUMBER) RETURN NUMBER IS\n  BEGIN "
+         "RETURN "
+         "x*0.2; END;\nBEGIN\n  RETURN p - tax(p);\nEND net;\n",
+         {"CREATE OR REPLACE FUNCTION SCOTT.NET(p NUMBER)", "RETURN NUMBER IS",
+          "  FUNCTION tax(x NUMBER) RETURN NUMBER IS", "  BEGIN RETURN x*0.2; END;", "BEGIN",
+          "  RETURN p - tax(p);", "END net;"}},
+        {"FUNCTION",
+         "ONE",
+         "function one return number\nis begin return 1; end;",
+         {"CREATE OR REPLACE FUNCTION SCOTT.ONE return number", "is begin return 1; end;"}},
+        // A head split over two lines keeps its "is"; a declaration starting "as" stays.
+        {"PACKAGE",
+         "DATES",
+         "PACKAGE dates\nIS\n  as_of_date DATE;\nEND dates;\n",
+         {"CREATE OR REPLACE PACKAGE SCOTT.DATES", "IS", "  as_of_date DATE;", "END dates;"}},
+        {"PACKAGE BODY",
+         "DATES",
+         "package   body scott.dates as\nend;\n",
+         {"CREATE OR REPLACE PACKAGE BODY SCOTT.DATES as", "end;"}},
+        {"PROCEDURE",
+         "MixedCase",
+         "PROCEDURE \"MixedCase\" (p_id IN NUMBER) AS\nBEGIN NULL; END \"MixedCase\";\n",
+         {"CREATE OR REPLACE PROCEDURE SCOTT.\"MixedCase\" (p_id IN NUMBER) AS",
+          "BEGIN NULL; END \"MixedCase\";"}},
+        {"TYPE",
+         "POINT",
+         "TYPE point AS OBJECT (x NUMBER, y NUMBER)",
+         {"CREATE OR REPLACE TYPE SCOTT.POINT AS OBJECT (x NUMBER, y NUMBER)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OraSourceLines(c.kind, "SCOTT", c.name, c.text), c.lines) << c.name;
+}
+
+TEST(OracleSource, ModesThroughTheHost) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("select name,text\nfrom all_source\nwhere OWNER = 'SCOTT'\nand TYPE = 'FUNCTION'\n"
+                         "order by name,line"),
+                 {{{"name VARCHAR(30)", "text VARCHAR(4000)"},
+                   {{"F1", "FUNCTION f1\n"},
+                    {"F1", "RETURN NUMBER IS BEGIN RETURN 1; END;\n"},
+                    {"F2", "FUNCTION f2 RETURN NUMBER IS\n"},
+                    {"F2", "BEGIN RETURN 2; END;"}}}}) +
+        StubRule(
+            Literal("select distinct name\nfrom all_source\nwhere OWNER = 'SCOTT'\nand TYPE = 'FUNCTION'"),
+            {{{"name VARCHAR(30)"}, {{"F1"}, {"F2"}}}}) +
+        StubOkRest());
+    auto run = [](const std::string& mode, const std::string& grantee = "") {
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+        host.selection = Select(mode);
+        host.selection.kind = "FUNCTION";
+        host.selection.grantee = grantee;
+        EXPECT_TRUE(ScriptOraSourceObject(host).ok());
+        return mode == "SHOW" ? Text(host.shownNames) : Text(host.output);
+    };
+    EXPECT_EQ(run("CREATE"),
+              "CREATE OR REPLACE FUNCTION SCOTT.F1\nRETURN NUMBER IS BEGIN RETURN 1; END;\n/\n"
+              "CREATE OR REPLACE FUNCTION SCOTT.F2 RETURN NUMBER IS\nBEGIN RETURN 2; END;\n/\n");
+    EXPECT_EQ(run("DROP"), "DROP FUNCTION SCOTT.F1;\nDROP FUNCTION SCOTT.F2;\n");
+    EXPECT_EQ(run("GRANT", "clerk"),
+              "GRANT EXECUTE ON SCOTT.F1 TO \"clerk\"\n/\nGRANT EXECUTE ON SCOTT.F2 TO \"clerk\"\n/\n");
+    EXPECT_EQ(run("REVOKE", "CLERK"),
+              "REVOKE EXECUTE ON SCOTT.F1 FROM CLERK\n/\nREVOKE EXECUTE ON SCOTT.F2 FROM CLERK\n/\n");
+    EXPECT_EQ(run("SHOW"), "F1\nF2\n");
 }
