@@ -104,7 +104,7 @@ Status ScriptOraSourceObject(DdlHost& host) {
             if (!names.empty()) host.ShowNames(names);
             return;
         }
-        const std::string grantee = DdlName({"ORA", "", ""}, Trim(selection.grantee));
+        const std::string grantee = OraGrantee(selection.grantee);
         for (size_t i = 0; i < rows.size();) {
             run.CheckStop();
             const std::string name = CellRight(rows[i], 0);

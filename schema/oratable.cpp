@@ -27,6 +27,11 @@ std::string OraQualified(const std::string& owner, const std::string& name) {
     return DdlQualified(kOracle, owner, name);
 }
 
+std::string OraGrantee(const std::string& grantee) {
+    const std::string name = Trim(grantee);
+    return name.empty() ? name : OraName(name);
+}
+
 std::vector<std::string> OraConsColumnsSql(const std::string& owner, const std::string& constraint) {
     return {"select table_name,column_name,owner", "from all_cons_columns",
             "where CONSTRAINT_NAME = " + QuotedStr(constraint), "and OWNER = " + QuotedStr(owner),

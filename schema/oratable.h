@@ -15,6 +15,8 @@
 long long OraKilobytes(long long bytes);
 // owner.name of generated DDL: each part as it stands when plain upper case, otherwise quoted.
 std::string OraQualified(const std::string& owner, const std::string& name);
+// The grantee of a GRANT or REVOKE line as an identifier; empty stays empty.
+std::string OraGrantee(const std::string& grantee);
 // Key-column names of one constraint: "select table_name,column_name,owner from all_cons_columns",
 // filtered by owner and name, in key order.
 std::vector<std::string> OraConsColumnsSql(const std::string& owner, const std::string& constraint);

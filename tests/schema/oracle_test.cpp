@@ -9,6 +9,7 @@
 
 #include "schema/oraindex.h"
 #include "schema/orakeys.h"
+#include "schema/orasmall.h"
 #include "schema/orasource.h"
 #include "schema/oratable.h"
 #include "tests/schema/golden.h"
@@ -561,4 +562,89 @@ TEST(OracleSource, ModesThroughTheHost) {
     EXPECT_EQ(run("REVOKE", "CLERK"),
               "REVOKE EXECUTE ON SCOTT.F1 FROM CLERK\n/\nREVOKE EXECUTE ON SCOTT.F2 FROM CLERK\n/\n");
     EXPECT_EQ(run("SHOW"), "F1\nF2\n");
+}
+
+TEST(OracleSmallKinds, SequenceSynonymAndLinkLines) {
+    EXPECT_EQ(
+        OraSequenceLines("SCOTT", {"SEQ_A", "1041", "1", "1.0E+27", "1", "N", "N", "20"}),
+        (std::vector<std::string>{"CREATE SEQUENCE SCOTT.SEQ_A", "START WITH 1041", "MINVALUE 1",
+                                  "NOMAXVALUE ", "INCREMENT BY 1", "NOCYCLE", "NOORDER", "CACHE 20"}));
+    EXPECT_EQ(OraSequenceLines("SCOTT", {"seq b", "5", "1", "9999", "2", "Y", "Y", "0"}),
+              (std::vector<std::string>{"CREATE SEQUENCE SCOTT.\"seq b\"", "START WITH 5", "MINVALUE 1",
+                                        "MAXVALUE 9999", "INCREMENT BY 2", "CYCLE", "ORDER", "NOCACHE"}));
+    // A remote synonym names its link; one without an owner no "NULL.".
+    EXPECT_EQ(OraSynonymLines("SCOTT", {"S_EMP", "HR", "EMP", "SALES.EXAMPLE.COM"}),
+              (std::vector<std::string>{"CREATE SYNONYM SCOTT.S_EMP", "FOR HR.EMP@SALES.EXAMPLE.COM"}));
+    EXPECT_EQ(OraSynonymLines("PUBLIC", {"S_REMOTE", kNull, "EMP", "SALES"}),
+              (std::vector<std::string>{"CREATE PUBLIC SYNONYM S_REMOTE", "FOR EMP@SALES"}));
+    EXPECT_EQ(
+        OraDbLinkLines("PUBLIC", {"SALES.EXAMPLE.COM", "REPORTS", "sales_db"}, "MARBLEOX"),
+        (std::vector<std::string>{"CREATE PUBLIC DATABASE LINK SALES.EXAMPLE.COM",
+                                  "CONNECT TO REPORTS IDENTIFIED BY 'MARBLEOX' ", "USING 'sales_db'"}));
+    // A private link is created by its owner; one without a user connects as the caller.
+    EXPECT_EQ(OraDbLinkLines("SCOTT", {"HQ", kNull, "hq'db"}, "other"),
+              (std::vector<std::string>{"CREATE DATABASE LINK HQ", "USING 'hq''db'"}));
+}
+
+TEST(OracleSmallKinds, ModesThroughTheHost) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("from all_sequences\nwhere SEQUENCE_OWNER = 'SCOTT'\norder by 1"),
+                 {{{"n VARCHAR(30)", "l VARCHAR(40)", "mi VARCHAR(40)", "ma VARCHAR(40)", "i VARCHAR(40)",
+                    "c CHAR(1)", "o CHAR(1)", "cs VARCHAR(40)"},
+                   {{"S1", "1", "1", "100", "1", "N", "N", "0"},
+                    {"S2", "7", "1", "100", "1", "N", "N", "0"}}}}) +
+        StubRule(Literal("from all_synonyms\nwhere OWNER = 'PUBLIC'\nand SYNONYM_NAME = 'DUAL'"),
+                 {{{"s VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(30)", "l VARCHAR(128)"},
+                   {{"DUAL", "SYS", "DUAL", kNull}}}}) +
+        StubRule(Literal("from all_db_links\nwhere OWNER = 'SCOTT'"),
+                 {{{"l VARCHAR(128)", "u VARCHAR(30)", "h VARCHAR(2000)"},
+                   {{"HQ.EXAMPLE.COM", "SCOTT", "hq"}}}}) +
+        StubOkRest());
+    auto sel = [](const std::string& mode, const std::string& owner = "SCOTT",
+                  const std::string& name = "ALL") {
+        DdlSelection selection = Select(mode, name);
+        selection.owner = owner;
+        selection.grantee = "CLERK";
+        return selection;
+    };
+    TestHost grant(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    grant.selection = sel("GRANT");
+    ASSERT_TRUE(ScriptOraSequence(grant).ok());
+    EXPECT_EQ(Text(grant.output),
+              "GRANT SELECT ON SCOTT.S1 TO CLERK\n/\nGRANT SELECT ON SCOTT.S2 TO CLERK\n/\n");
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = sel("DROP");
+    ASSERT_TRUE(ScriptOraSequence(drop).ok());
+    EXPECT_EQ(Text(drop.output), "DROP SEQUENCE SCOTT.S1;\nDROP SEQUENCE SCOTT.S2;\n");
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = sel("SHOW", "SCOTT", "S2");
+    ASSERT_TRUE(ScriptOraSequence(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"S1", "S2"}));
+
+    TestHost synonym(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    synonym.selection = sel("CREATE", "PUBLIC", "DUAL");
+    ASSERT_TRUE(ScriptOraSynonym(synonym).ok());
+    EXPECT_EQ(Text(synonym.output), "CREATE PUBLIC SYNONYM DUAL\nFOR SYS.DUAL\n/\n");
+    TestHost dropSynonym(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    dropSynonym.selection = sel("DROP", "PUBLIC", "DUAL");
+    ASSERT_TRUE(ScriptOraSynonym(dropSynonym).ok());
+    EXPECT_EQ(Text(dropSynonym.output), "DROP PUBLIC SYNONYM DUAL;\n");
+
+    TempDir dir("oralink");
+    TestHost link(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    link.selection = sel("CREATE");
+    link.saveFolder = dir.path();
+    link.saveExtension = ".DL";
+    ASSERT_TRUE(ScriptOraDbLinks(link).ok());
+    std::ifstream in(dir / "HQ.EXAMPLE.COM.DL");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "CREATE DATABASE LINK HQ.EXAMPLE.COM\nCONNECT TO SCOTT IDENTIFIED BY 'MARBLEOX' \n"
+              "USING 'hq'\n/\n");
+    TestHost dropLink(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    dropLink.selection = sel("DROP");
+    ASSERT_TRUE(ScriptOraDbLinks(dropLink).ok());
+    EXPECT_EQ(Text(dropLink.output), "DROP DATABASE LINK HQ.EXAMPLE.COM;\n");
 }
