@@ -1,6 +1,6 @@
 // Oracle tables in the schema window's form: CREATE TABLE with columns, inline constraints, key index
 // storage and table attributes; DROP; GRANT and REVOKE of the recorded privileges. The shared Oracle
-// pieces (dictionary filters, 64-bit K sizes, the ordered column-list reader) sit here too.
+// helpers (dictionary filters, 64-bit K sizes, the ordered column-list reader) sit here too.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "schema/ddlframe.h"
 
-// ---- shared Oracle pieces ----------------------------------------------------------------------
+// ---- shared Oracle helpers ---------------------------------------------------------------------
 
 // A byte size as the storage clauses write it: whole kilobytes when above 0, else as read. 64-bit,
 // so sizes past 2 GB keep their value; NULL and unreadable cells count 0.
