@@ -6,7 +6,17 @@
 #include <string>
 #include <vector>
 
-enum class AseList { Devices, Segments, Databases, Logins, Groups, Users, Thresholds, Fragmentation, Aliases };
+enum class AseList {
+    Devices,
+    Segments,
+    Databases,
+    Logins,
+    Groups,
+    Users,
+    Thresholds,
+    Fragmentation,
+    Aliases
+};
 
 // Names of the tempdb work tables of the database-device listing; the window passes names made
 // unique per window so two windows on one server do not mix rows.
@@ -19,7 +29,8 @@ struct AseDeviceWorkTables {
 inline constexpr const char* kDataDevices = "0";
 
 // The statement lines of a list member, its order line last. `deviceType` is read by Devices only.
-std::vector<std::string> AseListSql(AseList member, int version, const std::string& deviceType = kDataDevices,
+std::vector<std::string> AseListSql(AseList member, int version,
+                                    const std::string& deviceType = kDataDevices,
                                     const AseDeviceWorkTables& work = {});
 
 // True when the member runs in the window database (the runner connects there); else master.
@@ -42,8 +53,10 @@ std::vector<std::string> AseDataDeviceNamesSql();
 
 // The device row of a typed or picked name: physical name, number, size in MB and, for database
 // devices from 120 on, the dsync, mirror and mirror-enabled bits.
-std::vector<std::string> AseDeviceLookupSql(int version, const std::string& deviceType, const std::string& name);
+std::vector<std::string> AseDeviceLookupSql(int version, const std::string& deviceType,
+                                            const std::string& name);
 // "1" when the device counts as dsync (its bit, or the master device).
 std::vector<std::string> AseDeviceDsyncSql(const std::string& name);
 // Segment, database and device rows of one segment of the window database.
-std::vector<std::string> AseSegmentLookupSql(int version, const std::string& database, const std::string& segment);
+std::vector<std::string> AseSegmentLookupSql(int version, const std::string& database,
+                                             const std::string& segment);

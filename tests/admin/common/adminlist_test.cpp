@@ -8,7 +8,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 TEST(FillAdminGrid, NumbersRowsAndSizesColumns) {
     const AdminGrid g = FillAdminGrid({"name^dbname", "sa^master  ", "probe^sybsystemprocs"}, false);
-    EXPECT_EQ(g.rows, (Rows{{"Sr#", "name", "dbname"}, {"1", "sa", "master"}, {"2", "probe", "sybsystemprocs"}}));
+    EXPECT_EQ(g.rows,
+              (Rows{{"Sr#", "name", "dbname"}, {"1", "sa", "master"}, {"2", "probe", "sybsystemprocs"}}));
     EXPECT_EQ(g.colWidths, (std::vector<int>{29, 45, 117}));
     EXPECT_EQ(g.width, 29 + 45 + 117 + 7);
     EXPECT_EQ(AdminCountCaption("Number Of Logins: ", g, false, "old"), "Number Of Logins: 2");

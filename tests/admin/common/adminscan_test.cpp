@@ -13,8 +13,8 @@ TEST(AdminOutputFilter, CurrentServerOutput) {
 }
 
 TEST(AdminOutputFilter, TargetServerFrameIsTilde) {
-    const ClientOutput out =
-        FilterClientOutput({"~name~pwd~", "~----~---~", "~sa~0x01~", "(1 row affected)"}, AdminOutputFilter("~"));
+    const ClientOutput out = FilterClientOutput(
+        {"~name~pwd~", "~----~---~", "~sa~0x01~", "(1 row affected)"}, AdminOutputFilter("~"));
     EXPECT_EQ(out.lines, (std::vector<std::string>{"name~pwd", "sa~0x01"}));
 }
 
@@ -42,7 +42,8 @@ TEST(AdminOutputFilter, ErrorWordsAsWrittenOnAnyLine) {
 }
 
 TEST(AdminActionErrorText, KeepsWhatFollowsTheLastBracket) {
-    EXPECT_EQ(AdminActionErrorText({"[FreeTDS][SQL Server]Login failed.", "next"}), "Login failed.\r\nnext\r\n");
+    EXPECT_EQ(AdminActionErrorText({"[FreeTDS][SQL Server]Login failed.", "next"}),
+              "Login failed.\r\nnext\r\n");
     EXPECT_EQ(AdminActionErrorText({"a ] b", "c]d"}), "d\r\n");
     EXPECT_EQ(AdminActionErrorText({"no bracket"}), "no bracket\r\n");
 }
