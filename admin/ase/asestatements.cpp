@@ -245,3 +245,50 @@ std::vector<std::string> AseSegmentLookupSql(int version, const std::string& dat
             "and u.segmap & power(2,s.segment) = power(2,s.segment)",
             "and   s.name = " + QuotedStr(segment)};
 }
+
+std::vector<std::string> AseLoginNamesSql() {
+    return {"select distinct 'name'=convert(varchar(255),name) from master..syslogins order by name"};
+}
+
+std::vector<std::string> AseDefaultDatabaseNamesSql() {
+    return {"select 'name'=convert(varchar(255),name) from master..sysdatabases order by name "};
+}
+
+std::vector<std::string> AseUserRowsSql() {
+    return {
+        "select 'UserName'=convert(varchar(255),u.name),'Group'=convert(varchar(255),g.name),"
+        "'Login'=convert(varchar(255),l.name)",
+        "from sysusers u, master..syslogins l,sysusers g", "where u.suid *= l.suid and u.uid != 0 ",
+        "and u.gid *= g.uid and u.uid <= 16383", "order by 1"};
+}
+
+std::vector<std::string> AseUnaliasedLoginsSql() {
+    return {"select 'lname'=convert(varchar(255),name) from master..syslogins",
+            "where suid not in (select suid from sysalternates)"};
+}
+
+std::vector<std::string> AseGroupNamesSql() {
+    return {"select distinct 'name'=convert(varchar(255),name) from sysusers ",
+            "where environ is not NULL or uid = 0 ", "order by name "};
+}
+
+std::vector<std::string> AseAliasLoginNamesSql() {
+    return {"select 'name'=convert(varchar(255),l.name) from master..syslogins l",
+            "where l.name not in (select u.name from sysusers u )", "order by 1"};
+}
+
+std::vector<std::string> AseAliasLookupSql(const std::string& login) {
+    return {"select 'User'=suser_name(d2a.suid),'Aliased To'=user_name(b.uid)",
+            "from sysalternates d2a,sysusers b", "where suser_name(d2a.suid) = " + QuotedStr(Trim(login)),
+            "and d2a.altsuid = b.suid"};
+}
+
+std::vector<std::string> AseUserLookupSql(const std::string& user) {
+    return {"select convert(varchar(255),l.name),convert(varchar(255),g.name)",
+            "from sysusers u, master..syslogins l,sysusers g", "where u.suid *= l.suid and u.uid != 0 ",
+            "and u.gid *= g.uid and u.uid <= 16383", "and u.name = " + QuotedStr(user)};
+}
+
+std::vector<std::string> AseServerRolesSql() {
+    return {"select distinct 'Role'=s.name ", "from master..syssrvroles s order by 1"};
+}

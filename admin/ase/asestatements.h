@@ -60,3 +60,21 @@ std::vector<std::string> AseDeviceDsyncSql(const std::string& name);
 // Segment, database and device rows of one segment of the window database.
 std::vector<std::string> AseSegmentLookupSql(int version, const std::string& database,
                                              const std::string& segment);
+
+// ---- database, alias, login, group and user tabs ----------------------------------------------------
+
+std::vector<std::string> AseLoginNamesSql();
+std::vector<std::string> AseDefaultDatabaseNamesSql();
+// Users of the window database (the name is the first field); the alias user box reads the same.
+std::vector<std::string> AseUserRowsSql();
+// Logins that are no alias (read in master).
+std::vector<std::string> AseUnaliasedLoginsSql();
+std::vector<std::string> AseGroupNamesSql();
+// Logins of the server that are not users of the window database.
+std::vector<std::string> AseAliasLoginNamesSql();
+// The user a login is aliased to in the window database.
+std::vector<std::string> AseAliasLookupSql(const std::string& login);
+// The login and group of a user of the window database.
+std::vector<std::string> AseUserLookupSql(const std::string& user);
+// The server roles, "Role" the header.
+std::vector<std::string> AseServerRolesSql();

@@ -226,3 +226,49 @@ TEST(AseSegmentLookupSql, JoinsUsageByDeviceNumberAbove125) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AseAccountStatements, DropDownsAndLookups) {
+    struct Case {
+        std::vector<std::string> got;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {AseLoginNamesSql(),
+         "select distinct 'name'=convert(varchar(255),name) from master..syslogins order by name\n"},
+        {AseDefaultDatabaseNamesSql(),
+         "select 'name'=convert(varchar(255),name) from master..sysdatabases order by name \n"},
+        {AseUnaliasedLoginsSql(),
+         "select 'lname'=convert(varchar(255),name) from master..syslogins\n"
+         "where suid not in (select suid from sysalternates)\n"},
+        {AseGroupNamesSql(),
+         "select distinct 'name'=convert(varchar(255),name) from sysusers \n"
+         "where environ is not NULL or uid = 0 \norder by name \n"},
+        {AseAliasLoginNamesSql(),
+         "select 'name'=convert(varchar(255),l.name) from master..syslogins l\n"
+         "where l.name not in (select u.name from sysusers u )\norder by 1\n"},
+        {AseAliasLookupSql("  jo'e "),
+         "select 'User'=suser_name(d2a.suid),'Aliased To'=user_name(b.uid)\n"
+         "from sysalternates d2a,sysusers b\n"
+         "where suser_name(d2a.suid) = 'jo''e'\nand d2a.altsuid = b.suid\n"},
+        {AseUserLookupSql("guest"),
+         "select convert(varchar(255),l.name),convert(varchar(255),g.name)\n"
+         "from sysusers u, master..syslogins l,sysusers g\n"
+         "where u.suid *= l.suid and u.uid != 0 \n"
+         "and u.gid *= g.uid and u.uid <= 16383\nand u.name = 'guest'\n"},
+        {AseUserRowsSql(),
+         "select 'UserName'=convert(varchar(255),u.name),'Group'=convert(varchar(255),g.name),"
+         "'Login'=convert(varchar(255),l.name)\n"
+         "from sysusers u, master..syslogins l,sysusers g\n"
+         "where u.suid *= l.suid and u.uid != 0 \n"
+         "and u.gid *= g.uid and u.uid <= 16383\norder by 1\n"},
+        {AseServerRolesSql(), "select distinct 'Role'=s.name \nfrom master..syssrvroles s order by 1\n"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Joined(cases[i].got), cases[i].expected);
+    }
+}
+
+}  // namespace
