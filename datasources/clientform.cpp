@@ -33,7 +33,7 @@ TFClient::TFClient(const std::string& key, QWidget* parent) : ModuleWindow(kServ
     RBOracle = radio("Oracle", "Directly edit TNSNAMES.ORA");
     RBSql = radio("Sql Server", "edit SQL.MS");
     RBSybase->setChecked(true);
-    CBSrvr = new DropDownBox(this);
+    CBSrvr = new DropDownComboBox(this);
     CBSrvr->setEditable(true);
     CBSrvr->setInsertPolicy(QComboBox::NoInsert);
     Label1 = new QLabel("ServerName", this);

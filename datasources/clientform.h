@@ -14,6 +14,7 @@
 #include "datasources/datasourceform.h"
 #include "platform/text/stringlist.h"
 #include "platform/text/textformat.h"
+#include "platform/ui/dropdowncombo.h"
 
 class QGroupBox;
 class QLabel;
@@ -29,7 +30,7 @@ class TFClient : public ModuleWindow {
     ~TFClient() override;
 
     QRadioButton *RBSybase, *RBOracle, *RBSql;
-    DropDownBox* CBSrvr;
+    DropDownComboBox* CBSrvr;
     QLabel* Label1;
     QLineEdit *EHost, *EPort, *EService;
     QLabel* LService;

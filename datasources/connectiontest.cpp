@@ -146,7 +146,7 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
         return out;
     }
     bool error = false;
-    ScanClientOutput(request.workScript, request.installDir, out.lines, error);
+    ScanKvoOutput(request.workScript, request.installDir, out.lines, error);
     out.failed = error;
     return out;
 }

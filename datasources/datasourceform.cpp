@@ -38,11 +38,6 @@
 
 TFDataSource* FDataSource = nullptr;
 
-void DropDownBox::showPopup() {
-    if (OnDropDown) RunGuarded(OnDropDown);
-    QComboBox::showPopup();
-}
-
 void AddSortedItem(QComboBox* box, const std::string& name) {
     const QString q = QString::fromStdString(name);
     int at = 0;
@@ -142,7 +137,7 @@ void TFDataSource::BuildControls() {
     for (QRadioButton* b : {RBSybase, RBOracle, RBSqlServer, RBRepSybase}) rg->addWidget(b);
 
     GroupBox1 = new QGroupBox("Connection Parameters", this);
-    CBSrvr = new DropDownBox(GroupBox1);
+    CBSrvr = new DropDownComboBox(GroupBox1);
     CBSrvr->setEditable(true);
     CBSrvr->setMaxVisibleItems(15);
     CBSrvr->setInsertPolicy(QComboBox::NoInsert);
@@ -426,7 +421,7 @@ bool TFDataSource::RunRepository(const std::vector<std::string>& statements) {
         return false;
     }
     bool error = false;
-    ScanClientOutput(st.WorkScript, Dir(), OutputList, error);
+    ScanKvoOutput(st.WorkScript, Dir(), OutputList, error);
     st.RunFailed = error ? 1 : 0;
     return true;
 }

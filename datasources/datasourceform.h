@@ -19,6 +19,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "datasources/connectiontest.h"
 #include "platform/text/stringlist.h"
+#include "platform/ui/dropdowncombo.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -28,15 +29,6 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class StringGridView;
-
-// A combo box that says when its list is about to drop down.
-class DropDownBox : public QComboBox {
-    Q_OBJECT
-  public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    void showPopup() override;
-};
 
 // Adds a name to a combo box's items at its sorted place (case ignored) unless it is listed.
 void AddSortedItem(QComboBox* box, const std::string& name);
@@ -51,7 +43,7 @@ class TFDataSource : public ModuleWindow {
     QGroupBox* RGGroup;
     QRadioButton *RBSybase, *RBOracle, *RBSqlServer, *RBRepSybase;
     QGroupBox* GroupBox1;
-    DropDownBox* CBSrvr;
+    DropDownComboBox* CBSrvr;
     QComboBox* CBDsn;
     QLineEdit *ELogin, *EPassword;
     QComboBox* CBType;

@@ -25,12 +25,12 @@
 #include <QVBoxLayout>
 
 #include "common/modulewindow/modulewindow.h"
-#include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainhelp.h"
 #include "mainwindow/pumpingrunner.h"
 #include "mainwindow/services/services.h"
 #include "mainwindow/services/workbenchhost.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "session/connect.h"
 
@@ -152,7 +152,7 @@ void TFMain::BuildToolbar() {
     CBDataSrc->setFixedWidth(200);
     CBDataSrc->setMaxVisibleItems(15);
     CBDataSrc->setFont(QFont("Arial", 9, QFont::Bold));
-    CBDataSrc->onDropDown = [this] { RunGuarded([this] { CBDataSrcDropDown(); }); };
+    CBDataSrc->OnDropDown = [this] { CBDataSrcDropDown(); };
     connect(CBDataSrc, &QComboBox::activated, this, Guarded([this](int) { CBDataSrcChange(); }));
 
     SpeedButton1 = new QToolButton(PMenu);
@@ -167,7 +167,7 @@ void TFMain::BuildToolbar() {
     CBDatabase->setFixedWidth(210);
     CBDatabase->setMaxVisibleItems(15);
     CBDatabase->setFont(QFont("Courier New", 9));
-    CBDatabase->onDropDown = [this] { RunGuarded([this] { CBDatabaseDropDown(); }); };
+    CBDatabase->OnDropDown = [this] { CBDatabaseDropDown(); };
     connect(CBDatabase, &QComboBox::activated, this, Guarded([this](int) { CBDatabaseChange(); }));
     connect(CBDatabase->lineEdit(), &QLineEdit::textEdited, this,
             Guarded([this](const QString&) { CBDatabaseChange(); }));
@@ -245,7 +245,7 @@ void TFMain::BuildLoginPanel() {
     CBDSN->setObjectName("CBDSN");
     CBDSN->setEditable(true);
     CBDSN->setInsertPolicy(QComboBox::InsertAlphabetically);
-    CBDSN->onDropDown = [this] { RunGuarded([this] { CBDSNDropDown(); }); };
+    CBDSN->OnDropDown = [this] { CBDSNDropDown(); };
     connect(CBDSN, &QComboBox::activated, this, Guarded([this](int) { CBDSNChange(); }));
     Label3 = new QLabel("Login", box);
     Label3->setObjectName("Label3");

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/dropdowncombo.h"
 #include "mainwindow/messagelines.h"
 #include "mainwindow/windowregistry.h"
 #include "platform/text/stringlist.h"
+#include "platform/ui/dropdowncombo.h"
 #include "session/mainsession.h"
 #include "session/messagesink.h"
 #include "session/queryrunner.h"

@@ -14,11 +14,11 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/sessionrecord.h"
-#include "mainwindow/dropdowncombo.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/services/services.h"
 #include "mainwindow/toolbarboxes.h"
 #include "platform/text/strings.h"
+#include "platform/ui/dropdowncombo.h"
 #include "session/connect.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/roles.h"
 #include "common/session/servertype.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
@@ -180,15 +181,6 @@ std::optional<std::string> ParseVersionText(const std::string& serverGroup, cons
     }
     if (serverGroup == "REPSYBASE") return sybaseForm();
     return std::nullopt;
-}
-
-bool HasDbaRole(const std::string& roleSlot) {
-    StringList words;
-    SplitFields(roleSlot, " ", words);
-    for (const std::string& word : words) {
-        if (word == "DBA") return true;
-    }
-    return false;
 }
 
 // ---- routines ----

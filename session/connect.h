@@ -49,9 +49,6 @@ std::vector<std::string> DatabaseBoxItems(const StringList& statusLines);
 // the text lacks its marker ("/", "SERVER" or "RELEASE").
 std::optional<std::string> ParseVersionText(const std::string& serverGroup, const std::string& line);
 
-// True when RoleSlot holds "DBA" as a whole blank-separated word.
-bool HasDbaRole(const std::string& roleSlot);
-
 // ---- routines ----
 
 // BuildSessionConnection: finds the entry, fills CurrentEntry and publishes the session; the

@@ -14,47 +14,7 @@ bool Holds(const std::string& upper, const char* word) { return upper.find(word)
 
 }  // namespace
 
-void GridRowBatch::ApplyTo(StringGrid& grid) const {
-    if (rows.empty()) return;
-    grid.BeginUpdate();
-    if (grid.ColCount() < colCount) grid.SetColCount(colCount);
-    int last = *std::max_element(rows.begin(), rows.end());
-    grid.EnsureRows(last + 1);
-    std::vector<std::string_view> cells;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        std::uint32_t first = firstCell[i];
-        std::uint32_t end =
-            i + 1 < rows.size() ? firstCell[i + 1] : static_cast<std::uint32_t>(cellEnds.size());
-        cells.clear();
-        std::uint32_t offset = first == 0 ? 0 : cellEnds[first - 1];
-        for (std::uint32_t c = first; c < end; ++c) {
-            cells.emplace_back(bytes.data() + offset, cellEnds[c] - offset);
-            offset = cellEnds[c];
-        }
-        grid.SetRowCells(rows[i], cells.data(), static_cast<int>(cells.size()));
-    }
-    grid.EndUpdate();
-}
-
-OdbcGridLayout::OdbcGridLayout(std::function<void(GridRowBatch&&)> flush)
-    : flush_(std::move(flush)), lastFlush_(std::chrono::steady_clock::now()) {}
-
-void OdbcGridLayout::BeginRow(int row) {
-    batch_.rows.push_back(row);
-    batch_.firstCell.push_back(static_cast<std::uint32_t>(batch_.cellEnds.size()));
-}
-
-void OdbcGridLayout::AddCell(const char* text, size_t length) {
-    batch_.bytes.append(text, length);
-    batch_.cellEnds.push_back(static_cast<std::uint32_t>(batch_.bytes.size()));
-}
-
-void OdbcGridLayout::AddCell(const std::string& text) { AddCell(text.data(), text.size()); }
-
-void OdbcGridLayout::EndRow() {
-    batch_.colCount = colCount_;
-    MaybeFlush();
-}
+OdbcGridLayout::OdbcGridLayout(std::function<void(GridRowBatch&&)> flush) : builder_(std::move(flush)) {}
 
 void OdbcGridLayout::MessageRow(const std::string& text) {
     BeginRow(summary_.nextRow);
@@ -144,26 +104,7 @@ void OdbcGridLayout::Error(const Diagnostic& error) {
     MessageRow(seenResult_ ? "Error:2 >> " + text : text);
 }
 
-void OdbcGridLayout::MaybeFlush() {
-    size_t rows = batch_.rows.size();
-    if (rows >= flushRows_) {
-        Flush();
-        flushRows_ = std::min<size_t>(flushRows_ * 2, 4096);
-    } else if (rows % 32 == 0 &&
-               std::chrono::steady_clock::now() - lastFlush_ > std::chrono::milliseconds(40)) {
-        Flush();
-    }
-}
-
-void OdbcGridLayout::Flush() {
-    lastFlush_ = std::chrono::steady_clock::now();
-    if (batch_.rows.empty()) return;
-    GridRowBatch ready = std::move(batch_);
-    batch_ = GridRowBatch();
-    batch_.bytes.reserve(ready.bytes.size());
-    batch_.cellEnds.reserve(ready.cellEnds.size());
-    if (flush_) flush_(std::move(ready));
-}
+void OdbcGridLayout::Flush() { builder_.Flush(); }
 
 GridRunSummary OdbcGridLayout::Finish() {
     Flush();
@@ -171,14 +112,10 @@ GridRunSummary OdbcGridLayout::Finish() {
     return summary_;
 }
 
-OdbcGridRun::~OdbcGridRun() {
-    cancel_.Cancel();
-    if (worker_.joinable()) worker_.join();
-}
+namespace {
 
-GridRunSummary OdbcGridRun::RunBatch(const std::string& connectionString, int loginTimeoutSeconds,
-                                     const std::string& sql,
-                                     const std::function<void(GridRowBatch&&)>& hand) {
+GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeoutSeconds,
+                           const std::string& sql, const OdbcGridRun::Hand& hand, OdbcCancel& cancel) {
     GridRunSummary summary;
     OdbcConnection connection;
     Status status = connection.Connect(connectionString, loginTimeoutSeconds);
@@ -199,7 +136,7 @@ GridRunSummary OdbcGridRun::RunBatch(const std::string& connectionString, int lo
     OdbcRunOptions options;
     options.continueAfterError = true;
     options.fetch = OdbcFetch::BoundArrays;
-    OdbcRunResult result = connection.Execute(sql, layout, &cancel_, options);
+    OdbcRunResult result = connection.Execute(sql, layout, &cancel, options);
     if (!result.status && !result.cancelled && !layout.hadError()) {
         // A failure the driver reported without records still shows, and fails the run.
         layout.Error(Diagnostic{"", 0, result.status.message()});
@@ -209,59 +146,11 @@ GridRunSummary OdbcGridRun::RunBatch(const std::string& connectionString, int lo
     return summary;
 }
 
-void OdbcGridRun::Start(const std::string& connectionString, int loginTimeoutSeconds,
-                        const std::string& sql, std::function<void()> notify) {
-    if (worker_.joinable()) worker_.join();
-    cancel_.Reset();
-    batches_.clear();
-    summary_ = GridRunSummary();
-    notify_ = std::move(notify);
-    finished_ = false;
-    started_ = true;
-    worker_ = std::thread([this, connectionString, loginTimeoutSeconds, sql] {
-        auto hand = [this](GridRowBatch&& batch) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                batches_.push_back(std::move(batch));
-            }
-            ready_.notify_all();
-            if (notify_) notify_();
-        };
-        GridRunSummary summary;
-        try {
-            summary = RunBatch(connectionString, loginTimeoutSeconds, sql, hand);
-        } catch (const std::exception& e) {
-            // Nothing thrown may end the program from a worker: the run fails with the text.
-            summary.resultState = 1;
-            summary.connectErrors.push_back(e.what());
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            summary_ = summary;
-        }
-        finished_ = true;
-        ready_.notify_all();
-        if (notify_) notify_();
-    });
-}
+}  // namespace
 
-void OdbcGridRun::Cancel() { cancel_.Cancel(); }
-
-std::vector<GridRowBatch> OdbcGridRun::TakeBatches() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<GridRowBatch> taken(std::make_move_iterator(batches_.begin()),
-                                    std::make_move_iterator(batches_.end()));
-    batches_.clear();
-    return taken;
-}
-
-void OdbcGridRun::WaitForWork(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait_for(lock, timeout, [this] { return !batches_.empty() || finished_.load(); });
-}
-
-GridRunSummary OdbcGridRun::Summary() {
-    if (finished_ && worker_.joinable()) worker_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return summary_;
+OdbcGridRun::Work SqlBatchWork(std::string connectionString, int loginTimeoutSeconds, std::string sql) {
+    return [connectionString = std::move(connectionString), loginTimeoutSeconds, sql = std::move(sql)](
+               const OdbcGridRun::Hand& hand, OdbcCancel& cancel) {
+        return RunSqlBatch(connectionString, loginTimeoutSeconds, sql, hand, cancel);
+    };
 }

@@ -26,14 +26,16 @@
 #include <exception>
 #include <limits>
 
+#include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsort.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "sqlwindow/gridhandlers.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/runtext.h"
 #include "sqlwindow/sqlscript.h"
 
 TFSqlRun* FSqlRun = nullptr;
@@ -180,7 +182,8 @@ TFSqlRun::TFSqlRun(const std::string& windowKey, QWidget* parent) : ModuleWindow
 }
 
 TFSqlRun::~TFSqlRun() {
-    if (odbcRun_) odbcRun_->Cancel();
+    // An ODBC run still going (even a connect the driver cannot interrupt) is cancelled and given
+    // up without waiting: its worker ends on its own and its late rows are dropped.
     odbcRun_.reset();
     // The client is told to stop; its worker owns what it uses and ends on its own.
     clientRun_.reset();
@@ -531,7 +534,7 @@ void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     odbcRun_ = std::make_unique<OdbcGridRun>();
     drainPosted_ = false;
     QPointer<TFSqlRun> self(this);
-    odbcRun_->Start(connStr, timeout, OdbcBatchText(statements), [this, self] {
+    odbcRun_->Start(SqlBatchWork(connStr, timeout, OdbcBatchText(statements)), [this, self] {
         if (drainPosted_.exchange(true)) return;
         QMetaObject::invokeMethod(
             this,
@@ -550,8 +553,7 @@ void TFSqlRun::DrainOdbc() {
     int placed = lastReportedRow_;
     for (GridRowBatch& batch : odbcRun_->TakeBatches()) {
         batch.ApplyTo(grid);
-        if (!batch.empty())
-            placed = std::max(placed, *std::max_element(batch.rows.begin(), batch.rows.end()) + 1);
+        placed = std::max(placed, batch.EndRow());
     }
     // The count shows at every 1001st row, as the grid grows by a thousand.
     if (placed / 1001 != lastReportedRow_ / 1001) {
@@ -856,7 +858,12 @@ void TFSqlRun::SBQSelectClick() {
 void TFSqlRun::SG1DblClick() {
     StringGrid& grid = SG1->Grid();
     if (selRow_ == 0 && selCol_ > 0) {
-        SortGridByColumn(grid, selCol_, sortCount_);
+        SortableGridState state;
+        state.SelectedCol = selCol_;
+        state.SelectedRow = selRow_;
+        state.SortToggle = sortCount_;
+        SortGridByColumn(grid, state);
+        sortCount_ = state.SortToggle;
     } else if (runFailed_ == 1) {
         int line = ErrorLineNumber(grid.Cells(selCol_, selRow_));
         QTextBlock block = RichEdit1->document()->findBlockByNumber(line - 1);
@@ -872,8 +879,12 @@ void TFSqlRun::SG1DblClick() {
 void TFSqlRun::SG1KeyPress(const QString& text) {
     if (text.isEmpty() || !text[0].isPrint()) return;
     char key = text.toStdString()[0];
+    // This window scrolls to the top only while the search has not gone past the first row.
     SearchGridByKey(
-        SG1->Grid(), searchCol_, searchPosition_, key, visibleRows_, [this] { SG1->SetTopRow(0); },
+        SG1->Grid(), searchCol_, searchPosition_, key, visibleRows_,
+        [this] {
+            if (searchPosition_ <= 1) SG1->SetTopRow(0);
+        },
         [this] { SG1->SetTopRow(SG1->TopRow() + 1); });
 }
 

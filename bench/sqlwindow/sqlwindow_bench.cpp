@@ -64,7 +64,7 @@ void BM_VelmoraGrid(benchmark::State& state) {
         OdbcGridRun run;
         auto start = std::chrono::steady_clock::now();
         double firstRows = -1;
-        run.Start(server->DirectConnectionString(kStreaming), 30, kQuery);
+        run.Start(SqlBatchWork(server->DirectConnectionString(kStreaming), 30, kQuery));
         for (;;) {
             run.WaitForWork(std::chrono::milliseconds(20));
             bool done = run.finished();

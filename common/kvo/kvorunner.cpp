@@ -116,8 +116,8 @@ Status RunMainKvoSql(const std::vector<std::string>& statements, std::vector<std
     return Status::Ok();
 }
 
-void ScanClientOutput(const std::string& scriptFile, const std::string& installDir,
-                      std::vector<std::string>& result, bool& errorFlag) {
+void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
+                   std::vector<std::string>& result, bool& errorFlag) {
     const std::string script = InDir(installDir, scriptFile);
     errorFlag = false;
     result.clear();

@@ -44,8 +44,8 @@ void ReadMainOutput(const std::string& scriptFile, const std::string& installDir
 // Reads and filters an output file (script + ".out") of the engine or of a client tool: framing "~"
 // removed, heading underlines dropped, error words flagged; then removes the script, done and output
 // files. A missing output file gives no lines and no error.
-void ScanClientOutput(const std::string& scriptFile, const std::string& installDir,
-                      std::vector<std::string>& lines, bool& errorFlag);
+void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
+                   std::vector<std::string>& lines, bool& errorFlag);
 
 // The rows of a select's answer: every line but line 0 (the header) and the count lines, which begin
 // "Rows Affected:". A value holding "Rows" is still a row.

@@ -271,20 +271,16 @@ void CollectingSink::Error(const Diagnostic& error) {
 }
 
 void OdbcCancel::Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
     cancelled_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
     if (statement_) SQLCancel(static_cast<SQLHSTMT>(statement_));
 }
 
-bool OdbcCancel::cancelled() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cancelled_;
-}
+void OdbcCancel::MarkCancelled() { cancelled_ = true; }
 
-void OdbcCancel::Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = false;
-}
+bool OdbcCancel::cancelled() const { return cancelled_; }
+
+void OdbcCancel::Reset() { cancelled_ = false; }
 
 void OdbcCancel::Attach(void* statementHandle) {
     std::lock_guard<std::mutex> lock(mutex_);

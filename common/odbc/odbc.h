@@ -9,6 +9,7 @@
 // that may come from another thread (typically the UI thread while a worker runs the query).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,6 +111,9 @@ class CollectingSink : public OdbcSink {
 class OdbcCancel {
   public:
     void Cancel();
+    // Only the flag, at once; Cancel() sends the driver's cancel (a caller that must not wait for
+    // the driver calls it from another thread).
+    void MarkCancelled();
     bool cancelled() const;
     void Reset();
 
@@ -118,8 +122,9 @@ class OdbcCancel {
     void Detach();
 
   private:
-    mutable std::mutex mutex_;
-    bool cancelled_ = false;
+    // The flag is read between rows without the lock, which a driver's slow SQLCancel may hold.
+    std::atomic<bool> cancelled_{false};
+    std::mutex mutex_;
     void* statement_ = nullptr;
 };
 

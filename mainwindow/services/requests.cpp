@@ -60,16 +60,6 @@ bool ReadCompareWord(const std::string& text, const std::string& word, std::stri
     return true;
 }
 
-StringList GridDumpLines(const StringGrid& grid) {
-    StringList lines;
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        std::string line;
-        for (int c = 0; c < grid.ColCount(); ++c) line += grid.Cells(c, r) + "~";
-        lines.Add(line);
-    }
-    return lines;
-}
-
 Status ReadFtpRequest(const StringList& lines, FtpRequest& request) {
     request.host = Trim(lines.LineOrEmpty(1));
     request.login = lines.LineOrEmpty(3);

@@ -9,7 +9,6 @@
 
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
-#include "platform/ui/stringgrid.h"
 
 inline constexpr const char* kPasswordReplyWord = "dbdlg9.txt";
 // Line 7 of a reply sent by Cancel or by closing the prompt: no password travels with it.
@@ -44,8 +43,6 @@ ReplaceRequest ReadReplaceRequest(const StringList& lines);  // "repl9.txt"
 // "ShowCmp,<caption>,<dump file>" and "ShowMGCmp,<first>,<second>": the two names after the word.
 bool ReadCompareWord(const std::string& text, const std::string& word, std::string& first,
                      std::string& second);
-// A grid dumped for the compare window: one line per row, every cell followed by "~".
-StringList GridDumpLines(const StringGrid& grid);
 
 struct FtpRequest {
     std::string host;

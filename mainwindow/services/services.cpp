@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/gridsort/griddump.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourceentry.h"

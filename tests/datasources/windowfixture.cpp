@@ -86,7 +86,7 @@ std::vector<std::string> RegistryFixture::Kvo(const std::vector<std::string>& st
     EXPECT_TRUE(s.ok()) << s.message();
     std::vector<std::string> lines;
     bool error = false;
-    ScanClientOutput("fixture9.sql", dir_, lines, error);
+    ScanKvoOutput("fixture9.sql", dir_, lines, error);
     return lines;
 }
 

@@ -100,13 +100,6 @@ TEST(RoleAndDatabaseQueries, PerServerKind) {
     EXPECT_TRUE(DefaultDatabaseQuery("REP", "sa", "", "").Empty());
 }
 
-TEST(RoleSlot, DbaCountsAsAWholeWordAlsoWhenLast) {
-    EXPECT_TRUE(HasDbaRole(" DBA"));
-    EXPECT_TRUE(HasDbaRole(" CONNECT DBA RESOURCE"));
-    EXPECT_FALSE(HasDbaRole(" DBA_READ"));
-    EXPECT_FALSE(HasDbaRole(""));
-}
-
 TEST(DatabaseBox, StatusBitsMarkDatabasesThatAreNotOnline) {
     EXPECT_TRUE(DatabaseOffline("256", "0"));
     EXPECT_TRUE(DatabaseOffline("36", "0"));  // loading (32) with another bit

@@ -1,5 +1,5 @@
 // The SQL window's pure logic: statement list, batch text, dialect pieces, settings, history,
-// client output into the grid and grid handlers.
+// client output into the grid and the run texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,8 +7,8 @@
 
 #include "platform/files/files.h"
 #include "sqlwindow/clientreader.h"
-#include "sqlwindow/gridhandlers.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/runtext.h"
 #include "sqlwindow/settings.h"
 #include "sqlwindow/sqlscript.h"
 #include "tests/support/tempdir.h"
@@ -221,49 +221,7 @@ TEST(OutputTail, ReadsOnlyWhatWasAdded) {
     std::filesystem::remove(path);
 }
 
-TEST(GridHandlers, TypeAheadSteps) {
-    StringGrid grid(2, 5);
-    const char* names[] = {"Name", "Adams", "Baker", " Brown", "Clark"};
-    for (int r = 0; r < 5; ++r) grid.SetCells(1, r, names[r]);
-    int position = 0;
-    EXPECT_EQ(SearchGridByKey(grid, 1, position, 'b', 10), 2);
-    EXPECT_EQ(SearchGridByKey(grid, 1, position, 'b', 10), 3);
-    EXPECT_EQ(SearchGridByKey(grid, 1, position, 'b', 10), -1);
-}
-
-TEST(GridHandlers, SortAlternatesAndRenumbers) {
-    StringGrid grid(2, 4);
-    grid.SetRows(0, {"Sr#", "n"});
-    grid.SetRows(1, {"1", "b"});
-    grid.SetRows(2, {"2", "c"});
-    grid.SetRows(3, {"3", "a"});
-    int count = 0;
-    SortGridByColumn(grid, 1, count);
-    EXPECT_EQ(grid.Cols(1), (Lines{"n", "a", "b", "c"}));
-    EXPECT_EQ(grid.Cols(0), (Lines{"Sr#", "1", "2", "3"}));
-    SortGridByColumn(grid, 1, count);
-    EXPECT_EQ(grid.Cols(1), (Lines{"n", "c", "b", "a"}));
-}
-
-TEST(GridHandlers, TitleRowPressMoveRelease) {
-    StringGrid grid(2, 5);
-    GridHeaderMouseDown(grid, 0);
-    EXPECT_EQ(grid.FixedRows(), 0);
-    GridHeaderMouseUp(grid, 0);
-    EXPECT_EQ(grid.FixedRows(), 0);
-    GridHeaderMouseMove(grid, -1);
-    EXPECT_EQ(grid.FixedRows(), 0);
-    GridHeaderMouseMove(grid, 3);
-    EXPECT_EQ(grid.FixedRows(), 1);
-}
-
-TEST(GridHandlers, LayoutAndDuration) {
-    StringGrid grid(2, 1000);
-    grid.SetCells(1, 1, "abc  ");
-    grid.SetCells(1, 2, "x\ny\nz");
-    FinishGridLayout(grid, 0);
-    EXPECT_EQ(grid.RowCount(), 2);
-    EXPECT_EQ(grid.Cells(0, 0), "Sr#");
+TEST(RunText, DurationWithoutLeadingZeros) {
     EXPECT_EQ(DurationText(125), "0:2:5");
     EXPECT_EQ(DurationText(3725), "1:2:5");
     EXPECT_EQ(DurationText(3605), "1:0:5");

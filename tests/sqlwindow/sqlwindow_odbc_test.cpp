@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "sqlwindow/gridhandlers.h"
+#include "common/gridsort/gridhandlers.h"
 #include "sqlwindow/gridrun.h"
 #include "tests/support/pgserver/pgserver.h"
 
@@ -24,7 +24,7 @@ Ran RunBatch(const std::string& connStr, const std::string& sql,
              std::function<void(OdbcGridRun&)> during = {}) {
     Ran ran;
     OdbcGridRun run;
-    run.Start(connStr, 10, sql);
+    run.Start(SqlBatchWork(connStr, 10, sql));
     for (;;) {
         run.WaitForWork(std::chrono::milliseconds(20));
         bool done = run.finished();

@@ -1,10 +1,16 @@
 // The server-kind specific parts of an ODBC run, against the stub driver registered as an ASE and a
 // SQL Server driver: the exact batch sent (GO lines dropped, "exec " before system procedures),
 // the database in the connection string, informational messages beside rows, values the driver
-// cannot convert.
+// cannot convert, a close while the server ignores the cancel.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
 
 #include "platform/files/files.h"
 #include "sqlwindow/gridrun.h"
@@ -163,10 +169,50 @@ TEST_F(StubRunTest, StoppedRunIsNoHistoryEntry) {
     }
 }
 
+// A server that never answers the cancel: closing the window must not wait for the statement.
+TEST_F(StubRunTest, ClosingDuringAStatementWhoseCancelIsNeverAnsweredReturnsAtOnce) {
+    const std::string gate = stub_->dir() + "/answer";
+    stub_->WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");
+    auto w = Open();
+    w->RichEdit1->setPlainText("select n from t");
+    w->SBRunClick();
+    auto kinds = [this] {
+        std::vector<std::string> out;
+        for (const odbcstub::LogEntry& e : stub_->Log()) out.push_back(e.kind);
+        return out;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (kinds().size() < 2 && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(kinds(), (std::vector<std::string>{"CONNECT", "EXEC"}));
+    // Should the close wait for the statement after all, the server answers in the end, so the
+    // test fails instead of waiting forever.
+    std::promise<void> closed;
+    std::thread watchdog([gate, done = closed.get_future()] {
+        if (done.wait_for(std::chrono::seconds(120)) == std::future_status::timeout)
+            std::ofstream(gate) << "late";
+    });
+    w->close();
+    w.reset();
+    closed.set_value();
+    watchdog.join();
+    // The window is gone while the statement still waits for its answer.
+    EXPECT_FALSE(std::filesystem::exists(gate));
+    // The cancel reaches the server, which ignores it.
+    timer.restart();
+    while (kinds().size() < 3 && timer.elapsed() < 60000) QThread::msleep(10);
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"CONNECT", "EXEC", "CANCEL"}));
+    std::ofstream(gate) << "go";
+    ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(120)));
+    // The given-up worker freed its connection itself.
+    EXPECT_EQ(kinds().back(), "DISCONNECT");
+}
+
 // Runs a batch to its end and puts every row into the grid.
 GridRunSummary RunToEnd(const std::string& connStr, const std::string& sql, StringGrid& grid) {
     OdbcGridRun run;
-    run.Start(connStr, 10, sql);
+    run.Start(SqlBatchWork(connStr, 10, sql));
     while (!run.finished()) run.WaitForWork(std::chrono::milliseconds(20));
     GridRunSummary summary = run.Summary();
     for (GridRowBatch& b : run.TakeBatches()) b.ApplyTo(grid);
@@ -215,7 +261,7 @@ end
     EXPECT_GE(grid.RowCount(), 2501);
 
     OdbcGridRun slow;
-    slow.Start(stub.ConnectionString("SERVER=s"), 10, "select slow");
+    slow.Start(SqlBatchWork(stub.ConnectionString("SERVER=s"), 10, "select slow"));
     slow.WaitForWork(std::chrono::milliseconds(200));
     slow.Cancel();
     while (!slow.finished()) slow.WaitForWork(std::chrono::milliseconds(20));

@@ -2,8 +2,13 @@
 // (its session's connection string pointed there), cancel, history, settings, and native runs
 // through the isql stand-in. Set VELMORA_SCREENSHOT to a file name to keep a picture of the window
 // with its result grid.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,9 +25,13 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "common/client/clientrunner.h"
 #include "common/session/sessionrecord.h"
@@ -119,6 +128,103 @@ TEST_F(SqlWindowTest, RefusedConnectionIsAnErrorBoxAndNoHistory) {
     ASSERT_EQ(scripted_.Messages().size(), 1u);
     EXPECT_EQ(scripted_.Messages()[0].rfind("Error:1 > ", 0), 0u);
     EXPECT_FALSE(FileExists(Path("sqlhist.dat")));
+}
+
+// A loopback listener that accepts and never says a word: a server that hangs in the login.
+class SilentListener {
+  public:
+    SilentListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fd_, 4) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { HangUp(); }
+    int port() const { return port_; }
+    // Takes the first client, handling the window's events meanwhile; false when none came.
+    bool AcceptOne(int limitMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (peer_ < 0 && timer.elapsed() < limitMs) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) == 1) peer_ = accept(fd_, nullptr, nullptr);
+            QApplication::processEvents();
+        }
+        return peer_ >= 0;
+    }
+    // True while the client keeps the connection open: what it sent is read, and no end follows.
+    bool ClientStillWaiting() {
+        char buffer[512];
+        for (;;) {
+            ssize_t n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+    // Closes the client's connection and stops listening, so a driver that tries again is refused.
+    void HangUp() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (peer_ >= 0) {
+            close(peer_);
+            peer_ = -1;
+            hungUp_ = true;
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    bool hungUp() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return hungUp_;
+    }
+
+  private:
+    int fd_ = -1, peer_ = -1, port_ = 0;
+    bool hungUp_ = false;
+    std::mutex mutex_;
+};
+
+// The driver cannot interrupt SQLDriverConnect, and with no login time-out the connect waits as long
+// as the server is silent. Closing the window must not wait for it.
+TEST_F(SqlWindowTest, ClosingDuringAConnectThatNeverEndsReturnsAtOnce) {
+    if (pgserver::PostgresDriverPath().empty())
+        GTEST_SKIP() << "the odbc-postgresql driver is not installed";
+    SilentListener server;
+    ASSERT_GT(server.port(), 0);
+    FData->LoginTimeout = 0;
+    FData->ServerTypeSlot = "SQL20050";
+    FData->DatabaseSlot = "postgres";
+    FData->ConnStrSlot = "Driver=" + pgserver::PostgresDriverPath() +
+                         ";Server=127.0.0.1;Port=" + std::to_string(server.port()) +
+                         ";Database=postgres;Uid=velmora;Pwd=velmora";
+    auto w = Open();
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    ASSERT_TRUE(server.AcceptOne(60000));
+    ASSERT_TRUE(w->RunInProgress());
+    // Should the close wait for the connect after all, the silent server hangs up in the end, so
+    // the test fails instead of waiting forever.
+    std::promise<void> closed;
+    std::thread watchdog([&server, done = closed.get_future()] {
+        if (done.wait_for(std::chrono::seconds(120)) == std::future_status::timeout) server.HangUp();
+    });
+    w->close();
+    w.reset();
+    closed.set_value();
+    watchdog.join();
+    // The window is gone while the connect is still waiting for the server's first word.
+    EXPECT_FALSE(server.hungUp());
+    EXPECT_TRUE(server.ClientStillWaiting());
+    // Once the server hangs up, the given-up worker ends on its own.
+    server.HangUp();
+    EXPECT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(120)));
 }
 
 TEST_F(SqlWindowTest, EmptyEditorSaysNoSqlEvenWithTextOnTheClipboard) {

@@ -53,7 +53,7 @@ TEST_F(KvoRunnerTest, MainRunReadsTheRegisteredDataSources) {
                     .ok());
     Lines out;
     bool error = true;
-    ScanClientOutput("kvodts9.sql", dir_, out, error);
+    ScanKvoOutput("kvodts9.sql", dir_, out, error);
     EXPECT_EQ(out, Lines{"Rows Affected: 1"});
     EXPECT_FALSE(error);
     EXPECT_FALSE(std::filesystem::exists(Path("kvodts9.sql"))) << "the reader removes its files";
@@ -137,7 +137,7 @@ TEST_F(KvoRunnerTest, MissingRepositoryIsReportedAndTheWaitEnds) {
     EXPECT_EQ(result, Lines{"Database <velmora.sdb> is missing..."});
 }
 
-TEST(KvoReaders, ScanClientOutputFiltersAndFlags) {
+TEST(KvoReaders, ScanKvoOutputFiltersAndFlags) {
     TempDir tmp("kvoscan");
     const std::string& dir = tmp.path();
     const std::pair<std::string, bool> cases[] = {
@@ -154,7 +154,7 @@ TEST(KvoReaders, ScanClientOutputFiltersAndFlags) {
         std::ofstream(dir + "/x9.sql") << "go\n";
         Lines out;
         bool flag = !error;
-        ScanClientOutput("x9.sql", dir, out, flag);
+        ScanKvoOutput("x9.sql", dir, out, flag);
         EXPECT_EQ(flag, error) << text;
         EXPECT_FALSE(std::filesystem::exists(dir + "/x9.sql.out"));
         EXPECT_FALSE(std::filesystem::exists(dir + "/x9.sql"));
@@ -163,7 +163,7 @@ TEST(KvoReaders, ScanClientOutputFiltersAndFlags) {
         << "~a~b~\r\n-----~-----~\r\n------- --\r\n\r\nc\r\n";
     Lines out;
     bool flag = true;
-    ScanClientOutput("x9.sql", dir, out, flag);
+    ScanKvoOutput("x9.sql", dir, out, flag);
     EXPECT_EQ(out, (Lines{"a~b", "c"}));
 }
 

@@ -50,10 +50,6 @@ TEST(CompareWords, NamesAfterTheWord) {
     ASSERT_TRUE(ReadCompareWord("ShowMGCmp,SQL1_0,SQL1_1", "ShowMGCmp", a, b));
     EXPECT_EQ(a, "SQL1_0");
     EXPECT_FALSE(ReadCompareWord("ShowCmp", "ShowCmp", a, b));
-    StringGrid g(2, 2);
-    g.SetRows(0, {"", "h"});
-    g.SetRows(1, {"1", "v"});
-    EXPECT_EQ(GridDumpLines(g), (StringList{"~h~", "1~v~"}));
 }
 
 TEST(FtpRequest, PortHostAndPath) {

@@ -1,5 +1,6 @@
 #include "platform/ui/guard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/ui/busycursor.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/platform/ui/testapp.h"
 
@@ -49,6 +51,25 @@ TEST_F(GuardTest, PassesTheSignalArgumentsTheHandlerTakes) {
     box.setCurrentIndex(1);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(text, "b");
+}
+
+TEST_F(GuardTest, ADropDownFillsTheListFirstAndStillOpensWhenTheFillThrows) {
+    DropDownComboBox box;
+    int fills = 0;
+    box.OnDropDown = [&] {
+        ++fills;
+        if (fills == 1) box.addItems({"SYB1", "SYB2"});
+        if (fills == 2) throw std::runtime_error("Error: no repository");
+    };
+    box.showPopup();
+    EXPECT_EQ(box.count(), 2);
+    EXPECT_TRUE(box.view()->isVisible());
+    box.hidePopup();
+    box.showPopup();
+    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(reported, (std::vector<std::string>{"Error: no repository"}));
+    EXPECT_TRUE(box.view()->isVisible());
+    box.hidePopup();
 }
 
 TEST_F(GuardTest, TheDefaultSinkShowsAnErrorBox) {

@@ -193,6 +193,11 @@ bool Wait(Stmt* s, int milliseconds) {
     return false;
 }
 
+// A server that ignores cancels: nothing but the file's appearance ends this wait.
+void Hold(const std::string& path) {
+    while (!path.empty() && access(path.c_str(), F_OK) != 0) usleep(10000);
+}
+
 // Marks the statement as running so that SQLCancel knows there is something to stop.
 class Busy {
 public:
@@ -231,6 +236,7 @@ SQLRETURN EnterItem(Stmt* s) {
     s->row = -1;
     s->getDataColumn = 0;
     if (s->item >= s->rule->items.size()) {
+        Hold(s->rule->finalHoldPath);
         int delay = s->rule->finalDelayMs;
         if (!Wait(s, delay)) return Cancelled(s);
         if (s->item == 0) return SQL_SUCCESS;  // a statement without answers: nothing to read
@@ -238,6 +244,7 @@ SQLRETURN EnterItem(Stmt* s) {
         return SQL_NO_DATA;
     }
     const StubItem& item = s->rule->items[s->item];
+    Hold(item.holdPath);
     if (!Wait(s, item.delayMs)) return Cancelled(s);
     for (const StubDiagnostic& d : item.errors) s->diag.records.push_back(d);
     for (const StubDiagnostic& d : item.infos) s->diag.records.push_back(d);

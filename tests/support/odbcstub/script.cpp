@@ -301,13 +301,16 @@ private:
         if (!ParsePattern(rest, rule)) return false;
         StubItem* current = nullptr;
         int pendingDelay = 0;
+        std::string pendingHold;
         auto inResultSet = [&] { return current && current->kind == StubItem::Kind::ResultSet; };
         auto start = [&](StubItem::Kind kind) {
             rule.items.emplace_back();
             current = &rule.items.back();
             current->kind = kind;
             current->delayMs = pendingDelay;
+            current->holdPath = pendingHold;
             pendingDelay = 0;
+            pendingHold.clear();
         };
         for (++index_; index_ < lines_.size(); ++index_) {
             std::string args;
@@ -315,6 +318,7 @@ private:
             if (word.empty() || word[0] == '#') continue;
             if (word == "end") {
                 rule.finalDelayMs = pendingDelay;
+                rule.finalHoldPath = pendingHold;
                 script.rules.push_back(std::move(rule));
                 return true;
             }
@@ -362,6 +366,9 @@ private:
             } else if (word == "sleep") {
                 if (!ParseNumber(args, number, error_)) return false;
                 pendingDelay += static_cast<int>(number);
+            } else if (word == "hold") {
+                if (Trim(args).empty()) return Fail("hold without a file");
+                pendingHold = Trim(args);
             } else if (word == "rowsleep") {
                 if (!inResultSet()) return Fail("rowsleep before columns");
                 if (!ParseNumber(args, number, error_)) return false;

@@ -44,8 +44,9 @@ struct StubItem {
     long long rowCount = -1;
     std::vector<StubDiagnostic> infos;
     std::vector<StubDiagnostic> errors;
-    int delayMs = 0;     // before the item is answered
-    int rowDelayMs = 0;  // before every fetch of its rows
+    int delayMs = 0;       // before the item is answered
+    int rowDelayMs = 0;    // before every fetch of its rows
+    std::string holdPath;  // before the item is answered, until this file exists; deaf to SQLCancel
 
     long long RowTotal() const { return static_cast<long long>(rows.size()) + generated; }
     StubRow RowAt(long long index) const;
@@ -58,6 +59,7 @@ struct StubRule {
     std::regex regex;
     std::vector<StubItem> items;
     int finalDelayMs = 0;  // after the last item, before "no more results"
+    std::string finalHoldPath;
 
     bool Matches(const std::string& statement) const;
 };

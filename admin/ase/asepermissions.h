@@ -1,0 +1,59 @@
+// Statements of the permission tabs and of Get's report on the ASE administration window, and the
+// grant rows Get reads back. Filter values go in as QuotedStr literals. Pure; thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Get's filters as the tab's boxes hold them (not trimmed).
+struct AsePermissionFilter {
+    std::string owner;       // W
+    std::string objectType;  // T: "Table", "View", "Procedure", "Column" or empty
+    std::string object;      // O: a name, "ALL" or empty
+    std::string grantee;     // U
+};
+
+enum class AseGetCase { None, ObjectGrants, ObjectReport, OwnerReport, GranteeReport, ColumnReport };
+
+AseGetCase ChooseGetCase(const AsePermissionFilter& f);
+
+// Work tables of the report; the window passes names of its own.
+struct AseReportWorkTables {
+    std::string grants = "testtbl";
+    std::string columns = "testtbl1";
+};
+
+// The batch of select-intos for a case (empty for None): the grant rows, then the column grants,
+// each with the case's conditions. Runs in the window database.
+std::vector<std::string> AsePermissionQuerySql(AseGetCase c, const AsePermissionFilter& f,
+                                               const AseReportWorkTables& work = {});
+// Names the column, grantee kind, object type, permission and grant option of the rows. Runs in
+// the window database, whose sysroles tells roles from groups.
+std::vector<std::string> AsePermissionUpdateSql(const AseReportWorkTables& work = {});
+// The report grid's select (header option).
+std::vector<std::string> AsePermissionReportSql(const AseReportWorkTables& work = {});
+// The object grants case's list select (no header).
+std::vector<std::string> AseGrantListSql(const AseReportWorkTables& work = {});
+
+// The permission words Get offers for an object type.
+std::vector<std::string> AsePermissionWords(const std::string& objectType);
+
+// One row of the grant lists: permission, column (empty for the whole object), grant option.
+struct GrantRow {
+    std::string permission, column, option;
+    bool operator==(const GrantRow&) const = default;
+};
+
+// The grant rows of the list select's lines ("^" fields ObjType, PermType, ObjName, ColumnName,
+// WithGrantOption, ...): one row per permission, the first line's column and option.
+std::vector<GrantRow> GrantRowsFromLines(const std::vector<std::string>& lines);
+
+// ---- drop-downs and command permissions ---------------------------------------------------------
+
+std::vector<std::string> AseOwnerNamesSql();
+std::vector<std::string> AseGranteeNamesSql();
+std::vector<std::string> AseUserNamesSql();
+std::vector<std::string> AseColumnNamesSql(const std::string& object, const std::string& owner);
+// Command permissions granted to a grantee; revoke rows are no grants.
+std::vector<std::string> AseCommandGrantsSql(const std::string& grantee);
+std::vector<std::string> AseCommandPermissionsSql();

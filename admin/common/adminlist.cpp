@@ -1,0 +1,52 @@
+#include "admin/common/adminlist.h"
+
+#include <algorithm>
+
+#include "common/text/fields.h"
+#include "platform/text/stringlist.h"
+
+std::vector<std::string> SplitAdminFields(const std::string& line) {
+    ResultRowOptions options;
+    options.trim = CellTrim::Trailing;
+    options.skippedRests = {};
+    StringList fields;
+    SplitResultRow(line, fields, options);
+    std::vector<std::string> out;
+    for (int i = 0; i < fields.Count(); ++i) out.push_back(fields[i]);
+    return out;
+}
+
+AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFailed) {
+    AdminGrid g;
+    int cols = 2;
+    std::vector<std::vector<std::string>> fields;
+    if (!runFailed) {
+        for (const std::string& line : resultLines) fields.push_back(SplitAdminFields(line));
+        if (!fields.empty()) cols = std::max(cols, static_cast<int>(fields[0].size()) + 1);
+        for (const auto& f : fields) cols = std::max(cols, static_cast<int>(f.size()) + 1);
+    }
+    const int rows = std::max(2, static_cast<int>(fields.size()));
+    g.rows.assign(rows, std::vector<std::string>(cols));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t j = 0; j < fields[i].size(); ++j) g.rows[i][j + 1] = fields[i][j];
+        if (i > 0) g.rows[i][0] = std::to_string(i);
+    }
+    if (!runFailed) g.rows[0][0] = "Sr#";
+    g.colWidths.assign(cols, 5);
+    for (const auto& row : g.rows)
+        for (int c = 0; c < cols; ++c)
+            g.colWidths[c] = std::max(g.colWidths[c], static_cast<int>(row[c].size()) * 8 + 5);
+    g.width = 7;
+    for (int w : g.colWidths) g.width += w;
+    return g;
+}
+
+std::string AdminCountCaption(const std::string& caption, const AdminGrid& grid, bool runFailed,
+                              const std::string& previous) {
+    if (runFailed || caption.empty()) return previous;
+    // An empty result keeps one blank row under the titles, which counts as none.
+    int count = 0;
+    for (int r = 1; r < grid.Rows(); ++r)
+        if (!grid.rows[r][0].empty()) ++count;
+    return caption + std::to_string(count);
+}

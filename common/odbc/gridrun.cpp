@@ -1,0 +1,233 @@
+#include "common/odbc/gridrun.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Every thread a run starts (workers and cancellers), so a test or the end of the program can see
+// that none is left.
+struct LiveThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+LiveThreads& Live() {
+    // Never destroyed: a given-up worker may still end while the program's statics are torn down.
+    static auto* live = new LiveThreads;
+    return *live;
+}
+
+void ThreadStarted() {
+    std::lock_guard<std::mutex> lock(Live().mutex);
+    ++Live().count;
+}
+
+void ThreadEnded() {
+    LiveThreads& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    --live.count;
+    live.ended.notify_all();
+}
+
+}  // namespace
+
+int GridRowBatch::EndRow() const {
+    return rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end()) + 1;
+}
+
+void GridRowBatch::ApplyTo(StringGrid& grid) const {
+    if (rows.empty()) return;
+    grid.BeginUpdate();
+    if (grid.ColCount() < colCount) grid.SetColCount(colCount);
+    grid.EnsureRows(EndRow());
+    std::vector<std::string_view> cells;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::uint32_t first = firstCell[i];
+        std::uint32_t end =
+            i + 1 < rows.size() ? firstCell[i + 1] : static_cast<std::uint32_t>(cellEnds.size());
+        cells.clear();
+        std::uint32_t offset = first == 0 ? 0 : cellEnds[first - 1];
+        for (std::uint32_t c = first; c < end; ++c) {
+            cells.emplace_back(bytes.data() + offset, cellEnds[c] - offset);
+            offset = cellEnds[c];
+        }
+        grid.SetRowCells(rows[i], cells.data(), static_cast<int>(cells.size()));
+    }
+    grid.EndUpdate();
+}
+
+GridRowBatchBuilder::GridRowBatchBuilder(std::function<void(GridRowBatch&&)> hand)
+    : hand_(std::move(hand)), lastFlush_(std::chrono::steady_clock::now()) {}
+
+void GridRowBatchBuilder::BeginRow(int row) {
+    batch_.rows.push_back(row);
+    batch_.firstCell.push_back(static_cast<std::uint32_t>(batch_.cellEnds.size()));
+}
+
+void GridRowBatchBuilder::AddCell(const char* text, size_t length) {
+    batch_.bytes.append(text, length);
+    batch_.cellEnds.push_back(static_cast<std::uint32_t>(batch_.bytes.size()));
+}
+
+void GridRowBatchBuilder::EndRow(int colCount) {
+    batch_.colCount = std::max(batch_.colCount, colCount);
+    size_t rows = batch_.rows.size();
+    if (rows >= flushRows_) {
+        Flush();
+        flushRows_ = std::min<size_t>(flushRows_ * 2, 4096);
+    } else if (rows % 32 == 0 &&
+               std::chrono::steady_clock::now() - lastFlush_ > std::chrono::milliseconds(40)) {
+        Flush();
+    }
+}
+
+void GridRowBatchBuilder::Flush() {
+    lastFlush_ = std::chrono::steady_clock::now();
+    if (batch_.rows.empty()) return;
+    GridRowBatch ready = std::move(batch_);
+    batch_ = GridRowBatch();
+    batch_.bytes.reserve(ready.bytes.size());
+    batch_.cellEnds.reserve(ready.cellEnds.size());
+    if (hand_) hand_(std::move(ready));
+}
+
+// What the owner and the worker share. The worker holds it until it ends, so a run given up by its
+// owner still has everything the worker touches.
+struct OdbcGridRun::State {
+    OdbcCancel cancel;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<GridRowBatch> batches;
+    GridRunSummary summary;
+    std::function<void()> notify;  // emptied when the owner gives the run up
+    bool abandoned = false;
+    bool cancelSent = false;
+    bool finished = false;
+
+    // Called with the mutex held, so a run being given up cannot have its owner gone meanwhile.
+    void Notify() {
+        if (notify) notify();
+    }
+};
+
+OdbcGridRun::~OdbcGridRun() { GiveUp(); }
+
+void OdbcGridRun::GiveUp() {
+    if (!state_) return;
+    bool going = false;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->abandoned = true;
+        state_->notify = nullptr;
+        state_->batches.clear();
+        going = !state_->finished;
+    }
+    if (going) Cancel();
+    state_.reset();
+}
+
+void OdbcGridRun::Start(Work work, std::function<void()> notify) {
+    GiveUp();
+    state_ = std::make_shared<State>();
+    state_->notify = std::move(notify);
+    std::shared_ptr<State> state = state_;
+    ThreadStarted();
+    std::thread([state, work = std::move(work)]() mutable {
+        auto hand = [&state](GridRowBatch&& batch) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            // A given-up run's rows have nowhere to go.
+            if (state->abandoned) return;
+            state->batches.push_back(std::move(batch));
+            state->ready.notify_all();
+            state->Notify();
+        };
+        GridRunSummary summary;
+        try {
+            summary = work(hand, state->cancel);
+        } catch (const std::exception& e) {
+            // Nothing thrown may end the program from a worker: the run fails with the text.
+            summary.resultState = 1;
+            summary.connectErrors.push_back(e.what());
+        } catch (...) {
+            summary.resultState = 1;
+            summary.connectErrors.push_back("Unknown exception");
+        }
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->summary = std::move(summary);
+            state->finished = true;
+            state->ready.notify_all();
+            state->Notify();
+        }
+        // The work function and the state (the connection's last user among them) go before the
+        // thread counts as ended.
+        work = nullptr;
+        state.reset();
+        ThreadEnded();
+    }).detach();
+}
+
+void OdbcGridRun::Cancel() {
+    if (!state_) return;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->finished || state_->cancelSent) return;
+        state_->cancelSent = true;
+    }
+    state_->cancel.MarkCancelled();
+    // SQLCancel may wait for the server (psqlodbc opens a connection to send it), so the UI thread
+    // never makes the call itself.
+    std::shared_ptr<State> state = state_;
+    ThreadStarted();
+    std::thread([state]() mutable {
+        state->cancel.Cancel();
+        state.reset();
+        ThreadEnded();
+    }).detach();
+}
+
+bool OdbcGridRun::running() const {
+    if (!state_) return false;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return !state_->finished;
+}
+
+bool OdbcGridRun::finished() const {
+    if (!state_) return false;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->finished;
+}
+
+std::vector<GridRowBatch> OdbcGridRun::TakeBatches() {
+    if (!state_) return {};
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::vector<GridRowBatch> taken(std::make_move_iterator(state_->batches.begin()),
+                                    std::make_move_iterator(state_->batches.end()));
+    state_->batches.clear();
+    return taken;
+}
+
+void OdbcGridRun::WaitForWork(std::chrono::milliseconds timeout) {
+    if (!state_) return;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->ready.wait_for(lock, timeout, [this] { return !state_->batches.empty() || state_->finished; });
+}
+
+GridRunSummary OdbcGridRun::Summary() {
+    if (!state_) return {};
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->summary;
+}
+
+bool OdbcGridRun::WaitForAllWorkers(std::chrono::milliseconds timeout) {
+    LiveThreads& live = Live();
+    std::unique_lock<std::mutex> lock(live.mutex);
+    return live.ended.wait_for(lock, timeout, [&live] { return live.count == 0; });
+}

@@ -1,0 +1,321 @@
+#include "schema/databases.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/text/strings.h"
+
+namespace {
+
+// A read in `database`: on a kept connection the batch starts with its "use" line.
+DdlResult ReadIn(DdlRun& run, const std::string& database, std::vector<std::string> sql,
+                 const std::string& what) {
+    if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(database), "go"});
+    return run.Read(sql, database, what);
+}
+
+std::string NameFilter(const std::string& column, const std::string& database) {
+    return "and " + column + " = " + QuotedStr(database);
+}
+
+bool LogOnly(long long segmap) { return segmap == 4; }
+bool Mixed(long long segmap) { return (segmap & 4) != 0 && segmap != 4; }
+
+}  // namespace
+
+std::string AseDeviceJoin(const DdlServer& server, const std::string& usage, const std::string& device) {
+    if (server.Version() > 125) return usage + ".vdevno = " + device + ".vdevno";
+    return usage + ".vstart between " + device + ".low and " + device + ".high";
+}
+
+std::vector<std::string> AseFragmentsSql(const DdlServer& server, const std::string& database) {
+    // Sizes in KB from the server's page size; 11.9 has only 2 KB pages.
+    std::string kb = server.Version() >= 125 ? "u.size * (@@maxpagesize / 1024)" : "u.size * 2";
+    std::vector<std::string> sql{"select b.name, u.lstart, " + kb + ", d.name, u.segmap, b.status & 32",
+                                 "from master.dbo.sysusages u, master.dbo.sysdevices d, "
+                                 "master.dbo.sysdatabases b",
+                                 "where " + AseDeviceJoin(server, "u", "d"), "and d.cntrltype = 0",
+                                 "and u.dbid = b.dbid"};
+    if (database != "ALL") sql.push_back(NameFilter("b.name", database));
+    sql.push_back("order by b.name, u.lstart");
+    return sql;
+}
+
+std::vector<AseFragment> ReadAseFragments(const std::vector<OdbcRow>& rows) {
+    std::vector<AseFragment> fragments;
+    for (const OdbcRow& row : rows)
+        fragments.push_back(
+            {CellTrim(row, 0), CellInt(row, 2), CellTrim(row, 3), CellInt(row, 4), CellInt(row, 5) != 0});
+    return fragments;
+}
+
+std::string AseSizeText(const DdlServer& server, long long kilobytes) {
+    if (kilobytes % 1024 == 0 || server.Version() < 125) return IntToStr(kilobytes / 1024);
+    return "'" + IntToStr(kilobytes) + "K'";
+}
+
+std::vector<std::string> AseLayoutLines(const DdlServer& server,
+                                        const std::vector<AseFragment>& fragments) {
+    std::vector<std::string> lines;
+    if (fragments.empty()) return lines;
+    const std::string name = DdlName(server, fragments.front().database);
+    const bool forLoad = fragments.front().forLoad;
+    size_t i = 0;
+    bool first = true;
+    while (i < fragments.size()) {
+        // One statement: the first takes every fragment up to the end of the first log run, each
+        // later one a single fragment.
+        size_t end = i + 1;
+        if (first) {
+            end = i;
+            while (end < fragments.size()) {
+                bool log = LogOnly(fragments[end].segmap);
+                ++end;
+                if (log && (end == fragments.size() || !LogOnly(fragments[end].segmap))) break;
+            }
+        }
+        lines.push_back((first ? "Create Database " : "Alter Database ") + name);
+        bool dataListed = false, logListed = false, override = false;
+        std::vector<std::string> dataDevices, logDevices;
+        for (size_t k = i; k < end; ++k) {
+            const AseFragment& f = fragments[k];
+            std::string entry = DdlName(server, f.device) + " = " + AseSizeText(server, f.kilobytes);
+            if (LogOnly(f.segmap)) {
+                lines.push_back((logListed ? "\t," : "\tLog On ") + entry);
+                logListed = true;
+                logDevices.push_back(f.device);
+            } else {
+                lines.push_back((dataListed ? "\t," : "\tOn ") + entry);
+                dataListed = true;
+                dataDevices.push_back(f.device);
+            }
+            if (Mixed(f.segmap)) override = true;
+        }
+        for (const std::string& device : logDevices)
+            if (std::find(dataDevices.begin(), dataDevices.end(), device) != dataDevices.end())
+                override = true;
+        if (override) lines.push_back("\tWITH OVERRIDE");
+        if (forLoad) lines.push_back("\tfor load");
+        lines.push_back("go");
+        first = false;
+        i = end;
+    }
+    return lines;
+}
+
+std::vector<std::string> SqlServerFilesSql() {
+    return {"select f.name, f.filename, g.groupname, f.size, f.maxsize, f.growth, f.status",
+            "from sysfiles f left outer join sysfilegroups g on f.groupid = g.groupid",
+            "order by f.fileid"};
+}
+
+std::vector<SqlServerFile> ReadSqlServerFiles(const std::vector<OdbcRow>& rows) {
+    std::vector<SqlServerFile> files;
+    for (const OdbcRow& row : rows) {
+        SqlServerFile f;
+        f.logicalName = CellTrim(row, 0);
+        f.physicalName = CellTrim(row, 1);
+        f.filegroup = CellIsNull(row, 2) ? "" : CellTrim(row, 2);
+        f.sizePages = CellInt(row, 3);
+        f.maxPages = CellInt(row, 4);
+        f.growth = CellInt(row, 5);
+        f.growthPercent = (CellInt(row, 6) & 0x100000) != 0;
+        files.push_back(f);
+    }
+    return files;
+}
+
+std::string PagesText(long long pages) {
+    long long kb = pages * 8;
+    return kb % 1024 == 0 ? IntToStr(kb / 1024) + "MB" : IntToStr(kb) + "KB";
+}
+
+std::vector<std::string> SqlServerLayoutLines(const DdlServer& server, const std::string& database,
+                                              const std::vector<SqlServerFile>& files) {
+    std::vector<std::string> lines;
+    if (files.empty()) return lines;
+    // PRIMARY first, the other filegroups by name, each in file order; the log files last.
+    std::vector<SqlServerFile> primary, logs;
+    std::map<std::string, std::vector<SqlServerFile>> groups;
+    for (const SqlServerFile& f : files) {
+        if (f.filegroup.empty())
+            logs.push_back(f);
+        else if (SameText(f.filegroup, "PRIMARY"))
+            primary.push_back(f);
+        else
+            groups[f.filegroup].push_back(f);
+    }
+    auto fileLines = [&](const SqlServerFile& f) {
+        lines.push_back("NAME=" + QuotedStr(f.logicalName) + ",");
+        lines.push_back("FILENAME=" + QuotedStr(f.physicalName) + ",");
+        lines.push_back("SIZE=" + PagesText(f.sizePages) + ",");
+        if (f.maxPages < 0)
+            lines.push_back("MAXSIZE=UNLIMITED,");
+        else
+            lines.push_back("MAXSIZE=" + PagesText(f.maxPages > 0 ? f.maxPages : f.sizePages) + ",");
+        lines.push_back("FILEGROWTH=" + (f.growthPercent ? IntToStr(f.growth) + "%" : PagesText(f.growth)) +
+                        ")");
+    };
+    lines.push_back("Create Database " + DdlName(server, database));
+    auto group = [&](const std::vector<SqlServerFile>& members) {
+        for (size_t k = 0; k < members.size(); ++k) {
+            lines.push_back(k == 0 ? "(" : ",(");
+            fileLines(members[k]);
+        }
+    };
+    // The primary filegroup always holds the first file, so it opens the list.
+    lines.push_back("ON PRIMARY");
+    group(primary);
+    for (const auto& [name, members] : groups) {
+        lines.push_back(",FILEGROUP " + DdlName(server, name));
+        group(members);
+    }
+    if (!logs.empty()) {
+        lines.push_back("LOG ON");
+        group(logs);
+    }
+    lines.push_back("go");
+    return lines;
+}
+
+std::vector<std::string> DatabaseOptionsSql(const std::string& database, long long maskD,
+                                            long long maskD2) {
+    const std::string d = IntToStr(maskD), d2 = IntToStr(maskD2), name = QuotedStr(database);
+    std::vector<std::string> sql{
+        "select convert(char(60),v.name) from master.dbo.spt_values v, master..sysdatabases d ",
+        "where ((type = 'D' and number&" + d + "= number and v.name != 'ALL SETTABLE OPTIONS' and number&" +
+            d + " != " + d,
+        "and d.name = " + name, "and d.status&number =number and v.name not like '%.' )"};
+    if (maskD2 != 0) {
+        sql.push_back("or (type = 'D2' and number&" + d2 +
+                      "= number and v.name != 'ALL SETTABLE OPTIONS' and number&" + d2 + " != " + d2);
+        sql.push_back("and d.name = " + name);
+        sql.push_back(" and d.status2&number =number ))");
+    } else {
+        sql.push_back(")");
+    }
+    sql.push_back("order by 1");
+    return sql;
+}
+
+void ScriptDatabaseOptions(DdlRun& run, const std::string& database) {
+    bool written = false;
+    DdlResult masks =
+        run.Read({"select type,number  from master..spt_values where type in ('D','D2')  and name "
+                  "='ALL SETTABLE OPTIONS'"},
+                 "", "settable options");
+    long long maskD = 0, maskD2 = 0;
+    for (const OdbcRow& row : AllRows(masks)) {
+        if (CellTrim(row, 0) == "D") maskD = CellInt(row, 1);
+        if (CellTrim(row, 0) == "D2") maskD2 = CellInt(row, 1);
+    }
+    if (maskD != 0) {
+        DdlResult options =
+            run.Read(DatabaseOptionsSql(database, maskD, maskD2), "", "options of " + database);
+        for (const OdbcRow& row : AllRows(options)) {
+            run.Out(
+                {"exec sp_dboption " + QuotedStr(database) + "," + QuotedStr(CellTrim(row, 0)) + ",true",
+                 "go"});
+            written = true;
+        }
+    }
+    run.Out({"use " + run.Name(database), "go"});
+    if (written) run.Out({"checkpoint", "go"});
+}
+
+bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
+    std::string owner;
+    bool readable = true;
+    if (run.Ase()) {
+        DdlResult state =
+            run.Read({"select status,status2 from master..sysdatabases where name=" + QuotedStr(database),
+                      "and (status&32 = 32 or status2&64 = 64 or status&256 = 256 or status2&16 = 16)"},
+                     "", "state of " + database);
+        readable = state.status.ok() && AllRows(state).empty();
+        if (readable) {
+            DdlResult alias =
+                ReadIn(run, database,
+                       {"select suser_name(a.altsuid) ", "from sysalternates a, master..sysdatabases d",
+                        "where a.altsuid = d.suid", "and d.name = " + QuotedStr(database)},
+                       "owner alias of " + database);
+            for (const OdbcRow& row : AllRows(alias)) owner = CellTrim(row, 0);
+        }
+        if (owner.empty()) {
+            DdlResult db = run.Read({"select 'owner'=convert(char(30),suser_name(d.suid))",
+                                     "From master..sysdatabases d where d.name = " + QuotedStr(database)},
+                                    "", "owner of " + database);
+            for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
+        }
+    } else {
+        DdlResult db = run.Read({"select suser_sname(d.sid)", "from master..sysdatabases d",
+                                 "where d.name = " + QuotedStr(database)},
+                                "", "owner of " + database);
+        for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
+    }
+    if (owner.empty()) {
+        run.Unread({"Exec sp_changedbowner", "go"}, "owner of " + database, "not read");
+        return readable;
+    }
+    run.Out({"Exec sp_changedbowner " + ProcArg(owner), "go"});
+    return readable;
+}
+
+void ScriptDatabaseSegments(DdlRun& run, const std::string& database) {
+    DdlResult result =
+        ReadIn(run, database,
+               {"select distinct s.name, v.name", "from syssegments s, master..sysdevices v,",
+                "master..sysdatabases db, master..sysusages usg", "where s.segment > 2",
+                "and db.dbid = usg.dbid", "and " + AseDeviceJoin(run.server, "usg", "v"),
+                "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
+                "and db.name = " + QuotedStr(database), "order by 1, 2"},
+               "segments of " + database);
+    std::string previous;
+    for (const OdbcRow& row : AllRows(result)) {
+        std::string segment = CellTrim(row, 0), device = CellTrim(row, 1);
+        const char* proc = segment == previous ? "Exec sp_extendsegment " : "Exec sp_addsegment ";
+        run.Out({proc + ProcArg(segment) + "," + ProcArg(database) + "," + ProcArg(device), "go"});
+        previous = segment;
+    }
+}
+
+namespace {
+
+// The layout, options, owner and segments of one database.
+void WriteDatabase(DdlRun& run, const std::string& database, const std::vector<AseFragment>& fragments) {
+    run.Out({"use master", "go"});
+    if (run.Ase()) {
+        std::vector<std::string> layout = AseLayoutLines(run.server, fragments);
+        if (layout.empty()) {
+            run.Unread({"Create Database " + run.Name(database), "go"}, "database " + database,
+                       "layout not read");
+        } else {
+            run.Out(layout);
+        }
+        ScriptDatabaseOptions(run, database);
+        if (ScriptDatabaseOwner(run, database)) ScriptDatabaseSegments(run, database);
+        return;
+    }
+    DdlResult files = ReadIn(run, database, SqlServerFilesSql(), "files of " + database);
+    std::vector<std::string> layout =
+        SqlServerLayoutLines(run.server, database, ReadSqlServerFiles(AllRows(files)));
+    if (layout.empty())
+        run.Unread({"Create Database " + run.Name(database), "go"}, "database " + database,
+                   "layout not read");
+    else
+        run.Out(layout);
+    run.Out({"use " + run.Name(database), "go"});
+    ScriptDatabaseOwner(run, database);
+}
+
+}  // namespace
+
+Status ScriptDatabase(DdlHost& host, const std::string& database) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        std::vector<AseFragment> fragments;
+        if (run.Ase())
+            fragments = ReadAseFragments(
+                AllRows(run.Read(AseFragmentsSql(run.server, database), "", "layout of " + database)));
+        WriteDatabase(run, database, fragments);
+    });
+}

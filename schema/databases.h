@@ -1,0 +1,68 @@
+// Databases of ASE and SQL Server as scripts: the storage layout (ASE device fragments, SQL Server
+// files and filegroups), the options, the owner and the user segments. The layout writers are pure
+// functions over rows already read; the routines read through a DdlHost.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schema/ddlframe.h"
+
+// The join of sysusages (alias `usage`) to sysdevices (alias `device`): the virtual device number
+// from ASE 15.0 on, the page range before.
+std::string AseDeviceJoin(const DdlServer& server, const std::string& usage, const std::string& device);
+
+// One piece of an ASE database on a device, in sysusages order.
+struct AseFragment {
+    std::string database;
+    long long kilobytes = 0;
+    std::string device;
+    long long segmap = 0;
+    bool forLoad = false;  // the database was created for load
+};
+
+// Every fragment of `database` ("ALL": of every database): name, lstart, size in KB, device,
+// segment map, for-load bit; ordered by database and lstart.
+std::vector<std::string> AseFragmentsSql(const DdlServer& server, const std::string& database);
+std::vector<AseFragment> ReadAseFragments(const std::vector<OdbcRow>& rows);
+// A fragment size as "create database" takes it: whole megabytes, else "'NK'" (12.5 on).
+std::string AseSizeText(const DdlServer& server, long long kilobytes);
+// CREATE DATABASE with the fragments up to the end of the first log run, then one ALTER DATABASE per
+// later fragment; each statement ends in one "go", with "WITH OVERRIDE" when data and log share a
+// device and "for load" when the database was created so. The fragments of one database.
+std::vector<std::string> AseLayoutLines(const DdlServer& server, const std::vector<AseFragment>& fragments);
+
+// One file of a SQL Server database; sizes in 8 KB pages as sysfiles keeps them.
+struct SqlServerFile {
+    std::string logicalName;
+    std::string physicalName;
+    std::string filegroup;  // empty: a log file
+    long long sizePages = 0;
+    long long maxPages = 0;  // -1: unlimited
+    long long growth = 0;    // pages, or percent when growthPercent
+    bool growthPercent = false;
+};
+
+// The files of the database the batch runs in: name, filename, filegroup, size, maxsize, growth,
+// status; in file order.
+std::vector<std::string> SqlServerFilesSql();
+std::vector<SqlServerFile> ReadSqlServerFiles(const std::vector<OdbcRow>& rows);
+// 8 KB pages as a size clause value: "NMB" when whole megabytes, else "NKB".
+std::string PagesText(long long pages);
+// CREATE DATABASE: the PRIMARY files after "ON", every other filegroup after "FILEGROUP name", the
+// log files after "LOG ON"; then "go".
+std::vector<std::string> SqlServerLayoutLines(const DdlServer& server, const std::string& database,
+                                              const std::vector<SqlServerFile>& files);
+
+// The options set in a database, from the masks of the settable options ("D", and "D2" where the
+// server has it: 0 leaves that half out).
+std::vector<std::string> DatabaseOptionsSql(const std::string& database, long long maskD, long long maskD2);
+
+// The explorer's script of one database: layout, options, owner and (ASE) user segments.
+Status ScriptDatabase(DdlHost& host, const std::string& database);
+
+// Parts of a database script, in a generator already running.
+void ScriptDatabaseOptions(DdlRun& run, const std::string& database);
+// ASE: false when the database is loading, offline or suspect (its own catalogue is not read).
+bool ScriptDatabaseOwner(DdlRun& run, const std::string& database);
+void ScriptDatabaseSegments(DdlRun& run, const std::string& database);

@@ -1,0 +1,47 @@
+// Logins as scripts: the explorer's one login of a grid row (guarded drop, add, its server roles)
+// and the schema window's logins in its modes; the placeholder passwords come from settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schema/ddlframe.h"
+
+// The passwords written where a script needs one, for the user to replace before running it:
+// values LoginPlaceholder and RolePlaceholder of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0, by default
+// "MARBLEOX" (explorer logins) and "quintfen" (roles, schema logins).
+struct Placeholders {
+    std::string login = "MARBLEOX";
+    std::string role = "quintfen";
+};
+Placeholders ReadPlaceholders();
+
+// A login as the explorer's grid row gives it.
+struct LoginRow {
+    std::string name;
+    std::string defaultDatabase;
+    std::string fullName;  // ASE
+    bool windows = false;  // SQL Server: a Windows login (also when the name holds "\")
+};
+
+// A server role granted to a login; `isDefault` from sysloginroles' status.
+struct LoginRole {
+    std::string role;
+    bool isDefault = false;
+};
+
+// The explorer's lines of one login.
+std::vector<std::string> ExplorerLoginLines(const DdlServer& server, const LoginRow& login,
+                                            const std::vector<LoginRole>& roles,
+                                            const std::string& password);
+// The server roles of a login: role name, status.
+std::vector<std::string> LoginRolesSql(const std::string& login);
+Status ExtractLogin(DdlHost& host, const LoginRow& login);
+
+// The schema window's logins ("ALL": every one): name, default database, language, full name (ASE)
+// or Windows mark (SQL Server).
+std::vector<std::string> LoginsSql(const DdlServer& server, const std::string& name);
+// sp_addlogin (or sp_grantlogin) of one schema row; an empty language or full name is null.
+std::string SchemaLoginLine(const DdlServer& server, const OdbcRow& row, const std::string& password);
+// SHOW, CREATE and DROP of the selection's logins.
+Status ScriptLogin(DdlHost& host);

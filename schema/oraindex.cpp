@@ -1,0 +1,132 @@
+#include "schema/oraindex.h"
+
+#include "platform/text/strings.h"
+#include "schema/oratable.h"
+
+namespace {
+
+// "index->table"; a text without "->" names an index of any table.
+std::pair<std::string, std::string> SplitItem(const std::string& item) {
+    size_t arrow = item.find("->");
+    if (arrow == std::string::npos) return {item, ""};
+    return {item.substr(0, arrow), item.substr(arrow + 2)};
+}
+
+}  // namespace
+
+std::vector<std::string> OraIndexesSql(const std::string& kind, const std::string& owner,
+                                       const std::string& name, const std::string& mode) {
+    std::vector<std::string> sql = {
+        "select s1i.index_name,s1i.tablespace_name,s1i.pct_free,nvl(s1i.ini_trans,0),",
+        "nvl(s1i.max_trans,0),nvl(s1i.initial_extent,0),nvl(s1i.next_extent,0),",
+        "nvl(s1i.min_extents,0),nvl(s1i.max_extents,0),nvl(s1i.pct_increase,0),nvl(s1i.freelists,0),",
+        "s1i.logging,s1i.uniqueness,s1i.table_owner,s1i.table_name,s1i.index_Type,s1i.buffer_pool,",
+        "s1i.compression,s1i.degree,s1i.instances from all_indexes s1i",
+        "where s1i.owner = " + QuotedStr(owner)};
+    if (name != "ALL" && mode != "SHOW") {
+        if (kind == "TBLINDEX") {
+            sql.push_back("and s1i.TABLE_NAME = " + QuotedStr(name));
+        } else {
+            auto [index, table] = SplitItem(name);
+            sql.push_back("and s1i.INDEX_NAME = " + QuotedStr(index));
+            if (!table.empty()) sql.push_back("and s1i.TABLE_NAME = " + QuotedStr(table));
+        }
+    }
+    sql.insert(sql.end(), {" and s1i.index_name not in (select constraint_name from all_constraints c  ",
+                           "                            where s1i.table_owner = c.owner ",
+                           "                            and s1i.table_name = c.table_name ",
+                           "                            and s1i.index_name = c.constraint_name",
+                           "                            and c.constraint_type = 'P')", "order by 1,13,14"});
+    return sql;
+}
+
+std::vector<std::string> OraIndexColumnsSql(const std::string& owner, const std::string& table,
+                                            const std::string& index) {
+    return {"select column_name from all_ind_columns", "where INDEX_OWNER = " + QuotedStr(owner),
+            "and TABLE_NAME = " + QuotedStr(table), "and INDEX_NAME = " + QuotedStr(index),
+            "order by column_position"};
+}
+
+bool OraUnscriptableIndex(const std::string& indexType) {
+    const std::string type = UpperCase(indexType);
+    return type.find("FUNCTION-BASED") != std::string::npos || type == "LOB" || type == "DOMAIN" ||
+           type == "CLUSTER" || type == "IOT - TOP";
+}
+
+std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& index,
+                                       const std::vector<OdbcRow>& columns) {
+    std::string kind = CellTrim(index, 12) == "NONUNIQUE" ? "" : CellTrim(index, 12);
+    std::string type = CellTrim(index, 15);
+    // A reverse-key index says so after its columns; "NORMAL/REV" is no keyword.
+    const bool reverse = type == "NORMAL/REV";
+    if (type != "NORMAL" && !reverse) kind += " " + type;
+    std::vector<std::string> lines = {
+        "CREATE " + kind + " INDEX " + OraQualified(owner, CellRight(index, 0)),
+        "ON " + OraQualified(CellRight(index, 13), CellRight(index, 14)) + "(" + OraColumnList(columns, 0) +
+            ")"};
+    if (reverse) lines.push_back("REVERSE");
+    if (!CellRight(index, 1).empty())
+        lines.push_back("TABLESPACE " + DdlName({"ORA", "", ""}, CellRight(index, 1)));
+    lines.insert(lines.end(), {"PCTFREE " + CellTrim(index, 2), "INITRANS " + CellTrim(index, 3),
+                               "MAXTRANS " + CellTrim(index, 4), "STORAGE", "(",
+                               "   INITIAL  " + std::to_string(OraKilobytes(CellInt(index, 5))) + "K",
+                               "   NEXT " + std::to_string(OraKilobytes(CellInt(index, 6))) + "K",
+                               "   MINEXTENTS " + CellTrim(index, 7), "   MAXEXTENTS " + CellTrim(index, 8),
+                               "   PCTINCREASE " + CellTrim(index, 9)});
+    if (CellTrim(index, 10) != "0" && !CellTrim(index, 10).empty())
+        lines.push_back("   FREELISTS " + CellTrim(index, 10));
+    const std::string pool = CellTrim(index, 16);
+    if (pool != "DEFAULT" && !pool.empty()) lines.push_back("   BUFFER_POOL " + pool);
+    lines.push_back(")");
+    lines.push_back(CellTrim(index, 11) == "YES" ? "LOGGING" : "NOLOGGING");
+    lines.push_back(CellTrim(index, 17) == "DISABLED" ? "NOCOMPRESS" : "COMPRESS");
+    const std::string degree = CellTrim(index, 18);
+    lines.push_back(degree != "1" ? "PARALLEL(DEGREE " + degree + " INSTANCES " + CellTrim(index, 19) + ")"
+                                  : "NOPARALLEL");
+    return lines;
+}
+
+Status ScriptOraIndex(DdlHost& host) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const DdlSelection selection = host.Selection();
+        const std::string owner = Trim(selection.owner);
+        const std::string& mode = selection.mode;
+        std::vector<std::string> sql = OraIndexesSql(selection.kind, owner, selection.name, mode);
+        if (selection.kind == "TBLINDEX") host.WorkFile("xx9", sql);
+        DdlResult result = run.Read(sql, "", "indexes of " + owner);
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const OdbcRow& row : rows) names.push_back(CellRight(row, 0) + "->" + CellRight(row, 14));
+            if (!names.empty()) host.ShowNames(names);
+            return;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const std::string index = CellRight(rows[i], 0), table = CellRight(rows[i], 14);
+            if (mode == "DROP") {
+                // The ";" runs it; a "/" after it would run it a second time.
+                run.Out("DROP INDEX " + OraQualified(owner, index) + " FORCE;");
+                run.EndObject(owner, table + "." + index);
+                continue;
+            } else if (mode == "CREATE") {
+                const std::string type = CellTrim(rows[i], 15);
+                if (OraUnscriptableIndex(type)) {
+                    // A comment alone: a "/" after it would run the previous statement again.
+                    run.Out("-- " + OraQualified(owner, index) + ": " + type + " index, not scripted");
+                    run.EndObject(owner, table + "." + index);
+                    continue;
+                }
+                DdlResult columns =
+                    run.Read(OraIndexColumnsSql(owner, table, index), "", "columns of index " + index);
+                run.Out(OraIndexLines(owner, rows[i], AllRows(columns)));
+            } else {
+                continue;
+            }
+            run.Out("/");
+            run.EndObject(owner, table + "." + index);
+        }
+    });
+}

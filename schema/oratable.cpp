@@ -1,0 +1,278 @@
+#include "schema/oratable.h"
+
+#include <regex>
+
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+#include "schema/grants.h"
+
+namespace {
+
+const DdlServer kOracle{"ORA", "", ""};
+
+std::string PadRight(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string OraName(const std::string& name) { return DdlName(kOracle, name); }
+
+// A numeric cell that holds a value: NULL, empty and "0" write nothing.
+bool HasValue(const OdbcRow& row, size_t i) { return CellInt(row, i) != 0; }
+
+}  // namespace
+
+long long OraKilobytes(long long bytes) { return bytes > 0 ? bytes / 1024 : bytes; }
+
+std::string OraQualified(const std::string& owner, const std::string& name) {
+    return DdlQualified(kOracle, owner, name);
+}
+
+std::string OraGrantee(const std::string& grantee) {
+    const std::string name = Trim(grantee);
+    return name.empty() ? name : OraName(name);
+}
+
+std::vector<std::string> OraConsColumnsSql(const std::string& owner, const std::string& constraint) {
+    return {"select table_name,column_name,owner", "from all_cons_columns",
+            "where CONSTRAINT_NAME = " + QuotedStr(constraint), "and OWNER = " + QuotedStr(owner),
+            "order by position"};
+}
+
+std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column) {
+    std::string list;
+    for (const OdbcRow& row : rows) list += (list.empty() ? "" : ",") + OraName(CellRight(row, column));
+    return list;
+}
+
+std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
+                                      const std::string& mode) {
+    std::vector<std::string> sql = {
+        "select table_name,tablespace_name,logging,nvl(pct_free,0),",
+        "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
+        "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),nvl(freelist_groups,0),"
+        "cache,monitoring,buffer_pool",
+        "from all_tables", "where OWNER = " + QuotedStr(owner)};
+    if (name != "ALL" && mode != "SHOW") sql.push_back("and TABLE_NAME = " + QuotedStr(name));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table) {
+    return {"select column_name,data_type,data_length,nvl(data_precision,0),",
+            "nvl(data_scale,0),nullable,char_length from all_tab_columns",
+            "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
+            "order by column_id"};
+}
+
+std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table) {
+    return {"select constraint_name,constraint_type,nvl(delete_rule,'NORULE'),status,",
+            "validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition,index_name",
+            "from all_constraints",
+            "where OWNER = " + QuotedStr(owner),
+            "and TABLE_NAME = " + QuotedStr(table),
+            "order by 2,1"};
+}
+
+std::vector<std::string> OraKeyIndexSql(const std::string& owner, const std::string& index,
+                                        const std::string& table) {
+    return {"select index_name,tablespace_name,pct_free,nvl(ini_trans,0),",
+            "nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
+            "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),",
+            "logging,uniqueness,table_owner,table_name,index_type,freelist_groups,buffer_pool",
+            "from all_indexes",
+            "where OWNER = " + QuotedStr(owner),
+            "and  INDEX_NAME = " + QuotedStr(index),
+            "and  TABLE_NAME = " + QuotedStr(table)};
+}
+
+std::string OraColumnType(const OdbcRow& column) {
+    const std::string type = CellRight(column, 1);
+    const std::string upper = UpperCase(type);
+    const long long precision = CellInt(column, 3), scale = CellInt(column, 4);
+    // TIMESTAMP(6), INTERVAL DAY(2) TO SECOND(6): the dictionary spells the whole type.
+    if (type.find('(') != std::string::npos) return type;
+    if (precision == 0) {
+        // National types count characters; the byte length would double them.
+        if (upper == "NCHAR" || upper == "NVARCHAR2")
+            return type + "(" + std::to_string(CellInt(column, 6)) + ")";
+        if (upper.find("CHAR") != std::string::npos || upper == "RAW")
+            return type + "(" + std::to_string(CellInt(column, 2)) + ")";
+        return type;
+    }
+    if (scale == 0) return type + "(" + std::to_string(precision) + ")";
+    return type + "(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+}
+
+std::vector<std::string> OraColumnLines(const std::vector<OdbcRow>& columns) {
+    struct Entry {
+        std::string name, type, nullability;
+    };
+    std::vector<Entry> entries;
+    size_t nameWidth = 0, typeWidth = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Entry entry{OraName(CellRight(columns[i], 0)), OraColumnType(columns[i]),
+                    CellTrim(columns[i], 5) == "N" ? "NOT NULL" : "NULL"};
+        if (i + 1 < columns.size()) entry.nullability += ",";
+        nameWidth = std::max(nameWidth, entry.name.size());
+        typeWidth = std::max(typeWidth, entry.type.size());
+        entries.push_back(entry);
+    }
+    std::vector<std::string> lines;
+    for (const Entry& e : entries)
+        lines.push_back(PadRight(e.name, nameWidth + 2) + " " + PadRight(e.type, typeWidth + 2) + "     " +
+                        e.nullability);
+    return lines;
+}
+
+bool OraIsNotNullCheck(const std::string& condition) {
+    static const std::regex notNull("^\"[^\"]+\" IS NOT NULL$");
+    return std::regex_match(Trim(condition), notNull);
+}
+
+std::vector<std::string> OraKeyIndexLines(const OdbcRow& index, const std::string& state) {
+    return {"USING INDEX",
+            "PCTFREE " + CellTrim(index, 2),
+            "INITRANS " + CellTrim(index, 3),
+            "MAXTRANS " + CellTrim(index, 4),
+            "STORAGE (INITIAL  " + std::to_string(OraKilobytes(CellInt(index, 5))) + "K",
+            "         NEXT " + std::to_string(OraKilobytes(CellInt(index, 6))) + "K",
+            "         MINEXTENTS " + CellTrim(index, 7),
+            "         MAXEXTENTS " + CellTrim(index, 8),
+            "         PCTINCREASE " + CellTrim(index, 9),
+            "         )",
+            "TABLESPACE " + OraName(CellRight(index, 1)),
+            state};
+}
+
+std::vector<std::string> OraTableClauseLines(const OdbcRow& table) {
+    std::vector<std::string> lines;
+    // A table without a tablespace (partitioned, temporary) takes none: "TABLESPACE ??" does not parse.
+    if (!CellRight(table, 1).empty()) lines.push_back("TABLESPACE " + OraName(CellRight(table, 1)));
+    const char* words[] = {"PCTFREE ", "PCTUSED ", "INITRANS ", "MAXTRANS "};
+    for (size_t i = 0; i < 4; ++i)
+        if (HasValue(table, 3 + i)) lines.push_back(words[i] + CellTrim(table, 3 + i));
+    auto extent = [&](const std::string& word, size_t i) {
+        long long bytes = CellInt(table, i);
+        return word + (bytes != 0 ? std::to_string(OraKilobytes(bytes)) + "K" : std::string("0"));
+    };
+    lines.push_back(extent("STORAGE ( INITIAL ", 7));
+    lines.push_back(extent("NEXT ", 8));
+    lines.push_back("MINEXTENTS " + CellTrim(table, 9));
+    lines.push_back("MAXEXTENTS " + CellTrim(table, 10));
+    lines.push_back("PCTINCREASE " + CellTrim(table, 11));
+    if (HasValue(table, 12)) lines.push_back("FREELISTS " + CellTrim(table, 12));
+    if (HasValue(table, 13)) lines.push_back("FREELIST GROUPS " + CellTrim(table, 13));
+    const std::string pool = CellTrim(table, 16);
+    if (!pool.empty() && pool != "DEFAULT" && !CellIsNull(table, 16))
+        lines.push_back("BUFFER_POOL " + pool);
+    lines.push_back("   ) ");
+    if (CellTrim(table, 2) == "YES") lines.push_back("LOGGING");
+    lines.push_back(CellTrim(table, 14) == "Y" ? "CACHE " : "NOCACHE ");
+    if (CellTrim(table, 15) == "YES") lines.push_back("MONITORING");
+    return lines;
+}
+
+namespace {
+
+std::string StateText(const OdbcRow& constraint, const std::string& enable) {
+    std::string state;
+    if (CellTrim(constraint, 3) == "ENABLED") state = enable;
+    if (CellTrim(constraint, 4) == "VALIDATED") state += " VALIDATE";
+    return state;
+}
+
+void ScriptForeignKey(DdlRun& run, const std::string& owner, const OdbcRow& constraint) {
+    const std::string name = CellRight(constraint, 0);
+    const std::string state = StateText(constraint, " ENABLE");
+    DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
+    std::vector<std::string> lines = {",CONSTRAINT " + OraName(name) + " FOREIGN KEY ( " +
+                                      OraColumnList(AllRows(keys), 1) + ")"};
+    const std::string refName = CellRight(constraint, 5), refOwner = CellRight(constraint, 6);
+    DdlResult referenced =
+        run.Read(OraConsColumnsSql(refOwner, refName), "", "referenced key columns of " + name);
+    std::vector<OdbcRow> refRows = AllRows(referenced);
+    if (refRows.empty()) {
+        lines.push_back("REFERENCES " + OraQualified(refOwner, refName));
+        run.Unread(lines, OraQualified(owner, name),
+                   "referenced key " + refOwner + "." + refName + " cannot be read");
+        return;
+    }
+    lines.push_back("REFERENCES " + OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) + "(" +
+                    OraColumnList(refRows, 1) + ")");
+    if (CellTrim(constraint, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE ");
+    lines.push_back(state);
+    run.Out(lines);
+}
+
+void ScriptKey(DdlRun& run, const std::string& owner, const std::string& table, const OdbcRow& constraint) {
+    const std::string name = CellRight(constraint, 0);
+    const std::string state = StateText(constraint, "ENABLE");
+    DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
+    const bool primary = CellTrim(constraint, 1) == "P";
+    run.Out(",CONSTRAINT " + OraName(name) + (primary ? " PRIMARY KEY ( " : " UNIQUE ( ") +
+            OraColumnList(AllRows(keys), 1) + ")");
+    DdlResult index =
+        run.Read(OraKeyIndexSql(owner, CellRight(constraint, 8), table), "", "index of " + name);
+    std::vector<OdbcRow> rows = AllRows(index);
+    if (!rows.empty() && !CellRight(rows[0], 14).empty()) run.Out(OraKeyIndexLines(rows[0], state));
+}
+
+void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow) {
+    const std::string table = CellRight(tableRow, 0);
+    run.Out({"CREATE TABLE " + OraQualified(owner, table), "("});
+    DdlResult columns = run.Read(OraTableColumnsSql(owner, table), "", "columns of " + table);
+    run.Out(OraColumnLines(AllRows(columns)));
+    DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
+    for (const OdbcRow& constraint : AllRows(constraints)) {
+        const std::string type = CellTrim(constraint, 1);
+        if (type == "C") {
+            const std::string condition = TrimRight(Cell(constraint, 7));
+            if (!OraIsNotNullCheck(condition))
+                run.Out(",CONSTRAINT " + OraName(CellRight(constraint, 0)) + " CHECK (" + condition + ")");
+        } else if (type == "R") {
+            ScriptForeignKey(run, owner, constraint);
+        } else if (type == "P" || type == "U") {
+            ScriptKey(run, owner, table, constraint);
+        }
+    }
+    run.Out(")");
+    run.Out(OraTableClauseLines(tableRow));
+}
+
+}  // namespace
+
+Status ScriptOraTable(DdlHost& host) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const DdlSelection selection = host.Selection();
+        const std::string owner = Trim(selection.owner);
+        const std::string& mode = selection.mode;
+        DdlResult result = run.Read(OraTablesSql(owner, selection.name, mode), "", "tables of " + owner);
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const OdbcRow& row : rows) names.push_back(CellRight(row, 0));
+            if (!names.empty()) host.ShowNames(names);
+            return;
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const std::string table = CellRight(rows[i], 0);
+            if (mode == "DROP") {
+                run.Out("DROP TABLE " + OraQualified(owner, table) + " CASCADE CONSTRAINTS;");
+            } else if (mode == "GRANT" || mode == "REVOKE") {
+                GrantRequest request;
+                request.owner = owner;
+                request.name = table;
+                request.grantee = selection.grantee;
+                request.revoke = mode == "REVOKE";
+                WriteGrants(run, request, false, false);
+            } else if (mode == "CREATE") {
+                ScriptOneTable(run, owner, rows[i]);
+                run.Out("/");
+                run.EndObject(owner, table);
+            }
+        }
+    });
+}

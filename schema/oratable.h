@@ -1,0 +1,50 @@
+// Oracle tables in the schema window's form: CREATE TABLE with columns, inline constraints, key index
+// storage and table attributes; DROP; GRANT and REVOKE of the recorded privileges. The shared Oracle
+// helpers (dictionary filters, 64-bit K sizes, the ordered column-list reader) sit here too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schema/ddlframe.h"
+
+// ---- shared Oracle helpers ---------------------------------------------------------------------
+
+// A byte size as the storage clauses write it: whole kilobytes when above 0, else as read. 64-bit,
+// so sizes past 2 GB keep their value; NULL and unreadable cells count 0.
+long long OraKilobytes(long long bytes);
+// owner.name of generated DDL: each part as it stands when plain upper case, otherwise quoted.
+std::string OraQualified(const std::string& owner, const std::string& name);
+// The grantee of a GRANT or REVOKE line as an identifier; empty stays empty.
+std::string OraGrantee(const std::string& grantee);
+// Key-column names of one constraint: "select table_name,column_name,owner from all_cons_columns",
+// filtered by owner and name, in key order.
+std::vector<std::string> OraConsColumnsSql(const std::string& owner, const std::string& constraint);
+// The column names of those rows joined with ",", each as an identifier.
+std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column);
+
+// ---- tables ------------------------------------------------------------------------------------
+
+// The table list: the name, tablespace and storage attributes of each table of `owner`; `name`
+// "ALL" (or a SHOW run) lists them all.
+std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
+                                      const std::string& mode);
+std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table);
+std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table);
+std::vector<std::string> OraKeyIndexSql(const std::string& owner, const std::string& index,
+                                        const std::string& table);
+
+// The type text of a column row (column_name, data_type, data_length, precision, scale, nullable,
+// char_length).
+std::string OraColumnType(const OdbcRow& column);
+// The aligned column lines of a table, every one but the last ending with ",".
+std::vector<std::string> OraColumnLines(const std::vector<OdbcRow>& columns);
+// True for the check a NOT NULL column carries: `"COL" IS NOT NULL` and nothing else.
+bool OraIsNotNullCheck(const std::string& condition);
+// The USING INDEX block of a key from its index row, then the state line.
+std::vector<std::string> OraKeyIndexLines(const OdbcRow& index, const std::string& state);
+// The lines after the closing parenthesis, from the table row.
+std::vector<std::string> OraTableClauseLines(const OdbcRow& table);
+
+// The schema window's "TABLE" kind for an Oracle server: the selection's mode, owner and name.
+Status ScriptOraTable(DdlHost& host);

@@ -1,0 +1,26 @@
+// Objects kept as source text (procedures, functions, views, triggers): their stored text read over
+// ODBC in colid order and joined whole, and the explorer's guarded drop and re-create of one object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schema/ddlframe.h"
+
+// The pieces of owner.name of a sysobjects type ("P", "FN", "V", "TR"), in colid order, each with
+// its hidden mark (ASE status, SQL Server encrypted).
+std::vector<std::string> SourceTextSql(const DdlServer& server, const std::string& owner,
+                                       const std::string& name, const std::string& typeCode);
+
+struct SourceText {
+    bool found = false;   // any piece read
+    bool hidden = false;  // ASE status & 1, SQL Server encrypted
+    std::vector<std::string> lines;
+};
+// The pieces joined and split at the text's own line breaks.
+SourceText ReadSourceText(const DdlServer& server, const std::vector<OdbcRow>& rows);
+
+// The explorer's script of one object: setuser frame for another owner, the drop guarded by
+// OBJECT_ID('owner.name'), the source and "go". With no source read the drop stays commented out.
+Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std::string& owner,
+                           const std::string& name);

@@ -1,0 +1,136 @@
+// Login scripts: the explorer's row form per server kind and version, the schema window's modes,
+// and the placeholder passwords taken from the settings.
+#include "schema/logins.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/registry/registry.h"
+#include "platform/text/strings.h"
+#include "tests/schema/golden.h"
+#include "tests/schema/testhost.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
+
+using namespace schematest;
+
+namespace {
+
+const DdlServer kAse150{"SYB", "150", "master"};
+
+std::string Joined(const std::vector<std::string>& lines) { return Text(lines); }
+
+TEST(LoginLines, ExplorerFormsPerKind) {
+    struct {
+        const char* what;
+        DdlServer server;
+        LoginRow login;
+        std::vector<LoginRole> roles;
+        std::string tail;  // the lines after "use master" / "go"
+    } cases[] = {
+        {"ASE with full name and roles; only the default role made default",
+         kAse150,
+         {"joe", "pubs2", "Joe O'Hara"},
+         {{"oper_role", false}, {"sso_role", true}},
+         "exec sp_addlogin 'joe','PW','pubs2',null,'Joe O''Hara'\ngo\nexec sp_role "
+         "'grant','oper_role','joe'\ngo\n"
+         "exec sp_role 'grant','sso_role','joe'\ngo\nexec sp_modifylogin 'joe','add default "
+         "role','sso_role'\ngo\n"},
+        {"ASE without full name",
+         kAse150,
+         {"ann", "master", ""},
+         {},
+         "exec sp_addlogin 'ann','PW','master',null,null\ngo\n"},
+        {"SQL Server 2000",
+         {"SQL", "20000", "master"},
+         {"ann", "sales", ""},
+         {},
+         "exec sp_addlogin @loginname='ann'\n,@passwd='PW'\n,@defdb = 'sales'\ngo\n"},
+        {"SQL Server 2008 gets its add too",
+         {"SQL", "20080", "master"},
+         {"ann", "sales", ""},
+         {},
+         "exec sp_addlogin @loginname='ann'\n,@passwd='PW'\n,@defdb = 'sales'\ngo\n"},
+        {"Windows login by name",
+         {"SQL", "20000", "master"},
+         {"DOM\\ann", "sales", ""},
+         {},
+         "exec sp_grantlogin @loginame='DOM\\ann'\nexec sp_defaultdb "
+         "@loginame='DOM\\ann',@defdb='sales'\ngo\n"},
+        {"Windows login by type",
+         {"SQL", "20050", "master"},
+         {"ann", "", "", true},
+         {},
+         "exec sp_grantlogin @loginame='ann'\ngo\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = Joined(ExplorerLoginLines(c.server, c.login, c.roles, "PW"));
+        const std::string head =
+            "IF EXISTS (select * from master..syslogins Where name = " + QuotedStr(c.login.name) +
+            ")\nBegin\n exec sp_droplogin " + QuotedStr(c.login.name) + "\nEnd\ngo\nuse master\ngo\n";
+        EXPECT_EQ(text, head + c.tail) << c.what;
+    }
+    // The system logins are marked; another letter case is not one.
+    auto sa = ExplorerLoginLines(kAse150, {"sa", "master", ""}, {}, "PW");
+    EXPECT_EQ(sa[5], "----- Warning: This is the system objects **** ");
+    EXPECT_EQ(ExplorerLoginLines(kAse150, {"SA", "master", ""}, {}, "PW")[5], "use master");
+}
+
+TEST(LoginLines, SchemaRows) {
+    auto row = [](std::vector<std::optional<std::string>> cells) {
+        return OdbcRow(cells.begin(), cells.end());
+    };
+    const DdlServer sql{"SQL", "20000", "master"};
+    EXPECT_EQ(SchemaLoginLine(kAse150, row({"joe", "pubs2", "us_english", "Joe"}), "pw"),
+              "exec sp_addlogin joe,pw,pubs2,us_english,'Joe'");
+    // A full name without a language keeps its place: the language is null.
+    EXPECT_EQ(SchemaLoginLine(kAse150, row({"joe", "pubs2", std::nullopt, "Joe Bloggs"}), "pw"),
+              "exec sp_addlogin joe,pw,pubs2,null,'Joe Bloggs'");
+    EXPECT_EQ(SchemaLoginLine(kAse150, row({"my login", "pubs2", "", ""}), "pw"),
+              "exec sp_addlogin 'my login',pw,pubs2");
+    EXPECT_EQ(SchemaLoginLine(sql, row({"ann", "master", std::nullopt, "0"}), "pw"),
+              "exec sp_addlogin ann,pw,master");
+    EXPECT_EQ(SchemaLoginLine(sql, row({"DOM\\ann", "master", "us_english", "1"}), "pw"),
+              "exec sp_grantlogin 'DOM\\ann'");
+}
+
+TEST(LoginScripts, ExplorerAndSchemaThroughTheStubWithPlaceholderSettings) {
+    TempDir dir("logins");
+    ScopedEnv registryFile("VELMORA_REGISTRY", dir / "registry.ini");
+    EXPECT_EQ(ReadPlaceholders().login, "MARBLEOX");
+    EXPECT_EQ(ReadPlaceholders().role, "quintfen");
+
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        StubRule("from master\\.\\.sysloginroles dl",
+                 {{{"name VARCHAR(30)", "status INT"}, {{"sa_role", "1"}, {"oper_role", "0"}}}}) +
+        StubRule(
+            "from master\\.\\.syslogins",
+            {{{"name VARCHAR(30)", "dbname VARCHAR(30)", "language VARCHAR(30)", "fullname VARCHAR(30)"},
+              {{"joe", "pubs2", std::nullopt, "Joe"}, {"sa", "master", "us_english", std::nullopt}}}}) +
+        StubOkRest());
+    TestHost explorer(ServerOf("SYB150", "master"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractLogin(explorer, {"joe", "pubs2", "Joe"}).ok());
+    TestHost schema(ServerOf("SYB150", "master"), DdlSettings::Schema("t1"));
+    for (const char* mode : {"SHOW", "CREATE", "DROP"}) {
+        schema.selection.mode = mode;
+        schema.output.push_back(std::string("-- ") + mode);
+        ASSERT_TRUE(ScriptLogin(schema).ok());
+    }
+    EXPECT_EQ(schema.shownNames, (std::vector<std::string>{"joe", "sa"}));
+    ExpectGolden("logins_SYB150.sql", "-- explorer\n" + Text(explorer.output) + Text(schema.output));
+
+    // Settings replace the placeholders.
+    {
+        Registry registry(RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+        ASSERT_TRUE(registry.WriteString("LoginPlaceholder", "Chang3Me").ok());
+        ASSERT_TRUE(registry.WriteString("RolePlaceholder", "other").ok());
+    }
+    TestHost changed(ServerOf("SYB150", "master"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractLogin(changed, {"joe", "pubs2", ""}).ok());
+    EXPECT_EQ(changed.output[7], "exec sp_addlogin 'joe','Chang3Me','pubs2',null,null");
+    EXPECT_EQ(ReadPlaceholders().role, "other");
+}
+
+}  // namespace

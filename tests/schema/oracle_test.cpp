@@ -1,0 +1,650 @@
+// Oracle generators of the schema window through the stub driver registered as the Oracle driver:
+// exact statements and scripts per mode, the faults they used to have included.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "schema/oraindex.h"
+#include "schema/orakeys.h"
+#include "schema/orasmall.h"
+#include "schema/orasource.h"
+#include "schema/oratable.h"
+#include "tests/schema/golden.h"
+#include "tests/schema/testhost.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+using namespace schematest;
+
+namespace {
+
+using Row = std::vector<std::optional<std::string>>;
+const std::optional<std::string> kNull;
+
+const std::vector<std::string> kTableSpecs = {"table_name VARCHAR(128)",
+                                              "tablespace_name VARCHAR(30)",
+                                              "logging VARCHAR(3)",
+                                              "pct_free INT",
+                                              "pct_used INT",
+                                              "ini_trans INT",
+                                              "max_trans INT",
+                                              "initial_extent BIGINT",
+                                              "next_extent BIGINT",
+                                              "min_extents INT",
+                                              "max_extents BIGINT",
+                                              "pct_increase INT",
+                                              "freelists INT",
+                                              "freelist_groups INT",
+                                              "cache VARCHAR(5)",
+                                              "monitoring VARCHAR(3)",
+                                              "buffer_pool VARCHAR(7)"};
+const std::vector<std::string> kColumnSpecs = {
+    "column_name VARCHAR(128)", "data_type VARCHAR(106)", "data_length INT", "data_precision INT",
+    "data_scale INT",           "nullable CHAR(1)",       "char_length INT"};
+const std::vector<std::string> kConstraintSpecs = {
+    "constraint_name VARCHAR(30)", "constraint_type CHAR(1)",        "delete_rule VARCHAR(9)",
+    "status VARCHAR(8)",           "validated VARCHAR(13)",          "r_constraint_name VARCHAR(30)",
+    "r_owner VARCHAR(30)",         "search_condition VARCHAR(4000)", "index_name VARCHAR(30)"};
+const std::vector<std::string> kKeySpecs = {"table_name VARCHAR(30)", "column_name VARCHAR(30)",
+                                            "owner VARCHAR(30)"};
+const std::vector<std::string> kIndexSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+                                              "pct_free INT",           "ini_trans INT",
+                                              "max_trans INT",          "initial_extent BIGINT",
+                                              "next_extent BIGINT",     "min_extents INT",
+                                              "max_extents BIGINT",     "pct_increase INT",
+                                              "freelists INT",          "logging VARCHAR(3)",
+                                              "uniqueness VARCHAR(9)",  "table_owner VARCHAR(30)",
+                                              "table_name VARCHAR(30)", "index_type VARCHAR(27)",
+                                              "freelist_groups INT",    "buffer_pool VARCHAR(7)"};
+
+Row TableRow(const std::string& name, std::optional<std::string> tablespace = "USERS") {
+    return {name, tablespace,   "YES", "10", "40", "1", "255", "65536",  "3221225472",
+            "1",  "2147483645", "0",   "1",  "1",  "N", "YES", "DEFAULT"};
+}
+
+std::string TablesRule(const std::string& owner, const std::vector<Row>& rows,
+                       const std::string& name = "") {
+    std::string pattern = Literal("from all_tables\nwhere OWNER = '" + owner + "'");
+    pattern += name.empty() ? "\\norder by 1" : Literal("\nand TABLE_NAME = " + name + "\norder by 1");
+    return StubRule(pattern, {{kTableSpecs, rows}});
+}
+
+std::string PerTable(const std::string& view, const std::string& table,
+                     const std::vector<std::string>& specs, const std::vector<Row>& rows) {
+    return StubRule(Literal("from " + view + "\nwhere OWNER = 'SCOTT'\nand TABLE_NAME = '" + table + "'"),
+                    {{specs, rows}});
+}
+
+std::string KeyColumns(const std::string& owner, const std::string& constraint,
+                       const std::vector<Row>& rows) {
+    return StubRule(Literal("where CONSTRAINT_NAME = '" + constraint + "'\nand OWNER = '" + owner + "'"),
+                    {{kKeySpecs, rows}});
+}
+
+// SCOTT.DEPT and SCOTT.EMP: every column type the type text knows, a check the NOT NULL rule used to
+// drop, a column NOT NULL check, a primary key with its index, and a foreign key with ON DELETE
+// CASCADE whose referenced key has two columns in another owner's table.
+std::string ScottScript() {
+    std::string s;
+    s += TablesRule("SCOTT", {TableRow("DEPT"), TableRow("EMP", kNull)});
+    s += PerTable("all_tab_columns", "DEPT", kColumnSpecs,
+                  {{"DEPTNO", "NUMBER", "22", "2", "0", "N", "0"},
+                   {"DNAME", "VARCHAR2", "14", "0", "0", "Y", "14"},
+                   {"LOC", "NVARCHAR2", "26", "0", "0", "Y", "13"}});
+    s += PerTable(
+        "all_constraints", "DEPT", kConstraintSpecs,
+        {{"SYS_C001", "C", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER", "\"DEPTNO\" IS NOT NULL",
+          kNull},
+         {"PK_DEPT", "P", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER", kNull, "PK_DEPT"}});
+    s += KeyColumns("SCOTT", "PK_DEPT", {{"DEPT", "DEPTNO", "SCOTT"}});
+    s += StubRule(Literal("and  INDEX_NAME = 'PK_DEPT'"),
+                  {{kIndexSpecs,
+                    {{"PK_DEPT", "INDX", "10", "2", "255", "65536", "1048576", "1", "2147483645", "0", "1",
+                      "YES", "UNIQUE", "SCOTT", "DEPT", "NORMAL", "1", "DEFAULT"}}}});
+    s += PerTable("all_tab_columns", "EMP", kColumnSpecs,
+                  {{"EMPNO", "NUMBER", "22", "4", "0", "N", "0"},
+                   {"SAL", "NUMBER", "22", "7", "2", "Y", "0"},
+                   {"COMM", "FLOAT", "22", "126", "0", "Y", "0"},
+                   {"HIRED", "TIMESTAMP(6)", "11", "0", "6", "Y", "0"},
+                   {"PHOTO", "LONG RAW", "0", "0", "0", "Y", "0"},
+                   {"BADGE", "RAW", "16", "0", "0", "Y", "0"},
+                   {"CODE", "NCHAR", "4", "0", "0", "Y", "2"},
+                   {"DEPTNO", "NUMBER", "22", "2", "0", "Y", "0"},
+                   {"REGION", "NUMBER", "22", "0", "0", "Y", "0"},
+                   {"NoteText", "CLOB", "4000", "0", "0", "Y", "0"}});
+    s += PerTable(
+        "all_constraints", "EMP", kConstraintSpecs,
+        {{"CK_PAY", "C", "NORULE", "ENABLED", "VALIDATED", "NOREF", "NOOWNER",
+          "SAL IS NOT NULL OR COMM IS NOT NULL", kNull},
+         {"FK_DEPT", "R", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull, kNull},
+         {"FK_OFF", "R", "NO ACTION", "DISABLED", "NOT VALIDATED", "PK_GONE", "HR", kNull, kNull}});
+    // Key columns come in key order only when asked for it.
+    s += KeyColumns("SCOTT", "FK_DEPT", {{"EMP", "DEPTNO", "SCOTT"}, {"EMP", "REGION", "SCOTT"}});
+    s += KeyColumns("HR", "PK_REGION",
+                    {{"Dept Region", "DEPT_ID", "HR"}, {"Dept Region", "REGION_ID", "HR"}});
+    s += KeyColumns("SCOTT", "FK_OFF", {{"EMP", "EMPNO", "SCOTT"}});
+    s += KeyColumns("HR", "PK_GONE", {});
+    s += StubOkRest();
+    return s;
+}
+
+DdlSelection Select(const std::string& mode, const std::string& name = "ALL") {
+    DdlSelection selection;
+    selection.mode = mode;
+    selection.kind = "TABLE";
+    selection.owner = "SCOTT";
+    selection.name = name;
+    return selection;
+}
+
+}  // namespace
+
+TEST(OracleTypes, TypeTextPerColumnKind) {
+    struct Case {
+        Row column;
+        std::string type;
+    } cases[] = {
+        {{"C", "NUMBER", "22", "10", "2", "Y", "0"}, "NUMBER(10,2)"},
+        {{"C", "NUMBER", "22", "5", "0", "Y", "0"}, "NUMBER(5)"},
+        {{"C", "NUMBER", "22", "0", "0", "Y", "0"}, "NUMBER"},
+        {{"C", "VARCHAR2", "30", "0", "0", "Y", "30"}, "VARCHAR2(30)"},
+        {{"C", "DATE", "7", "0", "0", "Y", "0"}, "DATE"},
+        {{"C", "TIMESTAMP(6)", "11", "0", "6", "Y", "0"}, "TIMESTAMP(6)"},
+        {{"C", "INTERVAL DAY(2) TO SECOND(6)", "11", "2", "6", "Y", "0"}, "INTERVAL DAY(2) TO SECOND(6)"},
+        {{"C", "RAW", "16", "0", "0", "Y", "0"}, "RAW(16)"},
+        {{"C", "LONG RAW", "0", "0", "0", "Y", "0"}, "LONG RAW"},
+        {{"C", "NCHAR", "20", "0", "0", "Y", "10"}, "NCHAR(10)"},
+        {{"C", "NVARCHAR2", "60", "0", "0", "Y", "30"}, "NVARCHAR2(30)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OraColumnType(c.column), c.type) << *c.column[1];
+}
+
+TEST(OracleTypes, SizesAndNotNullChecks) {
+    EXPECT_EQ(OraKilobytes(3221225472LL), 3145728);
+    EXPECT_EQ(OraKilobytes(1536), 1);
+    EXPECT_EQ(OraKilobytes(0), 0);
+    EXPECT_TRUE(OraIsNotNullCheck("\"DEPTNO\" IS NOT NULL"));
+    EXPECT_TRUE(OraIsNotNullCheck("\"Mixed Case\" IS NOT NULL "));
+    EXPECT_FALSE(OraIsNotNullCheck("SAL IS NOT NULL OR COMM IS NOT NULL"));
+    EXPECT_FALSE(OraIsNotNullCheck("\"A\" IS NOT NULL AND \"B\" IS NOT NULL"));
+}
+
+TEST(OracleTableSql, NamesBecomeLiterals) {
+    EXPECT_EQ(
+        OraTablesSql("O'BRIEN", "MixedCase", "CREATE"),
+        (std::vector<std::string>{
+            "select table_name,tablespace_name,logging,nvl(pct_free,0),",
+            "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
+            "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),"
+            "nvl(freelist_groups,0),cache,monitoring,buffer_pool",
+            "from all_tables", "where OWNER = 'O''BRIEN'", "and TABLE_NAME = 'MixedCase'", "order by 1"}));
+    // SHOW and "ALL" never filter by name.
+    EXPECT_EQ(OraTablesSql("SCOTT", "EMP", "SHOW").size(), 6u);
+    EXPECT_EQ(OraTablesSql("SCOTT", "ALL", "CREATE").size(), 6u);
+    EXPECT_EQ(OraConsColumnsSql("SCOTT", "PK'X"),
+              (std::vector<std::string>{"select table_name,column_name,owner", "from all_cons_columns",
+                                        "where CONSTRAINT_NAME = 'PK''X'", "and OWNER = 'SCOTT'",
+                                        "order by position"}));
+}
+
+TEST(OracleTable, CreateEveryTableOfAnOwner) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(ScottScript());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    Status status = ScriptOraTable(host);
+    ASSERT_TRUE(status.ok()) << status.message();
+    ExpectGolden("oracle_table_scott.sql", Text(host.output));
+    ExpectGolden("oracle_table_scott.batches", BatchLog(host.batches));
+    EXPECT_EQ(host.notes,
+              (std::vector<std::string>{"Error: SCOTT.FK_OFF: referenced key HR.PK_GONE cannot be read"}));
+    EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+}
+
+TEST(OracleTable, ShowDropAndGrantModes) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        TablesRule("SCOTT", {TableRow("DEPT"), TableRow("MixedCase")}) +
+        TablesRule("SCOTT", {TableRow("EMP")}, "'EMP'") +
+        StubRule(Literal("from dba_tab_privs\nwhere 1=1\nand table_name = 'EMP'\nand owner = 'SCOTT'"),
+                 {{{"grantee VARCHAR(30)", "table_name VARCHAR(30)", "privilege VARCHAR(40)",
+                    "grantable VARCHAR(3)", "hierarchy VARCHAR(3)", "owner VARCHAR(30)"},
+                   {{"CLERK", "EMP", "SELECT", "NO", "NO", "SCOTT"},
+                    {"boss", "EMP", "UPDATE", "YES", "NO", "SCOTT"}}}}) +
+        StubOkRest());
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = Select("SHOW", "EMP");
+    ASSERT_TRUE(ScriptOraTable(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"DEPT", "MixedCase"}));
+    EXPECT_TRUE(show.output.empty());
+
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = Select("DROP");
+    ASSERT_TRUE(ScriptOraTable(drop).ok());
+    EXPECT_EQ(Text(drop.output),
+              "DROP TABLE SCOTT.DEPT CASCADE CONSTRAINTS;\nDROP TABLE SCOTT.\"MixedCase\" CASCADE "
+              "CONSTRAINTS;\n");
+
+    TestHost grant(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    grant.selection = Select("GRANT", "EMP");
+    ASSERT_TRUE(ScriptOraTable(grant).ok());
+    EXPECT_EQ(Text(grant.output),
+              "GRANT SELECT ON SCOTT.EMP TO CLERK\n/\nGRANT UPDATE ON SCOTT.EMP TO \"boss\" WITH GRANT "
+              "OPTION\n/\n");
+    TestHost revoke(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    revoke.selection = Select("REVOKE", "EMP");
+    ASSERT_TRUE(ScriptOraTable(revoke).ok());
+    EXPECT_EQ(Text(revoke.output),
+              "REVOKE SELECT ON SCOTT.EMP FROM CLERK\n/\nREVOKE UPDATE ON SCOTT.EMP FROM \"boss\"\n/\n");
+}
+
+TEST(OracleTable, FailedReadInTheThirdTableKeepsTheFirstTwo) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    std::string s = TablesRule("SCOTT", {TableRow("T1"), TableRow("T2"), TableRow("T3"), TableRow("T4")});
+    for (const char* t : {"T1", "T2", "T4"})
+        s += PerTable("all_tab_columns", t, kColumnSpecs, {{"ID", "NUMBER", "22", "0", "0", "Y", "0"}});
+    s += StubError(Literal("from all_tab_columns"), "ORA-00942: table or view does not exist");
+    s += StubOkRest();
+    stub.WriteScript(s);
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    EXPECT_FALSE(ScriptOraTable(host).ok());
+    std::string text = Text(host.output);
+    EXPECT_NE(text.find("CREATE TABLE SCOTT.T2"), std::string::npos);
+    EXPECT_EQ(text.substr(text.rfind("CREATE TABLE")), "CREATE TABLE SCOTT.T3\n(\n");
+    EXPECT_EQ(text.find("T4"), std::string::npos);
+    ASSERT_EQ(host.notes.size(), 1u);
+    EXPECT_EQ(host.notes[0].rfind("Error: columns of T3: ", 0), 0u) << host.notes[0];
+}
+
+TEST(OracleTable, StopBetweenTables) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(TablesRule("SCOTT", {TableRow("T1"), TableRow("T2")}) + StubOkRest());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("DROP");
+    host.stopAfterPolls = 1;
+    EXPECT_FALSE(ScriptOraTable(host).ok());
+    EXPECT_EQ(Text(host.output), "DROP TABLE SCOTT.T1 CASCADE CONSTRAINTS;\n");
+}
+
+TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(TablesRule("SCOTT", {TableRow("A/B"), TableRow("MixedCase"), TableRow("..")}) +
+                     StubOkRest());
+    TempDir dir("oraddl");
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    host.saveFolder = dir.path();
+    host.saveExtension = ".TBL";
+    ASSERT_TRUE(ScriptOraTable(host).ok());
+    // Every file is one component under the folder: "/" replaced, ".." only a prefix of the extension.
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"A_B.TBL", "MixedCase.TBL", "...TBL"}));
+    EXPECT_TRUE(host.output.empty());
+    std::ifstream in(dir / "MixedCase.TBL");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string head = "CREATE TABLE SCOTT.\"MixedCase\"\n(\n)\nTABLESPACE USERS\n";
+    const std::string tail = "NOCACHE \nMONITORING\n/\n";
+    EXPECT_EQ(text.str().substr(0, head.size()), head);
+    EXPECT_EQ(text.str().substr(text.str().size() - tail.size()), tail);
+}
+
+namespace {
+
+const std::vector<std::string> kIndexListSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+                                                  "pct_free INT",           "ini_trans INT",
+                                                  "max_trans INT",          "initial_extent BIGINT",
+                                                  "next_extent BIGINT",     "min_extents INT",
+                                                  "max_extents BIGINT",     "pct_increase INT",
+                                                  "freelists INT",          "logging VARCHAR(3)",
+                                                  "uniqueness VARCHAR(9)",  "table_owner VARCHAR(30)",
+                                                  "table_name VARCHAR(30)", "index_type VARCHAR(27)",
+                                                  "buffer_pool VARCHAR(7)", "compression VARCHAR(8)",
+                                                  "degree VARCHAR(40)",     "instances VARCHAR(40)"};
+
+Row IndexRow(const std::string& name, const std::string& table, const std::string& uniqueness,
+             const std::string& type, const std::string& initial = "65536",
+             const std::string& freelists = "0", const std::string& pool = "DEFAULT",
+             const std::string& degree = "1") {
+    return {name,  "INDX",       "10", "2",        "255",  initial,    "3221225472",
+            "1",   "2147483645", "0",  freelists,  "YES",  uniqueness, "SCOTT",
+            table, type,         pool, "DISABLED", degree, "1"};
+}
+
+std::string IndexColumns(const std::string& index, const std::vector<std::string>& columns) {
+    std::vector<Row> rows;
+    for (const std::string& c : columns) rows.push_back({c});
+    return StubRule(Literal("and INDEX_NAME = '" + index + "'\norder by column_position"),
+                    {{{"column_name VARCHAR(30)"}, rows}});
+}
+
+}  // namespace
+
+TEST(OracleIndexSql, MembersFilterByItemOrTable) {
+    std::vector<std::string> one = OraIndexesSql("INDEX", "SCOTT", "IX'A->EMP", "CREATE");
+    EXPECT_EQ(one[6], "and s1i.INDEX_NAME = 'IX''A'");
+    EXPECT_EQ(one[7], "and s1i.TABLE_NAME = 'EMP'");
+    EXPECT_EQ(one.back(), "order by 1,13,14");
+    // Typed by hand without "->": the index of whatever table.
+    std::vector<std::string> bare = OraIndexesSql("INDEX", "SCOTT", "IX_A", "CREATE");
+    EXPECT_EQ(bare[6], "and s1i.INDEX_NAME = 'IX_A'");
+    EXPECT_EQ(bare[7], " and s1i.index_name not in (select constraint_name from all_constraints c  ");
+    EXPECT_EQ(OraIndexesSql("TBLINDEX", "SCOTT", "EMP", "CREATE")[6], "and s1i.TABLE_NAME = 'EMP'");
+    EXPECT_EQ(OraIndexesSql("INDEX", "SCOTT", "IX_A->EMP", "SHOW").size(), 12u);
+    EXPECT_EQ(OraIndexColumnsSql("SCOTT", "EMP", "IX_A"),
+              (std::vector<std::string>{"select column_name from all_ind_columns",
+                                        "where INDEX_OWNER = 'SCOTT'", "and TABLE_NAME = 'EMP'",
+                                        "and INDEX_NAME = 'IX_A'", "order by column_position"}));
+}
+
+TEST(OracleIndex, CreateEveryKindOfIndex) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("from all_indexes s1i\nwhere s1i.owner = 'SCOTT'\n and"),
+                 {{kIndexListSpecs,
+                   {IndexRow("IX_PLAIN", "EMP", "NONUNIQUE", "NORMAL", "1000", "4", "KEEP", "DEFAULT"),
+                    IndexRow("IX_BITS", "EMP", "NONUNIQUE", "BITMAP", "0"),
+                    IndexRow("UX_REV", "DEPT", "UNIQUE", "NORMAL/REV"),
+                    IndexRow("IX_UPPER", "EMP", "NONUNIQUE", "FUNCTION-BASED NORMAL"),
+                    IndexRow("SYS_IL0001C00003$$", "EMP", "UNIQUE", "LOB")}}}) +
+        // Rows in key order only when asked for it.
+        IndexColumns("IX_PLAIN", {"ENAME", "EMPNO"}) + IndexColumns("IX_BITS", {"DeptNo"}) +
+        IndexColumns("UX_REV", {"DNAME"}) + StubOkRest());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("CREATE");
+    host.selection.kind = "INDEX";
+    Status status = ScriptOraIndex(host);
+    ASSERT_TRUE(status.ok()) << status.message();
+    ExpectGolden("oracle_index_scott.sql", Text(host.output));
+    EXPECT_EQ(host.batches.size(), 4u);
+    EXPECT_TRUE(host.workFiles.empty());
+}
+
+TEST(OracleIndex, ShowDropTableMemberAndFiles) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("from all_indexes s1i"), {{kIndexListSpecs,
+                                                    {IndexRow("IX_A", "EMP", "NONUNIQUE", "NORMAL"),
+                                                     IndexRow("IX_B", "A/B", "UNIQUE", "NORMAL")}}}) +
+        IndexColumns("IX_A", {"EMPNO"}) + IndexColumns("IX_B", {"X"}) + StubOkRest());
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = Select("SHOW", "IX_A->EMP");
+    show.selection.kind = "INDEX";
+    ASSERT_TRUE(ScriptOraIndex(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"IX_A->EMP", "IX_B->A/B"}));
+
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = Select("DROP", "EMP");
+    drop.selection.kind = "TBLINDEX";
+    ASSERT_TRUE(ScriptOraIndex(drop).ok());
+    EXPECT_EQ(Text(drop.output), "DROP INDEX SCOTT.IX_A FORCE;\nDROP INDEX SCOTT.IX_B FORCE;\n");
+    ASSERT_EQ(drop.workFiles.count("xx9"), 1u);
+    EXPECT_EQ(drop.workFiles["xx9"][6], "and s1i.TABLE_NAME = 'EMP'");
+
+    TempDir dir("oraidx");
+    TestHost save(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    save.selection = Select("CREATE");
+    save.selection.kind = "TBLINDEX";
+    save.saveFolder = dir.path();
+    save.saveExtension = ".IDX";
+    ASSERT_TRUE(ScriptOraIndex(save).ok());
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"EMP.IX_A.IDX", "A_B.IX_B.IDX"}));
+    EXPECT_TRUE(save.output.empty());
+}
+
+namespace {
+
+const std::vector<std::string> kKeyListSpecs = {
+    "constraint_name VARCHAR(30)", "table_name VARCHAR(30)", "delete_rule VARCHAR(9)",
+    "status VARCHAR(8)",           "validated VARCHAR(13)",  "search_condition VARCHAR(99)"};
+const std::vector<std::string> kForeignSpecs = {
+    "constraint_name VARCHAR(30)", "table_name VARCHAR(30)",      "delete_rule VARCHAR(9)",
+    "status VARCHAR(8)",           "validated VARCHAR(13)",       "r_constraint_name VARCHAR(30)",
+    "r_owner VARCHAR(30)",         "search_condition VARCHAR(99)"};
+const std::vector<std::string> kKeyIndexSpecs = {
+    "pct_free INT",          "ini_trans INT",       "max_trans INT",          "tablespace_name VARCHAR(30)",
+    "freelists INT",         "freelist_groups INT", "buffer_pool VARCHAR(7)", "logging VARCHAR(3)",
+    "index_name VARCHAR(30)"};
+
+std::string KeyIndex(const std::string& name, const std::optional<std::string>& tablespace,
+                     const std::string& logging) {
+    return StubRule(Literal("from all_indexes\nwhere OWNER = 'SCOTT'\nand INDEX_NAME = '" + name + "'"),
+                    {{kKeyIndexSpecs, {{"10", "2", "255", tablespace, "1", "1", "KEEP", logging, name}}}});
+}
+
+std::string KeyScript() {
+    std::string s;
+    s += StubRule(Literal("and CONSTRAINT_TYPE = 'P'"),
+                  {{kKeyListSpecs,
+                    {{"PK_DEPT", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull},
+                     {"PK_OFF", "OLD", "NORULE", "DISABLED", "VALIDATED", kNull},
+                     {"PK_NOCOLS", "GONE", "NORULE", "ENABLED", "VALIDATED", kNull}}}});
+    s += StubRule(Literal("and CONSTRAINT_TYPE = 'U'"),
+                  {{kKeyListSpecs,
+                    {{"UK_ON", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull},
+                     {"UK_OFF", "DEPT", "NORULE", "DISABLED", "NOT VALIDATED", kNull}}}});
+    s += StubRule(
+        Literal("and CONSTRAINT_TYPE = 'R'"),
+        {{kForeignSpecs,
+          {{"FK_HR", "EMP", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull},
+           {"FK_SET", "EMP", "SET NULL", "DISABLED", "NOT VALIDATED", "PK_DEPT", "SCOTT", kNull}}}});
+    s += KeyColumns("SCOTT", "PK_DEPT", {{"DEPT", "DEPTNO", "SCOTT"}});
+    s += KeyColumns("SCOTT", "PK_OFF", {{"OLD", "ID", "SCOTT"}});
+    s += KeyColumns("SCOTT", "PK_NOCOLS", {});
+    s += KeyColumns("SCOTT", "UK_ON", {{"DEPT", "DNAME", "SCOTT"}, {"DEPT", "LOC", "SCOTT"}});
+    s += KeyColumns("SCOTT", "UK_OFF", {{"DEPT", "LOC", "SCOTT"}});
+    s += KeyColumns("SCOTT", "FK_HR", {{"EMP", "DEPTNO", "SCOTT"}, {"EMP", "REGION", "SCOTT"}});
+    s += KeyColumns("HR", "PK_REGION",
+                    {{"Dept Region", "DEPT_ID", "HR"}, {"Dept Region", "REGION_ID", "HR"}});
+    s += KeyColumns("SCOTT", "FK_SET", {{"EMP", "DEPTNO", "SCOTT"}});
+    s += KeyIndex("PK_DEPT", "INDX", "YES") + KeyIndex("PK_OFF", kNull, "YES") +
+         KeyIndex("UK_ON", "INDX", "YES") + KeyIndex("UK_OFF", "INDX", "NO");
+    s += StubOkRest();
+    return s;
+}
+
+std::string RunKeys(const std::string& kind, const std::string& mode) {
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select(mode);
+    host.selection.kind = kind;
+    Status status = ScriptOraKeyConstraint(host);
+    EXPECT_TRUE(status.ok()) << status.message();
+    return Text(host.output);
+}
+
+}  // namespace
+
+TEST(OracleKeys, CreateEveryKindWithItsStateWords) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(KeyScript());
+    std::string text = RunKeys("PRIMARY KEY", "CREATE") + RunKeys("UNIQUE KEY", "CREATE") +
+                       RunKeys("FOREIGN KEY", "CREATE");
+    ExpectGolden("oracle_keys_scott.sql", text);
+}
+
+TEST(OracleKeys, DropShowAndSql) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(KeyScript());
+    EXPECT_EQ(
+        RunKeys("UNIQUE KEY", "DROP"),
+        "ALTER TABLE SCOTT.DEPT DROP CONSTRAINT UK_ON;\nALTER TABLE SCOTT.DEPT DROP CONSTRAINT UK_OFF;\n");
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = Select("SHOW", "PK_DEPT");
+    show.selection.kind = "PRIMARY KEY";
+    ASSERT_TRUE(ScriptOraKeyConstraint(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"PK_DEPT", "PK_OFF", "PK_NOCOLS"}));
+    EXPECT_EQ(OraKeyConstraintsSql("FOREIGN KEY", "O'X", "FK'1", "CREATE"),
+              (std::vector<std::string>{
+                  "select constraint_name,table_name,nvl(delete_rule,'NORULE'),",
+                  "status,validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition",
+                  "from all_constraints", "where OWNER = 'O''X'", "and CONSTRAINT_NAME = 'FK''1'",
+                  "and CONSTRAINT_TYPE = 'R'", "order by 1"}));
+}
+
+TEST(OracleSource, HeadRewrittenOnceTheRestAsStored) {
+    struct Case {
+        std::string kind, name, text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // A local function keeps its own head; nothing is glued to the next line.
+        {"FUNCTION",
+         "NET",
+         "FUNCTION net(p NUMBER)\nRETURN NUMBER IS\n  FUNCTION tax(x NUMBER) RETURN NUMBER IS\n  BEGIN "
+         "RETURN "
+         "x*0.2; END;\nBEGIN\n  RETURN p - tax(p);\nEND net;\n",
+         {"CREATE OR REPLACE FUNCTION SCOTT.NET(p NUMBER)", "RETURN NUMBER IS",
+          "  FUNCTION tax(x NUMBER) RETURN NUMBER IS", "  BEGIN RETURN x*0.2; END;", "BEGIN",
+          "  RETURN p - tax(p);", "END net;"}},
+        {"FUNCTION",
+         "ONE",
+         "function one return number\nis begin return 1; end;",
+         {"CREATE OR REPLACE FUNCTION SCOTT.ONE return number", "is begin return 1; end;"}},
+        // A head split over two lines keeps its "is"; a declaration starting "as" stays.
+        {"PACKAGE",
+         "DATES",
+         "PACKAGE dates\nIS\n  as_of_date DATE;\nEND dates;\n",
+         {"CREATE OR REPLACE PACKAGE SCOTT.DATES", "IS", "  as_of_date DATE;", "END dates;"}},
+        {"PACKAGE BODY",
+         "DATES",
+         "package   body scott.dates as\nend;\n",
+         {"CREATE OR REPLACE PACKAGE BODY SCOTT.DATES as", "end;"}},
+        {"PROCEDURE",
+         "MixedCase",
+         "PROCEDURE \"MixedCase\" (p_id IN NUMBER) AS\nBEGIN NULL; END \"MixedCase\";\n",
+         {"CREATE OR REPLACE PROCEDURE SCOTT.\"MixedCase\" (p_id IN NUMBER) AS",
+          "BEGIN NULL; END \"MixedCase\";"}},
+        {"TYPE",
+         "POINT",
+         "TYPE point AS OBJECT (x NUMBER, y NUMBER)",
+         {"CREATE OR REPLACE TYPE SCOTT.POINT AS OBJECT (x NUMBER, y NUMBER)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OraSourceLines(c.kind, "SCOTT", c.name, c.text), c.lines) << c.name;
+}
+
+TEST(OracleSource, ModesThroughTheHost) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("select name,text\nfrom all_source\nwhere OWNER = 'SCOTT'\nand TYPE = 'FUNCTION'\n"
+                         "order by name,line"),
+                 {{{"name VARCHAR(30)", "text VARCHAR(4000)"},
+                   {{"F1", "FUNCTION f1\n"},
+                    {"F1", "RETURN NUMBER IS BEGIN RETURN 1; END;\n"},
+                    {"F2", "FUNCTION f2 RETURN NUMBER IS\n"},
+                    {"F2", "BEGIN RETURN 2; END;"}}}}) +
+        StubRule(
+            Literal("select distinct name\nfrom all_source\nwhere OWNER = 'SCOTT'\nand TYPE = 'FUNCTION'"),
+            {{{"name VARCHAR(30)"}, {{"F1"}, {"F2"}}}}) +
+        StubOkRest());
+    auto run = [](const std::string& mode, const std::string& grantee = "") {
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+        host.selection = Select(mode);
+        host.selection.kind = "FUNCTION";
+        host.selection.grantee = grantee;
+        EXPECT_TRUE(ScriptOraSourceObject(host).ok());
+        return mode == "SHOW" ? Text(host.shownNames) : Text(host.output);
+    };
+    EXPECT_EQ(run("CREATE"),
+              "CREATE OR REPLACE FUNCTION SCOTT.F1\nRETURN NUMBER IS BEGIN RETURN 1; END;\n/\n"
+              "CREATE OR REPLACE FUNCTION SCOTT.F2 RETURN NUMBER IS\nBEGIN RETURN 2; END;\n/\n");
+    EXPECT_EQ(run("DROP"), "DROP FUNCTION SCOTT.F1;\nDROP FUNCTION SCOTT.F2;\n");
+    EXPECT_EQ(run("GRANT", "clerk"),
+              "GRANT EXECUTE ON SCOTT.F1 TO \"clerk\"\n/\nGRANT EXECUTE ON SCOTT.F2 TO \"clerk\"\n/\n");
+    EXPECT_EQ(run("REVOKE", "CLERK"),
+              "REVOKE EXECUTE ON SCOTT.F1 FROM CLERK\n/\nREVOKE EXECUTE ON SCOTT.F2 FROM CLERK\n/\n");
+    EXPECT_EQ(run("SHOW"), "F1\nF2\n");
+}
+
+TEST(OracleSmallKinds, SequenceSynonymAndLinkLines) {
+    EXPECT_EQ(
+        OraSequenceLines("SCOTT", {"SEQ_A", "1041", "1", "1.0E+27", "1", "N", "N", "20"}),
+        (std::vector<std::string>{"CREATE SEQUENCE SCOTT.SEQ_A", "START WITH 1041", "MINVALUE 1",
+                                  "NOMAXVALUE ", "INCREMENT BY 1", "NOCYCLE", "NOORDER", "CACHE 20"}));
+    EXPECT_EQ(OraSequenceLines("SCOTT", {"seq b", "5", "1", "9999", "2", "Y", "Y", "0"}),
+              (std::vector<std::string>{"CREATE SEQUENCE SCOTT.\"seq b\"", "START WITH 5", "MINVALUE 1",
+                                        "MAXVALUE 9999", "INCREMENT BY 2", "CYCLE", "ORDER", "NOCACHE"}));
+    // A remote synonym names its link; one without an owner no "NULL.".
+    EXPECT_EQ(OraSynonymLines("SCOTT", {"S_EMP", "HR", "EMP", "SALES.EXAMPLE.COM"}),
+              (std::vector<std::string>{"CREATE SYNONYM SCOTT.S_EMP", "FOR HR.EMP@SALES.EXAMPLE.COM"}));
+    EXPECT_EQ(OraSynonymLines("PUBLIC", {"S_REMOTE", kNull, "EMP", "SALES"}),
+              (std::vector<std::string>{"CREATE PUBLIC SYNONYM S_REMOTE", "FOR EMP@SALES"}));
+    EXPECT_EQ(
+        OraDbLinkLines("PUBLIC", {"SALES.EXAMPLE.COM", "REPORTS", "sales_db"}, "MARBLEOX"),
+        (std::vector<std::string>{"CREATE PUBLIC DATABASE LINK SALES.EXAMPLE.COM",
+                                  "CONNECT TO REPORTS IDENTIFIED BY 'MARBLEOX' ", "USING 'sales_db'"}));
+    // A private link is created by its owner; one without a user connects as the caller.
+    EXPECT_EQ(OraDbLinkLines("SCOTT", {"HQ", kNull, "hq'db"}, "other"),
+              (std::vector<std::string>{"CREATE DATABASE LINK HQ", "USING 'hq''db'"}));
+}
+
+TEST(OracleSmallKinds, ModesThroughTheHost) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("from all_sequences\nwhere SEQUENCE_OWNER = 'SCOTT'\norder by 1"),
+                 {{{"n VARCHAR(30)", "l VARCHAR(40)", "mi VARCHAR(40)", "ma VARCHAR(40)", "i VARCHAR(40)",
+                    "c CHAR(1)", "o CHAR(1)", "cs VARCHAR(40)"},
+                   {{"S1", "1", "1", "100", "1", "N", "N", "0"},
+                    {"S2", "7", "1", "100", "1", "N", "N", "0"}}}}) +
+        StubRule(Literal("from all_synonyms\nwhere OWNER = 'PUBLIC'\nand SYNONYM_NAME = 'DUAL'"),
+                 {{{"s VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(30)", "l VARCHAR(128)"},
+                   {{"DUAL", "SYS", "DUAL", kNull}}}}) +
+        StubRule(Literal("from all_db_links\nwhere OWNER = 'SCOTT'"),
+                 {{{"l VARCHAR(128)", "u VARCHAR(30)", "h VARCHAR(2000)"},
+                   {{"HQ.EXAMPLE.COM", "SCOTT", "hq"}}}}) +
+        StubOkRest());
+    auto sel = [](const std::string& mode, const std::string& owner = "SCOTT",
+                  const std::string& name = "ALL") {
+        DdlSelection selection = Select(mode, name);
+        selection.owner = owner;
+        selection.grantee = "CLERK";
+        return selection;
+    };
+    TestHost grant(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    grant.selection = sel("GRANT");
+    ASSERT_TRUE(ScriptOraSequence(grant).ok());
+    EXPECT_EQ(Text(grant.output),
+              "GRANT SELECT ON SCOTT.S1 TO CLERK\n/\nGRANT SELECT ON SCOTT.S2 TO CLERK\n/\n");
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = sel("DROP");
+    ASSERT_TRUE(ScriptOraSequence(drop).ok());
+    EXPECT_EQ(Text(drop.output), "DROP SEQUENCE SCOTT.S1;\nDROP SEQUENCE SCOTT.S2;\n");
+    TestHost show(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    show.selection = sel("SHOW", "SCOTT", "S2");
+    ASSERT_TRUE(ScriptOraSequence(show).ok());
+    EXPECT_EQ(show.shownNames, (std::vector<std::string>{"S1", "S2"}));
+
+    TestHost synonym(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    synonym.selection = sel("CREATE", "PUBLIC", "DUAL");
+    ASSERT_TRUE(ScriptOraSynonym(synonym).ok());
+    EXPECT_EQ(Text(synonym.output), "CREATE PUBLIC SYNONYM DUAL\nFOR SYS.DUAL\n/\n");
+    TestHost dropSynonym(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    dropSynonym.selection = sel("DROP", "PUBLIC", "DUAL");
+    ASSERT_TRUE(ScriptOraSynonym(dropSynonym).ok());
+    EXPECT_EQ(Text(dropSynonym.output), "DROP PUBLIC SYNONYM DUAL;\n");
+
+    TempDir dir("oralink");
+    TestHost link(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    link.selection = sel("CREATE");
+    link.saveFolder = dir.path();
+    link.saveExtension = ".DL";
+    ASSERT_TRUE(ScriptOraDbLinks(link).ok());
+    std::ifstream in(dir / "HQ.EXAMPLE.COM.DL");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "CREATE DATABASE LINK HQ.EXAMPLE.COM\nCONNECT TO SCOTT IDENTIFIED BY 'MARBLEOX' \n"
+              "USING 'hq'\n/\n");
+    TestHost dropLink(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    dropLink.selection = sel("DROP");
+    ASSERT_TRUE(ScriptOraDbLinks(dropLink).ok());
+    EXPECT_EQ(Text(dropLink.output), "DROP DATABASE LINK HQ.EXAMPLE.COM;\n");
+}
