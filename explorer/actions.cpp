@@ -1,6 +1,7 @@
 // The grid handlers and the object actions of ExplorerCore.
 #include <algorithm>
 
+#include "common/gridsort/gridhandlers.h"
 #include "common/session/sessionrecord.h"
 #include "explorer/core.h"
 #include "explorer/dbesql.h"
@@ -82,13 +83,11 @@ void ExplorerCore::SG1MouseDown(bool left, bool ctrl, int col, int row, int selL
         }
         DeselectPending = false;
     }
-    if (row == 0) grid_.SetFixedRows(0);
+    GridHeaderMouseDown(grid_, row);
     Changed();
 }
 
-void ExplorerCore::SG1MouseMove(int row) {
-    if (row > 0 && grid_.FixedRows() == 0) grid_.SetFixedRows(1);
-}
+void ExplorerCore::SG1MouseMove(int row) { GridHeaderMouseMove(grid_, row); }
 
 void ExplorerCore::SG1MouseUp(bool left, bool ctrl, int selLeft, int selTop, int selRight, int selBottom) {
     if (left && !ctrl) Cells.AddSelectionCells(selLeft, selTop, selRight, selBottom);

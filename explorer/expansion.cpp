@@ -4,13 +4,13 @@
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/roles.h"
 #include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "explorer/core.h"
 #include "explorer/dbesql.h"
 #include "explorer/folders.h"
 #include "explorer/resultgrid.h"
-#include "explorer/sessionlookup.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -234,7 +234,7 @@ void ExplorerCore::GetUpTime(TreeNode) {
         return;
     }
     if (ctx_.TypePrefix == "ORA") {
-        if (d && RoleHasDba(d->RoleSlot)) {
+        if (d && HasDbaRole(d->RoleSlot)) {
             sqlBuffer_.Clear();
             for (const std::string& l : OracleUpTimeSql()) sqlBuffer_.Add(l);
             marks_.ColumnTitleMode = 0;

@@ -49,11 +49,6 @@ std::string JoinLines(const std::vector<std::string>& lines, const char* sep = "
 
 }  // namespace
 
-void DropDownCombo::showPopup() {
-    emit DropDown();
-    QComboBox::showPopup();
-}
-
 TFPopup::TFPopup(const std::string& key, QWidget* parent) : ModuleWindow(kPopupKind, key, parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +91,7 @@ TFPopup::TFPopup(const std::string& key, QWidget* parent) : ModuleWindow(kPopupK
     Edit2->setObjectName("Edit2");
     Edit3 = new QLineEdit(GroupBox1);
     Edit3->setObjectName("Edit3");
-    CBoxInp = new DropDownCombo(GroupBox1);
+    CBoxInp = new DropDownComboBox(GroupBox1);
     CBoxInp->setObjectName("CBoxInp");
     CBoxInp->setEditable(true);
     CheckBox1 = new QCheckBox("Drop Devices", GroupBox1);
@@ -177,7 +172,7 @@ TFPopup::TFPopup(const std::string& key, QWidget* parent) : ModuleWindow(kPopupK
     connect(Timer1S, &QTimer::timeout, this, Guarded(this, &TFPopup::Timer1STimer));
     connect(SBOK, &QToolButton::clicked, this, Guarded(this, &TFPopup::SBOKClick));
     connect(SBCancel, &QToolButton::clicked, this, Guarded(this, &TFPopup::SBCancelClick));
-    connect(CBoxInp, &DropDownCombo::DropDown, this, Guarded(this, &TFPopup::CBoxInpDropDown));
+    CBoxInp->OnDropDown = [this] { CBoxInpDropDown(); };
     connect(CBoxInp, &QComboBox::currentTextChanged, this, Guarded(this, &TFPopup::CBoxInpChange));
     SG1->OnSelectCell = [this](int col, int row, bool& canSelect) {
         canSelect = true;

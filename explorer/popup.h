@@ -11,7 +11,6 @@
 // Threading: user-interface thread; client runs and table loads keep the event loop going.
 #pragma once
 
-#include <QComboBox>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "explorer/popupactions.h"
 #include "explorer/tableload.h"
 #include "platform/text/stringlist.h"
+#include "platform/ui/dropdowncombo.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -37,16 +37,6 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class StringGridView;
-
-// A combo box that tells before its list opens (the list is filled then).
-class DropDownCombo : public QComboBox {
-    Q_OBJECT
-  public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-  signals:
-    void DropDown();
-};
 
 class TFPopup : public ModuleWindow {
     Q_OBJECT
@@ -63,7 +53,7 @@ class TFPopup : public ModuleWindow {
     QGroupBox* GroupBox1 = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr;
-    DropDownCombo* CBoxInp = nullptr;
+    DropDownComboBox* CBoxInp = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     QPlainTextEdit* RE3 = nullptr;
     QPlainTextEdit* Memo4 = nullptr;

@@ -1,20 +1,29 @@
 #include "explorer/tableload.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <deque>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
 namespace fs = std::filesystem;
 
-std::string LoadedTable::LobKey(int loadRow, int dataColumn) const {
+namespace {
+
+std::string LobKeyOf(const std::vector<std::string>& types, int loadRow, int dataColumn) {
     const std::string kind = dataColumn < static_cast<int>(types.size()) ? types[dataColumn] : "";
     for (int j = 0; j < dataColumn; ++j)
         if (types[j] == kind) return "row" + std::to_string(loadRow) + "_" + std::to_string(dataColumn + 1);
     return "row" + std::to_string(loadRow);
+}
+
+enum class Kind { Plain, Image, Text, Hidden };
+
+}  // namespace
+
+std::string LoadedTable::LobKey(int loadRow, int dataColumn) const {
+    return LobKeyOf(types, loadRow, dataColumn);
 }
 
 int LoadedTable::LoadRowOf(const StringGrid& grid, int gridRow) const {
@@ -27,47 +36,92 @@ bool LoadedTable::IsNull(int loadRow, int dataColumn) const {
     return at < nulls.size() && nulls[at];
 }
 
-// Rows packed as they arrive: every value's bytes back to back, where each ends, which are NULL.
-struct TableLoader::Batch {
-    int columns = 0;
-    int rows = 0;
-    std::string bytes;
-    std::vector<std::uint32_t> ends;
+// What the worker sets aside beside the grid rows; Step moves it over under the lock.
+struct TableLoader::Shared {
+    std::mutex mutex;
+    bool haveColumns = false;
+    std::vector<ColumnInfo> columns;
+    std::vector<std::string> types;
+    std::map<std::string, std::string> textValues;
+    std::map<std::string, std::string> imageFiles;
     std::vector<bool> nulls;
+    int rows = 0;
+    std::string error;
 };
 
-struct TableLoader::Shared : public BoundRowSink {
-    std::mutex mutex;
-    std::vector<ColumnInfo> columns;
-    bool haveColumns = false;
-    int results = 0;
-    std::deque<Batch> ready;
-    Batch filling;
-    std::atomic<bool> finished{false};
-    OdbcRunResult result;
-    bool connectFailed = false;
-    std::vector<Diagnostic> connectErrors;
-    OdbcCancel cancel;
+namespace {
 
-    void BeginResultSet(const std::vector<ColumnInfo>& cols) override {
-        std::lock_guard g(mutex);
-        if (results++ == 0) {
-            columns = cols;
-            haveColumns = true;
-            filling.columns = static_cast<int>(cols.size());
+// The loader's layout sink: the first result set's rows as grid rows, LOBs set aside.
+class LoadSink : public BoundRowSink {
+  public:
+    LoadSink(const OdbcGridRun::Hand& hand, std::shared_ptr<TableLoader::Shared> shared, std::string dir)
+        : builder_(hand), shared_(std::move(shared)), dir_(std::move(dir)) {}
+
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+        if (results_++ > 0) return;
+        std::vector<std::string> types;
+        for (const ColumnInfo& c : columns) {
+            const std::string type = UpperCase(Trim(c.typeName));
+            types.push_back(type);
+            kinds_.push_back(type == "IMAGE"                    ? Kind::Image
+                             : type == "TEXT"                   ? Kind::Text
+                             : type == "BLOB" || type == "CLOB" ? Kind::Hidden
+                                                                : Kind::Plain);
         }
+        types_ = types;
+        std::lock_guard g(shared_->mutex);
+        shared_->columns = columns;
+        shared_->types = std::move(types);
+        shared_->haveColumns = true;
     }
-    bool RowViews(const std::string_view* values, const bool* isNull, size_t count) override {
+
+    bool RowViews(const std::string_view* values, const bool* nulls, size_t count) override {
         // Rows of later result sets are read and dropped.
-        if (results > 1) return true;
-        for (size_t c = 0; c < count; ++c) {
-            if (!isNull[c]) filling.bytes.append(values[c]);
-            filling.ends.push_back(static_cast<std::uint32_t>(filling.bytes.size()));
-            filling.nulls.push_back(isNull[c]);
+        if (results_ > 1) return true;
+        const int n = static_cast<int>(kinds_.size());
+        const int r = ++rows_;
+        const std::string number = std::to_string(r);
+        builder_.BeginRow(r);
+        builder_.AddCell(number);
+        for (int j = 0; j < n; ++j) {
+            const bool isNull = j >= static_cast<int>(count) || nulls[j];
+            const std::string_view v = isNull ? std::string_view() : values[j];
+            nulls_.push_back(isNull);
+            switch (kinds_[j]) {
+                case Kind::Image: {
+                    const std::string key = LobKeyOf(types_, r, j);
+                    const std::string file = key + ".bmp";
+                    // The value's bytes, whole: one file for each row and column.
+                    WriteFileAtomic(dir_.empty() ? file : (fs::path(dir_) / file).string(), std::string(v),
+                                    kSecretFileMode);
+                    images_[key] = file;
+                    builder_.AddCell("IMAGE");
+                    break;
+                }
+                case Kind::Text:
+                    texts_[LobKeyOf(types_, r, j)] = std::string(v);
+                    builder_.AddCell("TEXT");
+                    break;
+                case Kind::Hidden:
+                    builder_.AddCell(std::string_view());
+                    break;
+                case Kind::Plain:
+                    if (isNull) {
+                        builder_.AddCell("NULL");
+                    } else {
+                        const size_t last = v.find_last_not_of(' ');
+                        builder_.AddCell(last == std::string_view::npos ? std::string_view()
+                                                                        : v.substr(0, last + 1));
+                    }
+                    break;
+            }
         }
-        if (++filling.rows >= 512 || filling.bytes.size() > (1u << 20)) Hand();
+        builder_.AddCell(number);
+        builder_.EndRow(n + 2);
+        if (r % 256 == 0) Publish();
         return true;
     }
+
     bool Row(const OdbcRow& row) override {
         std::vector<std::string_view> views(row.size());
         std::unique_ptr<bool[]> nulls(new bool[row.size()]);
@@ -77,151 +131,124 @@ struct TableLoader::Shared : public BoundRowSink {
         }
         return RowViews(views.data(), nulls.get(), row.size());
     }
-    void EndResultSet() override { Hand(); }
-    void Hand() {
-        if (filling.rows == 0) return;
-        std::lock_guard g(mutex);
-        const int columns = filling.columns;
-        ready.push_back(std::move(filling));
-        filling = Batch{};
-        filling.columns = columns;
+
+    void Flush() {
+        Publish();
+        builder_.Flush();
     }
+    int Rows() const { return rows_; }
+
+  private:
+    // What the rows set aside goes to the shared state a few hundred rows at a time.
+    void Publish() {
+        std::lock_guard g(shared_->mutex);
+        shared_->nulls.insert(shared_->nulls.end(), nulls_.begin(), nulls_.end());
+        shared_->textValues.merge(texts_);
+        shared_->imageFiles.merge(images_);
+        shared_->rows = rows_;
+        nulls_.clear();
+        texts_.clear();
+        images_.clear();
+    }
+
+    GridRowBatchBuilder builder_;
+    std::shared_ptr<TableLoader::Shared> shared_;
+    std::string dir_;
+    std::vector<Kind> kinds_;
+    std::vector<std::string> types_;
+    int results_ = 0;
+    int rows_ = 0;
+    std::vector<bool> nulls_;
+    std::map<std::string, std::string> texts_, images_;
 };
+
+}  // namespace
 
 TableLoader::TableLoader(StringGrid& grid, std::string installDir)
     : grid_(grid), installDir_(std::move(installDir)), shared_(std::make_shared<Shared>()) {}
 
-TableLoader::~TableLoader() {
-    if (worker_.joinable()) {
-        shared_->cancel.Cancel();
-        worker_.join();
-    }
-}
+TableLoader::~TableLoader() = default;
 
 void TableLoader::Start(const std::string& connectionString, int loginTimeoutSeconds,
                         const std::string& sql) {
     started_ = true;
     std::shared_ptr<Shared> shared = shared_;
-    worker_ = std::thread([shared, connectionString, loginTimeoutSeconds, sql] {
+    const std::string dir = installDir_;
+    run_.Start([shared, dir, connectionString, loginTimeoutSeconds, sql](const OdbcGridRun::Hand& hand,
+                                                                         OdbcCancel& cancel) {
+        GridRunSummary summary;
+        LoadSink sink(hand, shared, dir);
         OdbcConnection connection;
         const Status connected = connection.Connect(connectionString, loginTimeoutSeconds);
         if (!connected) {
-            shared->connectFailed = true;
-            shared->connectErrors = connection.diagnostics();
-            if (shared->connectErrors.empty())
-                shared->connectErrors.push_back({"", 0, connected.message()});
-        } else {
-            OdbcRunOptions options;
-            options.binaryAsBytes = true;
-            // Rows in arrays; a result with image columns is read value by value all the same.
-            options.fetch = OdbcFetch::BoundArrays;
-            shared->result = connection.Execute(sql, *shared, &shared->cancel, options);
+            const std::vector<Diagnostic>& d = connection.diagnostics();
+            std::lock_guard g(shared->mutex);
+            shared->error = StripDriverPrefix(d.empty() ? connected.message() : d.front().message);
+            summary.resultState = 1;
+            return summary;
         }
-        shared->finished = true;
+        OdbcRunOptions options;
+        options.binaryAsBytes = true;
+        // Rows in arrays; a result with image columns is read value by value all the same.
+        options.fetch = OdbcFetch::BoundArrays;
+        const OdbcRunResult r = connection.Execute(sql, sink, &cancel, options);
+        sink.Flush();
+        summary.cancelled = r.cancelled;
+        summary.nextRow = sink.Rows() + 1;
+        summary.rowsFetched = sink.Rows();
+        if (!r.status.ok() && !r.cancelled) {
+            summary.resultState = 1;
+            std::lock_guard g(shared->mutex);
+            shared->error =
+                "Error:1> " + (r.diagnostics.empty() ? r.status.message()
+                                                     : StripDriverPrefix(r.diagnostics.front().message));
+        }
+        return summary;
     });
 }
 
-void TableLoader::Cancel() { shared_->cancel.Cancel(); }
+void TableLoader::Cancel() { run_.Cancel(); }
 
-bool TableLoader::Step() {
-    if (done_) return false;
-    const bool finished = shared_->finished.load();
-    std::deque<Batch> batches;
-    {
-        std::lock_guard g(shared_->mutex);
-        if (shared_->haveColumns && !columnsSet_) {
-            columnsSet_ = true;
-            const std::vector<ColumnInfo>& cols = shared_->columns;
-            table_.dataColumns = static_cast<int>(cols.size());
-            if (grid_.ColCount() < table_.dataColumns + 2) grid_.SetColCount(table_.dataColumns + 2);
-            for (size_t j = 0; j < cols.size(); ++j) {
-                grid_.SetCells(static_cast<int>(j) + 1, 0, TrimRight(cols[j].name.substr(0, 31)));
-                const std::string type = UpperCase(Trim(cols[j].typeName));
-                table_.types.push_back(type);
-                kinds_.push_back(type == "IMAGE"                    ? Kind::Image
-                                 : type == "TEXT"                   ? Kind::Text
-                                 : type == "BLOB" || type == "CLOB" ? Kind::Hidden
-                                                                    : Kind::Plain);
-            }
-            grid_.SetColWidths(table_.dataColumns + 1, 0);
-        }
-        batches.swap(shared_->ready);
+void TableLoader::TakeOver() {
+    std::lock_guard g(shared_->mutex);
+    if (shared_->haveColumns && !columnsSet_) {
+        columnsSet_ = true;
+        table_.dataColumns = static_cast<int>(shared_->columns.size());
+        table_.types = shared_->types;
+        if (grid_.ColCount() < table_.dataColumns + 2) grid_.SetColCount(table_.dataColumns + 2);
+        for (int j = 0; j < table_.dataColumns; ++j)
+            grid_.SetCells(j + 1, 0, TrimRight(shared_->columns[j].name.substr(0, 31)));
+        grid_.SetColWidths(table_.dataColumns + 1, 0);
     }
-    for (const Batch& b : batches) Apply(b);
-    if (!finished) return true;
-    worker_.join();
-    {
-        std::lock_guard g(shared_->mutex);
-        batches.swap(shared_->ready);
-    }
-    for (const Batch& b : batches) Apply(b);
-    done_ = true;
-    cancelledRun_ = shared_->result.cancelled;
-    if (shared_->connectFailed) {
-        error_ = StripDriverPrefix(shared_->connectErrors.front().message);
-    } else if (!shared_->result.status.ok() && !shared_->result.cancelled) {
-        const std::vector<Diagnostic>& d = shared_->result.diagnostics;
-        error_ = "Error:1> " +
-                 (d.empty() ? shared_->result.status.message() : StripDriverPrefix(d.front().message));
-    }
-    return false;
+    table_.nulls.insert(table_.nulls.end(), shared_->nulls.begin(), shared_->nulls.end());
+    shared_->nulls.clear();
+    table_.textValues.merge(shared_->textValues);
+    table_.imageFiles.merge(shared_->imageFiles);
 }
 
-void TableLoader::Apply(const Batch& batch) {
-    const int n = table_.dataColumns;
-    std::vector<std::string_view> cells(n + 2);
-    grid_.BeginUpdate();
-    grid_.EnsureRows(table_.rows + batch.rows + 1);
-    size_t value = 0;
-    std::uint32_t start = 0;
-    for (int i = 0; i < batch.rows; ++i) {
-        const int r = ++table_.rows;
-        rowText_ = std::to_string(r);
-        cells[0] = rowText_;
-        cells[n + 1] = rowText_;
-        for (int j = 0; j < batch.columns; ++j, ++value) {
-            const std::uint32_t end = batch.ends[value];
-            const bool isNull = batch.nulls[value];
-            const std::string_view v(batch.bytes.data() + start, end - start);
-            start = end;
-            if (j >= n) continue;
-            table_.nulls.push_back(isNull);
-            switch (kinds_[j]) {
-                case Kind::Image: {
-                    const std::string key = table_.LobKey(r, j);
-                    const std::string file = key + ".bmp";
-                    // The value's bytes, whole: one file for each row and column.
-                    WriteFileAtomic(installDir_.empty() ? file : (fs::path(installDir_) / file).string(),
-                                    std::string(v), kSecretFileMode);
-                    table_.imageFiles[key] = file;
-                    cells[j + 1] = "IMAGE";
-                    break;
-                }
-                case Kind::Text:
-                    table_.textValues[table_.LobKey(r, j)] = std::string(v);
-                    cells[j + 1] = "TEXT";
-                    break;
-                case Kind::Hidden:
-                    cells[j + 1] = std::string_view();
-                    break;
-                case Kind::Plain:
-                    if (isNull) {
-                        cells[j + 1] = "NULL";
-                    } else {
-                        const size_t last = v.find_last_not_of(' ');
-                        cells[j + 1] =
-                            last == std::string_view::npos ? std::string_view() : v.substr(0, last + 1);
-                    }
-                    break;
-            }
-        }
-        for (int j = batch.columns; j < n; ++j) {
-            table_.nulls.push_back(false);
-            cells[j + 1] = std::string_view();
-        }
-        grid_.SetRowCells(r, cells.data(), n + 2);
+bool TableLoader::Step() {
+    if (done_ || !started_) return false;
+    const bool finished = run_.finished();
+    TakeOver();
+    for (const GridRowBatch& batch : run_.TakeBatches()) {
+        batch.ApplyTo(grid_);
+        table_.rows = std::max(table_.rows, batch.EndRow() - 1);
     }
-    grid_.EndUpdate();
+    if (!finished) {
+        run_.WaitForWork(std::chrono::milliseconds(5));
+        return true;
+    }
+    TakeOver();
+    for (const GridRowBatch& batch : run_.TakeBatches()) {
+        batch.ApplyTo(grid_);
+        table_.rows = std::max(table_.rows, batch.EndRow() - 1);
+    }
+    done_ = true;
+    const GridRunSummary summary = run_.Summary();
+    cancelledRun_ = summary.cancelled;
+    std::lock_guard g(shared_->mutex);
+    error_ = shared_->error;
+    return false;
 }
 
 void TableLoader::FinishLayout() {

@@ -1,22 +1,21 @@
-// The table data loader of the object action window: a SELECT run over ODBC on a worker thread,
-// its rows handed over to the user-interface thread, which writes them into the grid (row numbers in
-// column 0, names in row 0) while the window paints and answers Cancel. TEXT values are kept whole
-// and IMAGE values written, as their bytes, to one file per row and column; the grid cell shows the
-// word. Which row was loaded where is kept in a last, hidden column, so a sort never mixes up the
-// values the viewer and the exports look up.
+// The table data loader of the object action window: a SELECT run over ODBC on the worker of an
+// OdbcGridRun, whose own layout sink lays the rows out as the grid shows them (row numbers in
+// column 0, NULL as "NULL", trailing blanks cut) and hands them over in packed batches, which the
+// user-interface thread writes into the grid while the window paints and answers Cancel. TEXT values
+// are kept whole and IMAGE values written, as their bytes, to one file per row and column; the grid
+// cell shows the word. Which row was loaded where is kept in a last, hidden column, so a sort never
+// mixes up the values the viewer and the exports look up.
 //
-// Threading: Start and Step on the user-interface thread; the worker runs the statement.
+// Threading: Start and Step on the user-interface thread; the worker runs the statement and keeps
+// what it sets aside under a lock until Step takes it over.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "common/odbc/odbc.h"
+#include "common/odbc/gridrun.h"
 #include "platform/ui/stringgrid.h"
 
 struct LoadedTable {
@@ -37,13 +36,12 @@ struct LoadedTable {
 class TableLoader {
   public:
     TableLoader(StringGrid& grid, std::string installDir);
-    ~TableLoader();  // cancels and joins a load still going
+    ~TableLoader();
 
     void Start(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql);
     // Writes what has arrived into the grid; false once the load has ended and all is written.
     bool Step();
     void Cancel();
-    bool Running() const { return started_ && !done_; }
 
     // The text shown when the load failed: the connect error after its last "]", or "Error:1> " and
     // the statement's error; empty when it did not fail.
@@ -54,20 +52,17 @@ class TableLoader {
     // Row count, column count and column widths once the load has ended.
     void FinishLayout();
 
-    struct Batch;
+    // What the worker sets aside beside the rows (its layout sink fills it).
+    struct Shared;
 
   private:
-    struct Shared;
-    enum class Kind { Plain, Image, Text, Hidden };
-    void Apply(const Batch& batch);
+    void TakeOver();
 
     StringGrid& grid_;
     std::string installDir_;
     std::shared_ptr<Shared> shared_;
-    std::thread worker_;
+    OdbcGridRun run_;
     LoadedTable table_;
-    std::vector<Kind> kinds_;
-    std::string rowText_;
     bool started_ = false;
     bool done_ = false;
     bool columnsSet_ = false;

@@ -10,7 +10,6 @@
 #include "explorer/folders.h"
 #include "explorer/menus.h"
 #include "explorer/resultgrid.h"
-#include "explorer/sessionlookup.h"
 #include "explorer/tree.h"
 
 namespace {
@@ -346,12 +345,6 @@ TEST(ExplorerRows, EachResultSetTakesItsOwnColumnTypes) {
     EXPECT_EQ(rows[4][0], "NULL");
     ColumnInfo longName{std::string(40, 'c'), 12, "varchar", 30};
     EXPECT_EQ(TitleCells({{longName}, true, {}})[0].size(), 31u);
-}
-
-TEST(ExplorerLookup, DbaIsAWholeWord) {
-    EXPECT_TRUE(RoleHasDba(" DBA CONNECT"));
-    EXPECT_TRUE(RoleHasDba("dba"));
-    EXPECT_FALSE(RoleHasDba(" NODBA"));
 }
 
 TEST(ExplorerCells, PaintRulesAndTypeAhead) {
