@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "common/client/clientrunner.h"
+#include "common/gridsort/gridhandlers.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
@@ -678,22 +679,18 @@ void TFPopup::SG1SelectCell(int col, int row) {
 }
 
 void TFPopup::SG1KeyPress(char key) {
+    // The parameter grid takes typed values.
     if (ActionWord == "execute") return;
-    const StringGrid& g = SG1->Grid();
+    StringGrid& g = SG1->Grid();
     const int visible = std::max(1, SG1->height() / std::max(1, g.DefaultRowHeight()));
     const int col = std::max(1, sortState_.SelectedCol);
-    const char wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
-    for (int r = searchRow_ + 1; r < g.RowCount(); ++r) {
-        if (r > visible - visible / 2) SG1->SetTopRow(SG1->TopRow() + 1);
-        const std::string cell = Trim(g.Cells(col, r));
-        if (!cell.empty() && std::toupper(static_cast<unsigned char>(cell[0])) == wanted) {
-            searchRow_ = r;
-            SG1->FocusCell(col, r);
-            return;
-        }
+    const int row = SearchGridByKey(g, col, searchRow_, key, visible, {},
+                                    [this] { SG1->SetTopRow(SG1->TopRow() + 1); });
+    if (row < 0) {
+        AppDialogs().ShowMessage("End Of Result ");
+        return;
     }
-    searchRow_ += 1;
-    AppDialogs().ShowMessage("End Of Result ");
+    SG1->FocusCell(col, row);
 }
 
 void TFPopup::SG1DblClick() {

@@ -267,6 +267,12 @@ end
     EXPECT_EQ(report, (Lines{"insert into dbo.emp (id,note,name)", "values (1,'first',NULL)",
                              "insert into dbo.emp (id,note,name)", "values (2,'second", "line','b<&>')"}));
     DeleteFileIfExists(dir_ / "report9.sql");
+    // Type-ahead in the selected column; a search past the last match says so.
+    p.SG1SelectCell(3, 0);
+    p.SG1KeyPress('b');
+    EXPECT_EQ(p.SG1->Row(), 2);
+    p.SG1KeyPress('b');
+    EXPECT_EQ(dialogs_.Messages().back(), "End Of Result ");
     p.GenXML1Click();
     Lines xml;
     ASSERT_TRUE(ReadTextLines(dir_ / "emp.xml", xml).ok());
