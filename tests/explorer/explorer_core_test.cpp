@@ -3,11 +3,13 @@
 // Refresh, the runners and the object actions.
 #include <sys/stat.h>
 
+#include "common/client/clientrunner.h"
 #include "explorer/dbesql.h"
 #include "explorer/explorerddlhost.h"
 #include "explorer/folders.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
+#include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -323,6 +325,103 @@ end
     EXPECT_EQ(ListRows(core.ResultList(0))[1], (Lines{"         7"}));
     EXPECT_NE(stub_->ConnectionStrings().back().find(";database=pubs2"), std::string::npos);
     EXPECT_EQ(core.Marks().RunInDatabase, 0);
+}
+
+// ---------------------------------------------------------------- client runner
+
+class ExplorerClientTest : public CoreFixture {
+  protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        data_.IsqlSlot = clientstandin::ToolPath("isql");
+        data_.OsqlSlot = clientstandin::ToolPath("osql");
+        data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+        ExplorerContext& ctx = Core().Context();
+        ctx.Login = "sa";
+        ctx.Password = "s3cret";
+        ctx.ServerName = "SYB1";
+        ctx.DbmsName = "SYBASE";
+    }
+    void TearDown() override {
+        SetDefaultClientTimeout(std::chrono::seconds(3600));
+        CoreFixture::TearDown();
+    }
+};
+
+TEST_F(ExplorerClientTest, ErrorWordsOfTheClientFailTheRun) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nresult name\nrow pubs2\nmsg 208 16 1 Invalid object name 'x'.\n");
+    ExplorerCore& core = Core();
+    core.SqlBuffer().Add("select name from x");
+    core.OpenOCQry("pubs2", 1);
+    EXPECT_EQ(core.Marks().RunState, 1);
+    EXPECT_EQ(dialogs_.Messages().front(), "Error:MSG 208, LEVEL 16, STATE 1:");
+    EXPECT_TRUE(LogHas(core.REMsg, "Error:"));
+    // The password went to standard input, the script began with the database.
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    EXPECT_EQ(*log[0].File("kvodbe9.sql"), (Lines{"use pubs2", "go", "select name from x"}));
+    for (const std::string& a : log[0].args) EXPECT_EQ(a.find("s3cret"), std::string::npos);
+
+    // The user messages list keeps message texts without failing.
+    clients.SetScenario("[isql]\nresult id text\nrow 20001 | error: shown to users\n");
+    core.Context().ListKind = "UserMessages";
+    core.SqlBuffer().Clear();
+    core.SqlBuffer().Add("select 1");
+    core.OpenOCQry("", 1);
+    EXPECT_EQ(core.Marks().RunState, 0);
+    EXPECT_EQ(core.ResultList(1).lines.size(), 2u);
+}
+
+TEST_F(ExplorerClientTest, AClientThatWritesNothingOrNeverStartsFails) {
+    clientstandin::StandinFixture clients("[isql]\nnooutput\n");
+    ExplorerCore& core = Core();
+    core.SqlBuffer().Add("select 1");
+    core.OpenOCQry("", 0);
+    EXPECT_EQ(core.Marks().RunState, 1);
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Unable to Execute: ", 0), 0u) << dialogs_.Messages().back();
+    data_.IsqlSlot = "/no/such/isql";
+    core.SqlBuffer().Add("select 1");
+    core.OpenOCQry("", 0);
+    EXPECT_EQ(core.Marks().RunState, 1);
+}
+
+TEST_F(ExplorerClientTest, AHangEndsByTimeOutOrByCancel) {
+    clientstandin::StandinFixture clients("[isql]\nhang\n");
+    SetDefaultClientTimeout(std::chrono::seconds(1));
+    ExplorerCore& core = Core();
+    core.SqlBuffer().Add("select 1");
+    core.OpenOCQry("", 0);
+    EXPECT_EQ(core.Marks().RunState, 1);
+    EXPECT_FALSE(core.Waiting());
+
+    SetDefaultClientTimeout(std::chrono::seconds(3600));
+    int pumps = 0;
+    onPump_ = [&] {
+        if (++pumps == 20) core.RequestCancel();
+    };
+    core.SqlBuffer().Add("select 1");
+    core.OpenOCQry("", 0);
+    EXPECT_EQ(core.Marks().RunState, 1);
+}
+
+TEST_F(ExplorerClientTest, TitleModeThreeRunsTheCallersCommand) {
+    clientstandin::StandinFixture clients("[isql]\nresult v\nrow 1\n");
+    ExplorerCore& core = Core();
+    core.ClientCommandLine = ClientInvocation{
+        clientstandin::ToolPath("isql"), {"-Urs", "-SRS1", "-ikvodbe9.sql", "-okvodbe9.sql.out"}, "pw\n"};
+    core.Marks().ColumnTitleMode = 3;
+    core.SqlBuffer().Add("admin who");
+    core.OpenOCQry("", 0);
+    EXPECT_EQ(core.Marks().RunState, 0);
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].args, (Lines{"-Urs", "-SRS1", "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
+    // A one-line buffer is sent without "go" in mode 3 as in the others.
+    EXPECT_EQ(*log[0].File("kvodbe9.sql"), (Lines{"admin who"}));
+    EXPECT_EQ(core.Marks().ColumnTitleMode, 1);
 }
 
 // ---------------------------------------------------------------- actions
