@@ -140,22 +140,22 @@ const std::map<std::string, std::vector<std::string>>& ButtonIconNames() {
         {"SBLAlign", {"format-justify-left"}},
         {"SBFind", {"edit-find"}},
         // Module row.
-        {"SBRun", {"text-x-sql", "accessories-text-editor"}},
+        {"SBRun", {"document-edit", "accessories-text-editor"}},
         {"SBConfig", {"configure", "preferences-system"}},
         {"SBHelpdb", {"office-chart-pie", "drive-harddisk"}},
         {"SBDBAdmin", {"server-database", "network-server"}},
-        {"SBSchema", {"code-class", "x-office-document"}},
+        {"SBSchema", {"view-list-tree", "x-office-document"}},
         {"SBBpLoad", {"backup", "drive-removable-media"}},
         {"SBFindCol", {"object-columns", "system-search"}},
         {"SBGlobview", {"globe", "applications-internet"}},
         {"SBMigrate", {"document-send", "go-next"}},
         {"SBMonitor", {"view-process-all", "utilities-system-monitor"}},
         {"SBSQLBuilder", {"run-build", "applications-development"}},
-        {"SBFileCmp", {"kompare", "view-split-left-right"}},
+        {"SBFileCmp", {"view-split-left-right", "kompare"}},
         {"SBDataGraph", {"office-chart-line", "x-office-spreadsheet"}},
-        {"SBETL", {"convert", "document-import"}},
-        {"SBERD", {"relationship", "x-office-drawing"}},
-        {"SBTopMon", {"dashboard-show", "utilities-system-monitor"}},
+        {"SBETL", {"exchange-positions", "document-import"}},
+        {"SBERD", {"umbrello_diagram_entityrelationship", "x-office-drawing"}},
+        {"SBTopMon", {"speedometer", "utilities-system-monitor"}},
     };
     return names;
 }

@@ -17,14 +17,30 @@ bool ThemeInstalled(const QString& theme) {
     return false;
 }
 
+// Where the freedesktop base directories put icon themes; the offscreen platform searches none.
+QStringList XdgIconDirs() {
+    QStringList dirs{QDir::homePath() + "/.icons"};
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) dataHome = QDir::homePath() + "/.local/share";
+    dirs << dataHome + "/icons";
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) dataDirs = "/usr/local/share:/usr/share";
+    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts)) dirs << dir + "/icons";
+    return dirs;
+}
+
 void ChooseThemeOnce() {
     static bool chosen = false;
     if (chosen) return;
     chosen = true;
     // hicolor holds application icons only, no actions: it is what Qt reports without a desktop.
     const QString current = QIcon::themeName();
-    if ((current.isEmpty() || current == "hicolor") && ThemeInstalled(kOwnTheme))
-        QIcon::setThemeName(kOwnTheme);
+    if (!current.isEmpty() && current != "hicolor") return;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : XdgIconDirs())
+        if (!paths.contains(dir) && QFileInfo(dir).isDir()) paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    if (ThemeInstalled(kOwnTheme)) QIcon::setThemeName(kOwnTheme);
 }
 
 }  // namespace
