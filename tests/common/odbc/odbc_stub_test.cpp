@@ -8,6 +8,7 @@
 
 #include "common/odbc/odbc.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/sanitizers.h"
 
 using odbcstub::StubFixture;
 
@@ -379,6 +380,10 @@ TEST(OdbcStubTest, BoundFetchGivesWhatTheValueFetchGives) {
 }
 
 TEST(OdbcStubTest, UnixOdbcIsqlQueriesTheStub) {
+    // isql is not instrumented; the sanitizer runtime must be the first library of a process that
+    // loads an instrumented one, so isql cannot load this build's stub driver.
+    if (SanitizedBuild())
+        GTEST_SKIP() << "sanitizer build: unixODBC's isql cannot load the instrumented stub";
     StubFixture stub;
     stub.WriteScript("match exact select 1\n  columns answer VARCHAR(10)\n  row forty-two\nend\n");
     stub.AddDataSource("stubdsn", "Adaptive Server Enterprise", {{"Script", stub.scriptPath()}});
