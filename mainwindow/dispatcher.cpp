@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/sqlhandoff.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/mainform.h"
 #include "platform/files/files.h"
@@ -16,7 +17,8 @@
 namespace {
 
 constexpr const char* kPaneHeightRemFile = "velmora.rem";
-constexpr const char* kReportFile = "report9.sql";
+// Written by OpenScriptInSqlWindow before it posts "ShowRunSql".
+constexpr const char* kReportFile = kReportFileName;
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
@@ -533,15 +532,12 @@ void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     int timeout = FData ? FData->LoginTimeout : 30;
     odbcRun_ = std::make_unique<OdbcGridRun>();
     drainPosted_ = false;
-    QPointer<TFSqlRun> self(this);
-    odbcRun_->Start(SqlBatchWork(connStr, timeout, OdbcBatchText(statements)), [this, self] {
+    // The run clears this callback under its lock before the window goes, and Qt drops a queued
+    // call whose receiver was destroyed, so no guard pointer has to cross threads.
+    odbcRun_->Start(SqlBatchWork(connStr, timeout, OdbcBatchText(statements)), [this] {
         if (drainPosted_.exchange(true)) return;
         QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self) RunGuarded([&] { self->DrainOdbc(); });
-            },
-            Qt::QueuedConnection);
+            this, [this] { RunGuarded([&] { DrainOdbc(); }); }, Qt::QueuedConnection);
     });
 }
 

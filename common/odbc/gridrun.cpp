@@ -166,8 +166,7 @@ void OdbcGridRun::Start(Work work, std::function<void()> notify) {
             state->ready.notify_all();
             state->Notify();
         }
-        // The work function and the state (the connection's last user among them) go before the
-        // thread counts as ended.
+        // Whatever the worker holds is released before it counts as ended.
         work = nullptr;
         state.reset();
         ThreadEnded();

@@ -49,6 +49,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/stringgridview.h"
 
@@ -111,29 +112,52 @@ void SetEditorCursor(QWidget* editor, const QTextCursor& c) {
 
 std::string Stamp() { return DateTimeToStr(Now()); }
 
-// A small picture for a tool button: the initials of its hint ("Save" S, "Server Health Dashboard"
-// SHD), so a row of buttons stays narrow; the hint tells the rest.
-QIcon ButtonIcon(const std::string& hint) {
-    std::string letters;
-    bool start = true;
-    for (char c : hint) {
-        if (std::isalnum(static_cast<unsigned char>(c)) && start && letters.size() < 3) letters += c;
-        start = c == ' ' || c == '(';
-    }
-    if (letters.size() == 1 && hint.size() > 1) letters += hint[1];
-    QPixmap pix(26, 22);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0, 64, 96));
-    p.setBrush(QColor(230, 238, 245));
-    p.drawRoundedRect(pix.rect().adjusted(0, 0, -1, -1), 3, 3);
-    QFont f("Arial");
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pix.rect(), Qt::AlignCenter, QString::fromStdString(letters));
-    return QIcon(pix);
+// The theme icons of the toolbar buttons, by freedesktop names where the naming standard has one
+// that fits and the names themes share where it has none; the first the theme holds is shown.
+const std::map<std::string, std::vector<std::string>>& ButtonIconNames() {
+    static const std::map<std::string, std::vector<std::string>> names = {
+        // Editor row.
+        {"SBNew", {"document-new"}},
+        {"SBOpen", {"document-open"}},
+        {"SBSave", {"document-save"}},
+        {"SBPrint", {"document-print"}},
+        {"SBCut", {"edit-cut"}},
+        {"SBCopy", {"edit-copy"}},
+        {"SBPaste", {"edit-paste"}},
+        {"SBUndo", {"edit-undo"}},
+        {"SBFont", {"preferences-desktop-font"}},
+        {"SBColor", {"format-text-color", "preferences-desktop-color"}},
+        {"SBBold", {"format-text-bold"}},
+        {"SBItalics", {"format-text-italic"}},
+        {"SBUnderline", {"format-text-underline"}},
+        {"SBRAlign", {"format-justify-right"}},
+        {"SBCAlign", {"format-justify-center"}},
+        {"SBLAlign", {"format-justify-left"}},
+        {"SBFind", {"edit-find"}},
+        // Module row.
+        {"SBRun", {"document-edit", "accessories-text-editor"}},
+        {"SBConfig", {"configure", "preferences-system"}},
+        {"SBHelpdb", {"office-chart-pie", "drive-harddisk"}},
+        {"SBDBAdmin", {"server-database", "network-server"}},
+        {"SBSchema", {"view-list-tree", "x-office-document"}},
+        {"SBBpLoad", {"backup", "drive-removable-media"}},
+        {"SBFindCol", {"object-columns", "system-search"}},
+        {"SBGlobview", {"globe", "applications-internet"}},
+        {"SBMigrate", {"document-send", "go-next"}},
+        {"SBMonitor", {"view-process-all", "utilities-system-monitor"}},
+        {"SBSQLBuilder", {"run-build", "applications-development"}},
+        {"SBFileCmp", {"view-split-left-right", "kompare"}},
+        {"SBDataGraph", {"office-chart-line", "x-office-spreadsheet"}},
+        {"SBETL", {"exchange-positions", "document-import"}},
+        {"SBERD", {"umbrello_diagram_entityrelationship", "x-office-drawing"}},
+        {"SBTopMon", {"speedometer", "utilities-system-monitor"}},
+    };
+    return names;
+}
+
+QIcon ButtonIcon(const std::string& button, const std::string& hint) {
+    auto it = ButtonIconNames().find(button);
+    return ThemeIcon(it == ButtonIconNames().end() ? std::vector<std::string>{} : it->second, hint);
 }
 
 }  // namespace
@@ -188,7 +212,7 @@ QAction* WorkbenchServices::AddButton(QWidget* row, const char* name, const char
         button->setDefaultAction(action);
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        action->setIcon(ButtonIcon(hint));
+        action->setIcon(ButtonIcon(name, hint));
         if (auto* layout = qobject_cast<QBoxLayout*>(row->layout())) {
             // Before a trailing stretch, so buttons line up from the left.
             const int at = layout->count() > 0 && layout->itemAt(layout->count() - 1)->spacerItem()

@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -70,6 +71,15 @@ std::string DefaultCaption(MsgDlgType type) {
             break;
     }
     return ApplicationTitle();
+}
+
+bool IsLongMessage(const std::string& text) {
+    // A plain box grows with its text and, past about this much, runs off the screen with its
+    // buttons.
+    constexpr std::size_t kMaxLines = 20;
+    constexpr std::size_t kMaxChars = 2000;
+    if (text.size() > kMaxChars) return true;
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= kMaxLines;
 }
 
 DialogButton DismissButton(DialogButtons buttons) {

@@ -177,5 +177,8 @@ std::string ApplicationTitle();
 // The answer a box gives when dismissed with Escape or its close box: Cancel, else No, else Ok,
 // else the first offered button.
 DialogButton DismissButton(DialogButtons buttons);
+// True when a message is too long for a plain message box (a confirmation listing a whole script):
+// QtDialogs shows it in a scrolling, resizable box with the same buttons.
+bool IsLongMessage(const std::string& text);
 // Adds ".ext" to a name whose last path part has no extension; unchanged when ext is empty.
 std::string AddDefaultExt(const std::string& fileName, const std::string& ext);

@@ -2,14 +2,23 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QThread>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <utility>
 
@@ -65,22 +74,97 @@ DialogButton FirstOffered(DialogButtons buttons) {
     return DialogButton::Ok;
 }
 
+// The buttons a box shows: the offered ones in the map's order; All and YesToAll share Qt's button,
+// the first one offered wins.
+std::vector<DialogButton> ShownButtons(DialogButtons buttons) {
+    std::vector<DialogButton> shown;
+    for (const auto& [ours, qt] : kButtonMap) {
+        if (!buttons.Has(ours)) continue;
+        if (ours == DialogButton::YesToAll && buttons.Has(DialogButton::All)) continue;
+        shown.push_back(ours);
+    }
+    return shown;
+}
+
+QStyle::StandardPixmap StyleIcon(MsgDlgType type) {
+    switch (type) {
+        case MsgDlgType::Warning:
+            return QStyle::SP_MessageBoxWarning;
+        case MsgDlgType::Error:
+            return QStyle::SP_MessageBoxCritical;
+        case MsgDlgType::Information:
+            return QStyle::SP_MessageBoxInformation;
+        case MsgDlgType::Confirmation:
+        case MsgDlgType::None:
+            break;
+    }
+    return QStyle::SP_MessageBoxQuestion;
+}
+
+// A text too long for QMessageBox (it grows past the screen and hides its buttons): the same icon,
+// caption and buttons around a read-only editor that scrolls, in a box the user can resize.
+DialogButton ShowLongMessageBox(const MessageRequest& request, DialogButtons buttons, DialogButton def) {
+    QDialog box(QApplication::activeWindow());
+    box.setObjectName("LongMessageBox");
+    box.setWindowTitle(Q(request.caption));
+    box.setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(&box);
+    auto* row = new QHBoxLayout;
+    if (request.type != MsgDlgType::None) {
+        auto* icon = new QLabel(&box);
+        const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        icon->setPixmap(
+            box.style()->standardIcon(StyleIcon(request.type), nullptr, &box).pixmap(size, size));
+        icon->setAlignment(Qt::AlignTop);
+        row->addWidget(icon);
+    }
+    auto* text = new QPlainTextEdit(&box);
+    text->setObjectName("MessageText");
+    text->setReadOnly(true);
+    // Scripts keep their lines; the box scrolls sideways instead.
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setPlainText(Q(request.text));
+    row->addWidget(text, 1);
+    layout->addLayout(row, 1);
+
+    auto* buttonBox = new QDialogButtonBox(&box);
+    DialogButton pressed = DismissButton(buttons);
+    for (DialogButton ours : ShownButtons(buttons)) {
+        // QDialogButtonBox and QMessageBox number their standard buttons alike.
+        QPushButton* button =
+            buttonBox->addButton(static_cast<QDialogButtonBox::StandardButton>(ToQt(ours)));
+        QObject::connect(button, &QPushButton::clicked, &box, [&box, &pressed, ours] {
+            pressed = ours;
+            box.done(QDialog::Accepted);
+        });
+        if (ours == def) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+    }
+    layout->addWidget(buttonBox);
+
+    QSize size(720, 480);
+    if (QScreen* screen = box.screen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    box.resize(size);
+    // Escape and the close box reject: the dismiss answer stays.
+    box.exec();
+    return pressed;
+}
+
 DialogButton ShowMessageBox(const MessageRequest& request) {
     DialogButtons buttons = request.buttons.Bits() ? request.buttons : dlg::kOk;
+    DialogButton def = request.defaultButton != DialogButton::None && buttons.Has(request.defaultButton)
+                           ? request.defaultButton
+                           : FirstOffered(buttons);
+    if (IsLongMessage(request.text)) return ShowLongMessageBox(request, buttons, def);
     QMessageBox box(ToQtIcon(request.type), Q(request.caption), Q(request.text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     // Server and tool messages may hold "<" and "&": never read them as markup.
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton*, DialogButton>> added;
-    for (const auto& [ours, qt] : kButtonMap) {
-        if (!buttons.Has(ours)) continue;
-        // All and YesToAll share Qt's button; the first one offered wins.
-        if (ours == DialogButton::YesToAll && buttons.Has(DialogButton::All)) continue;
-        added.emplace_back(box.addButton(qt), ours);
-    }
-    DialogButton def = request.defaultButton != DialogButton::None && buttons.Has(request.defaultButton)
-                           ? request.defaultButton
-                           : FirstOffered(buttons);
+    for (DialogButton ours : ShownButtons(buttons)) added.emplace_back(box.addButton(ToQt(ours)), ours);
     box.setDefaultButton(ToQt(def));
     box.setEscapeButton(box.button(ToQt(DismissButton(buttons))));
     box.exec();

@@ -52,8 +52,13 @@ StringGridView::StringGridView(StringGrid* grid, QWidget* parent) : QTableView(p
 
 StringGridView::~StringGridView() {
     // The model listens to the grid, which may be ours and go before QObject deletes children.
-    delete frozen_;
+    // The overlay's viewport is unwatched first: its destruction sends events through the filter
+    // while the overlay is half destroyed.
+    if (frozen_) frozen_->viewport()->removeEventFilter(this);
+    QTableView* frozen = frozen_;
     frozen_ = nullptr;
+    frozenViewport_ = nullptr;
+    delete frozen;
     setModel(nullptr);
     delete model_;
     model_ = nullptr;
@@ -102,7 +107,8 @@ void StringGridView::Init() {
     connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, frozen_, [this](int value) {
         if (value != 0) frozen_->verticalScrollBar()->setValue(0);
     });
-    frozen_->viewport()->installEventFilter(this);
+    frozenViewport_ = frozen_->viewport();
+    frozenViewport_->installEventFilter(this);
     frozen_->hide();
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen_->horizontalScrollBar(),
             &QScrollBar::setValue);
@@ -150,7 +156,8 @@ void StringGridView::updateGeometries() {
 
 bool StringGridView::eventFilter(QObject* watched, QEvent* event) {
     // The overlay lies exactly over the top of the viewport: its points are the viewport's.
-    if (frozen_ && watched == frozen_->viewport()) {
+    // Compared with the pointer kept, never asked of the overlay, which may be going.
+    if (frozenViewport_ && watched == frozenViewport_) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
                 mousePressEvent(static_cast<QMouseEvent*>(event));

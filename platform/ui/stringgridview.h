@@ -119,6 +119,7 @@ private:
     StringGrid* grid_ = nullptr;
     StringGridModel* model_ = nullptr;
     QTableView* frozen_ = nullptr;  // shows the fixed rows over the top of the viewport
+    QWidget* frozenViewport_ = nullptr;  // frozen_'s viewport, whose events this view handles
     bool rowSelect_ = false;
     bool rangeSelect_ = false;
     bool colSizing_ = false;

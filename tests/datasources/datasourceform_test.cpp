@@ -568,10 +568,26 @@ TEST_F(DataSourceWindowTest, DebugCopiesOfStatementsArePrivate) {
     EXPECT_EQ(ReadFile("xx.sql").rfind("update kvo_dsns \r\nset pass=", 0), 0u) << ReadFile("xx.sql");
 }
 
+// Two servers registered in one run: each answers the version query from its own block of the stub's
+// script (the connection string names the host), and each row keeps its own server's version.
 TEST_F(DataSourceWindowTest, RegisterAllWithAPrefix) {
     WriteFile("sql.ini",
               "[PR1]\r\nQUERY=TCP,p1,5000\r\n[PR2]\r\nQUERY=TCP,p2,5000\r\n[QA1]\r\nQUERY=TCP,q1,5000\r\n"
               "[pr3]\r\nQUERY=TCP,p3,5000\r\n");
+    stub_->WriteScript(R"(
+server p1
+  match exact select 'version'=convert(char(99),@@version)
+    columns version VARCHAR(99)
+    row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux
+  end
+end
+server p2
+  match exact select 'version'=convert(char(99),@@version)
+    columns version VARCHAR(99)
+    row Adaptive Server Enterprise/16.0 SP04/EBF 30399/P/x86_64/Linux
+  end
+end
+)");
     window_->CBSrvrDropDown();
     window_->CBSrvr->setEditText("PR1");
     window_->CBSrvrChange();
@@ -581,14 +597,20 @@ TEST_F(DataSourceWindowTest, RegisterAllWithAPrefix) {
     window_->ELogin->setText("sa");
     window_->EPassword->setText("secret");
     window_->SBAddClick();
-    std::vector<std::string> registered;
+    std::vector<std::string> registered, versions;
     for (const std::string& row : Rows()) {
         const std::vector<std::string> f = RowFields(row);
         EXPECT_EQ(f[0], f[1]);
         EXPECT_EQ(f[2], "sa");
         registered.push_back(f[0]);
+        versions.push_back(f[9]);
     }
     EXPECT_EQ(registered, (std::vector<std::string>{"PR1", "PR2"}));
+    EXPECT_EQ(versions, (std::vector<std::string>{"15.7", "16.0 SP04"}));
+    for (const char* host : {"P1", "P2"})
+        EXPECT_EQ(stub_->StatementsOf(host),
+                  std::vector<std::string>{"select 'version'=convert(char(99),@@version)"})
+            << host;
     EXPECT_EQ(dialogs_.Messages().back(), "Multiple DataSource Register Is Complete");
 }
 

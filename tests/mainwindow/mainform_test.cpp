@@ -17,10 +17,12 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/modulewindow.h"
@@ -29,6 +31,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/splash.h"
 #include "platform/files/files.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -440,4 +443,26 @@ TEST_F(MainFormTest, ALongWaitForTheServerOrTheClientCanBeCancelled) {
 
     EXPECT_EQ(dialogsSeen, 2);
     EXPECT_EQ(form_->findChild<QDialog*>("WaitDialog"), nullptr);
+}
+
+// The 33 toolbar buttons each show an icon of the theme, all different; the initials remain only
+// for a theme that lacks the names.
+TEST_F(MainFormTest, EveryToolbarButtonShowsAThemeIcon) {
+    if (IconThemeName() != "breeze" && !QIcon::hasThemeIcon("document-save"))
+        GTEST_SKIP() << "no icon theme installed (scripts/install-deps installs breeze-icon-theme)";
+    std::vector<std::string> missing;
+    std::set<QString> names;
+    int buttons = 0;
+    for (QWidget* row : {form_->ModuleButtonRow, form_->EditorButtonRow}) {
+        for (QToolButton* b : row->findChildren<QToolButton*>()) {
+            ++buttons;
+            const QIcon icon = b->icon();
+            EXPECT_FALSE(icon.pixmap(22, 22).isNull()) << b->objectName().toStdString();
+            if (icon.name().isEmpty()) missing.push_back(b->objectName().toStdString());
+            names.insert(icon.name());
+        }
+    }
+    EXPECT_EQ(buttons, 33);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    EXPECT_EQ(names.size(), 33u);
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/sqlhandoff.h"
 #include "common/session/sessionrecord.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
@@ -111,6 +112,7 @@ class WorkbenchTest : public ::testing::Test {
         SetAppDialogs(nullptr);
         ClearModuleKinds();
         ClearCommandFiles();
+        ClearSqlHandoffs();
         FData = nullptr;
         FParams = nullptr;
         stub_.reset();
@@ -350,6 +352,27 @@ TEST_F(WorkbenchTest, ShowRunSqlOpensAnSqlWindowHoldingTheReport) {
     EXPECT_EQ(sql->RichEdit1->toPlainText().toStdString(), "select name from sysobjects\ngo\n");
     EXPECT_FALSE(FileExists(home_ + "/report9.sql"));
     EXPECT_EQ(Tabs().front(), "SQL1.syb1");
+}
+
+// Two scripts handed over before the dispatcher's next tick each open their own SQL window: none is
+// lost, none is shown twice.
+TEST_F(WorkbenchTest, TwoScriptsHandedOverOpenAWindowEach) {
+    RegisterAndConnect();
+    ASSERT_TRUE(OpenScriptInSqlWindow(*FData, home_, "select 1\r\ngo\r\n").ok());
+    ASSERT_TRUE(OpenScriptInSqlWindow(*FData, home_, "select 2\r\ngo\r\n").ok());
+    auto text = [this](const char* key) {
+        TFSqlRun* sql = ModuleWindowOf<TFSqlRun>(key);
+        return sql ? sql->RichEdit1->toPlainText().toStdString() : std::string("(no window)");
+    };
+    for (int i = 0; i < 200 && (PendingSqlHandoffs() > 0 || FileExists(home_ + "/report9.sql")); ++i) {
+        form_->Timer1Timer();
+        QTest::qWait(10);
+    }
+    TickUntilServed();
+    EXPECT_EQ(text("SQL1"), "select 1\ngo\n");
+    EXPECT_EQ(text("SQL2"), "select 2\ngo\n");
+    EXPECT_EQ(ModuleWindowOf<TFSqlRun>("SQL3"), nullptr);
+    EXPECT_FALSE(FileExists(home_ + "/report9.sql"));
 }
 
 // A name typed at once after the server is what gets registered.

@@ -8,6 +8,7 @@
 
 #include "common/odbc/odbc.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/sanitizers.h"
 
 using odbcstub::StubFixture;
 
@@ -223,12 +224,15 @@ TEST(OdbcStubTest, BadScriptFailsTheConnectWithTheLine) {
         const char* script;
         const char* expected;
     };
-    for (const Case& c : {Case{"match exact x\n  row 1\nend\n", "line 2: row before columns"},
-                          Case{"match any\n  columns a INT | b INT\n  row 1\nend\n",
-                               "line 3: 1 values for 2"},
-                          Case{"bogus\n", "line 1: unknown word \"bogus\""},
-                          Case{"match any\n  columns a NOTATYPE\nend\n", "line 2: unknown type"},
-                          Case{"match any\n  rowcount 1\n", "line 1: match without end"}}) {
+    for (const Case& c :
+         {Case{"match exact x\n  row 1\nend\n", "line 2: row before columns"},
+          Case{"match any\n  columns a INT | b INT\n  row 1\nend\n", "line 3: 1 values for 2"},
+          Case{"bogus\n", "line 1: unknown word \"bogus\""},
+          Case{"match any\n  columns a NOTATYPE\nend\n", "line 2: unknown type"},
+          Case{"match any\n  rowcount 1\n", "line 1: match without end"},
+          Case{"server\nend\n", "line 1: server needs a name"},
+          Case{"server a\n  dbms x\nend\n", "line 2: unknown word \"dbms\" in server"},
+          Case{"server a\n  match any\n  end\n", "line 1: server without end"}}) {
         StubFixture stub;
         stub.WriteScript(c.script);
         CollectingSink sink;
@@ -236,6 +240,56 @@ TEST(OdbcStubTest, BadScriptFailsTheConnectWithTheLine) {
         EXPECT_FALSE(result.status.ok());
         EXPECT_NE(result.status.message().find(c.expected), std::string::npos) << result.status.message();
     }
+}
+
+// Two servers in one script: a connection gets its server's block (named by the DSN or the server in
+// its connection string) before the shared rules, so one statement has an answer per server, and the
+// log says which connection sent what.
+TEST(OdbcStubTest, OneScriptAnswersEachServerFromItsOwnBlock) {
+    StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server src
+  match exact select count(*) from titles
+    columns INT
+    row 18
+  end
+end
+server tgt target2
+  connect
+    refuse PWD=wrong
+  end
+  match exact select count(*) from titles
+    columns INT
+    row 7
+  end
+end
+match any
+  rowcount 0
+end
+)");
+    stub.AddDataSource("TARGET2", "Adaptive Server Enterprise", {{"Script", stub.scriptPath()}});
+    auto count = [&](const std::string& where, const std::string& pwd = "secret") {
+        CollectingSink sink;
+        OdbcRunResult r = RunOdbc(stub.ConnectionString(where + ";UID=sa;PWD=" + pwd), 10,
+                                  "select count(*) from titles", sink);
+        if (!r.status.ok()) return r.status.message();
+        return sink.resultSets.empty() ? std::string("no rows") : *sink.resultSets[0].rows.at(0).at(0);
+    };
+    EXPECT_EQ(count("SERVER=SRC;Port=5000"), "18");
+    EXPECT_EQ(count("DSN=target2"), "7");
+    EXPECT_EQ(count("SERVERNAME=tgt"), "7");
+    // No block for this server: the shared rule answers, and a block's refusal is its own.
+    EXPECT_EQ(count("SERVER=other"), "no rows");
+    EXPECT_EQ(count("SERVER=src", "wrong"), "18");
+    EXPECT_NE(count("SERVER=tgt", "wrong").find("Login failed"), std::string::npos);
+
+    EXPECT_EQ(stub.StatementsOf("src"),
+              (std::vector<std::string>{"select count(*) from titles", "select count(*) from titles"}));
+    EXPECT_EQ(stub.StatementsOf("target2"), std::vector<std::string>{"select count(*) from titles"});
+    std::vector<std::string> connections;
+    for (const odbcstub::LogEntry& e : stub.Log())
+        if (e.kind == "CONNECT") connections.push_back(e.connection);
+    EXPECT_EQ(connections, (std::vector<std::string>{"SRC", "target2", "tgt", "other", "src", "tgt"}));
 }
 
 // Waits for the driver to log that the statement arrived; the ctest timeout bounds a hang.
@@ -370,6 +424,10 @@ TEST(OdbcStubTest, LongValuesInBoundBlocksArriveWhole) {
 }
 
 TEST(OdbcStubTest, UnixOdbcIsqlQueriesTheStub) {
+    // isql is not instrumented; the sanitizer runtime must be the first library of a process that
+    // loads an instrumented one, so isql cannot load this build's stub driver.
+    if (SanitizedBuild())
+        GTEST_SKIP() << "sanitizer build: unixODBC's isql cannot load the instrumented stub";
     StubFixture stub;
     stub.WriteScript("match exact select 1\n  columns answer VARCHAR(10)\n  row forty-two\nend\n");
     stub.AddDataSource("stubdsn", "Adaptive Server Enterprise", {{"Script", stub.scriptPath()}});

@@ -1,12 +1,19 @@
 #include "platform/ui/dialogs.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QEventLoop>
-#include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -56,6 +63,19 @@ TEST_F(DialogsTest, AMissingOrUnfitAnswerDismissesAndIsNoted) {
     EXPECT_EQ(AppDialogs().MessageDlg("Save?", MsgDlgType::Confirmation, dlg::kYesNoCancel),
               DialogButton::Cancel);
     EXPECT_EQ(dialogs.Problems().size(), 2u);
+}
+
+// A confirmation listing a whole script is a message like any other to the scripted dialogs.
+TEST_F(DialogsTest, ALongMessageIsRecordedWholeAndAnsweredFromTheQueue) {
+    std::string script = "Are you sure execute query ?\n";
+    for (int i = 0; i < 400; ++i) script += "insert into t values(" + std::to_string(i) + ")\ngo\n";
+    ASSERT_TRUE(IsLongMessage(script));
+    dialogs.Answer(DialogAnswer::No());
+    EXPECT_EQ(AppDialogs().MessageDlg(script, MsgDlgType::Confirmation, dlg::kYesNo), DialogButton::No);
+    EXPECT_EQ(dialogs.Last().text, script);
+    EXPECT_EQ(dialogs.Last().buttons, dlg::kYesNo);
+    EXPECT_EQ(dialogs.Last().caption, "Confirm");
+    EXPECT_TRUE(dialogs.Problems().empty());
 }
 
 TEST_F(DialogsTest, InputAndPasswordBoxes) {
@@ -162,6 +182,77 @@ TEST(QtDialogsTest, ShowsPlainTextAndReturnsThePressedButton) {
               DialogButton::No);
     EXPECT_EQ(presser.text, "Msg 102 <b>near</b> & co");
     EXPECT_EQ(presser.format, Qt::PlainText);
+}
+
+TEST(DialogHelpers, LongMessagesByLinesOrLength) {
+    struct Case {
+        std::string text;
+        bool isLong;
+    } cases[] = {
+        {"Drop table t1 ?", false},      {std::string(19, '\n'), false}, {std::string(20, '\n'), true},
+        {std::string(2000, 'x'), false}, {std::string(2001, 'x'), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsLongMessage(c.text), c.isLong) << c.text.size();
+}
+
+// What the long-message box showed, and the button pressed on it (Escape when none).
+struct LongBoxPresser {
+    explicit LongBoxPresser(QDialogButtonBox::StandardButton button) {
+        TestApp();
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [=, this] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "LongMessageBox") return;
+            auto* text = box->findChild<QPlainTextEdit*>("MessageText");
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            if (!text || !buttons) return;
+            shown = text->toPlainText();
+            caption = box->windowTitle();
+            readOnly = text->isReadOnly();
+            scrolls = text->verticalScrollBar()->maximum() > 0;
+            resizable = box->isSizeGripEnabled() && box->minimumSize() != box->maximumSize();
+            for (QAbstractButton* b : buttons->buttons()) offered.push_back(buttons->standardButton(b));
+            if (auto* def = qobject_cast<QPushButton*>(buttons->button(QDialogButtonBox::Yes)))
+                yesIsDefault = def->isDefault();
+            if (button == QDialogButtonBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                buttons->button(button)->click();
+            timer->deleteLater();
+        });
+        timer->start();
+    }
+    QString shown, caption;
+    bool readOnly = false, scrolls = false, resizable = false, yesIsDefault = false;
+    std::vector<QDialogButtonBox::StandardButton> offered;
+};
+
+TEST(QtDialogsTest, ALongMessageScrollsInAResizableBoxWithTheSameButtons) {
+    std::string script = "Are you sure execute query ?\n";
+    for (int i = 0; i < 300; ++i) script += "update t set c = <" + std::to_string(i) + "> & 1\ngo\n";
+    QtDialogs qt;
+    {
+        LongBoxPresser presser(QDialogButtonBox::No);
+        EXPECT_EQ(qt.MessageDlg(script, MsgDlgType::Confirmation, dlg::kYesNoCancel, DialogButton::Yes),
+                  DialogButton::No);
+        EXPECT_EQ(presser.shown.toStdString(), script);
+        EXPECT_EQ(presser.caption, "Confirm");
+        EXPECT_TRUE(presser.readOnly);
+        EXPECT_TRUE(presser.scrolls);
+        EXPECT_TRUE(presser.resizable);
+        EXPECT_TRUE(presser.yesIsDefault);
+        std::sort(presser.offered.begin(), presser.offered.end());
+        EXPECT_EQ(presser.offered,
+                  (std::vector<QDialogButtonBox::StandardButton>{
+                      QDialogButtonBox::Yes, QDialogButtonBox::No, QDialogButtonBox::Cancel}));
+    }
+    {
+        // Escape gives the answer a plain box gives when dismissed.
+        LongBoxPresser presser(QDialogButtonBox::NoButton);
+        EXPECT_EQ(qt.MessageDlg(script, MsgDlgType::Confirmation, dlg::kYesNoCancel), DialogButton::Cancel);
+        EXPECT_EQ(presser.shown.toStdString(), script);
+    }
 }
 
 TEST(QtDialogsTest, AWorkersQuestionIsShownOnTheUiThread) {

@@ -27,6 +27,7 @@
 #define STUB_API extern "C" __attribute__((visibility("default")))
 
 using odbcstub::ParseScript;
+using odbcstub::ScriptForConnection;
 using odbcstub::StubColumn;
 using odbcstub::StubDiagnostic;
 using odbcstub::StubItem;
@@ -63,6 +64,8 @@ struct Dbc {
     bool connected = false;
     std::shared_ptr<StubScript> script;
     std::string logPath;
+    // The connection's name in the log: the DSN or server it named.
+    std::string name;
     std::string connectionString;
     std::string database;
     std::string user;
@@ -148,12 +151,15 @@ std::map<std::string, std::string> ParseConnectionString(const std::string& text
     return keys;
 }
 
-// One write per record with O_APPEND, so several processes can share a log.
-void LogRecord(const std::string& path, const std::string& kind, const std::string& text) {
+// One write per record with O_APPEND, so several processes can share a log. `connection` names the
+// connection that sent it, when it named a DSN or server.
+void LogRecord(const std::string& path, const std::string& kind, const std::string& text,
+               const std::string& connection = {}) {
     if (path.empty()) return;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd < 0) return;
-    std::string record = kind + " " + std::to_string(text.size()) + "\n" + text + "\n";
+    std::string record = kind + " " + std::to_string(text.size()) +
+                         (connection.empty() ? "" : " " + connection) + "\n" + text + "\n";
     ssize_t written = write(fd, record.data(), record.size());
     (void)written;
     close(fd);
@@ -255,7 +261,7 @@ SQLRETURN EnterItem(Stmt* s) {
 SQLRETURN Execute(Stmt* s, const std::string& text) {
     Busy busy(s);
     CloseCursor(s);
-    LogRecord(s->dbc->logPath, "EXEC", text);
+    LogRecord(s->dbc->logPath, "EXEC", text, s->dbc->name);
     s->script = s->dbc->script;
     s->rule = s->script->Find(text);
     if (!s->rule) {
@@ -471,6 +477,16 @@ SetPosMode SetPosOf(const std::string& driver) {
     return SetPosMode::Absent;
 }
 
+// What names the server a connection string reaches: the DSN, else the server key of the driver's
+// kind (Server, ServerName for FreeTDS, Dbq for Oracle). The first one found names it in the log.
+std::vector<std::string> ConnectionIds(std::map<std::string, std::string>& keys) {
+    std::vector<std::string> ids;
+    for (const char* key : {"DSN", "SERVER", "SERVERNAME", "DBQ"}) {
+        if (!keys[key].empty()) ids.push_back(keys[key]);
+    }
+    return ids;
+}
+
 SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     dbc->diag.Clear();
     if (dbc->connected) {
@@ -482,8 +498,10 @@ SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     std::string scriptPath =
         FirstNonEmpty({keys["SCRIPT"], DsnValue(dsn, "Script"), EnvValue("VELMORA_STUB_SCRIPT")});
     std::string logPath = FirstNonEmpty({keys["LOG"], DsnValue(dsn, "Log"), EnvValue("VELMORA_STUB_LOG")});
+    const std::vector<std::string> ids = ConnectionIds(keys);
+    const std::string name = ids.empty() ? std::string() : ids.front();
     if (scriptPath.empty()) {
-        LogRecord(logPath, "CONNECT", connectionString);
+        LogRecord(logPath, "CONNECT", connectionString, name);
         dbc->diag.Add("HY000", std::string(kPrefix) + "No script: give SCRIPT= or set VELMORA_STUB_SCRIPT");
         return SQL_ERROR;
     }
@@ -492,7 +510,8 @@ SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     std::string error;
     std::shared_ptr<StubScript> script = readable ? ParseScript(text, error) : nullptr;
     if (script && logPath.empty()) logPath = script->logPath;
-    LogRecord(logPath, "CONNECT", connectionString);
+    if (script) script = ScriptForConnection(script, ids);
+    LogRecord(logPath, "CONNECT", connectionString, name);
     if (!readable) {
         dbc->diag.Add("HY000", std::string(kPrefix) + "Cannot read the script " + scriptPath);
         return SQL_ERROR;
@@ -508,6 +527,7 @@ SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     }
     dbc->script = script;
     dbc->logPath = logPath;
+    dbc->name = name;
     dbc->connectionString = connectionString;
     dbc->database = keys["DATABASE"];
     dbc->user = keys["UID"];
@@ -713,7 +733,7 @@ STUB_API SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
     auto* dbc = static_cast<Dbc*>(handle);
     if (!dbc) return SQL_INVALID_HANDLE;
     dbc->diag.Clear();
-    if (dbc->connected) LogRecord(dbc->logPath, "DISCONNECT", "");
+    if (dbc->connected) LogRecord(dbc->logPath, "DISCONNECT", "", dbc->name);
     dbc->connected = false;
     dbc->script.reset();
     return SQL_SUCCESS;
@@ -836,7 +856,7 @@ STUB_API SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER
     CloseCursor(s);
     s->prepared = Text(text, length);
     s->hasPrepared = true;
-    LogRecord(s->dbc->logPath, "PREPARE", s->prepared);
+    LogRecord(s->dbc->logPath, "PREPARE", s->prepared, s->dbc->name);
     return SQL_SUCCESS;
 }
 
@@ -995,7 +1015,7 @@ STUB_API SQLRETURN SQL_API SQLMoreResults(SQLHSTMT handle) {
 STUB_API SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
     auto* s = static_cast<Stmt*>(handle);
     if (!s) return SQL_INVALID_HANDLE;
-    std::string logPath;
+    std::string logPath, connection;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
         // With nothing running a cancel has no effect, as ODBC 3.5 has it.
@@ -1004,8 +1024,9 @@ STUB_API SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
             s->wake.notify_all();
         }
         logPath = s->dbc ? s->dbc->logPath : std::string();
+        connection = s->dbc ? s->dbc->name : std::string();
     }
-    LogRecord(logPath, "CANCEL", "");
+    LogRecord(logPath, "CANCEL", "", connection);
     return SQL_SUCCESS;
 }
 

@@ -221,6 +221,8 @@ public:
             else if (word == "dbmsversion") script->dbmsVersion = rest;
             else if (word == "connect") ok = ParseConnect(*script);
             else if (word == "match") ok = ParseMatch(rest, *script);
+            else if (word == "server")
+                ok = ParseServer(rest, *script);
             else ok = Fail("unknown word \"" + word + "\"");
             if (!ok) {
                 error = "line " + std::to_string(index_ + 1) + ": " + error_;
@@ -256,6 +258,35 @@ private:
         }
         index_ = firstLine;
         return Fail("connect without end");
+    }
+
+    // `server NAME [NAME ...]`, then connect and match blocks, then `end`.
+    bool ParseServer(const std::string& rest, StubScript& script) {
+        size_t firstLine = index_;
+        StubServer server;
+        std::istringstream names(rest);
+        for (std::string name; names >> name;) server.names.push_back(name);
+        if (server.names.empty()) return Fail("server needs a name");
+        server.script = std::make_shared<StubScript>();
+        for (++index_; index_ < lines_.size(); ++index_) {
+            std::string args;
+            std::string word = FirstWord(lines_[index_], args);
+            if (word.empty() || word[0] == '#') continue;
+            bool ok = true;
+            if (word == "end") {
+                script.servers.push_back(std::move(server));
+                return true;
+            }
+            if (word == "connect")
+                ok = ParseConnect(*server.script);
+            else if (word == "match")
+                ok = ParseMatch(args, *server.script);
+            else
+                ok = Fail("unknown word \"" + word + "\" in server");
+            if (!ok) return false;
+        }
+        index_ = firstLine;
+        return Fail("server without end");
     }
 
     bool ParsePattern(const std::string& rest, StubRule& rule) {
@@ -425,6 +456,28 @@ const StubRule* StubScript::Find(const std::string& statement) const {
         if (rule.Matches(statement)) return &rule;
     }
     return nullptr;
+}
+
+std::shared_ptr<StubScript> ScriptForConnection(std::shared_ptr<StubScript> script,
+                                                const std::vector<std::string>& ids) {
+    auto named = [&](const StubServer& server) {
+        return std::any_of(server.names.begin(), server.names.end(), [&](const std::string& name) {
+            return std::any_of(ids.begin(), ids.end(),
+                               [&](const std::string& id) { return Upper(id) == Upper(name); });
+        });
+    };
+    auto server = std::find_if(script->servers.begin(), script->servers.end(), named);
+    if (server == script->servers.end()) return script;
+    const StubScript& own = *server->script;
+    auto merged = std::make_shared<StubScript>(*script);
+    merged->servers.clear();
+    merged->rules = own.rules;
+    merged->rules.insert(merged->rules.end(), script->rules.begin(), script->rules.end());
+    merged->refuseAlways = script->refuseAlways || own.refuseAlways;
+    merged->refuseWhen.insert(merged->refuseWhen.end(), own.refuseWhen.begin(), own.refuseWhen.end());
+    if (!own.connectErrors.empty()) merged->connectErrors = own.connectErrors;
+    if (!own.connectInfos.empty()) merged->connectInfos = own.connectInfos;
+    return merged;
 }
 
 std::shared_ptr<StubScript> ParseScript(const std::string& text, std::string& error) {

@@ -64,6 +64,14 @@ struct StubRule {
     bool Matches(const std::string& statement) const;
 };
 
+struct StubScript;
+
+// A `server NAME ...` block: the connect answers and rules of the connections to those servers.
+struct StubServer {
+    std::vector<std::string> names;
+    std::shared_ptr<StubScript> script;
+};
+
 struct StubScript {
     std::string logPath;
     std::string dbmsName = "Velmora Stub";
@@ -74,10 +82,17 @@ struct StubScript {
     std::vector<StubDiagnostic> connectErrors;
     std::vector<StubDiagnostic> connectInfos;
     std::vector<StubRule> rules;
+    std::vector<StubServer> servers;
 
     bool Refuses(const std::string& connectionString) const;
     const StubRule* Find(const std::string& statement) const;
 };
+
+// What one connection sees of `script`: the first server block named like one of `ids` (the DSN and
+// the server the connection string names, without regard to case) gives its rules before the shared
+// ones and adds its connect lines to the shared ones; `script` itself when no block is named so.
+std::shared_ptr<StubScript> ScriptForConnection(std::shared_ptr<StubScript> script,
+                                                const std::vector<std::string>& ids);
 
 // Parses `text`; on a bad line returns nothing and sets `error` to "line N: why".
 std::shared_ptr<StubScript> ParseScript(const std::string& text, std::string& error);

@@ -1,10 +1,11 @@
 #include "tests/support/odbcstub/stubfixture.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cstdio>
 
 namespace odbcstub {
 
@@ -146,7 +147,9 @@ std::vector<LogEntry> StubFixture::Log() const {
         if (space == std::string::npos) break;
         size_t length = std::stoul(header.substr(space + 1));
         if (lineEnd + 1 + length > text.size()) break;
-        entries.push_back({header.substr(0, space), text.substr(lineEnd + 1, length)});
+        size_t nameAt = header.find(' ', space + 1);
+        entries.push_back({header.substr(0, space), text.substr(lineEnd + 1, length),
+                           nameAt == std::string::npos ? std::string() : header.substr(nameAt + 1)});
         at = lineEnd + 1 + length + 1;
     }
     return entries;
@@ -156,6 +159,18 @@ std::vector<std::string> StubFixture::Statements() const {
     std::vector<std::string> texts;
     for (const LogEntry& e : Log()) {
         if (e.kind == "EXEC") texts.push_back(e.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> StubFixture::StatementsOf(const std::string& connection) const {
+    auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::vector<std::string> texts;
+    for (const LogEntry& e : Log()) {
+        if (e.kind == "EXEC" && upper(e.connection) == upper(connection)) texts.push_back(e.text);
     }
     return texts;
 }

@@ -32,6 +32,7 @@ void RegisterDrivers(const std::vector<std::pair<std::string, std::string>>& dri
 struct LogEntry {
     std::string kind;  // "CONNECT", "EXEC", "PREPARE", "CANCEL", "DISCONNECT"
     std::string text;  // connection string or statement text
+    std::string connection;  // the DSN or server the sending connection named; empty when none
 };
 
 class StubFixture {
@@ -66,6 +67,8 @@ public:
     std::vector<LogEntry> Log() const;
     // The texts of the EXEC records, in order.
     std::vector<std::string> Statements() const;
+    // The texts of the EXEC records a connection to this DSN or server sent (case-insensitive).
+    std::vector<std::string> StatementsOf(const std::string& connection) const;
     std::vector<std::string> ConnectionStrings() const;
     void ClearLog() const;
 
