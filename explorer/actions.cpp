@@ -2,9 +2,11 @@
 #include <algorithm>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/modulewindow/sqlhandoff.h"
 #include "common/session/sessionrecord.h"
 #include "explorer/core.h"
 #include "explorer/dbesql.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -139,7 +141,11 @@ void ExplorerCore::SBExtractClick() {
         Pane = ExplorerPane::Memo;
         ShowInWindow = false;
     } else {
-        HandOff("report9.sql", RichEdit1.Lines(), "ShowRunSql");
+        if (services_.data) {
+            const Status s =
+                OpenScriptInSqlWindow(*services_.data, services_.installDir, JoinCrLf(RichEdit1.Lines()));
+            if (!s.ok()) Log("Error: " + Now() + ": " + s.message());
+        }
     }
     DbeEnableDisable("D");
     Changed();

@@ -27,6 +27,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/stringgridview.h"
 
 namespace fs = std::filesystem;
@@ -72,23 +73,6 @@ class QtExplorerTree : public ExplorerTree {
     QTreeWidget* tree_;
     std::function<QIcon(int)> icon_;
 };
-
-// An icon of the theme, or the image's initials when the theme has none.
-QIcon ThemeOrInitials(const std::string& image) {
-    QIcon icon = QIcon::fromTheme(QString::fromStdString(ThemeIconFor(image)));
-    if (!icon.isNull()) return icon;
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(Qt::darkBlue);
-    QFont f = p.font();
-    f.setPixelSize(9);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawRect(0, 0, 15, 15);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromStdString(image.substr(0, 2)));
-    return QIcon(pixmap);
-}
 
 QToolButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QToolButton(parent);
@@ -249,7 +233,7 @@ void TFDBExplore::BuildControls() {
     Image1d = new QLabel(Panel1);
     Image1d->setObjectName("Image1d");
     Image1d->setFixedSize(32, 32);
-    Image1d->setPixmap(QIcon::fromTheme("network-server-database").pixmap(32, 32));
+    Image1d->setPixmap(ThemeIcon({"network-server-database", "server-database"}, "Velmora").pixmap(32, 32));
     Animate1 = new QProgressBar(Panel1);
     Animate1->setObjectName("Animate1");
     Animate1->setFixedSize(32, 12);
@@ -335,7 +319,7 @@ QIcon TFDBExplore::ImageIcon(int index) {
     const std::string key = core_ ? core_->ImageKey(index) : std::string();
     auto it = icons_.find(key);
     if (it != icons_.end()) return it->second;
-    QIcon icon = ThemeOrInitials(key);
+    QIcon icon = ThemeIcon({ThemeIconFor(key)}, key);
     icons_[key] = icon;
     return icon;
 }

@@ -21,6 +21,7 @@
 
 #include "common/client/clientrunner.h"
 #include "common/gridsort/gridhandlers.h"
+#include "common/modulewindow/sqlhandoff.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
@@ -495,7 +496,7 @@ void TFPopup::HandToSqlWindow(const std::vector<std::string>& lines) {
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
     // The new SQL window takes the session that is current when it opens.
     Status s = MakeDataSourceCurrent(*FData, ServerName, pump, kHandOffLimit);
-    if (s.ok()) s = HandOffFile(*FData, InDir("report9.sql"), lines, "ShowRunSql", pump, kHandOffLimit);
+    if (s.ok()) s = OpenScriptInSqlWindow(*FData, FData->InstallDirSlot, JoinCrLf(lines));
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 
