@@ -267,6 +267,41 @@ end
     EXPECT_EQ(Requests("dbedb.19"), (Lines{"ORCL"}));
 }
 
+TEST_F(ExplorerCoreTest, ReplicationServerFoldersComeThroughTheirInterface) {
+    struct TestFolders : ReplicationFolders {
+        std::vector<std::string> calls;
+        bool ConnectRssd(ExplorerHost& host) override {
+            calls.push_back("rssd");
+            host.Context().RssdServer = "RSSD1";
+            host.Context().RssdDatabase = "rs1_rssd";
+            return false;
+        }
+        void ShowRsFolder(ExplorerHost& host, const std::string& folder, const std::string& mode) override {
+            calls.push_back(folder + "/" + mode + "/" + host.Context().RsSubItem);
+            host.SubItemList().Clear();
+            if (folder == "Exception Log")
+                for (const char* item : {"zeta", "Alpha", "mid"}) host.SubItemList().Add(item);
+        }
+        void DropObject(ExplorerHost&, int item) override {
+            calls.push_back("drop" + std::to_string(item));
+        }
+    };
+    auto folders = std::make_shared<TestFolders>();
+    SetReplicationFolders(folders);
+    FakeServer rep{"REP1", "REPSYBASE"};
+    Register(rep);
+    Core().BuildRootsFromDataSources();
+    Open({"REPSYBASE", "REP1", "Exception Log"});
+    EXPECT_EQ(tree_.ChildTexts(tree_.Find({"REPSYBASE", "REP1", "Exception Log"})),
+              (Lines{"Alpha", "mid", "zeta"}));
+    Expand({"REPSYBASE", "REP1", "Exception Log", "mid"});
+    EXPECT_EQ(Core().Context().RsExceptionItem, "mid");
+    Core().SBRefreshClick();
+    Core().rDropObjClick(2);
+    EXPECT_EQ(folders->calls, (Lines{"rssd", "rssd", "Exception Log/Show/", "rssd",
+                                     "Exception Log/Show/mid", "Exception Log/Show/mid", "drop2"}));
+}
+
 // ---------------------------------------------------------------- runners
 
 TEST_F(ExplorerCoreTest, OdbcRunKeepsResultsOfTheOtherStatementsWhenOneFails) {
