@@ -271,7 +271,7 @@ TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
     // A formatted RTF document and a binary Word file: their formatting cannot be kept.
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain and {\\b bold}\\par\r\n}";
-    const std::string doc = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0text\r\n\0\x01", 22);
+    const std::string doc = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0text\r\n\0\x01", 20);
     for (const auto& [name, bytes] :
          {std::pair{std::string("notes.rtf"), rtf}, std::pair{std::string("w.doc"), doc}}) {
         std::ofstream(Path("data/" + name), std::ios::binary) << bytes;
