@@ -294,16 +294,16 @@ void TFDBExplore::BuildControls() {
 }
 
 void TFDBExplore::BuildMenus() {
-    for (const MenuSpec& spec : ExplorerMenus()) {
+    for (const MenuLayout& layout : ExplorerMenus()) {
         auto* menu = new QMenu(this);
-        menu->setObjectName(QString::fromStdString(spec.name));
-        for (const std::string& item : spec.items) {
+        menu->setObjectName(QString::fromStdString(layout.name));
+        for (const std::string& item : layout.items) {
             QAction* a = menu->addAction(QString::fromStdString(core_->Menus().Caption(item)));
             a->setObjectName(QString::fromStdString(item));
             MenuItems[item] = a;
             connect(a, &QAction::triggered, this, Guarded([this, item] { MenuItemClick(item); }));
         }
-        PopupMenus[spec.name] = menu;
+        PopupMenus[layout.name] = menu;
     }
     PPDBETV = new QMenu(this);
     PPDBETV->setObjectName("PPDBETV");

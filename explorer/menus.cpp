@@ -3,8 +3,8 @@
 #include "explorer/context.h"
 #include "platform/text/strings.h"
 
-const std::vector<MenuSpec>& ExplorerMenus() {
-    static const std::vector<MenuSpec> menus = {
+const std::vector<MenuLayout>& ExplorerMenus() {
+    static const std::vector<MenuLayout> menus = {
         {"ppobj",
          {"renameobj", "dropobj", "TBLOpen", "Truncate1", "map1", "Compile", "CompileAll", "Extract1"}},
         {"ppdb", {"renamedb", "setonline", "dropdb", "ChangeOwner", "Extract2"}},

@@ -21,13 +21,13 @@ struct MenuItemState {
 };
 
 // One popup menu and its items in order.
-struct MenuSpec {
+struct MenuLayout {
     std::string name;
     std::vector<std::string> items;
 };
 
 // ppobj, ppdb, ppdev, pplogin, pprepobj, ppblank (empty) and ppm1 (empty), with the form's items.
-const std::vector<MenuSpec>& ExplorerMenus();
+const std::vector<MenuLayout>& ExplorerMenus();
 
 class MenuModel {
   public:

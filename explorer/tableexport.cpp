@@ -4,33 +4,9 @@
 
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
+#include "common/text/markup.h"
 
-std::string EscapeMarkup(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string EscapeMarkup(const std::string& text) { return EscapeMarkupText(text, true); }
 
 std::string XmlElementName(const std::string& name) {
     std::string out;

@@ -212,10 +212,10 @@ void ClientGridReader::Finish(StringGrid& grid) {
     grid.SetRowCount(std::max(nextRow_, 2));
 }
 
-NativeClientRun::NativeClientRun(Spec spec, std::unique_ptr<NativeClientRun> previous)
+NativeClientRun::NativeClientRun(Request request, std::unique_ptr<NativeClientRun> previous)
     : state_(std::make_shared<State>()) {
     // The worker owns its copies: the window may be gone before it ends.
-    worker_ = std::thread(Work, state_, std::move(spec), std::move(previous));
+    worker_ = std::thread(Work, state_, std::move(request), std::move(previous));
 }
 
 NativeClientRun::~NativeClientRun() {
@@ -239,7 +239,7 @@ void NativeClientRun::Join() {
     if (worker_.joinable()) worker_.join();
 }
 
-void NativeClientRun::Work(const std::shared_ptr<State>& state, const Spec& spec,
+void NativeClientRun::Work(const std::shared_ptr<State>& state, const Request& request,
                            std::unique_ptr<NativeClientRun> previous) {
     ClientRunResult& result = state->result;
     try {
@@ -248,24 +248,25 @@ void NativeClientRun::Work(const std::shared_ptr<State>& state, const Spec& spec
             previous->Join();
             previous.reset();
         }
-        result.commandLine = CommandLineText(spec.invocation);
+        result.commandLine = CommandLineText(request.invocation);
         if (state->cancel) {
             result.cancelled = true;
             result.status = Status::Error("Unable to Execute: " + result.commandLine +
                                           ", Error: cancelled, the client was stopped");
-        } else if (Status removed = DeleteFileIfExists(InDir(spec.workDir, spec.outputFile)); !removed) {
+        } else if (Status removed = DeleteFileIfExists(InDir(request.workDir, request.outputFile));
+                   !removed) {
             result.status =
                 Status::Error("Unable to Execute: " + result.commandLine + ", Error: " + removed.message());
-        } else if (Status saved =
-                       WriteTextLines(InDir(spec.workDir, spec.scriptFile), spec.script, kSecretFileMode);
+        } else if (Status saved = WriteTextLines(InDir(request.workDir, request.scriptFile), request.script,
+                                                 kSecretFileMode);
                    !saved) {
             result.status = Status::Error(saved.message());
         } else {
             state->started = true;
             ClientRunOptions options;
-            options.workDir = spec.workDir;
+            options.workDir = request.workDir;
             options.cancel = &state->cancel;
-            result = RunClientCommand(spec.invocation, options, spec.outputFile);
+            result = RunClientCommand(request.invocation, options, request.outputFile);
         }
     } catch (const std::exception& e) {
         // Nothing thrown may end the program from a worker: the run fails with the text.

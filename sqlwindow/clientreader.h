@@ -89,14 +89,14 @@ class ClientGridReader {
 // its grace time), so two clients never share the window's work files and the window never waits.
 class NativeClientRun {
   public:
-    struct Spec {
+    struct Request {
         ClientInvocation invocation;
         std::string workDir;  // the client's current directory; the file names are relative to it
         std::string scriptFile;
         std::vector<std::string> script;
         std::string outputFile;
     };
-    NativeClientRun(Spec spec, std::unique_ptr<NativeClientRun> previous);
+    NativeClientRun(Request request, std::unique_ptr<NativeClientRun> previous);
     // Asks the client to stop; a worker still running ends on its own.
     ~NativeClientRun();
     NativeClientRun(const NativeClientRun&) = delete;
@@ -116,7 +116,7 @@ class NativeClientRun {
         std::atomic<bool> done{false};
         ClientRunResult result;
     };
-    static void Work(const std::shared_ptr<State>& state, const Spec& spec,
+    static void Work(const std::shared_ptr<State>& state, const Request& request,
                      std::unique_ptr<NativeClientRun> previous);
     void Join();
 

@@ -604,18 +604,18 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     options.outputFile = s.WorkOutFile;
     options.separator = separator_;
     options.headings = true;
-    NativeClientRun::Spec spec;
-    spec.invocation = ClientScriptCommand(login, options);
-    spec.workDir = FData ? FData->InstallDirSlot : std::string();
-    spec.scriptFile = s.WorkSqlFile;
-    spec.script = std::move(script);
-    spec.outputFile = s.WorkOutFile;
+    NativeClientRun::Request request;
+    request.invocation = ClientScriptCommand(login, options);
+    request.workDir = FData ? FData->InstallDirSlot : std::string();
+    request.scriptFile = s.WorkSqlFile;
+    request.script = std::move(script);
+    request.outputFile = s.WorkOutFile;
     clientReader_ = std::make_unique<ClientGridReader>(*kind, separator_);
     clientTail_.Reset(InstallPath(s.WorkOutFile));
     clientLines_.clear();
     clientLineAt_ = 0;
     // A client still being stopped is handed to the new run, which starts once it has gone.
-    clientRun_ = std::make_unique<NativeClientRun>(std::move(spec), std::move(clientRun_));
+    clientRun_ = std::make_unique<NativeClientRun>(std::move(request), std::move(clientRun_));
     Timer1Q->start(200);
 }
 

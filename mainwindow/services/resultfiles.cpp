@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/text/markup.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -100,29 +101,7 @@ SaveSwitches ReadSaveSwitches(const StringList* sqlcust, const std::string& type
     return s;
 }
 
-std::string HtmlEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string HtmlEscape(const std::string& text) { return EscapeMarkupText(text, false); }
 
 std::string ResultCell(const std::string& cell, ResultFormat format) {
     switch (format) {
