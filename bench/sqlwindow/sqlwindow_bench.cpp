@@ -4,57 +4,19 @@
 // grid and the grid's memory per cell beyond the cell text.
 //
 //   sqlwindow_bench [--rows=N] [--benchmark_filter=...]
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "platform/process/process.h"
+#include "bench/support/pgtable.h"
 #include "sqlwindow/gridrun.h"
-#include "tests/support/pgserver/pgserver.h"
 
 namespace {
 
-long long gRows = 1000000;
+using namespace benchpg;
+
 const char* const kQuery = "select * from bench8";
-// psqlodbc reads the whole result before the first row unless it fetches through a cursor.
-const char* const kStreaming = "UseDeclareFetch=1;Fetch=10000;";
 
-pgserver::PgServer* Server(benchmark::State& state) {
-    static bool loaded = false;
-    std::string why;
-    pgserver::PgServer* server = pgserver::SharedServer(&why);
-    if (!server) {
-        state.SkipWithError(why.c_str());
-        return nullptr;
-    }
-    if (!loaded) {
-        loaded = true;
-        std::string sql =
-            "drop table if exists bench8; create table bench8 as select g as id, g * 7 as qty, "
-            "'customer ' || g as name, g::float8 / 3 as ratio, date '2026-01-01' + (g % 365) as day, "
-            "md5(g::text) as hash, (g % 100)::int as bucket, 'Y'::char(1) as flag "
-            "from generate_series(1, " +
-            std::to_string(gRows) + ") g";
-        Status status = server->Psql(sql);
-        if (status) status = server->Psql("vacuum analyze bench8");
-        if (!status) {
-            state.SkipWithError(status.message().c_str());
-            return nullptr;
-        }
-    }
-    return server;
-}
-
-// Rows per second over all iterations (the manual times).
-benchmark::Counter RowRate() {
-    return benchmark::Counter(static_cast<double>(gRows), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+pgserver::PgServer* Server(benchmark::State& state) { return ServerWithTable(state, "bench8"); }
 
 void BM_VelmoraGrid(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
@@ -78,7 +40,7 @@ void BM_VelmoraGrid(benchmark::State& state) {
         GridRunSummary summary = run.Summary();
         double elapsed = Seconds(std::chrono::steady_clock::now() - start);
         state.SetIterationTime(elapsed);
-        if (summary.rowsFetched != gRows) state.SkipWithError("not every row arrived");
+        if (summary.rowsFetched != Rows()) state.SkipWithError("not every row arrived");
         long long cells = static_cast<long long>(grid.RowCount()) * grid.ColCount();
         long long text = 0;
         for (int r = 0; r < summary.nextRow; ++r) {
@@ -90,9 +52,7 @@ void BM_VelmoraGrid(benchmark::State& state) {
         state.counters["bytes_per_cell"] =
             static_cast<double>(static_cast<long long>(grid.MemoryBytes()) - text) /
             static_cast<double>(cells);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        CountPeakRss(state);
     }
 }
 
@@ -120,30 +80,10 @@ void BM_RunnerOnly(benchmark::State& state) {
     }
 }
 
-void RunTool(benchmark::State& state, ProcessSpec launch) {
-    launch.stdoutTarget = OutputTarget::ToFile("/dev/null");
-    launch.stderrTarget = OutputTarget::Capture();
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        ProcessResult result = RunProcess(launch);
-        double elapsed = Seconds(std::chrono::steady_clock::now() - start);
-        state.SetIterationTime(elapsed);
-        if (!result.status || result.exitCode != 0) {
-            state.SkipWithError(("failed: " + result.status.message() + result.stderrText).c_str());
-            return;
-        }
-        state.counters["rows_per_s"] = RowRate();
-    }
-}
-
 void BM_UnixOdbcIsql(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
-    ProcessSpec launch;
-    launch.program = "/usr/bin/isql";
-    launch.args = {"-b", "-k", server->DirectConnectionString(kStreaming)};
-    launch.stdinText = std::string(kQuery) + "\n";
-    RunTool(state, launch);
+    RunUnixOdbcIsql(state, *server, kQuery);
 }
 
 void BM_Psql(benchmark::State& state) {
@@ -152,7 +92,7 @@ void BM_Psql(benchmark::State& state) {
     ProcessSpec launch;
     launch.program = server->PsqlPath();
     launch.args = {"-X", "-At",     "-h", "127.0.0.1", "-p", std::to_string(server->port()),
-                 "-U", "velmora", "-d", "postgres",  "-c", kQuery};
+                   "-U", "velmora", "-d", "postgres",  "-c", kQuery};
     RunTool(state, launch);
 }
 
@@ -164,9 +104,7 @@ BENCHMARK(BM_Psql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rows=", 7) == 0) gRows = std::atoll(argv[i] + 7);
-    }
+    ReadRowsFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

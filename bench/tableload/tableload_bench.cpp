@@ -4,55 +4,20 @@
 // until the first rows are in the grid and the grid's memory per cell beyond the cell text.
 //
 //   tableload_bench [--rows=N] [--benchmark_filter=...]
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
+#include "bench/support/pgtable.h"
 #include "explorer/tableload.h"
-#include "platform/process/process.h"
-#include "tests/support/pgserver/pgserver.h"
 
 namespace {
 
-long long gRows = 1000000;
+using namespace benchpg;
+
 const char* const kQuery = "select * from load8";
-const char* const kStreaming = "UseDeclareFetch=1;Fetch=10000;";
 
-pgserver::PgServer* Server(benchmark::State& state) {
-    static bool loaded = false;
-    std::string why;
-    pgserver::PgServer* server = pgserver::SharedServer(&why);
-    if (!server) {
-        state.SkipWithError(why.c_str());
-        return nullptr;
-    }
-    if (!loaded) {
-        loaded = true;
-        std::string sql =
-            "drop table if exists load8; create table load8 as select g as id, g * 7 as qty, "
-            "'customer ' || g as name, g::float8 / 3 as ratio, date '2026-01-01' + (g % 365) as day, "
-            "md5(g::text) as hash, (g % 100)::int as bucket, 'Y'::char(1) as flag "
-            "from generate_series(1, " +
-            std::to_string(gRows) + ") g";
-        Status status = server->Psql(sql);
-        if (status) status = server->Psql("vacuum analyze load8");
-        if (!status) {
-            state.SkipWithError(status.message().c_str());
-            return nullptr;
-        }
-    }
-    return server;
-}
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-benchmark::Counter RowRate() {
-    return benchmark::Counter(static_cast<double>(gRows), benchmark::Counter::kIsIterationInvariantRate);
-}
+pgserver::PgServer* Server(benchmark::State& state) { return ServerWithTable(state, "load8"); }
 
 void BM_TableLoader(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
@@ -71,7 +36,7 @@ void BM_TableLoader(benchmark::State& state) {
         }
         loader.FinishLayout();
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
-        if (loader.Rows() != gRows)
+        if (loader.Rows() != Rows())
             state.SkipWithError(("not every row arrived: " + loader.Error()).c_str());
         long long text = 0;
         for (int r = 0; r < grid.RowCount(); ++r)
@@ -81,31 +46,14 @@ void BM_TableLoader(benchmark::State& state) {
         state.counters["rows_per_s"] = RowRate();
         state.counters["first_rows_ms"] = firstRows * 1000.0;
         state.counters["bytes_per_cell"] = (static_cast<double>(grid.MemoryBytes()) - text) / cells;
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        CountPeakRss(state);
     }
 }
 
 void BM_UnixOdbcIsql(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
-    ProcessSpec launch;
-    launch.program = "/usr/bin/isql";
-    launch.args = {"-b", "-k", server->DirectConnectionString(kStreaming)};
-    launch.stdinText = std::string(kQuery) + "\n";
-    launch.stdoutTarget = OutputTarget::ToFile("/dev/null");
-    launch.stderrTarget = OutputTarget::Capture();
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        ProcessResult result = RunProcess(launch);
-        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
-        if (!result.status || result.exitCode != 0) {
-            state.SkipWithError(("failed: " + result.status.message() + result.stderrText).c_str());
-            return;
-        }
-        state.counters["rows_per_s"] = RowRate();
-    }
+    RunUnixOdbcIsql(state, *server, kQuery);
 }
 
 BENCHMARK(BM_TableLoader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -114,8 +62,7 @@ BENCHMARK(BM_UnixOdbcIsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMil
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--rows=", 7) == 0) gRows = std::atoll(argv[i] + 7);
+    ReadRowsFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
