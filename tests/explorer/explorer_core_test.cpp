@@ -195,6 +195,43 @@ TEST_F(ExplorerCoreTest, AFailedOrUnansweredSwitchAddsNoFolders) {
     EXPECT_EQ(data_.SwitchStateSlot, "Y");
 }
 
+// The Cancel a wait offers: a switch the main window does not answer, and a run the server does not.
+TEST_F(ExplorerCoreTest, CancelEndsASwitchWaitAndARun) {
+    stub_->WriteScript(kAseUpTime + std::string(R"(
+match prefix select slow
+  sleep 600000
+  columns a INT
+  row 1
+end
+)"));
+    Register(Ase("ASE1"));
+    Core().BuildRootsFromDataSources();
+    answerSwitches_ = false;
+    int pumps = 0;
+    onPump_ = [&] {
+        if (++pumps == 20) Core().RequestCancel();
+    };
+    Open({"SYBASE", "ASE1"});
+    EXPECT_EQ(tree_.ChildTexts(tree_.Find({"SYBASE", "ASE1"})), (Lines{"Done"}));
+    EXPECT_TRUE(LogHas(Core().REMsg, "the switch to ASE1 was cancelled"));
+    EXPECT_EQ(data_.SwitchStateSlot, "Y");
+    EXPECT_FALSE(Core().Waiting());
+
+    answerSwitches_ = true;
+    onPump_ = nullptr;
+    Expand({"SYBASE", "ASE1"});
+    ASSERT_EQ(tree_.ChildTexts(tree_.Find({"SYBASE", "ASE1"})).size(), 5u);
+    pumps = 0;
+    onPump_ = [&] {
+        if (++pumps == 20) Core().RequestCancel();
+    };
+    Core().SqlBuffer().Add("select slow");
+    Core().RunDbeOdbcQuery("", 0);
+    EXPECT_EQ(Core().Marks().RunState, 1);
+    EXPECT_TRUE(LogHas(Core().REMsg, "Error-dbe2 The run was cancelled."));
+    EXPECT_FALSE(Core().Waiting());
+}
+
 TEST_F(ExplorerCoreTest, AFolderOfAnotherServerWaitsForItsSwitch) {
     stub_->WriteScript(kAseUpTime + std::string(R"(
 match any

@@ -58,11 +58,11 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     Exec(conn, "drop table if exists loadt");
     Exec(conn,
          "create table loadt (id int, notes text, pic bytea, pic2 bytea, name varchar(20), "
-         "raw varchar(10))");
+         "raw varchar(10), notes2 text)");
     Exec(conn, "insert into loadt values (2, '" + StringReplace(longText, "'", "''", ReplaceAll) +
-                   "', '\\x" + HexOf(bigPicture) + "', '\\x0a0b', 'b<&>', 'x')");
-    Exec(conn, "insert into loadt values (3, null, null, '\\x00', null, null)");
-    Exec(conn, "insert into loadt values (1, 'first', '', null, 'O''Brien', '')");
+                   "', '\\x" + HexOf(bigPicture) + "', '\\x0a0b', 'b<&>', 'x', 'Second')");
+    Exec(conn, "insert into loadt values (3, null, null, '\\x00', null, null, null)");
+    Exec(conn, "insert into loadt values (1, 'first', '', null, 'O''Brien', '', '')");
 
     TempDir dir("velmora-pgload-");
     StringGrid grid(2, 1000);
@@ -72,18 +72,21 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     ASSERT_TRUE(loader.Error().empty()) << loader.Error();
     loader.FinishLayout();
     const LoadedTable& t = loader.Table();
-    ASSERT_EQ(t.dataColumns, 6);
+    ASSERT_EQ(t.dataColumns, 7);
     EXPECT_EQ(grid.RowCount(), 4);
     EXPECT_EQ(grid.Cells(0, 0), "Sr#");
-    EXPECT_EQ(grid.Rows(0), (Lines{"Sr#", "id", "notes", "pic", "pic2", "name", "raw", ""}));
-    EXPECT_EQ(grid.Rows(1), (Lines{"1", "3", "TEXT", "IMAGE", "IMAGE", "NULL", "NULL", "1"}));
-    EXPECT_EQ(grid.Rows(2), (Lines{"2", "2", "TEXT", "IMAGE", "IMAGE", "b<&>", "x", "2"}));
-    EXPECT_EQ(grid.Rows(3), (Lines{"3", "1", "TEXT", "IMAGE", "IMAGE", "O'Brien", "", "3"}));
+    EXPECT_EQ(grid.Rows(0), (Lines{"Sr#", "id", "notes", "pic", "pic2", "name", "raw", "notes2", ""}));
+    EXPECT_EQ(grid.Rows(1), (Lines{"1", "3", "TEXT", "IMAGE", "IMAGE", "NULL", "NULL", "TEXT", "1"}));
+    EXPECT_EQ(grid.Rows(2), (Lines{"2", "2", "TEXT", "IMAGE", "IMAGE", "b<&>", "x", "TEXT", "2"}));
+    EXPECT_EQ(grid.Rows(3), (Lines{"3", "1", "TEXT", "IMAGE", "IMAGE", "O'Brien", "", "TEXT", "3"}));
 
     // The text whole, as stored; NULLs kept apart from text that reads "NULL".
     ASSERT_EQ(t.textValues.count("row2"), 1u);
     EXPECT_EQ(t.textValues.at("row2"), longText);
     EXPECT_EQ(t.textValues.at("row3"), "first");
+    // A second text column of the row keeps its own value.
+    EXPECT_EQ(t.textValues.at("row2_7"), "Second");
+    EXPECT_TRUE(t.IsNull(1, 6));
     EXPECT_TRUE(t.IsNull(1, 1));
     EXPECT_TRUE(t.IsNull(1, 4));
     EXPECT_FALSE(t.IsNull(3, 5));
@@ -107,17 +110,18 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     ASSERT_EQ(grid.Cells(1, 1), "1");
     ASSERT_EQ(t.LoadRowOf(grid, 1), 3);
     const std::vector<ExportRow> rows = LoadedExportRows(grid, &t, {1, 2, 3});
-    const InsertExport insert =
-        InsertStatements("SYB", "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw"},
-                         {"int", "text", "image", "image", "varchar", "varchar"}, t.dataColumns, rows);
+    const InsertExport insert = InsertStatements(
+        "SYB", "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"},
+        {"int", "text", "image", "image", "varchar", "varchar", "text"}, t.dataColumns, rows);
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 6u);
     // An empty character value goes out as one blank, as the shared INSERT builder writes it.
-    EXPECT_EQ(insert.lines[1], "values (1,'first','',NULL,'O''Brien',' ')");
+    EXPECT_EQ(insert.lines[1], "values (1,'first','',NULL,'O''Brien',' ','')");
     EXPECT_EQ(insert.lines[3].substr(0, 24), "values (2,'Line 0 MixedC");
-    EXPECT_NE(insert.lines[3].find("O''Brien\nLine 2999 MixedCase O''Brien\n','',''"), std::string::npos);
-    EXPECT_EQ(insert.lines[5], "values (3,NULL,NULL,'',NULL,NULL)");
-    const Lines xml = XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw"}, rows);
+    const std::string tail = "Line 2999 MixedCase O''Brien\n','','','b<&>','x','Second')";
+    EXPECT_EQ(insert.lines[3].substr(insert.lines[3].size() - tail.size()), tail);
+    EXPECT_EQ(insert.lines[5], "values (3,NULL,NULL,'',NULL,NULL,NULL)");
+    const Lines xml = XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows);
     const std::string joined = [&] {
         std::string s;
         for (const std::string& l : xml) s += l + "\n";
