@@ -393,11 +393,11 @@ TEST_F(ExplorerCoreTest, ReplicationServerFoldersComeThroughTheirInterface) {
 TEST_F(ExplorerCoreTest, OdbcRunKeepsResultsOfTheOtherStatementsWhenOneFails) {
     stub_->WriteScript(R"(
 match prefix select a
-  columns a INT
-  row 1
+  columns a INT | a2 INT
+  row 1 | 2
   error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid object name 'nosuch'.
-  columns b VARCHAR(10)
-  row x^y
+  columns b VARCHAR(10) | c VARCHAR(10)
+  row x^y | two\nlines
 end
 )");
     ExplorerCore& core = Core();
@@ -409,7 +409,11 @@ end
     EXPECT_TRUE(LogHas(core.REMsg, "Error-dbe2 Invalid object name 'nosuch'."));
     const std::vector<Lines> rows = ListRows(core.ResultList(1));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[3], (Lines{"x^y"}));
+    // A "^" or a line break in a value moves no column.
+    EXPECT_EQ(rows[3], (Lines{"x^y", "two\nlines"}));
+    core.ResultList(0) = core.ResultList(1);
+    core.FillResultGrid();
+    EXPECT_EQ(core.Grid().Rows(3), (Lines{"3", "x^y", "two\nlines"}));
     EXPECT_TRUE(core.SqlBuffer().Empty());
     EXPECT_EQ(core.Marks().ColumnTitleMode, 1);
 }
