@@ -176,60 +176,31 @@ void ExplorerCore::LaunchObjectAction(const std::string& requested, int row) {
         HandOff("popup9", Memo1.Lines(), "ShowPopup");
 }
 
+void ExplorerCore::RowActionClick(const RowAction& a) {
+    ctx_.ObjectName = GridCellTrim(a.nameCol, ctx_.GridRow);
+    if (a.ownerCol >= 0) ctx_.ObjectOwner = GridCellTrim(a.ownerCol, ctx_.GridRow);
+    LaunchObjectAction(a.word);
+}
+
 void ExplorerCore::renamedbClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(2, ctx_.GridRow);
     ctx_.ParentName = GridCellTrim(3, ctx_.GridRow);
-    LaunchObjectAction("renamedb");
+    RowActionClick({"renamedb", 1, 2});
 }
 
 void ExplorerCore::setonlineClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    if (ctx_.TypePrefix == "SYB") ctx_.ObjectOwner = GridCellTrim(7, ctx_.GridRow);
-    if (ctx_.TypePrefix == "SQL") ctx_.ObjectOwner = GridCellTrim(6, ctx_.GridRow);
-    LaunchObjectAction("setonline");
+    const int owner = ctx_.TypePrefix == "SYB" ? 7 : ctx_.TypePrefix == "SQL" ? 6 : -1;
+    RowActionClick({"setonline", 1, owner});
 }
 
-void ExplorerCore::dropdbClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(2, ctx_.GridRow);
-    LaunchObjectAction("dropdb");
-}
-
-void ExplorerCore::ChangeOwnerClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(3, ctx_.GridRow);
-    LaunchObjectAction("changedbowner");
-}
-
-void ExplorerCore::changepassClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(2, ctx_.GridRow);
-    LaunchObjectAction("changepassword");
-}
-
-void ExplorerCore::chgdflttsClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(2, ctx_.GridRow);
-    LaunchObjectAction("changedefaulttablespace");
-}
-
-void ExplorerCore::chgtmptsClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(3, ctx_.GridRow);
-    LaunchObjectAction("changetemptablespace");
-}
-
-void ExplorerCore::renameobjClick() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(2, ctx_.GridRow);
-    LaunchObjectAction("renameobj");
-}
+void ExplorerCore::dropdbClick() { RowActionClick({"dropdb", 1, 2}); }
+void ExplorerCore::ChangeOwnerClick() { RowActionClick({"changedbowner", 1, 3}); }
+void ExplorerCore::changepassClick() { RowActionClick({"changepassword", 1, 2}); }
+void ExplorerCore::chgdflttsClick() { RowActionClick({"changedefaulttablespace", 1, 2}); }
+void ExplorerCore::chgtmptsClick() { RowActionClick({"changetemptablespace", 1, 3}); }
+void ExplorerCore::renameobjClick() { RowActionClick({"renameobj", 1, 2}); }
 
 void ExplorerCore::map1Click() {
-    ctx_.ObjectName = GridCellTrim(1, ctx_.GridRow);
-    ctx_.ObjectOwner = GridCellTrim(2, ctx_.GridRow);
-    LaunchObjectAction(menus_.Caption("map1") == "Map Userid" ? "map" : "depends");
+    RowActionClick({menus_.Caption("map1") == "Map Userid" ? "map" : "depends", 1, 2});
 }
 
 void ExplorerCore::TBLOpenClick() {

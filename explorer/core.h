@@ -246,11 +246,22 @@ class ExplorerCore : public ExplorerHost {
                     const std::string& typeWord);
     void RunFolderRow(const struct FolderRow& row, TreeNode node, int level, bool refresh);
     void TakeRegisteredEntry();
+    void TakeEntry(const struct DataSourceEntry& entry);
+    // A Replication Server folder (or a folder item) listed through the folders' interface.
+    void ShowRepFolder(const std::string& folder);
     void ShowServerFolder(TreeNode node);
     void ShowSecurityList(TreeNode node);
     void SendDatabaseRequest();
     void Postamble();
     void MultiRowAction(const std::string& handler);
+    // A single-row action: the request word and the grid columns its name and owner come from
+    // (-1: the owner stays as it is).
+    struct RowAction {
+        const char* word;
+        int nameCol;
+        int ownerCol;
+    };
+    void RowActionClick(const RowAction& action);
     std::string Now() const;
 
     ExplorerTree& tree_;

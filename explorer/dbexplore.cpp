@@ -84,6 +84,24 @@ QToolButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
+template <class F>
+void TFDBExplore::Handle(F&& handler) {
+    if (Ignored()) return;
+    struct Depth {
+        int& n;
+        explicit Depth(int& d) : n(d) { ++n; }
+        ~Depth() { --n; }
+    };
+    {
+        Depth depth(handling_);
+        handler();
+    }
+    if (handling_ == 0 && activatePending_ && !core_->Waiting()) {
+        activatePending_ = false;
+        FormActivate();
+    }
+}
+
 TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     : ModuleWindow(kDBExploreKind, key, parent) {
     BuildControls();
@@ -124,7 +142,8 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
 
     SG1->OnSelectCell = [this](int col, int row, bool& canSelect) {
         canSelect = true;
-        if (!Ignored()) RunGuarded([&] { core_->SG1SelectCell(col, row); });
+        // A handler's own moves of the current cell (type-ahead) come through here too.
+        if (!core_->Waiting()) RunGuarded([&] { core_->SG1SelectCell(col, row); });
     };
     SG1->OnDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int row) {
         const std::string text = core_->Grid().Cells(col, row);
@@ -166,21 +185,27 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
         return true;
     };
     connect(SG1, &StringGridView::DblClick, this, Guarded([this] {
-                if (!Ignored()) core_->SG1DblClick();
+                Handle([this] {
+                    core_->SG1DblClick();
+                    SyncView();
+                });
             }));
     connect(SG1, &StringGridView::KeyPress, this, Guarded([this](const QString& text) {
-                if (Ignored() || text.isEmpty()) return;
-                core_->RowsPerPage = std::max(1, SG1->VisibleRowCount());
-                core_->SG1KeyPress(text.toLatin1().at(0));
+                if (text.isEmpty()) return;
+                Handle([&] {
+                    core_->RowsPerPage = std::max(1, SG1->VisibleRowCount());
+                    core_->SG1KeyPress(text.toLatin1().at(0));
+                });
             }));
     connect(SG1, &StringGridView::MouseDown, this,
             Guarded([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-                if (Ignored()) return;
-                int col = -1, row = -1;
-                SG1->MouseToCell(x, y, col, row);
-                const GridRect s = SG1->Selection();
-                core_->SG1MouseDown(button == Qt::LeftButton, shift & Qt::ControlModifier, col, row, s.Left,
-                                    s.Top, s.Right, s.Bottom);
+                Handle([&] {
+                    int col = -1, row = -1;
+                    SG1->MouseToCell(x, y, col, row);
+                    const GridRect s = SG1->Selection();
+                    core_->SG1MouseDown(button == Qt::LeftButton, shift & Qt::ControlModifier, col, row,
+                                        s.Left, s.Top, s.Right, s.Bottom);
+                });
             }));
     connect(SG1, &StringGridView::MouseMove, this, Guarded([this](Qt::KeyboardModifiers, int x, int y) {
                 int col = -1, row = -1;
@@ -189,22 +214,27 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
             }));
     connect(SG1, &StringGridView::MouseUp, this,
             Guarded([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int, int) {
-                if (Ignored()) return;
-                const GridRect s = SG1->Selection();
-                core_->SG1MouseUp(button == Qt::LeftButton, shift & Qt::ControlModifier, s.Left, s.Top,
-                                  s.Right, s.Bottom);
+                Handle([&] {
+                    const GridRect s = SG1->Selection();
+                    core_->SG1MouseUp(button == Qt::LeftButton, shift & Qt::ControlModifier, s.Left, s.Top,
+                                      s.Right, s.Bottom);
+                });
             }));
     connect(SG1, &StringGridView::KeyDown, this, Guarded([this](int key, Qt::KeyboardModifiers) {
                 if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)
-                    core_->SG1ArrowDown();
+                    Handle([this] { core_->SG1ArrowDown(); });
             }));
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ShowGridMenu(at); });
     SG1->installEventFilter(this);
     TreeView1->installEventFilter(this);
     Memo1->installEventFilter(this);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
-            Guarded([this] { core_->ListView1DblClick(); }));
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, Guarded([this] {
+                Handle([this] {
+                    core_->ListView1DblClick();
+                    SyncView();
+                });
+            }));
 
     Timer30 = new QTimer(this);
     Timer30->setInterval(100);
@@ -313,7 +343,7 @@ void TFDBExplore::BuildMenus() {
     connect(order, &QAction::triggered, this, Guarded(this, &TFDBExplore::DBETV1Click));
 }
 
-bool TFDBExplore::Ignored() const { return core_->Waiting(); }
+bool TFDBExplore::Ignored() const { return handling_ > 0 || core_->Waiting(); }
 
 QIcon TFDBExplore::ImageIcon(int index) {
     const std::string key = core_ ? core_->ImageKey(index) : std::string();
@@ -418,24 +448,27 @@ void TFDBExplore::ShowGridMenu(const QPoint& at) {
 // ---------------------------------------------------------------- handlers
 
 void TFDBExplore::TreeView1Expanding(QTreeWidgetItem* item) {
-    if (Ignored()) return;
-    expanding_ = true;
-    core_->TreeView1Expanding(item);
-    SyncView();
-    // The click that opened the node arrives after this; it must not list the folder again.
-    QTimer::singleShot(0, this, [this] { expanding_ = false; });
+    Handle([&] {
+        expanding_ = true;
+        core_->TreeView1Expanding(item);
+        SyncView();
+        // The click that opened the node arrives after this; it must not list the folder again.
+        QTimer::singleShot(0, this, [this] { expanding_ = false; });
+    });
 }
 
 void TFDBExplore::SBRefreshClick() {
-    if (Ignored()) return;
-    core_->SBRefreshClick();
-    SyncView();
+    Handle([this] {
+        core_->SBRefreshClick();
+        SyncView();
+    });
 }
 
 void TFDBExplore::SBExtractClick() {
-    if (Ignored()) return;
-    core_->SBExtractClick();
-    SyncView();
+    Handle([this] {
+        core_->SBExtractClick();
+        SyncView();
+    });
 }
 
 void TFDBExplore::SBHelpClick() { core_->SBHelpClick(); }
@@ -443,13 +476,17 @@ void TFDBExplore::SBHelpClick() { core_->SBHelpClick(); }
 void TFDBExplore::SBCustomizeClick() { core_->SBCustomizeClick(); }
 
 void TFDBExplore::DBETV1Click() {
-    if (Ignored()) return;
-    core_->DBETV1Click();
-    SyncView();
+    Handle([this] {
+        core_->DBETV1Click();
+        SyncView();
+    });
 }
 
 void TFDBExplore::MenuItemClick(const std::string& item) {
-    if (Ignored()) return;
+    Handle([&] { RunMenuItem(item); });
+}
+
+void TFDBExplore::RunMenuItem(const std::string& item) {
     ExplorerCore& c = *core_;
     static const std::map<std::string, void (ExplorerCore::*)()> handlers = {
         {"renamedb", &ExplorerCore::renamedbClick},     {"setonline", &ExplorerCore::setonlineClick},
@@ -511,7 +548,7 @@ void TFDBExplore::Button1Click() {
 }
 
 void TFDBExplore::Timer30Timer() {
-    if (!core_->Marks().Initialised) {
+    if (!core_->Marks().Initialised && !Ignored()) {
         Button1Click();
         core_->Marks().Initialised = true;
         const std::string path = (fs::path(core_->Services().installDir) / core_->LogoPicturePath).string();
@@ -544,6 +581,11 @@ void TFDBExplore::Timer1dTimer() {
 }
 
 void TFDBExplore::FormActivate() {
+    // A rebuild of the tree under a running expansion would take its nodes away: it follows.
+    if (Ignored()) {
+        activatePending_ = true;
+        return;
+    }
     core_->FormActivate();
     TreeView1->setFocus();
     if (!core_->Marks().Initialised && !Timer30->isActive()) Timer30->start();
@@ -582,14 +624,18 @@ bool TFDBExplore::eventFilter(QObject* watched, QEvent* event) {
     if (watched == SG1 && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
-            const GridRect s = SG1->Selection();
-            core_->SG1ArrowUp(s.Left, s.Top, s.Right, s.Bottom);
+            Handle([this] {
+                const GridRect s = SG1->Selection();
+                core_->SG1ArrowUp(s.Left, s.Top, s.Right, s.Bottom);
+            });
         }
     }
     if (watched == Memo1 && event->type() == QEvent::MouseButtonDblClick) {
         RunGuarded([this] {
-            core_->Memo1DblClick();
-            SyncView();
+            Handle([this] {
+                core_->Memo1DblClick();
+                SyncView();
+            });
         });
         return true;
     }

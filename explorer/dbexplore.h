@@ -98,13 +98,21 @@ class TFDBExplore : public ModuleWindow, private ExplorerView {
     void BuildControls();
     void BuildMenus();
     void ShowGridMenu(const QPoint& at);
+    void RunMenuItem(const std::string& item);
+    // Input that arrives while another handler runs (its waits keep the event loop going) or while
+    // the core waits is ignored: it would overwrite the state the running one works on.
     bool Ignored() const;
+    // Runs one input handler unless input is ignored; an activation that came meanwhile follows.
+    template <class F>
+    void Handle(F&& handler);
 
     std::unique_ptr<ExplorerTree> tree_;
     std::unique_ptr<ExplorerCore> core_;
     std::map<std::string, QIcon> icons_;
     bool shown_ = false;
     bool expanding_ = false;
+    int handling_ = 0;
+    bool activatePending_ = false;
     unsigned gridColour_ = 0xFFFFFF;
     unsigned gridFontColour_ = 0;
 };

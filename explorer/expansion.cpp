@@ -1,5 +1,6 @@
 // The tree expansion, the server connections and Refresh of ExplorerCore.
 #include <algorithm>
+#include <iterator>
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
@@ -14,6 +15,25 @@
 #include "platform/ui/dialogs.h"
 
 namespace {
+
+// Which ancestors of a node opened at a level name its server kind, data source, database and parent
+// folder (-1: left as it is; kSchema: the database is Oracle's "Schema").
+struct LevelPath {
+    int dbms, dsn, database, parent;
+};
+constexpr int kSchema = -2;
+constexpr LevelPath kLevelPaths[] = {
+    {0, -1, -1, -1}, {1, 0, -1, 1}, {2, 1, -1, -1},     {3, 2, 0, 1},
+    {4, 3, 1, 1},    {5, 4, 2, 1},  {6, 5, kSchema, 1},
+};
+
+// The Replication Server folders whose items become nodes of their own.
+bool FolderWithItems(const std::string& folder) {
+    for (const char* f :
+         {"Exception Log", "Latency", "Replicated Objects", "Replication Definitions", "Subscriptions"})
+        if (folder == f) return true;
+    return false;
+}
 
 unsigned EnvColour(const std::string& envType) {
     if (envType == "PROD") return 0x0000FF;  // red
@@ -106,25 +126,12 @@ bool ExplorerCore::opendb() {
     }
     d->ConnResultSlot.clear();
     d->SwitchStateSlot = "N";
-    ctx_.ServerName = entry->server;
-    ctx_.Login = entry->login;
-    ctx_.Password = entry->password;
-    ctx_.EnvType = entry->envType;
-    ctx_.AutoConnect = entry->autoConnect;
-    ctx_.ServerGroup = entry->serverGroup;
-    ctx_.TypePrefix = entry->serverGroup.substr(0, 3);
-    if (std::optional<std::string> v = NormaliseVersion(entry->version)) {
-        ctx_.ServerVersion = *v;
-    } else {
+    TakeEntry(*entry);
+    if (!NormaliseVersion(entry->version)) {
         // The main window reads such a version as 0 too.
-        ctx_.ServerVersion = "0";
         Log("Info: the registered version \"" + entry->version + "\" of " + ctx_.DsnName +
             " is not a number; 0 is used");
     }
-    Label1Colour = EnvColour(ctx_.EnvType);
-    GridFixedRed = ctx_.EnvType == "PROD";
-    ctx_.OpenDsn = ctx_.DsnName;
-    ctx_.LastOpenedDsn = ctx_.DsnName;
     Memo1.Clear();
     Memo1.Add(ctx_.DsnName);
     Memo1.Insert(0, "dbedsn.19");
@@ -177,16 +184,18 @@ bool ExplorerCore::EnsureBranchServer() {
 void ExplorerCore::TakeRegisteredEntry() {
     if (!services_.params) return;
     const DataSourceLookup found = LookupDataSource(services_.params->MDataSrc, ctx_.DsnName);
-    if (found.status == DataSourceLookupStatus::NotFound) return;
-    const DataSourceEntry* entry = &found.entry;
-    ctx_.ServerName = entry->server;
-    ctx_.Login = entry->login;
-    ctx_.Password = entry->password;
-    ctx_.EnvType = entry->envType;
-    ctx_.AutoConnect = entry->autoConnect;
-    ctx_.ServerGroup = entry->serverGroup;
-    ctx_.TypePrefix = entry->serverGroup.substr(0, 3);
-    ctx_.ServerVersion = NormaliseVersionOrZero(entry->version);
+    if (found.status != DataSourceLookupStatus::NotFound) TakeEntry(found.entry);
+}
+
+void ExplorerCore::TakeEntry(const DataSourceEntry& entry) {
+    ctx_.ServerName = entry.server;
+    ctx_.Login = entry.login;
+    ctx_.Password = entry.password;
+    ctx_.EnvType = entry.envType;
+    ctx_.AutoConnect = entry.autoConnect;
+    ctx_.ServerGroup = entry.serverGroup;
+    ctx_.TypePrefix = entry.serverGroup.substr(0, 3);
+    ctx_.ServerVersion = NormaliseVersionOrZero(entry.version);
     Label1Colour = EnvColour(ctx_.EnvType);
     GridFixedRed = ctx_.EnvType == "PROD";
     ctx_.OpenDsn = ctx_.DsnName;
@@ -358,10 +367,23 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
     DeselectPending = false;
 
     auto text = [&](int n) { return tree_.Text(tree_.Ancestor(node, n)); };
+    if (level >= 0 && level < static_cast<int>(std::size(kLevelPaths))) {
+        const LevelPath& p = kLevelPaths[level];
+        ctx_.DbmsName = text(p.dbms);
+        if (p.dsn >= 0) ctx_.DsnName = text(p.dsn);
+        if (p.database >= 0) ctx_.DatabaseName = text(p.database);
+        if (p.database == kSchema) ctx_.DatabaseName = "Schema";
+        if (p.parent >= 0) ctx_.ParentText = text(p.parent);
+        if (level > 0) ctx_.NodeText = text(0);
+    }
+    // Folders, owners and their lists: the row of the folder table for the level, when there is one.
+    auto listFolder = [&] {
+        if (const FolderRow* row = FindExpandRow(level, ctx_.TypePrefix, ctx_.NodeText, ctx_.ParentText))
+            RunFolderRow(*row, node, level, false);
+    };
     switch (level) {
         case 0:
             ctx_.LastOpenedDsn.clear();
-            ctx_.DbmsName = text(0);
             ShowDSN(node);
             menus_.Enable("SBExtract", false);
             DbeEnableDisable("D");
@@ -369,38 +391,23 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
             break;
         case 1:
             startPictureReleased_ = true;
-            ctx_.DbmsName = text(1);
-            ctx_.ParentText = text(1);
-            ctx_.NodeText = text(0);
             if (ctx_.DbmsName == "REPSYBASE") ctx_.LastOpenedDsn.clear();
             Pane = ExplorerPane::Grid;
-            ctx_.DsnName = ctx_.NodeText;
             opendb();
             addheaderstd(node);
             DbeEnableDisable("D");
             break;
         case 2:
-            ctx_.DbmsName = text(2);
-            ctx_.DsnName = text(1);
-            ctx_.NodeText = text(0);
             if (!EnsureBranchServer()) break;
             if (ctx_.DbmsName == "REPSYBASE") {
-                menus_.Enable("SBRefresh", true);
-                ReplicationFolders& rep = ReplicationFoldersNow();
-                rep.ConnectRssd(*this);
-                Pane = ExplorerPane::Grid;
-                rep.ShowRsFolder(*this, ctx_.NodeText, "Show");
-                static const char* withItems[] = {"Exception Log", "Latency", "Replicated Objects",
-                                                  "Replication Definitions", "Subscriptions"};
-                for (const char* f : withItems)
-                    if (ctx_.NodeText == f) ClearNodeChildren(node);
+                ShowRepFolder(ctx_.NodeText);
+                if (FolderWithItems(ctx_.NodeText)) ClearNodeChildren(node);
                 std::vector<std::string> items = subItems_.Lines();
                 std::stable_sort(
                     items.begin(), items.end(),
                     [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
                 for (const std::string& item : items)
                     AddNode(node, item, OwnerImage(ctx_.EnvType), kEndPlaceholder);
-                DbeEnableDisable("D");
             } else if (ctx_.NodeText == "Security") {
                 AddSecurityFolders(node);
             } else {
@@ -409,23 +416,13 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
             DbeEnableDisable("D");
             break;
         case 3:
-            ctx_.DbmsName = text(3);
-            ctx_.DsnName = text(2);
-            ctx_.ParentText = text(1);
-            ctx_.DatabaseName = text(0);
-            ctx_.NodeText = text(0);
             menus_.Enable("SBExtract", false);
             if (!EnsureBranchServer()) break;
             if (ctx_.DbmsName == "REPSYBASE") {
-                menus_.Enable("SBRefresh", true);
-                ReplicationFolders& rep = ReplicationFoldersNow();
-                rep.ConnectRssd(*this);
-                Pane = ExplorerPane::Grid;
                 ctx_.RsSubItem = ctx_.NodeText;
                 if (ctx_.ParentText == "Exception Log") ctx_.RsExceptionItem = ctx_.NodeText;
-                rep.ShowRsFolder(*this, ctx_.ParentText, "Show");
+                ShowRepFolder(ctx_.ParentText);
                 ClearNodeChildren(node);
-                DbeEnableDisable("D");
                 ctx_.NodeText = ctx_.ParentText;
             } else if (ctx_.ParentText == "Databases") {
                 AddDatabaseFolders(node);
@@ -446,11 +443,6 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
             menus_.Enable("SBRefresh", true);
             break;
         case 4:
-            ctx_.DbmsName = text(4);
-            ctx_.DsnName = text(3);
-            ctx_.DatabaseName = text(1);
-            ctx_.ParentText = text(1);
-            ctx_.NodeText = text(0);
             menus_.Enable("SBExtract", true);
             menus_.Enable("TBLOpen", false);
             if (!EnsureBranchServer()) break;
@@ -464,19 +456,12 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
             } else {
                 menus_.Enable("SBExtract", true);
                 menus_.AttachGridMenu("ppobj");
-                if (const FolderRow* row =
-                        FindExpandRow(4, ctx_.TypePrefix, ctx_.NodeText, ctx_.ParentText))
-                    RunFolderRow(*row, node, 4, false);
+                listFolder();
             }
             DbeEnableDisable("D");
             menus_.Enable("SBRefresh", true);
             break;
         case 5:
-            ctx_.DbmsName = text(5);
-            ctx_.DsnName = text(4);
-            ctx_.DatabaseName = text(2);
-            ctx_.ParentText = text(1);
-            ctx_.NodeText = text(0);
             ctx_.OwnerFilter = ctx_.NodeText;
             for (const char* item : {"TBLOpen", "map1", "Compile", "CompileAll"})
                 menus_.Enable(item, false);
@@ -491,22 +476,15 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
                 menus_.AttachGridMenu("ppobj");
             }
             if (ctx_.ParentText == "Schema") menus_.AttachGridMenu("ppobj");
-            if (const FolderRow* row = FindExpandRow(5, ctx_.TypePrefix, ctx_.NodeText, ctx_.ParentText))
-                RunFolderRow(*row, node, 5, false);
+            listFolder();
             DbeEnableDisable("D");
             menus_.Enable("SBRefresh", true);
             break;
         case 6:
-            ctx_.DbmsName = text(6);
-            ctx_.DsnName = text(5);
-            ctx_.DatabaseName = "Schema";
-            ctx_.ParentText = text(1);
-            ctx_.NodeText = text(0);
             ctx_.OwnerFilter = ctx_.NodeText;
             if (!EnsureBranchServer()) break;
             menus_.AttachGridMenu("ppobj");
-            if (const FolderRow* row = FindExpandRow(6, ctx_.TypePrefix, ctx_.NodeText, ctx_.ParentText))
-                RunFolderRow(*row, node, 6, false);
+            listFolder();
             DbeEnableDisable("D");
             menus_.Enable("SBRefresh", true);
             break;
@@ -514,6 +492,15 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
             break;
     }
     Postamble();
+}
+
+void ExplorerCore::ShowRepFolder(const std::string& folder) {
+    menus_.Enable("SBRefresh", true);
+    ReplicationFolders& rep = ReplicationFoldersNow();
+    rep.ConnectRssd(*this);
+    Pane = ExplorerPane::Grid;
+    rep.ShowRsFolder(*this, folder, "Show");
+    DbeEnableDisable("D");
 }
 
 void ExplorerCore::SBRefreshClick() {

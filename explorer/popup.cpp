@@ -723,25 +723,7 @@ std::vector<std::string> TFPopup::Titles() const {
 }
 
 std::vector<ExportRow> TFPopup::ExportRows(const std::vector<int>& rows) const {
-    std::vector<ExportRow> out;
-    const LoadedTable* table = Table();
-    const StringGrid& g = SG1->Grid();
-    const int n = table ? table->dataColumns : g.ColCount() - 1;
-    for (int r : rows) {
-        ExportRow e;
-        const int loadRow = table ? table->LoadRowOf(g, r) : r;
-        for (int j = 1; j <= n; ++j) {
-            e.cells.push_back(g.Cells(j, r));
-            e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
-        }
-        e.text = [table, loadRow](int column) {
-            if (!table) return std::string();
-            auto it = table->textValues.find(table->LobKey(loadRow, column));
-            return it == table->textValues.end() ? std::string() : it->second;
-        };
-        out.push_back(std::move(e));
-    }
-    return out;
+    return LoadedExportRows(SG1->Grid(), Table(), rows);
 }
 
 void TFPopup::GenSel1Click() {
@@ -769,7 +751,7 @@ void TFPopup::GenSel1Click() {
 void TFPopup::GenXML1Click() {
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
-    const std::string file = SafeFileComponent(target.table) + ".xml";
+    const std::string file = SafeExportFileName(target.table) + ".xml";
     const Status s = WriteTextLines(
         InDir(file), XmlExport(target.table, Titles(), ExportRows(SelectedRows())), kSecretFileMode);
     AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
@@ -778,7 +760,7 @@ void TFPopup::GenXML1Click() {
 void TFPopup::GenHTML1Click() {
     const std::string::size_type dot = ObjectName.find('.');
     const std::string name = dot == std::string::npos ? ObjectName : ObjectName.substr(dot + 1);
-    const std::string file = SafeFileComponent(name) + ".html";
+    const std::string file = SafeExportFileName(name) + ".html";
     const Status s =
         WriteTextLines(InDir(file), HtmlExport(Titles(), ExportRows(SelectedRows())), kSecretFileMode);
     AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());

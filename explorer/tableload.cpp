@@ -1,5 +1,8 @@
 #include "explorer/tableload.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
@@ -18,7 +21,31 @@ std::string LobKeyOf(const std::vector<std::string>& types, int loadRow, int dat
     return "row" + std::to_string(loadRow);
 }
 
-enum class Kind { Plain, Image, Text, Hidden };
+enum class Kind { Plain, Binary, Image, Text, Hidden };
+
+// IMAGE and TEXT as the servers name them; a long binary column of another name (PostgreSQL's bytea)
+// is kept as an image too. Other binary columns arrive as bytes and are shown as the hexadecimal text
+// a character read of them gives.
+Kind KindOf(const ColumnInfo& column) {
+    const std::string type = UpperCase(Trim(column.typeName));
+    if (type == "IMAGE") return Kind::Image;
+    if (type == "TEXT") return Kind::Text;
+    if (type == "BLOB" || type == "CLOB") return Kind::Hidden;
+    if (column.sqlType == SQL_LONGVARBINARY || type == "BYTEA") return Kind::Image;
+    if (column.sqlType == SQL_BINARY || column.sqlType == SQL_VARBINARY) return Kind::Binary;
+    return Kind::Plain;
+}
+
+std::string HexText(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -63,10 +90,7 @@ class LoadSink : public BoundRowSink {
         for (const ColumnInfo& c : columns) {
             const std::string type = UpperCase(Trim(c.typeName));
             types.push_back(type);
-            kinds_.push_back(type == "IMAGE"                    ? Kind::Image
-                             : type == "TEXT"                   ? Kind::Text
-                             : type == "BLOB" || type == "CLOB" ? Kind::Hidden
-                                                                : Kind::Plain);
+            kinds_.push_back(KindOf(c));
         }
         types_ = types;
         std::lock_guard g(shared_->mutex);
@@ -104,6 +128,9 @@ class LoadSink : public BoundRowSink {
                     break;
                 case Kind::Hidden:
                     builder_.AddCell(std::string_view());
+                    break;
+                case Kind::Binary:
+                    builder_.AddCell(isNull ? std::string("NULL") : HexText(v));
                     break;
                 case Kind::Plain:
                     if (isNull) {
@@ -249,6 +276,28 @@ bool TableLoader::Step() {
     std::lock_guard g(shared_->mutex);
     error_ = shared_->error;
     return false;
+}
+
+std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTable* table,
+                                        const std::vector<int>& gridRows) {
+    std::vector<ExportRow> out;
+    const int n = table ? table->dataColumns : grid.ColCount() - 1;
+    for (int r : gridRows) {
+        ExportRow e;
+        // After a sort the grid row is not the load row: the hidden column says which it was.
+        const int loadRow = table ? table->LoadRowOf(grid, r) : r;
+        for (int j = 1; j <= n; ++j) {
+            e.cells.push_back(grid.Cells(j, r));
+            e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
+        }
+        e.text = [table, loadRow](int column) {
+            if (!table) return std::string();
+            auto it = table->textValues.find(table->LobKey(loadRow, column));
+            return it == table->textValues.end() ? std::string() : it->second;
+        };
+        out.push_back(std::move(e));
+    }
+    return out;
 }
 
 void TableLoader::FinishLayout() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/odbc/gridrun.h"
+#include "explorer/tableexport.h"
 #include "platform/ui/stringgrid.h"
 
 struct LoadedTable {
@@ -32,6 +33,11 @@ struct LoadedTable {
     int LoadRowOf(const StringGrid& grid, int gridRow) const;
     bool IsNull(int loadRow, int dataColumn) const;
 };
+
+// The selected grid rows as the exports read them: each row's cells, which were NULL and its TEXT
+// values, looked up by the row it was loaded as (a sort moves rows). Without a table the grid alone.
+std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTable* table,
+                                        const std::vector<int>& gridRows);
 
 class TableLoader {
   public:

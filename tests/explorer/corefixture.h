@@ -13,6 +13,7 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "explorer/core.h"
 #include "platform/ui/scripteddialogs.h"
@@ -107,7 +108,7 @@ class CoreFixture : public ::testing::Test {
         data_.AutoConnectSlot = "Y";
         data_.RoleSlot = s.roles;
         data_.ServerSlot = name;
-        data_.ServerVersionSlot = s.version == "15.7" ? "157" : s.version;
+        data_.ServerVersionSlot = NormaliseVersionOrZero(s.version);
         data_.SwitchStateSlot = "Y";
     }
 

@@ -7,6 +7,7 @@
 #include "explorer/dbesql.h"
 #include "explorer/explorerddlhost.h"
 #include "explorer/folders.h"
+#include "explorer/popupactions.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
 #include "tests/support/clients/standinfixture.h"
@@ -110,6 +111,54 @@ TEST_F(ExplorerCoreTest, ServerExpansionSwitchesWaitsAndAddsFolders) {
     EXPECT_EQ(Core().Marks().ImageCounter, images + 5);
 }
 
+TEST_F(ExplorerCoreTest, UpTimeAndServerFactsPerKindAndVersion) {
+    stub_->WriteScript(std::string(kAseUpTime) + R"(
+match prefix select 'Days: '||round
+  columns VARCHAR(60)
+  row Days: 9,Hours: 1,Minutes: 2
+end
+match any
+  columns NAME VARCHAR(30)
+  row ORCL
+end
+)");
+    auto server = [&](const std::string& name, const std::string& group, const std::string& version,
+                      const std::string& roles) {
+        FakeServer s = Ase(name);
+        s.group = group;
+        s.version = version;
+        s.roles = roles;
+        Register(s);
+        return s;
+    };
+    struct Case {
+        FakeServer server;
+        Lines statements;
+        std::string upTime;
+    } cases[] = {
+        {server("MSS1", "SQLSERVER", "2005", ""),
+         {Joined(UpTimeSql())},
+         "UpTime: Days: 3,Hours: 2,Minutes: 5"},
+        {server("ORA1", "ORACLE", "10.2", "CONNECT DBA"),
+         {Joined(OracleUpTimeSql()), Joined(OracleFactsSql(102))},
+         "UpTime: Days: 9,Hours: 1,Minutes: 2"},
+        // Without the DBA role (a role that only contains the word does not count) no up-time.
+        {server("ORA2", "ORACLE", "8.1", "NODBA DBAX"), {Joined(OracleFactsSql(81))}, "UpTime"},
+    };
+    EXPECT_EQ(Joined(OracleFactsSql(81)), "select * from v$DATABASE;");
+    for (const Case& c : cases) {
+        core_.reset();
+        stub_->ClearLog();
+        Core().BuildRootsFromDataSources();
+        Open({c.server.group, c.server.name});
+        EXPECT_EQ(stub_->Statements(), c.statements) << c.server.name;
+        EXPECT_EQ(Core().UpTimeCaption, c.upTime) << c.server.name;
+        EXPECT_EQ(tree_.ChildTexts(tree_.Find({c.server.group, c.server.name})).size(),
+                  ServerFolders(c.server.group.substr(0, 3)).size())
+            << c.server.name;
+    }
+}
+
 TEST_F(ExplorerCoreTest, RegisteredVersionThatIsNotANumberReadsAsZero) {
     stub_->WriteScript(kAseUpTime);
     FakeServer s = Ase("ASE1");
@@ -144,6 +193,43 @@ TEST_F(ExplorerCoreTest, AFailedOrUnansweredSwitchAddsNoFolders) {
     EXPECT_TRUE(LogHas(Core().REMsg, "did not switch to ASE1 in time"));
     // The stale request does not block the next one.
     EXPECT_EQ(data_.SwitchStateSlot, "Y");
+}
+
+// The Cancel a wait offers: a switch the main window does not answer, and a run the server does not.
+TEST_F(ExplorerCoreTest, CancelEndsASwitchWaitAndARun) {
+    stub_->WriteScript(kAseUpTime + std::string(R"(
+match prefix select slow
+  sleep 600000
+  columns a INT
+  row 1
+end
+)"));
+    Register(Ase("ASE1"));
+    Core().BuildRootsFromDataSources();
+    answerSwitches_ = false;
+    int pumps = 0;
+    onPump_ = [&] {
+        if (++pumps == 20) Core().RequestCancel();
+    };
+    Open({"SYBASE", "ASE1"});
+    EXPECT_EQ(tree_.ChildTexts(tree_.Find({"SYBASE", "ASE1"})), (Lines{"Done"}));
+    EXPECT_TRUE(LogHas(Core().REMsg, "the switch to ASE1 was cancelled"));
+    EXPECT_EQ(data_.SwitchStateSlot, "Y");
+    EXPECT_FALSE(Core().Waiting());
+
+    answerSwitches_ = true;
+    onPump_ = nullptr;
+    Expand({"SYBASE", "ASE1"});
+    ASSERT_EQ(tree_.ChildTexts(tree_.Find({"SYBASE", "ASE1"})).size(), 5u);
+    pumps = 0;
+    onPump_ = [&] {
+        if (++pumps == 20) Core().RequestCancel();
+    };
+    Core().SqlBuffer().Add("select slow");
+    Core().RunDbeOdbcQuery("", 0);
+    EXPECT_EQ(Core().Marks().RunState, 1);
+    EXPECT_TRUE(LogHas(Core().REMsg, "Error-dbe2 The run was cancelled."));
+    EXPECT_FALSE(Core().Waiting());
 }
 
 TEST_F(ExplorerCoreTest, AFolderOfAnotherServerWaitsForItsSwitch) {
@@ -307,11 +393,11 @@ TEST_F(ExplorerCoreTest, ReplicationServerFoldersComeThroughTheirInterface) {
 TEST_F(ExplorerCoreTest, OdbcRunKeepsResultsOfTheOtherStatementsWhenOneFails) {
     stub_->WriteScript(R"(
 match prefix select a
-  columns a INT
-  row 1
+  columns a INT | a2 INT
+  row 1 | 2
   error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid object name 'nosuch'.
-  columns b VARCHAR(10)
-  row x^y
+  columns b VARCHAR(10) | c VARCHAR(10)
+  row x^y | two\nlines
 end
 )");
     ExplorerCore& core = Core();
@@ -323,7 +409,11 @@ end
     EXPECT_TRUE(LogHas(core.REMsg, "Error-dbe2 Invalid object name 'nosuch'."));
     const std::vector<Lines> rows = ListRows(core.ResultList(1));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[3], (Lines{"x^y"}));
+    // A "^" or a line break in a value moves no column.
+    EXPECT_EQ(rows[3], (Lines{"x^y", "two\nlines"}));
+    core.ResultList(0) = core.ResultList(1);
+    core.FillResultGrid();
+    EXPECT_EQ(core.Grid().Rows(3), (Lines{"3", "x^y", "two\nlines"}));
     EXPECT_TRUE(core.SqlBuffer().Empty());
     EXPECT_EQ(core.Marks().ColumnTitleMode, 1);
 }
@@ -583,6 +673,122 @@ TEST_F(ExplorerActionsTest, LockStateAndOpen) {
     EXPECT_EQ(req[0], "open");
     EXPECT_EQ(req[1], "dbo.[orders]");
     EXPECT_EQ(req[2], "sales");
+}
+
+// Every object action of the grid menus: the request's word, name, owner and parent by the grid
+// columns each one reads.
+TEST_F(ExplorerActionsTest, TheRequestOfEveryActionWord) {
+    takeRequests_ = true;
+    Rows({{"Sr#", "c1", "c2", "c3", "c4", "c5", "c6", "c7"},
+          {"1", "n1 ", "o2", "p3", "x4", "s5", "s6", "s7"}});
+    using Click = void (ExplorerCore::*)();
+    struct Case {
+        Click click;
+        std::string type, kind, caption;  // the caption the item "map1" or "Truncate1" shows
+        Lines request;                    // word, name, owner, parent
+    } cases[] = {
+        {&ExplorerCore::renamedbClick, "SYB", "", "", {"renamedb", "n1", "o2", "p3"}},
+        {&ExplorerCore::setonlineClick, "SYB", "", "", {"setonline", "n1", "s7", "p3"}},
+        {&ExplorerCore::setonlineClick, "SQL", "", "", {"setonline", "n1", "s6", "p3"}},
+        {&ExplorerCore::dropdbClick, "SYB", "", "", {"dropdb", "n1", "o2", "p3"}},
+        {&ExplorerCore::ChangeOwnerClick, "SYB", "", "", {"changedbowner", "n1", "p3", "p3"}},
+        {&ExplorerCore::changepassClick, "ORA", "", "", {"changepassword", "n1", "o2", "p3"}},
+        {&ExplorerCore::chgdflttsClick, "ORA", "", "", {"changedefaulttablespace", "n1", "o2", "p3"}},
+        {&ExplorerCore::chgtmptsClick, "ORA", "", "", {"changetemptablespace", "n1", "p3", "p3"}},
+        {&ExplorerCore::renameobjClick, "SYB", "table", "", {"renameobj", "n1", "o2", "p3"}},
+        {&ExplorerCore::map1Click, "SYB", "user", "Map Userid", {"map", "n1", "o2", "p3"}},
+        {&ExplorerCore::map1Click, "SYB", "table", "Dependency", {"depends", "n1", "o2", "p3"}},
+        {&ExplorerCore::TBLOpenClick, "SYB", "table", "", {"open", "o2.n1", "pubs2", "p3"}},
+        {&ExplorerCore::dropobjClick, "SYB", "table", "", {"dropobj", "n1", "o2", "p3"}},
+        {&ExplorerCore::dropdevClick, "SYB", "", "", {"dropdev", "n1", "o2", "p3"}},
+        {&ExplorerCore::droploginClick, "SYB", "", "", {"droplogin", "n1", "o2", "p3"}},
+        {&ExplorerCore::LockUnlockClick, "SYB", "", "", {"lockunlock", "n1", "s5", "p3"}},
+        {&ExplorerCore::Truncate1Click, "SYB", "table", "Truncate", {"truncate", "n1", "o2", "p3"}},
+        {&ExplorerCore::Truncate1Click, "SYB", "procedure", "Execute", {"execute", "n1", "o2", "p3"}},
+        {&ExplorerCore::Truncate1Click,
+         "SYB",
+         "trigger",
+         "Enable/Disable",
+         {"enabletrigger", "n1", "o2", "p3"}},
+        {&ExplorerCore::Truncate1Click, "SYB", "default", "Truncate", {"truncate", "n1", "o2", "xxx"}},
+    };
+    for (const Case& c : cases) {
+        ExplorerContext& ctx = Core().Context();
+        ctx.TypePrefix = c.type;
+        ctx.ObjectKind = c.kind;
+        ctx.GridRow = 1;
+        ctx.ObjectOwner = "before";
+        if (!c.caption.empty()) {
+            Core().Menus().SetCaption("map1", c.caption);
+            Core().Menus().SetCaption("Truncate1", c.caption);
+        }
+        Select({1});
+        (Core().*c.click)();
+        const Lines req = Request();
+        ASSERT_EQ(req.size(), 11u) << c.request[0];
+        EXPECT_EQ(Lines(req.begin(), req.begin() + 4), c.request) << c.request[0];
+        EXPECT_EQ(req[4], c.type);
+        EXPECT_EQ(req[7], "") << "no password in the request";
+        EXPECT_EQ(req[8], c.kind);
+        Pump();
+        EXPECT_FALSE(FileExists(Path("popup9")));
+    }
+    EXPECT_EQ(words_, Lines(std::size(cases), "ShowPopup"));
+}
+
+// SQL Server lists a login's state as a flag: is_disabled (column 4) from 2005, denylogin (column 7)
+// on 7.0 and 2000, where column 4 is a date. "1" is locked; the request carries the state and the
+// object action window turns it into the opposite statement.
+TEST_F(ExplorerActionsTest, SqlServerLockStateComesFromTheFlagOfTheVersion) {
+    takeRequests_ = true;
+    Core().Context().TypePrefix = "SQL";
+    struct Case {
+        std::string version;
+        Lines row;
+        std::string state;
+        Lines statements;
+    } cases[] = {
+        {"20050",
+         {"1", "joe", "master", "SQL_LOGIN", "1", "2020-01-01", "2020-01-02"},
+         "LOCKED",
+         {"ALTER LOGIN joe ENABLE", "go"}},
+        {"20080",
+         {"1", "joe", "master", "SQL_LOGIN", "0", "2020-01-01", "2020-01-02"},
+         "UNLOCKED",
+         {"ALTER LOGIN joe DISABLE", "go"}},
+        {"20050",
+         {"1", "my login", "master", "SQL_LOGIN", "0", "2020-01-01", "2020-01-02"},
+         "UNLOCKED",
+         {"ALTER LOGIN [my login] DISABLE", "go"}},
+        {"70",
+         {"1", "joe", "joe", "master", "1999-01-01", "0", "0", "1"},
+         "LOCKED",
+         {"exec sp_grantlogin 'joe'", "go"}},
+        {"70",
+         {"1", "joe", "joe", "master", "1999-01-01", "0", "0", "0"},
+         "UNLOCKED",
+         {"exec sp_denylogin 'joe'", "go"}},
+        {"20000",
+         {"1", "o'neil", "o'neil", "master", "2001-01-01", "0", "0", "0"},
+         "UNLOCKED",
+         {"exec sp_denylogin 'o''neil'", "go"}},
+    };
+    for (const Case& c : cases) {
+        Lines titles{"Sr#"};
+        for (size_t i = 1; i < c.row.size(); ++i) titles.push_back("c" + std::to_string(i));
+        Rows({titles, c.row});
+        Core().Context().ServerVersion = c.version;
+        Select({1});
+        Core().LockUnlockClick();
+        const Lines req = Request();
+        ASSERT_EQ(req.size(), 11u) << c.version;
+        EXPECT_EQ(req[0], "lockunlock");
+        EXPECT_EQ(req[2], c.state) << c.version << " " << c.row[1];
+        const std::vector<PopupRecord> records = ReadPopupRecords(req);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(RecordStatements(records[0]).lines, c.statements) << c.version << " " << c.row[1];
+        Pump();
+    }
 }
 
 TEST_F(ExplorerActionsTest, ASecondRequestWaitsUntilTheFirstIsTaken) {

@@ -12,7 +12,9 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include "common/modulewindow/commandqueue.h"
@@ -96,6 +98,8 @@ class ExplorerWindowTest : public MainFormFixture {
         install_.reset();
         stub_.reset();
         ResetListers();
+        ResetExtractors();
+        SetReplicationFolders(nullptr);
         MainFormFixture::TearDown();
     }
     void Start(const std::vector<RegisteredSource>& sources) {
@@ -302,6 +306,198 @@ row Replication Server/15.7.1/EBF 25405 SP206 rs1571sp206/Linux AMD64/Linux 2.6.
     Expand({"REPSYBASE", "REP1", "Queues"});
     EXPECT_TRUE(LogHas("Info: the Replication Server folder Queues is not available"));
     EXPECT_EQ(Children({"REPSYBASE", "REP1", "Queues"}), (Lines{"Done"}));
+}
+
+// Replication Server folders as their implementation will reach them: the RSSD found by the folders,
+// its up-time and every list through the client (here the stand-in isql).
+class ClientReplicationFolders : public ReplicationFolders {
+  public:
+    bool ConnectRssd(ExplorerHost& host) override {
+        ExplorerContext& c = host.Context();
+        c.RssdServer = "RSSD1";
+        c.RssdLogin = "rssd_maint";
+        c.RssdPassword = "rpw";
+        c.RssdDatabase = "rs1_rssd";
+        return true;
+    }
+    void ShowRsFolder(ExplorerHost& host, const std::string& folder, const std::string& mode) override {
+        shown.push_back(folder + "/" + mode + "/" + host.Context().RsSubItem);
+        host.SqlBuffer().Clear();
+        const std::string& item = host.Context().RsSubItem;
+        if (folder == "Queues") host.SqlBuffer().Add("admin who, sqm");
+        if (folder == "Replication Definitions")
+            host.SqlBuffer().Add(item.empty() ? "rs_helprep" : "rs_helprep " + item);
+        host.SqlBuffer().Add("go");
+        host.Marks().ColumnTitleMode = 1;
+        host.OpenOCQry("", 0);
+        host.Context().ListKind = "R" + folder;
+        host.FillClientResultGrid();
+        host.SubItemList().Clear();
+        if (folder == "Replication Definitions" && item.empty())
+            for (int r = 1; r < host.Grid().RowCount(); ++r)
+                host.SubItemList().Add(host.Grid().Cells(1, r));
+    }
+    std::vector<std::string> shown;
+};
+
+TEST_F(ExplorerWindowTest, AReplicationServerListsItsFoldersThroughItsClient) {
+    clientstandin::StandinFixture clients(R"([isql]
+match admin version
+result Version
+row Replication Server/15.7.1/EBF 25405 SP206 rs1571sp206/Linux AMD64/Linux 2.6.18-194.el5 x86_64/1/OPT64
+[isql]
+match rs_lastcommit
+result UpTime
+row Days:2,Hours:3,Minutes:4
+[isql]
+match admin who, sqm
+result Spid State Info
+row 12 | Awaiting Message | 101:0 RDS.rdb
+row 13 | Awaiting Message | 102:1 PDS.pdb
+[isql]
+match rs_helprep titles_rd
+result Name PrimaryTable
+row titles_rd | titles
+[isql]
+match rs_helprep
+result Name PrimaryTable
+row titles_rd | titles
+row authors_rd | authors
+)");
+    install_->WriteClientLocations({"", clientstandin::ToolPath("isql"), "", "", "", ""});
+    auto folders = std::make_shared<ClientReplicationFolders>();
+    SetReplicationFolders(folders);
+    Start({Source("REP1", "REPSYBASE", "Y", "hostr", "15.7")});
+    Expand({"REPSYBASE"});
+    Expand({"REPSYBASE", "REP1"});
+    ASSERT_EQ(Children({"REPSYBASE", "REP1"}).size(), 21u);
+    // The up-time comes from the RSSD, with the RSSD's login.
+    EXPECT_EQ(Explorer()->LUpTime->text().toStdString().substr(0, 32), "UpTime: Days:2,Hours:3,Minutes:4");
+    auto runOf = [&](const std::string& text) {
+        for (const clientstandin::LogRecord& run : clients.Log())
+            for (const auto& [file, lines] : run.files)
+                for (const std::string& line : lines)
+                    if (line.find(text) != std::string::npos) return run;
+        return clientstandin::LogRecord{};
+    };
+    const clientstandin::LogRecord upTime = runOf("rs_lastcommit");
+    EXPECT_EQ(upTime.tool, "isql");
+    EXPECT_NE(std::find(upTime.args.begin(), upTime.args.end(), "-SRSSD1"), upTime.args.end());
+    EXPECT_EQ(upTime.stdinLines, (Lines{"rpw"}));
+
+    Expand({"REPSYBASE", "REP1", "Queues"});
+    const StringGrid& grid = Explorer()->SG1->Grid();
+    // The client's frame leaves an empty column after the last.
+    EXPECT_EQ(grid.Rows(0), (Lines{"Sr#", "Spid", "State", "Info", ""}));
+    EXPECT_EQ(grid.Rows(2), (Lines{"2", "13", "Awaiting Message", "102:1 PDS.pdb", ""}));
+    const clientstandin::LogRecord queues = runOf("admin who, sqm");
+    EXPECT_NE(std::find(queues.args.begin(), queues.args.end(), "-SREP1SRV"), queues.args.end());
+    EXPECT_EQ(queues.stdinLines, (Lines{"pw"}));
+
+    // A folder with items: its items become nodes, in order, and an item lists its own detail.
+    Expand({"REPSYBASE", "REP1", "Replication Definitions"});
+    EXPECT_EQ(Children({"REPSYBASE", "REP1", "Replication Definitions"}),
+              (Lines{"authors_rd", "titles_rd"}));
+    Expand({"REPSYBASE", "REP1", "Replication Definitions", "titles_rd"});
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Cells(2, 1), "titles");
+    EXPECT_EQ(folders->shown, (Lines{"Queues/Show/", "Replication Definitions/Show/",
+                                     "Replication Definitions/Show/titles_rd"}));
+    // The password never reaches the log or the pane.
+    EXPECT_FALSE(LogHas("rpw"));
+}
+
+TEST_F(ExplorerWindowTest, InputWhileASwitchOrARunIsPendingIsIgnored) {
+    // Before the script's catch-all rule.
+    stub_->WriteScript("match prefix select hold\n  hold " + install_->dir() +
+                       "/go.flag\n  columns a INT\n  row 1\nend\n" + kScript);
+    Start({Source("ASEA", "SYBASE", "Y", "hosta"), Source("ASEB", "SYBASE", "Y", "hostb")});
+    int listed = 0, extracted = 0;
+    RegisterLister("ShowLogins", [&](ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+        ++listed;
+        host.SqlBuffer().Clear();
+        host.SqlBuffer().Add("select hold");
+        host.RunDbeOdbcQuery("", 0);
+        host.Context().ListKind = "Logins";
+        host.FillResultGrid();
+    });
+    RegisterExtractor("SYB", [&](ExplorerHost&, int, StringList& script) {
+        ++extracted;
+        script.Add("-- extracted");
+    });
+    Expand({"SYBASE"});
+    Expand({"SYBASE", "ASEA"});
+    Expand({"SYBASE", "ASEA", "Databases"});
+    TFDBExplore* e = Explorer();
+    const int databases = e->SG1->Grid().RowCount();
+    e->Core().SG1SelectCell(1, 1);
+    e->Core().Cells.AddCell(1, 1);
+    EXPECT_EQ(Children({"SYBASE", "ASEA", "Security"}), (Lines{"Done"}));
+
+    // Everything the user can do to the explorer, tried while it waits.
+    struct Tries {
+        bool enabled = true;
+        int popups = 0;
+    };
+    auto tryEverything = [&](Tries& t) {
+        t.enabled = e->TreeView1->isEnabled() || e->SG1->isEnabled() || e->SBRefresh->isEnabled();
+        e->TreeView1Expanding(Item({"SYBASE", "ASEA", "Security"}));
+        e->SBRefreshClick();
+        e->SBExtractClick();
+        e->MenuItemClick("dropdb");
+        e->MenuItemClick("Extract1");
+        e->DBETV1Click();
+        t.popups = FileExists(install_->dir() + "/popup9") ? 1 : 0;
+        // The data sources changed meanwhile: the tree is rebuilt once the running expansion is over.
+        FParams->MMisc = StringList{"redsn91.txt"};
+        e->FormActivate();
+        EXPECT_EQ(FParams->MMisc.Count(), 1);
+    };
+
+    // A switch the main window has not answered yet.
+    Tries during;
+    form_->SetTimer(false);
+    QTimer::singleShot(50, [&] {
+        tryEverything(during);
+        form_->SetTimer(true);
+    });
+    Expand({"SYBASE", "ASEB"});
+    EXPECT_FALSE(during.enabled);
+    EXPECT_EQ(during.popups, 0);
+    EXPECT_EQ(extracted, 0);
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(e->Core().Menus().Caption("DBETV1"), "OrderByEnv");
+    // The expansion went on undisturbed, then the rebuild that waited came: roots only.
+    EXPECT_EQ(FData->DsnKeySlot, "ASEB_DSN");
+    EXPECT_EQ(FParams->MMisc.Count(), 0);
+    EXPECT_EQ(Children({"SYBASE"}), (Lines{"Done"}));
+    EXPECT_TRUE(e->TreeView1->isEnabled());
+    Settle();
+
+    // A run the server has not answered yet.
+    Expand({"SYBASE"});
+    Expand({"SYBASE", "ASEA"});
+    Expand({"SYBASE", "ASEA", "Databases"});
+    ASSERT_EQ(e->SG1->Grid().RowCount(), databases);
+    e->Core().SG1SelectCell(1, 1);
+    e->Core().Cells.AddCell(1, 1);
+    Expand({"SYBASE", "ASEA", "Security"});
+    Tries running;
+    QTimer::singleShot(50, [&] {
+        tryEverything(running);
+        WriteTextLines(install_->dir() + "/go.flag", {"go"});
+    });
+    Expand({"SYBASE", "ASEA", "Security", "Logins"});
+    EXPECT_EQ(listed, 1);
+    EXPECT_FALSE(running.enabled);
+    EXPECT_EQ(running.popups, 0);
+    EXPECT_EQ(extracted, 0);
+    EXPECT_EQ(e->Core().Context().ListKind, "Logins");
+    EXPECT_EQ(Children({"SYBASE"}), (Lines{"Done"}));
+    // Once it is over, input counts again.
+    e->Core().Cells.AddCell(1, 1);
+    e->MenuItemClick("Extract1");
+    EXPECT_EQ(extracted, 1);
 }
 
 TEST_F(ExplorerWindowTest, TheUsersCloseIsRefused) {

@@ -1,0 +1,169 @@
+// The table loader and the exports on a real PostgreSQL server through its ODBC driver: long TEXT
+// values whole, bytea values as image files (one per row and column, several chunks and none), NULLs,
+// a sort before the export, and Cancel in the middle of a streamed result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/gridsort/gridsort.h"
+#include "common/odbc/odbc.h"
+#include "explorer/tableexport.h"
+#include "explorer/tableload.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "tests/support/pgserver/pgserver.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void Exec(const std::string& conn, const std::string& sql) {
+    OdbcConnection c;
+    ASSERT_TRUE(c.Connect(conn, 10).ok());
+    CollectingSink sink;
+    const OdbcRunResult r = c.Execute(sql, sink);
+    ASSERT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
+}
+
+void LoadAll(TableLoader& loader) {
+    while (loader.Step()) {
+    }
+}
+
+std::string Bytes(size_t n) {
+    std::string b(n, '\0');
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 7 + 3) % 256);
+    return b;
+}
+
+std::string HexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0x0F];
+    }
+    return out;
+}
+
+TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
+    PGSERVER_OR_SKIP(pg);
+    const std::string conn = pg->DirectConnectionString();
+    // Longer than any chunk a driver hands over, in mixed case and with line breaks.
+    std::string longText;
+    for (int i = 0; i < 3000; ++i) longText += "Line " + std::to_string(i) + " MixedCase O'Brien\n";
+    const std::string bigPicture = Bytes(40000);
+    Exec(conn, "drop table if exists loadt");
+    Exec(conn,
+         "create table loadt (id int, notes text, pic bytea, pic2 bytea, name varchar(20), "
+         "raw varchar(10), notes2 text)");
+    Exec(conn, "insert into loadt values (2, '" + StringReplace(longText, "'", "''", ReplaceAll) +
+                   "', '\\x" + HexOf(bigPicture) + "', '\\x0a0b', 'b<&>', 'x', 'Second')");
+    Exec(conn, "insert into loadt values (3, null, null, '\\x00', null, null, null)");
+    Exec(conn, "insert into loadt values (1, 'first', '', null, 'O''Brien', '', '')");
+
+    TempDir dir("velmora-pgload-");
+    StringGrid grid(2, 1000);
+    TableLoader loader(grid, dir.path());
+    loader.Start(conn, 10, "select * from loadt order by id desc");
+    LoadAll(loader);
+    ASSERT_TRUE(loader.Error().empty()) << loader.Error();
+    loader.FinishLayout();
+    const LoadedTable& t = loader.Table();
+    ASSERT_EQ(t.dataColumns, 7);
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Cells(0, 0), "Sr#");
+    EXPECT_EQ(grid.Rows(0), (Lines{"Sr#", "id", "notes", "pic", "pic2", "name", "raw", "notes2", ""}));
+    EXPECT_EQ(grid.Rows(1), (Lines{"1", "3", "TEXT", "IMAGE", "IMAGE", "NULL", "NULL", "TEXT", "1"}));
+    EXPECT_EQ(grid.Rows(2), (Lines{"2", "2", "TEXT", "IMAGE", "IMAGE", "b<&>", "x", "TEXT", "2"}));
+    EXPECT_EQ(grid.Rows(3), (Lines{"3", "1", "TEXT", "IMAGE", "IMAGE", "O'Brien", "", "TEXT", "3"}));
+
+    // The text whole, as stored; NULLs kept apart from text that reads "NULL".
+    ASSERT_EQ(t.textValues.count("row2"), 1u);
+    EXPECT_EQ(t.textValues.at("row2"), longText);
+    EXPECT_EQ(t.textValues.at("row3"), "first");
+    // A second text column of the row keeps its own value.
+    EXPECT_EQ(t.textValues.at("row2_7"), "Second");
+    EXPECT_TRUE(t.IsNull(1, 6));
+    EXPECT_TRUE(t.IsNull(1, 1));
+    EXPECT_TRUE(t.IsNull(1, 4));
+    EXPECT_FALSE(t.IsNull(3, 5));
+    // One file per row and column, each with the value's bytes: several chunks, a few bytes, none.
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(dir / "row2.bmp", bytes).ok());
+    EXPECT_EQ(bytes, bigPicture);
+    ASSERT_TRUE(ReadFileText(dir / "row2_4.bmp", bytes).ok());
+    EXPECT_EQ(bytes, std::string("\x0A\x0B", 2));
+    ASSERT_TRUE(ReadFileText(dir / "row1_4.bmp", bytes).ok());
+    EXPECT_EQ(bytes, std::string("\x00", 1));
+    ASSERT_TRUE(ReadFileText(dir / "row3.bmp", bytes).ok());
+    EXPECT_EQ(bytes, "");
+
+    // Sorted by id the rows move; the exports still take each row's own values.
+    SortableGridState sort;
+    sort.SelectedCol = 1;
+    sort.SelectedRow = 0;
+    grid.SetFixedRows(1);
+    SortGridByColumn(grid, sort);
+    ASSERT_EQ(grid.Cells(1, 1), "1");
+    ASSERT_EQ(t.LoadRowOf(grid, 1), 3);
+    const std::vector<ExportRow> rows = LoadedExportRows(grid, &t, {1, 2, 3});
+    const InsertExport insert = InsertStatements(
+        "SYB", "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"},
+        {"int", "text", "image", "image", "varchar", "varchar", "text"}, t.dataColumns, rows);
+    ASSERT_TRUE(insert.missing.empty()) << insert.missing;
+    ASSERT_EQ(insert.lines.size(), 6u);
+    // An empty character value goes out as one blank, as the shared INSERT builder writes it.
+    EXPECT_EQ(insert.lines[1], "values (1,'first','',NULL,'O''Brien',' ','')");
+    EXPECT_EQ(insert.lines[3].substr(0, 24), "values (2,'Line 0 MixedC");
+    const std::string tail = "Line 2999 MixedCase O''Brien\n','','','b<&>','x','Second')";
+    EXPECT_EQ(insert.lines[3].substr(insert.lines[3].size() - tail.size()), tail);
+    EXPECT_EQ(insert.lines[5], "values (3,NULL,NULL,'',NULL,NULL,NULL)");
+    const Lines xml = XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows);
+    const std::string joined = [&] {
+        std::string s;
+        for (const std::string& l : xml) s += l + "\n";
+        return s;
+    }();
+    EXPECT_NE(joined.find("<name>b&lt;&amp;&gt;</name>"), std::string::npos) << joined.substr(0, 400);
+    EXPECT_NE(joined.find("<name>O&apos;Brien</name>"), std::string::npos);
+
+    // A table the server does not have: the server's text after "Error:1> ".
+    StringGrid other(2, 10);
+    TableLoader missing(other, dir.path());
+    missing.Start(conn, 10, "select * from no_such_table");
+    LoadAll(missing);
+    EXPECT_EQ(missing.Error().rfind("Error:1> ", 0), 0u) << missing.Error();
+    EXPECT_NE(missing.Error().find("no_such_table"), std::string::npos) << missing.Error();
+    Exec(conn, "drop table loadt");
+}
+
+TEST(TableLoaderPostgres, CancelEndsAStreamedLoadAndKeepsTheRowsSoFar) {
+    PGSERVER_OR_SKIP(pg);
+    // A cursor a hundred rows at a time: the rows come while the statement is still going.
+    const std::string conn = pg->DirectConnectionString("UseDeclareFetch=1;Fetch=100;");
+    StringGrid grid(2, 1000);
+    TableLoader loader(grid, "");
+    loader.Start(
+        conn, 10,
+        "select g as id, cast('row ' || g as varchar(20)) as name from generate_series(1, 5000000) g");
+    bool cancelled = false;
+    while (loader.Step()) {
+        if (!cancelled && loader.Rows() > 0) {
+            loader.Cancel();
+            cancelled = true;
+        }
+    }
+    loader.FinishLayout();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(loader.Cancelled());
+    EXPECT_TRUE(loader.Error().empty()) << loader.Error();
+    EXPECT_GT(loader.Rows(), 0);
+    EXPECT_LT(loader.Rows(), 5000000);
+    EXPECT_EQ(grid.Rows(1), (Lines{"1", "1", "row 1", "1"}));
+    EXPECT_EQ(grid.RowCount(), loader.Rows() >= 2 ? loader.Rows() + 1 : 2);
+}
+
+}  // namespace
