@@ -248,6 +248,8 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
 
 TFDBExplore::~TFDBExplore() {
     if (core_) core_->SetView(nullptr);
+    // The grid views listen to grids the core owns: they must go before the core does.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void TFDBExplore::BuildControls() {
