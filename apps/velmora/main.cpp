@@ -4,6 +4,7 @@
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
 #include "explorer/popup.h"
+#include "explorer/replication.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+    InstallReplicationFolders();
     RegisterModuleKind(kPopupKind, CreatePopup);
     RegisterModuleKind(kDBECustKind, CreateDBECust);
     RegisterModuleKind(kDataSourceKind, CreateDataSource);
