@@ -90,7 +90,9 @@ class ExplorerHost {
     // The distinct selected grid rows, ascending, as decimal text.
     virtual StringList SelectedRows() { return {}; }
     // The client command that the next run in title mode 3 takes.
-    virtual void SetClientCommandLine(const std::optional<ClientInvocation>& invocation) { (void)invocation; }
+    virtual void SetClientCommandLine(const std::optional<ClientInvocation>& invocation) {
+        (void)invocation;
+    }
     // Writes a hand-off file (0600) and posts the command word; false when it could not.
     virtual bool HandOff(const std::string& file, const std::vector<std::string>& lines,
                          const std::string& word) {

@@ -39,14 +39,16 @@ struct Builder {
 
 void Drop(Builder& b, const std::string& f, const Row& r) {
     if (f == "Articles") {
-        b.Add({"drop article " + b.N(r, 1), "for " + b.N(r, 2), "with primary at " + b.N(r, 3) + "." + b.N(r, 4)});
+        b.Add({"drop article " + b.N(r, 1), "for " + b.N(r, 2),
+               "with primary at " + b.N(r, 3) + "." + b.N(r, 4)});
     } else if (f == "Classes") {
         if (C(r, 2) == "Error") b.Add({"drop error class " + b.N(r, 1)});
         if (C(r, 2) == "Function String") b.Add({"drop function string class " + b.N(r, 1)});
     } else if (f == "Connections") {
         b.Add({"drop connection to " + b.N(r, 1) + "." + b.N(r, 2)});
     } else if (f == "Database Replication Definitions") {
-        b.Add({"drop database replication definition " + b.N(r, 1), "with primary at " + b.N(r, 2) + "." + b.N(r, 3)});
+        b.Add({"drop database replication definition " + b.N(r, 1),
+               "with primary at " + b.N(r, 2) + "." + b.N(r, 3)});
     } else if (f == "Function Replication Definitions") {
         b.Add({"drop function replication definition " + b.N(r, 1)});
     } else if (f == "Function Strings") {
@@ -75,8 +77,8 @@ void DropSubscription(Builder& b, const std::string& f, const Row& r, const std:
                "with replicate at " + b.N(r, 5) + "." + b.N(r, 6), purge});
     } else if (f == "Database Subscriptions") {
         b.Add({"drop subscription " + b.N(r, 1), "for database replication definition " + b.N(r, 6),
-               "with primary at " + b.N(r, 7) + "." + b.N(r, 8), "with replicate at " + b.N(r, 2) + "." + b.N(r, 3),
-               purge});
+               "with primary at " + b.N(r, 7) + "." + b.N(r, 8),
+               "with replicate at " + b.N(r, 2) + "." + b.N(r, 3), purge});
     }
 }
 
@@ -137,7 +139,8 @@ RsActionPlan PlanRsAction(const std::string& f, RsAction action, const std::vect
             case RsAction::PurgeQueue:
                 if (f != "Queues") break;
                 if (b.plan.runs.empty()) b.Add({"sysadmin hibernate_on"});
-                b.Add({"sysadmin sqm_purge_queue," + b.Number(r, 1) + (C(r, 2) == "inbound" ? ",1" : ",0")});
+                b.Add(
+                    {"sysadmin sqm_purge_queue," + b.Number(r, 1) + (C(r, 2) == "inbound" ? ",1" : ",0")});
                 break;
             default:
                 break;
@@ -161,6 +164,6 @@ RsActionPlan PlanRsAction(const std::string& f, RsAction action, const std::vect
 std::vector<std::string> RsConfigRequest(const std::vector<std::string>& row, const std::string& rssdServer,
                                          const std::string& rssdLogin, const std::string& rssdPassword,
                                          const std::string& rssdDatabase) {
-    return {C(row, 1), C(row, 2),  C(row, 3),    "unknown",    C(row, 4),   "REP",
-            rssdServer, "Config", rssdLogin, rssdPassword, rssdDatabase};
+    return {C(row, 1),  C(row, 2), C(row, 3), "unknown",    C(row, 4),   "REP",
+            rssdServer, "Config",  rssdLogin, rssdPassword, rssdDatabase};
 }

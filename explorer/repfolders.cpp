@@ -73,23 +73,25 @@ Lines ArticlesSql(const std::string& r, const std::string& s) {
 
 Lines ConfigurationSql(const std::string& r, const std::string& version) {
     const std::string comment = version > "125" ? "comments" : "comment";
-    return {"select 'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue," +
-                comment + " into #xx ",
-            "from " + T(r, "config rc") + ", " + T(r, "tvalues rv "),
-            "where rc.optionname = rv.name ",
-            "and rv.type ='CF' ",
-            "and rv.value < 3 ",
-            "go ",
-            "update #xx",
-            "set RunValue = rv.cv ",
-            "from " + T(r, "tvalues rv "),
-            "where #xx.ConfigName=rv.name",
-            "and rv.type ='CF'",
-            "and rv.value < 3",
-            "and rv.status =1",
-            "go",
-            "select * from #xx  ",
-            "order by 1"};
+    return {
+        "select "
+        "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue," +
+            comment + " into #xx ",
+        "from " + T(r, "config rc") + ", " + T(r, "tvalues rv "),
+        "where rc.optionname = rv.name ",
+        "and rv.type ='CF' ",
+        "and rv.value < 3 ",
+        "go ",
+        "update #xx",
+        "set RunValue = rv.cv ",
+        "from " + T(r, "tvalues rv "),
+        "where #xx.ConfigName=rv.name",
+        "and rv.type ='CF'",
+        "and rv.value < 3",
+        "and rv.status =1",
+        "go",
+        "select * from #xx  ",
+        "order by 1"};
 }
 
 Lines ConnectionsSql(const std::string& r, const std::string& s) {
@@ -187,13 +189,14 @@ Lines DbSubscriptionsSql(const std::string& r, const std::string& x, const std::
 }
 
 Lines ExceptionListSql(const std::string& r, const std::string& x, const std::string& y, bool filter) {
-    Lines l = {"select distinct 'XactID'=convert(int, (substring(hdr.sys_trans_id, 5, 8))),hdr.orig_site,"
-               "hdr.orig_db,hdr.orig_time,",
-               "'dest_site'=hdr.error_site,'dest_db'=hdr.error_db,hdr.log_time,hdr.app_usr,hdr.orig_user",
-               "from " + T(r, "exceptshdr hdr") + "," + T(r, "exceptscmd cmd") + "," + T(r, "systext"),
-               "where hdr.sys_trans_id = cmd.sys_trans_id",
-               "and cmd_id = parentid",
-               "and cmd_type = 'L'"};
+    Lines l = {
+        "select distinct 'XactID'=convert(int, (substring(hdr.sys_trans_id, 5, 8))),hdr.orig_site,"
+        "hdr.orig_db,hdr.orig_time,",
+        "'dest_site'=hdr.error_site,'dest_db'=hdr.error_db,hdr.log_time,hdr.app_usr,hdr.orig_user",
+        "from " + T(r, "exceptshdr hdr") + "," + T(r, "exceptscmd cmd") + "," + T(r, "systext"),
+        "where hdr.sys_trans_id = cmd.sys_trans_id",
+        "and cmd_id = parentid",
+        "and cmd_type = 'L'"};
     if (filter) Add(l, {"and hdr.error_site = " + QuotedStr(x), "and hdr.error_db   = " + QuotedStr(y)});
     l.push_back("order by 1,4");
     return l;
@@ -202,8 +205,7 @@ Lines ExceptionListSql(const std::string& r, const std::string& x, const std::st
 Lines ExceptionDetailSql(const std::string& r, const std::string& xact) {
     return {"select 'ErrorMsg'=textval",
             "from " + T(r, "exceptshdr hdr") + "," + T(r, "exceptscmd cmd") + "," + T(r, "systext"),
-            "where hdr.sys_trans_id = cmd.sys_trans_id",
-            "and cmd_id = parentid and cmd_type ='L' ",
+            "where hdr.sys_trans_id = cmd.sys_trans_id", "and cmd_id = parentid and cmd_type ='L' ",
             "and convert(int,(substring(hdr.sys_trans_id, 5, 8))) = " + xact};
 }
 
@@ -277,15 +279,16 @@ Lines QueuesSql(const std::string& r) {
     const std::string head =
         "select q_number,'type'=case when q_type = 0 then 'outbound' when q_type=1 then 'inbound' "
         "end,dsname,dbname,'size_mb'=count(*)";
-    return {head,
-            "from " + T(r, "segments") + "," + T(r, "databases d") + " where used_flag = 1 and q_number = dbid",
-            "group by q_number,q_type,dsname,dbname",
-            "union",
-            head,
-            "from " + T(r, "segments") + "," + T(r, "databases d") +
-                " where used_flag = 1 and q_number = prsid and rowtype=0",
-            "group by q_number,q_type,dsname,dbname",
-            "order by 1"};
+    return {
+        head,
+        "from " + T(r, "segments") + "," + T(r, "databases d") + " where used_flag = 1 and q_number = dbid",
+        "group by q_number,q_type,dsname,dbname",
+        "union",
+        head,
+        "from " + T(r, "segments") + "," + T(r, "databases d") +
+            " where used_flag = 1 and q_number = prsid and rowtype=0",
+        "group by q_number,q_type,dsname,dbname",
+        "order by 1"};
 }
 
 Lines ReplicatedObjectsDetailSql(const std::string& y) {
@@ -301,14 +304,15 @@ Lines ReplicatedObjectsDetailSql(const std::string& y) {
 
 Lines RepDefsListSql(const std::string& r, const std::string& s, const std::string& x, const std::string& y,
                      bool filter) {
-    Lines l = {"select distinct o.objname,o.crdate,'primary table'=o.phys_tablename,'replicate "
-               "table'=o.deliver_as_name,d.dsname,d.dbname",
-               "from " + T(r, "objects o") + ", " + T(r, "databases d") + "," + T(r, "sites s"),
-               "where o.ownertype='U' --and d.ptype !='L'",
-               "and o.dbid = d.dbid",
-               "and d.prsid = s.id",
-               "and s.name = " + QuotedStr(s),
-               "and o.objtype ='R'"};
+    Lines l = {
+        "select distinct o.objname,o.crdate,'primary table'=o.phys_tablename,'replicate "
+        "table'=o.deliver_as_name,d.dsname,d.dbname",
+        "from " + T(r, "objects o") + ", " + T(r, "databases d") + "," + T(r, "sites s"),
+        "where o.ownertype='U' --and d.ptype !='L'",
+        "and o.dbid = d.dbid",
+        "and d.prsid = s.id",
+        "and s.name = " + QuotedStr(s),
+        "and o.objtype ='R'"};
     if (filter) Add(l, {"and d.dsname = " + QuotedStr(x), "and d.dbname = " + QuotedStr(y)});
     l.push_back("order by 4,5,1");
     return l;
@@ -334,18 +338,19 @@ Lines RoutesSql(const std::string& r, const std::string& s) {
 
 Lines StableDevicesSql(const std::string& r, const std::string& version) {
     if (version > "126")
-        return {"select d.name,d.logical_name,'sizeMB'=d.num_segs,'freeMB'=d.num_segs-count(s.partition_id)",
-                "from " + T(r, "diskpartitions d") + "," + T(r, "segments s "),
-                "where s.used_flag =1 and d.id *= s.partition_id   ",
-                "group by d.logical_name,d.name,d.num_segs,s.partition_id",
-                "order by 1"};
-    return {"select name,logical_name,'sizeMB'=num_segs,'allocated'=allocated_segs,'freeMB'=num_segs-"
-            "allocated_segs,vstart",
-            "from " + T(r, "diskpartitions") + " where status=1", "order by 1"};
+        return {
+            "select d.name,d.logical_name,'sizeMB'=d.num_segs,'freeMB'=d.num_segs-count(s.partition_id)",
+            "from " + T(r, "diskpartitions d") + "," + T(r, "segments s "),
+            "where s.used_flag =1 and d.id *= s.partition_id   ",
+            "group by d.logical_name,d.name,d.num_segs,s.partition_id", "order by 1"};
+    return {
+        "select name,logical_name,'sizeMB'=num_segs,'allocated'=allocated_segs,'freeMB'=num_segs-"
+        "allocated_segs,vstart",
+        "from " + T(r, "diskpartitions") + " where status=1", "order by 1"};
 }
 
-Lines SubscriptionsSql(const std::string& r, const std::string& s, const std::string& x, const std::string& y,
-                       bool filter) {
+Lines SubscriptionsSql(const std::string& r, const std::string& s, const std::string& x,
+                       const std::string& y, bool filter) {
     Lines l = {
         "select distinct s.subname,u.username,'repdef'=o.objname,'table'=o.phys_tablename,'RDS'=d.dsname,"
         "'RDB'=d.dbname",
@@ -368,7 +373,8 @@ Lines SubscriptionsSql(const std::string& r, const std::string& s, const std::st
         "when (s.status &4) != 0 then 'active' when (s.status &2) != 0 then 'activating'",
         "when (s.status &1) != 0 then 'defined' else 'unknown' end",
         "from " + T(r, "subscriptions s") + ", " + T(r, "objects o") + ",",
-        T(r, "sites i") + ", " + T(r, "databases d") + "," + T(r, "users u") + "," + T(r, "repobjs robj") + ",",
+        T(r, "sites i") + ", " + T(r, "databases d") + "," + T(r, "users u") + "," + T(r, "repobjs robj") +
+            ",",
         T(r, "sites ii") + ", " + T(r, "databases dd"),
         "where s.objid = o.objid ",
         "and   s.dbid  = d.dbid ",
@@ -432,7 +438,8 @@ bool IsRsName(const std::string& name) {
 }
 
 bool IsDigits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 RsFolderPlan PlanRsFolder(const RsFolderInput& in) {
@@ -519,8 +526,8 @@ RsFolderPlan PlanRsFolder(const RsFolderInput& in) {
         p.item1 = Disabled();
         p.extract = false;
         p.route = RsRoute::RepServer;
-        p.sql = {"admin rssd_name", "admin log_name", "admin time", "admin version", "admin pid",
-                 "admin show_site_version"};
+        p.sql = {"admin rssd_name", "admin log_name", "admin time",
+                 "admin version",   "admin pid",      "admin show_site_version"};
     } else if (f == "Publications") {
         p.sql = PublicationsSql(r, s);
     } else if (f == "Queues") {
@@ -593,7 +600,8 @@ std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string
         size_t start = 0;
         while (true) {
             const size_t sep = line.find('^', start);
-            cells.push_back(Trim(line.substr(start, sep == std::string::npos ? std::string::npos : sep - start)));
+            cells.push_back(
+                Trim(line.substr(start, sep == std::string::npos ? std::string::npos : sep - start)));
             if (sep == std::string::npos) break;
             start = sep + 1;
         }

@@ -58,12 +58,12 @@ bool RsFolderHasGenerator(const std::string& folder);
 
 struct RsFolderInput {
     std::string folder;
-    std::string rssd;      // RSSD database name (R)
-    std::string server;    // Replication Server name (S)
-    std::string subItem;   // F: empty, a "server.database" filter, "aa" for a detail, a queue number
-    std::string savedItem; // F2
-    std::string version;   // server version text (V)
-    int rowMark = 0;       // M
+    std::string rssd;       // RSSD database name (R)
+    std::string server;     // Replication Server name (S)
+    std::string subItem;    // F: empty, a "server.database" filter, "aa" for a detail, a queue number
+    std::string savedItem;  // F2
+    std::string version;    // server version text (V)
+    int rowMark = 0;        // M
     // Trimmed cells 1 and 2 of the selected grid row (details).
     std::string selected1, selected2;
 };
@@ -97,8 +97,8 @@ bool IsDigits(const std::string& text);
 
 struct RsGridRows {
     std::vector<std::vector<std::string>> rows;  // row 0 the headings
-    std::vector<std::string> pairs;               // "server.database", each once (case ignored)
-    bool unableToConnect = false;                 // a detail answered with an error text
+    std::vector<std::string> pairs;              // "server.database", each once (case ignored)
+    bool unableToConnect = false;                // a detail answered with an error text
     std::string lastLine;
 };
 

@@ -14,7 +14,9 @@ using Rows = std::vector<RsResultLine>;
 
 std::string Cell(const RsGenInput& in, size_t k) { return k < in.row.size() ? in.row[k] : std::string(); }
 std::string G(const RsGenInput& in, size_t k) { return Trim(Cell(in, k)); }
-std::string T(const RsResultLine& l, size_t k) { return k < l.cells.size() ? Trim(l.cells[k]) : std::string(); }
+std::string T(const RsResultLine& l, size_t k) {
+    return k < l.cells.size() ? Trim(l.cells[k]) : std::string();
+}
 std::string U(const RsResultLine& l, size_t k) { return k < l.cells.size() ? l.cells[k] : std::string(); }
 
 // The cells from `k` on, joined again: a text value may itself hold the separator.
@@ -51,8 +53,8 @@ void Articles(const RsGenInput& in, RsQueries& q, RsScript& out) {
         ",'clause'=w.wclauseid",
         "from " + R(in, "articles a") + ", " + R(in, "objects o") + "," + R(in, "publications p") + "," +
             R(in, "databases d") + ",",
-        R(in, "sites s") + " ," + R(in, "whereclauses w") + " ," + R(in, "tvalues v") + "," + R(in, "rules r") +
-            "," + R(in, "columns c "),
+        R(in, "sites s") + " ," + R(in, "whereclauses w") + " ," + R(in, "tvalues v") + "," +
+            R(in, "rules r") + "," + R(in, "columns c "),
         "where a.articleid *= w.articleid ",
         "and   w.wclauseid *= r.subid    ",
         "and   a.objid  *= o.objid       ",
@@ -99,27 +101,30 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
     out.lines.push_back("create connection to " + G(in, 1) + "." + Cell(in, 2));
     out.lines.push_back("set error class to " + Cell(in, 4));
     out.lines.push_back("set function string class to " + Cell(in, 3));
-    const std::string match = "where d1.dsname=" + QuotedStr(G(in, 1)) + " and d1.dbname=" + QuotedStr(G(in, 2));
-    auto options = Query(q,
-                         {"select c.optionname,c.charvalue",
-                          "from " + R(in, "databases d1") + ", " + R(in, "config c"), match,
-                          "and   convert(integer,c.objid) = d1.dbid"},
-                         2, out);
+    const std::string match =
+        "where d1.dsname=" + QuotedStr(G(in, 1)) + " and d1.dbname=" + QuotedStr(G(in, 2));
+    auto options = Query(
+        q,
+        {"select c.optionname,c.charvalue", "from " + R(in, "databases d1") + ", " + R(in, "config c"),
+         match, "and   convert(integer,c.objid) = d1.dbid"},
+        2, out);
     if (!options) return;
     for (const RsResultLine& l : *options) {
         const std::string value = T(l, 1);
         out.lines.push_back("set " + T(l, 0) + " to " + (IsWholeNumber(value) ? value : QuotedStr(value)));
     }
-    auto users = Query(q,
-                       {"select distinct d2.dsname,d2.dbname,d2.src_status,u.username,u.password",
-                        "from " + R(in, "databases d1") + ", " + R(in, "databases d2") + "," +
-                            R(in, "maintusers u"),
-                        match, "and   d1.ldbid = d2.ldbid --and d2.ptype = 'L'", "and   d2.dbid  = u.destid  ",
-                        Cell(in, 5) == "Active" ? "and d1.ptype = 'A'" : "and d1.ptype = 'S'"},
-                       5, out);
+    auto users =
+        Query(q,
+              {"select distinct d2.dsname,d2.dbname,d2.src_status,u.username,u.password",
+               "from " + R(in, "databases d1") + ", " + R(in, "databases d2") + "," + R(in, "maintusers u"),
+               match, "and   d1.ldbid = d2.ldbid --and d2.ptype = 'L'", "and   d2.dbid  = u.destid  ",
+               Cell(in, 5) == "Active" ? "and d1.ptype = 'A'" : "and d1.ptype = 'S'"},
+              5, out);
     if (!users) return;
     for (const RsResultLine& l : *users) {
-        const std::string state = T(l, 2) == "1" ? "log transfer on" : T(l, 2) == "2" ? "log transfer suspended" : "";
+        const std::string state = T(l, 2) == "1"   ? "log transfer on"
+                                  : T(l, 2) == "2" ? "log transfer suspended"
+                                                   : "";
         Lines group = {"set username " + T(l, 3), "set password " + T(l, 4)};
         if (!state.empty()) group.push_back("with " + state);
         if (T(l, 4) == "NULL") group = UnreadablePassword(group);
@@ -135,8 +140,9 @@ void DatabaseRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
          "64)%4),'istbl'=(r.status %4) ",
          "from " + R(in, "dbreps r") + ", " + R(in, "dbsubsets t") + "," + R(in, "sites i") + " ," +
              R(in, "databases d "),
-         "where r.dbrepname = " + QuotedStr(G(in, 1)), "and   r.dbrepid *= t.dbrepid  ", "and   i.id = r.prsid ",
-         "and i.name = " + QuotedStr(in.server), "and d.dbid = r.dbid   ", "and d.dsname  = " + QuotedStr(G(in, 2))},
+         "where r.dbrepname = " + QuotedStr(G(in, 1)), "and   r.dbrepid *= t.dbrepid  ",
+         "and   i.id = r.prsid ", "and i.name = " + QuotedStr(in.server), "and d.dbid = r.dbid   ",
+         "and d.dsname  = " + QuotedStr(G(in, 2))},
         9, out);
     if (!rows || rows->empty()) return;
     const RsResultLine& first = rows->front();
@@ -172,8 +178,8 @@ void DatabaseSubscriptions(const RsGenInput& in, RsQueries& q, RsScript& out) {
                        "when (A.method & 512) != 0  then 'Use Dump Marker'",
                        "else 'Bulk'",
                        "end ",
-                       "from " + R(in, "subscriptions A") + "," + R(in, "dbreps B") + "," + R(in, "sites CP") +
-                           "," + R(in, "sites CR, "),
+                       "from " + R(in, "subscriptions A") + "," + R(in, "dbreps B") + "," +
+                           R(in, "sites CP") + "," + R(in, "sites CR, "),
                        R(in, "databases DP") + "," + R(in, "databases DR "),
                        "where (A.type & 64) != 0  ",
                        "and A.objid = B.dbrepid ",
@@ -201,13 +207,14 @@ void ExceptionLog(const RsGenInput& in, RsQueries& q, RsScript& out) {
         out.lines.push_back("-- no logged transaction is selected");
         return;
     }
-    auto rows = Query(q,
-                      {"select 'ErrorMsg'=textval",
-                       "from " + R(in, "exceptshdr hdr") + "," + R(in, "exceptscmd cmd") + "," + R(in, "systext"),
-                       "where hdr.sys_trans_id = cmd.sys_trans_id", "and cmd_id = parentid and cmd_type='L'",
-                       "and convert(int, (substring(hdr.sys_trans_id, 5, 8))) = " + x,
-                       "order by cmd.src_cmd_line,cmd.output_cmd_index,sequence"},
-                      1, out);
+    auto rows =
+        Query(q,
+              {"select 'ErrorMsg'=textval",
+               "from " + R(in, "exceptshdr hdr") + "," + R(in, "exceptscmd cmd") + "," + R(in, "systext"),
+               "where hdr.sys_trans_id = cmd.sys_trans_id", "and cmd_id = parentid and cmd_type='L'",
+               "and convert(int, (substring(hdr.sys_trans_id, 5, 8))) = " + x,
+               "order by cmd.src_cmd_line,cmd.output_cmd_index,sequence"},
+              1, out);
     if (!rows) return;
     for (const RsResultLine& l : *rows) {
         if (IsTransactionControlLine(l.text, false)) continue;
@@ -219,15 +226,15 @@ void ExceptionLog(const RsGenInput& in, RsQueries& q, RsScript& out) {
 void FunctionStrings(const RsGenInput& in, RsQueries& q, RsScript& out) {
     // The piece's sequence keeps equal pieces apart under DISTINCT (needed: the join with
     // rs_databases repeats every row) and gives the template its order.
-    auto rows = Query(q,
-                      {"select distinct f.name,c.classname,t.sequence,t.textval",
-                       "from " + R(in, "funcstrings f") + "," + R(in, "classes c") + "," + R(in, "databases d") +
-                           "," + R(in, "sites s") + "," + R(in, "systext t "),
-                       "where f.classid = c.classid ", "and s.id = d.prsid ",
-                       "and s.name =" + QuotedStr(in.server) + " ", "and f.fstringid = t.parentid ",
-                       "and f.name =" + QuotedStr(G(in, 1)), "and c.classname=" + QuotedStr(G(in, 2)),
-                       "order by t.sequence"},
-                      4, out);
+    auto rows = Query(
+        q,
+        {"select distinct f.name,c.classname,t.sequence,t.textval",
+         "from " + R(in, "funcstrings f") + "," + R(in, "classes c") + "," + R(in, "databases d") + "," +
+             R(in, "sites s") + "," + R(in, "systext t "),
+         "where f.classid = c.classid ", "and s.id = d.prsid ", "and s.name =" + QuotedStr(in.server) + " ",
+         "and f.fstringid = t.parentid ", "and f.name =" + QuotedStr(G(in, 1)),
+         "and c.classname=" + QuotedStr(G(in, 2)), "order by t.sequence"},
+        4, out);
     if (!rows || rows->empty()) return;
     Lines pieces;
     for (size_t j = 0; j < rows->size(); ++j) {
@@ -273,9 +280,11 @@ void FunctionRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
             if (U(l, 4) != U(l, 6)) out.lines.push_back("deliver as " + QuotedStr(T(l, 6)));
             out.lines.push_back("( @" + ParameterText(l));
         }
-        if (FlagSet(U(l, 16))) searchable += (searchable.empty() ? "searchable parameters (@" : ",@") + T(l, 7);
+        if (FlagSet(U(l, 16)))
+            searchable += (searchable.empty() ? "searchable parameters (@" : ",@") + T(l, 7);
         if (FlagSet(U(l, 12)))
-            standby = T(l, 13) == "0" ? "send standby all columns" : "send standby replication definition columns";
+            standby = T(l, 13) == "0" ? "send standby all columns"
+                                      : "send standby replication definition columns";
         if (i > 0) out.lines.push_back(",@" + ParameterText(l));
     }
     out.lines.push_back(")");
@@ -290,8 +299,8 @@ std::string TableClause(const std::string& kind, const std::string& owner, const
 
 void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
     auto rows = Query(q,
-                      ReplicationDefinitionQuery(RsDefinitionKind::Table, in.rssd, in.server, G(in, 1), G(in, 5),
-                                                 G(in, 6)),
+                      ReplicationDefinitionQuery(RsDefinitionKind::Table, in.rssd, in.server, G(in, 1),
+                                                 G(in, 5), G(in, 6)),
                       19, out);
     if (!rows) return;
     if (rows->empty()) {
@@ -325,7 +334,8 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
         if (FlagSet(U(l, 16))) grow(searchable, "searchable columns (", T(l, 7));
         if (FlagSet(U(l, 11))) minimal = "replicate minimal columns";
         if (FlagSet(U(l, 12)))
-            standby = T(l, 13) == "0" ? "send standby all columns" : "send standby replication definition columns";
+            standby = T(l, 13) == "0" ? "send standby all columns"
+                                      : "send standby replication definition columns";
         if (FlagSet(U(l, 14))) grow(changed, "replicate_if_changed (", T(l, 7));
         std::string text;
         if (!twoTables) {
@@ -383,8 +393,8 @@ void Routes(const RsGenInput& in, RsQueries& q, RsScript& out) {
     auto rows = Query(q,
                       {"select distinct 'dest_dsn'=s2.name,'thru_dsn'=s3.name,m.username,m.password", from,
                        "where r.source_rsid = s1.id ", "and s1.name = " + QuotedStr(in.server) + " ",
-                       "and r.dest_rsid = s2.id ", "and r.through_rsid = s3.id ", "and r.dest_rsid *= m.destid ",
-                       "and s2.name = " + QuotedStr(G(in, 1))},
+                       "and r.dest_rsid = s2.id ", "and r.through_rsid = s3.id ",
+                       "and r.dest_rsid *= m.destid ", "and s2.name = " + QuotedStr(G(in, 1))},
                       4, out);
     if (!rows) return;
     for (const RsResultLine& l : *rows) {
@@ -415,7 +425,8 @@ void Subscriptions(const RsGenInput& in, RsQueries& q, RsScript& out) {
         q,
         {"select distinct s.subname,o.objname,o.phys_tablename,o.deliver_as_name,d.dsname,d.dbname ",
          ",(s.method &2),c.colname,v.name,c.length,'opr1'=case when r.low_flag = 1 then '>'",
-         "when r.low_flag = 2 then '>=' when r.low_flag = 8 then '=' end,'opr2'= case when r.high_flag = 1 then "
+         "when r.low_flag = 2 then '>=' when r.low_flag = 8 then '=' end,'opr2'= case when r.high_flag = 1 "
+         "then "
          "'<' ",
          "when r.high_flag = 2 then '<=' when r.high_flag = 8 then '=' end, ",
          "'low1'=case when r.valuetype in (0,18) then convert(varchar(255), substring(r.low_value, 1, "
@@ -424,16 +435,25 @@ void Subscriptions(const RsGenInput& in, RsQueries& q, RsScript& out) {
          "r.high_len)) end,s.type ",
          ",'TruncTable'=case when (s.status &1073741824) != 1073741824 then 'No' else 'Yes' end",
          "from " + R(in, "subscriptions s") + ", " + R(in, "objects o,") + R(in, "sites i") + ", ",
-         R(in, "databases d") + "," + R(in, "tvalues v") + ", " + R(in, "rules r") + "," + R(in, "columns c"),
-         "where s.objid = o.objid ", "and   s.dbid = d.dbid ", "and   i.name = " + QuotedStr(in.server) + "  ",
-         "and   d.prsid = i.id  ", "and   r.objid *= c.objid ", "and   r.colnum *= c.colnum",
-         "and   s.subid *= r.subid ", "and   v.type='DT' ", "and   c.coltype *= v.value",
-         "and   s.subname = " + QuotedStr(G(in, 1)), "and   d.dsname = " + QuotedStr(G(in, 5)),
+         R(in, "databases d") + "," + R(in, "tvalues v") + ", " + R(in, "rules r") + "," +
+             R(in, "columns c"),
+         "where s.objid = o.objid ",
+         "and   s.dbid = d.dbid ",
+         "and   i.name = " + QuotedStr(in.server) + "  ",
+         "and   d.prsid = i.id  ",
+         "and   r.objid *= c.objid ",
+         "and   r.colnum *= c.colnum",
+         "and   s.subid *= r.subid ",
+         "and   v.type='DT' ",
+         "and   c.coltype *= v.value",
+         "and   s.subname = " + QuotedStr(G(in, 1)),
+         "and   d.dsname = " + QuotedStr(G(in, 5)),
          "and   d.dbname = " + QuotedStr(G(in, 6))},
         16, out);
     if (!rows || rows->empty()) return;
     const RsResultLine& first = rows->front();
-    out.lines.push_back((T(first, 6) == "2" ? "define subscription " : "create subscription ") + T(first, 0));
+    out.lines.push_back((T(first, 6) == "2" ? "define subscription " : "create subscription ") +
+                        T(first, 0));
     out.lines.push_back("for " + T(first, 1));
     out.lines.push_back("with replicate at " + T(first, 4) + "." + T(first, 5));
     RuleLines(*rows, out);
@@ -452,12 +472,11 @@ void Users(const RsGenInput& in, RsQueries& q, RsScript& out) {
     out.lines.insert(out.lines.end(), written.begin(), written.end());
     out.lines.push_back("go");
     // A user holds the sum of its permissions: every USR value whose bits it has.
-    std::optional<Rows> rows = q.Run({"set nocount on", "select v.name ",
-                                      "from " + R(in, "users u,") + R(in, "tvalues v"),
-                                      "where u.username=" + QuotedStr(user),
-                                      "and (u.permissions & v.value) = v.value and v.value > 0",
-                                      "and v.type = 'USR'", "go"},
-                                     1);
+    std::optional<Rows> rows =
+        q.Run({"set nocount on", "select v.name ", "from " + R(in, "users u,") + R(in, "tvalues v"),
+               "where u.username=" + QuotedStr(user),
+               "and (u.permissions & v.value) = v.value and v.value > 0", "and v.type = 'USR'", "go"},
+              1);
     if (!rows) {
         out.failed = true;
         return;
@@ -473,7 +492,8 @@ void Users(const RsGenInput& in, RsQueries& q, RsScript& out) {
 RsResultLine SplitRsResultLine(const std::string& line) {
     RsResultLine l;
     l.text = line;
-    if (!l.text.empty() && l.text[0] == '^') l.text = l.text.size() >= 2 ? l.text.substr(1, l.text.size() - 2) : "";
+    if (!l.text.empty() && l.text[0] == '^')
+        l.text = l.text.size() >= 2 ? l.text.substr(1, l.text.size() - 2) : "";
     size_t start = 0;
     while (true) {
         const size_t sep = l.text.find('^', start);
@@ -516,9 +536,11 @@ std::vector<std::string> RssdQueryScript(const std::vector<std::string>& query) 
 }
 
 void RuleConditionWriter::Add(const std::string& clause, const std::string& column, const std::string& type,
-                              const std::string& op, const std::string& value, std::vector<std::string>& out) {
+                              const std::string& op, const std::string& value,
+                              std::vector<std::string>& out) {
     if (value == "NULL") {
-        out.push_back("-- " + column + " " + op + " ?: the bound is not stored as text and cannot be written");
+        out.push_back("-- " + column + " " + op +
+                      " ?: the bound is not stored as text and cannot be written");
         return;
     }
     const std::string keyword = first_ ? "where " : clause != clause_ ? "or where " : "and ";
@@ -535,11 +557,12 @@ bool IsTransactionControlLine(const std::string& line, bool queue) {
     size_t end = start;
     while (end < upper.size() && std::isalpha(static_cast<unsigned char>(upper[end]))) ++end;
     const std::string first = upper.substr(start, end - start);
-    if (first == "BEGIN" || first == "COMMIT" || first == "ROLLBACK" || (queue && first == "PURGE")) return true;
+    if (first == "BEGIN" || first == "COMMIT" || first == "ROLLBACK" || (queue && first == "PURGE"))
+        return true;
     for (size_t p = upper.find("RS_"); p != std::string::npos; p = upper.find("RS_", p + 1)) {
         const char before = p == 0 ? ' ' : upper[p - 1];
-        if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_' && before != '#' && before != '@' &&
-            before != '$')
+        if (!std::isalnum(static_cast<unsigned char>(before)) && before != '_' && before != '#' &&
+            before != '@' && before != '$')
             return true;
     }
     return false;

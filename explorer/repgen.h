@@ -41,8 +41,8 @@ struct RsGenInput {
     // The selected row as the folder fetched it, column 0 the row number ("Sr#"); passwords in
     // clear.
     std::vector<std::string> row;
-    int gridCols = 0;       // columns of SG1 (column 0 included)
-    std::string subItem;    // the folder's sub-node filter (Exception Log detail: the transaction)
+    int gridCols = 0;     // columns of SG1 (column 0 included)
+    std::string subItem;  // the folder's sub-node filter (Exception Log detail: the transaction)
     // Queues: every row of the grid (row 0 the headings), passwords in clear.
     std::vector<std::vector<std::string>> allRows;
 };

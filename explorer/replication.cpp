@@ -135,7 +135,8 @@ bool RepServerFolders::ConnectRssd(ExplorerHost& host) {
     return true;
 }
 
-bool RepServerFolders::LookupDataServerLogin(ExplorerHost& host, const std::string& name, Login& out) const {
+bool RepServerFolders::LookupDataServerLogin(ExplorerHost& host, const std::string& name,
+                                             Login& out) const {
     out = Login{};
     const DataSourceLookup found =
         host.Params() ? LookupDataSource(host.Params()->MDataSrc, Trim(name)) : DataSourceLookup{};
@@ -184,7 +185,8 @@ std::vector<std::string> RepServerFolders::KeptRow(ExplorerHost& host, int gridR
     return fetched_[n];
 }
 
-void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folder, const std::string& mode) {
+void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folder,
+                                    const std::string& mode) {
     ExplorerContext& ctx = host.Context();
     ExplorerMarks& marks = host.Marks();
     MenuModel& menus = host.Menus();
@@ -234,12 +236,16 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
     bool ran = false;
     const bool needsRssd = plan.route == RsRoute::Odbc || plan.route == RsRoute::RssdClient;
     if (needsRssd && !rssdOk_) {
-        host.Log("Error: the RSSD of " + ctx.DsnName + " is not known; the folder " + folder + " was not read");
+        host.Log("Error: the RSSD of " + ctx.DsnName + " is not known; the folder " + folder +
+                 " was not read");
     } else if (plan.route == RsRoute::Odbc) {
         for (const std::string& l : plan.sql) host.SqlBuffer().Add(l);
         marks.ColumnTitleMode = 1;
         host.RunDbeOdbcQuery("", 0);
         rows = ListRows(host.ResultList(0));
+        // Numbers come right-aligned; the kept rows and the grid take the values themselves.
+        for (auto& r : rows)
+            for (std::string& c : r) c = Trim(c);
         ran = true;
     } else {
         bool headings = true;
@@ -278,7 +284,9 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
             std::vector<std::string> row = fill.rows[k];
             if (k == 0) row.resize(width);
             for (int c : secret)
-                if (k > 0 && c - 1 < static_cast<int>(row.size()) && !row[c - 1].empty()) row[c - 1] = "********";
+                if (k > 0 && c - 1 < static_cast<int>(row.size()) && !row[c - 1].empty() &&
+                    row[c - 1] != "NULL")
+                    row[c - 1] = "********";
             shown.push_back(std::move(row));
         }
         GridFillOptions o{ctx.ListKind, ctx.TypePrefix, folder, 9};
@@ -354,9 +362,10 @@ void RepServerFolders::RunAction(ExplorerHost& host, int item, RsAction action) 
     };
     if (action == RsAction::Modify && folder == "Configuration") {
         std::vector<std::string> row = KeptRow(host, gridRows.front());
-        host.HandOff("confval9",
-                     RsConfigRequest(row, ctx.RssdServer, ctx.RssdLogin, ctx.RssdPassword, ctx.RssdDatabase),
-                     "ShowConfDlg");
+        host.HandOff(
+            "confval9",
+            RsConfigRequest(row, ctx.RssdServer, ctx.RssdLogin, ctx.RssdPassword, ctx.RssdDatabase),
+            "ShowConfDlg");
         return;
     }
     if (folder == "Exception Log" && (action == RsAction::Detail || action == RsAction::ShowAll)) {
@@ -368,7 +377,8 @@ void RepServerFolders::RunAction(ExplorerHost& host, int item, RsAction action) 
         show(action == RsAction::ViewDump ? rows.front()[1] : "", gridRows.front());
         return;
     }
-    if (folder == "Replication Definitions" && (action == RsAction::ShowDetail || action == RsAction::ShowAll)) {
+    if (folder == "Replication Definitions" &&
+        (action == RsAction::ShowDetail || action == RsAction::ShowAll)) {
         std::string subItem = "aa";
         if (action == RsAction::ShowAll) {
             subItem = ctx.RsExceptionItem;
@@ -406,7 +416,8 @@ void RepServerFolders::RunAction(ExplorerHost& host, int item, RsAction action) 
         }
         targets.push_back(t);
         if (!text.empty()) text += "\n\n";
-        text += "On " + t.server + (t.database.empty() ? "" : " (" + t.database + ")") + ":\n" + JoinLines(run.lines);
+        text += "On " + t.server + (t.database.empty() ? "" : " (" + t.database + ")") + ":\n" +
+                JoinLines(run.lines);
     }
     if (!AppDialogs().Confirm(text, "execute query?")) {
         host.DbeEnableDisable("D");

@@ -9,19 +9,24 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
     const bool table = kind == RsDefinitionKind::Table;
     std::vector<std::string> q;
     if (table) {
-        q.push_back("select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
-                    "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,");
+        q.push_back(
+            "select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
+            "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,");
         q.push_back("case when c.status & 1 = 1 then 'identity' else v.name end,c.length,");
     } else {
-        q.push_back("select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
-                    "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,v.name,c.length,");
+        q.push_back(
+            "select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
+            "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,v.name,c.length,");
     }
-    q.push_back("'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
-                "&256),'replicate_if_changed'=(c.status &8),");
-    q.push_back(table ? "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16"
-                      : "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname");
+    q.push_back(
+        "'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
+        "&256),'replicate_if_changed'=(c.status &8),");
+    q.push_back(
+        table ? "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16"
+              : "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname");
     std::string from = "from ";
-    for (const char* t : {"..rs_columns c,", "..rs_objects o,", "..rs_databases d,", "..rs_tvalues v,", "..rs_sites s"})
+    for (const char* t :
+         {"..rs_columns c,", "..rs_objects o,", "..rs_databases d,", "..rs_tvalues v,", "..rs_sites s"})
         from += rssd + t;
     q.push_back(from);
     if (table) {

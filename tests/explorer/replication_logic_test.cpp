@@ -39,12 +39,11 @@ TEST(RsFolderTable, ListsTwentyOneFoldersAndTheirPasswordColumns) {
 TEST(RsFolderTable, QueriesNameTheRssdAndQuoteTheServer) {
     RsFolderInput in = Input("Classes");
     in.server = "RS'1";
-    EXPECT_EQ(PlanRsFolder(in).sql, (Lines{"select classname,'classtype'=", "case",
-                                           "when classtype='D' then 'Datatype'",
-                                           "when classtype='E' then 'Error'",
-                                           "when classtype='F' then 'Function String'", "end",
-                                           "from rssd1..rs_classes c, rssd1..rs_sites s", "where c.prsid = s.id ",
-                                           "and s.name = 'RS''1' ", "order by 1"}));
+    EXPECT_EQ(PlanRsFolder(in).sql,
+              (Lines{"select classname,'classtype'=", "case", "when classtype='D' then 'Datatype'",
+                     "when classtype='E' then 'Error'", "when classtype='F' then 'Function String'", "end",
+                     "from rssd1..rs_classes c, rssd1..rs_sites s", "where c.prsid = s.id ",
+                     "and s.name = 'RS''1' ", "order by 1"}));
     in.rssd = "rssd1;drop";
     const RsFolderPlan refused = PlanRsFolder(in);
     EXPECT_TRUE(refused.sql.empty());
@@ -63,8 +62,8 @@ TEST(RsFolderTable, ItemsAndRoutesFollowTheFolderAndItsView) {
     const std::vector<Case> cases = {
         {"Articles", "", "Drop", RsAction::Drop, true, "", RsRoute::Odbc},
         {"Configuration", "", "Modify", RsAction::Modify, true, "", RsRoute::RssdClient},
-        {"Database Subscriptions", "", "Drop without purge", RsAction::DropWithoutPurge, true, "Drop with purge",
-         RsRoute::Odbc},
+        {"Database Subscriptions", "", "Drop without purge", RsAction::DropWithoutPurge, true,
+         "Drop with purge", RsRoute::Odbc},
         {"Exception Log", "", "Detail", RsAction::Detail, true, "Delete", RsRoute::Odbc},
         {"Latency", "", "Drop", RsAction::None, false, "", RsRoute::Odbc},
         {"Latency", "DS1.db1", "Drop", RsAction::None, false, "", RsRoute::DataServer},
@@ -143,7 +142,8 @@ TEST(RsFolderTable, MendedListQueries) {
     EXPECT_TRUE(PlanRsFolder(Input("Latency", "DS1.x..y")).sql.empty());
     // An empty partition counts as free.
     p = PlanRsFolder(Input("Stable Devices"));
-    EXPECT_EQ(p.sql[0], "select d.name,d.logical_name,'sizeMB'=d.num_segs,'freeMB'=d.num_segs-count(s.partition_id)");
+    EXPECT_EQ(p.sql[0],
+              "select d.name,d.logical_name,'sizeMB'=d.num_segs,'freeMB'=d.num_segs-count(s.partition_id)");
     RsFolderInput old = Input("Stable Devices");
     old.version = "126";
     EXPECT_EQ(PlanRsFolder(old).sql[1], "from rssd1..rs_diskpartitions where status=1");
@@ -160,12 +160,13 @@ TEST(RsFolderTable, MendedListQueries) {
 TEST(RsGridRows, ClientLinesLoseFramesSeparatorsAndTheirOwnCountLines) {
     const auto rows = RsClientRows({"^ dsname ^ dbname ^", "^--------^--------^", "^SRV1  ^db1   ^",
                                     "^trigger^3 rows affected by it^", "", "(2 rows affected)"});
-    EXPECT_EQ(rows, (std::vector<Lines>{{"dsname", "dbname"}, {"SRV1", "db1"}, {"trigger", "3 rows affected by it"}}));
+    EXPECT_EQ(rows, (std::vector<Lines>{
+                        {"dsname", "dbname"}, {"SRV1", "db1"}, {"trigger", "3 rows affected by it"}}));
 }
 
 TEST(RsGridRows, ObjectSummaryNamesTheAnswers) {
-    const auto rows = RsClientRows({"^SRV1^rssd1^", "^/opt/rs/log^", "^Dec 14^", "^Replication Server/15.7^",
-                                    "^4711^", "^1571^", "^more^"});
+    const auto rows = RsClientRows({"^SRV1^rssd1^", "^/opt/rs/log^", "^Dec 14^",
+                                    "^Replication Server/15.7^", "^4711^", "^1571^", "^more^"});
     const RsGridRows g = RsGridFill(rows, PlanRsFolder(Input("ObjectSummary")), "ObjectSummary");
     ASSERT_EQ(g.rows.size(), 8u);
     EXPECT_EQ(g.rows[1], (Lines{"rssd_name", "SRV1.rssd1"}));
@@ -184,8 +185,9 @@ TEST(RsGridRows, PairsComeOncePerServerAndDatabase) {
     EXPECT_EQ(g.pairs, (Lines{"DS1.db1"}));
     EXPECT_EQ(g.rows.size(), rows.size());
     // A data-server detail answered with error text instead of rows.
-    const RsGridRows failed = RsGridFill({{"name", "type", ""}, {"Login failed."}},
-                                         PlanRsFolder(Input("Replicated Objects", "DS1.db1")), "Replicated Objects");
+    const RsGridRows failed =
+        RsGridFill({{"name", "type", ""}, {"Login failed."}},
+                   PlanRsFolder(Input("Replicated Objects", "DS1.db1")), "Replicated Objects");
     EXPECT_TRUE(failed.unableToConnect);
 }
 
@@ -242,69 +244,123 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
          {"create article art1", "for pub1", "with primary at DS1.pdb", "with replication definition rd1",
           "where price >= 10", "and price < 20", "and title = 'a''b'", "or where pubdate > 'Jan 1 2020'",
           "-- qty > ?: the bound is not stored as text and cannot be written"}},
-        {"article without condition", "Articles", {"1", "a", "p", "DS1", "db"},
+        {"article without condition",
+         "Articles",
+         {"1", "a", "p", "DS1", "db"},
          {{"^a^p^DS1^db^rd^NULL^NULL^NULL^NULL^NULL^NULL^NULL^NULL^"}},
          {"create article a", "for p", "with primary at DS1.db", "with replication definition rd"}},
         {"error class", "Classes", {"1", "ec1", "Error"}, {}, {"create error class ec1"}},
         {"datatype class", "Classes", {"1", "dt", "Datatype"}, {}, {}},
-        {"connection", "Connections", {"1", "DS1", "db1", "rs_sqlserver_function_class", "rs_error", "Active"},
-         {{"^batch^on^", "^dsi_num_threads^5^", "^x^-2147483649^"}, {"^DS1^db1^1^maint^secret^", "^DS1^db1^0^m2^NULL^"}},
+        {"connection",
+         "Connections",
+         {"1", "DS1", "db1", "rs_sqlserver_function_class", "rs_error", "Active"},
+         {{"^batch^on^", "^dsi_num_threads^5^", "^x^-2147483649^"},
+          {"^DS1^db1^1^maint^secret^", "^DS1^db1^0^m2^NULL^"}},
          {"create connection to DS1.db1", "set error class to rs_error",
-          "set function string class to rs_sqlserver_function_class", "set batch to 'on'", "set dsi_num_threads to 5",
-          "set x to '-2147483649'", "set username maint", "set password secret", "with log transfer on",
-          "-- set username m2", "-- set password NULL",
+          "set function string class to rs_sqlserver_function_class", "set batch to 'on'",
+          "set dsi_num_threads to 5", "set x to '-2147483649'", "set username maint", "set password secret",
+          "with log transfer on", "-- set username m2", "-- set password NULL",
           "-- the password is kept encrypted in the RSSD and cannot be read"}},
-        {"connection whose option query fails", "Connections", {"1", "DS1", "db1", "fc", "ec", "Standby"},
-         {{"FAIL"}}, {"create connection to DS1.db1", "set error class to ec", "set function string class to fc"},
+        {"connection whose option query fails",
+         "Connections",
+         {"1", "DS1", "db1", "fc", "ec", "Standby"},
+         {{"FAIL"}},
+         {"create connection to DS1.db1", "set error class to ec", "set function string class to fc"},
          true},
-        {"database repdef with subsets keeps its settings", "Database Replication Definitions", {"1", "drd", "DS1"},
+        {"database repdef with subsets keeps its settings",
+         "Database Replication Definitions",
+         {"1", "drd", "DS1"},
          {{"^drd^DS1^db1^t1^0^2^0^2^0^", "^drd^DS1^db1^t2^0^2^0^2^0^"}},
          {"create database replication definition drd", "with primary at DS1.db1", "replicate DDL",
           "not replicate functions ", "not replicate system procedures ", "replicate tables in (t1,t2)"}},
-        {"database repdef without subsets", "Database Replication Definitions", {"1", "drd", "DS1"},
+        {"database repdef without subsets",
+         "Database Replication Definitions",
+         {"1", "drd", "DS1"},
          {{"^drd^DS1^db1^zzzz^256^2^2^2^2^"}},
-         {"create database replication definition drd", "with primary at DS1.db1", "not replicate functions ",
-          "not replicate transactions ", "not replicate system procedures ", "not replicate tables "}},
-        {"database subscription", "Database Subscriptions", {"1", "dsub", "RDS1", "rdb"},
+         {"create database replication definition drd", "with primary at DS1.db1",
+          "not replicate functions ", "not replicate transactions ", "not replicate system procedures ",
+          "not replicate tables "}},
+        {"database subscription",
+         "Database Subscriptions",
+         {"1", "dsub", "RDS1", "rdb"},
          {{"^dsub^RDS1^rdb^RRS^drd^PDS^pdb^Yes^Bulk Create^"}},
          {"create subscription dsub", "for database replication definition drd", "with primary at PDS.pdb",
           "with replicate at RDS1.rdb", "without materialization", "subscribe to truncate table "}},
-        {"exception log keeps users_audit", "Exception Log", {"1", "42", "a", "b", "c"},
+        {"exception log keeps users_audit",
+         "Exception Log",
+         {"1", "42", "a", "b", "c"},
          {{"^begin transaction^", "^insert users_audit values (1)^", "^exec dbo.rs_update_lastcommit 1^",
            "^  Commit tran^", "^Rollback^", "^update t set c = 'error: x'^", "^xx: note^"}},
          {"insert users_audit values (1)", "update t set c = 'error: x'"}},
-        {"function string in order, equal pieces kept", "Function Strings", {"1", "rs_insert", "cls"},
+        {"function string in order, equal pieces kept",
+         "Function Strings",
+         {"1", "rs_insert", "cls"},
          {{"^rs_insert^cls^1^insert t values (?a!new?)^", "^rs_insert^cls^2^go^", "^rs_insert^cls^3^go^"}},
-         {"create function string rs_insert", "for cls", "output language", "'insert t values (?a!new?)", "go",
-          "go", "'"}},
-        {"function repdef without parameters", "Function Replication Definitions",
-         {"1", "frd", "", "", "", "DS1", "db1"}, {{}},
+         {"create function string rs_insert", "for cls", "output language", "'insert t values (?a!new?)",
+          "go", "go", "'"}},
+        {"function repdef without parameters",
+         "Function Replication Definitions",
+         {"1", "frd", "", "", "", "DS1", "db1"},
+         {{}},
          {"-- function replication definition frd: its parameters were not read from the RSSD"}},
-        {"function repdef", "Function Replication Definitions", {"1", "frd", "", "", "", "DS1", "db1"},
+        {"function repdef",
+         "Function Replication Definitions",
+         {"1", "frd", "", "", "", "DS1", "db1"},
          {{"^DS1^db1^frd^dbo^p1^dbo^p2^a ^0^varchar^30^0^128^0^0^0^1^a^",
            "^DS1^db1^frd^dbo^p1^dbo^p2^b^0^int^4^0^128^0^0^0^0^b^"}},
          {"create function replication definition frd", "with primary at DS1.db1", "deliver as 'p2'",
           "( @a  varchar(30)", ",@b int", ")", "send standby all columns", "searchable parameters (@a)"}},
-        {"logical connection", "Logical Connections", {"1", " LDS ", "ldb "}, {},
+        {"logical connection",
+         "Logical Connections",
+         {"1", " LDS ", "ldb "},
+         {},
          {"create logical connection to LDS.ldb "}},
-        {"maintenance user", "Maintenance Users", {"1", "maint", "pw'1"}, {}, {"sp_addlogin 'maint','pw''1'"}},
-        {"maintenance user with unreadable password", "Maintenance Users", {"1", "maint", "NULL"}, {},
-         {"-- sp_addlogin 'maint','NULL'", "-- the password is kept encrypted in the RSSD and cannot be read"}},
-        {"publication", "Publications", {"1", "pub", "DS1", "db1"}, {}, {"create publication pub", "with primary at DS1.db1"}},
-        {"indirect route", "Routes", {"1", "RS2"}, {{"^RS2^RS3^NULL^NULL^", "^RS2^RS2^ru^NULL^"}},
+        {"maintenance user",
+         "Maintenance Users",
+         {"1", "maint", "pw'1"},
+         {},
+         {"sp_addlogin 'maint','pw''1'"}},
+        {"maintenance user with unreadable password",
+         "Maintenance Users",
+         {"1", "maint", "NULL"},
+         {},
+         {"-- sp_addlogin 'maint','NULL'",
+          "-- the password is kept encrypted in the RSSD and cannot be read"}},
+        {"publication",
+         "Publications",
+         {"1", "pub", "DS1", "db1"},
+         {},
+         {"create publication pub", "with primary at DS1.db1"}},
+        {"indirect route",
+         "Routes",
+         {"1", "RS2"},
+         {{"^RS2^RS3^NULL^NULL^", "^RS2^RS2^ru^NULL^"}},
          {"create route to RS2", "set next site to RS3", "-- create route to RS2", "-- set username to ru",
           "-- set password to NULL", "-- the password is kept encrypted in the RSSD and cannot be read"}},
-        {"subscription with rules", "Subscriptions", {"1", "sub1", "", "", "", "RDS", "rdb"},
+        {"subscription with rules",
+         "Subscriptions",
+         {"1", "sub1", "", "", "", "RDS", "rdb"},
          {{"^sub1^rd^t^t^RDS^rdb^2^title^varchar^80^>=^<^a^m^1^Yes^",
            "^sub1^rd^t^t^RDS^rdb^2^price^money^8^>^NULL^5^NULL^1^Yes^"}},
-         {"define subscription sub1", "for rd", "with replicate at RDS.rdb", "where title >= 'a'", "and title < 'm'",
-          "and price > 5", "subscribe to truncate table"}},
-        {"stable device", "Stable Devices", {"1", "/dev/p1", "p1", "100"}, {},
+         {"define subscription sub1", "for rd", "with replicate at RDS.rdb", "where title >= 'a'",
+          "and title < 'm'", "and price > 5", "subscribe to truncate table"}},
+        {"stable device",
+         "Stable Devices",
+         {"1", "/dev/p1", "p1", "100"},
+         {},
          {"add partition p1 on '/dev/p1'", "with size 100"}},
-        {"user with two permissions", "Users", {"1", "ru", "pw"}, {{"^sa^", "^create object^"}},
-         {"create user ru", "set password pw", "go", "grant sa to ru", "go", "grant create object to ru", "go"}},
-        {"a short result line fails the run", "Subscriptions", {"1", "s", "", "", "", "R", "d"},
-         {{"^Msg 208^"}}, {}, true},
+        {"user with two permissions",
+         "Users",
+         {"1", "ru", "pw"},
+         {{"^sa^", "^create object^"}},
+         {"create user ru", "set password pw", "go", "grant sa to ru", "go", "grant create object to ru",
+          "go"}},
+        {"a short result line fails the run",
+         "Subscriptions",
+         {"1", "s", "", "", "", "R", "d"},
+         {{"^Msg 208^"}},
+         {},
+         true},
     };
     for (const GenCase& c : cases) {
         CannedQueries q;
@@ -322,10 +378,11 @@ TEST(RsGenerators, TableReplicationDefinitions) {
          {{"^DS1^db1^rd1^dbo^titles^dbo^titles^title_id ^1^varchar^6^4^128^256^8^0^1^title_id^0^",
            "^DS1^db1^rd1^dbo^titles^dbo^titles^notes^0^text^16^4^128^256^0^0^0^notes^16^",
            "^DS1^db1^rd1^dbo^titles^dbo^titles^id^1^identity^4^4^128^256^0^0^NULL^id^0^"}},
-         {"create replication definition rd1", "with primary at DS1.db1", "with all tables named dbo.'titles'",
-          "( title_id  varchar(6)", ",notes text null ", ",id identity", ")", "primary key (title_id,id)",
-          "send standby replication definition columns", "searchable columns (title_id,id)",
-          "replicate minimal columns", "replicate_if_changed (title_id)"}},
+         {"create replication definition rd1", "with primary at DS1.db1",
+          "with all tables named dbo.'titles'", "( title_id  varchar(6)", ",notes text null ",
+          ",id identity", ")", "primary key (title_id,id)", "send standby replication definition columns",
+          "searchable columns (title_id,id)", "replicate minimal columns",
+          "replicate_if_changed (title_id)"}},
         {"two tables",
          "Replication Definitions",
          {"1", "rd2", "", "", "", "DS1", "db1"},
@@ -333,7 +390,10 @@ TEST(RsGenerators, TableReplicationDefinitions) {
            "^DS1^db1^rd2^^t1^^t2^b ^0^int^4^0^0^0^0^0^0^bb^0^"}},
          {"create replication definition rd2", "with primary at DS1.db1", "with primary table named 't1'",
           "with replicate table named 't2'", "( a", ",b as bb", ")"}},
-        {"not found", "Replication Definitions", {"1", "rd3", "", "", "", "DS1", "db1"}, {{}},
+        {"not found",
+         "Replication Definitions",
+         {"1", "rd3", "", "", "", "DS1", "db1"},
+         {{}},
          {"-- replication definition rd3 was not found in the RSSD"}},
     };
     for (const GenCase& c : cases) {
@@ -350,9 +410,16 @@ TEST(RsGenerators, QueueDumpKeepsTheDataCommands) {
         r[19] = text;
         return r;
     };
-    in.allRows = {head, row("begin transaction"), row("insert t values (1)"), row("exec rs_marker 'x'"),
-                  row("sqlddl 'create table t2 (a int)'"), row("sqlddl none"), row("purge x"), row("commit tran"),
-                  row("  "), row("exec users_proc 1")};
+    in.allRows = {head,
+                  row("begin transaction"),
+                  row("insert t values (1)"),
+                  row("exec rs_marker 'x'"),
+                  row("sqlddl 'create table t2 (a int)'"),
+                  row("sqlddl none"),
+                  row("purge x"),
+                  row("commit tran"),
+                  row("  "),
+                  row("exec users_proc 1")};
     CannedQueries q;
     RsScript out;
     FindRsGenerator("Queues")(in, q, out);
@@ -364,40 +431,44 @@ TEST(RsGenerators, QueriesAreExactAndQuoted) {
     GenCase c{"", "Users", {"1", "o'neil", "pw"}, {{}}, {}};
     Generate(c, q);
     ASSERT_EQ(q.scripts.size(), 1u);
-    EXPECT_EQ(q.scripts[0], (Lines{"set nocount on", "select v.name ", "from rssd1..rs_users u,rssd1..rs_tvalues v",
-                                   "where u.username='o''neil'",
-                                   "and (u.permissions & v.value) = v.value and v.value > 0",
-                                   "and v.type = 'USR'", "go"}));
+    EXPECT_EQ(
+        q.scripts[0],
+        (Lines{"set nocount on", "select v.name ", "from rssd1..rs_users u,rssd1..rs_tvalues v",
+               "where u.username='o''neil'", "and (u.permissions & v.value) = v.value and v.value > 0",
+               "and v.type = 'USR'", "go"}));
     CannedQueries r;
     Generate({"", "Database Subscriptions", {"1", "dsub", "RDS1", "rdb"}, {{}}, {}}, r);
     const Lines& s = r.scripts[0];
     EXPECT_EQ(s.front(), "set nocount on");
     EXPECT_EQ(s[1], "go");
-    EXPECT_EQ(Lines(s.end() - 4, s.end()),
-              (Lines{"and A.subname  = 'dsub'", "and DR.dsname  = 'RDS1'", "and DR.dbname  = 'rdb'", "go"}));
+    EXPECT_EQ(Lines(s.end() - 4, s.end()), (Lines{"and A.subname  = 'dsub'", "and DR.dsname  = 'RDS1'",
+                                                  "and DR.dbname  = 'rdb'", "go"}));
     CannedQueries t;
     Generate({"", "Routes", {"1", "RS2"}, {{}}, {}}, t);
-    EXPECT_EQ(t.scripts[0][2], "select distinct 'dest_dsn'=s2.name,'thru_dsn'=s3.name,m.username,m.password");
+    EXPECT_EQ(t.scripts[0][2],
+              "select distinct 'dest_dsn'=s2.name,'thru_dsn'=s3.name,m.username,m.password");
     EXPECT_EQ(t.scripts[0][3],
               "from rssd1..rs_routes r,rssd1..rs_sites s1,rssd1..rs_sites s2,rssd1..rs_sites s3,"
               "rssd1..rs_maintusers m  ");
 }
 
 TEST(RsDefinitionQuery, TableAndFunctionForms) {
-    const Lines table = ReplicationDefinitionQuery(RsDefinitionKind::Table, "rssd1", "RS1", "rd1", "DS1", "db1");
-    EXPECT_EQ(table, (Lines{
-                         "select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
-                         "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,",
-                         "case when c.status & 1 = 1 then 'identity' else v.name end,c.length,",
-                         "'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
-                         "&256),'replicate_if_changed'=(c.status &8),",
-                         "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16",
-                         "from rssd1..rs_columns c,rssd1..rs_objects o,rssd1..rs_databases d,rssd1..rs_tvalues v,"
-                         "rssd1..rs_sites s",
-                         "where 1=1 --o.prsid = c.prsid ", "and o.objid = c.objid ", "and o.dbid = d.dbid ",
-                         "and c.coltype = v.value", "and v.type='DT'", "and o.objtype ='R'",
-                         "and d.prsid = s.id ", "and s.name = 'RS1'", "and o.objname ='rd1'",
-                         "and d.dsname ='DS1'", "and d.dbname ='db1' order by c.colnum"}));
+    const Lines table =
+        ReplicationDefinitionQuery(RsDefinitionKind::Table, "rssd1", "RS1", "rd1", "DS1", "db1");
+    EXPECT_EQ(
+        table,
+        (Lines{"select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
+               "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,",
+               "case when c.status & 1 = 1 then 'identity' else v.name end,c.length,",
+               "'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
+               "&256),'replicate_if_changed'=(c.status &8),",
+               "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16",
+               "from rssd1..rs_columns c,rssd1..rs_objects o,rssd1..rs_databases d,rssd1..rs_tvalues v,"
+               "rssd1..rs_sites s",
+               "where 1=1 --o.prsid = c.prsid ", "and o.objid = c.objid ", "and o.dbid = d.dbid ",
+               "and c.coltype = v.value", "and v.type='DT'", "and o.objtype ='R'", "and d.prsid = s.id ",
+               "and s.name = 'RS1'", "and o.objname ='rd1'", "and d.dsname ='DS1'",
+               "and d.dbname ='db1' order by c.colnum"}));
     const Lines function =
         ReplicationDefinitionQuery(RsDefinitionKind::Function, "rssd1", "RS1", "f'1", "DS1", "db1");
     EXPECT_EQ(function[4], "where o.prsid = c.prsid ");
@@ -415,8 +486,10 @@ TEST(RsGenerators, LineFilterAndNumbers) {
     EXPECT_FALSE(IsTransactionControlLine("beginning t", false));
     EXPECT_FALSE(IsTransactionControlLine("purge x", false));
     EXPECT_TRUE(IsTransactionControlLine("purge x", true));
-    for (const char* yes : {"10", "-1", "+5", "2147483647", "-2147483648"}) EXPECT_TRUE(IsWholeNumber(yes)) << yes;
-    for (const char* no : {"on", "2.5", "NULL", "", "2147483648", "-"}) EXPECT_FALSE(IsWholeNumber(no)) << no;
+    for (const char* yes : {"10", "-1", "+5", "2147483647", "-2147483648"})
+        EXPECT_TRUE(IsWholeNumber(yes)) << yes;
+    for (const char* no : {"on", "2.5", "NULL", "", "2147483648", "-"})
+        EXPECT_FALSE(IsWholeNumber(no)) << no;
     EXPECT_TRUE(IsNumber("2.5"));
     EXPECT_FALSE(IsNumber("Jan 1"));
 }
@@ -452,7 +525,8 @@ TEST(RsActions, CommandsPerFolderAndTarget) {
     EXPECT_EQ(p.runs[1].lines, (Lines{"sysadmin hibernate_off", "go"}));
 
     p = PlanRsAction("Maintenance Users", RsAction::Drop,
-                     {{"1", "m1", "*", "*", "DS1", "db1"}, {"2", "m2", "*", "*", "DS2", "db2"},
+                     {{"1", "m1", "*", "*", "DS1", "db1"},
+                      {"2", "m2", "*", "*", "DS2", "db2"},
                       {"3", "m3", "*", "*", "DS1", "db1"}});
     ASSERT_EQ(p.runs.size(), 2u);
     EXPECT_EQ(p.runs[0].target, RsTarget::DataServer);
@@ -474,7 +548,8 @@ TEST(RsActions, CommandsPerFolderAndTarget) {
 
 TEST(RsActions, ConfigurationRequestKeepsItsElevenLines) {
     EXPECT_EQ(RsConfigRequest({"1", "batch_sz", "256", "512", "512"}, "SRV1_SRV", "sa", "pw", "rssd1"),
-              (Lines{"batch_sz", "256", "512", "unknown", "512", "REP", "SRV1_SRV", "Config", "sa", "pw", "rssd1"}));
+              (Lines{"batch_sz", "256", "512", "unknown", "512", "REP", "SRV1_SRV", "Config", "sa", "pw",
+                     "rssd1"}));
 }
 
 }  // namespace
