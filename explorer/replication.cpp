@@ -388,6 +388,12 @@ void RepServerFolders::RunAction(ExplorerHost& host, int item, RsAction action) 
         return;
     }
 
+    // The row rules offer the purges on any Queues row; a dump row holds no queue number.
+    if (folder == "Queues" && (action == RsAction::PurgeFirstOpen || action == RsAction::PurgeQueue) &&
+        !ctx.RsSubItem.empty()) {
+        AppDialogs().ShowMessage("Show the queue list (ShowAll) and select the queues to purge");
+        return;
+    }
     const RsActionPlan plan = PlanRsAction(folder, action, rows);
     if (!plan.error.empty()) {
         AppDialogs().ShowMessage(plan.error);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "common/session/datasourceentry.h"
+#include "explorer/repfolders.h"
 #include "explorer/replication.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
@@ -338,6 +339,77 @@ row batch_sz | 256 | 512 | 512 | size
     request.LoadFromFile(Path("confval9"));
     EXPECT_EQ(request.Lines(), (Lines{"batch_sz", "256", "512", "unknown", "512", "REP", "SRV1_SRV",
                                       "Config", "rssd_sa", "rssd;pw", "rssd1"}));
+}
+
+const char* kEveryFolder = R"(
+match regex rssd1\.\.rs_segments
+  columns q_number INTEGER | type VARCHAR | dsname VARCHAR | dbname VARCHAR | size_mb INTEGER
+  row 101 | inbound | DS1 | db1 | 2
+  row 102 | outbound | DS1 | db1 | 2
+end
+match regex rssd1\.\.rs_exceptshdr hdr
+  columns XactID INTEGER | orig_site VARCHAR | orig_db VARCHAR | orig_time VARCHAR | dest_site VARCHAR
+  row 42 | DS1 | db1 | now | DS2
+end
+match any
+  columns a VARCHAR | b VARCHAR | c VARCHAR | d VARCHAR | e VARCHAR | f VARCHAR | g VARCHAR
+  row n1 | n2 | n3 | n4 | n5 | n6 | n7
+end
+)";
+
+TEST_F(ReplicationCoreTest, EveryFolderListsAndExtractsAndEachItemActs) {
+    stub_->WriteScript(kEveryFolder);
+    Core().BuildRootsFromDataSources();
+    Open({"REPSYBASE", "REP1"});
+    for (const std::string& folder : RsFolderNames()) {
+        stub_->ClearLog();
+        Expand({"REPSYBASE", "REP1", folder});
+        EXPECT_EQ(Folders().Folder(), folder);
+        EXPECT_EQ(Core().CountLabel().rfind(" Number Of " + folder + ": ", 0), 0u) << folder;
+        const bool odbc = folder != "ObjectSummary" && folder != "Configuration";
+        if (odbc) {
+            ASSERT_EQ(stub_->Statements().size(), 1u) << folder;
+            EXPECT_NE(stub_->Statements()[0].find("rssd1..rs_"), std::string::npos) << folder;
+        }
+        if (!RsFolderHasGenerator(folder) || Core().Grid().RowCount() < 2) continue;
+        SelectRows({1});
+        Core().ShowInWindow = true;
+        Core().SBExtractClick();
+        ASSERT_FALSE(Core().Memo1.Lines().empty()) << folder;
+        if (folder != "Users") EXPECT_EQ(Core().Memo1.Lines().back(), "go") << folder;
+    }
+
+    // rDropObj1: a drop on the Replication Server.
+    Expand({"REPSYBASE", "REP1", "Articles"});
+    SelectRows({1});
+    dialogs_.Answer(DialogAnswer::Yes());
+    Core().rDropObjClick(1);
+    ASSERT_EQ(RunsWith("drop article n1").size(), 1u);
+
+    // rDropObj2: an exception deleted in the RSSD, the answer shown.
+    Expand({"REPSYBASE", "REP1", "Exception Log"});
+    SelectRows({1});
+    dialogs_.Answer(DialogAnswer::Yes());
+    Core().rDropObjClick(2);
+    const auto deleted = RunsWith("rs_delexception 42");
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].args, (Lines{"-s^", "-w8000", "-Urssd_sa", "-D", "rssd1", "-SSRV1_SRV",
+                                      "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
+
+    // rDropObj3: the purges, then hibernate_off as a run of its own, both answers shown.
+    Expand({"REPSYBASE", "REP1", "Queues"});
+    SelectRows({1, 2});
+    Core().SG1SelectCell(1, 1);
+    ASSERT_EQ(Core().Menus().Caption("rDropObj3"), "purge Queue");
+    dialogs_.Answer(DialogAnswer::Yes());
+    Core().rDropObjClick(3);
+    const auto purged = RunsWith("sqm_purge_queue");
+    ASSERT_EQ(purged.size(), 1u);
+    EXPECT_EQ(*purged[0].File("kvodbe9.sql"),
+              (Lines{"sysadmin hibernate_on", "sysadmin sqm_purge_queue,101,1",
+                     "sysadmin sqm_purge_queue,102,0", "go"}));
+    ASSERT_EQ(RunsWith("hibernate_off").size(), 1u);
+    EXPECT_NE(dialogs_.Messages().back().find("REP1_SRV: done\n\nREP1_SRV: done"), std::string::npos);
 }
 
 }  // namespace
