@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/rssdlookup.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "explorer/repactions.h"
@@ -60,12 +60,10 @@ class HostQueries : public RsQueries {
 
 }  // namespace
 
-void RepServerFolders::ClearRssd(ExplorerHost& host, bool keepNames) {
+void RepServerFolders::ClearRssd(ExplorerHost& host) {
     ExplorerContext& ctx = host.Context();
-    if (!keepNames) {
-        ctx.RssdServer.clear();
-        ctx.RssdDatabase.clear();
-    }
+    ctx.RssdServer.clear();
+    ctx.RssdDatabase.clear();
     ctx.RssdLogin.clear();
     ctx.RssdPassword.clear();
     ctx.ConnString.clear();
@@ -89,47 +87,31 @@ bool RepServerFolders::ConnectRssd(ExplorerHost& host) {
     host.Marks().ColumnTitleMode = 0;
     host.OpenOCQry("", 0);
     const Lines answer = host.ResultList(0).lines;
-    RsResultLine cells = SplitRsResultLine(answer.empty() ? std::string() : answer.front());
-    if (host.Marks().RunState == 1 || cells.cells.size() < 2 || Trim(cells.cells[0]).empty() ||
-        Trim(cells.cells[1]).empty()) {
-        ClearRssd(host, false);
-        AppDialogs().ShowMessage("The Replication Server " + ctx.DsnName + " did not name its RSSD" +
-                                 (answer.empty() ? std::string(".") : ":\n" + JoinLines(answer)));
-        return false;
-    }
-    ctx.RssdServer = Trim(cells.cells[0]);
-    ctx.RssdDatabase = Trim(cells.cells[1]);
-    const DataSourceLookup found =
-        host.Params() ? LookupDataSource(host.Params()->MDataSrc, ctx.RssdServer) : DataSourceLookup{};
-    if (found.status == DataSourceLookupStatus::NotFound) {
+    const RssdLogin rssd =
+        ReadRssdLogin(host.Marks().RunState == 1 ? Lines{} : answer,
+                      host.Params() ? host.Params()->MDataSrc : StringList{},
+                      host.Data() ? host.Data()->AseDriverSlot : std::string(), ctx.DsnName);
+    if (!rssd.ok) {
         // The login of an earlier Replication Server's RSSD must not reach this one's.
-        ClearRssd(host, true);
-        AppDialogs().ShowMessage("The RSSD server " + ctx.RssdServer + " of " + ctx.DsnName +
-                                 " is not a registered data source; register it to open these folders");
+        ClearRssd(host);
+        ctx.RssdServer = rssd.server;
+        ctx.RssdDatabase = rssd.database;
+        AppDialogs().ShowMessage(MaskSecrets(rssd.error));
         return false;
     }
-    const DataSourceEntry& e = found.entry;
-    ctx.RssdServer = e.server;
-    ctx.RssdLogin = e.login;
-    ctx.RssdPassword = e.password;
-    ConnectionInput in;
-    in.typeCode = "SYB";
-    in.driver = host.Data() ? host.Data()->AseDriverSlot : std::string();
-    in.loginFlags = e.loginFlags;
-    in.server = e.server;
-    in.host = e.host;
-    in.port = e.port;
-    in.login = e.login;
-    in.password = e.password;
-    connString_ = BuildConnectionString(in);
+    ctx.RssdServer = rssd.server;
+    ctx.RssdDatabase = rssd.database;
+    ctx.RssdLogin = rssd.login;
+    ctx.RssdPassword = rssd.password;
+    connString_ = rssd.connectionString;
     ctx.ConnString = connString_;
     if (TFData* d = host.Data()) {
-        d->RssdDataServerSlot = e.server;
-        d->RssdLoginSlot = e.login;
-        d->RssdPasswordSlot = e.password;
-        d->RssdDatabaseSlot = ctx.RssdDatabase;
-        d->RssdHostSlot = e.host;
-        d->RssdPortSlot = e.port;
+        d->RssdDataServerSlot = rssd.server;
+        d->RssdLoginSlot = rssd.login;
+        d->RssdPasswordSlot = rssd.password;
+        d->RssdDatabaseSlot = rssd.database;
+        d->RssdHostSlot = rssd.host;
+        d->RssdPortSlot = rssd.port;
     }
     rssdOk_ = true;
     return true;

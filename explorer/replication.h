@@ -38,7 +38,7 @@ class RepServerFolders : public ReplicationFolders {
     const std::string& RssdConnectionString() const { return connString_; }
 
   private:
-    void ClearRssd(ExplorerHost& host, bool keepNames);
+    void ClearRssd(ExplorerHost& host);
     // The kept row shown in grid row `gridRow` (found by its row number); empty when none.
     std::vector<std::string> KeptRow(ExplorerHost& host, int gridRow) const;
     bool RunOnClient(ExplorerHost& host, const Login& target, bool headings, const std::string& database,

@@ -412,4 +412,38 @@ TEST_F(ReplicationCoreTest, EveryFolderListsAndExtractsAndEachItemActs) {
     EXPECT_NE(dialogs_.Messages().back().find("REP1_SRV: done\n\nREP1_SRV: done"), std::string::npos);
 }
 
+TEST_F(ReplicationCoreTest, ARefusedLoginAndAServerErrorStopTheirRuns) {
+    AddEntry("DS3", "DS3_SRV", "ds3_sa", "wrong", "hostd", "5001");
+    Core().BuildRootsFromDataSources();
+    Open({"REPSYBASE", "REP1", "Replicated Objects"});
+    Core().Context().RsSubItem = "DS3.pubs2";
+    Folders().ShowRsFolder(Core(), "Replicated Objects", "Show");
+    const auto refused = RunsWith("pubs2..sysobjects");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].passwordFrom, "stdin");
+    EXPECT_EQ(dialogs_.Messages().back(), "Unable to Connect DSN DS3");
+
+    Expand({"REPSYBASE", "REP1", "Subscriptions"});
+    clients_->SetScenario(R"([isql]
+match admin rssd_name
+| ^SRV1^rssd1^
+[isql]
+match s.subname = 'sub1'
+| ^sub1^rd_titles^titles^titles^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
+[isql]
+match s.subname = 'sub2'
+msg 208 16 1 rssd1..rs_rules not found. Specify owner.objectname or use sp_help to check whether the object exists.
+)");
+    SelectRows({1, 2});
+    Core().SBExtractClick();
+    // The first row's lines stay in the buffer; the failed second row ends the run: nothing is handed on.
+    EXPECT_FALSE(FileExists(Path("report9.sql")));
+    EXPECT_EQ(Core().RichEdit1.Lines(),
+              (Lines{"create subscription sub1", "for rd_titles", "with replicate at DS1.db1", "go"}));
+    bool shown = false;
+    for (const std::string& m : dialogs_.Messages())
+        shown = shown || m.find("MSG 208") != std::string::npos;
+    EXPECT_TRUE(shown);
+}
+
 }  // namespace
