@@ -1,4 +1,5 @@
 // The workbench: registers the module windows it is built with and runs the main window.
+#include "configuration/confdlg.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
     InstallReplicationFolders();
+    RegisterModuleKind(kConfDlgKind, CreateConfDlg);
     RegisterModuleKind(kPopupKind, CreatePopup);
     RegisterModuleKind(kDBECustKind, CreateDBECust);
     RegisterModuleKind(kDataSourceKind, CreateDataSource);
