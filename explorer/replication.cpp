@@ -162,9 +162,25 @@ bool RepServerFolders::RunOnClient(ExplorerHost& host, const Login& target, bool
 }
 
 std::vector<std::string> RepServerFolders::KeptRow(ExplorerHost& host, int gridRow) const {
-    const int n = StrToIntDef(Trim(host.Grid().Cells(0, gridRow)), -1);
-    if (gridRow <= 0 || n <= 0 || n >= static_cast<int>(fetched_.size())) return {};
-    return fetched_[n];
+    const StringGrid& grid = host.Grid();
+    if (gridRow <= 0 || gridRow >= grid.RowCount()) return {};
+    // The grid renumbers its rows when sorted: the kept row is the one that shows as this row.
+    const std::vector<int> secret = RsPasswordColumns(folder_);
+    auto shows = [&](const std::vector<std::string>& kept) {
+        for (size_t c = 1; c < kept.size(); ++c) {
+            std::string expected = Trim(kept[c]);
+            if (std::find(secret.begin(), secret.end(), static_cast<int>(c)) != secret.end() &&
+                !expected.empty() && expected != "NULL")
+                expected = "********";
+            if (Trim(grid.Cells(static_cast<int>(c), gridRow)) != expected) return false;
+        }
+        return true;
+    };
+    const int n = StrToIntDef(Trim(grid.Cells(0, gridRow)), -1);
+    if (n > 0 && n < static_cast<int>(fetched_.size()) && shows(fetched_[n])) return fetched_[n];
+    for (size_t k = 1; k < fetched_.size(); ++k)
+        if (shows(fetched_[k])) return fetched_[k];
+    return {};
 }
 
 void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folder,

@@ -3,6 +3,7 @@
 // through the tree, the grid, Extract and the pprepobj items.
 #include <sys/stat.h>
 
+#include "common/gridsort/gridsort.h"
 #include "common/session/datasourceentry.h"
 #include "explorer/repfolders.h"
 #include "explorer/replication.h"
@@ -212,6 +213,21 @@ TEST_F(ReplicationCoreTest, PasswordsAreMaskedInTheGridAndKeptForTheScript) {
     EXPECT_EQ(Core().Memo1.Lines(),
               (Lines{"sp_addlogin 'db1_maint','maintpw'", "go", "-- sp_addlogin 'db2_maint','NULL'",
                      "-- the password is kept encrypted in the RSSD and cannot be read", "go"}));
+}
+
+TEST_F(ReplicationCoreTest, ASortedGridStillNamesTheRowsObjects) {
+    Core().BuildRootsFromDataSources();
+    Open({"REPSYBASE", "REP1", "Maintenance Users"});
+    // Descending by user name: the grid renumbers its rows.
+    Core().SortState.SelectedCol = 1;
+    Core().SortState.SelectedRow = 0;
+    Core().SortState.SortToggle = 1;
+    SortGridByColumn(Core().Grid(), Core().SortState);
+    ASSERT_EQ(Core().Grid().Rows(1), (Lines{"1", "db2_maint", "NULL", "********", "DS2", "db2"}));
+    SelectRows({2});
+    Core().ShowInWindow = true;
+    Core().SBExtractClick();
+    EXPECT_EQ(Core().Memo1.Lines(), (Lines{"sp_addlogin 'db1_maint','maintpw'", "go"}));
 }
 
 TEST_F(ReplicationCoreTest, DropsAreConfirmedAndGoToTheServerOfEachUser) {

@@ -25,6 +25,8 @@ TEST(ReadRssdLogin, TakesTheRegisteredEntryOfTheAnsweredServer) {
     EXPECT_EQ(r.login + "|" + r.password + "|" + r.host + "|" + r.port, "rssd_sa|p;w|hostr|5000");
     EXPECT_EQ(r.connectionString,
               "Driver={Adaptive Server Enterprise};Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
+    EXPECT_EQ(ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "FreeTDS", "REP1").connectionString,
+              "Driver={FreeTDS};Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
     EXPECT_EQ(ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "Sybase ASE ODBC Driver", "REP1").connectionString,
               "Driver={Sybase ASE ODBC Driver};NA=hostr,5000;Uid=rssd_sa;Pwd={p;w}");
 }
