@@ -190,6 +190,7 @@ TEST_F(ReplicationCoreTest, ExtractWritesTheRclOfTheSelectedRows) {
     Core().SBExtractClick();
     std::string text;
     ASSERT_TRUE(ReadFileText(Path("report9.sql"), text).ok());
+    EXPECT_EQ(ModeOf(Path("report9.sql")), 0600);
     EXPECT_EQ(text,
               "create subscription sub1\r\nfor rd_titles\r\nwith replicate at DS1.db1\r\ngo\r\n"
               "create subscription sub2\r\nfor rd_authors\r\nwith replicate at DS1.db1\r\n"
