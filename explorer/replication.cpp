@@ -231,7 +231,6 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
 
     Rows rows;
     Login target;
-    bool ran = false;
     const bool needsRssd = plan.route == RsRoute::Odbc || plan.route == RsRoute::RssdClient;
     if (needsRssd && !rssdOk_) {
         host.Log("Error: the RSSD of " + ctx.DsnName + " is not known; the folder " + folder +
@@ -244,7 +243,6 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
         // Numbers come right-aligned; the kept rows and the grid take the values themselves.
         for (auto& r : rows)
             for (std::string& c : r) c = Trim(c);
-        ran = true;
     } else {
         bool headings = true;
         std::string database;
@@ -261,7 +259,7 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
         } else {
             database = plan.lookupDatabase;
         }
-        ran = RunOnClient(host, target, headings, database, plan.sql);
+        const bool ran = RunOnClient(host, target, headings, database, plan.sql);
         rows = RsClientRows(host.ResultList(0).lines);
         if (!ran && plan.route == RsRoute::DataServer)
             AppDialogs().ShowMessage("Unable to Connect DSN " + plan.lookupServer);
@@ -296,7 +294,6 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
         host.DbeEnableDisable("D");
         host.SetCountLabel(" Number Of " + folder + ": " + std::to_string(count) + " ");
     }
-    (void)ran;
     host.DbeEnableDisable("D");
 }
 
