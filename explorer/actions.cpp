@@ -135,7 +135,18 @@ void ExplorerCore::SBExtractClick() {
         return;
     }
     DbeEnableDisable("E");
-    for (const std::string& r : rows) extractor(*this, StrToIntDef(r, 0), RichEdit1);
+    if (ctx_.DbmsName == "REPSYBASE") {
+        // A failed RSSD query ends the run: nothing is handed on.
+        if (!ReplicationFoldersNow().ExtractRows(*this, rows, RichEdit1)) {
+            if (ShowInWindow) Pane = ExplorerPane::Grid;
+            ShowInWindow = false;
+            DbeEnableDisable("D");
+            Changed();
+            return;
+        }
+    } else {
+        for (const std::string& r : rows) extractor(*this, StrToIntDef(r, 0), RichEdit1);
+    }
     if (ShowInWindow) {
         Memo1 = RichEdit1;
         Pane = ExplorerPane::Memo;

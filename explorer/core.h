@@ -120,6 +120,10 @@ class ExplorerCore : public ExplorerHost {
     void LogDbeError(const std::string& text) override;
     void Trace(const std::string& line) override;
     void DbeEnableDisable(const std::string& mode) override;
+    StringList SelectedRows() override { return CollectSelectedRows(Cells); }
+    void SetClientCommandLine(const std::optional<ClientInvocation>& invocation) override {
+        ClientCommandLine = invocation;
+    }
 
     // ---- what the window shows
     StringList REMsg;      // the message and trace log, relayed to the main window
@@ -226,7 +230,8 @@ class ExplorerCore : public ExplorerHost {
     void SG1MouseMove(int row);
     // Writes a hand-off file (0600) once the previous one was taken, then posts the command word.
     // False, with an "Error:" line, when the previous one is still there after the time-out.
-    bool HandOff(const std::string& file, const std::vector<std::string>& lines, const std::string& word);
+    bool HandOff(const std::string& file, const std::vector<std::string>& lines,
+                 const std::string& word) override;
 
   private:
     enum class WaitEnd { Done, TimedOut, Cancelled };

@@ -105,7 +105,9 @@ DbeClientOutput FilterDbeClientOutput(const std::vector<std::string>& raw, const
         if (Trim(line).empty() && !keepBlankLines) continue;
         if (IsRowCountLine(line)) continue;
         out.lines.push_back(line);
-        if (watchErrors && IsErrorLine(line, rules)) out.errorLines.push_back(line);
+        // isql frames every data row with the separator: a value reading "error:" is no error.
+        const bool framedRow = isqlFamily && !line.empty() && line[0] == '^';
+        if (watchErrors && !framedRow && IsErrorLine(line, rules)) out.errorLines.push_back(line);
     }
     return out;
 }

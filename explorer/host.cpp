@@ -168,6 +168,12 @@ void ReplicationFolders::ShowRsFolder(ExplorerHost& host, const std::string& fol
 
 void ReplicationFolders::DropObject(ExplorerHost&, int) {}
 
+bool ReplicationFolders::ExtractRows(ExplorerHost& host, const StringList& rows, StringList& script) {
+    if (Extractor extractor = FindExtractor("REP"))
+        for (const std::string& r : rows) extractor(host, StrToIntDef(r, 0), script);
+    return true;
+}
+
 void SetReplicationFolders(std::shared_ptr<ReplicationFolders> folders) {
     RepFolders() = folders ? std::move(folders) : std::make_shared<ReplicationFolders>();
 }

@@ -12,9 +12,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/client/clientcommand.h"
 #include "explorer/context.h"
 #include "explorer/menus.h"
 #include "explorer/tree.h"
@@ -83,6 +85,22 @@ class ExplorerHost {
     virtual void Trace(const std::string& line) = 0;
     // The busy indicator: "E" starts it, anything else stops it.
     virtual void DbeEnableDisable(const std::string& mode) = 0;
+
+    // What the Replication Server folders use besides; the defaults do nothing.
+    // The distinct selected grid rows, ascending, as decimal text.
+    virtual StringList SelectedRows() { return {}; }
+    // The client command that the next run in title mode 3 takes.
+    virtual void SetClientCommandLine(const std::optional<ClientInvocation>& invocation) {
+        (void)invocation;
+    }
+    // Writes a hand-off file (0600) and posts the command word; false when it could not.
+    virtual bool HandOff(const std::string& file, const std::vector<std::string>& lines,
+                         const std::string& word) {
+        (void)file;
+        (void)lines;
+        (void)word;
+        return false;
+    }
 };
 
 // A folder lister: (host, the node expanded or nullptr, the owner filter, the Oracle type word).
@@ -114,6 +132,9 @@ class ReplicationFolders {
     virtual void ShowRsFolder(ExplorerHost& host, const std::string& folder, const std::string& mode);
     // The pprepobj items rDropObj1 to rDropObj3 on the selected rows.
     virtual void DropObject(ExplorerHost& host, int item);
+    // Extract on a Replication Server folder: the script of the selected rows into `script`; false
+    // when a query failed (nothing is then handed on). The default runs the "REP" extractor per row.
+    virtual bool ExtractRows(ExplorerHost& host, const StringList& rows, StringList& script);
 };
 void SetReplicationFolders(std::shared_ptr<ReplicationFolders> folders);
 ReplicationFolders& ReplicationFoldersNow();

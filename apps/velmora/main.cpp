@@ -1,9 +1,11 @@
 // The workbench: registers the module windows it is built with and runs the main window.
+#include "configuration/confdlg.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
 #include "explorer/popup.h"
+#include "explorer/replication.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
@@ -12,6 +14,8 @@
 
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
+    InstallReplicationFolders();
+    RegisterModuleKind(kConfDlgKind, CreateConfDlg);
     RegisterModuleKind(kPopupKind, CreatePopup);
     RegisterModuleKind(kDBECustKind, CreateDBECust);
     RegisterModuleKind(kDataSourceKind, CreateDataSource);

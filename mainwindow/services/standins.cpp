@@ -104,6 +104,16 @@ const StandInKind* FindStandInKind(const std::string& kind) {
     return nullptr;
 }
 
+std::string StandInRequestText(const StandInKind& kind, const std::string& text) {
+    if (std::string(kind.kind) != "ConfDlg") return text;
+    std::vector<std::string> lines = SplitTextLines(text);
+    if (lines.size() <= 9 || lines[7] != "Config") return text;
+    lines[9] = "********";
+    std::string shown;
+    for (const std::string& l : lines) shown += l + "\n";
+    return shown;
+}
+
 void StatusPanels::SetText(int panel, const std::string& text) {
     if (panel >= 0 && panel < static_cast<int>(panels.size()))
         panels[panel]->setText(QString::fromStdString(text));
@@ -140,7 +150,7 @@ void StandInWindow::showEvent(QShowEvent* event) {
     const std::string path = InDir(installDir_, kind_.requestFile);
     std::string text;
     if (!FileExists(path) || !ReadFileText(path, text).ok()) return;
-    Memo1->setPlainText(QString::fromStdString(text));
+    Memo1->setPlainText(QString::fromStdString(StandInRequestText(kind_, text)));
     if (kind_.consumes) DeleteFileIfExists(path);
 }
 

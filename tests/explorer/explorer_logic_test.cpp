@@ -287,6 +287,9 @@ TEST(ExplorerClient, OutputFilterAndErrorWords) {
     // The UserMessages list keeps message texts without raising an error.
     out = FilterDbeClientOutput({"^20001^error: the text^"}, "SYBASE", false, false);
     EXPECT_TRUE(out.errorLines.empty());
+    // A framed row is data, even one reading like a tool's error line.
+    out = FilterDbeClientOutput({"^note: error: logged^", "note: error: logged"}, "REPSYBASE", false, true);
+    EXPECT_EQ(out.errorLines, (Lines{"note: error: logged"}));
     out = FilterDbeClientOutput({"NAME", "----", "X", "", "1 rows selected.", "ORA-00942: table"}, "ORACLE",
                                 true, true);
     EXPECT_EQ(out.lines, (Lines{"NAME", "X", "", "ORA-00942: table"}));

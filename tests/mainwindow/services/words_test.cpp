@@ -470,3 +470,18 @@ TEST_F(ServicesTest, HelpRequestShowsTheTopic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandInRequestTextTest, AConfigurationRequestShowsNoPassword) {
+    const StandInKind* conf = FindStandInKind("ConfDlg");
+    ASSERT_NE(conf, nullptr);
+    const std::string request = "p\n1\n2\nunknown\n2\nREP\nSRV1\nConfig\nsa\nrssd;pw\nrssd1\n";
+    EXPECT_EQ(StandInRequestText(*conf, request),
+              "p\n1\n2\nunknown\n2\nREP\nSRV1\nConfig\nsa\n********\nrssd1\n");
+    const std::string plain = "p\n1\n2\nunknown\n2\nSYB\nASE1\nOther\n";
+    EXPECT_EQ(StandInRequestText(*conf, plain), plain);
+    EXPECT_EQ(StandInRequestText(*FindStandInKind("WHAdd"), request), request);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "schema/rsdefinition.h"
+
+#include "platform/text/strings.h"
+
+std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const std::string& rssd,
+                                                    const std::string& server, const std::string& name,
+                                                    const std::string& dataServer,
+                                                    const std::string& database) {
+    const bool table = kind == RsDefinitionKind::Table;
+    std::vector<std::string> q;
+    if (table) {
+        q.push_back(
+            "select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
+            "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,");
+        q.push_back("case when c.status & 1 = 1 then 'identity' else v.name end,c.length,");
+    } else {
+        q.push_back(
+            "select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
+            "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,v.name,c.length,");
+    }
+    q.push_back(
+        "'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
+        "&256),'replicate_if_changed'=(c.status &8),");
+    q.push_back(
+        table ? "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16"
+              : "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname");
+    std::string from = "from ";
+    for (const char* t :
+         {"..rs_columns c,", "..rs_objects o,", "..rs_databases d,", "..rs_tvalues v,", "..rs_sites s"})
+        from += rssd + t;
+    q.push_back(from);
+    if (table) {
+        q.push_back("where 1=1 --o.prsid = c.prsid ");
+        q.push_back("and o.objid = c.objid ");
+        q.push_back("and o.dbid = d.dbid ");
+    } else {
+        q.push_back("where o.prsid = c.prsid ");
+        q.push_back("and o.objid = c.objid ");
+        q.push_back("and  o.dbid = d.dbid ");
+    }
+    q.push_back("and c.coltype = v.value");
+    q.push_back("and v.type='DT'");
+    q.push_back(table ? "and o.objtype ='R'" : "and o.objtype ='F'");
+    q.push_back("and d.prsid = s.id ");
+    q.push_back("and s.name = " + QuotedStr(server));
+    q.push_back("and o.objname =" + QuotedStr(name));
+    q.push_back("and d.dsname =" + QuotedStr(dataServer));
+    q.push_back("and d.dbname =" + QuotedStr(database) + " order by c.colnum");
+    return q;
+}

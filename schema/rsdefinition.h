@@ -1,0 +1,23 @@
+// The RSSD query that reads a replication definition's columns (a table replication definition) or
+// parameters (a function replication definition), one result row per column in column order with
+// the definition's flag cells (minimal columns, warm standby, replicate_if_changed, searchable). The
+// explorer's Extract and the Replication Server administration window script definitions from it.
+//
+// Pure; any thread. Names go between quotes with their quotes doubled; the RSSD database name must
+// be checked by the caller (it stands before "..").
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class RsDefinitionKind { Table, Function };
+
+// The query lines (without the "set nocount on" / "go" frame). Cells of a row, from 0: dsname,
+// dbname, objname, phys_objowner, phys_tablename, repl_objowner, deliver_as_name, colname,
+// primary_col, datatype ("identity" for an identity column of a table), length, mincol, asstandby,
+// standbycol, replicate_if_changed, column_defined_as_UDD, searchable, repl_colname and, for a
+// table, the null bit (status & 16).
+std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const std::string& rssd,
+                                                    const std::string& server, const std::string& name,
+                                                    const std::string& dataServer,
+                                                    const std::string& database);

@@ -1,0 +1,555 @@
+// The Replication Server folders' pure parts: the folder table's queries and items, the reading of
+// client output into grid rows and pairs, the RCL generators (grid row plus RSSD rows to lines) and
+// the object actions' commands.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "explorer/repactions.h"
+#include "explorer/repfolders.h"
+#include "explorer/repgen.h"
+#include "schema/rsdefinition.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+RsFolderInput Input(const std::string& folder, const std::string& sub = "") {
+    RsFolderInput in;
+    in.folder = folder;
+    in.rssd = " rssd1 ";
+    in.server = "RS1";
+    in.subItem = sub;
+    in.version = "157";
+    return in;
+}
+
+// ---------------------------------------------------------------- folder table
+
+TEST(RsFolderTable, ListsTwentyOneFoldersAndTheirPasswordColumns) {
+    EXPECT_EQ(RsFolderNames().size(), 21u);
+    EXPECT_EQ(RsPasswordColumns("Maintenance Users"), (std::vector<int>{2, 3}));
+    EXPECT_EQ(RsPasswordColumns("Routes"), (std::vector<int>{3}));
+    EXPECT_EQ(RsPasswordColumns("Users"), (std::vector<int>{2, 3}));
+    EXPECT_FALSE(RsFolderHasGenerator("Latency"));
+    EXPECT_TRUE(RsFolderHasGenerator("Users"));
+    EXPECT_TRUE(PlanRsFolder(Input("Nothing")).sql.empty());
+}
+
+TEST(RsFolderTable, QueriesNameTheRssdAndQuoteTheServer) {
+    RsFolderInput in = Input("Classes");
+    in.server = "RS'1";
+    EXPECT_EQ(PlanRsFolder(in).sql,
+              (Lines{"select classname,'classtype'=", "case", "when classtype='D' then 'Datatype'",
+                     "when classtype='E' then 'Error'", "when classtype='F' then 'Function String'", "end",
+                     "from rssd1..rs_classes c, rssd1..rs_sites s", "where c.prsid = s.id ",
+                     "and s.name = 'RS''1' ", "order by 1"}));
+    in.rssd = "rssd1;drop";
+    const RsFolderPlan refused = PlanRsFolder(in);
+    EXPECT_TRUE(refused.sql.empty());
+    EXPECT_NE(refused.error.find("rssd1;drop"), std::string::npos);
+}
+
+TEST(RsFolderTable, ItemsAndRoutesFollowTheFolderAndItsView) {
+    struct Case {
+        std::string folder, sub;
+        std::string item1;
+        RsAction action1;
+        bool enabled1;
+        std::string item2;  // empty: hidden
+        RsRoute route;
+    };
+    const std::vector<Case> cases = {
+        {"Articles", "", "Drop", RsAction::Drop, true, "", RsRoute::Odbc},
+        {"Configuration", "", "Modify", RsAction::Modify, true, "", RsRoute::RssdClient},
+        {"Database Subscriptions", "", "Drop without purge", RsAction::DropWithoutPurge, true,
+         "Drop with purge", RsRoute::Odbc},
+        {"Exception Log", "", "Detail", RsAction::Detail, true, "Delete", RsRoute::Odbc},
+        {"Latency", "", "Drop", RsAction::None, false, "", RsRoute::Odbc},
+        {"Latency", "DS1.db1", "Drop", RsAction::None, false, "", RsRoute::DataServer},
+        {"ObjectSummary", "", "Drop", RsAction::None, false, "", RsRoute::RepServer},
+        {"Queues", "", "View Dump_Queue", RsAction::ViewDump, true, "", RsRoute::Odbc},
+        {"Replication Definitions", "", "Drop", RsAction::Drop, true, "ShowDetail", RsRoute::Odbc},
+        {"Subscriptions", "", "Drop without purge", RsAction::DropWithoutPurge, true, "Drop with purge",
+         RsRoute::Odbc},
+    };
+    for (const Case& c : cases) {
+        const RsFolderPlan p = PlanRsFolder(Input(c.folder, c.sub));
+        EXPECT_EQ(p.item1.caption, c.item1) << c.folder;
+        EXPECT_EQ(p.item1.action, c.action1) << c.folder;
+        EXPECT_EQ(p.item1.enabled, c.enabled1) << c.folder;
+        EXPECT_EQ(p.item2.visible ? p.item2.caption : "", c.item2) << c.folder;
+        EXPECT_EQ(p.route, c.route) << c.folder;
+    }
+    EXPECT_EQ(PlanRsFolder(Input("Configuration")).folderCode, "RConfiguration");
+}
+
+TEST(RsFolderTable, DetailsTakeTheSelectedRow) {
+    RsFolderInput in = Input("Queues", "x");
+    in.selected1 = "103";
+    in.selected2 = "outbound";
+    RsFolderPlan p = PlanRsFolder(in);
+    // The dump is the Replication Server's command, whatever row mark is left.
+    EXPECT_EQ(p.sql, (Lines{"sysadmin dump_queue,103,0,-1,1,-2,client"}));
+    EXPECT_EQ(p.route, RsRoute::RepServerTitled);
+    EXPECT_EQ(p.subItem, "103");
+    in.selected1 = "103;shutdown";
+    EXPECT_TRUE(PlanRsFolder(in).sql.empty());
+
+    in = Input("Replication Definitions", "aa");
+    in.selected1 = "rd_titles";
+    p = PlanRsFolder(in);
+    EXPECT_EQ(p.sql, (Lines{"use rssd1", "go", "rs_helprep rd_titles"}));
+    EXPECT_EQ(p.item2.caption, "ShowAll");
+
+    in = Input("Exception Log", "aa");
+    in.selected1 = "42";
+    p = PlanRsFolder(in);
+    EXPECT_EQ(p.sql.back(), "and convert(int,(substring(hdr.sys_trans_id, 5, 8))) = 42");
+    EXPECT_EQ(p.subItem, "42");
+    EXPECT_EQ(p.item1.caption, "ShowAll");
+}
+
+TEST(RsFolderTable, FiltersSplitAtTheFirstDot) {
+    std::string x, y;
+    SplitRsFilter("SRV1.db1", x, y);
+    EXPECT_EQ(x + "|" + y, "SRV1|db1");
+    SplitRsFilter("a.b.c", x, y);
+    EXPECT_EQ(x + "|" + y, "a|b.c");
+    SplitRsFilter("plain", x, y);
+    EXPECT_EQ(x + "|" + y, "|plain");
+
+    RsFolderPlan p = PlanRsFolder(Input("Replication Definitions", "DS1.db1"));
+    EXPECT_EQ(p.savedItem, "DS1.db1");
+    // Another server whose name starts with this one's is not listed with it.
+    EXPECT_EQ(p.sql[5], "and s.name = 'RS1'");
+    EXPECT_EQ(p.sql[7], "and d.dsname = 'DS1'");
+    EXPECT_EQ(p.sql[8], "and d.dbname = 'db1'");
+
+    RsFolderInput in = Input("Exception Log");
+    in.savedItem = "SRV1.db1";
+    p = PlanRsFolder(in);
+    EXPECT_EQ(p.sql[6], "and hdr.error_site = 'SRV1'");
+    EXPECT_EQ(p.sql[7], "and hdr.error_db   = 'db1'");
+}
+
+TEST(RsFolderTable, MendedListQueries) {
+    // Objects replicated with owner_on are listed once.
+    RsFolderPlan p = PlanRsFolder(Input("Replicated Objects", "DS1.pubs2"));
+    EXPECT_EQ(p.sql[6], "where (sysstat & -32768) = -32768 and (sysstat2 & 4096) = 0");
+    EXPECT_EQ(p.sql[1], "from pubs2..sysobjects");
+    EXPECT_EQ(p.lookupServer, "DS1");
+    EXPECT_TRUE(PlanRsFolder(Input("Latency", "DS1.x..y")).sql.empty());
+    // An empty partition counts as free.
+    p = PlanRsFolder(Input("Stable Devices"));
+    EXPECT_EQ(p.sql[0],
+              "select d.name,d.logical_name,'sizeMB'=d.num_segs,'freeMB'=d.num_segs-count(s.partition_id)");
+    RsFolderInput old = Input("Stable Devices");
+    old.version = "126";
+    EXPECT_EQ(PlanRsFolder(old).sql[1], "from rssd1..rs_diskpartitions where status=1");
+    // Configuration's comment column by version text.
+    RsFolderInput v = Input("Configuration");
+    v.version = "12";
+    EXPECT_NE(PlanRsFolder(v).sql[0].find(",comment into #xx "), std::string::npos);
+    v.version = "126";
+    EXPECT_NE(PlanRsFolder(v).sql[0].find(",comments into #xx "), std::string::npos);
+}
+
+// ---------------------------------------------------------------- output into the grid
+
+TEST(RsGridRows, ClientLinesLoseFramesSeparatorsAndTheirOwnCountLines) {
+    const auto rows = RsClientRows({"^ dsname ^ dbname ^", "^--------^--------^", "^SRV1  ^db1   ^",
+                                    "^trigger^3 rows affected by it^", "", "(2 rows affected)"});
+    EXPECT_EQ(rows, (std::vector<Lines>{
+                        {"dsname", "dbname"}, {"SRV1", "db1"}, {"trigger", "3 rows affected by it"}}));
+}
+
+TEST(RsGridRows, ObjectSummaryNamesTheAnswers) {
+    const auto rows = RsClientRows({"^SRV1^rssd1^", "^/opt/rs/log^", "^Dec 14^",
+                                    "^Replication Server/15.7^", "^4711^", "^1571^", "^more^"});
+    const RsGridRows g = RsGridFill(rows, PlanRsFolder(Input("ObjectSummary")), "ObjectSummary");
+    ASSERT_EQ(g.rows.size(), 8u);
+    EXPECT_EQ(g.rows[1], (Lines{"rssd_name", "SRV1.rssd1"}));
+    EXPECT_EQ(g.rows[6], (Lines{"site_version", "1571"}));
+    EXPECT_EQ(g.rows[7], (Lines{"site_version", "more"}));
+}
+
+TEST(RsGridRows, PairsComeOncePerServerAndDatabase) {
+    const std::vector<Lines> rows = {{"subname", "username", "repdef", "table", "RDS", "RDB"},
+                                     {"s1", "u", "r", "t", "DS1", "db1"},
+                                     {"s2", "u", "r", "t", "ds1", "DB1"},
+                                     {"s3", "u", "r", "t", "NULL", "NULL"},
+                                     {"short"},
+                                     {"s4", "u", "rs_lastcommit", "t", "DS2", "db2"}};
+    const RsGridRows g = RsGridFill(rows, PlanRsFolder(Input("Subscriptions")), "Subscriptions");
+    EXPECT_EQ(g.pairs, (Lines{"DS1.db1"}));
+    EXPECT_EQ(g.rows.size(), rows.size());
+    // A data-server detail answered with error text instead of rows.
+    const RsGridRows failed =
+        RsGridFill({{"name", "type", ""}, {"Login failed."}},
+                   PlanRsFolder(Input("Replicated Objects", "DS1.db1")), "Replicated Objects");
+    EXPECT_TRUE(failed.unableToConnect);
+}
+
+// ---------------------------------------------------------------- generators
+
+class CannedQueries : public RsQueries {
+  public:
+    std::vector<std::vector<std::string>> answers;  // raw client lines per run; "FAIL" fails the run
+    std::vector<Lines> scripts;
+    std::optional<std::vector<RsResultLine>> Run(const Lines& script, size_t minCells) override {
+        scripts.push_back(script);
+        const Lines lines = scripts.size() <= answers.size() ? answers[scripts.size() - 1] : Lines{};
+        std::vector<RsResultLine> out;
+        for (const std::string& l : lines) {
+            if (l == "FAIL") return std::nullopt;
+            out.push_back(SplitRsResultLine(l));
+            if (out.back().cells.size() < minCells) return std::nullopt;
+        }
+        return out;
+    }
+};
+
+struct GenCase {
+    std::string name;
+    std::string folder;
+    Lines row;  // column 0 first
+    std::vector<Lines> answers;
+    Lines expected;
+    bool failed = false;
+};
+
+RsScript Generate(const GenCase& c, CannedQueries& q) {
+    RsGenInput in;
+    in.rssd = "rssd1";
+    in.server = "RS1";
+    in.row = c.row;
+    in.gridCols = static_cast<int>(c.row.size());
+    if (c.folder == "Queues") in.allRows = {Lines(21, "h"), c.row};
+    RsScript out;
+    q.answers = c.answers;
+    FindRsGenerator(c.folder)(in, q, out);
+    return out;
+}
+
+TEST(RsGenerators, WriteTheRclOfEachFolder) {
+    const std::vector<GenCase> cases = {
+        {"article with two clauses and a date bound",
+         "Articles",
+         {"1", "art1", "pub1", "DS1", "pdb", "rd1"},
+         {{"^art1^pub1^DS1^pdb^rd1^price^money^8^>=^<^10^20^1^",
+           "^art1^pub1^DS1^pdb^rd1^title^varchar^80^=^NULL^a'b^NULL^1^",
+           "^art1^pub1^DS1^pdb^rd1^pubdate^datetime^8^>^NULL^Jan 1 2020^NULL^2^",
+           "^art1^pub1^DS1^pdb^rd1^qty^int^4^>^NULL^NULL^NULL^2^"}},
+         {"create article art1", "for pub1", "with primary at DS1.pdb", "with replication definition rd1",
+          "where price >= 10", "and price < 20", "and title = 'a''b'", "or where pubdate > 'Jan 1 2020'",
+          "-- qty > ?: the bound is not stored as text and cannot be written"}},
+        {"article without condition",
+         "Articles",
+         {"1", "a", "p", "DS1", "db"},
+         {{"^a^p^DS1^db^rd^NULL^NULL^NULL^NULL^NULL^NULL^NULL^NULL^"}},
+         {"create article a", "for p", "with primary at DS1.db", "with replication definition rd"}},
+        {"error class", "Classes", {"1", "ec1", "Error"}, {}, {"create error class ec1"}},
+        {"datatype class", "Classes", {"1", "dt", "Datatype"}, {}, {}},
+        {"connection",
+         "Connections",
+         {"1", "DS1", "db1", "rs_sqlserver_function_class", "rs_error", "Active"},
+         {{"^batch^on^", "^dsi_num_threads^5^", "^x^-2147483649^"},
+          {"^DS1^db1^1^maint^secret^", "^DS1^db1^0^m2^NULL^"}},
+         {"create connection to DS1.db1", "set error class to rs_error",
+          "set function string class to rs_sqlserver_function_class", "set batch to 'on'",
+          "set dsi_num_threads to 5", "set x to '-2147483649'", "set username maint", "set password secret",
+          "with log transfer on", "-- set username m2", "-- set password NULL",
+          "-- the password is kept encrypted in the RSSD and cannot be read"}},
+        {"connection whose option query fails",
+         "Connections",
+         {"1", "DS1", "db1", "fc", "ec", "Standby"},
+         {{"FAIL"}},
+         {"create connection to DS1.db1", "set error class to ec", "set function string class to fc"},
+         true},
+        {"database repdef with subsets keeps its settings",
+         "Database Replication Definitions",
+         {"1", "drd", "DS1"},
+         {{"^drd^DS1^db1^t1^0^2^0^2^0^", "^drd^DS1^db1^t2^0^2^0^2^0^"}},
+         {"create database replication definition drd", "with primary at DS1.db1", "replicate DDL",
+          "not replicate functions ", "not replicate system procedures ", "replicate tables in (t1,t2)"}},
+        {"database repdef without subsets",
+         "Database Replication Definitions",
+         {"1", "drd", "DS1"},
+         {{"^drd^DS1^db1^zzzz^256^2^2^2^2^"}},
+         {"create database replication definition drd", "with primary at DS1.db1",
+          "not replicate functions ", "not replicate transactions ", "not replicate system procedures ",
+          "not replicate tables "}},
+        {"database subscription",
+         "Database Subscriptions",
+         {"1", "dsub", "RDS1", "rdb"},
+         {{"^dsub^RDS1^rdb^RRS^drd^PDS^pdb^Yes^Bulk Create^"}},
+         {"create subscription dsub", "for database replication definition drd", "with primary at PDS.pdb",
+          "with replicate at RDS1.rdb", "without materialization", "subscribe to truncate table "}},
+        {"exception log keeps users_audit",
+         "Exception Log",
+         {"1", "42", "a", "b", "c"},
+         {{"^begin transaction^", "^insert users_audit values (1)^", "^exec dbo.rs_update_lastcommit 1^",
+           "^  Commit tran^", "^Rollback^", "^update t set c = 'error: x'^", "^xx: note^"}},
+         {"insert users_audit values (1)", "update t set c = 'error: x'"}},
+        {"function string in order, equal pieces kept",
+         "Function Strings",
+         {"1", "rs_insert", "cls"},
+         {{"^rs_insert^cls^1^insert t values (?a!new?)^", "^rs_insert^cls^2^go^", "^rs_insert^cls^3^go^"}},
+         {"create function string rs_insert", "for cls", "output language", "'insert t values (?a!new?)",
+          "go", "go", "'"}},
+        {"function repdef without parameters",
+         "Function Replication Definitions",
+         {"1", "frd", "", "", "", "DS1", "db1"},
+         {{}},
+         {"-- function replication definition frd: its parameters were not read from the RSSD"}},
+        {"function repdef",
+         "Function Replication Definitions",
+         {"1", "frd", "", "", "", "DS1", "db1"},
+         {{"^DS1^db1^frd^dbo^p1^dbo^p2^a ^0^varchar^30^0^128^0^0^0^1^a^",
+           "^DS1^db1^frd^dbo^p1^dbo^p2^b^0^int^4^0^128^0^0^0^0^b^"}},
+         {"create function replication definition frd", "with primary at DS1.db1", "deliver as 'p2'",
+          "( @a  varchar(30)", ",@b int", ")", "send standby all columns", "searchable parameters (@a)"}},
+        {"logical connection",
+         "Logical Connections",
+         {"1", " LDS ", "ldb "},
+         {},
+         {"create logical connection to LDS.ldb "}},
+        {"maintenance user",
+         "Maintenance Users",
+         {"1", "maint", "pw'1"},
+         {},
+         {"sp_addlogin 'maint','pw''1'"}},
+        {"maintenance user with unreadable password",
+         "Maintenance Users",
+         {"1", "maint", "NULL"},
+         {},
+         {"-- sp_addlogin 'maint','NULL'",
+          "-- the password is kept encrypted in the RSSD and cannot be read"}},
+        {"publication",
+         "Publications",
+         {"1", "pub", "DS1", "db1"},
+         {},
+         {"create publication pub", "with primary at DS1.db1"}},
+        {"indirect route",
+         "Routes",
+         {"1", "RS2"},
+         {{"^RS2^RS3^NULL^NULL^", "^RS2^RS2^ru^NULL^"}},
+         {"create route to RS2", "set next site to RS3", "-- create route to RS2", "-- set username to ru",
+          "-- set password to NULL", "-- the password is kept encrypted in the RSSD and cannot be read"}},
+        {"subscription with rules",
+         "Subscriptions",
+         {"1", "sub1", "", "", "", "RDS", "rdb"},
+         {{"^sub1^rd^t^t^RDS^rdb^2^title^varchar^80^>=^<^a^m^1^Yes^",
+           "^sub1^rd^t^t^RDS^rdb^2^price^money^8^>^NULL^5^NULL^1^Yes^"}},
+         {"define subscription sub1", "for rd", "with replicate at RDS.rdb", "where title >= 'a'",
+          "and title < 'm'", "and price > 5", "subscribe to truncate table"}},
+        {"stable device",
+         "Stable Devices",
+         {"1", "/dev/p1", "p1", "100"},
+         {},
+         {"add partition p1 on '/dev/p1'", "with size 100"}},
+        {"user with two permissions",
+         "Users",
+         {"1", "ru", "pw"},
+         {{"^sa^", "^create object^"}},
+         {"create user ru", "set password pw", "go", "grant sa to ru", "go", "grant create object to ru",
+          "go"}},
+        {"a short result line fails the run",
+         "Subscriptions",
+         {"1", "s", "", "", "", "R", "d"},
+         {{"^Msg 208^"}},
+         {},
+         true},
+    };
+    for (const GenCase& c : cases) {
+        CannedQueries q;
+        const RsScript out = Generate(c, q);
+        EXPECT_EQ(out.lines, c.expected) << c.name;
+        EXPECT_EQ(out.failed, c.failed) << c.name;
+    }
+}
+
+TEST(RsGenerators, TableReplicationDefinitions) {
+    const std::vector<GenCase> cases = {
+        {"same tables",
+         "Replication Definitions",
+         {"1", "rd1", "", "", "", "DS1", "db1"},
+         {{"^DS1^db1^rd1^dbo^titles^dbo^titles^title_id ^1^varchar^6^4^128^256^8^0^1^title_id^0^",
+           "^DS1^db1^rd1^dbo^titles^dbo^titles^notes^0^text^16^4^128^256^0^0^0^notes^16^",
+           "^DS1^db1^rd1^dbo^titles^dbo^titles^id^1^identity^4^4^128^256^0^0^NULL^id^0^"}},
+         {"create replication definition rd1", "with primary at DS1.db1",
+          "with all tables named dbo.'titles'", "( title_id  varchar(6)", ",notes text null ",
+          ",id identity", ")", "primary key (title_id,id)", "send standby replication definition columns",
+          "searchable columns (title_id,id)", "replicate minimal columns",
+          "replicate_if_changed (title_id)"}},
+        {"two tables",
+         "Replication Definitions",
+         {"1", "rd2", "", "", "", "DS1", "db1"},
+         {{"^DS1^db1^rd2^^t1^^t2^a^0^int^4^0^0^0^0^0^0^a^0^",
+           "^DS1^db1^rd2^^t1^^t2^b ^0^int^4^0^0^0^0^0^0^bb^0^"}},
+         {"create replication definition rd2", "with primary at DS1.db1", "with primary table named 't1'",
+          "with replicate table named 't2'", "( a", ",b as bb", ")"}},
+        {"not found",
+         "Replication Definitions",
+         {"1", "rd3", "", "", "", "DS1", "db1"},
+         {{}},
+         {"-- replication definition rd3 was not found in the RSSD"}},
+    };
+    for (const GenCase& c : cases) {
+        CannedQueries q;
+        EXPECT_EQ(Generate(c, q).lines, c.expected) << c.name;
+    }
+}
+
+TEST(RsGenerators, QueueDumpKeepsTheDataCommands) {
+    RsGenInput in;
+    Lines head(21, "h");
+    auto row = [](const std::string& text) {
+        Lines r(21, "");
+        r[19] = text;
+        return r;
+    };
+    in.allRows = {head,
+                  row("begin transaction"),
+                  row("insert t values (1)"),
+                  row("exec rs_marker 'x'"),
+                  row("sqlddl 'create table t2 (a int)'"),
+                  row("sqlddl none"),
+                  row("purge x"),
+                  row("commit tran"),
+                  row("  "),
+                  row("exec users_proc 1")};
+    CannedQueries q;
+    RsScript out;
+    FindRsGenerator("Queues")(in, q, out);
+    EXPECT_EQ(out.lines, (Lines{"insert t values (1)", "create table t2 (a int)'", "exec users_proc 1"}));
+}
+
+TEST(RsGenerators, QueriesAreExactAndQuoted) {
+    CannedQueries q;
+    GenCase c{"", "Users", {"1", "o'neil", "pw"}, {{}}, {}};
+    Generate(c, q);
+    ASSERT_EQ(q.scripts.size(), 1u);
+    EXPECT_EQ(
+        q.scripts[0],
+        (Lines{"set nocount on", "select v.name ", "from rssd1..rs_users u,rssd1..rs_tvalues v",
+               "where u.username='o''neil'", "and (u.permissions & v.value) = v.value and v.value > 0",
+               "and v.type = 'USR'", "go"}));
+    CannedQueries r;
+    Generate({"", "Database Subscriptions", {"1", "dsub", "RDS1", "rdb"}, {{}}, {}}, r);
+    const Lines& s = r.scripts[0];
+    EXPECT_EQ(s.front(), "set nocount on");
+    EXPECT_EQ(s[1], "go");
+    EXPECT_EQ(Lines(s.end() - 4, s.end()), (Lines{"and A.subname  = 'dsub'", "and DR.dsname  = 'RDS1'",
+                                                  "and DR.dbname  = 'rdb'", "go"}));
+    CannedQueries t;
+    Generate({"", "Routes", {"1", "RS2"}, {{}}, {}}, t);
+    EXPECT_EQ(t.scripts[0][2],
+              "select distinct 'dest_dsn'=s2.name,'thru_dsn'=s3.name,m.username,m.password");
+    EXPECT_EQ(t.scripts[0][3],
+              "from rssd1..rs_routes r,rssd1..rs_sites s1,rssd1..rs_sites s2,rssd1..rs_sites s3,"
+              "rssd1..rs_maintusers m  ");
+}
+
+TEST(RsDefinitionQuery, TableAndFunctionForms) {
+    const Lines table =
+        ReplicationDefinitionQuery(RsDefinitionKind::Table, "rssd1", "RS1", "rd1", "DS1", "db1");
+    EXPECT_EQ(
+        table,
+        (Lines{"select distinct d.dsname,d.dbname,o.objname,o.phys_objowner,o.phys_tablename,"
+               "o.repl_objowner,o.deliver_as_name,c.colname,c.primary_col,",
+               "case when c.status & 1 = 1 then 'identity' else v.name end,c.length,",
+               "'mincol'=(o.attributes &4), 'asstandby'=(o.attributes &128),'standbycol'=(o.attributes "
+               "&256),'replicate_if_changed'=(c.status &8),",
+               "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16",
+               "from rssd1..rs_columns c,rssd1..rs_objects o,rssd1..rs_databases d,rssd1..rs_tvalues v,"
+               "rssd1..rs_sites s",
+               "where 1=1 --o.prsid = c.prsid ", "and o.objid = c.objid ", "and o.dbid = d.dbid ",
+               "and c.coltype = v.value", "and v.type='DT'", "and o.objtype ='R'", "and d.prsid = s.id ",
+               "and s.name = 'RS1'", "and o.objname ='rd1'", "and d.dsname ='DS1'",
+               "and d.dbname ='db1' order by c.colnum"}));
+    const Lines function =
+        ReplicationDefinitionQuery(RsDefinitionKind::Function, "rssd1", "RS1", "f'1", "DS1", "db1");
+    EXPECT_EQ(function[4], "where o.prsid = c.prsid ");
+    EXPECT_EQ(function[6], "and  o.dbid = d.dbid ");
+    EXPECT_EQ(function[9], "and o.objtype ='F'");
+    EXPECT_EQ(function[12], "and o.objname ='f''1'");
+}
+
+TEST(RsGenerators, LineFilterAndNumbers) {
+    EXPECT_TRUE(IsTransactionControlLine("BEGIN TRAN", false));
+    EXPECT_TRUE(IsTransactionControlLine("  commit", false));
+    EXPECT_TRUE(IsTransactionControlLine("update RS_LASTCOMMIT set x=1", false));
+    EXPECT_TRUE(IsTransactionControlLine("update dbo.rs_x set x=1", false));
+    EXPECT_FALSE(IsTransactionControlLine("insert users_audit values (1)", false));
+    EXPECT_FALSE(IsTransactionControlLine("beginning t", false));
+    EXPECT_FALSE(IsTransactionControlLine("purge x", false));
+    EXPECT_TRUE(IsTransactionControlLine("purge x", true));
+    for (const char* yes : {"10", "-1", "+5", "2147483647", "-2147483648"})
+        EXPECT_TRUE(IsWholeNumber(yes)) << yes;
+    for (const char* no : {"on", "2.5", "NULL", "", "2147483648", "-"})
+        EXPECT_FALSE(IsWholeNumber(no)) << no;
+    EXPECT_TRUE(IsNumber("2.5"));
+    EXPECT_FALSE(IsNumber("Jan 1"));
+}
+
+// ---------------------------------------------------------------- object actions
+
+TEST(RsActions, CaptionsGiveTheActionKind) {
+    EXPECT_EQ(RsActionOf(1, "Drop without purge"), RsAction::DropWithoutPurge);
+    EXPECT_EQ(RsActionOf(2, "purge_first_open"), RsAction::PurgeFirstOpen);
+    EXPECT_EQ(RsActionOf(2, "Resume"), RsAction::Resume);
+    EXPECT_EQ(RsActionOf(3, "purge Queue"), RsAction::PurgeQueue);
+    EXPECT_EQ(RsActionOf(2, "Drop"), RsAction::None);
+}
+
+TEST(RsActions, CommandsPerFolderAndTarget) {
+    const std::vector<Lines> subs = {{"1", "s1", "u", "rd1", "t", "RDS", "rdb"},
+                                     {"2", "s2", "u", "rd2", "t", "RDS", "rdb"},
+                                     {"3", "s3", "u", "rd3", "t", "RDS2", "rdb"}};
+    RsActionPlan p = PlanRsAction("Subscriptions", RsAction::DropWithoutPurge, subs);
+    ASSERT_EQ(p.runs.size(), 1u);
+    EXPECT_EQ(p.runs[0].lines,
+              (Lines{"drop subscription s1 for rd1", "with replicate at RDS.rdb", "without purge",
+                     "drop subscription s2 for rd2", "with replicate at RDS.rdb", "without purge",
+                     "drop subscription s3 for rd3", "with replicate at RDS2.rdb", "without purge", "go"}));
+    p = PlanRsAction("Subscriptions", RsAction::DropWithPurge, {subs[0]});
+    EXPECT_EQ(p.runs[0].lines,
+              (Lines{"drop subscription s1 for rd1", "with replicate at RDS.rdb", "with purge", "go"}));
+
+    p = PlanRsAction("Queues", RsAction::PurgeQueue, {{"1", "101", "inbound"}, {"2", "102", "inbound"}});
+    ASSERT_EQ(p.runs.size(), 2u);
+    EXPECT_EQ(p.runs[0].lines, (Lines{"sysadmin hibernate_on", "sysadmin sqm_purge_queue,101,1",
+                                      "sysadmin sqm_purge_queue,102,1", "go"}));
+    EXPECT_EQ(p.runs[1].lines, (Lines{"sysadmin hibernate_off", "go"}));
+
+    p = PlanRsAction("Maintenance Users", RsAction::Drop,
+                     {{"1", "m1", "*", "*", "DS1", "db1"},
+                      {"2", "m2", "*", "*", "DS2", "db2"},
+                      {"3", "m3", "*", "*", "DS1", "db1"}});
+    ASSERT_EQ(p.runs.size(), 2u);
+    EXPECT_EQ(p.runs[0].target, RsTarget::DataServer);
+    EXPECT_EQ(p.runs[0].dataServer + "." + p.runs[0].database, "DS1.db1");
+    EXPECT_EQ(p.runs[0].lines, (Lines{"sp_droplogin m1", "sp_droplogin m3", "go"}));
+    EXPECT_EQ(p.runs[1].lines, (Lines{"sp_droplogin m2", "go"}));
+
+    p = PlanRsAction("Routes", RsAction::Suspend, {{"1", "RS2"}, {"2", "RS3"}});
+    EXPECT_EQ(p.runs[0].lines, (Lines{"suspend route to RS2", "go", "suspend route to RS3", "go"}));
+    p = PlanRsAction("Exception Log", RsAction::Delete, {{"1", "42"}});
+    EXPECT_EQ(p.runs[0].target, RsTarget::Rssd);
+    EXPECT_EQ(p.runs[0].lines, (Lines{"rs_delexception 42", "go"}));
+    EXPECT_TRUE(PlanRsAction("Classes", RsAction::Drop, {{"1", "dt", "Datatype"}}).runs.empty());
+
+    p = PlanRsAction("Users", RsAction::Drop, {{"1", "bob\ngo\nshutdown"}});
+    EXPECT_TRUE(p.runs.empty());
+    EXPECT_FALSE(p.error.empty());
+}
+
+TEST(RsActions, ConfigurationRequestKeepsItsElevenLines) {
+    EXPECT_EQ(RsConfigRequest({"1", "batch_sz", "256", "512", "512"}, "SRV1_SRV", "sa", "pw", "rssd1"),
+              (Lines{"batch_sz", "256", "512", "unknown", "512", "REP", "SRV1_SRV", "Config", "sa", "pw",
+                     "rssd1"}));
+}
+
+}  // namespace
