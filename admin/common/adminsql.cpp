@@ -44,3 +44,10 @@ std::string BoxTextProblem(const std::string& boxCaption, const std::string& tex
     if (text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) return "";
     return boxCaption + " must be one line of text";
 }
+
+std::string WorkTableName(const std::string& base, const std::string& token) { return base + "_" + token; }
+
+std::vector<std::string> DropTempdbTableSql(const std::string& table) {
+    return {"if exists(select name from tempdb..sysobjects where name = " + QuotedStr(table) + ")",
+            "      drop table tempdb.." + table, "go"};
+}

@@ -1,4 +1,5 @@
 // The workbench: registers the module windows it is built with and runs the main window.
+#include "admin/ase/dbadmin.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kServerEntryKind, CreateServerEntry);
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
+    RegisterModuleKind("DBAdmin", CreateDBAdmin);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))
