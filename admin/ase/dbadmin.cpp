@@ -32,6 +32,9 @@ const char* const kTabs[] = {"Device",        "Segment", "Database",  "Alias",
                              "Login",         "Group",   "User",      "ObjPermission",
                              "CmdPermission", "Cache",   "Threshold", "Fragmentation"};
 
+// A work table of one window: the base and the window's token, within 30 characters.
+std::string WorkTable(const std::string& base, const std::string& token) { return base + "_" + token; }
+
 // Look-ups fire this long after the last keystroke.
 constexpr int kTypingPauseMs = 400;
 
@@ -166,7 +169,8 @@ void TFDBAdmin::FlushPendingLookups() {
     for (auto [timer, handler] : {std::pair{segmentPause_, &TFDBAdmin::CBSegmentChange},
                                   std::pair{aliasPause_, &TFDBAdmin::CBAliasLoginChange},
                                   std::pair{userPause_, &TFDBAdmin::CBNameInDBChange},
-                                  std::pair{devicePause_, &TFDBAdmin::CBLogicalNameChange}}) {
+                                  std::pair{devicePause_, &TFDBAdmin::CBLogicalNameChange},
+                                  std::pair{grantee1Pause_, &TFDBAdmin::CBUserGroup1Change}}) {
         if (timer && timer->isActive()) {
             timer->stop();
             (this->*handler)();
@@ -502,6 +506,32 @@ QWidget* TFDBAdmin::BuildObjPermissionTab() {
     rv->addWidget(PListBox, 1);
     PGrid->hide();
     PListBox->hide();
+    CBOwner->OnDropDown = [this] { RunGuarded([this] { CBOwnerDropDown(); }); };
+    CBUserGroup->OnDropDown = [this] { RunGuarded([this] { CBUserGroupDropDown(); }); };
+    CBObjType->OnDropDown = [this] { RunGuarded([this] { CBObjTypeDropDown(); }); };
+    CBObjectName->OnDropDown = [this] { RunGuarded([this] { CBObjectNameDropDown(); }); };
+    CBColumn->OnDropDown = [this] { RunGuarded([this] { CBColumnDropDown(); }); };
+    CBObjType->addItems({"Column", "Procedure", "Table", "View"});
+    CBObjType->setCurrentIndex(-1);
+    connect(CBObjType, &QComboBox::currentTextChanged, this, Guarded(this, &TFDBAdmin::CBObjTypeChange));
+    connect(CBObjectName, &QComboBox::currentTextChanged, this,
+            Guarded(this, &TFDBAdmin::CBObjectNameChange));
+    connect(CBOwner->lineEdit(), &QLineEdit::textEdited, this, Guarded(this, &TFDBAdmin::CBOwnerChange));
+    connect(BBGo, &QPushButton::clicked, this, Guarded(this, &TFDBAdmin::BBGoClick));
+    connect(RBGrant, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBGrantClick));
+    connect(RBRevoke, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBRevokeClick));
+    connect(SBGet, &QPushButton::clicked, this, Guarded(this, &TFDBAdmin::SBGetClick));
+    const std::pair<QPushButton*, ListMove> arrows[] = {{SBGrant1, ListMove::SBGrant1},
+                                                        {SBGrant2, ListMove::SBGrant2},
+                                                        {SBRevoke1, ListMove::SBRevoke1},
+                                                        {SBRevoke2, ListMove::SBRevoke2}};
+    for (auto [button, move] : arrows)
+        connect(button, &QPushButton::clicked, this, Guarded([this, m = move] { MoveClick(m); }));
+    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer1, ListMove::LBPer1DblClick},
+                                                       {LBGrant1, ListMove::LBGrant1DblClick},
+                                                       {LBRevoke1, ListMove::LBRevoke1DblClick}};
+    for (auto [list, move] : lists)
+        connect(list, &QListWidget::itemDoubleClicked, this, Guarded([this, m = move] { MoveClick(m); }));
     return Split(page, left, right);
 }
 
@@ -542,6 +572,21 @@ QWidget* TFDBAdmin::BuildCmdPermissionTab() {
     m2->addWidget(SBRevokee);
     h->addLayout(m2);
     LBRevoke = list("LBRevoke", "Revokes");
+    CBUserGroup1->OnDropDown = [this] { RunGuarded([this] { CBUserGroup1DropDown(); }); };
+    PausedLookup(CBUserGroup1, grantee1Pause_, &TFDBAdmin::CBUserGroup1Change);
+    connect(RBGrant1, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBGrant1Click));
+    connect(RBRevoke1, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBRevoke1Click));
+    const std::pair<QPushButton*, ListMove> arrows[] = {{SBGrant, ListMove::SBGrant},
+                                                        {SBGrantt, ListMove::SBGrantt},
+                                                        {SBRevoke, ListMove::SBRevoke},
+                                                        {SBRevokee, ListMove::SBRevokee}};
+    for (auto [button, move] : arrows)
+        connect(button, &QPushButton::clicked, this, Guarded([this, m = move] { MoveClick(m); }));
+    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer, ListMove::LBPerDblClick},
+                                                       {LBGrant, ListMove::LBGrantDblClick},
+                                                       {LBRevoke, ListMove::LBRevokeDblClick}};
+    for (auto [l, move] : lists)
+        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = move] { MoveClick(m); }));
     return Split(page, left, right);
 }
 
@@ -609,18 +654,26 @@ void TFDBAdmin::PageShow(int index) {
 }
 
 AseDeviceWorkTables TFDBAdmin::DeviceWorkTables() const {
-    return {WorkTableName("testtbl", workToken_), WorkTableName("testtbl1", workToken_)};
+    return {WorkTable("testtbl", workToken_), WorkTable("testtbl1", workToken_)};
 }
 
-void TFDBAdmin::DropDeviceWorkTables() {
-    const AseDeviceWorkTables work = DeviceWorkTables();
-    for (const std::string& table : {work.devices, work.usage}) {
+void TFDBAdmin::DropWorkTables(const std::vector<std::string>& tables) {
+    for (const std::string& table : tables) {
         Runner.Tempdb = true;
         StatementList = DropTempdbTableSql(table);
         RunOdbcScript(0);
         Runner.Tempdb = false;
     }
     StatementList.clear();
+}
+
+void TFDBAdmin::DropDeviceWorkTables() {
+    const AseDeviceWorkTables work = DeviceWorkTables();
+    DropWorkTables({work.devices, work.usage});
+}
+
+AseReportWorkTables TFDBAdmin::ReportWorkTables() const {
+    return {WorkTable("testtbl", workToken_), WorkTable("testtbl1", workToken_)};
 }
 
 void TFDBAdmin::LoadList(AseList member, StringGridView* grid, const std::string& deviceType) {
@@ -1010,11 +1063,258 @@ void TFDBAdmin::ObjPermissionShow() {
     SBOK->setEnabled(false);
 }
 
+void TFDBAdmin::CBOwnerDropDown() {
+    if (RunInProgress()) return;
+    FillComboFromQuery(CBOwner, AseOwnerNamesSql(), true);
+}
+
+void TFDBAdmin::CBOwnerChange() {
+    if (CBOwner->currentText().isEmpty()) AppDialogs().ShowMessage("You must select the OWNER");
+}
+
+void TFDBAdmin::CBUserGroupDropDown() {
+    if (RunInProgress()) return;
+    FillComboFromQuery(CBUserGroup, AseGranteeNamesSql(), true);
+    CBUserGroup->model()->sort(0);
+}
+
+void TFDBAdmin::CBObjTypeDropDown() {
+    const QString text = CBObjType->currentText();
+    CBObjType->clear();
+    // The box sorts its items.
+    CBObjType->addItems({"Column", "Procedure", "Table", "View"});
+    CBObjType->setCurrentIndex(CBObjType->findText(text));
+}
+
+void TFDBAdmin::CBObjTypeChange() {
+    const bool column = CBObjType->currentText() == "Column";
+    for (QWidget* w : std::initializer_list<QWidget*>{CBColumn, Label23, BBGo}) w->setVisible(column);
+}
+
+void TFDBAdmin::CBObjectNameDropDown() {
+    if (RunInProgress()) return;
+    const std::string owner = S(CBOwner->currentText());
+    if (!CheckBoxText("Owner", owner)) return;
+    CBObjectName->setEditText("");
+    if (!FillComboFromQuery(CBObjectName, AseObjectNamesSql(S(CBObjType->currentText()), owner), true))
+        return;
+    CBObjectName->setEditText("");
+    if (CBObjectName->count() > 0) CBObjectName->insertItem(0, "ALL");
+}
+
+void TFDBAdmin::CBObjectNameChange() { SBOK->setEnabled(false); }
+
+void TFDBAdmin::CBColumnDropDown() {
+    if (RunInProgress()) return;
+    const std::string object = S(CBObjectName->currentText());
+    if (Trim(object).empty()) {
+        AppDialogs().ShowMessage("You Must Select TableName");
+        return;
+    }
+    const std::string owner = S(CBOwner->currentText());
+    if (!CheckBoxText("Object Name Like", object) || !CheckBoxText("Owner", owner)) return;
+    FillComboFromQuery(CBColumn, AseColumnNamesSql(object, owner), true);
+}
+
+void TFDBAdmin::BBGoClick() {
+    const std::string column = S(CBColumn->currentText());
+    if (column.empty()) {
+        AppDialogs().ShowMessage("Select Column Name");
+        return;
+    }
+    if (!AddPickedColumn(ObjLists, column)) AppDialogs().ShowMessage("Duplicate Column");
+    ShowPermissionLists();
+    SBOK->setEnabled(true);
+}
+
+void TFDBAdmin::RBGrantClick() {
+    if (RunInProgress()) return;
+    SBGet->setEnabled(true);
+    LBPer1->setEnabled(true);
+    SBGrant1->setEnabled(true);
+    LBRevoke1->setEnabled(false);
+    SBRevoke1->setEnabled(false);
+    SBGetClick();
+}
+
+void TFDBAdmin::RBRevokeClick() {
+    if (RunInProgress()) return;
+    RBGrantClick();
+    ObjLists.revoke.clear();
+    ShowPermissionLists();
+    LBRevoke1->setEnabled(true);
+    SBRevoke1->setEnabled(true);
+    LBPer1->setEnabled(false);
+    SBGrant1->setEnabled(false);
+    SBGet->setEnabled(false);
+}
+
+void TFDBAdmin::SBGetClick() {
+    if (RunInProgress()) return;
+    FlushPendingLookups();
+    AsePermissionFilter f;
+    f.owner = S(CBOwner->currentText());
+    f.objectType = S(CBObjType->currentText());
+    f.object = S(CBObjectName->currentText());
+    f.grantee = S(CBUserGroup->currentText());
+    if (!CheckBoxText("Owner", f.owner) || !CheckBoxText("Object Name Like", f.object) ||
+        !CheckBoxText("User/Group/Role", f.grantee))
+        return;
+    SetBusyAnimation("E");
+    SBOK->setEnabled(true);
+    LoadSessionParams();
+    ObjLists = {};
+    for (QLabel* l : {Label33, Label34, Label35, Label43, Label44}) l->hide();
+    RBRevoke->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{BBGo, Label23, CBColumn}) w->hide();
+    StatementList.clear();
+    const AseGetCase getCase = ChooseGetCase(f);
+    const AseReportWorkTables work = ReportWorkTables();
+    if (getCase != AseGetCase::None) {
+        DropWorkTables({work.grants, work.columns});
+        UseSessionDatabase();
+        StatementList = AsePermissionQuerySql(getCase, f, work);
+        RunOdbcScript(0);
+        // Roles and groups are told apart by the window database's sysroles.
+        UseSessionDatabase();
+        StatementList = AsePermissionUpdateSql(work);
+        RunOdbcScript(0);
+        StatementList = AsePermissionReportSql(work);
+        RunOdbcScript(1);
+        const bool lists = getCase == AseGetCase::ObjectGrants;
+        if (!lists) FillListGrid(SG3);
+        PGrid->setVisible(!lists);
+        PListBox->setVisible(lists);
+        if (lists) {
+            for (QLabel* l : {Label33, Label34, Label43, Label44, Label35}) l->show();
+            RBRevoke->setEnabled(true);
+            LBRevoke1->setEnabled(false);
+            SBRevoke1->setEnabled(false);
+            StatementList = AseGrantListSql(work);
+            RunOdbcScript(0);
+            const bool failed = RunErrorFlag == 1;
+            if (!failed) {
+                for (const GrantRow& row : GrantRowsFromLines(ResultList)) {
+                    ObjLists.grant.push_back(row.permission);
+                    ObjLists.column.push_back(row.column);
+                    ObjLists.option.push_back(row.option);
+                }
+            }
+        }
+        DropWorkTables({work.grants, work.columns});
+        if (lists && RunErrorFlag == 1) {
+            ShowPermissionLists();
+            SetBusyAnimation("D");
+            return;
+        }
+    }
+    for (const std::string& word : AsePermissionWords(f.objectType)) {
+        bool granted = false;
+        for (const std::string& g : ObjLists.grant) granted = granted || UpperCase(g) == UpperCase(word);
+        if (!granted) ObjLists.per.push_back(word);
+    }
+    ShowPermissionLists();
+    SBGrant2->setEnabled(!ObjLists.grant.empty());
+    SBGrantt->setEnabled(!CmdLists.grant.empty());
+    SetBusyAnimation("D");
+    SBGet->setEnabled(true);
+}
+
+void TFDBAdmin::ShowPermissionLists() {
+    auto fill = [](QListWidget* box, const std::vector<std::string>& items) {
+        box->clear();
+        for (const std::string& i : items) box->addItem(Q(i));
+    };
+    auto names = [](const std::vector<GrantListRow>& rows) {
+        std::vector<std::string> out;
+        for (const GrantListRow& r : rows) out.push_back(r.permission);
+        return out;
+    };
+    fill(LBPer1, ObjLists.per);
+    fill(LBGrant1, ObjLists.grant);
+    fill(LBColumn, ObjLists.column);
+    fill(LBGOption, ObjLists.option);
+    fill(LBRevoke1, names(ObjLists.revoke));
+    fill(LBPer, CmdLists.per);
+    fill(LBGrant, CmdLists.grant);
+    fill(LBRevoke, names(CmdLists.revoke));
+}
+
+void TFDBAdmin::MoveClick(ListMove move) {
+    const bool obj = move <= ListMove::LBRevoke1DblClick;
+    PermissionLists& lists = obj ? ObjLists : CmdLists;
+    QListWidget* source = nullptr;
+    switch (MoveSource(move)) {
+        case ListId::Per:
+            source = obj ? LBPer1 : LBPer;
+            break;
+        case ListId::Grant:
+            source = obj ? LBGrant1 : LBGrant;
+            break;
+        case ListId::Revoke:
+            source = obj ? LBRevoke1 : LBRevoke;
+            break;
+    }
+    const int selected = source->selectedItems().isEmpty() ? -1 : source->currentRow();
+    const bool grantMode = obj ? RBGrant->isChecked() : RBGrant1->isChecked();
+    const auto buttons = MoveListItems(lists, move, selected, grantMode);
+    if (selected < 0) return;
+    ShowPermissionLists();
+    for (const auto& [name, enabled] : buttons)
+        if (auto* b = findChild<QPushButton*>(Q(name))) b->setEnabled(enabled);
+}
+
 void TFDBAdmin::CmdPermissionShow() {
     LRowCount->hide();
     SBGet->setEnabled(false);
     LoadSessionParams();
     SBOK->setEnabled(false);
+}
+
+void TFDBAdmin::CBUserGroup1DropDown() {
+    if (RunInProgress()) return;
+    FillComboFromQuery(CBUserGroup1, AseUserNamesSql(), true);
+}
+
+void TFDBAdmin::CBUserGroup1Change() {
+    if (RunInProgress()) return;
+    const std::string grantee = S(CBUserGroup1->currentText());
+    if (!CheckBoxText("User/Group/role", grantee)) return;
+    LBRevoke->setEnabled(false);
+    SBRevoke->setEnabled(false);
+    LBPer->setEnabled(true);
+    SBGrant->setEnabled(true);
+    LoadSessionParams();
+    CmdLists = {};
+    ShowPermissionLists();
+    UseSessionDatabase();
+    StatementList = AseCommandGrantsSql(grantee);
+    RunOdbcScript(0);
+    if (RunErrorFlag == 1) return;
+    for (const std::string& line : ResultList) CmdLists.grant.push_back(SplitAdminFields(line).at(0));
+    ShowPermissionLists();
+    UseSessionDatabase();
+    StatementList = AseCommandPermissionsSql();
+    RunOdbcScript(0);
+    if (RunErrorFlag == 1) return;
+    for (const std::string& line : ResultList) {
+        const std::string name = SplitAdminFields(line).at(0);
+        bool held = false;
+        for (const std::string& g : CmdLists.grant) held = held || UpperCase(g) == UpperCase(name);
+        if (!held) CmdLists.per.push_back(name);
+    }
+    ShowPermissionLists();
+    SBOK->setEnabled(true);
+}
+
+void TFDBAdmin::RBGrant1Click() { CBUserGroup1Change(); }
+
+void TFDBAdmin::RBRevoke1Click() {
+    RBGrant1Click();
+    LBRevoke->setEnabled(true);
+    SBRevoke->setEnabled(true);
+    LBPer->setEnabled(false);
+    SBGrant->setEnabled(false);
 }
 
 void TFDBAdmin::CacheShow() {

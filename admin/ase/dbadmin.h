@@ -16,6 +16,7 @@
 #include "admin/ase/asepermissions.h"
 #include "admin/ase/asestatements.h"
 #include "admin/common/adminform.h"
+#include "admin/common/grantlists.h"
 #include "platform/ui/dropdowncombo.h"
 
 class QGroupBox;
@@ -101,6 +102,8 @@ class TFDBAdmin : public AdminFormPattern {
     // Fragmentation
     StringGridView* SG10;
 
+    PermissionLists ObjLists;  // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
+    PermissionLists CmdLists;  // behind LBPer, LBGrant, LBRevoke
     bool FoundFlag = false;
     std::string DsyncValue;  // what CBDSync showed when a database device was last looked up
     std::vector<std::string> HeldRoleList;
@@ -136,7 +139,25 @@ class TFDBAdmin : public AdminFormPattern {
     void CBLoginDropDown();
     void CBGroupDropDown();
     void ObjPermissionShow();
+    void CBOwnerDropDown();
+    void CBOwnerChange();
+    void CBUserGroupDropDown();
+    void CBObjTypeDropDown();
+    void CBObjTypeChange();
+    void CBObjectNameDropDown();
+    void CBObjectNameChange();
+    void CBColumnDropDown();
+    void BBGoClick();
+    void RBGrantClick();
+    void RBRevokeClick();
+    void SBGetClick();
     void CmdPermissionShow();
+    void CBUserGroup1DropDown();
+    void CBUserGroup1Change();
+    void RBGrant1Click();
+    void RBRevoke1Click();
+    // The arrows and double-clicks of both permission tabs.
+    void MoveClick(ListMove move);
     void CacheShow();
     void ThresholdShow();
     void FragmentationShow();
@@ -170,8 +191,12 @@ class TFDBAdmin : public AdminFormPattern {
     void PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAdmin::*handler)());
     void LoadList(AseList member, StringGridView* grid, const std::string& deviceType = kDataDevices);
     void SetDeviceTypeControls(bool dsync, bool number, bool size);
+    void ShowPermissionLists();
+    AseReportWorkTables ReportWorkTables() const;
+    void DropWorkTables(const std::vector<std::string>& tables);
 
-    QTimer *segmentPause_ = nullptr, *aliasPause_ = nullptr, *userPause_ = nullptr, *devicePause_ = nullptr;
+    QTimer *grantee1Pause_ = nullptr, *segmentPause_ = nullptr, *aliasPause_ = nullptr,
+           *userPause_ = nullptr, *devicePause_ = nullptr;
     bool devicePicked_ = false;
     std::string workToken_;
     bool workTablesLeft_ = false;

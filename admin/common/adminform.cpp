@@ -182,9 +182,14 @@ void AdminFormPattern::LoadAdminList(const AdminListSpec& spec) {
     }
     StatementList = spec.lines;
     RunOdbcScript(1);
-    const bool failed = RunErrorFlag == 1;
-    const AdminGrid filled = FillAdminGrid(ResultList, failed);
-    StringGrid& g = spec.grid->Grid();
+    const AdminGrid filled = FillListGrid(spec.grid);
+    LRowCount->setText(QString::fromStdString(
+        AdminCountCaption(spec.caption, filled, RunErrorFlag == 1, LRowCount->text().toStdString())));
+}
+
+AdminGrid AdminFormPattern::FillListGrid(StringGridView* grid) {
+    const AdminGrid filled = FillAdminGrid(ResultList, RunErrorFlag == 1);
+    StringGrid& g = grid->Grid();
     g.BeginUpdate();
     g.Clear();
     g.SetColCount(filled.Cols());
@@ -194,8 +199,7 @@ void AdminFormPattern::LoadAdminList(const AdminListSpec& spec) {
     g.SetFixedRows(1);
     g.SetFixedCols(1);
     g.EndUpdate();
-    LRowCount->setText(QString::fromStdString(
-        AdminCountCaption(spec.caption, filled, failed, LRowCount->text().toStdString())));
+    return filled;
 }
 
 bool AdminFormPattern::FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines,

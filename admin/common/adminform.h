@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/common/adminlist.h"
 #include "admin/common/adminrun.h"
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/modulewindow.h"
@@ -78,6 +79,8 @@ class AdminFormPattern : public ModuleWindow {
     void RunClientScript(bool onTarget);
     // Fills the list's grid and count caption from one run.
     void LoadAdminList(const AdminListSpec& spec);
+    // The grid from the result list of the last run with names (blank 2 by 2 when it failed).
+    AdminGrid FillListGrid(StringGridView* grid);
     // The items of a drop-down from the first field of each line of one run; false when it failed.
     bool FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines, bool inWindowDatabase);
     // Double-click sorting, cell memory and the title-row mouse handlers for a list grid.

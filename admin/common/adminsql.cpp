@@ -45,8 +45,6 @@ std::string BoxTextProblem(const std::string& boxCaption, const std::string& tex
     return boxCaption + " must be one line of text";
 }
 
-std::string WorkTableName(const std::string& base, const std::string& token) { return base + "_" + token; }
-
 std::vector<std::string> DropTempdbTableSql(const std::string& table) {
     return {"if exists(select name from tempdb..sysobjects where name = " + QuotedStr(table) + ")",
             "      drop table tempdb.." + table, "go"};

@@ -24,8 +24,5 @@ std::string WorkTableToken(const std::string& host, long long pid, const std::st
 // would split the list and a "go" line cut the batch.
 std::string BoxTextProblem(const std::string& boxCaption, const std::string& text);
 
-// The name of a work table of one window: base + "_" + the window's token.
-std::string WorkTableName(const std::string& base, const std::string& token);
-
 // Drops the tempdb table when it exists; the run connects to tempdb.
 std::vector<std::string> DropTempdbTableSql(const std::string& table);

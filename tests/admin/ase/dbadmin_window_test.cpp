@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -25,7 +26,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kScript = R"(
+const char* const kScript =
+    R"(
 match prefix if exists(select name from tempdb..sysobjects
 end
 match regex ^create table tempdb\.\.testtbl_[0-9a-f]{8}
@@ -97,6 +99,33 @@ match prefix select distinct 'name'=convert(varchar(255),name)
   columns name VARCHAR(255)
   row data_dev1
   row master
+end
+match prefix --perqry
+end
+match prefix select ObjType,'Permission'
+  columns ObjType CHAR(5) | Permission VARCHAR | ObjectName VARCHAR | Column VARCHAR | WithGrantOption CHAR(3)
+  row Table | select | titles | \N | YES
+  row Table | update | titles | price | NO
+end
+match prefix select ObjType,PermType,ObjName
+  columns CHAR(5) | VARCHAR | VARCHAR | VARCHAR | CHAR(3) | VARCHAR | VARCHAR | VARCHAR
+  row Table | select | titles | | YES | public | dbo | GROUP
+  row Table | update | titles | price | NO | public | dbo | GROUP
+  row Table | update | titles | notes | NO | public | dbo | GROUP
+end
+match prefix select convert(char(40),v.name)
+  columns CHAR(40) | CHAR(40)
+  row Create Table | 198
+end
+match prefix select convert(char(30),name) from master..spt_values
+  columns CHAR(30)
+  row create table
+  row create view
+end
+match prefix Select 'name'=convert(varchar(255),name) from sysobjects
+  columns name VARCHAR
+  row authors
+  row titles
 end
 match prefix waitfor
   sleep 3600000
@@ -227,6 +256,26 @@ TEST_F(DBAdminWindowTest, EachTabsShowLoadsItsList) {
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Unchecked);
 }
 
+// A double-click on a title sorts the list by that column, ascending and descending in turn, and
+// numbers the rows anew.
+TEST_F(DBAdminWindowTest, ListsSortByAnyTitle) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Cell(w->SG1, 1, 1), "master");
+    bool canSelect = true;
+    w->SG1->OnSelectCell(1, 0, canSelect);
+    emit w->SG1->DblClick();
+    EXPECT_EQ(Cell(w->SG1, 1, 1), "data_dev1");
+    EXPECT_EQ(Cell(w->SG1, 0, 1), "1");
+    EXPECT_EQ(Cell(w->SG1, 8, 1), "1000");
+    emit w->SG1->DblClick();
+    EXPECT_EQ(Cell(w->SG1, 1, 1), "master");
+    // A data cell chosen last sorts nothing.
+    w->SG1->OnSelectCell(1, 2, canSelect);
+    emit w->SG1->DblClick();
+    EXPECT_EQ(Cell(w->SG1, 1, 1), "master");
+}
+
 TEST_F(DBAdminWindowTest, FailedLoadBlanksTheGridAndKeepsTheCaption) {
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -337,6 +386,113 @@ TEST_F(DBAdminWindowTest, BoxTextWithALineBreakIsRefused) {
     w->CBNameInDBChange();
     EXPECT_TRUE(stub_->Statements().empty());
     EXPECT_EQ(dialogs_.Messages().back(), "User must be one line of text");
+}
+
+// Get with an object and a grantee loads the grant rows; without a grantee it shows the report.
+// Each run's database: the select-intos and the update batch in the window database.
+TEST_F(DBAdminWindowTest, GetLoadsGrantsOrTheReport) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(7);
+    Settle(*w);
+    w->CBOwner->setEditText("dbo");
+    w->CBObjType->setCurrentText("Table");
+    w->CBObjectName->setEditText("titles");
+    w->CBUserGroup->setEditText("public");
+    stub_->ClearLog();
+    w->SBGetClick();
+    EXPECT_TRUE(w->PListBox->isVisibleTo(w));
+    EXPECT_FALSE(w->PGrid->isVisibleTo(w));
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"select", "update"}));
+    EXPECT_EQ(w->ObjLists.column, (Lines{"", "price"}));
+    EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO"}));
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "delete", "insert", "references"}));
+    EXPECT_EQ(w->LBGrant1->count(), 2);
+    EXPECT_TRUE(w->RBRevoke->isEnabled());
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    const auto log = stub_->Log();
+    std::vector<std::pair<std::string, std::string>> runs;  // first line, database
+    std::string database;
+    for (const auto& e : log) {
+        if (e.kind == "CONNECT") database = e.text.substr(e.text.rfind('=') + 1);
+        if (e.kind == "EXEC") runs.push_back({e.text.substr(0, e.text.find('\n')), database});
+    }
+    ASSERT_EQ(runs.size(), 8u);
+    EXPECT_EQ(runs[2].first, "--perqry");
+    EXPECT_EQ(runs[2].second, "pubs2");
+    EXPECT_EQ(runs[3].first, "--perqryU");
+    EXPECT_EQ(runs[3].second, "pubs2");
+    EXPECT_EQ(runs[4].first.rfind("select ObjType,'Permission'", 0), 0u);
+    EXPECT_EQ(runs[5].first.rfind("select ObjType,PermType,ObjName", 0), 0u);
+    EXPECT_EQ(runs[7].second, "tempdb");  // the work tables go at the end of the action
+    const std::string grants = stub_->Statements()[2];
+    EXPECT_NE(grants.find("and object_name(p.id)='titles'\nand p.uid = user_id('public')"),
+              std::string::npos);
+    EXPECT_NE(grants.find("and p.protecttype in (0,1)"), std::string::npos);
+
+    // A grantee left out: the report grid.
+    w->CBUserGroup->setEditText("");
+    w->SBGetClick();
+    EXPECT_TRUE(w->PGrid->isVisibleTo(w));
+    EXPECT_FALSE(w->PListBox->isVisibleTo(w));
+    EXPECT_EQ(Cell(w->SG3, 1, 0), "ObjType");
+    EXPECT_EQ(Cell(w->SG3, 4, 2), "price");
+    EXPECT_EQ(Cell(w->SG3, 0, 2), "2");
+}
+
+TEST_F(DBAdminWindowTest, ObjectPickerAndColumnPicker) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(7);
+    Settle(*w);
+    w->CBOwner->setEditText(" dbo ");
+    w->CBObjType->setCurrentText("Table");
+    stub_->ClearLog();
+    w->CBObjectNameDropDown();
+    ASSERT_EQ(w->CBObjectName->count(), 3);
+    EXPECT_EQ(w->CBObjectName->itemText(0).toStdString(), "ALL");
+    EXPECT_EQ(stub_->Statements().at(0),
+              "Select 'name'=convert(varchar(255),name) from sysobjects where type = 'U' \n"
+              "and user_name(uid) = 'dbo'\norder by 1\n");
+    EXPECT_FALSE(w->BBGo->isVisibleTo(w));
+    w->CBObjType->setCurrentText("Column");
+    EXPECT_TRUE(w->BBGo->isVisibleTo(w));
+    w->CBColumn->setEditText("price");
+    w->BBGoClick();
+    w->BBGoClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Duplicate Column");
+    EXPECT_EQ(w->LBColumn->count(), 1);
+    // The picked column pairs with the next permission moved in.
+    w->ObjLists.per = {"select"};
+    w->LBPer1->clear();
+    w->LBPer1->addItem("select");
+    w->LBPer1->setCurrentRow(0);
+    w->MoveClick(ListMove::SBGrant1);
+    EXPECT_EQ(w->LBGrant1->item(0)->text().toStdString(), "select");
+    EXPECT_EQ(w->LBColumn->item(0)->text().toStdString(), "price");
+    EXPECT_FALSE(w->SBGrant1->isEnabled());
+}
+
+TEST_F(DBAdminWindowTest, CommandPermissionsLoadPerGrantee) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(8);
+    Settle(*w);
+    stub_->ClearLog();
+    w->CBUserGroup1->setEditText("public");
+    emit w->CBUserGroup1->textActivated("public");
+    Settle(*w);
+    EXPECT_EQ(w->CmdLists.grant, (Lines{"Create Table"}));
+    EXPECT_EQ(w->CmdLists.per, (Lines{"create view"}));  // held names compare without case
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    ASSERT_EQ(stub_->Statements().size(), 2u);
+    // Revoke rows of sysprotects are no grants.
+    EXPECT_EQ(stub_->Statements()[0],
+              "select convert(char(40),v.name),convert(char(40),p.action) from sysprotects "
+              "p,master..spt_values v\n"
+              "where p.uid = user_id('public')\nand v.name like 'Create%' \nand p.action = v.number\n"
+              "and p.protecttype in (0,1)\norder by 1\n");
+    EXPECT_NE(LastConnection().find(";database=pubs2"), std::string::npos);
 }
 
 // One run at a time: a handler that fires during a run does nothing; a close during it is refused
