@@ -156,8 +156,14 @@ void TFDBAdmin::PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAd
     timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setInterval(kTypingPauseMs);
-    connect(timer, &QTimer::timeout, this, Guarded(this, handler));
     QTimer* t = timer;
+    // A pause that ends during another run waits for it: the typed name is still looked up.
+    connect(timer, &QTimer::timeout, this, Guarded([this, t, handler] {
+                if (RunInProgress())
+                    t->start();
+                else
+                    (this->*handler)();
+            }));
     connect(box->lineEdit(), &QLineEdit::textEdited, this, [t] { t->start(); });
     connect(box, &QComboBox::textActivated, this, Guarded([this, t, handler] {
                 t->stop();
@@ -229,6 +235,10 @@ QWidget* TFDBAdmin::BuildDeviceTab() {
     devicePause_->setSingleShot(true);
     devicePause_->setInterval(kTypingPauseMs);
     connect(devicePause_, &QTimer::timeout, this, Guarded([this] {
+                if (RunInProgress()) {
+                    devicePause_->start();
+                    return;
+                }
                 devicePicked_ = false;
                 CBLogicalNameChange();
             }));
@@ -592,8 +602,74 @@ QWidget* TFDBAdmin::BuildCmdPermissionTab() {
 
 QWidget* TFDBAdmin::BuildCacheTab() {
     auto* page = new QWidget;
+    auto* left = new QWidget(page);
+    auto* v = new QVBoxLayout(left);
+    auto* selector = new QGroupBox("Select", left);
+    auto* sh = new QHBoxLayout(selector);
+    RBSelCache = Radio(selector, "RBSelCache", "Cache");
+    RBSelPool = Radio(selector, "RBSelPool", "Pool");
+    RBSelObject = Radio(selector, "RBSelObject", "Object");
+    RBSelCache->setChecked(true);
+    for (QRadioButton* r : {RBSelCache, RBSelPool, RBSelObject}) sh->addWidget(r);
+    v->addWidget(selector);
+    PCache = Named(new QWidget(left), "PCache");
+    auto* cf = new QFormLayout(PCache);
+    CBCache = Combo(PCache, "CBCache");
+    ECacheSize = Edit(PCache, "ECacheSize");
+    ECacheRunSize = Edit(PCache, "ECacheRunSize");
+    CBCacheType = Combo(PCache, "CBCacheType");
+    CBCacheRPolicy = Combo(PCache, "CBCacheRPolicy");
+    ECachePartn = Edit(PCache, "ECachePartn");
+    LCStatus = Caption(PCache, "LCStatus", "");
+    cf->addRow("Cache Name", CBCache);
+    cf->addRow("Config Size(MB)", ECacheSize);
+    cf->addRow("Run Size(MB)", ECacheRunSize);
+    cf->addRow("Cache Type", CBCacheType);
+    cf->addRow("Replacement Policy", CBCacheRPolicy);
+    cf->addRow("Number Of Partitions", ECachePartn);
+    cf->addRow(LCStatus);
+    PPool = Named(new QWidget(left), "PPool");
+    auto* pf = new QFormLayout(PPool);
+    CBPool = Combo(PPool, "CBPool");
+    EPSize = Edit(PPool, "EPSize");
+    CBPCache = Combo(PPool, "CBPCache");
+    pf->addRow("Type", CBPool);
+    pf->addRow("Size(MB)", EPSize);
+    pf->addRow("Cache", CBPCache);
+    PObject = Named(new QWidget(left), "PObject");
+    auto* of = new QFormLayout(PObject);
+    auto* kinds = new QHBoxLayout;
+    RBODB = Radio(PObject, "RBODB", "Database");
+    RBOTable = Radio(PObject, "RBOTable", "Table");
+    RBOIndex = Radio(PObject, "RBOIndex", "Index");
+    RBODB->setChecked(true);
+    for (QRadioButton* r : {RBODB, RBOTable, RBOIndex}) kinds->addWidget(r);
+    of->addRow(kinds);
+    CBODatabase = Combo(PObject, "CBODatabase");
+    CBOOwner = Combo(PObject, "CBOOwner");
+    CBOTable = Combo(PObject, "CBOTable");
+    CBOIndex = Combo(PObject, "CBOIndex");
+    CBOCache = Combo(PObject, "CBOCache");
+    of->addRow("Databases", CBODatabase);
+    of->addRow("Owner", CBOOwner);
+    of->addRow("Name", CBOTable);
+    of->addRow("Indexname", CBOIndex);
+    of->addRow("Cache", CBOCache);
+    for (QWidget* p : {PCache, PPool, PObject}) v->addWidget(p);
+    PPool->hide();
+    PObject->hide();
+    RBCAdd = Radio(left, "RBCAdd", "Add", false);
+    RBCModify = Radio(left, "RBCModify", "Modify", false);
+    RBCDrop = Radio(left, "RBCDrop", "Drop", false);
+    v->addWidget(Actions(left, "RGCache", {RBCAdd, RBCModify, RBCDrop}));
+    v->addStretch(1);
     SG8 = ListGrid(page, "SG8");
-    return Split(page, SG8, nullptr);
+    const std::pair<QRadioButton*, QWidget*> panels[] = {
+        {RBSelCache, PCache}, {RBSelPool, PPool}, {RBSelObject, PObject}};
+    for (auto [button, panel] : panels) {
+        connect(button, &QRadioButton::toggled, panel, &QWidget::setVisible);
+    }
+    return Split(page, left, SG8);
 }
 
 QWidget* TFDBAdmin::BuildThresholdTab() {
@@ -659,10 +735,10 @@ AseDeviceWorkTables TFDBAdmin::DeviceWorkTables() const {
 
 void TFDBAdmin::DropWorkTables(const std::vector<std::string>& tables) {
     for (const std::string& table : tables) {
-        Runner.Tempdb = true;
+        Runner.TempdbRunFlag = true;
         StatementList = DropTempdbTableSql(table);
         RunOdbcScript(0);
-        Runner.Tempdb = false;
+        Runner.TempdbRunFlag = false;
     }
     StatementList.clear();
 }
@@ -796,18 +872,12 @@ void TFDBAdmin::CBLogicalNameChange() {
     }
     if (FoundFlag) {
         RBModify->setEnabled(false);
-        RBAdd->setEnabled(false);
-        Uncheck(RBAdd);
-        RBDrop->setEnabled(true);
+        SetActionRadios(true, RBAdd, {RBDrop});
         if (data && VersionNumber >= 125) RBResize->setEnabled(true);
     } else {
         Label4->setText("Size(MB)");
         CBDevNo->setEditText("");
-        RBAdd->setEnabled(true);
-        RBAdd->setChecked(true);
-        RBDrop->setEnabled(false);
-        RBResize->setEnabled(false);
-        RBModify->setEnabled(false);
+        SetActionRadios(false, RBAdd, {RBDrop, RBResize, RBModify});
     }
     SBOK->setEnabled(true);
 }
@@ -852,10 +922,7 @@ void TFDBAdmin::CBSegmentChange() {
         if (f.size() > 2) CBDevice->setEditText(Q(f[2]));
         FoundFlag = true;
     }
-    RBSegAdd->setEnabled(!FoundFlag);
-    RBSegDrop->setEnabled(FoundFlag);
-    RBSegExtend->setEnabled(FoundFlag);
-    (FoundFlag ? RBSegExtend : RBSegAdd)->setChecked(true);
+    SetActionRadios(FoundFlag, RBSegAdd, {RBSegDrop, RBSegExtend}, RBSegExtend);
     SBOK->setEnabled(true);
 }
 
@@ -918,14 +985,8 @@ void TFDBAdmin::CBAliasLoginChange() {
             if (f.size() > 1) CBAliasUser->setEditText(Q(f[1]));
             FoundFlag = true;
         }
-        if (FoundFlag) {
-            RBAliasAdd->setEnabled(false);
-            RBAliasDrop->setEnabled(true);
-            RBAliasDrop->setChecked(true);
-        } else {
-            RBAliasAdd->setEnabled(true);
-            RBAliasAdd->setChecked(true);
-            RBAliasDrop->setEnabled(false);
+        SetActionRadios(FoundFlag, RBAliasAdd, {RBAliasDrop}, RBAliasDrop);
+        if (!FoundFlag) {
             CBAliasUserDropDown();
             if (CBAliasUser->count() == 1) CBAliasUser->setEditText(CBAliasUser->itemText(0));
         }
@@ -1034,24 +1095,16 @@ void TFDBAdmin::CBNameInDBChange() {
     StatementList = AseUserLookupSql(user);
     RunOdbcScript(0);
     if (RunErrorFlag == 1) return;
-    if (ResultList.empty()) {
-        RBUserAdd->setEnabled(true);
-        RBUserAdd->setChecked(true);
-        RBUserDrop->setEnabled(false);
-        RBUserChngGrp->setEnabled(false);
+    const bool found = !ResultList.empty();
+    SetActionRadios(found, RBUserAdd, {RBUserDrop, RBUserChngGrp, RBUMove}, RBUserDrop);
+    if (!found) {
         CBGroup->setEditText("public");
-        RBUMove->setEnabled(false);
     } else {
         for (const std::string& line : ResultList) {
             const std::vector<std::string> f = SplitAdminFields(line);
             if (!f.empty()) CBLogin->setEditText(Q(f[0]));
             if (f.size() > 1) CBGroup->setEditText(Q(f[1]));
         }
-        RBUserAdd->setEnabled(false);
-        RBUserDrop->setEnabled(true);
-        RBUserDrop->setChecked(true);
-        RBUserChngGrp->setEnabled(true);
-        RBUMove->setEnabled(true);
     }
     SBOK->setEnabled(true);
 }

@@ -90,7 +90,15 @@ class TFDBAdmin : public AdminFormPattern {
     QRadioButton *RBGrant1, *RBRevoke1;
     QListWidget *LBPer, *LBGrant, *LBRevoke;
     QPushButton *SBGrant, *SBGrantt, *SBRevoke, *SBRevokee;
-    // Cache
+    // Cache: its panels; their lists and actions come with the cache actions.
+    QRadioButton *RBSelCache, *RBSelPool, *RBSelObject;
+    QWidget *PCache, *PPool, *PObject;
+    DropDownComboBox *CBCache, *CBCacheType, *CBCacheRPolicy, *CBPool, *CBPCache;
+    QLineEdit *ECacheSize, *ECacheRunSize, *ECachePartn, *EPSize;
+    QLabel* LCStatus;
+    QRadioButton *RBODB, *RBOTable, *RBOIndex;
+    DropDownComboBox *CBODatabase, *CBOOwner, *CBOTable, *CBOIndex, *CBOCache;
+    QRadioButton *RBCAdd, *RBCModify, *RBCDrop;
     StringGridView* SG8;
     // Threshold
     DropDownComboBox *CBTProc, *CBTSize, *CBTSegment;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +39,21 @@ QPushButton* SpeedButton(QWidget* parent, const char* name, const char* caption)
 std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
 }  // namespace
+
+void SetActionRadios(bool found, QRadioButton* add, const std::vector<QRadioButton*>& existing,
+                     QRadioButton* checkWhenFound) {
+    add->setEnabled(!found);
+    for (QRadioButton* b : existing) b->setEnabled(found);
+    if (!found) {
+        add->setChecked(true);
+        return;
+    }
+    if (checkWhenFound) checkWhenFound->setChecked(true);
+    // An exclusive group keeps one button checked unless its rule is lifted.
+    add->setAutoExclusive(false);
+    add->setChecked(false);
+    add->setAutoExclusive(true);
+}
 
 AdminFormPattern::AdminFormPattern(const std::string& kind, const std::string& key, QWidget* parent)
     : ModuleWindow(kind, key, parent), kind_(kind) {
@@ -111,11 +127,39 @@ void AdminFormPattern::LoadSessionParams() {
 void AdminFormPattern::UseSessionDatabase() {
     StatementList.push_back("use " + RunDatabase);
     StatementList.push_back("go");
-    Runner.UseDatabase = true;
+    Runner.DatabaseRunFlag = true;
 }
 
 void AdminFormPattern::ShowTrace(const std::vector<std::string>& lines) {
     for (const std::string& l : lines) REMesg.Add(l);
+}
+
+void AdminFormPattern::BeginRun() {
+    running_ = true;
+    cancel_.Reset();
+    clientCancel_ = false;
+    installEventFilter(this);
+    if (parentWidget()) parentWidget()->installEventFilter(this);
+}
+
+void AdminFormPattern::EndRun() {
+    running_ = false;
+    removeEventFilter(this);
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    if (deferredDelete_) {
+        deferredDelete_->deleteLater();
+        deferredDelete_ = nullptr;
+    }
+}
+
+bool AdminFormPattern::eventFilter(QObject* watched, QEvent* event) {
+    if (running_ && event->type() == QEvent::DeferredDelete) {
+        deferredDelete_ = watched;
+        cancel_.Cancel();
+        clientCancel_ = true;
+        return true;
+    }
+    return ModuleWindow::eventFilter(watched, event);
 }
 
 void AdminFormPattern::PumpUntil(const std::function<bool()>& done) {
@@ -285,7 +329,7 @@ void AdminFormPattern::closeEvent(QCloseEvent* event) {
 
 void AdminFormPattern::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F8 || event->text() == "w") {
-        Memo1->setVisible(!Memo1->isVisible());
+        Memo1->setVisible(Memo1->isHidden());
         return;
     }
     ModuleWindow::keyPressEvent(event);

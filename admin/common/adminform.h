@@ -8,6 +8,7 @@
 // cancels the run.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -37,6 +38,13 @@ struct AdminListSpec {
     bool inWindowDatabase = false;
     std::string caption;
 };
+
+class QRadioButton;
+
+// The action buttons after a name look-up. Found: `add` disabled and unchecked, `existing` enabled and
+// `checkWhenFound` checked; not found: `add` enabled and checked, `existing` disabled.
+void SetActionRadios(bool found, QRadioButton* add, const std::vector<QRadioButton*>& existing,
+                     QRadioButton* checkWhenFound = nullptr);
 
 class AdminFormPattern : public ModuleWindow {
     Q_OBJECT
@@ -102,20 +110,25 @@ class AdminFormPattern : public ModuleWindow {
     // Runs `work` on a worker while the event loop turns without user input.
     template <class F>
     auto RunAway(F work) -> decltype(work()) {
-        running_ = true;
-        cancel_.Reset();
-        clientCancel_ = false;
+        BeginRun();
         auto future = std::async(std::launch::async, std::move(work));
         PumpUntil([&future] {
             return future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
         });
-        running_ = false;
+        EndRun();
         return future.get();
     }
     void ShowTrace(const std::vector<std::string>& lines);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // The window (or its frame) is not deleted while a run uses it: a deletion asked for meanwhile
+    // cancels the run and is asked again once the handler has returned.
+    void BeginRun();
+    void EndRun();
     void PumpUntil(const std::function<bool()>& done);
+    QPointer<QObject> deferredDelete_;
     std::string kind_;
     bool running_ = false;
     OdbcCancel cancel_;

@@ -84,15 +84,16 @@ AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
     const std::string base = mode == Target ? AdminTargetConnectionString(settings.aseDriver, TargetServer)
                                             : settings.sessionConnectionString;
     const std::string conn =
-        base + ";database=" + ConnValue(AdminRunDatabase(Tempdb, UseDatabase, settings.windowDatabase));
+        base +
+        ";database=" + ConnValue(AdminRunDatabase(TempdbRunFlag, DatabaseRunFlag, settings.windowDatabase));
     std::vector<std::string> lines = statements;
-    const bool wrapped = SingleUser;
+    const bool wrapped = SingleUserFlag;
     if (wrapped) {
-        SingleUser = false;
+        SingleUserFlag = false;
         auto wrap = WrapSingleUser(statements, SingleUserDatabase, KnownDatabases);
         if (!wrap) {
             // A name the server does not list never reaches sp_dboption.
-            UseDatabase = false;
+            DatabaseRunFlag = false;
             AdminRunOutcome refused;
             refused.status = 1;
             refused.resultLines = {"No database " + SingleUserDatabase + " on the server"};
@@ -113,7 +114,7 @@ AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
         out.resultLines.insert(out.resultLines.end(), back.resultLines.begin(), back.resultLines.end());
         out.boxes.insert(out.boxes.end(), back.boxes.begin(), back.boxes.end());
     }
-    UseDatabase = false;
+    DatabaseRunFlag = false;
     return out;
 }
 

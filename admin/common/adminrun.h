@@ -61,11 +61,11 @@ class AdminOdbcRunner {
   public:
     enum Mode { Rows = 0, WithNames = 1, Target = 9 };
 
-    bool UseDatabase = false;  // connect to the window database; cleared by a run that connected
-    bool Tempdb = false;       // connect to tempdb
+    bool DatabaseRunFlag = false;  // connect to the window database; cleared by a run that connected
+    bool TempdbRunFlag = false;    // connect to tempdb
     // Wrap the batch in single-user mode of SingleUserDatabase, which must be one of
     // KnownDatabases; cleared by the wrapped run.
-    bool SingleUser = false;
+    bool SingleUserFlag = false;
     std::string SingleUserDatabase;
     std::vector<std::string> KnownDatabases;
     AdminTarget TargetServer;

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -254,6 +257,30 @@ TEST_F(DBAdminWindowTest, EachTabsShowLoadsItsList) {
     ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(w->ListView1->topLevelItem(1)->text(0).toStdString(), "sso_role");
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Unchecked);
+}
+
+// Help names the window's topic; the relay sends the outbox's lines and empties it; F8 and a typed
+// "w" (not "W") show and hide the scratch memo.
+TEST_F(DBAdminWindowTest, HelpRelayAndScratchMemo) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->SBHelpClick();
+    StringList help;
+    ASSERT_TRUE(help.LoadFromFile(dir_.path() + "/help9.txt").ok());
+    EXPECT_EQ(help.Text(), "DBMS\r\nDBAdmin\r\n");
+    w->REMesg.Add("a line for the pane");
+    w->Timer12Timer();
+    EXPECT_EQ(w->REMesg.Count(), 0);
+    EXPECT_FALSE(w->Memo1->isVisibleTo(w));
+    QKeyEvent upper(QEvent::KeyPress, Qt::Key_W, Qt::ShiftModifier, "W");
+    QApplication::sendEvent(w, &upper);
+    EXPECT_FALSE(w->Memo1->isVisibleTo(w));
+    QKeyEvent lower(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, "w");
+    QApplication::sendEvent(w, &lower);
+    EXPECT_TRUE(w->Memo1->isVisibleTo(w));
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    QApplication::sendEvent(w, &f8);
+    EXPECT_FALSE(w->Memo1->isVisibleTo(w));
 }
 
 // A double-click on a title sorts the list by that column, ascending and descending in turn, and
@@ -516,6 +543,24 @@ TEST_F(DBAdminWindowTest, CloseDuringARunCancelsIt) {
     EXPECT_EQ(stub_->Statements().size(), 1u);
     EXPECT_EQ(form_->ModuleWindowCount(), 1);
     EXPECT_TRUE(w->close());
+}
+
+// The program closing its windows during a run: the run is cancelled and the window goes once the
+// handler that runs has returned, not under it.
+TEST_F(DBAdminWindowTest, DeletionDuringARunWaitsForTheHandler) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    QPointer<TFDBAdmin> alive(w);
+    w->StatementList = {"waitfor delay '01:00:00'"};
+    QTimer::singleShot(200, w, [w] { w->parentWidget()->deleteLater(); });
+    w->RunOdbcScript(0);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(w->RunErrorFlag, 1);
+    w->StatementList = {"select segment,name from syssegments"};
+    w->RunOdbcScript(1);
+    EXPECT_FALSE(alive.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 }  // namespace

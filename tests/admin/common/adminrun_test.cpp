@@ -59,12 +59,12 @@ TEST_F(AdminOdbcRunTest, DatabaseByTheSwitches) {
     };
     for (const Case& c : {Case{false, false, "master"}, Case{false, true, "pubs2"},
                           Case{true, true, "tempdb"}, Case{true, false, "tempdb"}}) {
-        runner_.Tempdb = c.tempdb;
-        runner_.UseDatabase = c.useDatabase;
+        runner_.TempdbRunFlag = c.tempdb;
+        runner_.DatabaseRunFlag = c.useDatabase;
         runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Rows);
         const std::string conn = stub_->ConnectionStrings().back();
         EXPECT_EQ(conn.substr(conn.rfind(';')), ";database=" + c.database);
-        EXPECT_FALSE(runner_.UseDatabase);  // a run clears it
+        EXPECT_FALSE(runner_.DatabaseRunFlag);  // a run clears it
     }
 }
 
@@ -92,13 +92,13 @@ TEST_F(AdminOdbcRunTest, RefusedConnectionShowsTheDriversWordsOnly) {
     stub_->WriteScript(
         "connect\n  refuse\n  error 28000 4002 [Sybase][ODBC Driver][Adaptive Server Enterprise]Login "
         "failed.\nend\n");
-    runner_.UseDatabase = true;
+    runner_.DatabaseRunFlag = true;
     const AdminRunOutcome out = runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Rows);
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.boxes, (Lines{"error1 Login failed."}));
     EXPECT_TRUE(out.resultLines.empty());
     EXPECT_TRUE(stub_->Statements().empty());
-    EXPECT_FALSE(runner_.UseDatabase);
+    EXPECT_FALSE(runner_.DatabaseRunFlag);
 }
 
 TEST_F(AdminOdbcRunTest, TraceLineMasksThePassword) {
@@ -146,7 +146,7 @@ TEST_F(AdminOdbcRunTest, TargetFormsByDriverName) {
 // never reaches sp_dboption.
 TEST_F(AdminOdbcRunTest, SingleUserWrap) {
     stub_->WriteScript("match any\nend\n");
-    runner_.SingleUser = true;
+    runner_.SingleUserFlag = true;
     runner_.SingleUserDatabase = "pubs2";
     runner_.KnownDatabases = {"master", "pubs2"};
     Lines executed;
@@ -155,14 +155,14 @@ TEST_F(AdminOdbcRunTest, SingleUserWrap) {
               (Lines{"set nocount on", "use master", "exec sp_dboption 'pubs2','single user', true",
                      "use pubs2", "checkpoint", "exec sp_unbindcache pubs2", "use master",
                      "exec sp_dboption 'pubs2','single user', false", "use pubs2", "checkpoint"}));
-    EXPECT_FALSE(runner_.SingleUser);
+    EXPECT_FALSE(runner_.SingleUserFlag);
     runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Rows, nullptr, &executed);
     EXPECT_EQ(executed, (Lines{"select 1"}));
 
     stub_->WriteScript(
         "match prefix set nocount on\n  error 42000 1 [Sybase]unbind failed\nend\nmatch any\nend\n");
     stub_->ClearLog();
-    runner_.SingleUser = true;
+    runner_.SingleUserFlag = true;
     const AdminRunOutcome failed =
         runner_.Run(settings_, {"exec sp_unbindcache pubs2"}, AdminOdbcRunner::Rows);
     EXPECT_EQ(failed.status, 1);
@@ -171,7 +171,7 @@ TEST_F(AdminOdbcRunTest, SingleUserWrap) {
               "use master\nexec sp_dboption 'pubs2','single user', false\nuse pubs2\ncheckpoint\n");
 
     stub_->ClearLog();
-    runner_.SingleUser = true;
+    runner_.SingleUserFlag = true;
     runner_.SingleUserDatabase = "pubs2',true--";
     EXPECT_EQ(runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Rows).status, 1);
     EXPECT_TRUE(stub_->Statements().empty());
