@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,12 +17,14 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "admin/ase/dbadmin.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/mainwindow/formfixture.h"
+#include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -144,6 +147,8 @@ class DBAdminWindowTest : public MainFormFixture {
             std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
         stub_->WriteScript(kScript);
         FData->InstallDirSlot = dir_.path();
+        // The main window keeps its log and work files in the current directory.
+        QDir::setCurrent(QString::fromStdString(dir_.path()));
         FData->ServerTypeSlot = "SYB150";
         FData->ServerSlot = "SYB1";
         FData->LoginSlot = "sa";
@@ -543,6 +548,33 @@ TEST_F(DBAdminWindowTest, CloseDuringARunCancelsIt) {
     EXPECT_EQ(stub_->Statements().size(), 1u);
     EXPECT_EQ(form_->ModuleWindowCount(), 1);
     EXPECT_TRUE(w->close());
+}
+
+// The isql member on the session's server: the password on standard input, the frame removed; a
+// failed run puts the text after the last "]" into the action caption and an "Error:" line out.
+TEST_F(DBAdminWindowTest, ClientRunThroughTheWindow) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    clientstandin::StandinFixture standin(
+        "[isql]\nmatch sp_thresholdaction\nresult sctext\nrow create proc\n"
+        "[isql]\nmsg 208 16 1 [server]Invalid object name 'x'.\n");
+    FData->IsqlSlot = clientstandin::ToolPath("isql");
+    w->StatementList = {"select sctext from #temp1 -- sp_thresholdaction"};
+    w->RunClientScript(false);
+    EXPECT_EQ(w->RunErrorFlag, 0);
+    EXPECT_EQ(w->ResultList, (Lines{"create proc"}));
+    w->StatementList = {"select x"};
+    w->RunClientScript(false);
+    EXPECT_EQ(w->RunErrorFlag, 1);
+    EXPECT_EQ(w->ActionCaption, "Invalid object name 'x'.\r\n");
+    ASSERT_GT(w->REMesg.Count(), 0);
+    EXPECT_EQ(w->REMesg[w->REMesg.Count() - 1].rfind("Error:", 0), 0u);
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].args,
+              (Lines{"-Usa", "-SSYB1", "-s^", "-b", "-w8000", "-iDBAdmin19.sql", "-oDBAdmin19.sql.out"}));
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/DBAdmin19.sql.out"));
 }
 
 // The program closing its windows during a run: the run is cancelled and the window goes once the
