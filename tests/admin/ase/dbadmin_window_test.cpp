@@ -577,6 +577,36 @@ TEST_F(DBAdminWindowTest, ClientRunThroughTheWindow) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/DBAdmin19.sql.out"));
 }
 
+// The dump device types list without work tables; a failed database-device listing leaves its
+// tables to the window's close.
+TEST_F(DBAdminWindowTest, DeviceTypesAndWorkTablesLeftByAFailure) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    stub_->ClearLog();
+    w->RBDump->click();
+    Settle(*w);
+    EXPECT_EQ(
+        stub_->Statements(),
+        (Lines{"select distinct name,phyname from master..sysdevices\nwhere cntrltype = 2\norder by 1\n"}));
+    EXPECT_FALSE(w->CBDSync->isEnabled());
+    EXPECT_FALSE(w->ESize->isEnabled());
+    w->RBTape->click();
+    Settle(*w);
+    EXPECT_TRUE(w->ESize->isEnabled());
+    EXPECT_FALSE(w->CBDevNo->isEnabled());
+
+    stub_->WriteScript(
+        "match prefix create table\n  error 42000 1105 [Sybase]tempdb is full\nend\nmatch any\nend\n");
+    w->RBData->click();
+    Settle(*w);
+    stub_->ClearLog();
+    EXPECT_TRUE(w->close());
+    ASSERT_EQ(stub_->Statements().size(), 2u);
+    EXPECT_EQ(stub_->Statements()[0].rfind(
+                  "if exists(select name from tempdb..sysobjects where name = 'testtbl_", 0),
+              0u);
+}
+
 // The program closing its windows during a run: the run is cancelled and the window goes once the
 // handler that runs has returned, not under it.
 TEST_F(DBAdminWindowTest, DeletionDuringARunWaitsForTheHandler) {
