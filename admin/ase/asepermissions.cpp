@@ -212,3 +212,15 @@ std::vector<std::string> AseCommandPermissionsSql() {
     return {"select convert(char(30),name) from master..spt_values where type = 'T' ",
             "and ( name like 'Create%' )", "order by 1 "};
 }
+
+std::vector<std::string> AseObjectNamesSql(const std::string& objectType, const std::string& owner) {
+    const std::string select = "Select 'name'=convert(varchar(255),name) from sysobjects where ";
+    std::string where = "1=1";
+    if (objectType == "Table" || objectType == "Column")
+        where = "type = 'U' ";
+    else if (objectType == "View")
+        where = "type = 'V' ";
+    else if (objectType == "Procedure")
+        where = "type = 'P' ";
+    return {select + where, "and user_name(uid) = " + QuotedStr(Trim(owner)), "order by 1"};
+}

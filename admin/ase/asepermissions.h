@@ -57,3 +57,6 @@ std::vector<std::string> AseColumnNamesSql(const std::string& object, const std:
 // Command permissions granted to a grantee; revoke rows are no grants.
 std::vector<std::string> AseCommandGrantsSql(const std::string& grantee);
 std::vector<std::string> AseCommandPermissionsSql();
+// The object-name picker: the objects of the window database of one type ("Table" and "Column"
+// tables, "View", "Procedure", anything else every object) owned by the trimmed owner, whole names.
+std::vector<std::string> AseObjectNamesSql(const std::string& objectType, const std::string& owner);

@@ -44,3 +44,8 @@ std::string BoxTextProblem(const std::string& boxCaption, const std::string& tex
     if (text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) return "";
     return boxCaption + " must be one line of text";
 }
+
+std::vector<std::string> DropTempdbTableSql(const std::string& table) {
+    return {"if exists(select name from tempdb..sysobjects where name = " + QuotedStr(table) + ")",
+            "      drop table tempdb.." + table, "go"};
+}

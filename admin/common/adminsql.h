@@ -23,3 +23,6 @@ std::string WorkTableToken(const std::string& host, long long pid, const std::st
 // "" when the text may go into a statement list; else the message naming the box: a line break
 // would split the list and a "go" line cut the batch.
 std::string BoxTextProblem(const std::string& boxCaption, const std::string& text);
+
+// Drops the tempdb table when it exists; the run connects to tempdb.
+std::vector<std::string> DropTempdbTableSql(const std::string& table);

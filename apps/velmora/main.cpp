@@ -1,5 +1,6 @@
 // The workbench: registers the module windows it is built with and runs the main window.
 #include "configuration/confdlg.h"
+#include "admin/ase/dbadmin.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kServerEntryKind, CreateServerEntry);
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
+    RegisterModuleKind("DBAdmin", CreateDBAdmin);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

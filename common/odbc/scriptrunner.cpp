@@ -60,6 +60,7 @@ class StatusSink : public OdbcSink {
         target_.Error(error);
         if (UpperCase(error.message).find("CONTEXT") != std::string::npos) return;
         result_.errorText = StripDriverPrefix(error.message);
+        result_.errorLines.push_back(result_.errorText);
         if (result_.status == 0) {
             result_.status = 1;
             firstError_ = result_.errorText;
@@ -120,12 +121,15 @@ ScriptRunResult OdbcScriptRunner::RunToSink(const std::vector<std::string>& stat
         if (!status) {
             // A refused connection ends the run: nothing runs on the unconnected handle.
             result.status = 1;
+            result.refused = true;
             for (const Diagnostic& d : connection_.diagnostics()) {
                 result.errorText = StripDriverPrefix(d.message);
+                result.errorLines.push_back(result.errorText);
                 result.messages.push_back(message("Error2 :" + result.errorText));
             }
             if (result.messages.empty()) {
                 result.errorText = status.message();
+                result.errorLines.push_back(status.message());
                 result.messages.push_back(
                     MaskSecrets("Error2 :" + status.message() + "," + connectionString));
             }

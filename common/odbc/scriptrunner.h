@@ -47,7 +47,12 @@ struct ScriptRunResult {
     // What the window shows in message boxes ("Error2 :" ... on connect, "Error:1> " ... on execute),
     // passwords in the statements and the connection string masked.
     std::vector<std::string> messages;
-    bool ran = false;  // false: the statement list was empty and nothing changed
+    // The driver's own texts after their last "]", each once: the refused connection's records, or
+    // the statements' errors (database-context notes left out). Nothing of the statements or the
+    // connection string: windows that show only what the server said read these.
+    std::vector<std::string> errorLines;
+    bool refused = false;  // the connection was refused: no statement ran
+    bool ran = false;      // false: the statement list was empty and nothing changed
 };
 
 class OdbcScriptRunner {

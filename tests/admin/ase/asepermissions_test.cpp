@@ -157,4 +157,18 @@ TEST(AseCommandPermissions, RevokeRowsAreNoGrantsAndNamesAreQuoted) {
               "order by 1\n");
 }
 
+TEST(AseObjectNamesSql, ByTypeForTheTrimmedOwner) {
+    struct Case {
+        std::string type, where;
+    };
+    for (const Case& c :
+         {Case{"Table", "type = 'U' "}, Case{"Column", "type = 'U' "}, Case{"View", "type = 'V' "},
+          Case{"Procedure", "type = 'P' "}, Case{"", "1=1"}, Case{"Other", "1=1"}}) {
+        EXPECT_EQ(Joined(AseObjectNamesSql(c.type, " o'k ")),
+                  "Select 'name'=convert(varchar(255),name) from sysobjects where " + c.where +
+                      "\nand user_name(uid) = 'o''k'\norder by 1\n")
+            << c.type;
+    }
+}
+
 }  // namespace

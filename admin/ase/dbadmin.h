@@ -1,0 +1,215 @@
+// TFDBAdmin, the administration window of one ASE server: twelve tabs listing devices, segments,
+// databases, aliases, logins with their server roles, groups, users, object and command
+// permissions, caches, thresholds and fragmentation, with the look-ups that set each tab's actions.
+// The statements come from asestatements/asepermissions; the runs, lists and relay from the shared
+// administration form.
+//
+// Threading: user-interface thread; runs as AdminFormPattern says.
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <string>
+#include <vector>
+
+#include "admin/ase/asepermissions.h"
+#include "admin/ase/asestatements.h"
+#include "admin/common/adminform.h"
+#include "admin/common/grantlists.h"
+#include "platform/ui/dropdowncombo.h"
+
+class QGroupBox;
+class QListWidget;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QTreeWidget;
+
+class TFDBAdmin : public AdminFormPattern {
+    Q_OBJECT
+  public:
+    explicit TFDBAdmin(const std::string& key, QWidget* parent = nullptr);
+    ~TFDBAdmin() override;
+
+    QTabWidget* PageControl1 = nullptr;
+    // Device
+    QRadioButton *RBData, *RBDump, *RBTape;
+    DropDownComboBox *CBLogicalName, *CBDevNo;
+    QLineEdit *EPhysicalName, *ESize;
+    QComboBox* CBDSync;
+    QLabel *LMirror, *Label1, *Label2, *Label3, *Label4, *Label51;
+    QRadioButton *RBAdd, *RBDrop, *RBResize, *RBModify;
+    StringGridView* SG1;
+    // Segment
+    DropDownComboBox *CBSegment, *CBDatabase, *CBDevice;
+    QRadioButton *RBSegAdd, *RBSegDrop, *RBSegExtend;
+    StringGridView* SG6;
+    // Database
+    DropDownComboBox* CBDDatabase;
+    QCheckBox *CheckBox1, *CBoxDropDev, *CBoxRForLoad;
+    StringGridView* SG2;
+    QRadioButton *RBDBAdd, *RBDBDrop, *RBDBAlter, *RBDBMove;
+    DropDownComboBox* CBDBSrvrMove;
+    QLabel* LMServer;
+    StringGridView* SG22;
+    // Alias
+    DropDownComboBox *CBAliasLogin, *CBAliasUser;
+    QCheckBox* CBoxAllDB;
+    QRadioButton *RBAliasAdd, *RBAliasDrop;
+    StringGridView* SGAlias;
+    // Login
+    QWidget* Panel6;
+    DropDownComboBox *CBLogin1, *CBDefaultDB, *CBLSrvrMove;
+    QLineEdit *EPassword, *EFullName, *Epwdexpire, *Emaxfailedlogin, *Eminpwdlen, *ENewPass;
+    QLabel *Lstatus, *Label25, *Label16, *LServer;
+    QGroupBox* GBRole;
+    QTreeWidget* ListView1;
+    QRadioButton *RBLoginAdd, *RBLoginModify, *RBLoginDrop, *RBChangePass, *RBLockUnlock, *RBLMove;
+    StringGridView* SG4;
+    // Group
+    DropDownComboBox *GrpCBGroup, *CBGSrvrMove;
+    QRadioButton *RBGroupAdd, *RBGroupDrop, *RBGMove;
+    StringGridView* SG5;
+    // User
+    QGroupBox* GBSybUser;
+    DropDownComboBox *CBNameInDB, *CBLogin, *CBGroup, *CBUSrvrMove;
+    QRadioButton *RBUserAdd, *RBUserDrop, *RBUserChngGrp, *RBUMove;
+    StringGridView* SG7;
+    // ObjPermission
+    DropDownComboBox *CBOwner, *CBObjectName, *CBColumn, *CBObjType, *CBUserGroup;
+    QLabel *Label23, *Label33, *Label34, *Label35, *Label43, *Label44;
+    QPushButton* BBGo;
+    QRadioButton *RBGrant, *RBRevoke;
+    QWidget *PGrid, *PListBox;
+    StringGridView* SG3;
+    QListWidget *LBPer1, *LBGrant1, *LBRevoke1, *LBColumn, *LBGOption;
+    QPushButton *SBGrant1, *SBGrant2, *SBRevoke1, *SBRevoke2;
+    // CmdPermission
+    DropDownComboBox* CBUserGroup1;
+    QRadioButton *RBGrant1, *RBRevoke1;
+    QListWidget *LBPer, *LBGrant, *LBRevoke;
+    QPushButton *SBGrant, *SBGrantt, *SBRevoke, *SBRevokee;
+    // Cache: its panels; their lists and actions come with the cache actions.
+    QRadioButton *RBSelCache, *RBSelPool, *RBSelObject;
+    QWidget *PCache, *PPool, *PObject;
+    DropDownComboBox *CBCache, *CBCacheType, *CBCacheRPolicy, *CBPool, *CBPCache;
+    QLineEdit *ECacheSize, *ECacheRunSize, *ECachePartn, *EPSize;
+    QLabel* LCStatus;
+    QRadioButton *RBODB, *RBOTable, *RBOIndex;
+    DropDownComboBox *CBODatabase, *CBOOwner, *CBOTable, *CBOIndex, *CBOCache;
+    QRadioButton *RBCAdd, *RBCModify, *RBCDrop;
+    StringGridView* SG8;
+    // Threshold
+    DropDownComboBox *CBTProc, *CBTSize, *CBTSegment;
+    QLineEdit* ETSize;
+    QRadioButton *RBTAdd, *RBTModify, *RBTDrop;
+    QPushButton* SBTShowProc;
+    QTextEdit* RichEdit1;
+    StringGridView* SG9;
+    // Fragmentation
+    StringGridView* SG10;
+
+    PermissionLists ObjLists;  // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
+    PermissionLists CmdLists;  // behind LBPer, LBGrant, LBRevoke
+    bool FoundFlag = false;
+    std::string DsyncValue;  // what CBDSync showed when a database device was last looked up
+    std::vector<std::string> HeldRoleList;
+
+    void FormShow();
+    void PageShow(int index);
+    void DeviceShow();
+    void RBDataClick();
+    void RBDumpClick();
+    void RBTapeClick();
+    void CBLogicalNameDropDown();
+    void CBLogicalNameChange();
+    void CBDevNoDropDown();
+    void SegmentShow();
+    void CBSegmentDropDown();
+    void CBSegmentChange();
+    void CBDatabaseDropDown();
+    void CBDeviceDropDown();
+    void DatabaseShow();
+    void CBDDatabaseDropDown();
+    void AliasShow();
+    void CBAliasLoginDropDown();
+    void CBAliasUserDropDown();
+    void CBAliasLoginChange();
+    void LoginShow();
+    void CBLogin1DropDown();
+    void CBDefaultDBDropDown();
+    void LoginActionClick(QRadioButton* button);
+    void GroupShow();
+    void UserShow();
+    void CBNameInDBDropDown();
+    void CBNameInDBChange();
+    void CBLoginDropDown();
+    void CBGroupDropDown();
+    void ObjPermissionShow();
+    void CBOwnerDropDown();
+    void CBOwnerChange();
+    void CBUserGroupDropDown();
+    void CBObjTypeDropDown();
+    void CBObjTypeChange();
+    void CBObjectNameDropDown();
+    void CBObjectNameChange();
+    void CBColumnDropDown();
+    void BBGoClick();
+    void RBGrantClick();
+    void RBRevokeClick();
+    void SBGetClick();
+    void CmdPermissionShow();
+    void CBUserGroup1DropDown();
+    void CBUserGroup1Change();
+    void RBGrant1Click();
+    void RBRevoke1Click();
+    // The arrows and double-clicks of both permission tabs.
+    void MoveClick(ListMove move);
+    void CacheShow();
+    void ThresholdShow();
+    void FragmentationShow();
+
+    // The device type code of the checked type button.
+    std::string DeviceTypeCode() const;
+    // Runs the look-ups still waiting for a typing pause.
+    void FlushPendingLookups();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // The device listing's tempdb tables, named for this window.
+    AseDeviceWorkTables DeviceWorkTables() const;
+    void DropDeviceWorkTables();
+    QWidget* BuildDeviceTab();
+    QWidget* BuildSegmentTab();
+    QWidget* BuildDatabaseTab();
+    QWidget* BuildAliasTab();
+    QWidget* BuildLoginTab();
+    QWidget* BuildGroupTab();
+    QWidget* BuildUserTab();
+    QWidget* BuildObjPermissionTab();
+    QWidget* BuildCmdPermissionTab();
+    QWidget* BuildCacheTab();
+    QWidget* BuildThresholdTab();
+    QWidget* BuildFragmentationTab();
+    StringGridView* ListGrid(QWidget* parent, const char* name);
+    // A look-up that fires after a typing pause, or at once when a name is picked from the list.
+    void PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAdmin::*handler)());
+    void LoadList(AseList member, StringGridView* grid, const std::string& deviceType = kDataDevices);
+    void SetDeviceTypeControls(bool dsync, bool number, bool size);
+    void ShowPermissionLists();
+    AseReportWorkTables ReportWorkTables() const;
+    void DropWorkTables(const std::vector<std::string>& tables);
+
+    QTimer *grantee1Pause_ = nullptr, *segmentPause_ = nullptr, *aliasPause_ = nullptr,
+           *userPause_ = nullptr, *devicePause_ = nullptr;
+    bool devicePicked_ = false;
+    std::string workToken_;
+    bool workTablesLeft_ = false;
+};
+
+extern TFDBAdmin* FDBAdmin;
+
+ModuleWindow* CreateDBAdmin(const std::string& key);

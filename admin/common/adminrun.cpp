@@ -1,0 +1,179 @@
+#include "admin/common/adminrun.h"
+
+#include <filesystem>
+
+#include "admin/common/adminscan.h"
+#include "admin/common/adminsql.h"
+#include "common/session/connectionstrings.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+// Rows and statement errors in the order the server sends them.
+class AdminSink : public OdbcSink {
+  public:
+    AdminSink(std::vector<std::string>& lines, bool names) : lines_(lines), names_(names) {}
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+        if (!names_) return;
+        std::string line;
+        for (size_t i = 0; i < columns.size(); ++i) line += (i ? "^" : "") + columns[i].name;
+        lines_.push_back(line);
+    }
+    bool Row(const OdbcRow& row) override {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) line += (i ? "^" : "") + (row[i] ? *row[i] : "NULL");
+        lines_.push_back(std::move(line));
+        return true;
+    }
+    void Error(const Diagnostic& error) override {
+        if (UpperCase(error.message).find("CONTEXT") != std::string::npos) return;
+        lines_.push_back(StripDriverPrefix(error.message));
+    }
+
+  private:
+    std::vector<std::string>& lines_;
+    bool names_;
+};
+
+std::string InDir(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : (std::filesystem::path(dir) / name).string();
+}
+
+}  // namespace
+
+AdminTargetLookup FindRegisteredServer(const StringList& dataSrc, const std::string& name) {
+    AdminTargetLookup out;
+    const DataSourceLookup found = LookupDataSource(dataSrc, name);
+    out.status = found.status;
+    if (found.status == DataSourceLookupStatus::NotFound) {
+        out.message = "Invalid server " + name;
+        return out;
+    }
+    const DataSourceEntry& e = found.entry;
+    out.target = {e.server, e.login, e.password, e.loginFlags, e.host, e.port};
+    if (found.status == DataSourceLookupStatus::NoAutoConnect) {
+        out.refused = true;
+        out.message = "You Must Register DataSource with AutoConnect Mode";
+    }
+    return out;
+}
+
+std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& windowDatabase) {
+    if (tempdb) return "tempdb";
+    return useDatabase ? windowDatabase : "master";
+}
+
+std::string AdminTargetConnectionString(const std::string& aseDriver, const AdminTarget& t) {
+    ConnectionInput in;
+    in.typeCode = "SYB";
+    in.driver = aseDriver;
+    in.loginFlags = t.loginFlags;
+    in.server = t.server;
+    in.host = t.host;
+    in.port = t.port;
+    in.login = t.login;
+    in.password = t.password;
+    return BuildTestConnectionString("SYBASE", in);
+}
+
+AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
+                                     const std::vector<std::string>& statements, Mode mode,
+                                     OdbcCancel* cancel, std::vector<std::string>* executed) {
+    const std::string base = mode == Target ? AdminTargetConnectionString(settings.aseDriver, TargetServer)
+                                            : settings.sessionConnectionString;
+    const std::string conn =
+        base +
+        ";database=" + ConnValue(AdminRunDatabase(TempdbRunFlag, DatabaseRunFlag, settings.windowDatabase));
+    std::vector<std::string> lines = statements;
+    const bool wrapped = SingleUserFlag;
+    if (wrapped) {
+        SingleUserFlag = false;
+        auto wrap = WrapSingleUser(statements, SingleUserDatabase, KnownDatabases);
+        if (!wrap) {
+            // A name the server does not list never reaches sp_dboption.
+            DatabaseRunFlag = false;
+            AdminRunOutcome refused;
+            refused.status = 1;
+            refused.resultLines = {"No database " + SingleUserDatabase + " on the server"};
+            return refused;
+        }
+        lines = *wrap;
+    }
+    if (executed) {
+        executed->clear();
+        for (const std::string& l : lines)
+            if (UpperCase(l) != "GO") executed->push_back(l);
+    }
+    AdminRunOutcome out = RunOnce(conn, settings, lines, mode, cancel);
+    if (wrapped && out.status == 1 && !out.cancelled) {
+        // The batch stopped before switching back: the database must not stay single-user.
+        AdminRunOutcome back =
+            RunOnce(conn, settings, SingleUserBlock(SingleUserDatabase, false), Rows, cancel);
+        out.resultLines.insert(out.resultLines.end(), back.resultLines.begin(), back.resultLines.end());
+        out.boxes.insert(out.boxes.end(), back.boxes.begin(), back.boxes.end());
+    }
+    DatabaseRunFlag = false;
+    return out;
+}
+
+AdminRunOutcome AdminOdbcRunner::RunOnce(const std::string& conn, const AdminOdbcSettings& settings,
+                                         const std::vector<std::string>& statements, Mode mode,
+                                         OdbcCancel* cancel) {
+    AdminRunOutcome out;
+    if (settings.trace) out.traceLines.push_back("dbadmin " + MaskSecrets(conn));
+    OdbcScriptRunner runner;
+    AdminSink sink(out.resultLines, mode == WithNames);
+    const ScriptRunResult r = runner.RunToSink(statements, OdbcScriptRunner::Choice::Own, conn,
+                                               settings.loginTimeout, sink, cancel);
+    out.status = r.status == 1 ? 1 : 0;
+    out.cancelled = r.cancelled;
+    // A refused connection: its records as boxes, only the driver's words (the messages of the
+    // runner carry the statements too).
+    if (r.refused) {
+        for (const std::string& e : r.errorLines) out.boxes.push_back("error1 " + e);
+    }
+    if (r.cancelled) out.resultLines.push_back("Cancelled");
+    return out;
+}
+
+AdminClientOutcome RunAdminClient(const AdminClientRequest& request, const ClientRunOptions& options) {
+    AdminClientOutcome out;
+    ClientScriptRequest r;
+    r.login = request.login;
+    r.login.kind = ClientKind::Sybase;
+    if (request.onTarget) {
+        r.login.login = request.target.login;
+        r.login.password = request.target.password;
+        r.login.server = request.target.server;
+        r.ownLogin = true;
+    }
+    r.statements = request.statements;
+    r.scriptFile = request.scriptFile;
+    r.outputFile = request.outputFile;
+    r.separator = request.onTarget ? "~" : "^";
+    ScriptFraming framing;
+    framing.kind = ClientKind::Sybase;
+    framing.terminateOnlyWhenOpen = true;
+    r.framing = framing;
+    r.filter = AdminOutputFilter(r.separator);
+    const ClientRunResult run = RunClientScript(r, options);
+    out.commandLine = run.commandLine;
+    if (request.trace) out.traceLines.push_back("dbadmin ocqry " + run.commandLine);
+    out.resultLines = run.lines;
+    if (!run.status.ok()) {
+        out.failed = true;
+        out.startFailed = true;
+        out.actionText = run.status.message();
+    } else if (run.error) {
+        out.failed = true;
+        out.actionText = AdminActionErrorText(run.lines);
+    }
+    if (!request.keepFiles) {
+        // The output may hold a password hash read from syslogins.
+        DeleteFileIfExists(InDir(options.workDir, request.scriptFile));
+        DeleteFileIfExists(InDir(options.workDir, request.outputFile));
+    }
+    return out;
+}

@@ -1,0 +1,107 @@
+// The two runs of an administration window, without the window: the ODBC run of a statement list
+// (the session's server or a registered target, in master, the window database or tempdb, wrapped
+// in single-user mode when asked) and the isql run of one (the session's server, or a registered
+// target with its own login), each giving the result lines and the failed flag the handlers read.
+//
+// Threading: a run blocks its thread; windows call it from a worker. The runner's switches belong
+// to the window's one run at a time; only OdbcCancel and the client's cancel flag may be touched
+// from another thread meanwhile.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/client/clientrunner.h"
+#include "common/odbc/scriptrunner.h"
+#include "common/session/datasourcelookup.h"
+
+// A second registered server that a replicate action runs on.
+struct AdminTarget {
+    std::string server, login, password, loginFlags, host, port;
+};
+
+struct AdminTargetLookup {
+    DataSourceLookupStatus status = DataSourceLookupStatus::NotFound;
+    AdminTarget target;    // empty when not found: nothing of an earlier lookup carries over
+    bool refused = false;  // registered without automatic connection
+    std::string message;   // what the window shows; empty when found and usable
+};
+
+// The registered entry named `name`: "Invalid server " + name, or "You Must Register DataSource
+// with AutoConnect Mode" for an entry that does not connect by itself.
+AdminTargetLookup FindRegisteredServer(const StringList& dataSrc, const std::string& name);
+
+// The database a run connects to: tempdb wins over the window database, else master.
+std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& windowDatabase);
+
+// The target form of the connection string (Server/Port or NA by the driver's name, values
+// brace-quoted where needed), without the database.
+std::string AdminTargetConnectionString(const std::string& aseDriver, const AdminTarget& target);
+
+struct AdminOdbcSettings {
+    std::string sessionConnectionString;  // ConnStrSlot
+    std::string aseDriver;                // AseDriverSlot, for target runs
+    std::string windowDatabase;
+    int loginTimeout = 0;
+    bool trace = false;  // "-d": the connection string, masked, as a trace line
+};
+
+struct AdminRunOutcome {
+    int status = 0;                        // 0 not failed, 1 failed
+    std::vector<std::string> resultLines;  // "^" rows, the names line ahead with the header option
+    std::vector<std::string> boxes;        // "error1 " + the driver's text, one per record
+    std::vector<std::string> traceLines;   // for the message outbox
+    bool cancelled = false;
+};
+
+// The window's ODBC runner with its switches. Statement errors become result lines (database
+// context notes left out) and keep the run failed, whatever results follow.
+class AdminOdbcRunner {
+  public:
+    enum Mode { Rows = 0, WithNames = 1, Target = 9 };
+
+    bool DatabaseRunFlag = false;  // connect to the window database; cleared by a run that connected
+    bool TempdbRunFlag = false;    // connect to tempdb
+    // Wrap the batch in single-user mode of SingleUserDatabase, which must be one of
+    // KnownDatabases; cleared by the wrapped run.
+    bool SingleUserFlag = false;
+    std::string SingleUserDatabase;
+    std::vector<std::string> KnownDatabases;
+    AdminTarget TargetServer;
+
+    // `statements` are the caller's lines; the executed lines (wrap included, "go" lines dropped)
+    // are left in `executed` when given.
+    AdminRunOutcome Run(const AdminOdbcSettings& settings, const std::vector<std::string>& statements,
+                        Mode mode, OdbcCancel* cancel = nullptr,
+                        std::vector<std::string>* executed = nullptr);
+
+  private:
+    AdminRunOutcome RunOnce(const std::string& connectionString, const AdminOdbcSettings& settings,
+                            const std::vector<std::string>& statements, Mode mode, OdbcCancel* cancel);
+};
+
+struct AdminClientRequest {
+    ClientLogin login;  // the session's values, program = IsqlSlot
+    bool onTarget = false;
+    AdminTarget target;
+    std::vector<std::string> statements;
+    std::string scriptFile;  // <key>9.sql
+    std::string outputFile;  // its name + ".out"
+    bool keepFiles = false;  // "-d": script and output stay for inspection
+    bool trace = false;      // "-d": "dbadmin ocqry " + the command line as a trace line
+};
+
+struct AdminClientOutcome {
+    bool failed = false;
+    std::vector<std::string> resultLines;
+    std::string actionText;  // a failed run: what follows the last "]" of its lines, or why it did not run
+    bool startFailed = false;
+    std::vector<std::string> traceLines;
+    std::string commandLine;
+};
+
+// The isql run: "-s^" on the session's server, "-s~" with the target's own login on the target;
+// the password on standard input; "go" added only when the list does not end with it; the output
+// read with AdminOutputFilter. The work files are deleted afterwards unless kept.
+AdminClientOutcome RunAdminClient(const AdminClientRequest& request, const ClientRunOptions& options);
