@@ -9,6 +9,7 @@
 #include "mainwindow/services/standins.h"
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
+#include "sqlwindow/universeforms.h"
 
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kServerEntryKind, CreateServerEntry);
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
+    RegisterModuleKind("WHAdd", CreateWHAddWindow);
+    RegisterModuleKind("WHSelect", CreateWHSelectWindow);
+    RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))
