@@ -27,13 +27,16 @@
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/sqltext/insertgen.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/sqlscript.h"
 
@@ -184,6 +187,7 @@ TFSqlRun::~TFSqlRun() {
     // An ODBC run still going (even a connect the driver cannot interrupt) is cancelled and given
     // up without waiting: its worker ends on its own and its late rows are dropped.
     odbcRun_.reset();
+    catalogueRead_.reset();
     // The client is told to stop; its worker owns what it uses and ends on its own.
     clientRun_.reset();
     if (FSqlRun == this) FSqlRun = nullptr;
@@ -233,6 +237,17 @@ void TFSqlRun::BuildForm() {
          std::initializer_list<QWidget*>{CBoxAutoRun, EAutoRun, LAutoRun, CBoxMulti, CBoxNative})
         bar->addWidget(w);
     bar->addStretch();
+    LColumn = new QLabel("Column Editor", Panel1);
+    LColumn->setObjectName("LColumn");
+    CBColumn = new DropDownComboBox(Panel1);
+    CBColumn->setObjectName("CBColumn");
+    CBColumn->setEditable(true);
+    CBColumn->setInsertPolicy(QComboBox::NoInsert);
+    CBColumn->setMinimumWidth(200);
+    LColumn->hide();
+    CBColumn->hide();
+    bar->addWidget(LColumn);
+    bar->addWidget(CBColumn);
     top->addWidget(Panel1);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -297,6 +312,8 @@ void TFSqlRun::BuildForm() {
     PopupMenu19 = new QMenu(this);
     QAction* selectAll = PopupMenu19->addAction("SelectAll");
     QAction* selectCur = PopupMenu19->addAction("Select Current Cell");
+    QAction* genIns = PopupMenu19->addAction("Generate Insert Statement");
+    genIns->setObjectName("GenIns");
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu19->popup(SG1->viewport()->mapToGlobal(p)); });
@@ -322,6 +339,12 @@ void TFSqlRun::BuildForm() {
     connect(retrive, &QAction::triggered, this, Guarded(this, &TFSqlRun::PMHist1Click));
     connect(selectAll, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectAll1Click));
     connect(selectCur, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectCurCell1Click));
+    connect(genIns, &QAction::triggered, this, Guarded(this, &TFSqlRun::GenInsClick));
+    CBColumn->OnDropDown = [this] { CBColumnDropDown(); };
+    // A generation starts on a choice (a list pick or Enter), never on a typed letter.
+    connect(CBColumn, &QComboBox::textActivated, this, Guarded(this, &TFSqlRun::CBColumnChange));
+    connect(CBColumn->lineEdit(), &QLineEdit::returnPressed, this,
+            Guarded(this, &TFSqlRun::CBColumnChange));
     connect(CBoxAutoRun, &QCheckBox::clicked, this, Guarded(this, &TFSqlRun::CBoxAutoRunClick));
     connect(EAutoRun, &QLineEdit::textChanged, this, Guarded(this, &TFSqlRun::EAutoRunChange));
     connect(Timer11, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer11Timer));
@@ -412,6 +435,12 @@ void TFSqlRun::showEvent(QShowEvent* event) {
 void TFSqlRun::closeEvent(QCloseEvent* event) {
     // A close during a run stops the run and leaves the window with what it has shown; the next
     // close closes it, whether or not the run has ended by then.
+    if (catalogueRead_ && !closeStoppedRun_) {
+        closeStoppedRun_ = true;
+        catalogueRead_.reset();
+        event->ignore();
+        return;
+    }
     if (runInProgress_ && !closeStoppedRun_) {
         closeStoppedRun_ = true;
         cancelState_ = 1;
@@ -468,6 +497,11 @@ void TFSqlRun::AutoRun() { Run(true); }
 void TFSqlRun::Run(bool fromTimer) {
     // A second start while a run still waits would share the grid and the work files: refused.
     if (runInProgress_) return;
+    // The catalogue read uses the same work files.
+    if (catalogueRead_) {
+        if (!fromTimer) ShowWarning("A catalogue read of this window is still running.");
+        return;
+    }
     // Run by the user: the window is active, so the session record holds its session. An auto-run
     // of a window in the background keeps the copy it has.
     if (!fromTimer) ReloadSession();
@@ -485,6 +519,8 @@ void TFSqlRun::Run(bool fromTimer) {
     runFailed_ = 0;
     cancelState_ = 0;
     runInProgress_ = false;
+    insertMode_ = false;
+    LColumn->setText("Column Editor");
     startTime_ = static_cast<long long>(std::time(nullptr));
     QTextCursor cursor = RichEdit1->textCursor();
     if (cursor.hasSelection()) {
@@ -1008,4 +1044,126 @@ void TFSqlRun::RichEdit1SelectionChange() {
     int column = cursor.positionInBlock();
     StatusPanels[2]->setText(Q("Line: " + std::to_string(line + 1) + " , " + std::to_string(column + 1)));
     RichEdit4->verticalScrollBar()->setValue(RichEdit1->verticalScrollBar()->value());
+}
+
+// ------------------------------------------------------------------ INSERT generator, column editor
+
+bool TFSqlRun::StartCatalogueRead(const std::vector<std::string>& statements,
+                                  std::function<void(const ClientRunResult&)> done) {
+    if (runInProgress_ || catalogueRead_) return false;
+    const SessionCopy& s = Session();
+    std::optional<ClientKind> kind = ClientKindFromType(s.TypeCode);
+    if (!kind) {
+        ShowWarning("No command-line client for the server type '" + s.TypeCode + "'.");
+        return false;
+    }
+    ClientScriptRequest request;
+    request.login.kind = *kind;
+    request.login.program = ClientProgram(*kind);
+    request.login.login = s.Login;
+    request.login.password = s.Password;
+    request.login.server = s.Server;
+    request.login.host = s.Host;
+    SetLoginFlags(request.login, s.LoginFlags);
+    request.statements = statements;
+    request.scriptFile = s.WorkSqlFile;
+    request.outputFile = s.WorkOutFile;
+    request.database = s.Database;
+    request.separator = separator_;
+    // No row limit: a "set rowcount" would cut the lists.
+    ScriptFraming framing = RunScriptFraming(*kind, s.WorkOutFile, false, s.Database);
+    framing.separator = separator_;
+    framing.terminateOnlyWhenOpen = true;
+    request.framing = framing;
+    request.filter = RunScriptFilter(*kind, separator_);
+    ClientRunOptions options;
+    options.workDir = FData ? FData->InstallDirSlot : std::string();
+    catalogueRead_ = std::make_unique<CatalogueRead>(std::move(request), options, this,
+                                                     [this, done](const ClientRunResult& result) {
+                                                         catalogueRead_.reset();
+                                                         closeStoppedRun_ = false;
+                                                         RunGuarded([&] { done(result); });
+                                                     });
+    return true;
+}
+
+bool TFSqlRun::WaitCatalogueRead(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (catalogueRead_ && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !catalogueRead_;
+}
+
+namespace {
+
+// The client's output with its error lines, else the run's failure.
+std::string ReadFailure(const ClientRunResult& result) {
+    if (!result.status.ok()) return result.status.message();
+    // The message text follows the "Msg" line, so the client's output is shown whole.
+    const std::vector<std::string>& lines = result.lines.empty() ? result.errorLines : result.lines;
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < 30; ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+}  // namespace
+
+void TFSqlRun::GenInsClick() {
+    LColumn->setText("Select Table");
+    LColumn->show();
+    CBColumn->show();
+    insertMode_ = true;
+}
+
+void TFSqlRun::CBColumnDropDown() {
+    if (!insertMode_) return;
+    // The list that has just arrived drops down without a second read.
+    if (tablesLoaded_) {
+        tablesLoaded_ = false;
+        return;
+    }
+    CBColumn->clear();
+    StartCatalogueRead(InsertTableListQuery(Session().TypeCode), [this](const ClientRunResult& result) {
+        if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
+        const QString text = CBColumn->currentText();
+        for (const std::string& name : InsertTableNames(result.lines)) CBColumn->addItem(Q(name));
+        CBColumn->setEditText(text);
+        if (CBColumn->isVisible()) {
+            tablesLoaded_ = true;
+            CBColumn->showPopup();
+        }
+    });
+}
+
+void TFSqlRun::CBColumnChange() {
+    const std::string chosen = CBColumn->currentText().toStdString();
+    if (!insertMode_) {
+        // The column editor: an F8 item reads name " ; " type.
+        const size_t semi = chosen.find(';');
+        if (semi == std::string::npos) return;
+        QTextCursor cursor = RichEdit1->textCursor();
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(Q(Trim(chosen.substr(0, semi))));
+        RichEdit1->setTextCursor(cursor);
+        return;
+    }
+    const std::string table = Trim(chosen);
+    if (table.empty()) return;
+    const std::string type = Session().TypeCode;
+    StartCatalogueRead(
+        InsertColumnQuery(type, "", "", table), [this, table, type](const ClientRunResult& result) {
+            if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
+            std::vector<std::string> lines;
+            const Status st = GenerateInsertStatements(
+                type, table, ParseInsertCatalogue(result.lines, separator_), SG1->Grid(), lines);
+            if (!st.ok()) return ShowWarning(st.message());
+            // The whole text is built first and the editor filled once.
+            QString text = RichEdit1->toPlainText();
+            QString added;
+            for (const std::string& line : lines) added += Q(line) + '\n';
+            if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
+            RichEdit1->setPlainText(text + added);
+            LColumn->hide();
+            CBColumn->hide();
+        });
 }

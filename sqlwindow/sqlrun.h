@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,12 @@
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/modulewindow.h"
 #include "platform/ui/stringgridview.h"
+#include "sqlwindow/catalogueread.h"
 #include "sqlwindow/clientreader.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/settings.h"
 
+class DropDownComboBox;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
@@ -59,6 +62,8 @@ class TFSqlRun : public ModuleWindow {
     QTimer* Timer12 = nullptr;   // auto-run
     QTimer* Timer1s1 = nullptr;  // 200 ms: settings reload
     QTimer* Timer1Q = nullptr;   // client output into the grid
+    QLabel* LColumn = nullptr;   // "Select Table" in insert mode, else "Column Editor"
+    DropDownComboBox* CBColumn = nullptr;
 
     // Handlers.
     void SBRunClick();
@@ -85,6 +90,9 @@ class TFSqlRun : public ModuleWindow {
     void EAutoRunChange();
     void RichEdit1SelectionChange();
     void SBHighLightClick();
+    void GenInsClick();
+    void CBColumnDropDown();
+    void CBColumnChange();
 
     // State tests and the end-to-end test read.
     bool RunInProgress() const { return runInProgress_; }
@@ -103,6 +111,11 @@ class TFSqlRun : public ModuleWindow {
     bool WaitRunEnded(int ms);
     // Run as the auto-run timer does: on the window's own session copy.
     void AutoRun();
+    bool InsertMode() const { return insertMode_; }
+    // A catalogue read (table or column list) of this window waits for its client.
+    bool CatalogueReadWaiting() const { return catalogueRead_ != nullptr; }
+    // Waits, with the event loop running, until the catalogue read has been answered (tests).
+    bool WaitCatalogueRead(int ms);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -156,6 +169,14 @@ class TFSqlRun : public ModuleWindow {
     size_t clientLineAt_ = 0;
     bool closeStoppedRun_ = false;
     QSyntaxHighlighter* highlighter_ = nullptr;
+
+    // Reads the catalogue through the client on the window's work files; one at a time, never beside
+    // a run.
+    bool StartCatalogueRead(const std::vector<std::string>& statements,
+                            std::function<void(const ClientRunResult&)> done);
+    bool insertMode_ = false;
+    bool tablesLoaded_ = false;
+    std::unique_ptr<CatalogueRead> catalogueRead_;
 };
 
 // The window kind the main window registers: "SQL".

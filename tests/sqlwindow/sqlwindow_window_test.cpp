@@ -36,6 +36,7 @@
 #include "common/client/clientrunner.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
@@ -621,3 +622,83 @@ TEST_F(NativeRunTest, HangingClientEndsAtTheTimeOut) {
 }
 
 }  // namespace
+
+// The generator reads the tables and the chosen table's columns through the client and writes one
+// statement per grid row after the editor's text.
+TEST_F(NativeRunTest, InsertGeneratorWritesStatementsFromTheGrid) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch where type = 'U'\nresult table\nrow orders\nrow items\n"
+        "[isql]\nmatch syscolumns\nresult column datatype colid:n\nrow id | int | 1\nrow name | varchar | "
+        "2\n"
+        "row created | datetime | 3\nrow flag | bit | 4\n"
+        "[isql]\nmatch from orders\nresult id:n name created flag\nrow 1 | O'Neil | Jan 1 2020 | 1\n"
+        "row 2 | Smith, J | Feb 2 2021 | 0\n");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select id, name, created, flag from orders"));
+    ASSERT_EQ(w->RunFailed(), 0);
+    w->GenInsClick();
+    EXPECT_TRUE(w->InsertMode());
+    EXPECT_EQ(w->LColumn->text(), "Select Table");
+    EXPECT_FALSE(w->LColumn->isHidden());
+    w->CBColumnDropDown();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_EQ(w->CBColumn->count(), 2);
+    EXPECT_EQ(w->CBColumn->itemText(0), "orders");
+    // Typing does not generate; a choice does.
+    w->CBColumn->setEditText("orders");
+    EXPECT_FALSE(w->CatalogueReadWaiting());
+    w->RichEdit1->setPlainText("-- kept");
+    w->CBColumnChange();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(),
+              "-- kept\ninsert into orders (id,name,created,flag)\nvalues  (1,'O''Neil','Jan 1 2020',1)\n"
+              "insert into orders (id,name,created,flag)\nvalues  (2,'Smith, J','Feb 2 2021',0)\n");
+    EXPECT_TRUE(w->CBColumn->isHidden());
+    std::vector<clientstandin::LogRecord> log = fixture.Log();
+    ASSERT_EQ(log.size(), 3u);
+    auto script = log[2].File("SQL19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ((*script)[0], "use pubs2");
+    for (const std::string& line : *script) EXPECT_EQ(line.find("rowcount"), std::string::npos);
+    EXPECT_EQ(log[2].passwordFrom, "stdin");
+    // The next run ends insert mode.
+    ASSERT_TRUE(RunToEnd(*w, "select id, name, created, flag from orders"));
+    EXPECT_FALSE(w->InsertMode());
+    EXPECT_EQ(w->LColumn->text(), "Column Editor");
+}
+
+TEST_F(NativeRunTest, InsertGeneratorReportsAClientErrorAndATableWithoutColumns) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch syscolumns\nmatch 'nocols'\n"
+        "[isql]\nmatch syscolumns\nmsg 208 16 1 bad_table not found.\n"
+        "[isql]\nresult id:n\nrow 1\n");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select id from t"));
+    w->GenInsClick();
+    w->CBColumn->setEditText("bad_table");
+    w->CBColumnChange();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_NE(scripted_.Messages().back().find("bad_table not found."), std::string::npos)
+        << scripted_.Messages().back();
+    w->CBColumn->setEditText("nocols");
+    w->CBColumnChange();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    EXPECT_EQ(scripted_.Messages().back(), "The table nocols gave no columns; no statement was written.");
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "select id from t");
+}
+
+TEST_F(NativeRunTest, RunIsRefusedWhileACatalogueReadWaitsAndCloseStopsIt) {
+    clientstandin::StandinFixture fixture("[isql]\nmatch where type = 'U'\nhang stubborn\n");
+    auto w = OpenNative();
+    w->GenInsClick();
+    w->CBColumnDropDown();
+    EXPECT_TRUE(w->CatalogueReadWaiting());
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_EQ(scripted_.Messages().back(), "A catalogue read of this window is still running.");
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(w->CatalogueReadWaiting());
+    EXPECT_TRUE(w->close());
+}
