@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
@@ -251,6 +252,8 @@ void TFSqlRun::BuildForm() {
     top->addWidget(Panel1);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    Splitter1 = splitter;
+    splitter->setObjectName("Splitter1");
     auto* panel3 = new QWidget(splitter);
     auto* editorRow = new QHBoxLayout(panel3);
     editorRow->setContentsMargins(0, 0, 0, 0);
@@ -275,6 +278,13 @@ void TFSqlRun::BuildForm() {
     RichEdit1->setAcceptRichText(false);
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
+    ListBox2 = new QListWidget(panel3);
+    ListBox2->setObjectName("ListBox2");
+    ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox2->setFixedWidth(260);
+    ListBox2->hide();
+    editorRow->addWidget(ListBox2);
+    RichEdit1->installEventFilter(this);
     SG1 = new StringGridView(splitter);
     SG1->setObjectName("SG1");
     QFont gridFont = courier;
@@ -303,7 +313,7 @@ void TFSqlRun::BuildForm() {
     top->addWidget(StatusBar1);
 
     PMHist = new QMenu(this);
-    PMHist->addAction("Go To Line#");
+    QAction* goToLine = PMHist->addAction("Go To Line#");
     PMHist->addSeparator();
     QAction* retrive = PMHist->addAction("Retrive History");
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -340,6 +350,9 @@ void TFSqlRun::BuildForm() {
     connect(selectAll, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectAll1Click));
     connect(selectCur, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectCurCell1Click));
     connect(genIns, &QAction::triggered, this, Guarded(this, &TFSqlRun::GenInsClick));
+    connect(goToLine, &QAction::triggered, this, Guarded(this, &TFSqlRun::GoToLine1Click));
+    connect(SBToggle, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBToggleClick));
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFSqlRun::ListBox2DblClick));
     CBColumn->OnDropDown = [this] { CBColumnDropDown(); };
     // A generation starts on a choice (a list pick or Enter), never on a typed letter.
     connect(CBColumn, &QComboBox::textActivated, this, Guarded(this, &TFSqlRun::CBColumnChange));
@@ -457,6 +470,18 @@ void TFSqlRun::closeEvent(QCloseEvent* event) {
 
 void TFSqlRun::keyPressEvent(QKeyEvent* event) { ModuleWindow::keyPressEvent(event); }
 
+bool TFSqlRun::eventFilter(QObject* object, QEvent* event) {
+    if (object == RichEdit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        completionMode_ = CompletionMode::Run;
+        if (key == Qt::Key_Escape || key == Qt::Key_F8) {
+            RunGuarded([&] { key == Qt::Key_Escape ? TableCompletion() : ColumnCompletion(); });
+            return true;
+        }
+    }
+    return ModuleWindow::eventFilter(object, event);
+}
+
 void TFSqlRun::ApplySettingsStep() {
     std::vector<std::string> lines;
     if (!ReadTextLines(InstallPath(kSettingsFile), lines)) return;
@@ -521,6 +546,7 @@ void TFSqlRun::Run(bool fromTimer) {
     runInProgress_ = false;
     insertMode_ = false;
     LColumn->setText("Column Editor");
+    ListBox2->hide();
     startTime_ = static_cast<long long>(std::time(nullptr));
     QTextCursor cursor = RichEdit1->textCursor();
     if (cursor.hasSelection()) {
@@ -1166,4 +1192,91 @@ void TFSqlRun::CBColumnChange() {
             LColumn->hide();
             CBColumn->hide();
         });
+}
+
+// ------------------------------------------------------------------------- completion, editing aids
+
+void TFSqlRun::TableCompletion() {
+    ReloadSession();
+    QTextCursor cursor = RichEdit1->textCursor();
+    const std::string fragment = CompletionFragment(cursor.block().text().toStdString());
+    if (fragment.empty()) return;
+    completionFragment_ = fragment;
+    completionBlock_ = cursor.blockNumber();
+    completionMode_ = CompletionMode::Table;
+    StartCatalogueRead(TableCompletionQuery(Session().TypeCode, fragment),
+                       [this](const ClientRunResult& result) { ShowCompletion(result); });
+}
+
+void TFSqlRun::ColumnCompletion() {
+    ReloadSession();
+    completionMode_ = CompletionMode::Column;
+    QTextCursor cursor = RichEdit1->textCursor();
+    const QString line = cursor.block().text();
+    completionBlock_ = cursor.blockNumber();
+    completionColumn_ = cursor.positionInBlock();
+    const ColumnTarget target = ColumnCompletionTarget(line.mid(completionColumn_).toStdString());
+    const std::vector<std::string> query = ColumnCompletionQuery(Session().TypeCode, target);
+    if (query.empty() || target.table.empty()) return;
+    StartCatalogueRead(query, [this](const ClientRunResult& result) { ShowCompletion(result); });
+}
+
+void TFSqlRun::ShowCompletion(const ClientRunResult& result) {
+    // An error of the client is no list of names.
+    if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
+    const std::vector<std::string> items = CompletionItems(result.lines);
+    ListBox2->clear();
+    CBColumn->clear();
+    for (const std::string& item : items) {
+        ListBox2->addItem(Q(item));
+        CBColumn->addItem(Q(item));
+    }
+    CBColumn->setEditText({});
+    ListBox2->show();
+}
+
+void TFSqlRun::ListBox2DblClick() {
+    std::vector<std::string> chosen;
+    for (int i = 0; i < ListBox2->count(); ++i) {
+        if (ListBox2->item(i)->isSelected()) chosen.push_back(ListBox2->item(i)->text().toStdString());
+    }
+    QTextBlock block = RichEdit1->document()->findBlockByNumber(completionBlock_);
+    if (block.isValid()) {
+        const CompletionEdit edit = InsertListItemIntoEditor(
+            completionMode_, block.text().toStdString(), completionColumn_, completionFragment_, chosen);
+        if (edit.changed) {
+            QTextCursor cursor(block);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.insertText(Q(edit.line));
+            RichEdit1->setTextCursor(cursor);
+        }
+    }
+    ListBox2->hide();
+    RichEdit1->setFocus();
+}
+
+void TFSqlRun::GoToLine1Click() {
+    std::string answer = "2";
+    if (!AppDialogs().InputQuery("Enter Line# ", "Enter Line# ", answer)) return;
+    int line = 0;
+    if (!TryStrToInt(Trim(answer), line)) return ShowWarning("Invalid Line #");
+    QTextBlock block = RichEdit1->document()->findBlockByNumber(line - 1);
+    QTextCursor cursor = RichEdit1->textCursor();
+    if (line < 1 || !block.isValid()) {
+        cursor.clearSelection();
+        RichEdit1->setTextCursor(cursor);
+        return;
+    }
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(cursor);
+}
+
+void TFSqlRun::SBToggleClick() {
+    // Editor at the left, 500 wide; then back at the top, 200 high.
+    const bool toLeft = Splitter1->orientation() == Qt::Vertical;
+    Splitter1->setOrientation(toLeft ? Qt::Horizontal : Qt::Vertical);
+    const int total = toLeft ? Splitter1->width() : Splitter1->height();
+    const int first = toLeft ? 500 : 200;
+    Splitter1->setSizes({first, std::max(total - first, 1)});
 }

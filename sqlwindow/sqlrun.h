@@ -26,11 +26,14 @@
 #include "platform/ui/stringgridview.h"
 #include "sqlwindow/catalogueread.h"
 #include "sqlwindow/clientreader.h"
+#include "sqlwindow/completion.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/settings.h"
 
 class DropDownComboBox;
 class QCheckBox;
+class QListWidget;
+class QSplitter;
 class QLineEdit;
 class QMenu;
 class QStatusBar;
@@ -64,6 +67,8 @@ class TFSqlRun : public ModuleWindow {
     QTimer* Timer1Q = nullptr;   // client output into the grid
     QLabel* LColumn = nullptr;   // "Select Table" in insert mode, else "Column Editor"
     DropDownComboBox* CBColumn = nullptr;
+    QListWidget* ListBox2 = nullptr;  // the completion list
+    QSplitter* Splitter1 = nullptr;   // editor panel | grid
 
     // Handlers.
     void SBRunClick();
@@ -93,6 +98,12 @@ class TFSqlRun : public ModuleWindow {
     void GenInsClick();
     void CBColumnDropDown();
     void CBColumnChange();
+    // Esc and F8 in the editor; the window's filter on RichEdit1 consumes both keys.
+    void TableCompletion();
+    void ColumnCompletion();
+    void ListBox2DblClick();
+    void GoToLine1Click();
+    void SBToggleClick();
 
     // State tests and the end-to-end test read.
     bool RunInProgress() const { return runInProgress_; }
@@ -112,6 +123,7 @@ class TFSqlRun : public ModuleWindow {
     // Run as the auto-run timer does: on the window's own session copy.
     void AutoRun();
     bool InsertMode() const { return insertMode_; }
+    CompletionMode Completion() const { return completionMode_; }
     // A catalogue read (table or column list) of this window waits for its client.
     bool CatalogueReadWaiting() const { return catalogueRead_ != nullptr; }
     // Waits, with the event loop running, until the catalogue read has been answered (tests).
@@ -121,6 +133,7 @@ class TFSqlRun : public ModuleWindow {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
   private:
     void BuildForm();
@@ -175,6 +188,11 @@ class TFSqlRun : public ModuleWindow {
     bool StartCatalogueRead(const std::vector<std::string>& statements,
                             std::function<void(const ClientRunResult&)> done);
     bool insertMode_ = false;
+    CompletionMode completionMode_ = CompletionMode::None;
+    std::string completionFragment_;
+    int completionBlock_ = -1;
+    int completionColumn_ = 0;
+    void ShowCompletion(const ClientRunResult& result);
     bool tablesLoaded_ = false;
     std::unique_ptr<CatalogueRead> catalogueRead_;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/files/files.h"
 #include "sqlwindow/clientreader.h"
+#include "sqlwindow/completion.h"
 #include "sqlwindow/history.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/settings.h"
@@ -225,6 +226,61 @@ TEST(RunText, DurationWithoutLeadingZeros) {
     EXPECT_EQ(DurationText(125), "0:2:5");
     EXPECT_EQ(DurationText(3725), "1:2:5");
     EXPECT_EQ(DurationText(3605), "1:0:5");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Completion, FragmentAndTarget) {
+    EXPECT_EQ(CompletionFragment("select * from sal"), "sal");
+    EXPECT_EQ(CompletionFragment("select a,b,emp"), "emp");
+    EXPECT_EQ(CompletionFragment("select * from "), "");
+    const ColumnTarget owned = ColumnCompletionTarget("dbo.emp where x");
+    EXPECT_EQ(owned.owner, "dbo");
+    EXPECT_EQ(owned.table, "emp");
+    EXPECT_EQ(ColumnCompletionTarget("emp,dept").table, "emp");
+}
+
+TEST(Completion, QueriesPerKindWithLiterals) {
+    EXPECT_EQ(
+        TableCompletionQuery("SYB", "o'b"),
+        (std::vector<std::string>{"set nocount on", "go",
+                                  "select name from sysobjects where name like 'o''b%' order by 1", "go"}));
+    EXPECT_EQ(
+        TableCompletionQuery("ORA", "EMP"),
+        (std::vector<std::string>{
+            "set feed off", "select table_name from all_tables where table_name like 'EMP%' order by 1;"}));
+    const std::vector<std::string> ms = ColumnCompletionQuery("SQL", {"dbo", "emp"});
+    ASSERT_EQ(ms.size(), 13u);
+    EXPECT_EQ(ms[7], "and   c.name = 'emp'       ");
+    EXPECT_EQ(ms[10], "and   user_name(c.uid) = 'dbo'");
+    EXPECT_EQ(ms[11], "order by 1                    ");
+    EXPECT_EQ(ColumnCompletionQuery("ORA", {"", "EMP"}),
+              (std::vector<std::string>{"set feed off", "select column_name||' ; '||data_type ",
+                                        "from all_tab_cols ", "where table_name ='EMP' ",
+                                        "order by column_id;"}));
+    EXPECT_TRUE(ColumnCompletionQuery("REP", {"", "t"}).empty());
+}
+
+TEST(Completion, ListChoiceGoesWhereItWasAsked) {
+    struct Case {
+        CompletionMode mode;
+        std::string line;
+        int caret;
+        std::vector<std::string> chosen;
+        std::string want;
+    } cases[] = {
+        {CompletionMode::Table, "select * from sal", 3, {"salaries", "sales"}, "select * from salaries "},
+        // The fragment inside an earlier word is not the one replaced.
+        {CompletionMode::Table, "select salsa from sal", 0, {"salaries"}, "select salsa from salaries "},
+        {CompletionMode::Table, "changed since", 0, {"salaries"}, "changed since"},
+        {CompletionMode::Column, "select emp", 7, {"id ; int", "name ; varchar"}, "select id,name emp"},
+        {CompletionMode::Run, "select emp", 7, {"id ; int"}, "select emp"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InsertListItemIntoEditor(c.mode, c.line, c.caret, "sal", c.chosen).line, c.want)
+            << c.line;
 }
 
 }  // namespace

@@ -15,11 +15,14 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -701,4 +704,92 @@ TEST_F(NativeRunTest, RunIsRefusedWhileACatalogueReadWaitsAndCloseStopsIt) {
     EXPECT_FALSE(w->close());
     EXPECT_FALSE(w->CatalogueReadWaiting());
     EXPECT_TRUE(w->close());
+}
+
+TEST_F(NativeRunTest, EscCompletesTheFragmentWhereItWasTaken) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch like 'sal%'\nresult name\nrow salaries\nrow sales\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("-- salsa\nselect * from sal");
+    QTextCursor cursor = w->RichEdit1->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    w->RichEdit1->setTextCursor(cursor);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w->RichEdit1, &esc);
+    EXPECT_EQ(w->Completion(), CompletionMode::Table);
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_FALSE(w->ListBox2->isHidden());
+    ASSERT_EQ(w->ListBox2->count(), 2);
+    w->ListBox2->item(0)->setSelected(true);
+    w->ListBox2DblClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "-- salsa\nselect * from salaries ");
+    EXPECT_TRUE(w->ListBox2->isHidden());
+    auto script = fixture.Log().at(0).File("SQL19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, (std::vector<std::string>{
+                           "use pubs2", "go", "set nocount on", "go",
+                           "select name from sysobjects where name like 'sal%' order by 1", "go"}));
+}
+
+TEST_F(NativeRunTest, F8ListsColumnsAndInsertsThemAtTheCaret) {
+    clientstandin::StandinFixture fixture(
+        "[osql]\nmatch user_name(c.uid) = 'dbo'\n| id ; int\n| name ; varchar\n");
+    FData->ServerTypeSlot = "SQL20050";
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select dbo.emp where x");
+    QTextCursor cursor = w->RichEdit1->textCursor();
+    cursor.setPosition(7);
+    w->RichEdit1->setTextCursor(cursor);
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    QApplication::sendEvent(w->RichEdit1, &f8);
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_EQ(w->ListBox2->count(), 2);
+    EXPECT_EQ(w->CBColumn->count(), 2);
+    w->ListBox2->item(0)->setSelected(true);
+    w->ListBox2->item(1)->setSelected(true);
+    w->ListBox2DblClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "select id,name dbo.emp where x");
+}
+
+TEST_F(NativeRunTest, OracleCompletionRunsOnceAndErrorsAreNoNames) {
+    clientstandin::StandinFixture fixture("[sqlplus]\nora 942 table or view does not exist\n");
+    FData->ServerTypeSlot = "ORA92";
+    FData->SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select * from EM");
+    w->RichEdit1->moveCursor(QTextCursor::End);
+    w->TableCompletion();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    EXPECT_TRUE(w->ListBox2->isHidden());
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_NE(scripted_.Messages().back().find("ORA-00942"), std::string::npos)
+        << scripted_.Messages().back();
+    auto script = fixture.Log().at(0).File("SQL19.sql");
+    ASSERT_TRUE(script);
+    int queries = 0, slashes = 0;
+    for (const std::string& line : *script) {
+        queries += line.find("all_tables") != std::string::npos;
+        slashes += line == "/";
+    }
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(slashes, 0);
+}
+
+TEST_F(SqlWindowTest, GoToLineAndToggle) {
+    auto w = Open();
+    w->RichEdit1->setPlainText("one\ntwo\nthree");
+    scripted_.Answer(DialogAnswer::Accept("x"));
+    w->GoToLine1Click();
+    EXPECT_EQ(scripted_.Messages().back(), "Invalid Line #");
+    scripted_.Answer(DialogAnswer::Accept("2"));
+    w->GoToLine1Click();
+    EXPECT_EQ(w->RichEdit1->textCursor().selectedText(), "two");
+    EXPECT_EQ(w->Splitter1->orientation(), Qt::Vertical);
+    w->SBToggleClick();
+    EXPECT_EQ(w->Splitter1->orientation(), Qt::Horizontal);
+    EXPECT_NEAR(w->Splitter1->sizes().at(0), 500, 10);
+    w->SBToggleClick();
+    EXPECT_EQ(w->Splitter1->orientation(), Qt::Vertical);
 }
