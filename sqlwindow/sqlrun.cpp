@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
@@ -26,6 +28,7 @@
 #include <exception>
 #include <limits>
 
+#include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
 #include "common/sqltext/insertgen.h"
@@ -38,6 +41,7 @@
 #include "platform/ui/guard.h"
 #include "sqlwindow/history.h"
 #include "sqlwindow/insertgenerator.h"
+#include "sqlwindow/resultsets.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/sqlscript.h"
 
@@ -285,7 +289,16 @@ void TFSqlRun::BuildForm() {
     ListBox2->hide();
     editorRow->addWidget(ListBox2);
     RichEdit1->installEventFilter(this);
-    SG1 = new StringGridView(splitter);
+    Panel2 = new QWidget(splitter);
+    Panel2->setObjectName("Panel2");
+    auto* gridPanel = new QVBoxLayout(Panel2);
+    gridPanel->setContentsMargins(0, 0, 0, 0);
+    SG1 = new StringGridView(Panel2);
+    gridPanel->addWidget(SG1);
+    MultiArea = new QMdiArea(Panel2);
+    MultiArea->setObjectName("MultiArea");
+    MultiArea->hide();
+    gridPanel->addWidget(MultiArea);
     SG1->setObjectName("SG1");
     QFont gridFont = courier;
     gridFont.setPixelSize(11);
@@ -297,7 +310,7 @@ void TFSqlRun::BuildForm() {
     SG1->SetRangeSelect(true);
     SG1->SetColSizing(true);
     splitter->addWidget(panel3);
-    splitter->addWidget(SG1);
+    splitter->addWidget(Panel2);
     splitter->setSizes({208, 300});
     top->addWidget(splitter, 1);
 
@@ -324,6 +337,11 @@ void TFSqlRun::BuildForm() {
     QAction* selectCur = PopupMenu19->addAction("Select Current Cell");
     QAction* genIns = PopupMenu19->addAction("Generate Insert Statement");
     genIns->setObjectName("GenIns");
+    CmpResult1 = PopupMenu19->addAction("Compare Result Set");
+    CmpResult1->setObjectName("CmpResult1");
+    PopupMenu20 = new QMenu(this);
+    QAction* compareSets = PopupMenu20->addAction("Compare Result Sets");
+    compareSets->setObjectName("CompareResultSets1");
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu19->popup(SG1->viewport()->mapToGlobal(p)); });
@@ -350,6 +368,8 @@ void TFSqlRun::BuildForm() {
     connect(selectAll, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectAll1Click));
     connect(selectCur, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectCurCell1Click));
     connect(genIns, &QAction::triggered, this, Guarded(this, &TFSqlRun::GenInsClick));
+    connect(CmpResult1, &QAction::triggered, this, Guarded(this, &TFSqlRun::CmpResult1Click));
+    connect(compareSets, &QAction::triggered, this, Guarded(this, &TFSqlRun::CompareResultSets1Click));
     connect(goToLine, &QAction::triggered, this, Guarded(this, &TFSqlRun::GoToLine1Click));
     connect(SBToggle, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBToggleClick));
     connect(ListBox2, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFSqlRun::ListBox2DblClick));
@@ -762,6 +782,8 @@ void TFSqlRun::FinishResultGrid(int rowCount) {
     StatusPanels[2]->setText(" ");
     runInProgress_ = false;
     SwitchRunState("D");
+    // Here, at the run's end on both paths, the grid holds every row a client sent late too.
+    KeepResultSet();
 }
 
 void TFSqlRun::SBCancelClick() {
@@ -954,7 +976,10 @@ void TFSqlRun::SG1SelectCell(int col, int row, bool&) {
     SG1->Grid().SetFixedRows(1);
 }
 
-void TFSqlRun::SG1Click() { selectAll_ = false; }
+void TFSqlRun::SG1Click() {
+    selectAll_ = false;
+    CmpResult1->setEnabled(CBoxMulti->isChecked());
+}
 
 void TFSqlRun::SelectAll1Click() {
     StringGrid& grid = SG1->Grid();
@@ -1279,4 +1304,83 @@ void TFSqlRun::SBToggleClick() {
     const int total = toLeft ? Splitter1->width() : Splitter1->height();
     const int first = toLeft ? 500 : 200;
     Splitter1->setSizes({first, std::max(total - first, 1)});
+}
+
+// ------------------------------------------------------------------ kept result sets, comparison
+
+void TFSqlRun::KeepResultSet() {
+    if (!CBoxMulti->isChecked()) {
+        for (QMdiSubWindow* sub : extraGrids_) delete sub;
+        extraGrids_.clear();
+        MultiArea->hide();
+        SG1->show();
+        return;
+    }
+    SG1->hide();
+    MultiArea->show();
+    const StringGrid& from = SG1->Grid();
+    auto* view = new StringGridView;
+    view->setObjectName("SG1");
+    view->setFont(SG1->font());
+    view->SetColSizing(true);
+    StringGrid& to = view->Grid();
+    to.BeginUpdate();
+    to.SetDefaultRowHeight(19);
+    to.SetColCount(from.ColCount());
+    to.SetRowCount(from.RowCount());
+    for (int row = 0; row < from.RowCount(); ++row) to.SetRows(row, from.Rows(row));
+    for (int col = 0; col < from.ColCount(); ++col) to.SetColWidths(col, from.ColWidths(col));
+    to.EndUpdate();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint& p) { PopupMenu20->popup(view->viewport()->mapToGlobal(p)); });
+    QMdiSubWindow* sub = MultiArea->addSubWindow(view);
+    // Closing one by hand hides it; the next run with the box cleared frees them all.
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setWindowTitle(Q(ExtraGridCaption(Session().Server, Session().Database, ExtraGridCount())));
+    sub->showMaximized();
+    extraGrids_.push_back(sub);
+}
+
+namespace {
+
+Status WriteDump(const std::string& path, const StringGrid& grid) {
+    return WriteTextLines(path, GridDumpLines(grid).Lines(), kSecretFileMode);
+}
+
+}  // namespace
+
+void TFSqlRun::CmpResult1Click() {
+    std::string answer = "SQL1";
+    // Cancel cancels.
+    if (!AppDialogs().InputQuery("Compare Result", "Enter Tab Name ", answer)) return;
+    if (Trim(answer).empty()) return;
+    const std::string dump = WindowKey() + ".txt";
+    Status st = WriteDump(InstallPath(dump), SG1->Grid());
+    if (!st.ok()) return ShowWarning(st.message());
+    if (FData) FData->CommandSlot.Post("ShowCmp," + CompareWindowName(answer) + "," + dump);
+}
+
+void TFSqlRun::CompareResultSets1Click() {
+    std::string answer = "0,1";
+    if (!AppDialogs().InputQuery("Compare Result Sets", "Enter two RG values seperated by , ", answer))
+        return;
+    if (Trim(answer).empty()) return;
+    std::string a, b, first, second;
+    Status st = ParseResultSetPair(answer, a, b);
+    if (!st.ok()) return ShowWarning(st.message());
+    std::vector<std::string> captions;
+    for (QMdiSubWindow* sub : extraGrids_) captions.push_back(sub->windowTitle().toStdString());
+    st = MatchResultSets(captions, a, b, first, second);
+    if (!st.ok()) return ShowWarning(st.message());
+    // Each dump is whole on disk before the word that names it is posted.
+    for (QMdiSubWindow* sub : extraGrids_) {
+        const std::string caption = sub->windowTitle().toStdString();
+        if (caption != first && caption != second) continue;
+        std::string name;
+        st = DumpFileName(caption, name);
+        if (st.ok()) st = WriteDump(InstallPath(name), static_cast<StringGridView*>(sub->widget())->Grid());
+        if (!st.ok()) return ShowWarning(st.message());
+    }
+    if (FData) FData->CommandSlot.Post("ShowMGCmp," + first + "," + second);
 }

@@ -33,6 +33,8 @@
 class DropDownComboBox;
 class QCheckBox;
 class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
 class QSplitter;
 class QLineEdit;
 class QMenu;
@@ -69,6 +71,10 @@ class TFSqlRun : public ModuleWindow {
     DropDownComboBox* CBColumn = nullptr;
     QListWidget* ListBox2 = nullptr;  // the completion list
     QSplitter* Splitter1 = nullptr;   // editor panel | grid
+    QWidget* Panel2 = nullptr;        // the grid panel: SG1, or the kept result sets
+    QMdiArea* MultiArea = nullptr;    // the kept result sets inside Panel2
+    QMenu* PopupMenu20 = nullptr;     // the kept result sets' menu
+    QAction* CmpResult1 = nullptr;    // "Compare Result Set"
 
     // Handlers.
     void SBRunClick();
@@ -104,6 +110,11 @@ class TFSqlRun : public ModuleWindow {
     void ListBox2DblClick();
     void GoToLine1Click();
     void SBToggleClick();
+    void CmpResult1Click();
+    void CompareResultSets1Click();
+    // The kept result sets, in creation order.
+    int ExtraGridCount() const { return static_cast<int>(extraGrids_.size()); }
+    QMdiSubWindow* ExtraGrid(int i) const { return extraGrids_.at(static_cast<size_t>(i)); }
 
     // State tests and the end-to-end test read.
     bool RunInProgress() const { return runInProgress_; }
@@ -188,6 +199,9 @@ class TFSqlRun : public ModuleWindow {
     bool StartCatalogueRead(const std::vector<std::string>& statements,
                             std::function<void(const ClientRunResult&)> done);
     bool insertMode_ = false;
+    std::vector<QMdiSubWindow*> extraGrids_;
+    // At a run's end: keep the result in a grid of its own, or close the kept ones.
+    void KeepResultSet();
     CompletionMode completionMode_ = CompletionMode::None;
     std::string completionFragment_;
     int completionBlock_ = -1;

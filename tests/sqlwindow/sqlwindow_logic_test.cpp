@@ -9,6 +9,7 @@
 #include "sqlwindow/clientreader.h"
 #include "sqlwindow/completion.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/resultsets.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/settings.h"
 #include "sqlwindow/sqlscript.h"
@@ -281,6 +282,33 @@ TEST(Completion, ListChoiceGoesWhereItWasAsked) {
     for (const Case& c : cases)
         EXPECT_EQ(InsertListItemIntoEditor(c.mode, c.line, c.caret, "sal", c.chosen).line, c.want)
             << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultSets, CaptionsPairsAndMatching) {
+    EXPECT_EQ(ExtraGridCaption("S1", "master", 0), "S1_master.RG0");
+    EXPECT_EQ(ResultSetPart("ORCL.WORLD_db.RG2"), "RG2");
+    EXPECT_EQ(CompareWindowName("SQL2.sql"), "SQL2");
+    std::string a, b;
+    EXPECT_EQ(ParseResultSetPair("3", a, b).message(), "Invalid format ");
+    EXPECT_EQ(ParseResultSetPair(",1", a, b).message(), "Invalid RG parameters ");
+    ASSERT_TRUE(ParseResultSetPair("0, 1", a, b).ok());
+    EXPECT_EQ(b, "RG 1");
+    const std::vector<std::string> captions = {"ORCL.WORLD_db.RG0", "ORCL.WORLD_db.RG1",
+                                               "ORCL.WORLD_db.RG2"};
+    std::string first, second;
+    ASSERT_TRUE(MatchResultSets(captions, "RG2", "RG0", first, second).ok());
+    EXPECT_EQ(first, "ORCL.WORLD_db.RG2");
+    EXPECT_EQ(second, "ORCL.WORLD_db.RG0");
+    EXPECT_EQ(MatchResultSets(captions, "RG0", "RG 1", first, second).message(),
+              "No result set RG 1 to compare; no request was sent.");
+    std::string name;
+    EXPECT_FALSE(DumpFileName("a/../b.RG0", name).ok());
+    ASSERT_TRUE(DumpFileName("S1_master.RG0", name).ok());
+    EXPECT_EQ(name, "S1_master.RG0.txt");
 }
 
 }  // namespace

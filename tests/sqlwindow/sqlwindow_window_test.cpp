@@ -793,3 +793,70 @@ TEST_F(SqlWindowTest, GoToLineAndToggle) {
     w->SBToggleClick();
     EXPECT_EQ(w->Splitter1->orientation(), Qt::Vertical);
 }
+
+TEST_F(NativeRunTest, TickedRunsKeepTheirResultsAndTwoAreCompared) {
+    clientstandin::StandinFixture fixture("[isql]\ndelay 100\nresult name\nrow a\nrow b\nrow late\n");
+    auto w = OpenNative();
+    w->CBoxMulti->setChecked(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(RunToEnd(*w, "select name from t"));
+    ASSERT_EQ(w->ExtraGridCount(), 3);
+    EXPECT_EQ(w->ExtraGrid(0)->windowTitle(), "PG1_pubs2.RG0");
+    EXPECT_EQ(w->ExtraGrid(2)->windowTitle(), "PG1_pubs2.RG2");
+    EXPECT_TRUE(w->SG1->isHidden());
+    StringGrid& kept = static_cast<StringGridView*>(w->ExtraGrid(1)->widget())->Grid();
+    EXPECT_EQ(kept.Cells(1, 3), "late");  // the row the client sent last
+    EXPECT_EQ(kept.ColWidths(1), w->SG1->Grid().ColWidths(1));
+
+    struct Case {
+        DialogAnswer answer;
+        std::string message;
+    } refused[] = {
+        {DialogAnswer::Accept("3"), "Invalid format "},
+        {DialogAnswer::Accept(",1"), "Invalid RG parameters "},
+        {DialogAnswer::Accept("0,7"), "No result set RG7 to compare; no request was sent."},
+    };
+    for (Case& c : refused) {
+        scripted_.Answer(c.answer);
+        w->CompareResultSets1Click();
+        EXPECT_EQ(scripted_.Messages().back(), c.message);
+    }
+    scripted_.Answer(DialogAnswer::Cancel());
+    w->CompareResultSets1Click();
+    EXPECT_TRUE(FData->CommandSlot.Empty());
+    scripted_.Answer(DialogAnswer::Accept("0,2"));
+    w->CompareResultSets1Click();
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowMGCmp,PG1_pubs2.RG0,PG1_pubs2.RG2");
+    std::vector<std::string> dump;
+    ASSERT_TRUE(ReadTextLines(Path("PG1_pubs2.RG2.txt"), dump).ok());
+    EXPECT_EQ(dump.at(1), "1~a~");
+    struct stat st {};
+    ASSERT_EQ(stat(Path("PG1_pubs2.RG0.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A run with the box cleared frees them and shows the window's own grid.
+    w->CBoxMulti->setChecked(false);
+    ASSERT_TRUE(RunToEnd(*w, "select name from t"));
+    EXPECT_EQ(w->ExtraGridCount(), 0);
+    EXPECT_FALSE(w->SG1->isHidden());
+}
+
+TEST_F(SqlWindowTest, CompareResultSetDumpsTheGridAndNamesTheOtherWindow) {
+    auto w = Open("SQL3");
+    w->SG1->Grid().SetRows(0, {"Sr#", "name"});
+    scripted_.Answer(DialogAnswer::Cancel());
+    w->CmpResult1Click();
+    EXPECT_TRUE(FData->CommandSlot.Empty());
+    EXPECT_FALSE(FileExists(Path("SQL3.txt")));
+    scripted_.Answer(DialogAnswer::Accept("SQL2.sql"));
+    w->CmpResult1Click();
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowCmp,SQL2,SQL3.txt");
+    std::vector<std::string> dump;
+    ASSERT_TRUE(ReadTextLines(Path("SQL3.txt"), dump).ok());
+    EXPECT_EQ(dump.at(0), "Sr#~name~");
+    w->CBoxMulti->setChecked(true);
+    w->SG1Click();
+    EXPECT_TRUE(w->CmpResult1->isEnabled());
+    w->CBoxMulti->setChecked(false);
+    w->SG1Click();
+    EXPECT_FALSE(w->CmpResult1->isEnabled());
+}
