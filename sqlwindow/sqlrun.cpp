@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QStyleOptionViewItem>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,10 +34,12 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
 #include "common/sqltext/insertgen.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
+#include "platform/ui/busyindicator.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
@@ -242,6 +246,13 @@ void TFSqlRun::BuildForm() {
          std::initializer_list<QWidget*>{CBoxAutoRun, EAutoRun, LAutoRun, CBoxMulti, CBoxNative})
         bar->addWidget(w);
     bar->addStretch();
+    Animate1 = new BusyIndicator(Panel1);
+    Animate1->setObjectName("Animate1");
+    Animate1->hide();
+    Image1s1 = new BusyIndicator(Panel1);
+    Image1s1->setObjectName("Image1s1");
+    bar->addWidget(Animate1);
+    bar->addWidget(Image1s1);
     LColumn = new QLabel("Column Editor", Panel1);
     LColumn->setObjectName("LColumn");
     CBColumn = new DropDownComboBox(Panel1);
@@ -280,6 +291,15 @@ void TFSqlRun::BuildForm() {
     RichEdit1->setFont(courier);
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit1->setAcceptRichText(false);
+    {
+        // Tab stops at 10, 20 and 40 widths of "O" in the form's own font.
+        QFont formFont = font();
+        formFont.setPixelSize(11);
+        const qreal o = QFontMetricsF(formFont).horizontalAdvance(QLatin1Char('O'));
+        QTextOption option = RichEdit1->document()->defaultTextOption();
+        option.setTabArray({10 * o, 20 * o, 40 * o});
+        RichEdit1->document()->setDefaultTextOption(option);
+    }
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
     ListBox2 = new QListWidget(panel3);
@@ -600,6 +620,9 @@ void TFSqlRun::Run(bool fromTimer) {
     StatusPanels[3]->setText(Q("Duration: " + DurationText(0)));
     runInProgress_ = true;
     closeStoppedRun_ = false;
+    Image1s1->hide();
+    Animate1->show();
+    Animate1->Start();
     if (native || type == "REP")
         StartClientRun(statements);
     else
@@ -784,6 +807,9 @@ void TFSqlRun::FinishResultGrid(int rowCount) {
     SwitchRunState("D");
     // Here, at the run's end on both paths, the grid holds every row a client sent late too.
     KeepResultSet();
+    Animate1->Stop();
+    Animate1->hide();
+    Image1s1->show();
 }
 
 void TFSqlRun::SBCancelClick() {
@@ -1119,10 +1145,15 @@ bool TFSqlRun::StartCatalogueRead(const std::vector<std::string>& statements,
     request.statements = statements;
     request.scriptFile = s.WorkSqlFile;
     request.outputFile = s.WorkOutFile;
-    request.database = s.Database;
+    // The framing writes "use" with the name as given: the name goes in delimited where it needs it.
+    const std::string database =
+        s.Database.empty() || *kind == ClientKind::Oracle
+            ? std::string()
+            : QuoteIdentifier(*kind == ClientKind::SqlServer ? "SQL" : "SYB", s.Database);
+    request.database = database;
     request.separator = separator_;
     // No row limit: a "set rowcount" would cut the lists.
-    ScriptFraming framing = RunScriptFraming(*kind, s.WorkOutFile, false, s.Database);
+    ScriptFraming framing = RunScriptFraming(*kind, s.WorkOutFile, false, database);
     framing.separator = separator_;
     framing.terminateOnlyWhenOpen = true;
     request.framing = framing;

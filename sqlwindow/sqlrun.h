@@ -30,6 +30,7 @@
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/settings.h"
 
+class BusyIndicator;
 class DropDownComboBox;
 class QCheckBox;
 class QListWidget;
@@ -63,11 +64,13 @@ class TFSqlRun : public ModuleWindow {
     std::vector<QLabel*> StatusPanels;  // panels 0 to 5
     QMenu* PMHist = nullptr;
     QMenu* PopupMenu19 = nullptr;
-    QTimer* Timer11 = nullptr;   // 2000 ms: duration, hand-off files
-    QTimer* Timer12 = nullptr;   // auto-run
-    QTimer* Timer1s1 = nullptr;  // 200 ms: settings reload
-    QTimer* Timer1Q = nullptr;   // client output into the grid
-    QLabel* LColumn = nullptr;   // "Select Table" in insert mode, else "Column Editor"
+    QTimer* Timer11 = nullptr;          // 2000 ms: duration, hand-off files
+    QTimer* Timer12 = nullptr;          // auto-run
+    QTimer* Timer1s1 = nullptr;         // 200 ms: settings reload
+    QTimer* Timer1Q = nullptr;          // client output into the grid
+    BusyIndicator* Animate1 = nullptr;  // shown and turning while a run waits
+    BusyIndicator* Image1s1 = nullptr;  // the idle picture in its place
+    QLabel* LColumn = nullptr;          // "Select Table" in insert mode, else "Column Editor"
     DropDownComboBox* CBColumn = nullptr;
     QListWidget* ListBox2 = nullptr;  // the completion list
     QSplitter* Splitter1 = nullptr;   // editor panel | grid

@@ -7,6 +7,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kServerEntryKind, CreateServerEntry);
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
+    RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
     RegisterModuleKind("WHAdd", CreateWHAddWindow);
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);

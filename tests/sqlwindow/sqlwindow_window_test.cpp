@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
 #include <cerrno>
@@ -39,6 +40,7 @@
 #include "common/client/clientrunner.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
+#include "platform/ui/busyindicator.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/sqlcust.h"
@@ -859,4 +861,31 @@ TEST_F(SqlWindowTest, CompareResultSetDumpsTheGridAndNamesTheOtherWindow) {
     w->CBoxMulti->setChecked(false);
     w->SG1Click();
     EXPECT_FALSE(w->CmpResult1->isEnabled());
+}
+
+TEST_F(NativeRunTest, BusyIndicatorTurnsWhileTheRunWaitsAndStopsAfterACancel) {
+    clientstandin::StandinFixture fixture("[isql]\nresult name\nrow a\nhang\n");
+    auto w = OpenNative();
+    EXPECT_TRUE(w->Animate1->isHidden());
+    EXPECT_FALSE(w->Image1s1->isHidden());
+    w->RichEdit1->setPlainText("select name from t");
+    w->SBRunClick();
+    EXPECT_TRUE(w->Animate1->Running());
+    EXPECT_FALSE(w->Animate1->isHidden());
+    EXPECT_TRUE(w->Image1s1->isHidden());
+    scripted_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_FALSE(w->Animate1->Running());
+    EXPECT_TRUE(w->Animate1->isHidden());
+    EXPECT_FALSE(w->Image1s1->isHidden());
+}
+
+TEST_F(SqlWindowTest, EditorTabStopsFollowTheWidthOfO) {
+    auto w = Open();
+    const QList<qreal> tabs = w->RichEdit1->document()->defaultTextOption().tabArray();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_DOUBLE_EQ(tabs[1], 2 * tabs[0]);
+    EXPECT_DOUBLE_EQ(tabs[2], 4 * tabs[0]);
+    EXPECT_GT(tabs[0], 0);
 }
