@@ -7,6 +7,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
     RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
+    RegisterModuleKind("DataGraph", CreateDataGraphWindow);
     RegisterModuleKind("WHAdd", CreateWHAddWindow);
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
