@@ -161,6 +161,10 @@ TFDataGraph::TFDataGraph(const std::string& windowKey, QWidget* parent)
     lowerCol->addWidget(LFoot);
     split->addWidget(upper);
     split->addWidget(lower);
+    // The chart gets the larger part; the editor and the value lists stay usable above it.
+    Chart1->setMinimumHeight(260);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
     top->addWidget(split, 1);
 
     RichEdit1->installEventFilter(this);

@@ -87,6 +87,7 @@ TFSqlBuild::TFSqlBuild(const std::string& windowKey, QWidget* parent)
     CBOwner->setEditable(true);
     CBOwner->setInsertPolicy(QComboBox::NoInsert);
     CBOwner->setMaxVisibleItems(15);
+    CBOwner->setMinimumWidth(160);
     ETableLike = new QLineEdit("All", this);
     ETableLike->setObjectName("ETableLike");
     SBGo = Button(this, "SBGo", "Go");
