@@ -67,9 +67,27 @@ std::string InsertValueItem(const std::string& typeCode, const std::string& colu
 
 namespace {
 
+// Sign, digits with at most one point, an exponent: what a numeric column's cell reads as. By hand,
+// as it runs for every numeric cell of a grid (std::regex is slow for that).
 bool ReadsAsNumber(const std::string& text) {
-    static const std::regex number(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-    return std::regex_match(text, number);
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == n;
 }
 
 std::string JoinPieces(const std::vector<std::string>& pieces, std::size_t from) {
