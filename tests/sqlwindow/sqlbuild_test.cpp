@@ -119,8 +119,8 @@ class SqlBuildTest : public ::testing::Test {
         return w;
     }
     // Tables picked as dbo.<name> and every listed column moved to the target.
-    void Pick(TFSqlBuild& w, const Lines& tables) {
-        w.CBOwner->setEditText("dbo");
+    void Pick(TFSqlBuild& w, const Lines& tables, const std::string& owner = "dbo") {
+        w.CBOwner->setEditText(QString::fromStdString(owner));
         w.SBGoClick();
         ASSERT_TRUE(w.WaitIdle(30000));
         for (const std::string& t : tables) {
@@ -271,6 +271,33 @@ TEST_F(SqlBuildTest, AliasesAndTheirChecks) {
     EXPECT_EQ(scripted_.Messages().back(), "Maximum Of Four Tables Are Supported...");
     w->SBProceedClick();
     EXPECT_EQ(scripted_.Messages().back(), " No Column Selected");
+}
+
+TEST_F(SqlBuildTest, OracleTablesAreNamedByOwnerWithoutADatabase) {
+    FData->ServerTypeSlot = "ORA92";
+    FData->SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    clientstandin::StandinFixture fixture(
+        "[sqlplus]\nmatch all_objects\nresult OBJECT_NAME\nrow ORDERS\nrow ITEMS\n"
+        "[sqlplus]\nmatch select distinct column_name\nmatch 'ORDERS'\nresult COLUMN_NAME\nrow ID\n"
+        "[sqlplus]\nmatch select distinct column_name\nresult COLUMN_NAME\nrow QTY\n"
+        "[sqlplus]\nmatch * from kvo_common\nresult COL DTYPE LEN:n\nrow ID | NUMBER | 22\n"
+        "[sqlplus]\n");
+    auto w = Open();
+    Pick(*w, {"ORDERS", "ITEMS"}, "SCOTT");
+    ASSERT_EQ(w->TrgColumn->count(), 2);
+    w->SBProceedClick();
+    ASSERT_TRUE(w->WaitIdle(30000));
+    EXPECT_EQ(w->GeneratedText(), (Lines{"select", "A.ID,", "B.QTY", "From SCOTT.ORDERS A , ",
+                                         "SCOTT.ITEMS B", "where 1 = 1", "and A.ID = B.ID"}));
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowRunSql");
+    const auto log = fixture.Log();
+    auto cleanup = log.back().File("SqlBuild19.sql");
+    ASSERT_TRUE(cleanup);
+    int drops = 0;
+    for (const std::string& line : *cleanup) drops += line.rfind("drop table kvo_", 0) == 0;
+    EXPECT_EQ(drops, 3);
+    EXPECT_EQ(cleanup->back(), "exit");
+    for (const std::string& arg : log.back().args) EXPECT_EQ(arg.find("secret"), std::string::npos);
 }
 
 }  // namespace
