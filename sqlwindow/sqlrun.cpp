@@ -359,6 +359,8 @@ void TFSqlRun::BuildForm() {
     genIns->setObjectName("GenIns");
     CmpResult1 = PopupMenu19->addAction("Compare Result Set");
     CmpResult1->setObjectName("CmpResult1");
+    // Offered while "Multiple Result Sets" is ticked (the grid's click follows the box).
+    CmpResult1->setEnabled(false);
     PopupMenu20 = new QMenu(this);
     QAction* compareSets = PopupMenu20->addAction("Compare Result Sets");
     compareSets->setObjectName("CompareResultSets1");
