@@ -1,41 +1,16 @@
 #include "sqlwindow/history.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "sqlwindow/filelock.h"
 
 namespace {
 
 constexpr const char* kSeparatorMark = "--->";
 
 bool IsSeparator(const std::string& line) { return line.find(kSeparatorMark) != std::string::npos; }
-
-// An exclusive advisory lock on "<path>.lock" for the scope; other windows wait for it.
-class FileLock {
-  public:
-    explicit FileLock(const std::string& path) {
-        fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~FileLock() {
-        if (fd_ >= 0) {
-            flock(fd_, LOCK_UN);
-            close(fd_);
-        }
-    }
-    bool ok() const { return fd_ >= 0; }
-
-  private:
-    int fd_ = -1;
-};
 
 std::string SqlKey(const std::vector<std::string>& lines) {
     std::string key;

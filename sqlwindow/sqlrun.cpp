@@ -5,9 +5,13 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
@@ -18,6 +22,7 @@
 #include <QStyleOptionViewItem>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,15 +30,22 @@
 #include <exception>
 #include <limits>
 
+#include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/sqltext/insertgen.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
+#include "platform/ui/busyindicator.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/insertgenerator.h"
+#include "sqlwindow/resultsets.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/sqlscript.h"
 
@@ -184,6 +196,7 @@ TFSqlRun::~TFSqlRun() {
     // An ODBC run still going (even a connect the driver cannot interrupt) is cancelled and given
     // up without waiting: its worker ends on its own and its late rows are dropped.
     odbcRun_.reset();
+    catalogueRead_.reset();
     // The client is told to stop; its worker owns what it uses and ends on its own.
     clientRun_.reset();
     if (FSqlRun == this) FSqlRun = nullptr;
@@ -233,9 +246,29 @@ void TFSqlRun::BuildForm() {
          std::initializer_list<QWidget*>{CBoxAutoRun, EAutoRun, LAutoRun, CBoxMulti, CBoxNative})
         bar->addWidget(w);
     bar->addStretch();
+    Animate1 = new BusyIndicator(Panel1);
+    Animate1->setObjectName("Animate1");
+    Animate1->hide();
+    Image1s1 = new BusyIndicator(Panel1);
+    Image1s1->setObjectName("Image1s1");
+    bar->addWidget(Animate1);
+    bar->addWidget(Image1s1);
+    LColumn = new QLabel("Column Editor", Panel1);
+    LColumn->setObjectName("LColumn");
+    CBColumn = new DropDownComboBox(Panel1);
+    CBColumn->setObjectName("CBColumn");
+    CBColumn->setEditable(true);
+    CBColumn->setInsertPolicy(QComboBox::NoInsert);
+    CBColumn->setMinimumWidth(200);
+    LColumn->hide();
+    CBColumn->hide();
+    bar->addWidget(LColumn);
+    bar->addWidget(CBColumn);
     top->addWidget(Panel1);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    Splitter1 = splitter;
+    splitter->setObjectName("Splitter1");
     auto* panel3 = new QWidget(splitter);
     auto* editorRow = new QHBoxLayout(panel3);
     editorRow->setContentsMargins(0, 0, 0, 0);
@@ -258,9 +291,34 @@ void TFSqlRun::BuildForm() {
     RichEdit1->setFont(courier);
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit1->setAcceptRichText(false);
+    {
+        // Tab stops at 10, 20 and 40 widths of "O" in the form's own font.
+        QFont formFont = font();
+        formFont.setPixelSize(11);
+        const qreal o = QFontMetricsF(formFont).horizontalAdvance(QLatin1Char('O'));
+        QTextOption option = RichEdit1->document()->defaultTextOption();
+        option.setTabArray({10 * o, 20 * o, 40 * o});
+        RichEdit1->document()->setDefaultTextOption(option);
+    }
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
-    SG1 = new StringGridView(splitter);
+    ListBox2 = new QListWidget(panel3);
+    ListBox2->setObjectName("ListBox2");
+    ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox2->setFixedWidth(260);
+    ListBox2->hide();
+    editorRow->addWidget(ListBox2);
+    RichEdit1->installEventFilter(this);
+    Panel2 = new QWidget(splitter);
+    Panel2->setObjectName("Panel2");
+    auto* gridPanel = new QVBoxLayout(Panel2);
+    gridPanel->setContentsMargins(0, 0, 0, 0);
+    SG1 = new StringGridView(Panel2);
+    gridPanel->addWidget(SG1);
+    MultiArea = new QMdiArea(Panel2);
+    MultiArea->setObjectName("MultiArea");
+    MultiArea->hide();
+    gridPanel->addWidget(MultiArea);
     SG1->setObjectName("SG1");
     QFont gridFont = courier;
     gridFont.setPixelSize(11);
@@ -272,7 +330,7 @@ void TFSqlRun::BuildForm() {
     SG1->SetRangeSelect(true);
     SG1->SetColSizing(true);
     splitter->addWidget(panel3);
-    splitter->addWidget(SG1);
+    splitter->addWidget(Panel2);
     splitter->setSizes({208, 300});
     top->addWidget(splitter, 1);
 
@@ -288,7 +346,7 @@ void TFSqlRun::BuildForm() {
     top->addWidget(StatusBar1);
 
     PMHist = new QMenu(this);
-    PMHist->addAction("Go To Line#");
+    QAction* goToLine = PMHist->addAction("Go To Line#");
     PMHist->addSeparator();
     QAction* retrive = PMHist->addAction("Retrive History");
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -297,6 +355,15 @@ void TFSqlRun::BuildForm() {
     PopupMenu19 = new QMenu(this);
     QAction* selectAll = PopupMenu19->addAction("SelectAll");
     QAction* selectCur = PopupMenu19->addAction("Select Current Cell");
+    QAction* genIns = PopupMenu19->addAction("Generate Insert Statement");
+    genIns->setObjectName("GenIns");
+    CmpResult1 = PopupMenu19->addAction("Compare Result Set");
+    CmpResult1->setObjectName("CmpResult1");
+    // Offered while "Multiple Result Sets" is ticked (the grid's click follows the box).
+    CmpResult1->setEnabled(false);
+    PopupMenu20 = new QMenu(this);
+    QAction* compareSets = PopupMenu20->addAction("Compare Result Sets");
+    compareSets->setObjectName("CompareResultSets1");
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu19->popup(SG1->viewport()->mapToGlobal(p)); });
@@ -322,6 +389,17 @@ void TFSqlRun::BuildForm() {
     connect(retrive, &QAction::triggered, this, Guarded(this, &TFSqlRun::PMHist1Click));
     connect(selectAll, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectAll1Click));
     connect(selectCur, &QAction::triggered, this, Guarded(this, &TFSqlRun::SelectCurCell1Click));
+    connect(genIns, &QAction::triggered, this, Guarded(this, &TFSqlRun::GenInsClick));
+    connect(CmpResult1, &QAction::triggered, this, Guarded(this, &TFSqlRun::CmpResult1Click));
+    connect(compareSets, &QAction::triggered, this, Guarded(this, &TFSqlRun::CompareResultSets1Click));
+    connect(goToLine, &QAction::triggered, this, Guarded(this, &TFSqlRun::GoToLine1Click));
+    connect(SBToggle, &QToolButton::clicked, this, Guarded(this, &TFSqlRun::SBToggleClick));
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFSqlRun::ListBox2DblClick));
+    CBColumn->OnDropDown = [this] { CBColumnDropDown(); };
+    // A generation starts on a choice (a list pick or Enter), never on a typed letter.
+    connect(CBColumn, &QComboBox::textActivated, this, Guarded(this, &TFSqlRun::CBColumnChange));
+    connect(CBColumn->lineEdit(), &QLineEdit::returnPressed, this,
+            Guarded(this, &TFSqlRun::CBColumnChange));
     connect(CBoxAutoRun, &QCheckBox::clicked, this, Guarded(this, &TFSqlRun::CBoxAutoRunClick));
     connect(EAutoRun, &QLineEdit::textChanged, this, Guarded(this, &TFSqlRun::EAutoRunChange));
     connect(Timer11, &QTimer::timeout, this, Guarded(this, &TFSqlRun::Timer11Timer));
@@ -412,6 +490,12 @@ void TFSqlRun::showEvent(QShowEvent* event) {
 void TFSqlRun::closeEvent(QCloseEvent* event) {
     // A close during a run stops the run and leaves the window with what it has shown; the next
     // close closes it, whether or not the run has ended by then.
+    if (catalogueRead_ && !closeStoppedRun_) {
+        closeStoppedRun_ = true;
+        catalogueRead_.reset();
+        event->ignore();
+        return;
+    }
     if (runInProgress_ && !closeStoppedRun_) {
         closeStoppedRun_ = true;
         cancelState_ = 1;
@@ -427,6 +511,18 @@ void TFSqlRun::closeEvent(QCloseEvent* event) {
 }
 
 void TFSqlRun::keyPressEvent(QKeyEvent* event) { ModuleWindow::keyPressEvent(event); }
+
+bool TFSqlRun::eventFilter(QObject* object, QEvent* event) {
+    if (object == RichEdit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        completionMode_ = CompletionMode::Run;
+        if (key == Qt::Key_Escape || key == Qt::Key_F8) {
+            RunGuarded([&] { key == Qt::Key_Escape ? TableCompletion() : ColumnCompletion(); });
+            return true;
+        }
+    }
+    return ModuleWindow::eventFilter(object, event);
+}
 
 void TFSqlRun::ApplySettingsStep() {
     std::vector<std::string> lines;
@@ -468,6 +564,11 @@ void TFSqlRun::AutoRun() { Run(true); }
 void TFSqlRun::Run(bool fromTimer) {
     // A second start while a run still waits would share the grid and the work files: refused.
     if (runInProgress_) return;
+    // The catalogue read uses the same work files.
+    if (catalogueRead_) {
+        if (!fromTimer) ShowWarning("A catalogue read of this window is still running.");
+        return;
+    }
     // Run by the user: the window is active, so the session record holds its session. An auto-run
     // of a window in the background keeps the copy it has.
     if (!fromTimer) ReloadSession();
@@ -485,6 +586,9 @@ void TFSqlRun::Run(bool fromTimer) {
     runFailed_ = 0;
     cancelState_ = 0;
     runInProgress_ = false;
+    insertMode_ = false;
+    LColumn->setText("Column Editor");
+    ListBox2->hide();
     startTime_ = static_cast<long long>(std::time(nullptr));
     QTextCursor cursor = RichEdit1->textCursor();
     if (cursor.hasSelection()) {
@@ -518,6 +622,9 @@ void TFSqlRun::Run(bool fromTimer) {
     StatusPanels[3]->setText(Q("Duration: " + DurationText(0)));
     runInProgress_ = true;
     closeStoppedRun_ = false;
+    Image1s1->hide();
+    Animate1->show();
+    Animate1->Start();
     if (native || type == "REP")
         StartClientRun(statements);
     else
@@ -700,6 +807,11 @@ void TFSqlRun::FinishResultGrid(int rowCount) {
     StatusPanels[2]->setText(" ");
     runInProgress_ = false;
     SwitchRunState("D");
+    // Here, at the run's end on both paths, the grid holds every row a client sent late too.
+    KeepResultSet();
+    Animate1->Stop();
+    Animate1->hide();
+    Image1s1->show();
 }
 
 void TFSqlRun::SBCancelClick() {
@@ -892,7 +1004,10 @@ void TFSqlRun::SG1SelectCell(int col, int row, bool&) {
     SG1->Grid().SetFixedRows(1);
 }
 
-void TFSqlRun::SG1Click() { selectAll_ = false; }
+void TFSqlRun::SG1Click() {
+    selectAll_ = false;
+    CmpResult1->setEnabled(CBoxMulti->isChecked());
+}
 
 void TFSqlRun::SelectAll1Click() {
     StringGrid& grid = SG1->Grid();
@@ -1008,4 +1123,297 @@ void TFSqlRun::RichEdit1SelectionChange() {
     int column = cursor.positionInBlock();
     StatusPanels[2]->setText(Q("Line: " + std::to_string(line + 1) + " , " + std::to_string(column + 1)));
     RichEdit4->verticalScrollBar()->setValue(RichEdit1->verticalScrollBar()->value());
+}
+
+// ------------------------------------------------------------------ INSERT generator, column editor
+
+bool TFSqlRun::StartCatalogueRead(const std::vector<std::string>& statements,
+                                  std::function<void(const ClientRunResult&)> done) {
+    if (runInProgress_ || catalogueRead_) return false;
+    const SessionCopy& s = Session();
+    std::optional<ClientKind> kind = ClientKindFromType(s.TypeCode);
+    if (!kind) {
+        ShowWarning("No command-line client for the server type '" + s.TypeCode + "'.");
+        return false;
+    }
+    ClientScriptRequest request;
+    request.login.kind = *kind;
+    request.login.program = ClientProgram(*kind);
+    request.login.login = s.Login;
+    request.login.password = s.Password;
+    request.login.server = s.Server;
+    request.login.host = s.Host;
+    SetLoginFlags(request.login, s.LoginFlags);
+    request.statements = statements;
+    request.scriptFile = s.WorkSqlFile;
+    request.outputFile = s.WorkOutFile;
+    // The framing writes "use" with the name as given: the name goes in delimited where it needs it.
+    const std::string database =
+        s.Database.empty() || *kind == ClientKind::Oracle
+            ? std::string()
+            : QuoteIdentifier(*kind == ClientKind::SqlServer ? "SQL" : "SYB", s.Database);
+    request.database = database;
+    request.separator = separator_;
+    // No row limit: a "set rowcount" would cut the lists.
+    ScriptFraming framing = RunScriptFraming(*kind, s.WorkOutFile, false, database);
+    framing.separator = separator_;
+    framing.terminateOnlyWhenOpen = true;
+    request.framing = framing;
+    request.filter = RunScriptFilter(*kind, separator_);
+    ClientRunOptions options;
+    options.workDir = FData ? FData->InstallDirSlot : std::string();
+    catalogueRead_ = std::make_unique<CatalogueRead>(std::move(request), options, this,
+                                                     [this, done](const ClientRunResult& result) {
+                                                         catalogueRead_.reset();
+                                                         closeStoppedRun_ = false;
+                                                         RunGuarded([&] { done(result); });
+                                                     });
+    return true;
+}
+
+bool TFSqlRun::WaitCatalogueRead(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (catalogueRead_ && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !catalogueRead_;
+}
+
+namespace {
+
+// The client's output with its error lines, else the run's failure.
+std::string ReadFailure(const ClientRunResult& result) {
+    if (!result.status.ok()) return result.status.message();
+    // The message text follows the "Msg" line, so the client's output is shown whole.
+    const std::vector<std::string>& lines = result.lines.empty() ? result.errorLines : result.lines;
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < 30; ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+}  // namespace
+
+void TFSqlRun::GenInsClick() {
+    LColumn->setText("Select Table");
+    LColumn->show();
+    CBColumn->show();
+    insertMode_ = true;
+}
+
+void TFSqlRun::CBColumnDropDown() {
+    if (!insertMode_) return;
+    // The list that has just arrived drops down without a second read.
+    if (tablesLoaded_) {
+        tablesLoaded_ = false;
+        return;
+    }
+    CBColumn->clear();
+    StartCatalogueRead(InsertTableListQuery(Session().TypeCode), [this](const ClientRunResult& result) {
+        if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
+        const QString text = CBColumn->currentText();
+        for (const std::string& name : InsertTableNames(result.lines)) CBColumn->addItem(Q(name));
+        CBColumn->setEditText(text);
+        if (CBColumn->isVisible()) {
+            tablesLoaded_ = true;
+            CBColumn->showPopup();
+        }
+    });
+}
+
+void TFSqlRun::CBColumnChange() {
+    const std::string chosen = CBColumn->currentText().toStdString();
+    if (!insertMode_) {
+        // The column editor: an F8 item reads name " ; " type.
+        const size_t semi = chosen.find(';');
+        if (semi == std::string::npos) return;
+        QTextCursor cursor = RichEdit1->textCursor();
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(Q(Trim(chosen.substr(0, semi))));
+        RichEdit1->setTextCursor(cursor);
+        return;
+    }
+    const std::string table = Trim(chosen);
+    if (table.empty()) return;
+    const std::string type = Session().TypeCode;
+    StartCatalogueRead(
+        InsertColumnQuery(type, "", "", table), [this, table, type](const ClientRunResult& result) {
+            if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
+            std::vector<std::string> lines;
+            const Status st = GenerateInsertStatements(
+                type, table, ParseInsertCatalogue(result.lines, separator_), SG1->Grid(), lines);
+            if (!st.ok()) return ShowWarning(st.message());
+            // The whole text is built first and the editor filled once.
+            QString text = RichEdit1->toPlainText();
+            QString added;
+            for (const std::string& line : lines) added += Q(line) + '\n';
+            if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
+            RichEdit1->setPlainText(text + added);
+            LColumn->hide();
+            CBColumn->hide();
+        });
+}
+
+// ------------------------------------------------------------------------- completion, editing aids
+
+void TFSqlRun::TableCompletion() {
+    ReloadSession();
+    QTextCursor cursor = RichEdit1->textCursor();
+    const std::string fragment = CompletionFragment(cursor.block().text().toStdString());
+    if (fragment.empty()) return;
+    completionFragment_ = fragment;
+    completionBlock_ = cursor.blockNumber();
+    completionMode_ = CompletionMode::Table;
+    StartCatalogueRead(TableCompletionQuery(Session().TypeCode, fragment),
+                       [this](const ClientRunResult& result) { ShowCompletion(result); });
+}
+
+void TFSqlRun::ColumnCompletion() {
+    ReloadSession();
+    completionMode_ = CompletionMode::Column;
+    QTextCursor cursor = RichEdit1->textCursor();
+    const QString line = cursor.block().text();
+    completionBlock_ = cursor.blockNumber();
+    completionColumn_ = cursor.positionInBlock();
+    const ColumnTarget target = ColumnCompletionTarget(line.mid(completionColumn_).toStdString());
+    const std::vector<std::string> query = ColumnCompletionQuery(Session().TypeCode, target);
+    if (query.empty() || target.table.empty()) return;
+    StartCatalogueRead(query, [this](const ClientRunResult& result) { ShowCompletion(result); });
+}
+
+void TFSqlRun::ShowCompletion(const ClientRunResult& result) {
+    // An error of the client is no list of names.
+    if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
+    const std::vector<std::string> items = CompletionItems(result.lines);
+    ListBox2->clear();
+    CBColumn->clear();
+    for (const std::string& item : items) {
+        ListBox2->addItem(Q(item));
+        CBColumn->addItem(Q(item));
+    }
+    CBColumn->setEditText({});
+    ListBox2->show();
+}
+
+void TFSqlRun::ListBox2DblClick() {
+    std::vector<std::string> chosen;
+    for (int i = 0; i < ListBox2->count(); ++i) {
+        if (ListBox2->item(i)->isSelected()) chosen.push_back(ListBox2->item(i)->text().toStdString());
+    }
+    QTextBlock block = RichEdit1->document()->findBlockByNumber(completionBlock_);
+    if (block.isValid()) {
+        const CompletionEdit edit = InsertListItemIntoEditor(
+            completionMode_, block.text().toStdString(), completionColumn_, completionFragment_, chosen);
+        if (edit.changed) {
+            QTextCursor cursor(block);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.insertText(Q(edit.line));
+            RichEdit1->setTextCursor(cursor);
+        }
+    }
+    ListBox2->hide();
+    RichEdit1->setFocus();
+}
+
+void TFSqlRun::GoToLine1Click() {
+    std::string answer = "2";
+    if (!AppDialogs().InputQuery("Enter Line# ", "Enter Line# ", answer)) return;
+    int line = 0;
+    if (!TryStrToInt(Trim(answer), line)) return ShowWarning("Invalid Line #");
+    QTextBlock block = RichEdit1->document()->findBlockByNumber(line - 1);
+    QTextCursor cursor = RichEdit1->textCursor();
+    if (line < 1 || !block.isValid()) {
+        cursor.clearSelection();
+        RichEdit1->setTextCursor(cursor);
+        return;
+    }
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(cursor);
+}
+
+void TFSqlRun::SBToggleClick() {
+    // Editor at the left, 500 wide; then back at the top, 200 high.
+    const bool toLeft = Splitter1->orientation() == Qt::Vertical;
+    Splitter1->setOrientation(toLeft ? Qt::Horizontal : Qt::Vertical);
+    const int total = toLeft ? Splitter1->width() : Splitter1->height();
+    const int first = toLeft ? 500 : 200;
+    Splitter1->setSizes({first, std::max(total - first, 1)});
+}
+
+// ------------------------------------------------------------------ kept result sets, comparison
+
+void TFSqlRun::KeepResultSet() {
+    if (!CBoxMulti->isChecked()) {
+        for (QMdiSubWindow* sub : extraGrids_) delete sub;
+        extraGrids_.clear();
+        MultiArea->hide();
+        SG1->show();
+        return;
+    }
+    SG1->hide();
+    MultiArea->show();
+    const StringGrid& from = SG1->Grid();
+    auto* view = new StringGridView;
+    view->setObjectName("SG1");
+    view->setFont(SG1->font());
+    view->SetColSizing(true);
+    StringGrid& to = view->Grid();
+    to.BeginUpdate();
+    to.SetDefaultRowHeight(19);
+    to.SetColCount(from.ColCount());
+    to.SetRowCount(from.RowCount());
+    for (int row = 0; row < from.RowCount(); ++row) to.SetRows(row, from.Rows(row));
+    for (int col = 0; col < from.ColCount(); ++col) to.SetColWidths(col, from.ColWidths(col));
+    to.EndUpdate();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint& p) { PopupMenu20->popup(view->viewport()->mapToGlobal(p)); });
+    QMdiSubWindow* sub = MultiArea->addSubWindow(view);
+    // Closing one by hand hides it; the next run with the box cleared frees them all.
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setWindowTitle(Q(ExtraGridCaption(Session().Server, Session().Database, ExtraGridCount())));
+    sub->showMaximized();
+    extraGrids_.push_back(sub);
+}
+
+namespace {
+
+Status WriteDump(const std::string& path, const StringGrid& grid) {
+    return WriteTextLines(path, GridDumpLines(grid).Lines(), kSecretFileMode);
+}
+
+}  // namespace
+
+void TFSqlRun::CmpResult1Click() {
+    std::string answer = "SQL1";
+    // Cancel cancels.
+    if (!AppDialogs().InputQuery("Compare Result", "Enter Tab Name ", answer)) return;
+    if (Trim(answer).empty()) return;
+    const std::string dump = WindowKey() + ".txt";
+    Status st = WriteDump(InstallPath(dump), SG1->Grid());
+    if (!st.ok()) return ShowWarning(st.message());
+    if (FData) FData->CommandSlot.Post("ShowCmp," + CompareWindowName(answer) + "," + dump);
+}
+
+void TFSqlRun::CompareResultSets1Click() {
+    std::string answer = "0,1";
+    if (!AppDialogs().InputQuery("Compare Result Sets", "Enter two RG values seperated by , ", answer))
+        return;
+    if (Trim(answer).empty()) return;
+    std::string a, b, first, second;
+    Status st = ParseResultSetPair(answer, a, b);
+    if (!st.ok()) return ShowWarning(st.message());
+    std::vector<std::string> captions;
+    for (QMdiSubWindow* sub : extraGrids_) captions.push_back(sub->windowTitle().toStdString());
+    st = MatchResultSets(captions, a, b, first, second);
+    if (!st.ok()) return ShowWarning(st.message());
+    // Each dump is whole on disk before the word that names it is posted.
+    for (QMdiSubWindow* sub : extraGrids_) {
+        const std::string caption = sub->windowTitle().toStdString();
+        if (caption != first && caption != second) continue;
+        std::string name;
+        st = DumpFileName(caption, name);
+        if (st.ok()) st = WriteDump(InstallPath(name), static_cast<StringGridView*>(sub->widget())->Grid());
+        if (!st.ok()) return ShowWarning(st.message());
+    }
+    if (FData) FData->CommandSlot.Post("ShowMGCmp," + first + "," + second);
 }

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +24,19 @@
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/modulewindow.h"
 #include "platform/ui/stringgridview.h"
+#include "sqlwindow/catalogueread.h"
 #include "sqlwindow/clientreader.h"
+#include "sqlwindow/completion.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/settings.h"
 
+class BusyIndicator;
+class DropDownComboBox;
 class QCheckBox;
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QSplitter;
 class QLineEdit;
 class QMenu;
 class QStatusBar;
@@ -55,10 +64,20 @@ class TFSqlRun : public ModuleWindow {
     std::vector<QLabel*> StatusPanels;  // panels 0 to 5
     QMenu* PMHist = nullptr;
     QMenu* PopupMenu19 = nullptr;
-    QTimer* Timer11 = nullptr;   // 2000 ms: duration, hand-off files
-    QTimer* Timer12 = nullptr;   // auto-run
-    QTimer* Timer1s1 = nullptr;  // 200 ms: settings reload
-    QTimer* Timer1Q = nullptr;   // client output into the grid
+    QTimer* Timer11 = nullptr;          // 2000 ms: duration, hand-off files
+    QTimer* Timer12 = nullptr;          // auto-run
+    QTimer* Timer1s1 = nullptr;         // 200 ms: settings reload
+    QTimer* Timer1Q = nullptr;          // client output into the grid
+    BusyIndicator* Animate1 = nullptr;  // shown and turning while a run waits
+    BusyIndicator* Image1s1 = nullptr;  // the idle picture in its place
+    QLabel* LColumn = nullptr;          // "Select Table" in insert mode, else "Column Editor"
+    DropDownComboBox* CBColumn = nullptr;
+    QListWidget* ListBox2 = nullptr;  // the completion list
+    QSplitter* Splitter1 = nullptr;   // editor panel | grid
+    QWidget* Panel2 = nullptr;        // the grid panel: SG1, or the kept result sets
+    QMdiArea* MultiArea = nullptr;    // the kept result sets inside Panel2
+    QMenu* PopupMenu20 = nullptr;     // the kept result sets' menu
+    QAction* CmpResult1 = nullptr;    // "Compare Result Set"
 
     // Handlers.
     void SBRunClick();
@@ -85,6 +104,20 @@ class TFSqlRun : public ModuleWindow {
     void EAutoRunChange();
     void RichEdit1SelectionChange();
     void SBHighLightClick();
+    void GenInsClick();
+    void CBColumnDropDown();
+    void CBColumnChange();
+    // Esc and F8 in the editor; the window's filter on RichEdit1 consumes both keys.
+    void TableCompletion();
+    void ColumnCompletion();
+    void ListBox2DblClick();
+    void GoToLine1Click();
+    void SBToggleClick();
+    void CmpResult1Click();
+    void CompareResultSets1Click();
+    // The kept result sets, in creation order.
+    int ExtraGridCount() const { return static_cast<int>(extraGrids_.size()); }
+    QMdiSubWindow* ExtraGrid(int i) const { return extraGrids_.at(static_cast<size_t>(i)); }
 
     // State tests and the end-to-end test read.
     bool RunInProgress() const { return runInProgress_; }
@@ -103,11 +136,18 @@ class TFSqlRun : public ModuleWindow {
     bool WaitRunEnded(int ms);
     // Run as the auto-run timer does: on the window's own session copy.
     void AutoRun();
+    bool InsertMode() const { return insertMode_; }
+    CompletionMode Completion() const { return completionMode_; }
+    // A catalogue read (table or column list) of this window waits for its client.
+    bool CatalogueReadWaiting() const { return catalogueRead_ != nullptr; }
+    // Waits, with the event loop running, until the catalogue read has been answered (tests).
+    bool WaitCatalogueRead(int ms);
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
   private:
     void BuildForm();
@@ -156,6 +196,22 @@ class TFSqlRun : public ModuleWindow {
     size_t clientLineAt_ = 0;
     bool closeStoppedRun_ = false;
     QSyntaxHighlighter* highlighter_ = nullptr;
+
+    // Reads the catalogue through the client on the window's work files; one at a time, never beside
+    // a run.
+    bool StartCatalogueRead(const std::vector<std::string>& statements,
+                            std::function<void(const ClientRunResult&)> done);
+    bool insertMode_ = false;
+    std::vector<QMdiSubWindow*> extraGrids_;
+    // At a run's end: keep the result in a grid of its own, or close the kept ones.
+    void KeepResultSet();
+    CompletionMode completionMode_ = CompletionMode::None;
+    std::string completionFragment_;
+    int completionBlock_ = -1;
+    int completionColumn_ = 0;
+    void ShowCompletion(const ClientRunResult& result);
+    bool tablesLoaded_ = false;
+    std::unique_ptr<CatalogueRead> catalogueRead_;
 };
 
 // The window kind the main window registers: "SQL".

@@ -10,8 +10,11 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "sqlwindow/datagraph.h"
+#include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
+#include "sqlwindow/universeforms.h"
 
 int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
@@ -24,6 +27,11 @@ int main(int argc, char** argv) {
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
     RegisterModuleKind("DBAdmin", CreateDBAdmin);
+    RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
+    RegisterModuleKind("DataGraph", CreateDataGraphWindow);
+    RegisterModuleKind("WHAdd", CreateWHAddWindow);
+    RegisterModuleKind("WHSelect", CreateWHSelectWindow);
+    RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

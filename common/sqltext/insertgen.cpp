@@ -1,5 +1,7 @@
 #include "common/sqltext/insertgen.h"
 
+#include <regex>
+
 #include "common/sqltext/sqltext.h"
 
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
@@ -61,4 +63,132 @@ std::string InsertValueItem(const std::string& typeCode, const std::string& colu
     if (has("BINARY")) return "strtobin(" + QuotedStr(value) + ")";
     if (Trim(value).empty()) return "0";
     return value;
+}
+
+namespace {
+
+// Sign, digits with at most one point, an exponent: what a numeric column's cell reads as. By hand,
+// as it runs for every numeric cell of a grid (std::regex is slow for that).
+bool ReadsAsNumber(const std::string& text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == n;
+}
+
+std::string JoinPieces(const std::vector<std::string>& pieces, std::size_t from) {
+    std::string text;
+    for (std::size_t i = from; i < pieces.size(); ++i) text += (i > from ? "," : "") + pieces[i];
+    return text;
+}
+
+std::string OracleDateLiteral(const std::string& v) {
+    static const std::regex odbc(R"((\d{4}-\d{2}-\d{2})(?: (\d{2}:\d{2}:\d{2})(?:\.\d+)?)?)");
+    std::smatch m;
+    if (std::regex_match(v, m, odbc)) {
+        const std::string time = m[2].matched ? m[2].str() : "00:00:00";
+        return "TO_DATE(" + QuotedStr(m[1].str() + " " + time) + ",'YYYY-MM-DD HH24:MI:SS')";
+    }
+    const std::string upper = UpperCase(v);
+    const bool meridian = upper.size() >= 2 && (upper.ends_with("AM") || upper.ends_with("PM"));
+    return "TO_DATE(" + QuotedStr(v) +
+           (meridian ? ",'MM-DD-YYYY HH:MI:SS AM')" : ",'MM-DD-YYYY HH24:MI:SS')");
+}
+
+}  // namespace
+
+std::vector<std::string> InsertTableListQuery(const std::string& typeCode) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "ORA" || type == "REP") return {"select table_name from all_tables order by 1"};
+    return {"select 'table'=convert(varchar(40),name) from sysobjects where type = 'U' order by 1"};
+}
+
+InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::string& columnType) {
+    const std::string t = UpperCase(Trim(columnType));
+    auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
+    if (t.empty()) return InsertValueClass::Number;
+    if (UpperCase(typeCode.substr(0, 3)) == "ORA" && has("DATE")) return InsertValueClass::OracleDate;
+    if (has("BIT")) return InsertValueClass::Bit;
+    if (t == "BINARY_FLOAT" || t == "BINARY_DOUBLE") return InsertValueClass::Number;
+    if (has("BINARY") || t == "IMAGE") return InsertValueClass::Binary;
+    if ((has("INT") && !has("INTERVAL")) || has("NUMERIC") || has("DECIMAL") || has("NUMBER") ||
+        has("FLOAT") || has("REAL") || has("DOUBLE") || has("MONEY"))
+        return InsertValueClass::Number;
+    return InsertValueClass::Quoted;
+}
+
+std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
+                              const std::string& cell) {
+    const std::string v = Trim(cell);
+    if (UpperCase(v) == "NULL") return "NULL";
+    switch (InsertValueClassOf(typeCode, columnType)) {
+        case InsertValueClass::Number:
+            if (v.empty()) return "0";
+            return ReadsAsNumber(v) ? v : QuotedStr(v);
+        case InsertValueClass::Bit:
+            return v == "1" || UpperCase(v) == "TRUE" ? "1" : "0";
+        case InsertValueClass::Binary: {
+            std::string hex = v;
+            if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex = hex.substr(2);
+            const bool isHex = hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            // SQL Server has no strtobin (Msg 195): a 0x literal there.
+            if (UpperCase(typeCode.substr(0, 3)) == "SQL" && isHex) return "0x" + hex;
+            return "strtobin(" + QuotedStr(isHex ? hex : v) + ")";
+        }
+        case InsertValueClass::OracleDate:
+            return OracleDateLiteral(v);
+        case InsertValueClass::Quoted:
+            break;
+    }
+    return QuotedStr(v);
+}
+
+std::vector<std::string> CutInsertList(const std::vector<std::string>& pieces, std::size_t width) {
+    const std::string text = JoinPieces(pieces, 0);
+    if (text.size() < width) return {text};
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        current += pieces[i] + (last ? "" : ",");
+        if (last || current.size() < width) continue;
+        lines.push_back(current);
+        current.clear();
+        const std::string rest = JoinPieces(pieces, i + 1);
+        if (rest.size() + 1 < width) {
+            lines.push_back(rest);
+            return lines;
+        }
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
+}
+
+std::vector<std::string> InsertStatementLines(const std::string& typeCode, const std::string& table,
+                                              const std::vector<std::string>& columns,
+                                              const std::vector<std::string>& values) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    std::vector<std::string> out;
+    auto add = [&](const std::vector<std::string>& lines, const std::string& open,
+                   const std::string& close) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out.push_back((i == 0 ? open : "") + lines[i] + (i + 1 == lines.size() ? close : ""));
+    };
+    if (type != "REP") add(CutInsertList(columns), "insert into " + table + " (", ")");
+    add(CutInsertList(values), "values  (", type == "ORA" ? ");" : ")");
+    return out;
 }

@@ -6,6 +6,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,33 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
 // through strtobin; a blank number 0; other values as they are. NULL is NULL whatever the type.
 std::string InsertValueItem(const std::string& typeCode, const std::string& columnType,
                             const std::string& value, bool isNull);
+
+// The SQL window's generator: the database's user tables for its picker (ASE and SQL Server from
+// sysobjects, Oracle and Replication Server from all_tables).
+std::vector<std::string> InsertTableListQuery(const std::string& typeCode);
+
+// How a column's values are written, by the class of its type (compared in upper case): numbers
+// unquoted, BIT as 1 or 0, binary as a hex literal, an Oracle DATE through TO_DATE, the rest quoted.
+// A column without a type (more grid columns than the table has) counts as a number.
+enum class InsertValueClass { Number, Quoted, Bit, Binary, OracleDate };
+InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::string& columnType);
+
+// One grid cell as the generator writes it: the cell trimmed; "NULL" (any case) is NULL for every
+// type; quoted values with their quotes doubled; a blank number 0 and a number column's cell that
+// does not read as a number quoted; BIT "1" or "TRUE" 1, else 0; binary as strtobin('..') on ASE
+// and Replication Server, as 0x.. on SQL Server; an Oracle DATE keeps its meridian, and the ODBC
+// form "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'.
+std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
+                              const std::string& cell);
+
+// The pieces joined by ",", cut into lines only between pieces: a text shorter than `width` is one
+// line; otherwise a line ends (with its comma) at the first piece that brings it to `width` or more,
+// and a rest shorter than width - 1 is the last line.
+std::vector<std::string> CutInsertList(const std::vector<std::string>& pieces, std::size_t width = 255);
+
+// The editor lines of one row's statement: the head "insert into T (..)" over the cut column lines
+// (none for Replication Server), then "values  (..)" over the cut value lines, closed by ")" or, on
+// Oracle, ");".
+std::vector<std::string> InsertStatementLines(const std::string& typeCode, const std::string& table,
+                                              const std::vector<std::string>& columns,
+                                              const std::vector<std::string>& values);

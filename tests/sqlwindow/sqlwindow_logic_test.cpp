@@ -7,7 +7,9 @@
 
 #include "platform/files/files.h"
 #include "sqlwindow/clientreader.h"
+#include "sqlwindow/completion.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/resultsets.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/settings.h"
 #include "sqlwindow/sqlscript.h"
@@ -225,6 +227,88 @@ TEST(RunText, DurationWithoutLeadingZeros) {
     EXPECT_EQ(DurationText(125), "0:2:5");
     EXPECT_EQ(DurationText(3725), "1:2:5");
     EXPECT_EQ(DurationText(3605), "1:0:5");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Completion, FragmentAndTarget) {
+    EXPECT_EQ(CompletionFragment("select * from sal"), "sal");
+    EXPECT_EQ(CompletionFragment("select a,b,emp"), "emp");
+    EXPECT_EQ(CompletionFragment("select * from "), "");
+    const ColumnTarget owned = ColumnCompletionTarget("dbo.emp where x");
+    EXPECT_EQ(owned.owner, "dbo");
+    EXPECT_EQ(owned.table, "emp");
+    EXPECT_EQ(ColumnCompletionTarget("emp,dept").table, "emp");
+}
+
+TEST(Completion, QueriesPerKindWithLiterals) {
+    EXPECT_EQ(
+        TableCompletionQuery("SYB", "o'b"),
+        (std::vector<std::string>{"set nocount on", "go",
+                                  "select name from sysobjects where name like 'o''b%' order by 1", "go"}));
+    EXPECT_EQ(
+        TableCompletionQuery("ORA", "EMP"),
+        (std::vector<std::string>{
+            "set feed off", "select table_name from all_tables where table_name like 'EMP%' order by 1;"}));
+    const std::vector<std::string> ms = ColumnCompletionQuery("SQL", {"dbo", "emp"});
+    ASSERT_EQ(ms.size(), 13u);
+    EXPECT_EQ(ms[7], "and   c.name = 'emp'       ");
+    EXPECT_EQ(ms[10], "and   user_name(c.uid) = 'dbo'");
+    EXPECT_EQ(ms[11], "order by 1                    ");
+    EXPECT_EQ(ColumnCompletionQuery("ORA", {"", "EMP"}),
+              (std::vector<std::string>{"set feed off", "select column_name||' ; '||data_type ",
+                                        "from all_tab_cols ", "where table_name ='EMP' ",
+                                        "order by column_id;"}));
+    EXPECT_TRUE(ColumnCompletionQuery("REP", {"", "t"}).empty());
+}
+
+TEST(Completion, ListChoiceGoesWhereItWasAsked) {
+    struct Case {
+        CompletionMode mode;
+        std::string line;
+        int caret;
+        std::vector<std::string> chosen;
+        std::string want;
+    } cases[] = {
+        {CompletionMode::Table, "select * from sal", 3, {"salaries", "sales"}, "select * from salaries "},
+        // The fragment inside an earlier word is not the one replaced.
+        {CompletionMode::Table, "select salsa from sal", 0, {"salaries"}, "select salsa from salaries "},
+        {CompletionMode::Table, "changed since", 0, {"salaries"}, "changed since"},
+        {CompletionMode::Column, "select emp", 7, {"id ; int", "name ; varchar"}, "select id,name emp"},
+        {CompletionMode::Run, "select emp", 7, {"id ; int"}, "select emp"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InsertListItemIntoEditor(c.mode, c.line, c.caret, "sal", c.chosen).line, c.want)
+            << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultSets, CaptionsPairsAndMatching) {
+    EXPECT_EQ(ExtraGridCaption("S1", "master", 0), "S1_master.RG0");
+    EXPECT_EQ(ResultSetPart("ORCL.WORLD_db.RG2"), "RG2");
+    EXPECT_EQ(CompareWindowName("SQL2.sql"), "SQL2");
+    std::string a, b;
+    EXPECT_EQ(ParseResultSetPair("3", a, b).message(), "Invalid format ");
+    EXPECT_EQ(ParseResultSetPair(",1", a, b).message(), "Invalid RG parameters ");
+    ASSERT_TRUE(ParseResultSetPair("0, 1", a, b).ok());
+    EXPECT_EQ(b, "RG 1");
+    const std::vector<std::string> captions = {"ORCL.WORLD_db.RG0", "ORCL.WORLD_db.RG1",
+                                               "ORCL.WORLD_db.RG2"};
+    std::string first, second;
+    ASSERT_TRUE(MatchResultSets(captions, "RG2", "RG0", first, second).ok());
+    EXPECT_EQ(first, "ORCL.WORLD_db.RG2");
+    EXPECT_EQ(second, "ORCL.WORLD_db.RG0");
+    EXPECT_EQ(MatchResultSets(captions, "RG0", "RG 1", first, second).message(),
+              "No result set RG 1 to compare; no request was sent.");
+    std::string name;
+    EXPECT_FALSE(DumpFileName("a/../b.RG0", name).ok());
+    ASSERT_TRUE(DumpFileName("S1_master.RG0", name).ok());
+    EXPECT_EQ(name, "S1_master.RG0.txt");
 }
 
 }  // namespace

@@ -15,14 +15,18 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
 #include <cerrno>
@@ -36,6 +40,8 @@
 #include "common/client/clientrunner.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
+#include "platform/ui/busyindicator.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
@@ -621,3 +627,265 @@ TEST_F(NativeRunTest, HangingClientEndsAtTheTimeOut) {
 }
 
 }  // namespace
+
+// The generator reads the tables and the chosen table's columns through the client and writes one
+// statement per grid row after the editor's text.
+TEST_F(NativeRunTest, InsertGeneratorWritesStatementsFromTheGrid) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch where type = 'U'\nresult table\nrow orders\nrow items\n"
+        "[isql]\nmatch syscolumns\nresult column datatype colid:n\nrow id | int | 1\nrow name | varchar | "
+        "2\n"
+        "row created | datetime | 3\nrow flag | bit | 4\n"
+        "[isql]\nmatch from orders\nresult id:n name created flag\nrow 1 | O'Neil | Jan 1 2020 | 1\n"
+        "row 2 | Smith, J | Feb 2 2021 | 0\n");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select id, name, created, flag from orders"));
+    ASSERT_EQ(w->RunFailed(), 0);
+    w->GenInsClick();
+    EXPECT_TRUE(w->InsertMode());
+    EXPECT_EQ(w->LColumn->text(), "Select Table");
+    EXPECT_FALSE(w->LColumn->isHidden());
+    w->CBColumnDropDown();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_EQ(w->CBColumn->count(), 2);
+    EXPECT_EQ(w->CBColumn->itemText(0), "orders");
+    // Typing does not generate; a choice does.
+    w->CBColumn->setEditText("orders");
+    EXPECT_FALSE(w->CatalogueReadWaiting());
+    w->RichEdit1->setPlainText("-- kept");
+    w->CBColumnChange();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(),
+              "-- kept\ninsert into orders (id,name,created,flag)\nvalues  (1,'O''Neil','Jan 1 2020',1)\n"
+              "insert into orders (id,name,created,flag)\nvalues  (2,'Smith, J','Feb 2 2021',0)\n");
+    EXPECT_TRUE(w->CBColumn->isHidden());
+    std::vector<clientstandin::LogRecord> log = fixture.Log();
+    ASSERT_EQ(log.size(), 3u);
+    auto script = log[2].File("SQL19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ((*script)[0], "use pubs2");
+    for (const std::string& line : *script) EXPECT_EQ(line.find("rowcount"), std::string::npos);
+    EXPECT_EQ(log[2].passwordFrom, "stdin");
+    // The next run ends insert mode.
+    ASSERT_TRUE(RunToEnd(*w, "select id, name, created, flag from orders"));
+    EXPECT_FALSE(w->InsertMode());
+    EXPECT_EQ(w->LColumn->text(), "Column Editor");
+}
+
+TEST_F(NativeRunTest, InsertGeneratorReportsAClientErrorAndATableWithoutColumns) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch syscolumns\nmatch 'nocols'\n"
+        "[isql]\nmatch syscolumns\nmsg 208 16 1 bad_table not found.\n"
+        "[isql]\nresult id:n\nrow 1\n");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select id from t"));
+    w->GenInsClick();
+    w->CBColumn->setEditText("bad_table");
+    w->CBColumnChange();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_NE(scripted_.Messages().back().find("bad_table not found."), std::string::npos)
+        << scripted_.Messages().back();
+    w->CBColumn->setEditText("nocols");
+    w->CBColumnChange();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    EXPECT_EQ(scripted_.Messages().back(), "The table nocols gave no columns; no statement was written.");
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "select id from t");
+}
+
+TEST_F(NativeRunTest, RunIsRefusedWhileACatalogueReadWaitsAndCloseStopsIt) {
+    clientstandin::StandinFixture fixture("[isql]\nmatch where type = 'U'\nhang stubborn\n");
+    auto w = OpenNative();
+    w->GenInsClick();
+    w->CBColumnDropDown();
+    EXPECT_TRUE(w->CatalogueReadWaiting());
+    w->RichEdit1->setPlainText("select 1");
+    w->SBRunClick();
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_EQ(scripted_.Messages().back(), "A catalogue read of this window is still running.");
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(w->CatalogueReadWaiting());
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(NativeRunTest, EscCompletesTheFragmentWhereItWasTaken) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch like 'sal%'\nresult name\nrow salaries\nrow sales\n");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("-- salsa\nselect * from sal");
+    QTextCursor cursor = w->RichEdit1->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    w->RichEdit1->setTextCursor(cursor);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w->RichEdit1, &esc);
+    EXPECT_EQ(w->Completion(), CompletionMode::Table);
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_FALSE(w->ListBox2->isHidden());
+    ASSERT_EQ(w->ListBox2->count(), 2);
+    w->ListBox2->item(0)->setSelected(true);
+    w->ListBox2DblClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "-- salsa\nselect * from salaries ");
+    EXPECT_TRUE(w->ListBox2->isHidden());
+    auto script = fixture.Log().at(0).File("SQL19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, (std::vector<std::string>{
+                           "use pubs2", "go", "set nocount on", "go",
+                           "select name from sysobjects where name like 'sal%' order by 1", "go"}));
+}
+
+TEST_F(NativeRunTest, F8ListsColumnsAndInsertsThemAtTheCaret) {
+    clientstandin::StandinFixture fixture(
+        "[osql]\nmatch user_name(c.uid) = 'dbo'\n| id ; int\n| name ; varchar\n");
+    FData->ServerTypeSlot = "SQL20050";
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select dbo.emp where x");
+    QTextCursor cursor = w->RichEdit1->textCursor();
+    cursor.setPosition(7);
+    w->RichEdit1->setTextCursor(cursor);
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    QApplication::sendEvent(w->RichEdit1, &f8);
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    ASSERT_EQ(w->ListBox2->count(), 2);
+    EXPECT_EQ(w->CBColumn->count(), 2);
+    w->ListBox2->item(0)->setSelected(true);
+    w->ListBox2->item(1)->setSelected(true);
+    w->ListBox2DblClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "select id,name dbo.emp where x");
+}
+
+TEST_F(NativeRunTest, OracleCompletionRunsOnceAndErrorsAreNoNames) {
+    clientstandin::StandinFixture fixture("[sqlplus]\nora 942 table or view does not exist\n");
+    FData->ServerTypeSlot = "ORA92";
+    FData->SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    auto w = OpenNative();
+    w->RichEdit1->setPlainText("select * from EM");
+    w->RichEdit1->moveCursor(QTextCursor::End);
+    w->TableCompletion();
+    ASSERT_TRUE(w->WaitCatalogueRead(30000));
+    EXPECT_TRUE(w->ListBox2->isHidden());
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_NE(scripted_.Messages().back().find("ORA-00942"), std::string::npos)
+        << scripted_.Messages().back();
+    auto script = fixture.Log().at(0).File("SQL19.sql");
+    ASSERT_TRUE(script);
+    int queries = 0, slashes = 0;
+    for (const std::string& line : *script) {
+        queries += line.find("all_tables") != std::string::npos;
+        slashes += line == "/";
+    }
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(slashes, 0);
+}
+
+TEST_F(SqlWindowTest, GoToLineAndToggle) {
+    auto w = Open();
+    w->RichEdit1->setPlainText("one\ntwo\nthree");
+    scripted_.Answer(DialogAnswer::Accept("x"));
+    w->GoToLine1Click();
+    EXPECT_EQ(scripted_.Messages().back(), "Invalid Line #");
+    scripted_.Answer(DialogAnswer::Accept("2"));
+    w->GoToLine1Click();
+    EXPECT_EQ(w->RichEdit1->textCursor().selectedText(), "two");
+    EXPECT_EQ(w->Splitter1->orientation(), Qt::Vertical);
+    w->SBToggleClick();
+    EXPECT_EQ(w->Splitter1->orientation(), Qt::Horizontal);
+    EXPECT_NEAR(w->Splitter1->sizes().at(0), 500, 10);
+    w->SBToggleClick();
+    EXPECT_EQ(w->Splitter1->orientation(), Qt::Vertical);
+}
+
+TEST_F(NativeRunTest, TickedRunsKeepTheirResultsAndTwoAreCompared) {
+    clientstandin::StandinFixture fixture("[isql]\ndelay 100\nresult name\nrow a\nrow b\nrow late\n");
+    auto w = OpenNative();
+    w->CBoxMulti->setChecked(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(RunToEnd(*w, "select name from t"));
+    ASSERT_EQ(w->ExtraGridCount(), 3);
+    EXPECT_EQ(w->ExtraGrid(0)->windowTitle(), "PG1_pubs2.RG0");
+    EXPECT_EQ(w->ExtraGrid(2)->windowTitle(), "PG1_pubs2.RG2");
+    EXPECT_TRUE(w->SG1->isHidden());
+    StringGrid& kept = static_cast<StringGridView*>(w->ExtraGrid(1)->widget())->Grid();
+    EXPECT_EQ(kept.Cells(1, 3), "late");  // the row the client sent last
+    EXPECT_EQ(kept.ColWidths(1), w->SG1->Grid().ColWidths(1));
+
+    struct Case {
+        DialogAnswer answer;
+        std::string message;
+    } refused[] = {
+        {DialogAnswer::Accept("3"), "Invalid format "},
+        {DialogAnswer::Accept(",1"), "Invalid RG parameters "},
+        {DialogAnswer::Accept("0,7"), "No result set RG7 to compare; no request was sent."},
+    };
+    for (Case& c : refused) {
+        scripted_.Answer(c.answer);
+        w->CompareResultSets1Click();
+        EXPECT_EQ(scripted_.Messages().back(), c.message);
+    }
+    scripted_.Answer(DialogAnswer::Cancel());
+    w->CompareResultSets1Click();
+    EXPECT_TRUE(FData->CommandSlot.Empty());
+    scripted_.Answer(DialogAnswer::Accept("0,2"));
+    w->CompareResultSets1Click();
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowMGCmp,PG1_pubs2.RG0,PG1_pubs2.RG2");
+    std::vector<std::string> dump;
+    ASSERT_TRUE(ReadTextLines(Path("PG1_pubs2.RG2.txt"), dump).ok());
+    EXPECT_EQ(dump.at(1), "1~a~");
+    struct stat st {};
+    ASSERT_EQ(stat(Path("PG1_pubs2.RG0.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A run with the box cleared frees them and shows the window's own grid.
+    w->CBoxMulti->setChecked(false);
+    ASSERT_TRUE(RunToEnd(*w, "select name from t"));
+    EXPECT_EQ(w->ExtraGridCount(), 0);
+    EXPECT_FALSE(w->SG1->isHidden());
+}
+
+TEST_F(SqlWindowTest, CompareResultSetDumpsTheGridAndNamesTheOtherWindow) {
+    auto w = Open("SQL3");
+    w->SG1->Grid().SetRows(0, {"Sr#", "name"});
+    scripted_.Answer(DialogAnswer::Cancel());
+    w->CmpResult1Click();
+    EXPECT_TRUE(FData->CommandSlot.Empty());
+    EXPECT_FALSE(FileExists(Path("SQL3.txt")));
+    scripted_.Answer(DialogAnswer::Accept("SQL2.sql"));
+    w->CmpResult1Click();
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowCmp,SQL2,SQL3.txt");
+    std::vector<std::string> dump;
+    ASSERT_TRUE(ReadTextLines(Path("SQL3.txt"), dump).ok());
+    EXPECT_EQ(dump.at(0), "Sr#~name~");
+    w->CBoxMulti->setChecked(true);
+    w->SG1Click();
+    EXPECT_TRUE(w->CmpResult1->isEnabled());
+    w->CBoxMulti->setChecked(false);
+    w->SG1Click();
+    EXPECT_FALSE(w->CmpResult1->isEnabled());
+}
+
+TEST_F(NativeRunTest, BusyIndicatorTurnsWhileTheRunWaitsAndStopsAfterACancel) {
+    clientstandin::StandinFixture fixture("[isql]\nresult name\nrow a\nhang\n");
+    auto w = OpenNative();
+    EXPECT_TRUE(w->Animate1->isHidden());
+    EXPECT_FALSE(w->Image1s1->isHidden());
+    w->RichEdit1->setPlainText("select name from t");
+    w->SBRunClick();
+    EXPECT_TRUE(w->Animate1->Running());
+    EXPECT_FALSE(w->Animate1->isHidden());
+    EXPECT_TRUE(w->Image1s1->isHidden());
+    scripted_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_FALSE(w->Animate1->Running());
+    EXPECT_TRUE(w->Animate1->isHidden());
+    EXPECT_FALSE(w->Image1s1->isHidden());
+}
+
+TEST_F(SqlWindowTest, EditorTabStopsFollowTheWidthOfO) {
+    auto w = Open();
+    const QList<qreal> tabs = w->RichEdit1->document()->defaultTextOption().tabArray();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_DOUBLE_EQ(tabs[1], 2 * tabs[0]);
+    EXPECT_DOUBLE_EQ(tabs[2], 4 * tabs[0]);
+    EXPECT_GT(tabs[0], 0);
+}

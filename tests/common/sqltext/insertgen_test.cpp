@@ -47,3 +47,94 @@ TEST(InsertValueItem, ByColumnType) {
 }
 
 }  // namespace
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(InsertCellLiteral, ByTypeClass) {
+    struct Case {
+        std::string type, columnType, cell, literal;
+    } cases[] = {
+        {"SYB", "int", " 12 ", "12"},
+        {"SYB", "int", "", "0"},
+        {"SYB", "int", "NULL", "NULL"},
+        {"SYB", "numeric", "1e3", "1e3"},
+        {"SYB", "int", "1; drop table t", "'1; drop table t'"},
+        {"SYB", "varchar", "O'Neil", "'O''Neil'"},
+        {"SYB", "varchar", "", "''"},
+        {"SYB", "varchar", "null", "NULL"},
+        {"SYB", "text", "long text", "'long text'"},
+        {"SYB", "sysname", "dbo", "'dbo'"},
+        {"SQL", "xml", "<a/>", "'<a/>'"},
+        {"SQL", "uniqueidentifier", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+         "'6F9619FF-8B86-D011-B42D-00C04FC964FF'"},
+        {"ORA", "CLOB", "x", "'x'"},
+        {"SYB", "datetime", "Jan 1 2020", "'Jan 1 2020'"},
+        {"SYB", "varchar", "TIMEOUT", "'TIMEOUT'"},
+        {"SYB", "bit", "1", "1"},
+        {"SYB", "bit", "true", "1"},
+        {"SYB", "bit", "0", "0"},
+        {"SYB", "bit", "yes", "0"},
+        {"SYB", "bit", "NULL", "NULL"},
+        {"SYB", "varbinary", "0x0aff", "strtobin('0aff')"},
+        {"SQL", "varbinary", "0x0AFF", "0x0AFF"},
+        {"SQL", "image", "0aff", "0x0aff"},
+        {"ORA", "BINARY_DOUBLE", "2.5", "2.5"},
+        {"ORA", "DATE", "01-31-2020 10:00:00 AM",
+         "TO_DATE('01-31-2020 10:00:00 AM','MM-DD-YYYY HH:MI:SS AM')"},
+        {"ORA", "DATE", "01-31-2020 10:00:00 PM",
+         "TO_DATE('01-31-2020 10:00:00 PM','MM-DD-YYYY HH:MI:SS AM')"},
+        {"ORA", "DATE", "2020-01-31 22:00:00.000",
+         "TO_DATE('2020-01-31 22:00:00','YYYY-MM-DD HH24:MI:SS')"},
+        {"ORA", "DATE", "2020-01-31", "TO_DATE('2020-01-31 00:00:00','YYYY-MM-DD HH24:MI:SS')"},
+        {"ORA", "INTERVAL DAY(2) TO SECOND(6)", "+01 00:00:00", "'+01 00:00:00'"},
+        {"SYB", "", "", "0"},
+        {"SYB", "", "abc", "'abc'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InsertCellLiteral(c.type, c.columnType, c.cell), c.literal)
+            << c.columnType << " " << c.cell;
+}
+
+TEST(CutInsertList, CutsOnlyBetweenPieces) {
+    EXPECT_EQ(CutInsertList({"a", "b"}), Lines{"a,b"});
+    // 60 columns of nine characters: a 599-character list on three lines.
+    Lines columns;
+    for (int i = 0; i < 60; ++i)
+        columns.push_back("column_" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    const Lines cut = CutInsertList(columns);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0].size(), 260u);
+    EXPECT_EQ(cut[0].back(), ',');
+    EXPECT_EQ(cut[1].back(), ',');
+    std::string joined;
+    for (const std::string& l : cut) joined += l;
+    std::string whole;
+    for (size_t i = 0; i < columns.size(); ++i) whole += (i ? "," : "") + columns[i];
+    EXPECT_EQ(joined, whole);
+    // A quoted value holding commas stays on one line.
+    const std::string longValue =
+        "'" + std::string(150, 'x') + ", with, commas, " + std::string(150, 'y') + "'";
+    const Lines values = CutInsertList({"1", longValue, "2"});
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], "1," + longValue + ",");
+    EXPECT_EQ(values[1], "2");
+}
+
+TEST(InsertStatementLines, HeadAndValuesPerKind) {
+    EXPECT_EQ(
+        InsertStatementLines("SYB", "T", {"id", "name", "created"}, {"1", "'O''Neil'", "'Jan 1 2020'"}),
+        (Lines{"insert into T (id,name,created)", "values  (1,'O''Neil','Jan 1 2020')"}));
+    EXPECT_EQ(InsertStatementLines("ORA", "T", {"ID"}, {"1"}),
+              (Lines{"insert into T (ID)", "values  (1);"}));
+    EXPECT_EQ(InsertStatementLines("REP", "T", {"id"}, {"1"}), (Lines{"values  (1)"}));
+    Lines columns(60, std::string(9, 'c'));
+    const Lines lines = InsertStatementLines("SYB", "T", columns, {"1"});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("insert into T (cccc", 0), 0u);
+    EXPECT_EQ(lines[2].back(), ')');
+    EXPECT_EQ(lines[3], "values  (1)");
+}
+
+}  // namespace

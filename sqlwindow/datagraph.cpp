@@ -1,0 +1,440 @@
+#include "sqlwindow/datagraph.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "common/modulewindow/messagerelay.h"
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/text/rtf.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/guard.h"
+#include "sqlwindow/sqlscript.h"
+
+TFDataGraph* FDataGraph = nullptr;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+void Say(const std::string& text) { AppDialogs().ShowMessage(text); }
+
+std::vector<std::string> Lines(const QTextEdit* edit) {
+    std::vector<std::string> lines;
+    const QString text = edit->toPlainText();
+    if (text.isEmpty()) return lines;
+    for (const QString& l : text.split('\n')) lines.push_back(l.toStdString());
+    return lines;
+}
+
+void SetLines(QTextEdit* edit, const std::vector<std::string>& lines) {
+    QString text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + Q(lines[i]);
+    edit->setPlainText(text);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* hint) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setToolTip(hint);
+    return b;
+}
+
+}  // namespace
+
+// What the worker and the window share: the worker writes the result, the window reads it once the
+// worker is joined.
+struct TFDataGraph::Job {
+    OdbcCancel cancel;
+    ScriptRunResult result;
+};
+
+TFDataGraph::TFDataGraph(const std::string& windowKey, QWidget* parent)
+    : ModuleWindow("DataGraph", windowKey, parent) {
+    FDataGraph = this;
+    setWindowTitle(Q(windowKey));
+    auto* top = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* queryFor = new QGroupBox("Query For", this);
+    auto* radios = new QHBoxLayout(queryFor);
+    RBXVal = new QRadioButton("X-Values", queryFor);
+    RBYVal = new QRadioButton("Y-Values", queryFor);
+    RBXYVal = new QRadioButton("X-Y-Values", queryFor);
+    RBXVal->setObjectName("RBXVal");
+    RBYVal->setObjectName("RBYVal");
+    RBXYVal->setObjectName("RBXYVal");
+    RBXYVal->setChecked(true);
+    for (QRadioButton* r : {RBXVal, RBYVal, RBXYVal}) radios->addWidget(r);
+    bar->addWidget(queryFor);
+    SBRun = Button(this, "SBRun", "Run", "Execute Query (F5 or Ctrl+E)");
+    SBAddSql = Button(this, "SBAddSql", "U+", "Add SQL To Brisa Universe");
+    SBGetSql = Button(this, "SBGetSql", "U?", "Get SQL From Brisa Universe");
+    DBCancel = Button(this, "DBCancel", "Close", "Close");
+    SBHelp = Button(this, "SBHelp", "Help", "Help");
+    for (QPushButton* b : {SBRun, SBAddSql, SBGetSql, DBCancel, SBHelp}) bar->addWidget(b);
+    bar->addStretch(1);
+    top->addLayout(bar);
+    SBRun->setEnabled(false);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* upper = new QWidget(split);
+    auto* upperRow = new QHBoxLayout(upper);
+    upperRow->setContentsMargins(0, 0, 0, 0);
+    RichEdit1 = new QTextEdit(upper);
+    RichEdit1->setObjectName("RichEdit1");
+    RichEdit1->setAcceptRichText(false);
+    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::Monospace);
+    RichEdit1->setFont(fixed);
+    ListBox1 = new QListWidget(upper);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setFixedWidth(240);
+    ListBox1->hide();
+    Memo1 = new QTextEdit(upper);
+    Memo1->setObjectName("Memo1");
+    Memo2 = new QTextEdit(upper);
+    Memo2->setObjectName("Memo2");
+    for (QTextEdit* m : {Memo1, Memo2}) {
+        m->setAcceptRichText(false);
+        m->setMaximumWidth(160);
+    }
+    auto* xs = new QVBoxLayout;
+    xs->addWidget(new QLabel("X-Values", upper));
+    xs->addWidget(Memo1);
+    auto* ys = new QVBoxLayout;
+    ys->addWidget(new QLabel("Y-Values", upper));
+    ys->addWidget(Memo2);
+    upperRow->addWidget(RichEdit1, 1);
+    upperRow->addWidget(ListBox1);
+    upperRow->addLayout(xs);
+    upperRow->addLayout(ys);
+
+    auto* lower = new QWidget(split);
+    auto* lowerCol = new QVBoxLayout(lower);
+    lowerCol->setContentsMargins(0, 0, 0, 0);
+    auto* settings = new QHBoxLayout;
+    CBGraphType = new DropDownComboBox(lower);
+    CBGraphType->setObjectName("CBGraphType");
+    CBGraphType->setEditable(true);
+    CBGraphType->setInsertPolicy(QComboBox::NoInsert);
+    CBGraphType->setEditText("FastLine");
+    Edit1 = new QLineEdit(lower);
+    Edit1->setObjectName("Edit1");
+    Edit2 = new QLineEdit(lower);
+    Edit2->setObjectName("Edit2");
+    settings->addWidget(new QLabel("Graph Type", lower));
+    settings->addWidget(CBGraphType);
+    settings->addWidget(new QLabel("X Axis Heading", lower));
+    settings->addWidget(Edit1);
+    settings->addWidget(new QLabel("Y Axis Heading", lower));
+    settings->addWidget(Edit2);
+    lowerCol->addLayout(settings);
+    Chart1 = new QChartView(new QChart, lower);
+    Chart1->setObjectName("Chart1");
+    lowerCol->addWidget(Chart1, 1);
+    LFoot = new QLabel(lower);
+    LFoot->setObjectName("LFoot");
+    LFoot->setAlignment(Qt::AlignCenter);
+    lowerCol->addWidget(LFoot);
+    split->addWidget(upper);
+    split->addWidget(lower);
+    // The chart gets the larger part; the editor and the value lists stay usable above it.
+    Chart1->setMinimumHeight(260);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    top->addWidget(split, 1);
+
+    RichEdit1->installEventFilter(this);
+    connect(RichEdit1, &QTextEdit::textChanged, this, [this] { SBRun->setEnabled(true); });
+    connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] { catalogueMode_ = false; });
+    connect(SBRun, &QPushButton::clicked, this, Guarded(this, &TFDataGraph::SBRunClick));
+    connect(SBAddSql, &QPushButton::clicked, this, Guarded(this, &TFDataGraph::SBAddSqlClick));
+    connect(SBGetSql, &QPushButton::clicked, this, Guarded(this, &TFDataGraph::SBGetSqlClick));
+    connect(SBHelp, &QPushButton::clicked, this, Guarded(this, &TFDataGraph::SBHelpClick));
+    connect(DBCancel, &QPushButton::clicked, this, Guarded(this, &TFDataGraph::DBCancelClick));
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFDataGraph::ListBox1DblClick));
+    connect(CBGraphType, &QComboBox::editTextChanged, this, Guarded(this, &TFDataGraph::CBGraphTypeChange));
+    CBGraphType->OnDropDown = [this] { CBGraphTypeDropDown(); };
+}
+
+TFDataGraph::~TFDataGraph() {
+    if (job_) job_->cancel.MarkCancelled();
+    if (worker_ && worker_->joinable()) worker_->join();
+    if (FDataGraph == this) FDataGraph = nullptr;
+}
+
+ModuleWindow* CreateDataGraphWindow(const std::string& windowKey) { return new TFDataGraph(windowKey); }
+
+std::string TFDataGraph::InstallPath(const std::string& name) const {
+    const std::string dir = FData ? FData->InstallDirSlot : std::string();
+    return dir.empty() ? name : dir + "/" + name;
+}
+
+void TFDataGraph::showEvent(QShowEvent* event) {
+    ModuleWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    RunGuarded([this] { FormShow(); });
+}
+
+void TFDataGraph::closeEvent(QCloseEvent* event) {
+    if (Running() && !closeStopped_) {
+        closeStopped_ = true;
+        job_->cancel.Cancel();
+        event->ignore();
+        return;
+    }
+    ModuleWindow::closeEvent(event);
+}
+
+bool TFDataGraph::eventFilter(QObject* object, QEvent* event) {
+    if (object == RichEdit1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        completion_ = CompletionMode::Run;
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F8) {
+            RunGuarded([&] { key->key() == Qt::Key_Escape ? TableNames() : ColumnNames(); });
+            return true;
+        }
+        if (key->key() == Qt::Key_F5 ||
+            (key->key() == Qt::Key_E && key->modifiers() & Qt::ControlModifier)) {
+            RunGuarded([this] { SBRunClick(); });
+            return true;
+        }
+    }
+    return ModuleWindow::eventFilter(object, event);
+}
+
+void TFDataGraph::FormShow() {
+    Memo1->clear();
+    Memo2->clear();
+    RichEdit1->clear();
+    ReloadSession();
+    Chart1->chart()->setTitle("DataGraph");
+    LFoot->setText(Q("Server: " + (FData ? FData->ServerSlot : std::string())));
+    Chart1->chart()->removeAllSeries();
+    SBRun->setEnabled(false);
+    RichEdit1->setFocus();
+}
+
+void TFDataGraph::StartRun(const std::vector<std::string>& query, bool catalogue) {
+    if (Running()) return;
+    ReloadSession();
+    if (catalogue) {
+        ListBox1->clear();
+    }
+    if (RBXVal->isChecked() || RBXYVal->isChecked()) Memo1->clear();
+    if (RBYVal->isChecked() || RBXYVal->isChecked()) Memo2->clear();
+    const std::string conn =
+        SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
+    const int timeout = FData ? FData->LoginTimeout : 0;
+    job_ = std::make_shared<Job>();
+    closeStopped_ = false;
+    auto job = job_;
+    worker_ = std::make_unique<std::thread>([job, query, conn, timeout, catalogue, this] {
+        OdbcScriptRunner runner;
+        job->result = runner.Run(query, OdbcScriptRunner::Choice::Own, conn, timeout, &job->cancel);
+        // The window joins this thread before it goes, so it is alive here.
+        QMetaObject::invokeMethod(
+            this, [this, job, catalogue] { EndRun(job->result, catalogue); }, Qt::QueuedConnection);
+    });
+}
+
+void TFDataGraph::EndRun(const ScriptRunResult& result, bool catalogue) {
+    if (worker_ && worker_->joinable()) worker_->join();
+    worker_.reset();
+    job_.reset();
+    for (const std::string& message : result.messages) Say(message);
+    if (catalogue) {
+        for (const ScriptResultSet& set : result.resultSets)
+            for (const auto& row : set.rows)
+                if (!row.empty()) ListBox1->addItem(Q(row[0].text));
+        ListBox1->show();
+    } else {
+        std::vector<std::string> x = Lines(Memo1), y = Lines(Memo2);
+        const GraphQueryFor mode = RBXVal->isChecked()   ? GraphQueryFor::X
+                                   : RBYVal->isChecked() ? GraphQueryFor::Y
+                                                         : GraphQueryFor::XY;
+        FillGraphLists(result.resultSets, mode, x, y);
+        SetLines(Memo1, x);
+        SetLines(Memo2, y);
+    }
+    StringList lines;
+    for (const std::string& l : Lines(RichEdit1)) lines.Add(l);
+    WriteFileAtomic(InstallPath("wh9.qry"), WriteRtf(lines), kSecretFileMode);
+}
+
+bool TFDataGraph::WaitRunEnded(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (Running() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !Running();
+}
+
+void TFDataGraph::SBRunClick() {
+    if (catalogueMode_) return StartRun(catalogueQuery_, true);
+    StartRun(Lines(RichEdit1), false);
+}
+
+void TFDataGraph::TableNames() {
+    QTextCursor cursor = RichEdit1->textCursor();
+    word_ = CompletionFragment(cursor.block().text().toStdString());
+    completion_ = CompletionMode::Table;
+    block_ = cursor.blockNumber();
+    if (word_.empty()) return;
+    catalogueQuery_ = GraphTableQuery(Session().TypeCode, word_);
+    catalogueMode_ = true;
+    StartRun(catalogueQuery_, true);
+}
+
+void TFDataGraph::ColumnNames() {
+    QTextCursor cursor = RichEdit1->textCursor();
+    completion_ = CompletionMode::Column;
+    block_ = cursor.blockNumber();
+    column_ = cursor.positionInBlock();
+    const ColumnTarget target = ColumnCompletionTarget(cursor.block().text().mid(column_).toStdString());
+    catalogueQuery_ = GraphColumnQuery(Session().TypeCode, target.owner, target.table);
+    catalogueMode_ = true;
+    if (catalogueQuery_.empty() || target.table.empty()) return;
+    StartRun(catalogueQuery_, true);
+}
+
+void TFDataGraph::ListBox1DblClick() {
+    std::vector<std::string> chosen;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        if (ListBox1->item(i)->isSelected()) chosen.push_back(ListBox1->item(i)->text().toStdString());
+    QTextBlock block = RichEdit1->document()->findBlockByNumber(block_);
+    if (block.isValid()) {
+        // The same insertion as the SQL window's: the fragment where it was taken, names at the caret.
+        const CompletionEdit edit =
+            InsertListItemIntoEditor(completion_, block.text().toStdString(), column_, word_, chosen);
+        if (edit.changed) {
+            QTextCursor cursor(block);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.insertText(Q(edit.line));
+        }
+    }
+    ListBox1->hide();
+    RichEdit1->setFocus();
+}
+
+void TFDataGraph::CBGraphTypeDropDown() {
+    const QString text = CBGraphType->currentText();
+    CBGraphType->blockSignals(true);
+    CBGraphType->clear();
+    CBGraphType->addItems({"Line", "Bar", "Pie", "FastLine"});
+    CBGraphType->setEditText(text);
+    CBGraphType->blockSignals(false);
+}
+
+void TFDataGraph::CBGraphTypeChange() {
+    QChart* chart = Chart1->chart();
+    chart->setTitle(Edit1->text());
+    LFoot->clear();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    chart->legend()->show();
+    drawn_ = ChartContents(Lines(Memo1), Lines(Memo2), CBGraphType->currentText().toStdString());
+    const bool pie = GraphKindOf(CBGraphType->currentText().toStdString()) == GraphSeriesKind::Pie;
+    QBarCategoryAxis* categories = nullptr;
+    QValueAxis* values = nullptr;
+    if (!pie) {
+        categories = new QBarCategoryAxis;
+        categories->setLabelsAngle(90);
+        values = new QValueAxis;
+        values->setLabelFormat("%g");
+        QFont font;
+        font.setPointSize(12);
+        values->setTitleFont(font);
+        values->setTitleBrush(Qt::red);
+        values->setTitleText(Edit2->text());
+        chart->addAxis(categories, Qt::AlignBottom);
+        chart->addAxis(values, Qt::AlignLeft);
+        size_t longest = 0;
+        for (const GraphSeries& s : drawn_.series) {
+            if (s.points.size() <= longest) continue;
+            longest = s.points.size();
+            QStringList labels;
+            for (const GraphPoint& p : s.points) labels << Q(p.label);
+            categories->setCategories(labels);
+        }
+    }
+    long long low = 0, high = 1;
+    for (size_t n = 0; n < drawn_.series.size(); ++n) {
+        const GraphSeries& s = drawn_.series[n];
+        const QColor colour(QRgb(s.colour));
+        QAbstractSeries* series = nullptr;
+        if (s.kind == GraphSeriesKind::Bar) {
+            auto* set = new QBarSet(QString::number(n));
+            set->setColor(colour);
+            for (const GraphPoint& p : s.points) *set << static_cast<qreal>(p.y);
+            auto* bars = new QBarSeries;
+            bars->append(set);
+            series = bars;
+        } else if (s.kind == GraphSeriesKind::Pie) {
+            auto* slices = new QPieSeries;
+            for (const GraphPoint& p : s.points)
+                slices->append(Q(p.label), static_cast<qreal>(p.y))->setColor(colour);
+            series = slices;
+        } else {
+            // Line and fast line alike: plain line series (no OpenGL offscreen).
+            auto* line = new QLineSeries;
+            line->setColor(colour);
+            for (const GraphPoint& p : s.points) line->append(p.x, static_cast<qreal>(p.y));
+            series = line;
+        }
+        for (const GraphPoint& p : s.points) {
+            low = std::min(low, p.y);
+            high = std::max(high, p.y);
+        }
+        series->setName(QString::number(n));
+        chart->addSeries(series);
+        if (!pie) {
+            series->attachAxis(categories);
+            series->attachAxis(values);
+        }
+    }
+    if (values) values->setRange(static_cast<qreal>(low), static_cast<qreal>(high));
+    if (!drawn_.error.empty()) Say(drawn_.error);
+}
+
+void TFDataGraph::SBAddSqlClick() {
+    if (FData) FData->CommandSlot.Post("ShowWHAdd");
+}
+
+void TFDataGraph::SBGetSqlClick() {
+    if (FData) FData->CommandSlot.Post("ShowWHSelect");
+}
+
+void TFDataGraph::SBHelpClick() {
+    if (!FData) return;
+    Status st = RequestHelpTopic(*FData, scratch_, FData->InstallDirSlot, "TOOLS", "DataGraph");
+    if (!st.ok()) Say(st.message());
+}
+
+void TFDataGraph::DBCancelClick() { close(); }

@@ -1,0 +1,97 @@
+#include "sqlwindow/datagraphlogic.h"
+
+#include <cmath>
+
+#include "platform/text/strings.h"
+#include "sqlwindow/completion.h"
+
+namespace {
+constexpr const char* kSeparator = "----";
+}
+
+void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode,
+                    std::vector<std::string>& x, std::vector<std::string>& y) {
+    for (size_t s = 0; s < sets.size(); ++s) {
+        for (size_t r = 0; r < sets[s].rows.size(); ++r) {
+            const std::vector<ScriptCell>& row = sets[s].rows[r];
+            const std::string first = row.empty() ? std::string() : row[0].text;
+            const bool marker = s > 0 && r == 0;
+            if (mode == GraphQueryFor::Y) {
+                if (marker) y.push_back(kSeparator);
+                y.push_back(first);
+                continue;
+            }
+            if (marker) x.push_back(kSeparator);
+            x.push_back(first);
+            if (mode == GraphQueryFor::XY) {
+                if (marker) y.push_back(kSeparator);
+                y.push_back(row.size() > 1 ? row[1].text : std::string());
+            }
+        }
+    }
+}
+
+GraphSeriesKind GraphKindOf(const std::string& graphType) {
+    if (graphType == "Bar") return GraphSeriesKind::Bar;
+    if (graphType == "Pie") return GraphSeriesKind::Pie;
+    if (graphType == "FastLine") return GraphSeriesKind::FastLine;
+    return GraphSeriesKind::Line;
+}
+
+unsigned GraphSeriesColour(int series) {
+    static const unsigned colours[] = {0xFF0000, 0x008000, 0x0000FF, 0x008080,
+                                       0x800000, 0x000000, 0x808080, 0xC0C0C0};
+    return colours[series % 8];
+}
+
+GraphContents ChartContents(const std::vector<std::string>& x, const std::vector<std::string>& y,
+                            const std::string& graphType) {
+    GraphContents contents;
+    size_t at = 0;
+    int n = 0;
+    while (at < x.size()) {
+        size_t end = at;
+        while (end < x.size() && x[end] != kSeparator) ++end;
+        GraphSeries series;
+        series.kind = GraphKindOf(graphType);
+        series.colour = GraphSeriesColour(n);
+        for (size_t k = at; k < end; ++k) {
+            const std::string text = k < y.size() ? y[k] : std::string();
+            double value = 0;
+            try {
+                value = StrToFloat(text);
+            } catch (const std::exception& e) {
+                contents.error = e.what();
+                contents.series.push_back(std::move(series));
+                return contents;
+            }
+            series.points.push_back(
+                {static_cast<int>(k - at), static_cast<long long>(std::trunc(value)), x[k]});
+        }
+        contents.series.push_back(std::move(series));
+        at = end + 1;
+        ++n;
+    }
+    return contents;
+}
+
+std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std::string& word) {
+    if (UpperCase(typeCode.substr(0, 3)) == "ORA")
+        return {"select table_name from all_tables where table_name like " + QuotedStr(word + "%") +
+                " order by 1"};
+    return {"select name from sysobjects where name like " + QuotedStr(word + "%") + " order by 1"};
+}
+
+std::vector<std::string> GraphColumnQuery(const std::string& typeCode, const std::string& owner,
+                                          const std::string& table) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type != "SYB" && type != "SQL" && type != "ORA") return {};
+    std::vector<std::string> q = ColumnCompletionQuery(type, {owner, table});
+    // Over ODBC: no client commands, and no terminator.
+    std::vector<std::string> odbc;
+    for (const std::string& line : q) {
+        if (line == "set nocount on" || line == "set feed off" || line == "go") continue;
+        odbc.push_back(line == "order by column_id;" ? "order by column_id" : line);
+    }
+    return odbc;
+}

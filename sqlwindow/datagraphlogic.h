@@ -1,0 +1,50 @@
+// The data graph's logic: the value lists X and Y filled from a run's result sets (a "----" line
+// between two sets), the chart contents drawn from them per graph type, and its catalogue queries
+// for the name lists, sent over ODBC.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/odbc/scriptrunner.h"
+
+enum class GraphQueryFor { X, Y, XY };
+
+// Appends the first column (X or Y) and, for XY, the second (Y) of every row; before the first row
+// of every set after the first, "----" goes into each list that receives a value.
+void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode,
+                    std::vector<std::string>& x, std::vector<std::string>& y);
+
+// One series as the chart draws it.
+enum class GraphSeriesKind { Line, FastLine, Bar, Pie };
+struct GraphPoint {
+    int x = 0;
+    long long y = 0;
+    std::string label;
+};
+struct GraphSeries {
+    GraphSeriesKind kind = GraphSeriesKind::Line;
+    unsigned colour = 0;  // 0xRRGGBB
+    std::vector<GraphPoint> points;
+};
+struct GraphContents {
+    std::vector<GraphSeries> series;
+    // The conversion error that stopped the drawing; the series before it stay.
+    std::string error;
+};
+
+// "Line", "Bar", "Pie", "FastLine"; any other text draws lines.
+GraphSeriesKind GraphKindOf(const std::string& graphType);
+// The eight series colours, then again from the first.
+unsigned GraphSeriesColour(int series);
+// One series per block of X (blocks split at "----"), points at 0, 1, ... labelled by X, their
+// height the Y line read with "." as the decimal point and truncated toward zero.
+GraphContents ChartContents(const std::vector<std::string>& x, const std::vector<std::string>& y,
+                            const std::string& graphType);
+
+// The name lists' catalogue queries over ODBC, names as literals with quotes doubled.
+std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std::string& word);
+std::vector<std::string> GraphColumnQuery(const std::string& typeCode, const std::string& owner,
+                                          const std::string& table);

@@ -1,0 +1,30 @@
+// The SQL window's INSERT generator over its result grid: the picker's table list and the chosen
+// table's columns as the client printed them, and the statements for the grid's rows, built with
+// the shared INSERT builder (common/sqltext/insertgen.h).
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+#include "platform/ui/stringgrid.h"
+
+struct InsertCatalogue {
+    std::vector<std::string> names;
+    std::vector<std::string> types;
+};
+
+// Lines of the client's output (frame removed): each trimmed, count lines (" AFFECTED",
+// " SELECTED") and blank lines left out.
+std::vector<std::string> InsertTableNames(const std::vector<std::string>& lines);
+// The column rows: cell 0 the name, cell 1 the type.
+InsertCatalogue ParseInsertCatalogue(const std::vector<std::string>& lines, const std::string& separator);
+
+// One statement per grid row from row 1, blank rows left out, up to the first title row of a later
+// result set ("b@" in column 0). Grid column k pairs with column type k - 1. A table without
+// columns is an error and nothing is generated.
+Status GenerateInsertStatements(const std::string& typeCode, const std::string& table,
+                                const InsertCatalogue& catalogue, const StringGrid& grid,
+                                std::vector<std::string>& out);

@@ -1,0 +1,161 @@
+// The data graph: value lists and chart contents as pure functions, and the window over the
+// PostgreSQL test server drawing a two-series bar chart.
+#include "sqlwindow/datagraph.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <memory>
+
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/scripteddialogs.h"
+#include "sqlwindow/datagraphlogic.h"
+#include "tests/support/pgserver/pgserver.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+ScriptResultSet Set(std::vector<std::vector<std::string>> rows) {
+    ScriptResultSet set;
+    for (const auto& row : rows) {
+        std::vector<ScriptCell> cells;
+        for (const std::string& v : row) cells.push_back({v, false});
+        set.rows.push_back(cells);
+    }
+    return set;
+}
+
+TEST(DataGraphLogic, TwoResultSetsIntoListsAndSeries) {
+    const std::vector<ScriptResultSet> sets = {Set({{"a", "1"}, {"b", "2"}}), Set({{"c^d", "3"}})};
+    Lines x, y;
+    FillGraphLists(sets, GraphQueryFor::XY, x, y);
+    EXPECT_EQ(x, (Lines{"a", "b", "----", "c^d"}));  // a "^" in a label shifts nothing
+    EXPECT_EQ(y, (Lines{"1", "2", "----", "3"}));
+    Lines onlyY;
+    Lines none;
+    FillGraphLists(sets, GraphQueryFor::Y, none, onlyY);
+    EXPECT_EQ(onlyY, (Lines{"a", "b", "----", "c^d"}));
+    EXPECT_TRUE(none.empty());
+
+    const GraphContents bars = ChartContents(x, y, "Bar");
+    ASSERT_EQ(bars.series.size(), 2u);
+    EXPECT_EQ(bars.series[0].kind, GraphSeriesKind::Bar);
+    EXPECT_EQ(bars.series[0].colour, 0xFF0000u);
+    ASSERT_EQ(bars.series[0].points.size(), 2u);
+    EXPECT_EQ(bars.series[0].points[1].label, "b");
+    EXPECT_EQ(bars.series[0].points[1].y, 2);
+    EXPECT_EQ(bars.series[1].colour, 0x008000u);
+    EXPECT_EQ(bars.series[1].points[0].x, 0);
+    EXPECT_EQ(ChartContents(x, y, "Other").series[0].kind, GraphSeriesKind::Line);
+}
+
+TEST(DataGraphLogic, TruncationNinthColourAndANonNumber) {
+    const GraphContents c = ChartContents({"p", "q"}, {"12.9", "-0.5"}, "Line");
+    EXPECT_EQ(c.series[0].points[0].y, 12);
+    EXPECT_EQ(c.series[0].points[1].y, 0);
+    Lines x, y;
+    for (int i = 0; i < 9; ++i) {
+        if (i) x.push_back("----"), y.push_back("----");
+        x.push_back("s" + std::to_string(i));
+        y.push_back("1");
+    }
+    const GraphContents nine = ChartContents(x, y, "FastLine");
+    ASSERT_EQ(nine.series.size(), 9u);
+    EXPECT_EQ(nine.series[8].colour, GraphSeriesColour(0));
+    const GraphContents bad = ChartContents({"a", "----", "b", "c"}, {"1", "----", "2", "x"}, "Bar");
+    EXPECT_EQ(bad.error, "'x' is not a valid floating point value");
+    ASSERT_EQ(bad.series.size(), 2u);
+    EXPECT_EQ(bad.series[1].points.size(), 1u);
+}
+
+TEST(DataGraphLogic, CatalogueQueriesOverOdbc) {
+    EXPECT_EQ(GraphTableQuery("SYB", "o'r"),
+              Lines{"select name from sysobjects where name like 'o''r%' order by 1"});
+    EXPECT_EQ(GraphTableQuery("ORA", "EMP"),
+              Lines{"select table_name from all_tables where table_name like 'EMP%' order by 1"});
+    const Lines ora = GraphColumnQuery("ORA", "SCOTT", "EMP");
+    EXPECT_EQ(ora, (Lines{"select column_name||' ; '||data_type ", "from all_tab_cols ",
+                          "where table_name ='EMP' ", "and   owner = 'SCOTT'", "order by column_id"}));
+    EXPECT_EQ(GraphColumnQuery("SQL", "", "t").front(), "select distinct a.name+' ; '+v.name ");
+    EXPECT_TRUE(GraphColumnQuery("REP", "", "t").empty());
+}
+
+class DataGraphTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "datagraph_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        data_ = std::make_unique<TFData>();
+        params_ = std::make_unique<TFParams>();
+        FData = data_.get();
+        FParams = params_.get();
+        FData->InstallDirSlot = dir_;
+        FData->LoginTimeout = 10;
+        FData->ServerSlot = "PG1";
+        dialogs_ = std::make_unique<ScopedAppDialogs>(&scripted_);
+    }
+    void TearDown() override {
+        dialogs_.reset();
+        FData = nullptr;
+        FParams = nullptr;
+    }
+    TempDir tmp_{"velmora-graph-"};
+    const std::string dir_ = tmp_.path();
+    std::unique_ptr<TFData> data_;
+    std::unique_ptr<TFParams> params_;
+    ScriptedDialogs scripted_;
+    std::unique_ptr<ScopedAppDialogs> dialogs_;
+};
+
+TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
+    PGSERVER_OR_SKIP(pg);
+    std::string conn = pg->DirectConnectionString();
+    conn.pop_back();
+    FData->ConnStrSlot = conn;
+    FData->ServerTypeSlot = "SQL20050";
+    FData->DatabaseSlot = "postgres";
+    auto w = std::make_unique<TFDataGraph>("DataGraph1");
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->objectName(), "FDataGraph");
+    EXPECT_EQ(w->LFoot->text(), "Server: PG1");
+    w->RichEdit1->setPlainText(
+        "select 'a' as x, 1 as y union all select 'b', 2.7 order by 1;\nselect 'c' as x, 3 as y;");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_EQ(w->Memo1->toPlainText(), "a\nb\n----\nc");
+    EXPECT_EQ(w->Memo2->toPlainText(), "1\n2.7\n----\n3");
+    EXPECT_TRUE(FileExists(dir_ + "/wh9.qry"));
+    w->Edit1->setText("Sales");
+    w->Edit2->setText("Amount");
+    w->CBGraphType->setEditText("Bar");
+    QChart* chart = w->Chart1->chart();
+    ASSERT_EQ(chart->series().size(), 2);
+    auto* first = qobject_cast<QBarSeries*>(chart->series().at(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->barSets().size(), 1);
+    EXPECT_EQ(first->barSets().at(0)->count(), 2);
+    EXPECT_EQ(first->barSets().at(0)->at(1), 2.0);
+    EXPECT_EQ(first->barSets().at(0)->color(), QColor(255, 0, 0));
+    EXPECT_EQ(chart->title(), "Sales");
+    EXPECT_TRUE(scripted_.Messages().empty());
+}
+
+}  // namespace
