@@ -24,6 +24,7 @@
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
+#include "explorer/oraextract.h"
 #include "platform/files/files.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -86,6 +87,8 @@ QToolButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     : ModuleWindow(kDBExploreKind, key, parent) {
+    // A test may have put its own extractor in place.
+    if (!FindExtractor("ORA")) RegisterOraExtractor();
     BuildControls();
     tree_ = std::make_unique<QtExplorerTree>(TreeView1, [this](int index) { return ImageIcon(index); });
     ExplorerServices services;

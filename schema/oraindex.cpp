@@ -125,7 +125,7 @@ Status ScriptOraIndex(DdlHost& host) {
             } else {
                 continue;
             }
-            run.Out("/");
+            OraEndStatement(run);
             run.EndObject(owner, table + "." + index);
         }
     });

@@ -95,8 +95,8 @@ void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::strin
         }
     }
     if (!state.empty()) lines.push_back(state);
-    lines.push_back("/");
     run.Out(lines);
+    OraEndStatement(run);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ bool HasValue(const OdbcRow& row, size_t i) { return CellInt(row, i) != 0; }
 
 }  // namespace
 
+void OraEndStatement(DdlRun& run) {
+    if (run.settings.form == DdlForm::Schema) run.Out("/");
+}
+
 long long OraKilobytes(long long bytes) { return bytes > 0 ? bytes / 1024 : bytes; }
 
 std::string OraQualified(const std::string& owner, const std::string& name) {
@@ -270,7 +274,7 @@ Status ScriptOraTable(DdlHost& host) {
                 WriteGrants(run, request, false, false);
             } else if (mode == "CREATE") {
                 ScriptOneTable(run, owner, rows[i]);
-                run.Out("/");
+                OraEndStatement(run);
                 run.EndObject(owner, table);
             }
         }

@@ -23,6 +23,9 @@ std::vector<std::string> OraConsColumnsSql(const std::string& owner, const std::
 // The column names of those rows joined with ",", each as an identifier.
 std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column);
 
+// The end of one statement: "/" in the schema window's script; the explorer writes its own.
+void OraEndStatement(DdlRun& run);
+
 // ---- tables ------------------------------------------------------------------------------------
 
 // The table list: the name, tablespace and storage attributes of each table of `owner`; `name`

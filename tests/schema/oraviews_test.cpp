@@ -1,0 +1,229 @@
+// Oracle views, triggers, check constraints and comments through the stub driver registered as the
+// Oracle driver, in the explorer's form (one object, no "/") and the schema window's (modes, "/"
+// after each statement, one file per object).
+#include "schema/oraviews.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tests/schema/testhost.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+using namespace schematest;
+
+namespace {
+
+using Row = std::vector<std::optional<std::string>>;
+
+DdlSelection Select(const std::string& kind, const std::string& mode, const std::string& name = "ALL") {
+    DdlSelection selection;
+    selection.kind = kind;
+    selection.mode = mode;
+    selection.owner = "SCOTT";
+    selection.name = name;
+    selection.grantee = "clerk";
+    return selection;
+}
+
+// A view text past 8000 characters holding "^=": the text arrives whole.
+std::string LongViewText() {
+    std::string text = "select a, b, \"Mixed\"\nfrom t\nwhere a ^= 1";
+    while (text.size() < 8200) text += "\n  and b ^= 'x'";
+    return text + "\n";
+}
+
+std::string ViewScript() {
+    return StubRule(Literal("and VIEW_NAME = 'V_EMP'"),
+                    {{{"view_name VARCHAR(30)", "text VARCHAR(9000)"}, {{"V_EMP", LongViewText()}}}}) +
+           StubRule(Literal("select view_name,text\nfrom all_views\nwhere OWNER = 'SCOTT'"),
+                    {{{"view_name VARCHAR(30)", "text VARCHAR(9000)"},
+                      {{"V_EMP", LongViewText()}, {"VMixed", "select 1 x from dual"}}}}) +
+           // Columns come back shuffled unless their order is asked for.
+           StubRule(
+               Literal("from all_tab_columns\nwhere OWNER = 'SCOTT'\nand TABLE_NAME = 'V_EMP'\norder by "
+                       "column_id"),
+               {{{"column_name VARCHAR(30)"}, {{"A"}, {"B"}, {"Mixed"}}}}) +
+           StubRule(Literal("and TABLE_NAME = 'VMixed'"), {{{"column_name VARCHAR(30)"}, {{"X"}}}}) +
+           StubOkRest();
+}
+
+}  // namespace
+
+TEST(OracleViewText, LinesAndTriggerNames) {
+    EXPECT_EQ(OraTextLines("  select 1\r\nfrom dual \n\n"),
+              (std::vector<std::string>{"select 1", "from dual"}));
+    EXPECT_EQ(OraTextLines(""), (std::vector<std::string>{""}));
+    struct Case {
+        std::string description, rest;
+    } cases[] = {
+        {"audit_emp", ""},
+        {"\"Audit Emp\" after insert on emp", " after insert on emp"},
+        {"scott.trg before update on emp for each row", " before update on emp for each row"},
+        {"SCOTT.\"t\" instead of insert on v", " instead of insert on v"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OraStripTriggerName(c.description), c.rest) << c.description;
+}
+
+TEST(OracleViewSql, NamesAreLiteralsAndColumnsOrdered) {
+    EXPECT_EQ(OraViewsSql("O'B", "V'1", "CREATE"),
+              (std::vector<std::string>{"select view_name,text", "from all_views", "where OWNER = 'O''B'",
+                                        "and VIEW_NAME = 'V''1'", "order by 1"}));
+    EXPECT_EQ(OraViewsSql("SCOTT", "V1", "SHOW"),
+              (std::vector<std::string>{"select view_name", "from all_views", "where OWNER = 'SCOTT'",
+                                        "order by 1"}));
+    EXPECT_EQ(OraTriggersSql("SCOTT", "T", "CREATE"),
+              (std::vector<std::string>{"select trigger_name,status,description,trigger_body",
+                                        "from all_triggers", "where OWNER = 'SCOTT'",
+                                        "and TRIGGER_NAME = 'T'", "order by 1"}));
+    EXPECT_EQ(OraCheckConstraintsSql("SCOTT", "ALL", "CREATE"),
+              (std::vector<std::string>{"select constraint_name,table_name,search_condition",
+                                        "from all_constraints", "where OWNER = 'SCOTT'",
+                                        "and CONSTRAINT_TYPE = 'C'", "order by 2,1"}));
+}
+
+TEST(OracleView, BothFormsSideBySide) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(ViewScript());
+    TestHost schema(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    schema.selection = Select("VIEW", "CREATE");
+    ASSERT_TRUE(ScriptOraView(schema).ok());
+    TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    explorer.selection = Select("VIEW", "CREATE", "V_EMP");
+    ASSERT_TRUE(ScriptOraView(explorer).ok());
+
+    std::vector<std::string> text = OraTextLines(LongViewText());
+    std::vector<std::string> view = {
+        "CREATE OR REPLACE VIEW SCOTT.V_EMP", "(", "A,", "B,", "\"Mixed\"", ")", "AS"};
+    view.insert(view.end(), text.begin(), text.end());
+    EXPECT_EQ(explorer.output, view);
+    view.push_back("/");
+    for (const char* line :
+         {"CREATE OR REPLACE VIEW SCOTT.\"VMixed\"", "(", "X", ")", "AS", "select 1 x from dual", "/"})
+        view.push_back(line);
+    EXPECT_EQ(schema.output, view);
+    EXPECT_GT(text.size(), 500u);
+    EXPECT_EQ(text.back(), "  and b ^= 'x'");
+}
+
+TEST(OracleView, DropGrantRevokeAndFiles) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(StubRule(Literal("select view_name\nfrom all_views"),
+                              {{{"view_name VARCHAR(30)"}, {{"V1"}, {"A/B"}, {".."}}}}) +
+                     ViewScript());
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = Select("VIEW", "DROP");
+    ASSERT_TRUE(ScriptOraView(drop).ok());
+    EXPECT_EQ(Text(drop.output),
+              "DROP VIEW SCOTT.V1 CASCADE CONSTRAINTS;\nDROP VIEW SCOTT.\"A/B\" CASCADE "
+              "CONSTRAINTS;\nDROP VIEW SCOTT.\"..\" CASCADE CONSTRAINTS;\n");
+
+    TestHost grant(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    grant.selection = Select("VIEW", "GRANT");
+    ASSERT_TRUE(ScriptOraView(grant).ok());
+    EXPECT_EQ(Text(grant.output),
+              "GRANT SELECT ON SCOTT.V_EMP TO \"clerk\"\n/\nGRANT SELECT ON "
+              "SCOTT.\"VMixed\" TO \"clerk\"\n/\n");
+    TestHost revoke(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    revoke.selection = Select("VIEW", "REVOKE", "VMixed");
+    ASSERT_TRUE(ScriptOraView(revoke).ok());
+    EXPECT_EQ(stub.Statements().back().find("and VIEW_NAME = 'VMixed'") != std::string::npos, true);
+
+    // One file per view; names that are no plain file name are refused and end the run.
+    TempDir dir("velmora-oraview-");
+    TestHost save(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    save.selection = Select("VIEW", "DROP");
+    save.saveFolder = dir.path();
+    save.saveExtension = ".sql";
+    ASSERT_TRUE(ScriptOraView(save).ok());
+    EXPECT_TRUE(save.output.empty());
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"V1.sql", "A_B.sql", "...sql"}));
+}
+
+TEST(OracleTrigger, BothFormsAndDisabledTriggers) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    const std::vector<std::string> specs = {"trigger_name VARCHAR(30)", "status VARCHAR(8)",
+                                            "description VARCHAR(4000)", "trigger_body VARCHAR(9000)"};
+    stub.WriteScript(
+        StubRule(Literal("from all_triggers\nwhere OWNER = 'SCOTT'\nand TRIGGER_NAME = 'AUDIT_EMP'"),
+                 {{specs,
+                   {{"AUDIT_EMP", "DISABLED", "audit_emp\nAFTER INSERT ON audit_emp_log\nFOR EACH ROW\n",
+                     "BEGIN\n  INSERT INTO log VALUES (1);\nEND;\n"}}}}) +
+        StubRule(
+            Literal("from all_triggers\nwhere OWNER = 'SCOTT'\norder by 1"),
+            {{specs,
+              {{"AUDIT_EMP", "DISABLED", "audit_emp\nAFTER INSERT ON audit_emp_log\nFOR EACH ROW\n",
+                "BEGIN\n  INSERT INTO log VALUES (1);\nEND;\n"},
+               {"trg", "ENABLED", "\"trg\" before update on emp for each row", "BEGIN NULL; END;"}}}}) +
+        StubOkRest());
+    TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    explorer.selection = Select("TRIGGER", "CREATE", "AUDIT_EMP");
+    ASSERT_TRUE(ScriptOraTrigger(explorer).ok());
+    EXPECT_EQ(Text(explorer.output),
+              "CREATE OR REPLACE TRIGGER audit_emp\nAFTER INSERT ON audit_emp_log\n"
+              "FOR EACH ROW\nBEGIN\n  INSERT INTO log VALUES (1);\nEND;\n/\n"
+              "ALTER TRIGGER SCOTT.AUDIT_EMP DISABLE\n");
+
+    // The schema window puts owner.name in place of the name and keeps every other description line,
+    // a table named like the trigger too; a description on one line keeps its timing and event.
+    TestHost schema(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    schema.selection = Select("TRIGGER", "CREATE");
+    ASSERT_TRUE(ScriptOraTrigger(schema).ok());
+    EXPECT_EQ(
+        Text(schema.output),
+        "CREATE OR REPLACE TRIGGER SCOTT.AUDIT_EMP\nAFTER INSERT ON audit_emp_log\nFOR EACH ROW\n"
+        "BEGIN\n  INSERT INTO log VALUES (1);\nEND;\n/\nALTER TRIGGER SCOTT.AUDIT_EMP DISABLE\n/\n"
+        "CREATE OR REPLACE TRIGGER SCOTT.\"trg\" before update on emp for each row\nBEGIN NULL; END;\n/\n");
+
+    TestHost drop(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    drop.selection = Select("TRIGGER", "DROP");
+    ASSERT_TRUE(ScriptOraTrigger(drop).ok());
+    EXPECT_EQ(Text(drop.output), "DROP TRIGGER SCOTT.AUDIT_EMP;\nDROP TRIGGER SCOTT.\"trg\";\n");
+}
+
+TEST(OracleCheckConstraint, EveryCheckAsAlterTable) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(StubRule(Literal("from all_constraints\nwhere OWNER = 'SCOTT'"),
+                              {{{"constraint_name VARCHAR(30)", "table_name VARCHAR(30)",
+                                 "search_condition VARCHAR(4000)"},
+                                {{"CK_PAY", "EMP", "SAL IS NOT NULL OR COMM IS NOT NULL"},
+                                 {"ck_code", "Dept", "code in ('A',\n'B')"}}}}) +
+                     StubOkRest());
+    TestHost schema(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    schema.selection = Select("CHECK CONSTRAINT", "CREATE");
+    ASSERT_TRUE(ScriptOraCheckConstraints(schema).ok());
+    EXPECT_EQ(
+        Text(schema.output),
+        "ALTER TABLE SCOTT.EMP\nADD CONSTRAINT CK_PAY\nCHECK (SAL IS NOT NULL OR COMM IS NOT NULL)\n/\n"
+        "ALTER TABLE SCOTT.\"Dept\"\nADD CONSTRAINT \"ck_code\"\nCHECK (code in ('A',\n'B'))\n/\n");
+    TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    explorer.selection = Select("CHECK CONSTRAINT", "CREATE", "CK_PAY");
+    ASSERT_TRUE(ScriptOraCheckConstraints(explorer).ok());
+    EXPECT_NE(explorer.batches.back().first.find("and CONSTRAINT_NAME = 'CK_PAY'"), std::string::npos);
+    for (const std::string& line : explorer.output) EXPECT_NE(line, "/");
+}
+
+TEST(OracleComments, EachStatementClosedAndTextsAsLiterals) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(StubRule(Literal("from all_tab_comments"),
+                              {{{"table_name VARCHAR(30)", "comments VARCHAR(4000)"},
+                                {{"EMP", "Staff's records"}, {"Dept", std::nullopt}}}}) +
+                     StubRule(Literal("and c.TABLE_NAME = 'EMP'"),
+                              {{{"column_name VARCHAR(30)", "comments VARCHAR(4000)"},
+                                {{"SAL", "Monthly"}, {"x", std::nullopt}}}}) +
+                     StubRule(Literal("and c.TABLE_NAME = 'Dept'"),
+                              {{{"column_name VARCHAR(30)", "comments VARCHAR(4000)"}, {}}}) +
+                     StubOkRest());
+    TestHost schema(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    schema.selection = Select("COMMENTS", "CREATE");
+    ASSERT_TRUE(ScriptOraComments(schema).ok());
+    EXPECT_EQ(Text(schema.output),
+              "COMMENT ON TABLE SCOTT.EMP IS\n'Staff''s records'\n/\nCOMMENT ON COLUMN SCOTT.EMP.SAL IS\n"
+              "'Monthly'\n/\nCOMMENT ON COLUMN SCOTT.EMP.\"x\" IS\n''\n/\nCOMMENT ON TABLE SCOTT.\"Dept\" "
+              "IS\n''\n/\n");
+}
