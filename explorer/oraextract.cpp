@@ -12,6 +12,7 @@
 #include "schema/orasmall.h"
 #include "schema/orasource.h"
 #include "schema/oratable.h"
+#include "schema/orausers.h"
 #include "schema/oraviews.h"
 
 namespace {
@@ -41,6 +42,11 @@ const std::map<std::string, OraFolder>& OraFolders() {
         {"OType", {"TYPE", ScriptOraSourceObject}},
         {"OUCons", {"UNIQUE KEY", ScriptOraKeyConstraint}},
         {"OViews", {"VIEW", ScriptOraView}},
+        {"ORoles", {"ROLE", ScriptOraUser}},
+        {"OUsers", {"USER", ScriptOraUser, true}},
+        {"OTblSpc",
+         {"TABLESPACE", [](DdlHost& host) { return ScriptOraTablespace(host, host.Selection().name); },
+          true}},
     };
     return folders;
 }

@@ -121,6 +121,28 @@ TEST_F(OraExtractTest, DbaFoldersNeedTheDbaRoleAndUnknownKeysGiveOnlyTheSlash) {
     // An object the dictionary no longer returns gives the slash alone.
     EXPECT_EQ(Extract("OTables", {"1", "GONE", "SCOTT"}), (Lines{"/"}));
     EXPECT_EQ(Extract("OViews", {"1", "GONE", "SCOTT"}), (Lines{"/"}));
+
+    // With the DBA role the user is scripted; its grants are separated by "/" and the last is closed
+    // by the extraction's own.
+    stub_->WriteScript(R"(
+match regex from dba_users
+  columns username VARCHAR(30)|account_status VARCHAR(30)|default_tablespace VARCHAR(30)|temporary_tablespace VARCHAR(30)|profile VARCHAR(30)|password VARCHAR(30)
+  row SCOTT|LOCKED|USERS|TEMP|DEFAULT|F894844C34402B67
+end
+match regex from dba_sys_privs
+  columns privilege VARCHAR(40)
+  row CREATE SESSION
+end
+match regex .
+  columns x VARCHAR(1)
+end
+)");
+    data_.RoleSlot = " CONNECT DBA";
+    EXPECT_EQ(
+        Extract("OUsers", {"1", "SCOTT", ""}),
+        (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT LOCK", "/",
+               "ALTER USER SCOTT DEFAULT ROLE NONE", "/", "GRANT CREATE SESSION TO SCOTT", "/"}));
 }
 
 TEST_F(OraExtractTest, EveryFolderKeyReachesItsGenerator) {
