@@ -7,6 +7,7 @@
 #include "common/session/sessionrecord.h"
 #include "explorer/explorerddlhost.h"
 #include "platform/text/strings.h"
+#include "schema/oradatabase.h"
 #include "schema/oraindex.h"
 #include "schema/orakeys.h"
 #include "schema/orasmall.h"
@@ -42,6 +43,7 @@ const std::map<std::string, OraFolder>& OraFolders() {
         {"OType", {"TYPE", ScriptOraSourceObject}},
         {"OUCons", {"UNIQUE KEY", ScriptOraKeyConstraint}},
         {"OViews", {"VIEW", ScriptOraView}},
+        {"OMViews", {"MATERIALIZED VIEW", ScriptOraMView}},
         {"ORoles", {"ROLE", ScriptOraUser}},
         {"OUsers", {"USER", ScriptOraUser, true}},
         {"OTblSpc",
@@ -68,7 +70,12 @@ void ExtractOraObject(ExplorerHost& host, int row, StringList& script) {
     selection.name = Trim(host.Grid().Cells(1, row));
     selection.owner = Trim(host.Grid().Cells(2, row));
     auto folder = OraFolders().find(ctx.FolderCode);
-    if (folder != OraFolders().end()) {
+    // The databases list: its row scripts the database the explorer is connected to.
+    if (ctx.FolderCode == "Databases" || ctx.FolderCode == "ShowDatabases") {
+        ExplorerDdlHost ddl(host, script);
+        ddl.SetSelection(selection);
+        ScriptOraDatabase(ddl);
+    } else if (folder != OraFolders().end()) {
         const TFData* data = host.Data();
         if (!folder->second.dbaOnly || (data && HasDbaRole(data->RoleSlot))) {
             selection.kind = folder->second.kind;

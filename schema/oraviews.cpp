@@ -263,3 +263,137 @@ Status ScriptOraComments(DdlHost& host) {
         }
     });
 }
+
+std::vector<std::string> OraMViewsSql(const std::string& owner, const std::string& name,
+                                      const std::string& mode) {
+    // The query is a LONG: last, and only where it is written.
+    std::vector<std::string> sql = Filtered(
+        {mode == "CREATE" ? "select mview_name,build_mode,use_no_index,refresh_method,refresh_mode,"
+                            "rewrite_enabled,query"
+                          : "select mview_name",
+         "from all_mviews"},
+        "OWNER", "MVIEW_NAME", owner, name, mode);
+    sql.push_back("order by 1");
+    return sql;
+}
+
+std::vector<std::string> OraMViewTableSql(const std::string& owner, const std::string& mview) {
+    return {"select tablespace_name,pct_free,pct_used,max_trans,initial_extent,next_extent,",
+            "min_extents,max_extents,pct_increase,freelists,freelist_groups", "from all_tables",
+            "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(mview)};
+}
+
+std::vector<std::string> OraMViewIndexSql(const std::string& owner, const std::string& mview) {
+    return {"select index_name,tablespace_name,pct_free,ini_trans,max_trans,initial_extent,next_extent,",
+            "min_extents,max_extents,freelists,freelist_groups",
+            "from all_indexes",
+            "where TABLE_OWNER = " + QuotedStr(owner),
+            "and TABLE_NAME = " + QuotedStr(mview),
+            "order by 1"};
+}
+
+namespace {
+
+// "word value" for a cell that holds one; a NULL leaves the clause out.
+void Clause(std::vector<std::string>& lines, const std::string& word, const OdbcRow& row, size_t i,
+            bool zeroToo = true) {
+    if (CellIsNull(row, i) || CellTrim(row, i).empty()) return;
+    if (!zeroToo && CellTrim(row, i) == "0") return;
+    lines.push_back(word + CellTrim(row, i));
+}
+
+void SizeClause(std::vector<std::string>& lines, const std::string& word, const OdbcRow& row, size_t i) {
+    if (CellIsNull(row, i) || CellTrim(row, i).empty()) return;
+    lines.push_back(word + std::to_string(OraKilobytes(CellInt(row, i))) + "K");
+}
+
+// The STORAGE line with the initial extent on it, or alone when the extent is NULL.
+void StorageHead(std::vector<std::string>& lines, const std::string& head, const OdbcRow& row, size_t i) {
+    if (CellIsNull(row, i) || CellTrim(row, i).empty())
+        lines.push_back("STORAGE (");
+    else
+        lines.push_back(head + std::to_string(OraKilobytes(CellInt(row, i))) + "K");
+}
+
+}  // namespace
+
+std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& mview, const OdbcRow* table,
+                                       const OdbcRow* index) {
+    std::vector<std::string> lines = {"CREATE MATERIALIZED VIEW " +
+                                      OraQualified(owner, CellRight(mview, 0))};
+    if (table) {
+        Clause(lines, "PCTFREE ", *table, 1);
+        Clause(lines, "PCTUSED ", *table, 2);
+        Clause(lines, "MAXTRANS ", *table, 3);
+        StorageHead(lines, "STORAGE (INITIAL  ", *table, 4);
+        SizeClause(lines, "         NEXT ", *table, 5);
+        Clause(lines, "         MINEXTENTS ", *table, 6);
+        Clause(lines, "         MAXEXTENTS ", *table, 7);
+        Clause(lines, "         PCTINCREASE ", *table, 8);
+        Clause(lines, "         FREELISTS ", *table, 9, false);
+        Clause(lines, "         FREELIST GROUPS ", *table, 10, false);
+        lines.push_back("         )");
+        if (!CellRight(*table, 0).empty())
+            lines.push_back("TABLESPACE " + OraQualified("", CellRight(*table, 0)));
+    }
+    lines.push_back("BUILD " + CellTrim(mview, 1));
+    if (CellTrim(mview, 2) == "N") {
+        lines.push_back("USING INDEX");
+        if (index) {
+            if (!CellRight(*index, 1).empty())
+                lines.push_back("TABLESPACE " + OraQualified("", CellRight(*index, 1)));
+            Clause(lines, "PCTFREE ", *index, 2);
+            Clause(lines, "INITRANS ", *index, 3);
+            Clause(lines, "MAXTRANS ", *index, 4);
+            StorageHead(lines, "STORAGE (INITIAL ", *index, 5);
+            SizeClause(lines, "         NEXT ", *index, 6);
+            Clause(lines, "         MINEXTENTS ", *index, 7);
+            Clause(lines, "         MAXEXTENTS ", *index, 8);
+            Clause(lines, "         FREELISTS ", *index, 9, false);
+            Clause(lines, "         FREELIST GROUPS ", *index, 10, false);
+            lines.push_back("        )");
+        }
+    }
+    lines.push_back("REFRESH " + CellTrim(mview, 3));
+    lines.push_back("ON " + CellTrim(mview, 4));
+    if (CellTrim(mview, 5) == "Y") lines.push_back("ENABLE QUERY REWRITE ");
+    lines.push_back("AS ");
+    for (const std::string& line : OraTextLines(Cell(mview, 6))) lines.push_back(line);
+    return lines;
+}
+
+Status ScriptOraMView(DdlHost& host) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const DdlSelection sel = host.Selection();
+        const std::string owner = Trim(sel.owner);
+        const std::vector<OdbcRow> rows = AllRows(
+            run.Read(OraMViewsSql(owner, sel.name, sel.mode), "", "materialized views of " + owner));
+        if (ListNames(host, sel.mode, rows, 0)) return;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const std::string name = CellRight(rows[i], 0);
+            const std::string object = OraQualified(owner, name);
+            if (sel.mode == "CREATE") {
+                const std::vector<OdbcRow> tables =
+                    AllRows(run.Read(OraMViewTableSql(owner, name), "", "storage of " + name));
+                std::vector<OdbcRow> indexes;
+                if (CellTrim(rows[i], 2) == "N")
+                    indexes = AllRows(run.Read(OraMViewIndexSql(owner, name), "", "index of " + name));
+                run.Out(OraMViewLines(owner, rows[i], tables.empty() ? nullptr : &tables[0],
+                                      indexes.empty() ? nullptr : &indexes[0]));
+                OraEndStatement(run);
+            } else if (sel.mode == "DROP") {
+                run.Out("DROP MATERIALIZED VIEW " + object + ";");
+            } else if (sel.mode == "GRANT") {
+                run.Out({"GRANT SELECT ON " + object + " TO " + OraGrantee(sel.grantee), "/"});
+            } else if (sel.mode == "REVOKE") {
+                run.Out({"REVOKE SELECT ON " + object + " FROM " + OraGrantee(sel.grantee), "/"});
+            } else {
+                continue;
+            }
+            run.EndObject(owner, name);
+        }
+    });
+}

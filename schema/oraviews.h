@@ -33,7 +33,19 @@ std::string OraStripTriggerName(const std::string& description);
 std::vector<std::string> OraViewLines(const std::string& owner, const std::string& view,
                                       const std::vector<OdbcRow>& columns, const std::string& text);
 
-// Kinds "VIEW", "TRIGGER", "CHECK CONSTRAINT" and "COMMENTS": the selection's mode, owner and name.
+std::vector<std::string> OraMViewsSql(const std::string& owner, const std::string& name,
+                                      const std::string& mode);
+std::vector<std::string> OraMViewTableSql(const std::string& owner, const std::string& mview);
+std::vector<std::string> OraMViewIndexSql(const std::string& owner, const std::string& mview);
+// The CREATE MATERIALIZED VIEW lines from its row (name, build mode, use_no_index, refresh method,
+// refresh mode, rewrite, query), its container table's row and its first index row (either may be
+// missing: no storage lines then), without "/".
+std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& mview, const OdbcRow* table,
+                                       const OdbcRow* index);
+
+// Kinds "VIEW", "TRIGGER", "CHECK CONSTRAINT", "COMMENTS" and "MATERIALIZED VIEW": the selection's
+// mode, owner and name.
+Status ScriptOraMView(DdlHost& host);
 Status ScriptOraView(DdlHost& host);
 Status ScriptOraTrigger(DdlHost& host);
 Status ScriptOraCheckConstraints(DdlHost& host);

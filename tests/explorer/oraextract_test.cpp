@@ -173,6 +173,10 @@ match regex from all_synonyms
   columns synonym_name VARCHAR(30)|table_owner VARCHAR(30)|table_name VARCHAR(30)|db_link VARCHAR(128)
   row REMOTE_EMP|\N|EMP|HQ.ACME.COM
 end
+match regex from v\$logfile
+  columns group# INT|member VARCHAR(200)|bytes BIGINT
+  row 1|/r/a1.log|52428800
+end
 match regex from all_db_links
   columns db_link VARCHAR(128)|username VARCHAR(30)|host VARCHAR(200)
   row HQ.ACME.COM|\N|hq
@@ -197,6 +201,14 @@ end
               (Lines{"CREATE SYNONYM SCOTT.REMOTE_EMP", "FOR EMP@HQ.ACME.COM", "/"}));
     EXPECT_EQ(Extract("ODBLinks", {"1", "HQ.ACME.COM", "PUBLIC"}),
               (Lines{"CREATE PUBLIC DATABASE LINK HQ.ACME.COM", "USING 'hq'", "/"}));
+    // The databases list scripts the database whatever folder key is left.
+    Core().Context().FolderCode = "ShowDatabases";
+    Rows({{"Sr#", "name"}, {"1", "ORCL"}});
+    StringList database;
+    ExtractOraObject(Core(), 1, database);
+    EXPECT_EQ(Lines(database.Lines().begin(), database.Lines().begin() + 3),
+              (Lines{"CREATE DATABASE ORCL", "LOGFILE", "GROUP 1 '/r/a1.log' SIZE 50M"}));
+    EXPECT_EQ(database.Lines().back(), "/");
     const std::vector<std::string> sent = stub_->Statements();
     EXPECT_NE(
         std::find(sent.begin(), sent.end(),

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/files.h"
+#include "schema/oradatabase.h"
 #include "tests/schema/testhost.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
@@ -292,4 +293,56 @@ TEST(OracleTablespace, ListDropAndAGoneTablespace) {
               "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id\n"
               "from dba_tablespaces t, dba_temp_files d\nwhere t.tablespace_name = d.tablespace_name\n"
               "and t.tablespace_name = 'GONE'\norder by 15,19");
+}
+
+TEST(OracleDatabase, LogGroupsCharacterSetsAndFiles) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    const std::vector<std::string> fileSpecs = {"file_name VARCHAR(200)", "bytes BIGINT",
+                                                "autoextensible VARCHAR(3)", "tablespace_name VARCHAR(30)",
+                                                "file_id INT"};
+    stub.WriteScript(
+        StubRule(Literal("from v$logfile"), {{{"group# INT", "member VARCHAR(200)", "bytes BIGINT"},
+                                              {{"1", "/r/a1.log", "52428800"},
+                                               {"2", "/r/b1.log", "104857600"},
+                                               {"2", "/r/b2.log", "104857600"},
+                                               {"2", "/r/b3.log", "104857600"},
+                                               {"3", "/r/c1.log", "3221225472"}}}}) +
+        StubRule(Literal("from v$nls_parameters"),
+                 {{{"parameter VARCHAR(30)", "value VARCHAR(30)"},
+                   {{"NLS_CHARACTERSET", "AL32UTF8"}, {"NLS_NCHAR_CHARACTERSET", "AL16UTF16"}}}}) +
+        StubRule(Literal("where tablespace_name = 'SYSTEM'"),
+                 {{fileSpecs,
+                   {{"/d/sys1.dbf", "524288000", "YES", "SYSTEM", "1"},
+                    {"/d/sys2.dbf", "104857600", "NO", "SYSTEM", "2"}}}}) +
+        StubRule(Literal("from dba_data_files df, dba_undo_extents due"),
+                 {{fileSpecs,
+                   {{"/d/undo1.dbf", "209715200", "NO", "UNDOTBS1", "3"},
+                    {"/d/undo2.dbf", "209715200", "YES", "UNDOTBS1", "4"},
+                    {"/d/undo9.dbf", "1048576", "NO", "UNDOTBS2", "9"}}}}) +
+        StubRule(Literal("from dba_temp_files"), {{fileSpecs, {}}}) + StubOkRest());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    host.selection = Select("DATABASE", "CREATE", "ORCL");
+    ASSERT_TRUE(ScriptOraDatabase(host).ok());
+    EXPECT_EQ(host.notes, std::vector<std::string>{});
+    // A group of three members names all three; a database without a temp file 1 leaves an empty line.
+    EXPECT_EQ(
+        Text(host.output),
+        "CREATE DATABASE ORCL\nLOGFILE\nGROUP 1 '/r/a1.log' SIZE 50M,\n"
+        "GROUP 2 ('/r/b1.log','/r/b2.log','/r/b3.log') SIZE 100M,\nGROUP 3 '/r/c1.log' SIZE 3072M\n"
+        "maxlogfiles 5\nmaxlogmembers 5\nmaxloghistory 1\nmaxdatafiles 100\nmaxinstances 1\n"
+        "character set AL32UTF8\nnational character set AL16UTF16\n"
+        "DATAFILE '/d/sys1.dbf' SIZE 500M reuse AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED    ,'/d/sys2.dbf' "
+        "SIZE 100M reuse AUTOEXTEND OFF \n"
+        "UNDO TABLESPACE UNDOTBS1 DATAFILE '/d/undo1.dbf' SIZE 200M reuse AUTOEXTEND OFF ,'/d/undo2.dbf' "
+        "SIZE 200M reuse AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED \n\n");
+
+    // Without the v$ views nothing is written.
+    stub.WriteScript(StubError(Literal("from v$logfile"), "ORA-00942: table or view does not exist") +
+                     StubOkRest());
+    TestHost denied(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    denied.selection = Select("DATABASE", "CREATE", "ORCL");
+    ASSERT_TRUE(ScriptOraDatabase(denied).ok());
+    EXPECT_TRUE(denied.output.empty());
+    ASSERT_EQ(denied.notes.size(), 1u);
+    EXPECT_NE(denied.notes[0].find("ORA-00942"), std::string::npos);
 }

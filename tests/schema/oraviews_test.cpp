@@ -227,3 +227,81 @@ TEST(OracleComments, EachStatementClosedAndTextsAsLiterals) {
               "'Monthly'\n/\nCOMMENT ON COLUMN SCOTT.EMP.\"x\" IS\n''\n/\nCOMMENT ON TABLE SCOTT.\"Dept\" "
               "IS\n''\n/\n");
 }
+
+TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    const std::vector<std::string> mviewSpecs = {"mview_name VARCHAR(30)",  "build_mode VARCHAR(9)",
+                                                 "use_no_index CHAR(1)",    "refresh_method VARCHAR(8)",
+                                                 "refresh_mode VARCHAR(6)", "rewrite_enabled CHAR(1)",
+                                                 "query VARCHAR(9000)"};
+    const std::vector<std::string> tableSpecs = {"tablespace_name VARCHAR(30)",
+                                                 "pct_free INT",
+                                                 "pct_used INT",
+                                                 "max_trans INT",
+                                                 "initial_extent BIGINT",
+                                                 "next_extent BIGINT",
+                                                 "min_extents INT",
+                                                 "max_extents BIGINT",
+                                                 "pct_increase INT",
+                                                 "freelists INT",
+                                                 "freelist_groups INT"};
+    const std::vector<std::string> indexSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
+                                                 "pct_free INT",           "ini_trans INT",
+                                                 "max_trans INT",          "initial_extent BIGINT",
+                                                 "next_extent BIGINT",     "min_extents INT",
+                                                 "max_extents BIGINT",     "freelists INT",
+                                                 "freelist_groups INT"};
+    stub.WriteScript(
+        StubRule(
+            Literal("from all_mviews\nwhere OWNER = 'SCOTT'"),
+            {{mviewSpecs,
+              {{"MV_SAL", "IMMEDIATE", "N", "FAST", "DEMAND", "Y", "select deptno, sum(sal) s\nfrom emp\n"},
+               {"MV_GONE", "DEFERRED", "Y", "COMPLETE", "COMMIT", "N", "select 1 from dual"}}}}) +
+        StubRule(Literal("from all_tables\nwhere OWNER = 'SCOTT'\nand TABLE_NAME = 'MV_SAL'"),
+                 {{tableSpecs,
+                   {{"USERS", "10", "40", "255", std::nullopt, "3221225472", "1", "2147483645", "0", "1",
+                     "0"}}}}) +
+        StubRule(Literal("from all_indexes\nwhere TABLE_OWNER = 'SCOTT'\nand TABLE_NAME = 'MV_SAL'"),
+                 {{indexSpecs,
+                   {{"I_SNAP$_MV_SAL", "INDX", "10", "2", "255", "65536", "1048576", "1", "2147483645", "1",
+                     std::nullopt}}}}) +
+        StubRule("from all_", {{{"x VARCHAR(1)"}, {}}}) + StubOkRest());
+    TestHost schema(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    schema.selection = Select("MATERIALIZED VIEW", "CREATE");
+    ASSERT_TRUE(ScriptOraMView(schema).ok());
+    const std::string sal =
+        "CREATE MATERIALIZED VIEW SCOTT.MV_SAL\nPCTFREE 10\nPCTUSED 40\nMAXTRANS 255\nSTORAGE (\n"
+        "         NEXT 3145728K\n         MINEXTENTS 1\n         MAXEXTENTS 2147483645\n         "
+        "PCTINCREASE 0\n"
+        "         FREELISTS 1\n         )\nTABLESPACE USERS\nBUILD IMMEDIATE\nUSING INDEX\nTABLESPACE "
+        "INDX\n"
+        "PCTFREE 10\nINITRANS 2\nMAXTRANS 255\nSTORAGE (INITIAL 64K\n         NEXT 1024K\n         "
+        "MINEXTENTS 1\n"
+        "         MAXEXTENTS 2147483645\n         FREELISTS 1\n        )\nREFRESH FAST\nON DEMAND\n"
+        "ENABLE QUERY REWRITE \nAS \nselect deptno, sum(sal) s\nfrom emp\n";
+    // A container table the login cannot read leaves the storage out.
+    EXPECT_EQ(Text(schema.output), sal +
+                                       "/\nCREATE MATERIALIZED VIEW SCOTT.MV_GONE\nBUILD DEFERRED\n"
+                                       "REFRESH COMPLETE\nON COMMIT\nAS \nselect 1 from dual\n/\n");
+    TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    explorer.selection = Select("MATERIALIZED VIEW", "CREATE", "MV_SAL");
+    stub.WriteScript(
+        StubRule(Literal("and MVIEW_NAME = 'MV_SAL'"),
+                 {{mviewSpecs,
+                   {{"MV_SAL", "IMMEDIATE", "N", "FAST", "DEMAND", "Y",
+                     "select deptno, sum(sal) s\nfrom emp\n"}}}}) +
+        StubRule(Literal("from all_indexes"), {{indexSpecs,
+                                                {{"I_SNAP$_MV_SAL", "INDX", "10", "2", "255", "65536",
+                                                  "1048576", "1", "2147483645", "1", std::nullopt}}}}) +
+        StubRule(Literal("from all_tables"), {{tableSpecs,
+                                               {{"USERS", "10", "40", "255", std::nullopt, "3221225472",
+                                                 "1", "2147483645", "0", "1", "0"}}}}) +
+        StubOkRest());
+    ASSERT_TRUE(ScriptOraMView(explorer).ok());
+    EXPECT_EQ(Text(explorer.output), sal);
+
+    TestHost grant(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    grant.selection = Select("MATERIALIZED VIEW", "GRANT", "MV_SAL");
+    ASSERT_TRUE(ScriptOraMView(grant).ok());
+    EXPECT_EQ(Text(grant.output), "GRANT SELECT ON SCOTT.MV_SAL TO \"clerk\"\n/\n");
+}
