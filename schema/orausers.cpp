@@ -1,5 +1,7 @@
 #include "schema/orausers.h"
 
+#include <cctype>
+
 #include "platform/text/strings.h"
 #include "schema/oratable.h"
 
@@ -7,7 +9,15 @@ namespace {
 
 const long long kMegabyte = 1024LL * 1024LL;
 
-std::string Name(const std::string& name) { return OraQualified("", name); }
+// Users, roles, profiles and tablespaces: quoted when their case or characters need it, but bare
+// when they read like a keyword (CONNECT, RESOURCE, DEFAULT), where the statements take them so.
+std::string Name(const std::string& name) {
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name)
+        plain = plain && (std::isupper(static_cast<unsigned char>(c)) ||
+                          std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#');
+    return plain ? name : OraQualified("", name);
+}
 
 bool ListNames(DdlHost& host, const std::string& mode, const std::vector<OdbcRow>& rows) {
     if (mode != "SHOW") return false;
