@@ -56,8 +56,8 @@ class OraExtractTest : public CoreFixture {
 
 const char* kTables = R"(
 match regex from all_tables\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = '(T1|T2|T3)'
-  columns table_name VARCHAR(30)|tablespace_name VARCHAR(30)|logging VARCHAR(3)|pct_free INT|pct_used INT|ini_trans INT|max_trans INT|initial_extent BIGINT|next_extent BIGINT|min_extents INT|max_extents BIGINT|pct_increase INT|freelists INT|freelist_groups INT|cache VARCHAR(5)|monitoring VARCHAR(3)|buffer_pool VARCHAR(7)
-  row T|USERS|YES|10|0|1|255|65536|0|1|2147483645|0|1|1|N|NO|DEFAULT
+  columns table_name VARCHAR(30)|tablespace_name VARCHAR(30)|logging VARCHAR(3)|pct_free INT|pct_used INT|ini_trans INT|max_trans INT|initial_extent BIGINT|next_extent BIGINT|min_extents INT|max_extents BIGINT|pct_increase INT|freelists INT|freelist_groups INT|cache VARCHAR(5)|monitoring VARCHAR(3)|buffer_pool VARCHAR(7)|temporary CHAR(1)
+  row T|USERS|YES|10|0|1|255|65536|0|1|2147483645|0|1|1|N|NO|DEFAULT|N
 end
 match regex from all_tab_columns
   columns column_name VARCHAR(30)|data_type VARCHAR(30)|data_length INT|data_precision INT|data_scale INT|nullable CHAR(1)|char_length INT
@@ -79,22 +79,21 @@ TEST_F(OraExtractTest, ThreeTablesEachClosedBySlashInOneSqlWindowScript) {
     ASSERT_TRUE(ReadTextLines(Path("report9.sql"), report).ok());
     const Lines one = {"CREATE TABLE SCOTT.T",
                        "(",
-                       "ID   NUMBER(10)       NOT NULL",
+                       "\tID  NUMBER(10)   NOT NULL",
                        ")",
                        "TABLESPACE USERS",
                        "PCTFREE 10",
                        "INITRANS 1",
                        "MAXTRANS 255",
                        "STORAGE ( INITIAL 64K",
-                       "NEXT 0",
+                       "NEXT 0K",
                        "MINEXTENTS 1",
                        "MAXEXTENTS 2147483645",
                        "PCTINCREASE 0",
                        "FREELISTS 1",
-                       "FREELIST GROUPS 1",
-                       "   ) ",
+                       "FREELIST GROUPS 1)",
                        "LOGGING",
-                       "NOCACHE ",
+                       "NOCACHE",
                        "/"};
     Lines expected;
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), one.begin(), one.end());

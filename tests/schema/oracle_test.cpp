@@ -648,3 +648,27 @@ TEST(OracleSmallKinds, ModesThroughTheHost) {
     ASSERT_TRUE(ScriptOraDbLinks(dropLink).ok());
     EXPECT_EQ(Text(dropLink.output), "DROP DATABASE LINK HQ.EXAMPLE.COM;\n");
 }
+
+TEST(OracleTable, ExplorerFormOfOneTable) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    std::vector<std::string> specs = kTableSpecs;
+    specs.push_back("temporary CHAR(1)");
+    Row emp = TableRow("EMP");
+    emp.push_back("N");
+    Row gtt = TableRow("GTT", kNull);
+    gtt[7] = "0";
+    gtt.push_back("Y");
+    stub.WriteScript(
+        StubRule(Literal("and TABLE_NAME = 'EMP'\norder by 1"), {{specs, {emp}}}) +
+        StubRule(Literal("and TABLE_NAME = 'GTT'\norder by 1"), {{specs, {gtt}}}) +
+        PerTable("all_tab_columns", "GTT", kColumnSpecs, {{"ID", "NUMBER", "22", "0", "0", "Y", "0"}}) +
+        PerTable("all_constraints", "GTT", kConstraintSpecs, {}) + ScottScript());
+    std::string text;
+    for (const char* table : {"EMP", "GTT"}) {
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+        host.selection = Select("CREATE", table);
+        ASSERT_TRUE(ScriptOraTable(host).ok());
+        text += Text(host.output) + "-- end of " + table + "\n";
+    }
+    ExpectGolden("oracle_table_explorer.sql", text);
+}
