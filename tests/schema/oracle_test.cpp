@@ -364,6 +364,10 @@ TEST(OracleIndex, CreateEveryKindOfIndex) {
     ExpectGolden("oracle_index_scott.sql", Text(host.output));
     EXPECT_EQ(host.batches.size(), 4u);
     EXPECT_TRUE(host.workFiles.empty());
+    TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    explorer.selection = host.selection;
+    ASSERT_TRUE(ScriptOraIndex(explorer).ok());
+    ExpectGolden("oracle_index_explorer.sql", Text(explorer.output));
 }
 
 TEST(OracleIndex, ShowDropTableMemberAndFiles) {
@@ -452,8 +456,8 @@ std::string KeyScript() {
     return s;
 }
 
-std::string RunKeys(const std::string& kind, const std::string& mode) {
-    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+std::string RunKeys(const std::string& kind, const std::string& mode, bool explorer = false) {
+    TestHost host(ServerOf("ORA92", ""), explorer ? DdlSettings::Explorer("") : DdlSettings::Schema("t1"));
     host.selection = Select(mode);
     host.selection.kind = kind;
     Status status = ScriptOraKeyConstraint(host);
@@ -469,6 +473,10 @@ TEST(OracleKeys, CreateEveryKindWithItsStateWords) {
     std::string text = RunKeys("PRIMARY KEY", "CREATE") + RunKeys("UNIQUE KEY", "CREATE") +
                        RunKeys("FOREIGN KEY", "CREATE");
     ExpectGolden("oracle_keys_scott.sql", text);
+    // The explorer's layout of the same keys, each without "/" (the explorer closes each object).
+    ExpectGolden("oracle_keys_explorer.sql", RunKeys("PRIMARY KEY", "CREATE", true) +
+                                                 RunKeys("UNIQUE KEY", "CREATE", true) +
+                                                 RunKeys("FOREIGN KEY", "CREATE", true));
 }
 
 TEST(OracleKeys, DropShowAndSql) {
