@@ -534,6 +534,12 @@ TEST(OracleSource, HeadRewrittenOnceTheRestAsStored) {
          "POINT",
          "TYPE point AS OBJECT (x NUMBER, y NUMBER)",
          {"CREATE OR REPLACE TYPE SCOTT.POINT AS OBJECT (x NUMBER, y NUMBER)"}},
+        // A Java source has no head of its own: every stored line is kept.
+        {"JAVA SOURCE",
+         "com/acme/Hello",
+         "public class Hello {\n  public static String hi() { return \"hi\"; }\n}\n",
+         {"CREATE OR REPLACE JAVA SOURCE NAMED SCOTT.\"com/acme/Hello\" AS", "public class Hello {",
+          "  public static String hi() { return \"hi\"; }", "}"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OraSourceLines(c.kind, "SCOTT", c.name, c.text), c.lines) << c.name;
