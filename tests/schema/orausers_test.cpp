@@ -79,6 +79,36 @@ TEST(OracleSizes, QuotasAndIdentifiedClauses) {
     EXPECT_EQ(OraIdentifiedClause("AB'CD", "MARBLEOX"), "IDENTIFIED BY VALUES 'AB''CD'");
 }
 
+TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
+    using Sql = std::vector<std::string>;
+    struct Case {
+        Sql sql, expected;
+    } cases[] = {
+        {OraUsersSql("O'Brien", "CREATE"),
+         {"select username,account_status,default_tablespace,", "temporary_tablespace,profile,password",
+          "from dba_users", "where username = 'O''Brien'", "order by 1"}},
+        {OraUsersSql("O'Brien", "SHOW"), {"select username", "from dba_users", "order by 1"}},
+        {OraQuotasSql("O'Brien"),
+         {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = 'O''Brien'",
+          "order by 1"}},
+        {OraRoleGrantsSql("MixedCase", 92),
+         {"select granted_role,admin_option,default_role", "from dba_role_privs",
+          "where grantee = 'MixedCase'", "order by 1"}},
+        {OraSysPrivsSql("R'1", 81, true),
+         {"select privilege,adm", "from dba_sys_privs", "where grantee = 'R''1'", "order by 1"}},
+        {OraObjectPrivsSql("R'1", 92),
+         {"select owner,table_name,privilege,grantable", "from dba_tab_privs", "where grantee = 'R''1'",
+          "order by 1,2,3"}},
+        {OraRolesSql("R'1"), {"select role,password_required", "from dba_roles", "where role = 'R''1'"}},
+        {OraTablespacesSql("T'S", "DROP"),
+         {"select tablespace_name,contents", "from dba_tablespaces", "where tablespace_name = 'T''S'",
+          "order by 1"}},
+        {OraTablespacesSql("T'S", "SHOW"),
+         {"select tablespace_name,contents", "from dba_tablespaces", "order by 1"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.sql, c.expected) << c.expected[0];
+}
+
 TEST(OracleUser, ExplorerFormOn9iAnd8i) {
     struct Case {
         std::string profile, rolesSelect, objectSelect;

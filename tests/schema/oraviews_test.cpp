@@ -78,6 +78,19 @@ TEST(OracleViewSql, NamesAreLiteralsAndColumnsOrdered) {
               (std::vector<std::string>{"select trigger_name,status,description,trigger_body",
                                         "from all_triggers", "where OWNER = 'SCOTT'",
                                         "and TRIGGER_NAME = 'T'", "order by 1"}));
+    EXPECT_EQ(OraMViewsSql("O'B", "Mv", "DROP"),
+              (std::vector<std::string>{"select mview_name", "from all_mviews", "where OWNER = 'O''B'",
+                                        "and MVIEW_NAME = 'Mv'", "order by 1"}));
+    EXPECT_EQ(
+        OraMViewIndexSql("O'B", "Mv"),
+        (std::vector<std::string>{
+            "select index_name,tablespace_name,pct_free,ini_trans,max_trans,initial_extent,next_extent,",
+            "min_extents,max_extents,freelists,freelist_groups", "from all_indexes",
+            "where TABLE_OWNER = 'O''B'", "and TABLE_NAME = 'Mv'", "order by 1"}));
+    EXPECT_EQ(OraTableCommentsSql("O'B", "T'1", "CREATE"),
+              (std::vector<std::string>{"select table_name,comments", "from all_tab_comments",
+                                        "where OWNER = 'O''B'", "and TABLE_TYPE = 'TABLE'",
+                                        "and TABLE_NAME = 'T''1'", "order by 1"}));
     EXPECT_EQ(OraCheckConstraintsSql("SCOTT", "ALL", "CREATE"),
               (std::vector<std::string>{"select constraint_name,table_name,search_condition",
                                         "from all_constraints", "where OWNER = 'SCOTT'",
