@@ -318,3 +318,31 @@ TEST(OracleMView, StorageRefreshAndQueryInBothForms) {
     ASSERT_TRUE(ScriptOraMView(grant).ok());
     EXPECT_EQ(Text(grant.output), "GRANT SELECT ON SCOTT.MV_SAL TO \"clerk\"\n/\n");
 }
+
+TEST(OracleView, FailedReadInTheThirdViewAndStop) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        StubRule(Literal("from all_views"), {{{"view_name VARCHAR(30)", "text VARCHAR(99)"},
+                                              {{"V1", "select 1 a from dual"},
+                                               {"V2", "select 2 a from dual"},
+                                               {"V3", "select 3 a from dual"},
+                                               {"V4", "select 4 a from dual"}}}}) +
+        StubError(Literal("and TABLE_NAME = 'V3'"), "ORA-03113: end-of-file on communication channel") +
+        StubRule(Literal("from all_tab_columns"), {{{"column_name VARCHAR(30)"}, {{"A"}}}}) + StubOkRest());
+    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    host.selection = Select("VIEW", "CREATE");
+    Status status = ScriptOraView(host);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(Text(host.output),
+              "CREATE OR REPLACE VIEW SCOTT.V1\n(\nA\n)\nAS\nselect 1 a from dual\n/\n"
+              "CREATE OR REPLACE VIEW SCOTT.V2\n(\nA\n)\nAS\nselect 2 a from dual\n/\n");
+    ASSERT_EQ(host.notes.size(), 1u);
+    EXPECT_NE(host.notes[0].find("ORA-03113"), std::string::npos);
+
+    // A stop asked for after the first view ends the run there.
+    TestHost stopped(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    stopped.selection = Select("VIEW", "DROP");
+    stopped.stopAfterPolls = 1;
+    EXPECT_FALSE(ScriptOraView(stopped).ok());
+    EXPECT_EQ(Text(stopped.output), "DROP VIEW SCOTT.V1 CASCADE CONSTRAINTS;\n");
+}
