@@ -55,12 +55,13 @@ class OraExtractTest : public CoreFixture {
 };
 
 const char* kTables = R"(
+# The columns of each read, by position (the generators read cells by position).
 match regex from all_tables\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = '(T1|T2|T3)'
-  columns table_name VARCHAR(30)|tablespace_name VARCHAR(30)|logging VARCHAR(3)|pct_free INT|pct_used INT|ini_trans INT|max_trans INT|initial_extent BIGINT|next_extent BIGINT|min_extents INT|max_extents BIGINT|pct_increase INT|freelists INT|freelist_groups INT|cache VARCHAR(5)|monitoring VARCHAR(3)|buffer_pool VARCHAR(7)|temporary CHAR(1)
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
   row T|USERS|YES|10|0|1|255|65536|0|1|2147483645|0|1|1|N|NO|DEFAULT|N
 end
 match regex from all_tab_columns
-  columns column_name VARCHAR(30)|data_type VARCHAR(30)|data_length INT|data_precision INT|data_scale INT|nullable CHAR(1)|char_length INT
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
   row ID|NUMBER|22|10|0|N|0
 end
 match regex .
@@ -125,7 +126,7 @@ TEST_F(OraExtractTest, DbaFoldersNeedTheDbaRoleAndUnknownKeysGiveOnlyTheSlash) {
     // by the extraction's own.
     stub_->WriteScript(R"(
 match regex from dba_users
-  columns username VARCHAR(30)|account_status VARCHAR(30)|default_tablespace VARCHAR(30)|temporary_tablespace VARCHAR(30)|profile VARCHAR(30)|password VARCHAR(30)
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
   row SCOTT|LOCKED|USERS|TEMP|DEFAULT|F894844C34402B67
 end
 match regex from dba_sys_privs
@@ -165,7 +166,7 @@ match regex from all_triggers
   row TRG|ENABLED|trg before insert on emp|BEGIN NULL; END;
 end
 match regex from all_sequences
-  columns sequence_name VARCHAR(30)|last_number INT|min_value INT|max_value VARCHAR(40)|increment_by INT|cycle_flag CHAR(1)|order_flag CHAR(1)|cache_size INT
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
   row SEQ1|21|1|1E+27|1|N|N|20
 end
 match regex from all_synonyms
