@@ -24,6 +24,7 @@
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
+#include "explorer/oraextract.h"
 #include "platform/files/files.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -104,6 +105,8 @@ void TFDBExplore::Handle(F&& handler) {
 
 TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     : ModuleWindow(kDBExploreKind, key, parent) {
+    // A test may have put its own extractor in place.
+    if (!FindExtractor("ORA")) RegisterOraExtractor();
     BuildControls();
     tree_ = std::make_unique<QtExplorerTree>(TreeView1, [this](int index) { return ImageIcon(index); });
     ExplorerServices services;

@@ -5,6 +5,8 @@
 // Threading: user-interface thread, like the explorer's runs (which keep the event loop going).
 #pragma once
 
+#include <utility>
+
 #include "explorer/host.h"
 #include "schema/ddlhost.h"
 
@@ -14,6 +16,9 @@ class ExplorerDdlHost : public DdlHost {
 
     DdlServer Server() const override;
     const DdlSettings& Settings() const override { return settings_; }
+    // The object an extractor asks a generator for (CREATE of one object).
+    DdlSelection Selection() const override { return selection_; }
+    void SetSelection(DdlSelection selection) { selection_ = std::move(selection); }
     // Each batch between "go" lines is one run of the explorer's ODBC runner.
     DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
     void Write(const std::string& line) override;
@@ -23,4 +28,5 @@ class ExplorerDdlHost : public DdlHost {
     ExplorerHost& host_;
     StringList& script_;
     DdlSettings settings_;
+    DdlSelection selection_;
 };

@@ -121,7 +121,7 @@ std::string SafeFileComponent(const std::string& name) {
 }
 
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
-                      const std::vector<std::string>& lines) {
+                      const std::vector<std::string>& lines, bool secret) {
     namespace fs = std::filesystem;
     std::string component = SafeFileComponent(name + extension);
     if (component.empty())
@@ -133,7 +133,7 @@ Status SaveObjectFile(const std::string& location, const std::string& name, cons
         return Status::Error("Cannot save \"" + component + "\" outside " + location);
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    Status written = WriteFileAtomic(target.string(), text);
+    Status written = WriteFileAtomic(target.string(), text, secret ? kSecretFileMode : kPlainFileMode);
     if (!written) return Status::Error("Cannot save " + target.string() + ": " + written.message());
     return Status::Ok();
 }
@@ -238,7 +238,7 @@ void DdlRun::Unread(const std::vector<std::string>& lines, const std::string& wh
     Error(what + ": " + reason);
 }
 
-void DdlRun::EndObject(const std::string& owner, const std::string& name) {
+void DdlRun::EndObject(const std::string& owner, const std::string& name, bool secret) {
     if (!host.SavesObjects()) return;
     std::string fileName = name;
     if (savedNames_.count(fileName)) {
@@ -247,7 +247,7 @@ void DdlRun::EndObject(const std::string& owner, const std::string& name) {
              " has that file");
     }
     savedNames_.insert(fileName);
-    Status saved = host.EndObject(fileName);
+    Status saved = secret ? host.EndSecretObject(fileName) : host.EndObject(fileName);
     if (!saved) {
         Error(saved.message());
         throw DdlStop{saved};

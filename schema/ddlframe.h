@@ -57,8 +57,9 @@ bool NeedsSetuser(const std::string& owner);
 std::string SafeFileComponent(const std::string& name);
 // Writes the lines, each followed by "\n", as location/(name + extension), joined as they stand (no
 // dot added). The file name is one safe component kept under `location`; an error names the file.
+// `secret` writes it readable by the user alone (0600).
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
-                      const std::vector<std::string>& lines);
+                      const std::vector<std::string>& lines, bool secret = false);
 
 // A work file of a host ("xx9", "xxx9", "xx9.sql", "xx9.sql.out"): the lines, each followed by
 // "\n", in `folder`, readable by the user alone (0600).
@@ -127,7 +128,8 @@ class DdlRun {
     // The end of one object in the modes that write DDL: saved in its own file when the host saves
     // objects. Two objects of one name in one run (two owners) would overwrite one file: the second
     // is saved as owner.name, with a note. A file that cannot be saved ends the run.
-    void EndObject(const std::string& owner, const std::string& name);
+    // `secret`: the lines hold password hashes (EndSecretObject).
+    void EndObject(const std::string& owner, const std::string& name, bool secret = false);
 
     // An object or clause that cannot be written whole: its lines commented out, a line naming
     // what was not read and why, and an "Error:" note.

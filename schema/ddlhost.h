@@ -104,6 +104,8 @@ class DdlHost {
         (void)fileName;
         return Status::Ok();
     }
+    // The same for an object whose lines hold password hashes: the file is readable by the user alone.
+    virtual Status EndSecretObject(const std::string& fileName) { return EndObject(fileName); }
     // The object names a SHOW run found, for the host's name list (called only with names).
     virtual void ShowNames(const std::vector<std::string>& names) { (void)names; }
     // "Error: ..." and "Info: ..." lines for the host's message pane.

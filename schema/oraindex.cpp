@@ -54,7 +54,7 @@ bool OraUnscriptableIndex(const std::string& indexType) {
 }
 
 std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& index,
-                                       const std::vector<OdbcRow>& columns) {
+                                       const std::vector<OdbcRow>& columns, DdlForm form) {
     std::string kind = CellTrim(index, 12) == "NONUNIQUE" ? "" : CellTrim(index, 12);
     std::string type = CellTrim(index, 15);
     // A reverse-key index says so after its columns; "NORMAL/REV" is no keyword.
@@ -65,6 +65,24 @@ std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& 
         "ON " + OraQualified(CellRight(index, 13), CellRight(index, 14)) + "(" + OraColumnList(columns, 0) +
             ")"};
     if (reverse) lines.push_back("REVERSE");
+    if (form == DdlForm::Explorer) {
+        // The explorer's layout: the storage clause closes on its last line, no buffer pool,
+        // compression or parallel clause.
+        if (!CellRight(index, 1).empty())
+            lines.push_back("TABLESPACE " + DdlName({"ORA", "", ""}, CellRight(index, 1)));
+        const std::string freelists = CellTrim(index, 10);
+        lines.insert(
+            lines.end(),
+            {"PCTFREE " + CellTrim(index, 2), "INITRANS " + CellTrim(index, 3),
+             "MAXTRANS " + CellTrim(index, 4),
+             "STORAGE (INITIAL  " + std::to_string(OraKilobytes(CellInt(index, 5))) + "K",
+             "         NEXT " + std::to_string(OraKilobytes(CellInt(index, 6))) + "K",
+             "         MINEXTENTS " + CellTrim(index, 7), "         MAXEXTENTS " + CellTrim(index, 8),
+             "         PCTINCREASE " + CellTrim(index, 9),
+             freelists == "0" || freelists.empty() ? "     )" : "         FREELISTS " + freelists + " )"});
+        if (CellTrim(index, 11) == "YES") lines.push_back("LOGGING");
+        return lines;
+    }
     if (!CellRight(index, 1).empty())
         lines.push_back("TABLESPACE " + DdlName({"ORA", "", ""}, CellRight(index, 1)));
     lines.insert(lines.end(), {"PCTFREE " + CellTrim(index, 2), "INITRANS " + CellTrim(index, 3),
@@ -121,11 +139,11 @@ Status ScriptOraIndex(DdlHost& host) {
                 }
                 DdlResult columns =
                     run.Read(OraIndexColumnsSql(owner, table, index), "", "columns of index " + index);
-                run.Out(OraIndexLines(owner, rows[i], AllRows(columns)));
+                run.Out(OraIndexLines(owner, rows[i], AllRows(columns), run.settings.form));
             } else {
                 continue;
             }
-            run.Out("/");
+            OraEndStatement(run);
             run.EndObject(owner, table + "." + index);
         }
     });

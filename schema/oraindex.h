@@ -20,7 +20,7 @@ std::vector<std::string> OraIndexColumnsSql(const std::string& owner, const std:
 bool OraUnscriptableIndex(const std::string& indexType);
 // The CREATE statement of an index row (see OraIndexesSql) and its column rows, without "/".
 std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& index,
-                                       const std::vector<OdbcRow>& columns);
+                                       const std::vector<OdbcRow>& columns, DdlForm form = DdlForm::Schema);
 
 // The schema window's "INDEX" and "TBLINDEX" kinds for an Oracle server: the selection's kind, mode,
 // owner and name.

@@ -70,9 +70,28 @@ void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::strin
         lines.push_back("REFERENCES " + OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) +
                         "(" + OraColumnList(refRows, 1) + ")");
         if (CellTrim(row, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE");
+        if (run.settings.form == DdlForm::Explorer) {
+            run.Out(lines);
+            return;
+        }
         state = EnableValidate(row);
     } else {
         DdlResult index = run.Read(OraKeyConstraintIndexSql(owner, name), "", "index of " + name);
+        if (run.settings.form == DdlForm::Explorer) {
+            // The explorer's layout: the index attributes, then one line of LOGGING, ENABLE and
+            // VALIDATE words (empty when none applies).
+            for (const OdbcRow& ix : AllRows(index)) {
+                if (CellRight(ix, 3).empty()) continue;
+                lines.insert(
+                    lines.end(),
+                    {"USING INDEX PCTFREE " + CellTrim(ix, 0), "            INITRANS " + CellTrim(ix, 1),
+                     "            MAXTRANS " + CellTrim(ix, 2),
+                     "            TABLESPACE " + DdlName({"ORA", "", ""}, CellRight(ix, 3)),
+                     (CellTrim(ix, 7) == "YES" ? "LOGGING " : "") + EnableValidate(row)});
+            }
+            run.Out(lines);
+            return;
+        }
         for (const OdbcRow& ix : AllRows(index)) {
             lines.push_back("USING INDEX PCTFREE " + CellTrim(ix, 0));
             lines.push_back("            INITRANS " + CellTrim(ix, 1));
@@ -95,8 +114,8 @@ void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::strin
         }
     }
     if (!state.empty()) lines.push_back(state);
-    lines.push_back("/");
     run.Out(lines);
+    OraEndStatement(run);
 }
 
 }  // namespace

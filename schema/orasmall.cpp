@@ -36,7 +36,9 @@ Status RunSimple(DdlHost& host, const std::vector<std::string>& sql,
             std::vector<std::string> lines = object(run, rows[i]);
             if (lines.empty()) continue;
             // The ";" runs a statement; a "/" after it would run it a second time.
-            if (lines.back().empty() || lines.back().back() != ';') lines.push_back("/");
+            if (run.settings.form == DdlForm::Schema &&
+                (lines.back().empty() || lines.back().back() != ';'))
+                lines.push_back("/");
             run.Out(lines);
             run.EndObject(Trim(host.Selection().owner), CellRight(rows[i], 0));
         }

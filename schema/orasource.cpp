@@ -76,6 +76,12 @@ std::vector<std::string> OraSourceLines(const std::string& kind, const std::stri
         start = end + 1;
     }
     if (lines.empty()) lines.push_back("");
+    // A Java source is stored without a head of its own: every line is its text.
+    if (kind == "JAVA SOURCE") {
+        lines.insert(lines.begin(),
+                     "CREATE OR REPLACE JAVA SOURCE NAMED " + OraQualified(owner, name) + " AS");
+        return lines;
+    }
     std::string& head = lines[0];
     size_t at = SkipBlanks(head, 0);
     size_t afterKind = SkipKind(head, at, kind);
@@ -117,7 +123,7 @@ Status ScriptOraSourceObject(DdlHost& host) {
             const std::string object = OraQualified(owner, name);
             if (mode == "CREATE") {
                 run.Out(OraSourceLines(kind, owner, name, text));
-                run.Out("/");
+                OraEndStatement(run);
             } else if (mode == "DROP") {
                 run.Out("DROP " + kind + " " + object + (kind == "TYPE" ? " FORCE;" : ";"));
             } else if (mode == "GRANT") {

@@ -21,6 +21,10 @@ bool HasValue(const OdbcRow& row, size_t i) { return CellInt(row, i) != 0; }
 
 }  // namespace
 
+void OraEndStatement(DdlRun& run) {
+    if (run.settings.form == DdlForm::Schema) run.Out("/");
+}
+
 long long OraKilobytes(long long bytes) { return bytes > 0 ? bytes / 1024 : bytes; }
 
 std::string OraQualified(const std::string& owner, const std::string& name) {
@@ -45,12 +49,13 @@ std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column) {
 }
 
 std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
-                                      const std::string& mode) {
+                                      const std::string& mode, bool temporary) {
     std::vector<std::string> sql = {
         "select table_name,tablespace_name,logging,nvl(pct_free,0),",
         "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
         "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),nvl(freelist_groups,0),"
-        "cache,monitoring,buffer_pool",
+        "cache,monitoring,buffer_pool" +
+            std::string(temporary ? ",temporary" : ""),
         "from all_tables", "where OWNER = " + QuotedStr(owner)};
     if (name != "ALL" && mode != "SHOW") sql.push_back("and TABLE_NAME = " + QuotedStr(name));
     sql.push_back("order by 1");
@@ -217,6 +222,121 @@ void ScriptKey(DdlRun& run, const std::string& owner, const std::string& table, 
     if (!rows.empty() && !CellRight(rows[0], 14).empty()) run.Out(OraKeyIndexLines(rows[0], state));
 }
 
+// ---- the explorer's layout ----
+
+std::string Padded(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::vector<std::string> ExplorerColumnLines(const std::vector<OdbcRow>& columns) {
+    size_t nameWidth = 0, typeWidth = 0;
+    for (const OdbcRow& c : columns) {
+        nameWidth = std::max(nameWidth, OraName(CellRight(c, 0)).size());
+        typeWidth = std::max(typeWidth, OraColumnType(c).size());
+    }
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        std::string null = CellTrim(columns[i], 5) == "N" ? " NOT NULL" : " NULL";
+        if (i + 1 < columns.size()) null += ",";
+        lines.push_back("\t" + Padded(OraName(CellRight(columns[i], 0)), nameWidth + 1) + " " +
+                        Padded(OraColumnType(columns[i]), typeWidth + 1) + " " + null);
+    }
+    return lines;
+}
+
+// The USING INDEX block of a key, only for an ordinary index named like the key.
+std::vector<std::string> ExplorerKeyIndexLines(const OdbcRow& index) {
+    if (CellRight(index, 14).empty() || CellTrim(index, 15) != "NORMAL") return {};
+    auto kb = [&](size_t i) {
+        const long long bytes = CellInt(index, i);
+        return std::to_string(OraKilobytes(bytes)) + "K";
+    };
+    std::vector<std::string> lines = {"USING INDEX"};
+    if (!CellRight(index, 1).empty()) lines.push_back("TABLESPACE " + OraName(CellRight(index, 1)));
+    lines.insert(lines.end(),
+                 {"PCTFREE " + CellTrim(index, 2), "INITRANS " + CellTrim(index, 3),
+                  "MAXTRANS " + CellTrim(index, 4), "STORAGE (INITIAL  " + kb(5), "         NEXT " + kb(6),
+                  "         MINEXTENTS " + CellTrim(index, 7), "         MAXEXTENTS " + CellTrim(index, 8),
+                  "         PCTINCREASE " + CellTrim(index, 9)});
+    lines.push_back(CellTrim(index, 10) == "0" || CellTrim(index, 10).empty()
+                        ? "     )"
+                        : "         FREELISTS " + CellTrim(index, 10) + " )");
+    return lines;
+}
+
+std::vector<std::string> ExplorerTableClauseLines(const OdbcRow& table) {
+    std::vector<std::string> lines;
+    if (!CellRight(table, 1).empty()) {
+        lines.push_back("TABLESPACE " + OraName(CellRight(table, 1)));
+        const char* words[] = {"PCTFREE ", "PCTUSED ", "INITRANS ", "MAXTRANS "};
+        for (size_t i = 0; i < 4; ++i)
+            if (HasValue(table, 3 + i)) lines.push_back(words[i] + CellTrim(table, 3 + i));
+    }
+    const long long initial = OraKilobytes(CellInt(table, 7));
+    if (initial != 0) {
+        lines.insert(lines.end(), {"STORAGE ( INITIAL " + std::to_string(initial) + "K",
+                                   "NEXT " + std::to_string(OraKilobytes(CellInt(table, 8))) + "K",
+                                   "MINEXTENTS " + CellTrim(table, 9), "MAXEXTENTS " + CellTrim(table, 10),
+                                   "PCTINCREASE " + CellTrim(table, 11)});
+        if (HasValue(table, 12)) lines.push_back("FREELISTS " + CellTrim(table, 12));
+        lines.push_back(HasValue(table, 13) ? "FREELIST GROUPS " + CellTrim(table, 13) + ")" : "      )");
+    }
+    if (CellTrim(table, 2) == "YES") lines.push_back("LOGGING");
+    lines.push_back(CellTrim(table, 14) == "Y" ? "CACHE" : "NOCACHE");
+    if (CellTrim(table, 15) == "YES") lines.push_back("MONITORING");
+    return lines;
+}
+
+void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow) {
+    const std::string table = CellRight(tableRow, 0);
+    // A temporary table is a global temporary one: "CREATE TEMPORARY TABLE" does not parse.
+    run.Out(
+        {std::string(CellTrim(tableRow, 17) == "Y" ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
+             OraQualified(owner, table),
+         "("});
+    run.Out(ExplorerColumnLines(
+        AllRows(run.Read(OraTableColumnsSql(owner, table), "", "columns of " + table))));
+    DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
+    for (const OdbcRow& constraint : AllRows(constraints)) {
+        const std::string type = CellTrim(constraint, 1), name = CellRight(constraint, 0);
+        if (type == "C") {
+            const std::string condition = TrimRight(Cell(constraint, 7));
+            if (!OraIsNotNullCheck(condition))
+                run.Out(",CONSTRAINT " + OraName(name) + " CHECK (" + condition + ")");
+            continue;
+        }
+        if (type != "R" && type != "P" && type != "U") continue;
+        const std::string list = OraColumnList(
+            AllRows(run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name)), 1);
+        if (type == "R") {
+            std::vector<std::string> lines = {",CONSTRAINT " + OraName(name) + " FOREIGN KEY (" + list +
+                                              ")"};
+            const std::string refName = CellRight(constraint, 5), refOwner = CellRight(constraint, 6);
+            std::vector<OdbcRow> refRows = AllRows(
+                run.Read(OraConsColumnsSql(refOwner, refName), "", "referenced key columns of " + name));
+            if (refRows.empty()) {
+                lines.push_back("REFERENCES " + OraQualified(refOwner, refName));
+                run.Unread(lines, OraQualified(owner, name),
+                           "referenced key " + refOwner + "." + refName + " cannot be read");
+                continue;
+            }
+            lines.push_back("REFERENCES " +
+                            OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) + "(" +
+                            OraColumnList(refRows, 1) + ")");
+            if (CellTrim(constraint, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE ");
+            run.Out(lines);
+            continue;
+        }
+        run.Out(",CONSTRAINT " + OraName(name) + (type == "P" ? " PRIMARY KEY (" : " UNIQUE ( ") + list +
+                ")");
+        std::vector<OdbcRow> index =
+            AllRows(run.Read(OraKeyIndexSql(owner, name, table), "", "index of " + name));
+        if (!index.empty()) run.Out(ExplorerKeyIndexLines(index[0]));
+    }
+    run.Out(")");
+    run.Out(ExplorerTableClauseLines(tableRow));
+}
+
 void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow) {
     const std::string table = CellRight(tableRow, 0);
     run.Out({"CREATE TABLE " + OraQualified(owner, table), "("});
@@ -247,7 +367,9 @@ Status ScriptOraTable(DdlHost& host) {
         const DdlSelection selection = host.Selection();
         const std::string owner = Trim(selection.owner);
         const std::string& mode = selection.mode;
-        DdlResult result = run.Read(OraTablesSql(owner, selection.name, mode), "", "tables of " + owner);
+        const bool explorer = run.settings.form == DdlForm::Explorer;
+        DdlResult result =
+            run.Read(OraTablesSql(owner, selection.name, mode, explorer), "", "tables of " + owner);
         const std::vector<OdbcRow> rows = AllRows(result);
         if (mode == "SHOW") {
             std::vector<std::string> names;
@@ -269,8 +391,11 @@ Status ScriptOraTable(DdlHost& host) {
                 request.revoke = mode == "REVOKE";
                 WriteGrants(run, request, false, false);
             } else if (mode == "CREATE") {
-                ScriptOneTable(run, owner, rows[i]);
-                run.Out("/");
+                if (explorer)
+                    ExplorerTable(run, owner, rows[i]);
+                else
+                    ScriptOneTable(run, owner, rows[i]);
+                OraEndStatement(run);
                 run.EndObject(owner, table);
             }
         }

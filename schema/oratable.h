@@ -23,12 +23,16 @@ std::vector<std::string> OraConsColumnsSql(const std::string& owner, const std::
 // The column names of those rows joined with ",", each as an identifier.
 std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column);
 
+// The end of one statement: "/" in the schema window's script; the explorer writes its own.
+void OraEndStatement(DdlRun& run);
+
 // ---- tables ------------------------------------------------------------------------------------
 
 // The table list: the name, tablespace and storage attributes of each table of `owner`; `name`
 // "ALL" (or a SHOW run) lists them all.
+// `temporary` adds the temporary flag as a last column (the explorer's form).
 std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
-                                      const std::string& mode);
+                                      const std::string& mode, bool temporary = false);
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table);
 std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table);
 std::vector<std::string> OraKeyIndexSql(const std::string& owner, const std::string& index,

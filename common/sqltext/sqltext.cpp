@@ -1,6 +1,7 @@
 #include "common/sqltext/sqltext.h"
 
 #include <cctype>
+#include <set>
 
 std::string ConnectionStringValue(const std::string& value) {
     if (value.find_first_of(";{}=") == std::string::npos && Trim(value) == value) return value;
@@ -25,11 +26,37 @@ bool PlainIdentifier(const std::string& name) {
 
 bool IsOracle(const std::string& typeCode) { return UpperCase(typeCode.substr(0, 3)) == "ORA"; }
 
+// Oracle's reserved words: a column or table so named was created quoted. PUBLIC is left out: it
+// stands bare as the grantee of everyone.
+bool OracleReserved(const std::string& name) {
+    static const std::set<std::string> words = {
+        "ACCESS",    "ADD",     "ALL",        "ALTER",      "AND",        "ANY",       "AS",
+        "ASC",       "AUDIT",   "BETWEEN",    "BY",         "CHAR",       "CHECK",     "CLUSTER",
+        "COLUMN",    "COMMENT", "COMPRESS",   "CONNECT",    "CREATE",     "CURRENT",   "DATE",
+        "DECIMAL",   "DEFAULT", "DELETE",     "DESC",       "DISTINCT",   "DROP",      "ELSE",
+        "EXCLUSIVE", "EXISTS",  "FILE",       "FLOAT",      "FOR",        "FROM",      "GRANT",
+        "GROUP",     "HAVING",  "IDENTIFIED", "IMMEDIATE",  "IN",         "INCREMENT", "INDEX",
+        "INITIAL",   "INSERT",  "INTEGER",    "INTERSECT",  "INTO",       "IS",        "LEVEL",
+        "LIKE",      "LOCK",    "LONG",       "MAXEXTENTS", "MINUS",      "MLSLABEL",  "MODE",
+        "MODIFY",    "NOAUDIT", "NOCOMPRESS", "NOT",        "NOWAIT",     "NULL",      "NUMBER",
+        "OF",        "OFFLINE", "ON",         "ONLINE",     "OPTION",     "OR",        "ORDER",
+        "PCTFREE",   "PRIOR",   "PRIVILEGES", "RAW",        "RENAME",     "RESOURCE",  "REVOKE",
+        "ROW",       "ROWID",   "ROWNUM",     "ROWS",       "SELECT",     "SESSION",   "SET",
+        "SHARE",     "SIZE",    "SMALLINT",   "START",      "SUCCESSFUL", "SYNONYM",   "SYSDATE",
+        "TABLE",     "THEN",    "TO",         "TRIGGER",    "UID",        "UNION",     "UNIQUE",
+        "UPDATE",    "USER",    "VALIDATE",   "VALUES",     "VARCHAR",    "VARCHAR2",  "VIEW",
+        "WHENEVER",  "WHERE",   "WITH"};
+    return words.count(name) > 0;
+}
+
 }  // namespace
 
 std::string QuoteIdentifier(const std::string& typeCode, const std::string& name) {
     if (IsOracle(typeCode)) {
-        if (PlainIdentifier(name) && UpperCase(name) == name) return name;
+        // "@" marks a database link in Oracle: a name holding it was quoted.
+        if (PlainIdentifier(name) && UpperCase(name) == name && name.find('@') == std::string::npos &&
+            !OracleReserved(name))
+            return name;
         return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
     }
     if (PlainIdentifier(name)) return name;

@@ -14,8 +14,9 @@ std::string ConnectionStringValue(const std::string& value);
 // A database or object name for "use", catalogue SQL and generated DDL. A plain identifier (letters,
 // digits, "_", "$", "#", "@", not starting with a digit) stays as written; any other name is
 // delimited in brackets ("]" doubled) for ASE and SQL Server. Oracle folds unquoted names to upper
-// case, so there a name stays plain only when it is also upper case; every other one goes in double
-// quotes ('"' doubled), or a script would recreate "MixedCase" under an upper-case name.
+// case, so there a name stays plain only when it is also upper case, holds no "@" and is no reserved
+// word; every other one goes in double quotes ('"' doubled), or a script would recreate "MixedCase"
+// under an upper-case name.
 std::string QuoteIdentifier(const std::string& typeCode, const std::string& name);
 
 // "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.

@@ -364,6 +364,10 @@ TEST(OracleIndex, CreateEveryKindOfIndex) {
     ExpectGolden("oracle_index_scott.sql", Text(host.output));
     EXPECT_EQ(host.batches.size(), 4u);
     EXPECT_TRUE(host.workFiles.empty());
+    TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    explorer.selection = host.selection;
+    ASSERT_TRUE(ScriptOraIndex(explorer).ok());
+    ExpectGolden("oracle_index_explorer.sql", Text(explorer.output));
 }
 
 TEST(OracleIndex, ShowDropTableMemberAndFiles) {
@@ -452,8 +456,8 @@ std::string KeyScript() {
     return s;
 }
 
-std::string RunKeys(const std::string& kind, const std::string& mode) {
-    TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+std::string RunKeys(const std::string& kind, const std::string& mode, bool explorer = false) {
+    TestHost host(ServerOf("ORA92", ""), explorer ? DdlSettings::Explorer("") : DdlSettings::Schema("t1"));
     host.selection = Select(mode);
     host.selection.kind = kind;
     Status status = ScriptOraKeyConstraint(host);
@@ -469,6 +473,10 @@ TEST(OracleKeys, CreateEveryKindWithItsStateWords) {
     std::string text = RunKeys("PRIMARY KEY", "CREATE") + RunKeys("UNIQUE KEY", "CREATE") +
                        RunKeys("FOREIGN KEY", "CREATE");
     ExpectGolden("oracle_keys_scott.sql", text);
+    // The explorer's layout of the same keys, each without "/" (the explorer closes each object).
+    ExpectGolden("oracle_keys_explorer.sql", RunKeys("PRIMARY KEY", "CREATE", true) +
+                                                 RunKeys("UNIQUE KEY", "CREATE", true) +
+                                                 RunKeys("FOREIGN KEY", "CREATE", true));
 }
 
 TEST(OracleKeys, DropShowAndSql) {
@@ -526,6 +534,12 @@ TEST(OracleSource, HeadRewrittenOnceTheRestAsStored) {
          "POINT",
          "TYPE point AS OBJECT (x NUMBER, y NUMBER)",
          {"CREATE OR REPLACE TYPE SCOTT.POINT AS OBJECT (x NUMBER, y NUMBER)"}},
+        // A Java source has no head of its own: every stored line is kept.
+        {"JAVA SOURCE",
+         "com/acme/Hello",
+         "public class Hello {\n  public static String hi() { return \"hi\"; }\n}\n",
+         {"CREATE OR REPLACE JAVA SOURCE NAMED SCOTT.\"com/acme/Hello\" AS", "public class Hello {",
+          "  public static String hi() { return \"hi\"; }", "}"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OraSourceLines(c.kind, "SCOTT", c.name, c.text), c.lines) << c.name;
@@ -647,4 +661,28 @@ TEST(OracleSmallKinds, ModesThroughTheHost) {
     dropLink.selection = sel("DROP");
     ASSERT_TRUE(ScriptOraDbLinks(dropLink).ok());
     EXPECT_EQ(Text(dropLink.output), "DROP DATABASE LINK HQ.EXAMPLE.COM;\n");
+}
+
+TEST(OracleTable, ExplorerFormOfOneTable) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    std::vector<std::string> specs = kTableSpecs;
+    specs.push_back("temporary CHAR(1)");
+    Row emp = TableRow("EMP");
+    emp.push_back("N");
+    Row gtt = TableRow("GTT", kNull);
+    gtt[7] = "0";
+    gtt.push_back("Y");
+    stub.WriteScript(
+        StubRule(Literal("and TABLE_NAME = 'EMP'\norder by 1"), {{specs, {emp}}}) +
+        StubRule(Literal("and TABLE_NAME = 'GTT'\norder by 1"), {{specs, {gtt}}}) +
+        PerTable("all_tab_columns", "GTT", kColumnSpecs, {{"ID", "NUMBER", "22", "0", "0", "Y", "0"}}) +
+        PerTable("all_constraints", "GTT", kConstraintSpecs, {}) + ScottScript());
+    std::string text;
+    for (const char* table : {"EMP", "GTT"}) {
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+        host.selection = Select("CREATE", table);
+        ASSERT_TRUE(ScriptOraTable(host).ok());
+        text += Text(host.output) + "-- end of " + table + "\n";
+    }
+    ExpectGolden("oracle_table_explorer.sql", text);
 }

@@ -50,9 +50,9 @@ DdlResult TestHost::Run(const std::vector<std::string>& batch, const std::string
     return ResultOf(kept_.Execute(text, sink), sink);
 }
 
-Status TestHost::EndObject(const std::string& fileName) {
+Status TestHost::Save(const std::string& fileName, bool secret) {
     std::vector<std::string> lines(output.begin() + static_cast<long>(savedUpTo_), output.end());
-    Status saved = SaveObjectFile(saveFolder, fileName, saveExtension, lines);
+    Status saved = SaveObjectFile(saveFolder, fileName, saveExtension, lines, secret);
     if (!saved) return saved;
     savedFiles.push_back(fileName + saveExtension);
     output.resize(savedUpTo_);

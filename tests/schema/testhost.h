@@ -28,7 +28,8 @@ class TestHost : public DdlHost {
     DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
     void Write(const std::string& line) override { output.push_back(line); }
     bool SavesObjects() const override { return !saveFolder.empty(); }
-    Status EndObject(const std::string& fileName) override;
+    Status EndObject(const std::string& fileName) override { return Save(fileName, false); }
+    Status EndSecretObject(const std::string& fileName) override { return Save(fileName, true); }
     void ShowNames(const std::vector<std::string>& names) override { shownNames = names; }
     void Note(const std::string& line) override { notes.push_back(line); }
     void WorkFile(const std::string& name, const std::vector<std::string>& lines) override {
@@ -52,6 +53,7 @@ class TestHost : public DdlHost {
     std::vector<std::pair<std::string, std::string>> batches;
 
   private:
+    Status Save(const std::string& fileName, bool secret);
     DdlServer server_;
     DdlSettings settings_;
     OdbcConnection kept_;

@@ -19,6 +19,12 @@ TEST(SqlText, IdentifiersPerDialect) {
         {"ORA", "lower", "\"lower\""},
         {"ORA", "a\"b", "\"a\"\"b\""},
         {"ORA", "", "\"\""},
+        {"ORA", "DATE", "\"DATE\""},
+        {"ORA", "LEVEL", "\"LEVEL\""},
+        {"ORA", "A@B", "\"A@B\""},
+        {"ORA", "PUBLIC", "PUBLIC"},
+        {"ORA", "DATES", "DATES"},
+        {"SQL", "DATE", "DATE"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QuoteIdentifier(c.type, c.name), c.quoted) << c.type << " " << c.name;

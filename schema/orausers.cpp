@@ -1,0 +1,319 @@
+#include "schema/orausers.h"
+
+#include <cctype>
+
+#include "platform/text/strings.h"
+#include "schema/oratable.h"
+
+namespace {
+
+const long long kMegabyte = 1024LL * 1024LL;
+
+// Users, roles, profiles and tablespaces: quoted when their case or characters need it, but bare
+// when they read like a keyword (CONNECT, RESOURCE, DEFAULT), where the statements take them so.
+std::string Name(const std::string& name) {
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name)
+        plain = plain && (std::isupper(static_cast<unsigned char>(c)) ||
+                          std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#');
+    return plain ? name : OraQualified("", name);
+}
+
+bool ListNames(DdlHost& host, const std::string& mode, const std::vector<OdbcRow>& rows) {
+    if (mode != "SHOW") return false;
+    std::vector<std::string> names;
+    for (const OdbcRow& row : rows)
+        if (!CellRight(row, 0).empty()) names.push_back(CellRight(row, 0));
+    if (!names.empty()) host.ShowNames(names);
+    return true;
+}
+
+// Statements separated by "/"; the schema window's form closes the last one too, the explorer does
+// that itself.
+void WriteStatements(DdlRun& run, const std::vector<std::vector<std::string>>& statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+        if (i > 0) run.Out("/");
+        run.Out(statements[i]);
+    }
+    if (!statements.empty()) OraEndStatement(run);
+}
+
+}  // namespace
+
+std::string OraSizeText(long long bytes) {
+    if (bytes % kMegabyte == 0) return std::to_string(bytes / kMegabyte) + "M";
+    return std::to_string(bytes / 1024) + "K";
+}
+
+std::string OraQuotaText(long long bytes) { return bytes < 0 ? "UNLIMITED" : OraSizeText(bytes); }
+
+std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder) {
+    const std::string value = Trim(hash);
+    if (value == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
+    if (value == "GLOBAL") return "IDENTIFIED GLOBALLY";
+    if (value.empty()) return "IDENTIFIED BY " + Name(placeholder);
+    return "IDENTIFIED BY VALUES " + QuotedStr(value);
+}
+
+std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode) {
+    std::vector<std::string> sql;
+    if (mode == "SHOW")
+        sql = {"select username", "from dba_users"};
+    else
+        sql = {"select username,account_status,default_tablespace,",
+               "temporary_tablespace,profile,password", "from dba_users"};
+    if (name != "ALL" && mode != "SHOW") sql.push_back("where username = " + QuotedStr(name));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+std::vector<std::string> OraQuotasSql(const std::string& user) {
+    return {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = " + QuotedStr(user),
+            "order by 1"};
+}
+
+std::vector<std::string> OraRoleGrantsSql(const std::string& user, int version) {
+    return {version >= 90 ? "select granted_role,admin_option,default_role" : "select granted_role,adm,def",
+            "from dba_role_privs", "where grantee = " + QuotedStr(user), "order by 1"};
+}
+
+std::vector<std::string> OraSysPrivsSql(const std::string& grantee, int version, bool adminOption) {
+    std::string select = "select privilege";
+    if (adminOption) select += version >= 90 ? ",admin_option" : ",adm";
+    return {select, "from dba_sys_privs", "where grantee = " + QuotedStr(grantee), "order by 1"};
+}
+
+std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version) {
+    return {version >= 90 ? "select owner,table_name,privilege,grantable"
+                          : "select owner,table_name,privilege,gr",
+            "from dba_tab_privs", "where grantee = " + QuotedStr(grantee), "order by 1,2,3"};
+}
+
+std::vector<std::string> OraRolesSql(const std::string& role) {
+    return {"select role,password_required", "from dba_roles", "where role = " + QuotedStr(role)};
+}
+
+std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode) {
+    std::vector<std::string> sql = {"select tablespace_name,contents", "from dba_tablespaces"};
+    if (name != "ALL" && mode != "SHOW") sql.push_back("where tablespace_name = " + QuotedStr(name));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+std::vector<std::string> OraTablespaceFilesSql(const std::string& name) {
+    std::vector<std::string> sql;
+    for (const char* kind : {"P", "T"}) {
+        if (!sql.empty()) sql.push_back("union all");
+        sql.insert(
+            sql.end(),
+            {"select t.tablespace_name,t.status,t.logging,t.extent_management,t.allocation_type,",
+             "nvl(t.initial_extent,0),nvl(t.next_extent,0),nvl(t.min_extents,0),nvl(t.max_extents,0),",
+             "nvl(t.pct_increase,0),t.contents,d.file_name,d.bytes,d.autoextensible,'" + std::string(kind) +
+                 "',",
+             "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id",
+             std::string("from dba_tablespaces t, ") +
+                 (kind[0] == 'P' ? "dba_data_files d" : "dba_temp_files d"),
+             "where t.tablespace_name = d.tablespace_name", "and t.tablespace_name = " + QuotedStr(name)});
+    }
+    sql.push_back("order by 15,19");
+    return sql;
+}
+
+std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<OdbcRow>& files) {
+    std::vector<std::string> lines;
+    if (files.empty()) return lines;
+    const bool schema = form == DdlForm::Schema;
+    // The explorer writes sizes in megabytes where they are whole, the schema window in kilobytes.
+    auto size = [&](long long bytes) {
+        return schema ? std::to_string(bytes / 1024) + "K" : OraSizeText(bytes);
+    };
+    const OdbcRow& last = files.back();
+    const bool temporary = CellTrim(last, 14) == "T";
+    const bool undo = CellTrim(last, 10) == "UNDO";
+    const std::string kind = undo ? "UNDO" : temporary ? "TEMPORARY " : "";
+    const std::string fileWord = temporary ? "TEMPFILE" : "DATAFILE";
+    lines.push_back("CREATE " + kind + " TABLESPACE " + Name(CellRight(last, 0)));
+    for (size_t n = 0; n < files.size(); ++n) {
+        const OdbcRow& file = files[n];
+        const std::string word = n == 0 ? fileWord : "    ";
+        const std::string separator = n + 1 == files.size() ? " " : " ,";
+        std::string line = word + " " + QuotedStr(CellRight(file, 11)) + " SIZE " +
+                           size(CellInt(file, 12)) + " AUTOEXTEND ";
+        if (CellTrim(file, 13) == "NO") {
+            line += " OFF ";
+        } else {
+            // The file's own maximum; the dictionary shows 0 for none.
+            const long long max = CellInt(file, 15);
+            line += std::string(" ON ") + " NEXT " + std::to_string(CellInt(file, 17) / 1024) +
+                    "K MAXSIZE " + (max <= 0 ? " UNLIMITED " : size(max));
+        }
+        lines.push_back(line + separator);
+    }
+    const std::string management = CellTrim(last, 3);
+    const bool local = management == "LOCAL";
+    const long long next = CellInt(last, 6);
+    const bool dataFiles = !temporary;
+    if (local && CellTrim(last, 4) == "UNIFORM")
+        lines.push_back("EXTENT MANAGEMENT LOCAL UNIFORM SIZE " + std::to_string(next / 1024) + "K");
+    else if (local)
+        lines.push_back("EXTENT MANAGEMENT LOCAL AUTOALLOCATE ");
+    else
+        lines.push_back("EXTENT MANAGEMENT " + management);
+    // A locally managed tablespace takes no DEFAULT STORAGE (ORA-25143).
+    std::vector<std::string> storage;
+    if (dataFiles && next != 0 && !local) {
+        storage = {"DEFAULT STORAGE ( INITIAL " + std::to_string(CellInt(last, 5) / 1024) + "K",
+                   "                  NEXT " + std::to_string(next / 1024) + "K",
+                   "                  MINEXTENTS " + CellTrim(last, 7)};
+        if (CellInt(last, 8) != 0) storage.push_back("                  MAXEXTENTS " + CellTrim(last, 8));
+        storage.push_back("                  PCTINCREASE " + CellTrim(last, 9) + " )");
+    }
+    const bool contents = dataFiles && !undo && next != 0;
+    const bool attributes = dataFiles && !undo;
+    if (schema) {
+        if (attributes) lines.push_back(CellTrim(last, 2));
+        lines.insert(lines.end(), storage.begin(), storage.end());
+        if (attributes) lines.push_back(CellTrim(last, 1));
+        if (contents) lines.push_back(CellTrim(last, 10));
+    } else {
+        lines.insert(lines.end(), storage.begin(), storage.end());
+        if (contents) lines.push_back(CellTrim(last, 10));
+        if (attributes) {
+            lines.push_back(CellTrim(last, 2));
+            lines.push_back(CellTrim(last, 1));
+        }
+    }
+    // Temporary and undo tablespaces take no segment space management.
+    if (!undo && !temporary) lines.push_back("SEGMENT SPACE MANAGEMENT " + CellTrim(last, 16));
+    return lines;
+}
+
+Status ScriptOraTablespace(DdlHost& host, const std::string& name) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const std::vector<OdbcRow> files =
+            AllRows(run.Read(OraTablespaceFilesSql(name), "", "files of tablespace " + name));
+        if (files.empty()) return;
+        run.Out(OraTablespaceLines(run.settings.form, files));
+        OraEndStatement(run);
+        run.EndObject("", name);
+    });
+}
+
+Status ScriptOraTablespaces(DdlHost& host) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const DdlSelection sel = host.Selection();
+        const std::vector<OdbcRow> rows =
+            AllRows(run.Read(OraTablespacesSql(sel.name, sel.mode), "", "tablespaces"));
+        if (ListNames(host, sel.mode, rows)) return;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const std::string name = CellRight(rows[i], 0);
+            if (sel.mode == "DROP") {
+                run.Out("DROP TABLESPACE " + Name(name) + " INCLUDING CONTENTS AND DATAFILES;");
+            } else if (sel.mode == "CREATE") {
+                Status status = ScriptOraTablespace(host, name);
+                if (!status.ok() && run.settings.stopOnFailedRead) throw DdlStop{status};
+            }
+        }
+    });
+}
+
+namespace {
+
+void ScriptRole(DdlRun& run, const std::string& role) {
+    const int version = run.server.Version();
+    const std::vector<OdbcRow> roles = AllRows(run.Read(OraRolesSql(role), "", "role " + role));
+    if (roles.empty()) return;
+    const std::string required = CellTrim(roles[0], 1);
+    std::string head = "CREATE ROLE " + Name(role);
+    if (required == "NO")
+        head += " NOT IDENTIFIED";
+    else if (required == "EXTERNAL")
+        head += " IDENTIFIED EXTERNALLY";
+    else if (required == "GLOBAL")
+        head += " IDENTIFIED GLOBALLY";
+    else
+        // The dictionary keeps no password: the placeholder stands for it.
+        head += " IDENTIFIED BY " + Name(run.settings.linkPasswordPlaceholder);
+    std::vector<std::vector<std::string>> statements = {{head}};
+    for (const OdbcRow& row :
+         AllRows(run.Read(OraSysPrivsSql(role, version, true), "", "privileges of " + role)))
+        statements.push_back({"GRANT " + CellTrim(row, 0) + " TO " + Name(role) +
+                              (CellTrim(row, 1) == "NO" ? "" : " WITH ADMIN OPTION")});
+    WriteStatements(run, statements);
+}
+
+void ScriptUser(DdlRun& run, const OdbcRow& row) {
+    const bool schema = run.settings.form == DdlForm::Schema;
+    const int version = run.server.Version();
+    const std::string user = CellRight(row, 0);
+    const std::string name = Name(user);
+    std::vector<std::string> create = {
+        "CREATE USER " + name + " " +
+            OraIdentifiedClause(Cell(row, 5), run.settings.linkPasswordPlaceholder) + (schema ? " " : ""),
+        "DEFAULT TABLESPACE " + Name(CellRight(row, 2)), "TEMPORARY TABLESPACE " + Name(CellRight(row, 3))};
+    for (const OdbcRow& quota : AllRows(run.Read(OraQuotasSql(user), "", "quotas of " + user)))
+        if (!CellRight(quota, 0).empty())
+            create.push_back("QUOTA " + OraQuotaText(CellInt(quota, 1)) + " ON " +
+                             Name(CellRight(quota, 0)));
+    create.push_back("PROFILE " + Name(CellRight(row, 4)));
+    create.push_back(std::string("ACCOUNT ") + (CellTrim(row, 1) == "OPEN" ? "UNLOCK" : "LOCK"));
+    std::vector<std::vector<std::string>> statements = {create};
+    if (schema) {
+        std::vector<std::string> sql = OraSysPrivsSql(user, version, false);
+        sql.pop_back();
+        sql.insert(sql.end(), {"union", "select granted_role", "from dba_role_privs",
+                               "where grantee = " + QuotedStr(user), "order by 1"});
+        for (const OdbcRow& priv : AllRows(run.Read(sql, "", "privileges of " + user)))
+            statements.push_back({"GRANT " + CellTrim(priv, 0) + " TO " + name});
+    } else {
+        std::string defaults;
+        for (const OdbcRow& role :
+             AllRows(run.Read(OraRoleGrantsSql(user, version), "", "roles of " + user))) {
+            const std::string granted = Name(CellRight(role, 0));
+            statements.push_back({"GRANT " + granted + " TO " + name +
+                                  (CellTrim(role, 1) == "YES" ? " WITH ADMIN OPTION" : "")});
+            if (CellTrim(role, 2) == "YES") defaults += (defaults.empty() ? "" : ",") + granted;
+        }
+        statements.push_back(
+            {"ALTER USER " + name + " DEFAULT ROLE " + (defaults.empty() ? "NONE" : defaults)});
+        for (const OdbcRow& priv :
+             AllRows(run.Read(OraSysPrivsSql(user, version, false), "", "privileges of " + user)))
+            statements.push_back({"GRANT " + CellTrim(priv, 0) + " TO " + name});
+    }
+    for (const OdbcRow& priv : AllRows(
+             run.Read(OraObjectPrivsSql(user, schema ? 90 : version), "", "object privileges of " + user)))
+        statements.push_back({"GRANT " + CellTrim(priv, 2) + " ON " +
+                              OraQualified(CellRight(priv, 0), CellRight(priv, 1)) + " TO " + name});
+    WriteStatements(run, statements);
+}
+
+}  // namespace
+
+Status ScriptOraUser(DdlHost& host) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const DdlSelection sel = host.Selection();
+        if (sel.kind == "ROLE") {
+            if (sel.mode == "CREATE") ScriptRole(run, Trim(sel.name));
+            return;
+        }
+        const std::vector<OdbcRow> rows = AllRows(run.Read(OraUsersSql(sel.name, sel.mode), "", "users"));
+        if (ListNames(host, sel.mode, rows)) return;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const std::string user = CellRight(rows[i], 0);
+            if (sel.mode == "DROP") {
+                run.Out("DROP USER " + Name(user) + " CASCADE;");
+                run.EndObject("", user);
+            } else if (sel.mode == "CREATE") {
+                ScriptUser(run, rows[i]);
+                run.EndObject("", user, true);
+            }
+        }
+    });
+}

@@ -1,0 +1,41 @@
+// Oracle users, roles and tablespaces from the DBA views, in both forms: the explorer's (CREATE of one
+// user, role or tablespace, no closing "/") and the schema window's (SHOW, CREATE, DROP; every user or
+// tablespace; "/" after each statement; one file per object, a user's file readable by its owner
+// alone as it carries the password hash).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "schema/ddlframe.h"
+
+// A size as a storage clause takes it: whole megabytes as "nM", anything else in kilobytes "nK".
+// 64-bit, so sizes past 2 GB keep their value.
+std::string OraSizeText(long long bytes);
+// A quota: "UNLIMITED" for a negative byte count, else OraSizeText.
+std::string OraQuotaText(long long bytes);
+
+// The IDENTIFIED clause of a user from its stored hash: EXTERNALLY, GLOBALLY, BY VALUES 'hash', or
+// BY the placeholder when the dictionary shows no hash.
+std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder);
+
+std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode);
+std::vector<std::string> OraQuotasSql(const std::string& user);
+// Roles granted to a user with their admin and default flags (short column names before 9i).
+std::vector<std::string> OraRoleGrantsSql(const std::string& user, int version);
+std::vector<std::string> OraSysPrivsSql(const std::string& grantee, int version, bool adminOption);
+std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
+std::vector<std::string> OraRolesSql(const std::string& role);
+
+std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode);
+// The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes.
+std::vector<std::string> OraTablespaceFilesSql(const std::string& name);
+// The CREATE TABLESPACE lines from the file rows, without "/"; nothing without rows.
+std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<OdbcRow>& files);
+
+// Kind "USER" (both forms) and "ROLE" (the explorer's): the selection's mode and name.
+Status ScriptOraUser(DdlHost& host);
+// Kind "TABLESPACE": lists the tablespaces (SHOW), drops them or scripts each with ScriptOraTablespace.
+Status ScriptOraTablespaces(DdlHost& host);
+// One tablespace's CREATE statement.
+Status ScriptOraTablespace(DdlHost& host, const std::string& name);
