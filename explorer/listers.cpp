@@ -522,6 +522,7 @@ void RegisterObjectLists() {
     RegisterLister("ShowTables", ShowTables);
     RegisterLister("ShowRoles", ShowRoles);
     RegisterLister("ShowOraUsers", ShowOraUsers);
+    RegisterKeyLists();
     std::set<std::string> names;
     for (const FolderListSpec& s : FolderListSpecs()) names.insert(s.lister);
     for (const std::string& name : names) {

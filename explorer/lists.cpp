@@ -215,6 +215,29 @@ void RunFolderList(ExplorerHost& host, const std::string& countWord) {
     host.SqlBuffer().Clear();
 }
 
+void ShowListRows(ExplorerHost& host, const std::vector<std::string>& titles,
+                  const std::vector<std::vector<std::string>>& rows, const std::string& countWord) {
+    DbeResultSet set;
+    for (const std::string& t : titles) {
+        ColumnInfo c;
+        c.name = t;
+        c.sqlType = 12;  // SQL_VARCHAR: shown as the text it is
+        c.typeName = "varchar";
+        set.columns.push_back(c);
+    }
+    for (const std::vector<std::string>& r : rows) {
+        OdbcRow row;
+        for (const std::string& v : r) row.push_back(v);
+        set.rows.push_back(std::move(row));
+    }
+    DbeResultList& list = host.ResultList(0);
+    list.Clear();
+    list.sets.push_back(std::move(set));
+    host.FillResultGrid();
+    host.SetCountLabel(" Number Of " + countWord + ": " + std::to_string(rows.size()) + " ");
+    host.SqlBuffer().Clear();
+}
+
 void ClearFolderList(ExplorerHost& host, const std::string& countWord) {
     host.SqlBuffer().Clear();
     host.ResultList(0).Clear();

@@ -125,6 +125,9 @@ void RunWorkTableList(ExplorerHost& host, const WorkTableList& list);
 // Runs SqlBuffer into result list 0 with titles, shows it in SG1 and sets the count label
 // (" Number Of <word>: <n> "; "dVersion": " Sever Started: " and the start time).
 void RunFolderList(ExplorerHost& host, const std::string& countWord);
+// Shows rows gathered by the list itself (not one read) as the folder's list, with the count label.
+void ShowListRows(ExplorerHost& host, const std::vector<std::string>& titles,
+                  const std::vector<std::vector<std::string>>& rows, const std::string& countWord);
 // Empties the grid to its title row with the count 0: the lists that have nothing to show.
 void ClearFolderList(ExplorerHost& host, const std::string& countWord);
 // Runs the owner query (title-less, result list 2) and, when it returns owners, replaces the
@@ -169,3 +172,5 @@ VersionText ReadVersionText(const std::string& text);
 
 // Registers every list under the name the explorer calls.
 void RegisterObjectLists();
+// The index and key-constraint lists (part of RegisterObjectLists).
+void RegisterKeyLists();

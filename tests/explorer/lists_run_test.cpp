@@ -147,7 +147,7 @@ end
 TEST_F(ListsRunTest, OracleUsersMaskThePasswordHash) {
     stub_->WriteScript(R"(
 match regex dba_users
-  columns USERNAME VARCHAR(30) | DEFTS VARCHAR(30) | TMPTS VARCHAR(30) | STATUS VARCHAR(30) | PROFILE CHAR | PASSWORD CHAR
+  columns USERNAME CHAR | DEFTS CHAR | TMPTS CHAR | STATUS CHAR | PROFILE CHAR | PASSWORD CHAR
   row SCOTT | USERS | TEMP | OPEN | DEFAULT | F894844C34402B67
 end
 )");
@@ -436,6 +436,94 @@ end
     ASSERT_EQ(fill.size(), 1u);
     EXPECT_NE(fill[0].find("and user_name(o1.uid) = 'dbo'"), std::string::npos);
     EXPECT_EQ(core.Context().ListKind, "Triggers");
+}
+
+// ---------------------------------------------------------------- indexes and keys
+
+TEST_F(ListsRunTest, TwoUniqueKeysOfOneTableShowTheirOwnColumns) {
+    stub_->WriteScript(R"(
+match regex \(di.status &4098\) = 4098 \r\nand di.id = o.id
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | VARCHAR(10) | VARCHAR(30) | VARCHAR(10)
+  row dbo | titles | uk_title | 2 | PRIMARY | 4098
+  row dbo | titles | uk_pub | 3 | PRIMARY | 4098
+end
+match regex index_col\('dbo.titles',2,
+  columns VARCHAR(128)
+  row title
+  columns VARCHAR(128)
+  row \N
+end
+match regex index_col\('dbo.titles',3,
+  columns VARCHAR(128)
+  row pubdate
+  columns VARCHAR(128)
+  row \N
+end
+match regex IsDescending
+  columns VARCHAR(10)
+  row 0
+end
+match regex ^select distinct convert
+  columns VARCHAR(30)
+  row dbo
+end
+)");
+    ExplorerCore& core = Server("SQL", "20080");
+    TreeNode folder = tree_.AddChild(nullptr, "Unique Keys", -1);
+    List("ShowUniqueKeys", folder);
+    EXPECT_EQ(core.Context().ListKind, "UKey Constraints");
+    EXPECT_EQ(GridRow(0),
+              (Lines{"Sr#", "keyname", "owner", "tablename", "indexkey", "indextype", "Group"}));
+    EXPECT_EQ(GridRow(1), (Lines{"1", "uk_title", "dbo", "titles", "title", "NONCLUSTERED", "PRIMARY"}));
+    EXPECT_EQ(GridRow(2), (Lines{"2", "uk_pub", "dbo", "titles", "pubdate", "NONCLUSTERED", "PRIMARY"}));
+    EXPECT_EQ(core.CountLabel(), " Number Of UKey Constraints: 2 ");
+    EXPECT_EQ(tree_.ChildTexts(folder), (Lines{"dbo"}));
+    // Every read ran in the listed database, none in tempdb.
+    EXPECT_TRUE(Sent("tempdb").empty());
+    for (const std::string& c : stub_->ConnectionStrings())
+        EXPECT_NE(c.find(";database=pubs2"), std::string::npos);
+}
+
+TEST_F(ListsRunTest, AseKeysAndIndexesDecodeTheirStatus) {
+    stub_->WriteScript(R"(
+match regex di.status &2050 = 2050\r\nand di.id = o.id and di.segment
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | VARCHAR(10) | VARCHAR(30) | VARCHAR(10)
+  row dbo | sales | sales_pk | 2 | default | 514
+end
+match regex index_col\('dbo.sales',2,
+  columns VARCHAR(255)
+  row stor_id
+  columns VARCHAR(255)
+  row ord_num
+  columns VARCHAR(255)
+  row \N
+end
+match regex index_colorder
+  columns VARCHAR(10)
+  row ASC
+  columns VARCHAR(10)
+  row DESC
+end
+match regex s1i.maxrowsperpage
+  columns CHAR | CHAR | CHAR | CHAR | CHAR | CHAR | CHAR | CHAR | CHAR | CHAR | CHAR
+  row ix_a | dbo | sales | Jan 2 2026 | 3 | 1 | 512 | default | 80 | 0 | 0
+end
+match any
+end
+)");
+    ExplorerCore& core = Server("SYB", "150");
+    List("ShowPKeyConstraints", nullptr, "dbo");
+    EXPECT_EQ(GridRow(1),
+              (Lines{"1", "sales_pk", "dbo", "sales", "stor_id,ord_num DESC", "CLUSTERED", "default"}));
+    EXPECT_EQ(Sent("and user_name(o.uid) = 'dbo'").size(), 1u);
+    List("ShowIndexes", nullptr, "dbo");
+    EXPECT_EQ(core.Context().ListKind, "Indexes");
+    EXPECT_EQ(GridRow(0),
+              (Lines{"Sr#", "indexname", "tableowner", "tablename", "crdate", "type", "ignore/allow",
+                     "segment", "indid", "fill_factor", "res_page_gap", "rows_per_page"}));
+    EXPECT_EQ(GridRow(1), (Lines{"1", "ix_a", "dbo", "sales", "Jan 2 2026", "Clustered", "ignore_dup_key",
+                                 "default", "3", "80", "0", "0"}));
+    EXPECT_EQ(Sent("s1i.crdate,").size(), 1u);
 }
 
 // ---------------------------------------------------------------- tables

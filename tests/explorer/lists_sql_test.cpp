@@ -389,8 +389,7 @@ TEST(ListSql, VersionWords) {
 TEST(ListSql, EveryFolderListIsRegistered) {
     ResetListers();
     RegisterObjectLists();
-    const std::set<std::string> later = {"ShowIndexes", "ShowPKeyConstraints", "ShowUniqueKeys",
-                                         "ShowObjectSummary", "ShowTop10Tables"};
+    const std::set<std::string> later = {"ShowObjectSummary", "ShowTop10Tables"};
     for (const FolderRow& row : FolderTable())
         if (!later.count(row.lister)) EXPECT_TRUE(HasRegisteredLister(row.lister)) << row.lister;
     for (const char* name : {"GetVersion", "ShowVersion", "ShowDatabases", "ShowDatadevices",
