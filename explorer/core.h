@@ -120,6 +120,10 @@ class ExplorerCore : public ExplorerHost {
     void LogDbeError(const std::string& text) override;
     void Trace(const std::string& line) override;
     void DbeEnableDisable(const std::string& mode) override;
+    void ShowColumnView() override {
+        Pane = ExplorerPane::ListView;
+        Changed();
+    }
 
     // ---- what the window shows
     StringList REMsg;      // the message and trace log, relayed to the main window

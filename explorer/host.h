@@ -83,6 +83,8 @@ class ExplorerHost {
     virtual void Trace(const std::string& line) = 0;
     // The busy indicator: "E" starts it, anything else stops it.
     virtual void DbeEnableDisable(const std::string& mode) = 0;
+    // Shows ListView1 (with ListBox2's detail lines) in place of the grid: the column view.
+    virtual void ShowColumnView() {}
 };
 
 // A folder lister: (host, the node expanded or nullptr, the owner filter, the Oracle type word).

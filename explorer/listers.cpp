@@ -523,6 +523,7 @@ void RegisterObjectLists() {
     RegisterLister("ShowRoles", ShowRoles);
     RegisterLister("ShowOraUsers", ShowOraUsers);
     RegisterKeyLists();
+    RegisterColumnView();
     std::set<std::string> names;
     for (const FolderListSpec& s : FolderListSpecs()) names.insert(s.lister);
     for (const std::string& name : names) {

@@ -174,3 +174,15 @@ VersionText ReadVersionText(const std::string& text);
 void RegisterObjectLists();
 // The index and key-constraint lists (part of RegisterObjectLists).
 void RegisterKeyLists();
+
+// ---- the column view (ShowTableColumns, ShowSysTableColumns)
+
+// The column read of a table: ASE and SQL Server from syscolumns (`mark` the sysobjects type, "U"
+// or "S"), Oracle from all_tab_cols.
+std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std::string& mark,
+                                       const std::string& owner, const std::string& table);
+// The detail line of one index from its last status row: status number, index name, status name
+// and location (segment or filegroup).
+std::string IndexDescription(bool ase, int indexId, int status, const std::string& name,
+                             const std::string& statusName, const std::string& location);
+void RegisterColumnView();

@@ -526,6 +526,93 @@ end
     EXPECT_EQ(Sent("s1i.crdate,").size(), 1u);
 }
 
+// ---------------------------------------------------------------- column view
+
+TEST_F(ListsRunTest, ColumnViewOfASqlServerTable) {
+    stub_->WriteScript(R"(
+match regex ^select 'column'
+  columns column VARCHAR(30) | datatype VARCHAR(30) | length CHAR | prec CHAR | scale CHAR | nulltype CHAR | identity CHAR | default CHAR | rule CHAR | colid CHAR
+  row id | int | 4 | 10 | 0 | 128 | 1 | \N | \N | 1
+  row note | varchar | 40 | 0 | 0 | 8 | 0 | \N | \N | 2
+end
+match regex ^select sum\(c.length\)
+  columns CHAR
+  row 44
+end
+match regex ins-trig
+  columns CHAR | CHAR | CHAR
+  row ti_a | |
+end
+match regex ^select di.indid,di.groupid
+  columns CHAR | CHAR
+  row 1 | 1
+  row 2 | 1
+end
+match regex di.indid = 1\r\n
+  columns CHAR | CHAR | CHAR | CHAR
+  row unique | pk_a | 1 | 2
+end
+match regex di.indid = 2\r\n
+  columns CHAR | CHAR | CHAR | CHAR
+end
+match regex sysfilegroups
+  columns CHAR
+  row PRIMARY
+end
+match regex index_col\('dbo.\[a''b\]',1,
+  columns CHAR
+  row id
+  columns CHAR
+  row \N
+end
+match regex index_col
+  columns CHAR
+  row \N
+end
+match regex IsDescending
+  columns CHAR
+  row 0
+end
+)");
+    ExplorerCore& core = Server("SQL", "20080");
+    core.Context().ObjectName = "a'b";
+    core.Context().ObjectOwner = "dbo";
+    core.Context().TableTypeMark = "U";
+    List("ShowTableColumns", nullptr);
+    EXPECT_EQ(core.Pane, ExplorerPane::ListView);
+    const ListViewModel& view = core.ListView1();
+    EXPECT_EQ(view.columns, (Lines{"Sr", "column", "datatype", "length", "prec", "scale", "nulltype",
+                                   "identity", "default", "rule"}));
+    ASSERT_EQ(view.items.size(), 2u);
+    // The identity bit (128) is not the null bit (8).
+    EXPECT_EQ(view.items[0][6], "NOT NULL");
+    EXPECT_EQ(view.items[1][6], "NULL");
+    EXPECT_EQ(core.ListBox2().Lines(), (Lines{"Table: dbo.a'b", "Record Length: 44", "ins-trig: ti_a   ",
+                                              "index: pk_a --> unique Clustered, Located On PRIMARY",
+                                              "index-key: id", "", "index-key: ", ""}));
+    EXPECT_EQ(Sent("c.name = 'a''b'").size(), 2u);
+    EXPECT_EQ(Sent("and di.status & 64 = 0 ").size(), 1u);
+}
+
+TEST_F(ListsRunTest, ColumnViewOfAnOracleTable) {
+    stub_->WriteScript(R"(
+match regex all_tab_cols
+  columns COLUMN_NAME CHAR | DATA_TYPE CHAR | DATA_LENGTH CHAR | PRECISION CHAR | SCALE CHAR | NULLABLE CHAR
+  row EMPNO | NUMBER | 22 | 4 | 0 | N
+end
+)");
+    ExplorerCore& core = Server("ORA", "92");
+    core.Context().ObjectName = "EMP";
+    core.Context().ObjectOwner = "SCOTT";
+    core.ListBox2().Add("old");
+    List("ShowTableColumns", nullptr);
+    EXPECT_EQ(core.ListView1().columns,
+              (Lines{"Sr", "COLUMN_NAME", "DATA_TYPE", "DATA_LENGTH", "PRECISION", "SCALE"}));
+    EXPECT_EQ(core.ListView1().items, (std::vector<Lines>{{"1", "EMPNO", "NUMBER", "22", "4", "0"}}));
+    EXPECT_TRUE(core.ListBox2().Empty());
+    EXPECT_EQ(stub_->Statements().size(), 1u);
+}
+
 // ---------------------------------------------------------------- tables
 
 TEST_F(ListsRunTest, SqlServerTablesCountExactlyWithQuotedNames) {

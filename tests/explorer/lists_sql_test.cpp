@@ -385,6 +385,41 @@ TEST(ListSql, VersionWords) {
     }
 }
 
+TEST(ListSql, IndexDescriptions) {
+    struct Case {
+        bool ase;
+        int id, status;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {true, 1, 2, "index: i --> unique Clustered, Located On seg"},
+        {true, 1, 16, "index: i --> unique , Located On seg"},
+        {true, 1, 64, "index: i -->  Clustered With unique, Located On seg"},
+        {true, 2, 4, "index: i -->  NonClustered With unique, Located On seg"},
+        {true, 2, 0, "index: i --> unique , Located On seg"},
+        {false, 1, 2, "index: i --> unique Clustered, Located On seg"},
+        {false, 1, 16, "index: i -->  Clustered With unique, Located On seg"},
+        {false, 3, 2, "index : i --> unique NonClustered, Located On seg"},
+        {false, 3, 1, "index: i -->  NonClustered With unique, Located On seg"},
+        {false, 3, 0, "index: i -->  NonClustered , Located On seg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IndexDescription(c.ase, c.id, c.status, "i", "unique", "seg"), c.want)
+            << c.id << " " << c.status;
+}
+
+TEST(ListSql, ColumnReadPerKind) {
+    const Lines ase = ColumnViewSql("SYB", "S", "dbo", "sysobjects");
+    EXPECT_EQ(ase.size(), 15u);
+    EXPECT_EQ(ase[3],
+              "where c.type = 'S' and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100");
+    EXPECT_EQ(ColumnViewSql("SQL", "U", "dbo", "t").size(), 17u);
+    EXPECT_EQ(ColumnViewSql("ORA", "U", "SCOTT", "EMP"),
+              (Lines{"select column_name,data_type,data_length,nvl(data_precision,0) as precision,",
+                     "nvl(data_scale,0) as scale,nullable from all_tab_cols ", "where owner = 'SCOTT'",
+                     "and table_name ='EMP' ", "order by column_id ;"}));
+}
+
 // Every folder the explorer lists has its list registered.
 TEST(ListSql, EveryFolderListIsRegistered) {
     ResetListers();
