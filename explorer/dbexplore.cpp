@@ -26,7 +26,6 @@
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/ui/dialogs.h"
-#include "explorer/lists.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/stringgridview.h"
@@ -88,7 +87,6 @@ QToolButton* Button(QWidget* parent, const char* name, const char* caption) {
 TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     : ModuleWindow(kDBExploreKind, key, parent) {
     BuildControls();
-    RegisterObjectLists();
     tree_ = std::make_unique<QtExplorerTree>(TreeView1, [this](int index) { return ImageIcon(index); });
     ExplorerServices services;
     services.data = FData;

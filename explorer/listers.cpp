@@ -524,6 +524,7 @@ void RegisterObjectLists() {
     RegisterLister("ShowOraUsers", ShowOraUsers);
     RegisterKeyLists();
     RegisterColumnView();
+    RegisterSummaryLists();
     std::set<std::string> names;
     for (const FolderListSpec& s : FolderListSpecs()) names.insert(s.lister);
     for (const std::string& name : names) {

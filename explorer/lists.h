@@ -186,3 +186,5 @@ std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std:
 std::string IndexDescription(bool ase, int indexId, int status, const std::string& name,
                              const std::string& statusName, const std::string& location);
 void RegisterColumnView();
+// The largest tables and the database summary.
+void RegisterSummaryLists();

@@ -3,6 +3,7 @@
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
+#include "explorer/lists.h"
 #include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
@@ -11,6 +12,7 @@
 #include "sqlwindow/sqlrun.h"
 
 int main(int argc, char** argv) {
+    RegisterObjectLists();
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
     RegisterModuleKind(kPopupKind, CreatePopup);
     RegisterModuleKind(kDBECustKind, CreateDBECust);

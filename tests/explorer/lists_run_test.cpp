@@ -260,9 +260,13 @@ end
         EXPECT_EQ(GridRow(0), c.wantRow0);
         EXPECT_EQ(GridRow(1), c.wantRow1);
         EXPECT_EQ(Sent("spt_server_info").size(), c.infoRead ? 1u : 0u);
-        if (c.infoRead) EXPECT_EQ(GridRow(2), (Lines{"2", "Version", c.text}));
+        if (c.infoRead) {
+            EXPECT_EQ(GridRow(2), (Lines{"2", "Version", c.text}));
+        }
         // ASE's listener takes row 1; the attribute it held moves to the end.
-        if (c.infoRead && c.wantPrefix == "SYB") EXPECT_EQ(GridRow(3), (Lines{"3", "DBMS_VER", "x"}));
+        if (c.infoRead && c.wantPrefix == "SYB") {
+            EXPECT_EQ(GridRow(3), (Lines{"3", "DBMS_VER", "x"}));
+        }
     }
 }
 
@@ -379,7 +383,7 @@ end
 match any
 end
 )");
-    ExplorerCore& core = Server("SYB", "150");
+    Server("SYB", "150");
     TreeNode folder = tree_.AddChild(nullptr, "Procedures", -1);
     tree_.AddChild(folder, "Done", -1);
     List("ShowProcedures", folder);
@@ -613,6 +617,80 @@ end
     EXPECT_EQ(stub_->Statements().size(), 1u);
 }
 
+// ---------------------------------------------------------------- largest tables and summary
+
+TEST_F(ListsRunTest, OptionLoopEndsWithoutAnOptionName) {
+    stub_->WriteScript(R"(
+match regex ^select status from master..sysdatabases
+  columns CHAR
+  row 12
+end
+match regex ^select  status2
+  columns CHAR
+  row 0
+end
+match regex ^select max\(number\) from master..spt_values where type = 'D' and number <= 12$
+  columns CHAR
+  row 8
+end
+match regex ^select max\(number\)
+  columns CHAR
+  row \N
+end
+match regex ^select name from master..spt_values where type = 'D' and number = 8
+  columns CHAR
+  row trunc log on chkpt
+end
+match regex ^select \* from tempdb..temp_index_t9
+  columns subname CHAR | sizeMB CHAR | location CHAR
+  row Database Name | pubs2 | \s
+  row DATABASE OPTIONS | |
+  row \s\strunc log on chkpt | |
+end
+match any
+end
+)");
+    ExplorerCore& core = Server("SYB", "150");
+    core.Context().ParentText = "pubs2";
+    List("ShowObjectSummary", nullptr);
+    EXPECT_TRUE(LogHas(core.REMsg, "the option bits 4 of D have no name in master..spt_values"));
+    EXPECT_EQ(Sent("insert tempdb..temp_index_t9 values('  trunc log on chkpt','','')").size(), 1u);
+    EXPECT_EQ(core.Pane, ExplorerPane::ListView);
+    EXPECT_EQ(core.ListView1().columns, (Lines{"subname", "sizeMB", "location"}));
+    ASSERT_EQ(core.ListView1().items.size(), 3u);
+    EXPECT_EQ(core.ListView1().items[2][0], "  trunc log on chkpt");
+    EXPECT_EQ(stub_->Statements().back(),
+              "if object_id('tempdb..kvotemp1_t9') is not null drop table tempdb..kvotemp1_t9");
+}
+
+TEST_F(ListsRunTest, TopTenTablesOnSqlServerCountExactly) {
+    stub_->WriteScript(R"(
+match regex ^select \* from tempdb..kvotemp1_t9$
+  columns CHAR | CHAR | CHAR | CHAR
+  row big table | dbo | 800 | 0
+end
+match regex count\(1\)
+  columns CHAR | CHAR
+  row dbo.[big table] | 12
+end
+match regex order by 3 desc$
+  columns tablename CHAR | owner CHAR | sizeKB CHAR | rowcounts CHAR
+  row big table | dbo | 800 | 12
+end
+match any
+end
+)");
+    ExplorerCore& core = Server("SQL", "20000");
+    core.Context().ListKind = "Previous";
+    List("ShowTop10Tables", nullptr);
+    EXPECT_EQ(Sent("set rowcount 10").size(), 1u);
+    EXPECT_EQ(Sent("set rowcounts=12\r\nwhere owner = 'dbo'\r\nand tablename = 'big table'").size(), 1u);
+    EXPECT_EQ(GridRow(1), (Lines{"1", "big table", "dbo", "800", "12"}));
+    EXPECT_EQ(core.CountLabel(), " Number Of Top 10 Tables: 1 ");
+    EXPECT_EQ(core.Context().ListKind, "Previous");
+    EXPECT_FALSE(core.Menus().Enabled("SBExtract"));
+}
+
 // ---------------------------------------------------------------- tables
 
 TEST_F(ListsRunTest, SqlServerTablesCountExactlyWithQuotedNames) {
@@ -808,7 +886,10 @@ end
 match any
 end
 )");
-    FakeServer s{"ASE1", "SYBASE", "15.0"};
+    FakeServer s;
+    s.name = "ASE1";
+    s.group = "SYBASE";
+    s.version = "15.0";
     s.connStr = stub_->ConnectionString("SERVER=ASE1;UID=sa;PWD=pw");
     Register(s);
     Core().BuildRootsFromDataSources();

@@ -1,8 +1,6 @@
 // The list views' batches per server kind and version, compared as text: one table of cases.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "explorer/folders.h"
 #include "explorer/lists.h"
 
@@ -424,11 +422,10 @@ TEST(ListSql, ColumnReadPerKind) {
 TEST(ListSql, EveryFolderListIsRegistered) {
     ResetListers();
     RegisterObjectLists();
-    const std::set<std::string> later = {"ShowObjectSummary", "ShowTop10Tables"};
-    for (const FolderRow& row : FolderTable())
-        if (!later.count(row.lister)) EXPECT_TRUE(HasRegisteredLister(row.lister)) << row.lister;
-    for (const char* name : {"GetVersion", "ShowVersion", "ShowDatabases", "ShowDatadevices",
-                             "ShowDumpDevices", "ShowLogins", "ShowRoles", "ShowConfiguration"})
+    for (const FolderRow& row : FolderTable()) EXPECT_TRUE(HasRegisteredLister(row.lister)) << row.lister;
+    for (const char* name :
+         {"GetVersion", "ShowVersion", "ShowDatabases", "ShowDatadevices", "ShowDumpDevices", "ShowLogins",
+          "ShowRoles", "ShowConfiguration", "ShowTableColumns", "ShowSysTableColumns"})
         EXPECT_TRUE(HasRegisteredLister(name)) << name;
     ResetListers();
 }
