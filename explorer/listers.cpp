@@ -525,6 +525,7 @@ void RegisterObjectLists() {
     RegisterKeyLists();
     RegisterColumnView();
     RegisterSummaryLists();
+    RegisterServerSummary();
     std::set<std::string> names;
     for (const FolderListSpec& s : FolderListSpecs()) names.insert(s.lister);
     for (const std::string& name : names) {

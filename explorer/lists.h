@@ -188,3 +188,5 @@ std::string IndexDescription(bool ase, int indexId, int status, const std::strin
 void RegisterColumnView();
 // The largest tables and the database summary.
 void RegisterSummaryLists();
+// The ASE server summary.
+void RegisterServerSummary();

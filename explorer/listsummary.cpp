@@ -4,6 +4,7 @@
 #include "explorer/lists.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
 
 namespace {
 
@@ -301,3 +302,170 @@ void RegisterSummaryLists() {
     RegisterLister("ShowTop10Tables", ShowTop10Tables);
     RegisterLister("ShowObjectSummary", ShowObjectSummary);
 }
+
+namespace {
+
+// The ASE server summary, gathered in a work table; every batch runs in master.
+void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+    ExplorerContext& ctx = host.Context();
+    if (UpperCase(ctx.Role).find("SA_ROLE") == std::string::npos) {
+        AppDialogs().ShowMessage("Insufficient priviledges, need SA_ROLE ");
+        return;
+    }
+    ctx.ListKind = "DBStat";
+    host.SqlBuffer().Clear();
+    WorkTableScope work(host, {"kvotemp_stat", "x", "x1", "x2"});
+    if (ctx.TypePrefix != "SYB") return;
+    const std::string stat = WorkTable("kvotemp_stat"), x = WorkTable("x"), x1 = WorkTable("x1"),
+                      x2 = WorkTable("x2");
+    auto master = [&](const Lines& lines, int list) {
+        host.SqlBuffer().Clear();
+        for (const std::string& l : lines) host.SqlBuffer().Add(l);
+        host.Marks().ColumnTitleMode = 0;
+        host.RunDbeOdbcQuery("master", list);
+    };
+    const std::string into = "insert into " + stat;
+    Lines first = {"create table " + stat + " (Description varchar(50), Value varchar(60) )"};
+    for (const char* select :
+         {"select 'Server Entries',convert(char(60),srvnetname) from sysservers",
+          "select 'Network Type',convert(char(10),net_type) from syslisteners where net_type not like "
+          "'%#%'",
+          "select 'Host Port',convert(char(40),address_info) from syslisteners where net_type not like "
+          "'%#%'",
+          "select 'Total Databases',convert(char(60),count(1)) from sysdatabases",
+          "select 'Total Data Devices',convert(char(60),count(1)) from sysdevices where cntrltype=0 ",
+          "select 'Total Disk Dump Devices ',convert(char(60),count(1)) from sysdevices where cntrltype=2 ",
+          "select 'Total Tape Dump Devices',convert(char(60),count(1)) from sysdevices where cntrltype=3 ",
+          "select 'Total Data Device Size',convert(varchar(60),sum(high-low+1)/512)+' MB' from sysdevices "
+          "where "
+          "cntrltype=0 ",
+          "select 'Total Database Size',convert(varchar(60),sum(size)/512)+' MB' from sysusages "}) {
+        first.push_back(into);
+        first.push_back(select);
+    }
+    master(first, 2);
+    master({"select distinct name,'SizeMB'=sum((high-low)/512+1) into " + x + " ", "from sysdevices ",
+            "where cntrltype =0", "group by name"},
+           2);
+    master(
+        {"select distinct d.name,'SizeMB'=sum(du.size)/512 into " + x1, "from sysdevices d, sysusages du  ",
+         VersionNumber(ctx.ServerVersion) > 125 ? "where  du.vdevno = d.vdevno"
+                                                : "where  du.vstart between d.low and d.high",
+         "and d.cntrltype=0  ", "group by d.name "},
+        2);
+    const std::string blanks(16, ' ');
+    master({"delete " + x + "  ",
+            "from " + x + " a, " + x1 + " b",
+            "where a.name = b.name ",
+            "and a.SizeMB = b.SizeMB  ",
+            into,
+            "select 'Total Unused Device Size',convert(varchar(60),sum(a.SizeMB))+' MB' ",
+            "from " + x + " a  ",
+            "where a.name not in (select b.name from " + x1 + " b ",
+            blanks + "where a.name = b.name ) ",
+            into,
+            "select 'Unused Data Devices',a.name+','+convert(varchar(30),a.SizeMB)+' MB'",
+            "from " + x + " a ",
+            "where a.name not in (select b.name from " + x1 + " b  ",
+            blanks + "where a.name = b.name ) ",
+            "delete " + x + "  ",
+            "from " + x + " a ",
+            "where a.name not in (select b.name from " + x1 + " b ",
+            blanks + "where a.name = b.name )  ",
+            into,
+            "select 'Total Mismatch Diffrence Size',convert(varchar(60),sum(a.SizeMB)-sum(b.SizeMB))+' MB'",
+            "from " + x + " a , " + x1 + " b ",
+            "where a.name = b.name ",
+            into,
+            "select 'Data Device Size/Allocation Mismatch ',a.name+', DeviceSize_MB "
+            "'+convert(varchar(30),a.SizeMB)",
+            "+' Allocated '+convert(varchar(30),b.SizeMB)",
+            "from " + x + " a , " + x1 + " b ",
+            "where a.name = b.name ",
+            "select name into " + x2,
+            "from master..sysdatabases where status&32 != 32 and status&64 != 64 and status&256 != 256 and "
+            "status2&16 != 16"},
+           2);
+    master({"select name from " + x2}, 2);
+    long long objects = 0, indexes = 0, tables = 0, procedures = 0, views = 0, triggers = 0;
+    for (const Lines& db : Rows(host, 2)) {
+        const std::string name = At(db, 0);
+        if (name.empty()) continue;
+        const std::string d = QuoteIdentifier("SYB", name);
+        host.SqlBuffer().Clear();
+        for (const std::string& l :
+             {"select type,count(name) from " + d + "..sysobjects",
+              std::string("where type in ('V','TR','P','U')"), std::string("group by type ")})
+            host.SqlBuffer().Add(l);
+        host.Marks().ColumnTitleMode = 0;
+        host.RunDbeOdbcQuery(name, 3);
+        for (const Lines& r : Rows(host, 3)) {
+            int n = 0;
+            if (!LeadingInteger(At(r, 1), n)) continue;
+            const std::string type = At(r, 0);
+            if (type == "U") tables += n;
+            if (type == "V") views += n;
+            if (type == "P") procedures += n;
+            if (type == "TR") triggers += n;
+        }
+        // A count that cannot be read adds nothing, never an earlier read's cell.
+        host.SqlBuffer().Add("select count(1) from " + d + "..sysobjects");
+        host.Marks().ColumnTitleMode = 0;
+        host.RunDbeOdbcQuery(name, 3);
+        objects += Number(Rows(host, 3));
+        host.SqlBuffer().Add("select count(1) from " + d + "..sysindexes where indid between 1 and 250 ");
+        host.Marks().ColumnTitleMode = 0;
+        host.RunDbeOdbcQuery(name, 3);
+        indexes += Number(Rows(host, 3));
+    }
+    Lines totals = {into, "select 'Total Logins',convert(varchar(60),count(1)) from syslogins"};
+    for (const auto& [label, value] :
+         std::vector<std::pair<std::string, long long>>{{"Total Tables", tables},
+                                                        {"Total Procedures", procedures},
+                                                        {"Total Views", views},
+                                                        {"Total Triggers", triggers},
+                                                        {"Total Indexes", indexes},
+                                                        {"Total Objects", objects}}) {
+        totals.push_back(into);
+        totals.push_back("values ('" + label + "','" + std::to_string(value) + "')");
+    }
+    totals.insert(
+        totals.end(),
+        {into,
+         "select 'Total Memory',convert(varchar(60),value/512)+' MB' from sysconfigures where name = "
+         "'total memory'",
+         into,
+         "select 'Total Memory',convert(varchar(60),c.value/512)+' MB' ",
+         "from sysconfigures f,syscurconfigs c ",
+         "where f.name = 'total physical memory'",
+         "and c.config = f.config ",
+         into,
+         "select distinct 'Data Cache',convert(varchar(60),c.value/1024)+' MB' ",
+         "from sysconfigures f,syscurconfigs c ",
+         "where 1=1 ",
+         "and c.config = f.config",
+         "and c.config=19 and c.status = 545",
+         into,
+         "select 'Procedure Cache',convert(varchar(60),c.value/512)+' MB'",
+         "from sysconfigures f,syscurconfigs c",
+         "where f.name = 'procedure cache size'",
+         "and c.config = f.config ",
+         into,
+         "select name,value2 from sysconfigures where name = 'lock scheme'",
+         into,
+         "select name,convert(varchar(60),value) from sysconfigures ",
+         "where name in ('number of user connections','number of open databases','number of open "
+         "indexes','number of open objects',",
+         "'number of locks','max online engines','max network packet size','tcp no delay',",
+         "'default character set id','default sortorder id')",
+         into,
+         "select 'Version',@@version "});
+    master(totals, 2);
+    host.SqlBuffer().Clear();
+    host.SqlBuffer().Add("select * from " + stat);
+    RunFolderList(host, "DBStat");
+}
+
+}  // namespace
+
+void RegisterServerSummary() { RegisterLister("ShowServerSummary", ShowServerSummary); }

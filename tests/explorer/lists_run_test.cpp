@@ -691,6 +691,57 @@ end
     EXPECT_FALSE(core.Menus().Enabled("SBExtract"));
 }
 
+TEST_F(ListsRunTest, ServerSummaryRunsInMasterAndCountsWhatItReads) {
+    stub_->WriteScript(R"(
+match regex ^select name from tempdb..x2_t9
+  columns CHAR
+  row pubs2
+  row broken
+end
+match regex ^select type,count\(name\) from pubs2..sysobjects
+  columns CHAR | CHAR
+  row U | 3
+  row P | 2
+end
+match regex ^select count\(1\) from pubs2..sysobjects
+  columns CHAR
+  row 40
+end
+match regex ^select count\(1\) from broken..
+  error 42000 916 [Stub]Server user id 2 is not a valid user in database 'broken'
+end
+match regex ^select \* from tempdb..kvotemp_stat_t9
+  columns Description CHAR | Value CHAR
+  row Total Tables | 3
+end
+match any
+end
+)");
+    ExplorerCore& core = Server("SYB", "150");
+    dialogs_.Reset();
+    List("ShowServerSummary", nullptr);
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Insufficient priviledges, need SA_ROLE "}));
+    EXPECT_TRUE(stub_->Statements().empty());
+
+    Server("SYB", "150", " sa_role");
+    List("ShowServerSummary", nullptr);
+    EXPECT_EQ(core.Context().ListKind, "DBStat");
+    const Lines totals = Sent("values ('Total Tables','3')");
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_NE(totals[0].find("values ('Total Objects','40')"), std::string::npos);
+    EXPECT_NE(totals[0].find("values ('Total Procedures','2')"), std::string::npos);
+    EXPECT_EQ(Sent("where  du.vdevno = d.vdevno").size(), 1u);
+    // The device batches run in master, whatever the login's default database.
+    for (const std::string& c : stub_->ConnectionStrings()) {
+        if (c.find(";database=") == std::string::npos) continue;
+        EXPECT_TRUE(c.find(";database=master") != std::string::npos ||
+                    c.find(";database=pubs2") != std::string::npos ||
+                    c.find(";database=broken") != std::string::npos)
+            << c;
+    }
+    EXPECT_EQ(core.CountLabel(), " Number Of DBStat: 1 ");
+}
+
 // ---------------------------------------------------------------- tables
 
 TEST_F(ListsRunTest, SqlServerTablesCountExactlyWithQuotedNames) {

@@ -425,7 +425,7 @@ TEST(ListSql, EveryFolderListIsRegistered) {
     for (const FolderRow& row : FolderTable()) EXPECT_TRUE(HasRegisteredLister(row.lister)) << row.lister;
     for (const char* name :
          {"GetVersion", "ShowVersion", "ShowDatabases", "ShowDatadevices", "ShowDumpDevices", "ShowLogins",
-          "ShowRoles", "ShowConfiguration", "ShowTableColumns", "ShowSysTableColumns"})
+          "ShowRoles", "ShowConfiguration", "ShowTableColumns", "ShowSysTableColumns", "ShowServerSummary"})
         EXPECT_TRUE(HasRegisteredLister(name)) << name;
     ResetListers();
 }
