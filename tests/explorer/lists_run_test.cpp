@@ -533,9 +533,9 @@ end
 // ---------------------------------------------------------------- column view
 
 TEST_F(ListsRunTest, ColumnViewOfASqlServerTable) {
-    stub_->WriteScript(R"(
-match regex ^select 'column'
-  columns column VARCHAR(30) | datatype VARCHAR(30) | length CHAR | prec CHAR | scale CHAR | nulltype CHAR | identity CHAR | default CHAR | rule CHAR | colid CHAR
+    const std::string columns = "  columns column CHAR | datatype CHAR | length CHAR | prec CHAR | scale CHAR"
+                                " | nulltype CHAR | identity CHAR | default CHAR | rule CHAR | colid CHAR\n";
+    stub_->WriteScript("match regex ^select 'column'\n" + columns + R"(
   row id | int | 4 | 10 | 0 | 128 | 1 | \N | \N | 1
   row note | varchar | 40 | 0 | 0 | 8 | 0 | \N | \N | 2
 end
