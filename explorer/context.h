@@ -26,6 +26,7 @@ struct ExplorerContext {
     std::string RsSubItem;
     std::string RsExceptionItem;
     std::string ObjectKind;
+    std::string TableTypeMark;  // "U" after the Tables list, "S" after System Tables: the column view
     std::string TypePrefix;     // "SYB", "SQL", "ORA" or "REP"
     std::string ServerVersion;  // normalised: "125", "20050", "92"
     std::string ConnString;

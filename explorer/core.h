@@ -124,6 +124,10 @@ class ExplorerCore : public ExplorerHost {
     void SetClientCommandLine(const std::optional<ClientInvocation>& invocation) override {
         ClientCommandLine = invocation;
     }
+    void ShowColumnView() override {
+        Pane = ExplorerPane::ListView;
+        Changed();
+    }
 
     // ---- what the window shows
     StringList REMsg;      // the message and trace log, relayed to the main window

@@ -101,6 +101,8 @@ class ExplorerHost {
         (void)word;
         return false;
     }
+    // Shows ListView1 (with ListBox2's detail lines) in place of the grid: the column view.
+    virtual void ShowColumnView() {}
 };
 
 // A folder lister: (host, the node expanded or nullptr, the owner filter, the Oracle type word).

@@ -18,8 +18,10 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
     std::vector<std::string> sql;
     if (settings.useLines) sql = {"use " + DdlName(server, server.database), "go"};
     const std::string name = VarcharName(server);
+    std::string crdate = "o.crdate";
+    if (filter.indexCrdate && server.IsAse()) crdate = server.Version() >= 125 ? "s1i.crdate" : "null";
     sql.push_back("select convert(" + name + ",s1i.name),convert(" + name + ",user_name(o.uid)),convert(" +
-                  name + ",o.name),o.crdate,");
+                  name + ",o.name)," + crdate + ",");
     if (server.IsAse()) {
         sql.push_back(
             "s1i.indid,s1i.status,s1i.status2,s.name,s1i.fill_factor,isnull(s1i.res_page_gap,0),s1i."

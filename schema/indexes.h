@@ -16,6 +16,9 @@ struct IndexFilter {
     std::string owner;
     std::string table;
     std::string index;
+    // Cell 3 is the index's own creation date on ASE (null before 12.5, which keeps none) instead
+    // of the table's: what the explorer's index list shows.
+    bool indexCrdate = false;
 };
 
 // "use" lines (when the host wants them) and the select of the indexes; rows: 0 index, 1 owner,

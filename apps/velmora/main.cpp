@@ -5,6 +5,7 @@
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
+#include "explorer/lists.h"
 #include "explorer/popup.h"
 #include "explorer/replication.h"
 #include "mainwindow/modulekinds.h"
@@ -17,6 +18,7 @@
 #include "sqlwindow/universeforms.h"
 
 int main(int argc, char** argv) {
+    RegisterObjectLists();
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
     InstallReplicationFolders();
     RegisterModuleKind(kConfDlgKind, CreateConfDlg);

@@ -1,0 +1,227 @@
+// The column view: a table's columns in ListView1 and, for ASE and SQL Server, its record length,
+// triggers and indexes as detail lines in ListBox2.
+#include "explorer/explorerddlhost.h"
+#include "explorer/lists.h"
+#include "platform/text/strings.h"
+#include "schema/keycolumns.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::vector<Lines> Rows(ExplorerHost& host, int list) {
+    std::vector<Lines> rows;
+    for (const DbeResultSet& set : host.ResultList(list).sets)
+        for (const OdbcRow& row : set.rows) {
+            Lines cells;
+            for (const OdbcValue& v : row) cells.push_back(v ? Trim(*v) : std::string());
+            rows.push_back(std::move(cells));
+        }
+    return rows;
+}
+
+std::string At(const Lines& row, size_t i) { return i < row.size() ? row[i] : std::string(); }
+
+void Read(ExplorerHost& host, const Lines& lines, int list, bool titles, bool inDatabase) {
+    if (inDatabase)
+        host.BeginDbQuery();
+    else
+        host.SqlBuffer().Clear();
+    for (const std::string& l : lines) host.SqlBuffer().Add(l);
+    host.Marks().ColumnTitleMode = titles ? 1 : 0;
+    host.RunDbeOdbcQuery("", list);
+}
+
+}  // namespace
+
+std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std::string& mark,
+                                       const std::string& owner, const std::string& table) {
+    if (typePrefix == "ORA")
+        return {"select column_name,data_type,data_length,nvl(data_precision,0) as precision,",
+                "nvl(data_scale,0) as scale,nullable from all_tab_cols ",
+                "where owner = '" + SqlLit(owner) + "'", "and table_name ='" + SqlLit(table) + "' ",
+                "order by column_id ;"};
+    const std::string attributes =
+        "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
+        "'rule'=object_name(a.domain),a.colid";
+    const std::string type =
+        "where c.type = '" + SqlLit(mark) + "' and a.id = c.id and a.usertype = b.usertype";
+    Lines sql = {
+        "select 'column'=convert(varchar(30),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,"
+        "a.scale,",
+        attributes,
+        "From syscolumns a,systypes b,sysobjects c ",
+        type + " and a.usertype <= 100",
+        "and c.name = '" + SqlLit(table) + "'",
+        "and user_name(c.uid) = '" + SqlLit(owner) + "'"};
+    if (typePrefix != "SYB") sql.push_back("and a.xtype = b.xtype");
+    sql.insert(sql.end(),
+               {"union",
+                "select 'column'=convert(varchar(30),a.name),'datatype'=convert(char(30),v.name),a.length,"
+                "a.prec,a.scale,",
+                attributes, "From syscolumns a,systypes b,sysobjects c,master..spt_values v ",
+                type + " and a.usertype > 100", "and c.name = '" + SqlLit(table) + "'",
+                "and user_name(c.uid) = '" + SqlLit(owner) + "'", "and b.type = v.low and v.type = 'J' "});
+    if (typePrefix != "SYB") sql.push_back("and a.xtype = b.xtype");
+    sql.push_back("order by a.colid");
+    return sql;
+}
+
+std::string IndexDescription(bool ase, int indexId, int status, const std::string& name,
+                             const std::string& statusName, const std::string& location) {
+    const std::string head = "index: " + name + " --> ";
+    const std::string at = ", Located On " + location;
+    const bool withWord = status == 1 || status == 4 || status == 16;
+    if (indexId == 1) {
+        if (status == 2) return head + statusName + " Clustered" + at;
+        if (ase && status == 16) return head + statusName + " " + at;
+        return head + " Clustered With " + statusName + at;
+    }
+    if (ase)
+        return withWord ? head + " NonClustered With " + statusName + at : head + statusName + " " + at;
+    if (status == 2) return "index : " + name + " --> " + statusName + " NonClustered" + at;
+    if (withWord) return head + " NonClustered With " + statusName + at;
+    return head + " NonClustered " + at;
+}
+
+void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+    ExplorerContext& ctx = host.Context();
+    const std::string table = Trim(ctx.ObjectName), owner = Trim(ctx.ObjectOwner);
+    // Only the two sysobjects types the lists set may reach the query.
+    const std::string mark = ctx.TableTypeMark == "S" ? "S" : "U";
+    const bool ora = ctx.TypePrefix == "ORA", ase = ctx.TypePrefix == "SYB";
+    host.ListBox2().Clear();
+    ListViewModel& view = host.ListView1();
+    view.Clear();
+    host.ShowColumnView();
+    Read(host, ColumnViewSql(ctx.TypePrefix, mark, owner, table), 2, true, !ora);
+    const DbeResultList& columns = host.ResultList(2);
+    if (!columns.sets.empty()) {
+        const DbeResultSet& set = columns.sets[0];
+        const size_t used = set.columns.empty() ? 0 : set.columns.size() - 1;
+        view.columns.push_back("Sr");
+        for (size_t k = 0; k < used; ++k) view.columns.push_back(TitleCells(set)[k]);
+        int n = 0;
+        for (const OdbcRow& row : set.rows) {
+            const Lines cells = RowCells(set, row);
+            Lines item = {std::to_string(++n)};
+            for (size_t k = 0; k < used && k < cells.size(); ++k) {
+                std::string cell = Trim(cells[k]);
+                if (!ora && k == 5) {
+                    // Bit 8 of syscolumns.status is the null flag; identity (128) and others are not.
+                    int status = 0;
+                    cell = LeadingInteger(cell, status) && (status & 8) ? "NULL" : "NOT NULL";
+                }
+                item.push_back(cell);
+            }
+            view.items.push_back(item);
+        }
+    }
+    if (ora) return;
+
+    StringList& box = host.ListBox2();
+    Read(host,
+         {"select sum(c.length)", "from syscolumns c,sysobjects o",
+          "where object_name(c.id)='" + SqlLit(table) + "'",
+          "and c.id=o.id and user_name(o.uid) ='" + SqlLit(owner) + "'"},
+         2, false, true);
+    for (const Lines& r : Rows(host, 2)) {
+        box.Add("Table: " + owner + "." + table);
+        box.Add("Record Length: " + At(r, 0));
+    }
+    Read(host,
+         {"select distinct 'ins-trig'=isnull(object_name(c.instrig),''),",
+          "'del-trig'=isnull(object_name(c.deltrig),''),'upd-trig'=isnull(object_name(c.updtrig),'') ",
+          "From syscolumns a,systypes b,sysobjects c ",
+          "where c.type = '" + mark + "' and a.id = c.id and a.usertype = b.usertype",
+          "and c.name = '" + SqlLit(table) + "'", "and user_name(c.uid) = '" + SqlLit(owner) + "'"},
+         2, false, true);
+    std::string triggers;
+    for (const Lines& r : Rows(host, 2)) {
+        static const char* labels[] = {"ins-trig", "del-trig", "upd-trig"};
+        for (int k = 0; k < 3; ++k)
+            if (!At(r, k).empty()) triggers += std::string(labels[k]) + ": " + At(r, k) + "   ";
+        if (!Trim(triggers).empty()) box.Add(triggers);
+    }
+    Lines indexes = {
+        ase ? "select di.indid" : "select di.indid,di.groupid", "from sysindexes di,sysobjects dj",
+        "where di.id = dj.id and di.indid > 0 and di.indid < 255 ", "and dj.name = '" + SqlLit(table) + "'",
+        "and user_name(dj.uid) = '" + SqlLit(owner) + "'" + " and dj.type = '" + mark + "'"};
+    // Statistics are not indexes on any SQL Server version.
+    if (!ase) indexes.push_back("and di.status & 64 = 0 ");
+    indexes.push_back("order by di.indid ");
+    Read(host, indexes, 3, false, true);
+    const std::vector<Lines> ids = Rows(host, 3);
+    StringList scratch;
+    ExplorerDdlHost ddl(host, scratch);
+    DdlRun run(ddl);
+    for (const Lines& idRow : ids) {
+        int indexId = 0;
+        if (!LeadingInteger(At(idRow, 0), indexId)) continue;
+        const std::string id = std::to_string(indexId);
+        const std::string numbers =
+            indexId == 1 ? "and dv.number in (1,2,4,16,64) " : "and dv.number in (0,1,2,4,64) ";
+        Lines status;
+        if (ase)
+            status = {"select dv.name,'indexname'=di.name,ds.name,dv.number ",
+                      "from sysindexes di,sysobjects dj,syssegments ds, master..spt_values dv ",
+                      "where ds.segment = di.segment ",
+                      "and dj.name = '" + SqlLit(table) + "'",
+                      "and user_name(dj.uid) = '" + SqlLit(owner) + "'",
+                      "and dj.type = '" + mark + "'",
+                      "and di.indid = " + id,
+                      "and dj.id = di.id ",
+                      "and di.status&dv.number = dv.number and dv.type = 'I' ",
+                      numbers};
+        else
+            status = {
+                "select "
+                "convert(char(20),dv.name),'indexname'=convert(char(25),di.name),di.groupid,dv.number ",
+                "from sysindexes di,sysobjects dj,master..spt_values dv ",
+                "where di.indid = " + id,
+                "and dj.name = '" + SqlLit(table) + "'",
+                "and user_name(dj.uid) = '" + SqlLit(owner) + "'",
+                "and dj.type = '" + mark + "'",
+                "and dj.id = di.id ",
+                "and di.status & dv.number = dv.number and dv.type = 'I' ",
+                numbers,
+                "order by dv.number"};
+        Read(host, status, 2, false, true);
+        const std::vector<Lines> statusRows = Rows(host, 2);
+        std::string description;
+        if (!statusRows.empty()) {
+            const Lines& last = statusRows.back();
+            int number = 0;
+            LeadingInteger(At(last, 3), number);
+            std::string location = At(last, 2);
+            if (!ase) {
+                int group = 0;
+                LeadingInteger(location, group);
+                Read(host,
+                     {"select convert(char(30),groupname) from sysfilegroups",
+                      "where groupid = " + std::to_string(group)},
+                     2, false, true);
+                const std::vector<Lines> groups = Rows(host, 2);
+                location = groups.empty() ? std::string() : At(groups.back(), 0);
+            }
+            description = IndexDescription(ase, indexId, number, At(last, 1), At(last, 0), location);
+        }
+        const KeyColumns keys = ListIndexKeyColumns(run, owner, table, indexId);
+        // An index whose status could not be read gets no description, never another index's.
+        if (!description.empty()) box.Add(description);
+        box.Add("index-key: " + (keys.status.ok() ? keys.Text(run.server) : std::string()));
+        box.Add("");
+    }
+    host.SqlBuffer().Clear();
+}
+
+void ShowSysTableColumns(ExplorerHost& host, TreeNode node, const std::string& owner,
+                         const std::string& type) {
+    host.Context().TableTypeMark = "S";
+    ShowTableColumns(host, node, owner, type);
+}
+
+void RegisterColumnView() {
+    RegisterLister("ShowTableColumns", ShowTableColumns);
+    RegisterLister("ShowSysTableColumns", ShowSysTableColumns);
+}

@@ -1,0 +1,398 @@
+#include "explorer/lists.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "common/session/roles.h"
+#include "common/session/servertype.h"
+#include "common/session/sessionrecord.h"
+#include "common/sqltext/sqltext.h"
+#include "explorer/explorerddlhost.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+#include "schema/ddlframe.h"
+
+namespace {
+
+std::string& Suffix() {
+    // tempdb is shared by every login of the server: a name of our own per process.
+    static std::string suffix = "v" + std::to_string(static_cast<long>(getpid()));
+    return suffix;
+}
+
+bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::string ReplaceAllText(std::string s, const std::string& from, const std::string& to) {
+    return StringReplace(s, from, to, ReplaceAll);
+}
+
+std::string OwnerLine(const FolderListSpec& spec, const ListArgs& args) {
+    if (!spec.ownerPrefix) return {};
+    if (!args.owner.empty()) return spec.ownerPrefix + SqlLit(args.owner) + "'";
+    if (!args.ownerFilter.empty())
+        return (spec.filterPrefix ? spec.filterPrefix : spec.ownerPrefix) + SqlLit(args.ownerFilter) + "'";
+    return {};
+}
+
+ListArgs ArgsOf(ExplorerHost& host, const std::string& owner, const std::string& typeWord) {
+    const ExplorerContext& ctx = host.Context();
+    ListArgs a;
+    a.typePrefix = ctx.TypePrefix;
+    a.database = ctx.DatabaseName;
+    a.owner = owner;
+    a.ownerFilter = ctx.OwnerFilter;
+    a.typeWord = typeWord;
+    a.workSuffix = ListWorkSuffix();
+    return a;
+}
+
+void AddLines(ExplorerHost& host, const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) host.SqlBuffer().Add(l);
+}
+
+void StartBatch(ExplorerHost& host, bool inDatabase) {
+    if (inDatabase)
+        host.BeginDbQuery();
+    else
+        host.SqlBuffer().Clear();
+}
+
+std::string Stamp() { return DateTimeToStr(Now()); }
+
+}  // namespace
+
+std::string SqlLit(const std::string& value) { return ReplaceAllText(value, "'", "''"); }
+
+const std::string& ListWorkSuffix() { return Suffix(); }
+void SetListWorkSuffix(const std::string& suffix) { Suffix() = suffix; }
+
+std::string WorkTable(const std::string& base) { return TempdbName(WorkTableName(base, ListWorkSuffix())); }
+
+std::string WithWorkNames(const std::string& line, const std::vector<std::string>& bases,
+                          const std::string& suffix) {
+    if (bases.empty()) return line;
+    std::string out;
+    const std::string prefix = "tempdb..";
+    size_t i = 0;
+    while (i < line.size()) {
+        bool replaced = false;
+        if (line.compare(i, prefix.size(), prefix) == 0) {
+            const size_t start = i + prefix.size();
+            size_t end = start;
+            while (end < line.size() && NameChar(line[end])) ++end;
+            const std::string name = line.substr(start, end - start);
+            for (const std::string& b : bases) {
+                if (name == b) {
+                    out += prefix + WorkTableName(b, suffix);
+                    i = end;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += line[i++];
+    }
+    return out;
+}
+
+std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, const FolderListSpec& spec,
+                                         const ListArgs& args, bool withOwner) {
+    std::vector<std::string> out;
+    for (const std::string& raw : lines) {
+        if (raw == "{owner}") {
+            const std::string o = withOwner ? OwnerLine(spec, args) : std::string();
+            if (!o.empty()) out.push_back(o);
+            continue;
+        }
+        std::string line = raw;
+        if (line.find('{') != std::string::npos) {
+            line = ReplaceAllText(line, "{db}", QuoteIdentifier(args.typePrefix, args.database));
+            line = ReplaceAllText(line, "{dblit}", SqlLit(args.database));
+            line = ReplaceAllText(line, "{TYPE}", SqlLit(UpperCase(args.typeWord)));
+        }
+        out.push_back(WithWorkNames(line, spec.workTables, args.workSuffix));
+    }
+    return out;
+}
+
+std::vector<std::string> ListViewSql(const FolderListSpec& spec, const ListArgs& args) {
+    std::vector<std::string> sql = ExpandListLines(spec.query, spec, args);
+    if (spec.orderBy) sql.push_back(spec.orderBy);
+    return sql;
+}
+
+std::vector<std::string> OwnerQuerySql(const FolderListSpec& spec, const ListArgs& args) {
+    return ExpandListLines(spec.ownerQuery, spec, args, false);
+}
+
+// ---------------------------------------------------------------- work tables
+
+WorkTableScope::WorkTableScope(ExplorerHost& host, std::vector<std::string> bases)
+    : host_(host), bases_(std::move(bases)) {
+    Drop();
+}
+
+WorkTableScope::~WorkTableScope() { Drop(); }
+
+void WorkTableScope::Drop() {
+    if (bases_.empty() || host_.Context().TypePrefix == "ORA") return;
+    // A drop must not take the batch being built or its run-in-database mark.
+    ExplorerMarks& marks = host_.Marks();
+    const std::vector<std::string> pending = host_.SqlBuffer().Lines();
+    const int inDatabase = marks.RunInDatabase;
+    const int titles = marks.ColumnTitleMode;
+    const int state = marks.RunState;
+    StringList scratch;
+    ExplorerDdlHost ddl(host_, scratch);
+    for (const std::string& b : bases_) DropTempdbTable(ddl, WorkTableName(b, ListWorkSuffix()));
+    host_.SqlBuffer().Clear();
+    AddLines(host_, pending);
+    marks.RunInDatabase = inDatabase;
+    marks.ColumnTitleMode = titles;
+    marks.RunState = state;
+}
+
+void RunWorkTableList(ExplorerHost& host, const WorkTableList& list) {
+    WorkTableScope scope(host, {list.name});
+    const std::vector<std::string> names = {list.name};
+    const std::string suffix = ListWorkSuffix();
+    auto named = [&](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines) out.push_back(WithWorkNames(l, names, suffix));
+        return out;
+    };
+    std::vector<std::vector<std::string>> batches = list.fill;
+    if (!list.create.empty()) {
+        if (batches.empty()) batches.emplace_back();
+        batches[0].insert(batches[0].begin(), list.create.begin(), list.create.end());
+    }
+    for (const std::vector<std::string>& batch : batches) {
+        StartBatch(host, list.inDatabase);
+        AddLines(host, named(batch));
+        host.Marks().ColumnTitleMode = 0;
+        host.RunDbeOdbcQuery("", 2);
+    }
+    StartBatch(host, list.inDatabase);
+    AddLines(host, named(list.finalRead));
+    RunFolderList(host, list.countWord);
+}
+
+// ---------------------------------------------------------------- runner and owner nodes
+
+void RunFolderList(ExplorerHost& host, const std::string& countWord) {
+    ExplorerContext& ctx = host.Context();
+    host.Marks().ColumnTitleMode = 1;
+    // Nothing to run leaves no earlier rows behind.
+    if (host.SqlBuffer().Empty()) host.ResultList(0).Clear();
+    host.RunDbeOdbcQuery("", 0);
+    const std::vector<std::vector<std::string>> rows = ListRows(host.ResultList(0));
+    const int n = rows.empty() ? 0 : static_cast<int>(rows.size()) - 1;
+    host.FillResultGrid();
+    if (countWord == "dVersion") {
+        std::string query;
+        const std::string roles = host.Data() ? host.Data()->RoleSlot : ctx.Role;
+        if (ctx.DbmsName != "ORACLE")
+            query = "select crdate from master..sysdatabases where name='tempdb'";
+        else if (HasDbaRole(roles))
+            query = "select startup_time from v$instance;";
+        std::string started;
+        if (!query.empty()) {
+            host.SqlBuffer().Clear();
+            host.SqlBuffer().Add(query);
+            host.Marks().ColumnTitleMode = 0;
+            host.RunDbeOdbcQuery("", 2);
+            const std::vector<std::vector<std::string>> start = ListRows(host.ResultList(2));
+            // No answer shows no time, never a cell of an earlier read.
+            if (!start.empty() && !start.back().empty()) started = Trim(start.back()[0]);
+        }
+        host.SetCountLabel(" Sever Started: " + started);
+    } else {
+        host.SetCountLabel(" Number Of " + countWord + ": " + std::to_string(n) + " ");
+    }
+    host.SqlBuffer().Clear();
+}
+
+void ShowListRows(ExplorerHost& host, const std::vector<std::string>& titles,
+                  const std::vector<std::vector<std::string>>& rows, const std::string& countWord) {
+    DbeResultSet set;
+    for (const std::string& t : titles) {
+        ColumnInfo c;
+        c.name = t;
+        c.sqlType = 12;  // SQL_VARCHAR: shown as the text it is
+        c.typeName = "varchar";
+        set.columns.push_back(c);
+    }
+    for (const std::vector<std::string>& r : rows) {
+        OdbcRow row;
+        for (const std::string& v : r) row.push_back(v);
+        set.rows.push_back(std::move(row));
+    }
+    DbeResultList& list = host.ResultList(0);
+    list.Clear();
+    list.sets.push_back(std::move(set));
+    host.FillResultGrid();
+    host.SetCountLabel(" Number Of " + countWord + ": " + std::to_string(rows.size()) + " ");
+    host.SqlBuffer().Clear();
+}
+
+void ClearFolderList(ExplorerHost& host, const std::string& countWord) {
+    host.SqlBuffer().Clear();
+    host.ResultList(0).Clear();
+    host.FillResultGrid();
+    host.SetCountLabel(" Number Of " + countWord + ": 0 ");
+}
+
+void AddOwnerNodes(ExplorerHost& host, TreeNode folder, const std::vector<std::string>& ownerQuery,
+                   bool inDatabase, const std::string& placeholder) {
+    if (!folder || ownerQuery.empty()) return;
+    StartBatch(host, inDatabase);
+    AddLines(host, ownerQuery);
+    host.Marks().ColumnTitleMode = 0;
+    host.RunDbeOdbcQuery("", 2);
+    if (host.Marks().RunState == 1) return;
+    bool first = true;
+    const std::string image = OwnerImage(host.Context().EnvType);
+    for (const DbeResultSet& set : host.ResultList(2).sets) {
+        for (const OdbcRow& row : set.rows) {
+            if (row.empty()) continue;
+            const std::string owner = row[0] ? Trim(*row[0]) : std::string();
+            if (owner.empty()) continue;
+            if (first) host.ClearNodeChildren(folder);
+            first = false;
+            host.AddNode(folder, owner, image, placeholder);
+        }
+    }
+}
+
+void RunListView(ExplorerHost& host, const FolderListSpec& spec, TreeNode node, const std::string& owner,
+                 const std::string& typeWord) {
+    ExplorerContext& ctx = host.Context();
+    ExplorerMarks& marks = host.Marks();
+    MenuModel& menus = host.Menus();
+    if (spec.extras & kTblOpenItem) menus.Enable("TBLOpen", true);
+    if (spec.extras & kMapUserItem) {
+        menus.Enable("map1", true);
+        menus.SetCaption("map1", "Map Userid");
+    }
+    if (spec.extras & kSysTableItems) {
+        menus.Enable("renameobj", false);
+        menus.Enable("dropobj", false);
+    }
+    if (spec.tableTypeMark) ctx.TableTypeMark = spec.tableTypeMark;
+    if (spec.listKind) ctx.ListKind = spec.listKind;
+    if (spec.objectKind) ctx.ObjectKind = spec.objectKind;
+    if (spec.extras & kClearListBox2) host.ListBox2().Clear();
+    const std::string countWord = spec.countWord ? spec.countWord : typeWord;
+    if (spec.emptyList) {
+        ClearFolderList(host, countWord);
+        return;
+    }
+    const ListArgs args = ArgsOf(host, owner, typeWord);
+    WorkTableScope work(host, spec.workTables);
+    for (const std::vector<std::string>& batch : spec.prepare) {
+        StartBatch(host, spec.inDatabase);
+        AddLines(host, ExpandListLines(batch, spec, args));
+        marks.ColumnTitleMode = 0;
+        host.RunDbeOdbcQuery("", 2);
+    }
+    StartBatch(host, spec.inDatabase);
+    AddLines(host, ListViewSql(spec, args));
+    RunFolderList(host, countWord);
+    if (spec.extras & kMaskPassword) {
+        StringGrid& grid = host.Grid();
+        for (int c = 1; c < grid.ColCount(); ++c) {
+            if (UpperCase(Trim(grid.Cells(c, 0))) != "PASSWORD") continue;
+            for (int r = 1; r < grid.RowCount(); ++r)
+                if (!Trim(grid.Cells(c, r)).empty()) grid.SetCells(c, r, "********");
+        }
+    }
+    const bool ownerStep = owner.empty() && marks.RebuildMark == 0 &&
+                           (!(spec.extras & kOraOwnerStep) || marks.OraOwnerNodes == "F");
+    if (ownerStep) AddOwnerNodes(host, node, OwnerQuerySql(spec, args), spec.inDatabase, spec.placeholder);
+    if (spec.gridMenu) menus.AttachGridMenu(spec.gridMenu);
+    if (spec.extras & kOraLoginItems) {
+        menus.SetVisible("chgdfltts", true);
+        menus.SetVisible("chgtmpts", true);
+    }
+    if (spec.extras & kHideOraItems) {
+        menus.SetVisible("chgdfltts", false);
+        menus.SetVisible("chgtmpts", false);
+    }
+    host.SqlBuffer().Clear();
+}
+
+// ---------------------------------------------------------------- exact counts
+
+std::string CountKey(const TableName& name) {
+    return QuoteIdentifier("SQL", name.owner) + "." + Bracketed(name.table);
+}
+
+std::vector<std::string> ExactCountSql(const std::vector<TableName>& tables) {
+    std::vector<std::string> sql;
+    for (const TableName& t : tables) {
+        const std::string key = CountKey(t);
+        sql.push_back("select '" + SqlLit(key) + "', count(1) from ");
+        sql.push_back(key);
+    }
+    return sql;
+}
+
+std::vector<TableCount> ExactTableCounts(ExplorerHost& host, const std::vector<TableName>& tables) {
+    std::vector<TableCount> counts;
+    std::map<std::string, size_t> byKey;
+    for (const TableName& t : tables) {
+        byKey[CountKey(t)] = counts.size();
+        counts.push_back({t, false, 0});
+    }
+    if (tables.empty()) return counts;
+    host.BeginDbQuery();
+    AddLines(host, ExactCountSql(tables));
+    host.Marks().ColumnTitleMode = 0;
+    host.RunDbeOdbcQuery("", 2);
+    for (const DbeResultSet& set : host.ResultList(2).sets) {
+        for (const OdbcRow& row : set.rows) {
+            if (row.size() < 2 || !row[0] || !row[1]) continue;
+            auto it = byKey.find(TrimRight(*row[0]));
+            if (it == byKey.end()) continue;
+            const std::string text = Trim(*row[1]);
+            char* end = nullptr;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0') continue;
+            counts[it->second].read = true;
+            counts[it->second].rows = value;
+        }
+    }
+    for (const TableCount& c : counts)
+        if (!c.read)
+            host.Log("Error: " + Stamp() + ": the row count of " + CountKey(c.name) +
+                     " could not be read; 0 is shown");
+    return counts;
+}
+
+// ---------------------------------------------------------------- version text
+
+bool LeadingInteger(const std::string& text, int& value) {
+    const std::string t = Trim(text);
+    size_t n = 0;
+    while (n < t.size() && n < 9 && std::isdigit(static_cast<unsigned char>(t[n]))) ++n;
+    if (n == 0) return false;
+    value = std::atoi(t.substr(0, n).c_str());
+    return true;
+}
+
+VersionText ReadVersionText(const std::string& text) {
+    VersionText v;
+    const std::string upper = UpperCase(text);
+    if (upper.find("MICROSOFT") != std::string::npos) {
+        v.typePrefix = "SQL";
+        const size_t at = upper.find("SERVER");
+        if (at != std::string::npos && at + 7 < text.size()) v.word = Trim(text.substr(at + 7, 5));
+        if (!LeadingInteger(v.word, v.wordNumber)) v.wordNumber = 0;
+    } else if (upper.find("ADAPTIVE") != std::string::npos) {
+        v.typePrefix = "SYB";
+    }
+    return v;
+}

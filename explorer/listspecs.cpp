@@ -1,0 +1,924 @@
+// The table of list views: one row per lister, server kind and version range, first match wins.
+#include "explorer/lists.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+constexpr int kMax = 999999;
+constexpr unsigned kDbList = kClearListBox2;
+
+// ---- Oracle
+
+Lines OraConstraintQuery(const char* type, bool lastChange) {
+    return {"select constraint_name,owner,table_name,",
+            lastChange ? "nvl(delete_rule,'NORULE'),status,validated,search_condition,last_change"
+                       : "nvl(delete_rule,'NORULE'),status,validated,search_condition",
+            "from all_constraints", std::string("where constraint_type = '") + type + "'", "{owner}"};
+}
+
+Lines OraConstraintOwners(const char* type, const char* order) {
+    return {"select distinct owner from all_constraints",
+            std::string("where constraint_type = '") + type + "'", order};
+}
+
+std::vector<FolderListSpec> OracleSpecs() {
+    const char* invalidTypes =
+        "where object_type in ('FUNCTION','PACKAGE','PACKAGE BODY','PROCEDURE','TRIGGER','TYPE','VIEW')";
+    const std::string blanks28(28, ' ');
+    return {
+        {.lister = "ShowOraObjects",
+         .kind = "ORA",
+         .query = {"select OBJECT_NAME,OWNER,STATUS,CREATED,LAST_DDL_TIME LAST_MODIFIED",
+                   "from all_objects where object_type = '{TYPE}'", "{owner}"},
+         .ownerPrefix = "and owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = {"select distinct owner", "from all_objects where object_type = '{TYPE}'",
+                        "order by 1;"},
+         .extras = kOraOwnerStep},
+        {.lister = "ShowOraConfiguration",
+         .kind = "ORA",
+         .listKind = "OConfiguration",
+         .countWord = "Parameters",
+         .query = {"select substr(name,1,35) parameter,substr(value,1,70) value,",
+                   "ISDEFAULT is_default,ISSES_MODIFIABLE sess_modifiable,ISSYS_MODIFIABLE sys_modifiable",
+                   ",description ", "from v$parameter "},
+         .orderBy = "order by 1 ;",
+         .extras = kClearListBox2},
+        {.lister = "ShowOraInstanceDetail",
+         .kind = "ORA",
+         .listKind = "ODtl",
+         .countWord = "Instance Detail",
+         .query = {"select * from v$instance"},
+         .orderBy = "order by instance_name ;",
+         .extras = kClearListBox2},
+        {.lister = "ShowOraSga",
+         .kind = "ORA",
+         .listKind = "OSGA",
+         .countWord = "SGA",
+         .query = {"select name,round((sum(bytes))/1024/1024,0) sizeMB", "from v$sgastat",
+                   "where pool is NULL", "group by name ", "union ",
+                   "select pool,round((sum(bytes))/1024/1024,0) sizeMB ", "from v$sgastat",
+                   "where pool is not NULL", "group by pool ", "union ",
+                   "select name,round((sum(value))/1024/1024,0) sizeMB ", "from v$pgastat",
+                   "where name like '%parameter'", "group by name"},
+         .orderBy = "order by 1 ;",
+         .extras = kClearListBox2},
+        {.lister = "ShowOraCheckConstraints",
+         .kind = "ORA",
+         .listKind = "OChkCons",
+         .countWord = "Check Constraints",
+         .query = OraConstraintQuery("C", true),
+         .ownerPrefix = "and owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = OraConstraintOwners("C", "order by 1;")},
+        {.lister = "ShowOraDbLinks",
+         .kind = "ORA",
+         .listKind = "ODBLinks",
+         .countWord = "DB Links",
+         .query = {"select substr(DB_LINK,1,30) DBLINK,OWNER,USERNAME,substr(HOST,1,20) HOST,CREATED",
+                   "from all_db_links", "{owner}"},
+         .ownerPrefix = "where owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = {"select distinct owner from all_db_links", "order by 1 ;"}},
+        {.lister = "ShowOraFKeyConstraints",
+         .kind = "ORA",
+         .listKind = "OFKCons",
+         .countWord = "FKey Constraints",
+         .query = OraConstraintQuery("R", true),
+         .ownerPrefix = "and owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = OraConstraintOwners("R", "order by 1 ;")},
+        {.lister = "ShowOraIndexes",
+         .kind = "ORA",
+         .listKind = "OIndexes",
+         .countWord = "Indexes",
+         .query =
+             {"select di.index_name,di.owner,di.table_name,di.tablespace_name,di.pct_free,di.buffer_pool,",
+              "di.logging,di.uniqueness,di.compression,di.partitioned,di.last_analyzed,o.created",
+              "from all_indexes di,all_objects o where  di.table_owner = o.OWNER and di.table_name = "
+              "o.OBJECT_NAME",
+              "{owner}", "and di.index_name not in (select constraint_name from all_constraints c  ",
+              blanks28 + "where di.table_owner = c.owner ",
+              blanks28 + "and di.index_name = c.constraint_name",
+              blanks28 + "and c.constraint_type in ('P','U') )"},
+         .ownerPrefix = "and di.owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = {"select distinct owner from all_indexes", "order by 1 ;"}},
+        {.lister = "ShowOraInvalidObjects",
+         .kind = "ORA",
+         .listKind = "OInvalidObj",
+         .countWord = "InvalidObj",
+         .query = {"select object_type,object_name,owner from all_objects ", invalidTypes, "{owner}",
+                   "and status = 'INVALID'", "and owner not in ('SYS','SYSTEM')"},
+         .ownerPrefix = "and owner = '",
+         .orderBy = "order by 1 ;",
+         .ownerQuery = {"select distinct owner from all_objects", invalidTypes, "and status = 'INVALID'",
+                        "and owner not in ('SYS','SYSTEM')", "order by 1 ;"}},
+        {.lister = "ShowOraPKeyConstraints",
+         .kind = "ORA",
+         .listKind = "OPKCons",
+         .countWord = "PKey Constraints",
+         .query = OraConstraintQuery("P", false),
+         .ownerPrefix = "and owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = OraConstraintOwners("P", "order by 1 ;")},
+        {.lister = "ShowOraSequences",
+         .kind = "ORA",
+         .listKind = "OSeq",
+         .countWord = "Sequences",
+         .query =
+             {"select ds.SEQUENCE_NAME,ds.SEQUENCE_OWNER,ds.MIN_VALUE,ds.MAX_VALUE,",
+              "ds.INCREMENT_BY,ds.CYCLE_FLAG,ds.ORDER_FLAG,ds.CACHE_SIZE,ds.LAST_NUMBER,O.CREATED ",
+              "from all_sequences ds,all_objects o where ds.sequence_owner = o.OWNER and sequence_name = "
+              "o.OBJECT_NAME",
+              "{owner}"},
+         .ownerPrefix = "and sequence_owner = '",
+         .filterPrefix = "and owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = {"select distinct sequence_owner", "from all_sequences", "order by 1 ;"}},
+        {.lister = "ShowOraSynonyms",
+         .kind = "ORA",
+         .listKind = "OSyn",
+         .countWord = "Synonyms",
+         .query = {"SELECT ds.SYNONYM_NAME,ds.OWNER,ds.TABLE_OWNER,ds.TABLE_NAME,ds.DB_LINK,o.OBJECT_TYPE,"
+                   "o.CREATED,o.LAST_DDL_TIME MODIFIED",
+                   "from all_synonyms ds,all_objects o",
+                   "where ds.table_owner = o.OWNER and ds.TABLE_NAME = o.OBJECT_NAME", "{owner}"},
+         .ownerPrefix = "and ds.owner = '",
+         .orderBy = "order by 1,2;",
+         .ownerQuery = {"select distinct owner from all_synonyms", "order by 1 ;"}},
+        {.lister = "ShowOraTables",
+         .kind = "ORA",
+         .listKind = "OTables",
+         .countWord = "Tables",
+         .query = {"select dt.table_name,dt.owner,dt.tablespace_name,dt.num_rows,",
+                   "dt.pct_free,dt.buffer_pool,dt.partitioned,dt.logging,dt.last_analyzed,o.created",
+                   "from all_all_tables dt, all_objects o",
+                   "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME", "{owner}"},
+         .ownerPrefix = "and o.owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = {"select distinct owner from all_tables", "order by 1 ;"},
+         .extras = kTblOpenItem},
+        {.lister = "ShowOraUKeyConstraints",
+         .kind = "ORA",
+         .listKind = "OUCons",
+         .countWord = "Unique Keys",
+         .query = OraConstraintQuery("U", false),
+         .ownerPrefix = "and owner = '",
+         .orderBy = "order by 1,2 ;",
+         .ownerQuery = OraConstraintOwners("U", "order by 1 ;")},
+        // ShowOraUsers chooses between these two by the login's roles.
+        {.lister = "ShowOraUsersDba",
+         .kind = "ORA",
+         .listKind = "OUsers",
+         .countWord = "Users",
+         .query = {"select du.username,du.default_tablespace,du.temporary_tablespace,du.account_status,",
+                   "du.profile,password,du.expiry_date,du.created", "from dba_users du"},
+         .orderBy = "order by 1 ;",
+         .extras = kOraLoginItems | kMaskPassword,
+         .gridMenu = "pplogin"},
+        {.lister = "ShowOraUsersAll",
+         .kind = "ORA",
+         .listKind = "OUsers",
+         .countWord = "Users",
+         .query = {"select *", "from all_users du"},
+         .orderBy = "order by 1 ;",
+         .extras = kOraLoginItems | kMaskPassword,
+         .gridMenu = "pplogin"},
+        {.lister = "ShowOraRoles",
+         .kind = "ORA",
+         .listKind = "ORoles",
+         .countWord = "Roles",
+         .query = {"select role,password_required", "from dba_roles", "where 1=1"},
+         .orderBy = "order by 1 ;"},
+        {.lister = "ShowOraControlFiles",
+         .kind = "ORA",
+         .listKind = "OCFiles",
+         .countWord = "Control Files",
+         .query = {"select substr(name,1,70) name ", "from v$CONTROLFILE", "where 1=1"},
+         .orderBy = "order by 1 ;"},
+        {.lister = "ShowOraDataFiles",
+         .kind = "ORA",
+         .listKind = "ODFiles",
+         .countWord = "Data Files",
+         .query = {"select substr(file_name,1,60) file_name,tablespace_name, ",
+                   " bytes/1048576 siez_MB,autoextensible,increment_by", "from dba_data_files", "union",
+                   "select substr(file_name,1,60) file_name,tablespace_name, ",
+                   " bytes/1048576 siez_MB,autoextensible,increment_by", "from dba_temp_files"},
+         .orderBy = "order by 1 ;"},
+        {.lister = "ShowOraRedoLogFiles",
+         .kind = "ORA",
+         .listKind = "ORFiles",
+         .countWord = "Redo Log Files",
+         .query = {"select f.group#,substr(f.member,1,90) file_name,dl.sequence#, ",
+                   "dl.bytes/1024/1024 siez_MB,dl.archived,dl.status", "from v$log dl, v$logfile f",
+                   "where f.group# = dl.group#"},
+         .orderBy = "order by 1 ;"},
+        {.lister = "ShowOraTablespaces",
+         .kind = "ORA",
+         .listKind = "OTblSpc",
+         .countWord = "Tablespaces",
+         .query = {"SELECT a.tablespace_name,b.size_mb,a.free_mb,round(((a.free_mb/b.size_mb) * 100),0) "
+                   "FREE_PCT",
+                   "FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb ",
+                   "    FROM   dba_free_space                                            ",
+                   "    GROUP BY tablespace_name) a,                                     ",
+                   "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb   ",
+                   "    FROM   dba_data_files                                            ",
+                   "    GROUP BY tablespace_name) b                                      ",
+                   "WHERE  a.tablespace_name = b.tablespace_name(+)                      ",
+                   "union                                                                ",
+                   "SELECT b.tablespace_name,b.size_mb,a.free_mb,round(((a.free_mb/b.size_mb) * 100),0) "
+                   "FREE_PCT ",
+                   "FROM   (SELECT tablespace_name,round((Sum(bytes_free)/1024/1024),0) free_mb",
+                   "    FROM   v$temp_space_header                                     ",
+                   "    GROUP BY tablespace_name) a,                                   ",
+                   "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb ",
+                   "    FROM   dba_temp_files b                  ",
+                   "    GROUP BY tablespace_name) b              ",
+                   "WHERE  a.tablespace_name = b.tablespace_name "},
+         .orderBy = "order by 1 ;"},
+        {.lister = "ShowOraRollbackSegments",
+         .kind = "ORA",
+         .listKind = "ORSeg",
+         .countWord = "Rollback Segments",
+         .query = {"select * ", "from dba_rollback_segs"},
+         .orderBy = "order by segment_name ;"},
+    };
+}
+
+// ---- ASE and SQL Server database folders
+
+std::vector<FolderListSpec> DatabaseSpecs() {
+    const Lines sqlFkOwners = {"select distinct convert(char(30),user_name(o.uid))",
+                               "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id",
+                               "and di.id = o.id ", "order by 1"};
+    const Lines procOwners = {"select distinct convert(char(30),user_name(uid))", "from sysobjects",
+                              "where type = 'P'", "order by 1"};
+    const std::string sysTablesFrom = "from sysobjects o,sysindexes i";
+    const Lines userDatatypeOwners = {"select distinct convert(char(30),user_name(b.uid)) ",
+                                      "from systypes b, master..spt_values dv",
+                                      "where b.usertype > 100  and dv.low = b.type", "order by 1"};
+    return {
+        {.lister = "ShowAliases",
+         .kind = "SYB",
+         .listKind = "Aliases",
+         .countWord = "Aliases",
+         .inDatabase = true,
+         .query = {"select 'user'=suser_name(a.suid),'aliased_to'=user_name(b.uid)",
+                   "from sysalternates a, sysusers b", "where suser_name(a.altsuid) is not NULL",
+                   "and a.altsuid = b.suid"},
+         .orderBy = "order by 1 ",
+         .extras = kDbList},
+        {.lister = "ShowCheckConstraints",
+         .kind = "SYB",
+         .listKind = "Check Constraints",
+         .countWord = "Check Constraints",
+         .inDatabase = true,
+         .query = {"select 'name'=object_name(c.constrid),'owner'=convert(char(20),user_name(o.uid)),"
+                   "'table'=object_name(c.tableid) ",
+                   "from sysconstraints c,sysobjects o ",
+                   "where c.status&128 = 128 and c.tableid = o.id and o.type = 'U' "},
+         .extras = kDbList},
+        // Name, owner, table: the order the actions and the extraction read.
+        {.lister = "ShowCheckConstraints",
+         .kind = "SQL",
+         .listKind = "Check Constraints",
+         .countWord = "Check Constraints",
+         .inDatabase = true,
+         .query = {"select 'name'=object_name(c.constid),'owner'=convert(char(20),user_name(o.uid)),"
+                   "'table'=object_name(c.id) ",
+                   "from sysconstraints c,sysobjects o",
+                   "where c.status&128 = 128 and c.id = o.id and o.type = 'U' "},
+         .extras = kDbList},
+        {.lister = "ShowDefaults",
+         .listKind = "Defaults",
+         .countWord = "Defaults",
+         .inDatabase = true,
+         .query =
+             {"select 'objname'=convert(varchar(30),a.name),'owner'=convert(char(30),user_name(a.uid)),",
+              "a.crdate", "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
+              "and b.text like '%create %'", "{owner}"},
+         .ownerPrefix = "and user_name(a.uid) = '",
+         .orderBy = "order by 1",
+         .ownerQuery = {"select distinct convert(char(30),user_name(a.uid))",
+                        "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
+                        "and b.text like 'create %'", "order by 1"},
+         .extras = kDbList},
+        {.lister = "ShowFKeyConstraints",
+         .kind = "SQL",
+         .listKind = "FKey Constraints",
+         .countWord = "FKey Constraints",
+         .inDatabase = true,
+         .query = {"select distinct 'constraint'=convert(char(40),object_name(r.constid)),",
+                   "'owner'=convert(char(20),user_name(o.uid)),'table'=convert(char(30),o.name),",
+                   "'references'=convert(char(40),object_name(r.rkeyid))",
+                   "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id",
+                   "and di.id = o.id ", "{owner}"},
+         .ownerPrefix = "and user_name(o.uid) = '",
+         .orderBy = "order by 1,2 ",
+         .ownerQuery = sqlFkOwners,
+         .extras = kDbList},
+        {.lister = "ShowFKeyConstraints",
+         .kind = "SYB",
+         .listKind = "FKey Constraints",
+         .countWord = "FKey Constraints",
+         .inDatabase = true,
+         .query = {"select distinct 'constraint'=object_name(r.constrid,db_id('{dblit}')),",
+                   "'owner'=user_name(o.uid),'table'=object_name(r.tableid,db_id('{dblit}')),",
+                   "'references'=object_name(r.reftabid,db_id('{dblit}'))",
+                   "from {db}..sysreferences r,{db}..syscolumns c,",
+                   "{db}..sysindexes di,{db}..sysobjects o",
+                   "where r.tableid = c.id and r.fokey1 = c.colid ", "and r.indexid = di.indid ",
+                   "and r.tableid = o.id ", "{owner}"},
+         .ownerPrefix = "and user_name(o.uid) = '",
+         .orderBy = "order by 1,2 ",
+         .ownerQuery = {"select distinct user_name(o.uid)",
+                        "from sysreferences r,syscolumns c,sysindexes di,sysobjects o",
+                        "where r.tableid = c.id and r.fokey1 = c.colid ",
+                        "and r.tableid = di.id and r.indexid = di.indid ", "and r.tableid = o.id ",
+                        "order by 1"},
+         .extras = kDbList},
+        {.lister = "ShowForeignKeys",
+         .kind = "SYB",
+         .listKind = "Foreign Keys",
+         .countWord = "Foreign Keys",
+         .inDatabase = true,
+         .query = {"select "
+                   "o.name,'depends'=object_name(dk.depid),dk.key1,dk.key2,dk.key3,dk.key4,dk.key5,dk.key6,"
+                   "dk.key7,dk.key8",
+                   "from syskeys dk, sysobjects o where o.type = 'U' and o.id = dk.id and dk.type=2 "},
+         .orderBy = "order by 1 ",
+         .extras = kDbList},
+        // SQL Server keeps no syskeys: an empty list, never the previous folder's rows.
+        {.lister = "ShowForeignKeys",
+         .listKind = "Foreign Keys",
+         .countWord = "Foreign Keys",
+         .extras = kDbList,
+         .emptyList = true},
+        {.lister = "ShowFunctions",
+         .listKind = "Functions",
+         .countWord = "Function",
+         .inDatabase = true,
+         .query = {"select 'name'=convert(char(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
+                   "from {db}..sysobjects ", "where type = 'FN' ", "{owner}"},
+         .ownerPrefix = "and user_name(uid) = '",
+         .orderBy = "order by name",
+         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from sysobjects",
+                        "where type = 'FN'", "order by 1"},
+         .extras = kDbList | kTblOpenItem},
+        {.lister = "ShowGroups",
+         .kind = "SYB",
+         .listKind = "Groups",
+         .countWord = "Groups",
+         .inDatabase = true,
+         .query = {"select distinct 'group'=convert(char(30),name),gid from sysusers ",
+                   "where environ is not NULL or uid = 0 "},
+         .orderBy = "order by 1",
+         .extras = kDbList},
+        {.lister = "ShowGroups",
+         .kind = "SQL",
+         .minVersion = 20050,
+         .listKind = "Groups",
+         .countWord = "Groups",
+         .inDatabase = true,
+         .query = {"select name,create_date", "from sys.database_principals", "where type = 'R' "},
+         .orderBy = "order by 1",
+         .extras = kDbList},
+        {.lister = "ShowGroups",
+         .kind = "SQL",
+         .minVersion = 20000,
+         .listKind = "Groups",
+         .countWord = "Groups",
+         .inDatabase = true,
+         .query = {"select distinct 'group'=convert(char(30),name),gid from sysusers ",
+                   "where sid is null"},
+         .orderBy = "order by 1",
+         .extras = kDbList},
+        {.lister = "ShowGroups",
+         .kind = "SQL",
+         .listKind = "Groups",
+         .countWord = "Groups",
+         .inDatabase = true,
+         .query = {"select * from tempdb..kvotemp11 order by 1"},
+         .extras = kDbList,
+         .workTables = {"kvotemp11"},
+         .prepare =
+             {{"select distinct 'group'=convert(char(30),user_name(m.groupuid)),m.groupuid into "
+               "tempdb..kvotemp11",
+               "from sysusers du,sysmembers m", "where du.uid *= m.memberuid",
+               "update tempdb..kvotemp11 set [group] = 'Public',groupuid = 0 where [group] is null"}}},
+        {.lister = "ShowPrimaryKeys",
+         .kind = "SYB",
+         .listKind = "Primary Keys",
+         .countWord = "Primary Keys",
+         .inDatabase = true,
+         .query = {"select o.name,dk.key1,dk.key2,dk.key3,dk.key4,dk.key5,dk.key6,dk.key7,dk.key8",
+                   "from syskeys dk, sysobjects o where o.type = 'U' and o.id = dk.id and dk.type=1 "},
+         .orderBy = "order by 1 ",
+         .extras = kDbList},
+        {.lister = "ShowPrimaryKeys",
+         .listKind = "Primary Keys",
+         .countWord = "Primary Keys",
+         .extras = kDbList,
+         .emptyList = true},
+        // One row per procedure: its highest transaction-mode bit, else Unchained.
+        {.lister = "ShowProcedures",
+         .kind = "SYB",
+         .listKind = "Procedures",
+         .countWord = "Procedures",
+         .inDatabase = true,
+         .query = {"select "
+                   "'name'=convert(varchar(30),name),'owner'=convert(char(30),user_name(uid)),crdate,pmode",
+                   "from sysobjects,tempdb..kvotemp2", "where type = 'P'",
+                   "and statval = (case when sysstat2&256 = 256 then 256 when sysstat2&16 = 16 then 16 "
+                   "else 0 end)",
+                   "{owner}"},
+         .ownerPrefix = "and user_name(uid) = '",
+         .orderBy = "order by 1",
+         .ownerQuery = procOwners,
+         .extras = kDbList,
+         .workTables = {"kvotemp2"},
+         .prepare = {{"create table tempdb..kvotemp2 ( statval int, pmode char(30) )",
+                      "insert tempdb..kvotemp2 values(0,'Unchained')",
+                      "insert tempdb..kvotemp2 values(16,'Chained')",
+                      "insert tempdb..kvotemp2 values(256,'Dynamic Ownership Chain')"}}},
+        {.lister = "ShowProcedures",
+         .listKind = "Procedures",
+         .countWord = "Procedures",
+         .inDatabase = true,
+         .query =
+             {"select 'name'=convert(varchar(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
+              "from sysobjects", "where type = 'P'", "{owner}"},
+         .ownerPrefix = "and user_name(uid) = '",
+         .orderBy = "order by 1",
+         .ownerQuery = procOwners,
+         .extras = kDbList},
+        {.lister = "ShowRules",
+         .listKind = "Rules",
+         .countWord = "Rules",
+         .inDatabase = true,
+         .query = {"select 'name'=convert(char(30),a.name),'definition'=convert(varchar(254),b.text),",
+                   "a.crdate,'owner'=convert(char(30),user_name(a.uid))", "from sysobjects a,syscomments b",
+                   "where a.id = b.id and a.type = 'R' and b.text like 'create %'", "{owner}"},
+         .ownerPrefix = "and user_name(a.uid) = '",
+         .ownerQuery = {"select distinct user_name(a.uid)", "from sysobjects a,syscomments b",
+                        "where a.id = b.id and a.type = 'R' and b.text like 'create %'", "order by 1"},
+         .extras = kDbList},
+        {.lister = "ShowSegments",
+         .listKind = "Segments",
+         .countWord = "Segments",
+         .inDatabase = true,
+         .query = {"select name,segment,status from syssegments"},
+         .orderBy = "order by 1"},
+        {.lister = "ShowSysTables",
+         .kind = "SYB",
+         .minVersion = 126,
+         .listKind = "SysTables",
+         .countWord = "System Tables",
+         .inDatabase = true,
+         .query =
+             {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
+              "'rowcount'=row_count(db_id(db_name()),object_id(o.name))",
+              sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
+         .orderBy = "order by 1",
+         .extras = kDbList | kSysTableItems | kTblOpenItem,
+         .tableTypeMark = "S"},
+        {.lister = "ShowSysTables",
+         .kind = "SYB",
+         .listKind = "SysTables",
+         .countWord = "System Tables",
+         .inDatabase = true,
+         .query =
+             {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
+              "'rowcount'=rowcnt(i.doampg)",
+              sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
+         .orderBy = "order by 1",
+         .extras = kDbList | kSysTableItems | kTblOpenItem,
+         .tableTypeMark = "S"},
+        {.lister = "ShowSysTables",
+         .listKind = "SysTables",
+         .countWord = "System Tables",
+         .inDatabase = true,
+         .query =
+             {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid))",
+              sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
+         .orderBy = "order by 1",
+         .extras = kDbList | kSysTableItems | kTblOpenItem,
+         .tableTypeMark = "S"},
+
+        // ---- triggers, users, messages, datatypes, views
+        {.lister = "ShowTriggers",
+         .kind = "SYB",
+         .listKind = "Triggers",
+         .countWord = "Triggers",
+         .inDatabase = true,
+         .query = {"select * from tempdb..kvotemp1"},
+         .ownerPrefix = "and user_name(o1.uid) = '",
+         .orderBy = "order by 1 ",
+         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from {db}..sysobjects",
+                        "where type = 'TR'", "order by 1"},
+         .extras = kDbList,
+         .workTables = {"kvotemp1"},
+         .prepare =
+             {{"select 'name'=convert(char(30),o1.name),'owner'=convert(char(20),user_name(o1.uid)),",
+               "'deptable'=convert(char(30),o2.name),o1.crdate,'status'=convert(char(30),'ENABLED') into "
+               "tempdb..kvotemp1 ",
+               "from sysobjects o1,sysobjects o2", "where o1.type = 'TR' and o1.deltrig = o2.id",
+               "{owner}"},
+              {"update tempdb..kvotemp1", "set dt.status = 'DISABLED'",
+               "from tempdb..kvotemp1 dt,sysobjects trig, sysobjects tab",
+               "where trig.id = object_id(dt.name)", "and   trig.deltrig = tab.id ",
+               "and ((trig.id = tab.deltrig and tab.sysstat2 & 2097152 <> 0)",
+               "or   (trig.id = tab.updtrig and tab.sysstat2 & 4194304 <> 0)",
+               "or   (trig.id = tab.instrig and tab.sysstat2 & 1048576 <> 0))"}}},
+        // The state is the server's: a disabled trigger shows DISABLED, so Enable/Disable can enable.
+        {.lister = "ShowTriggers",
+         .listKind = "Triggers",
+         .countWord = "Triggers",
+         .inDatabase = true,
+         .query = {"select * from tempdb..kvotemp1"},
+         .ownerPrefix = "and user_name(o1.uid) = '",
+         .orderBy = "order by 1 ",
+         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from {db}..sysobjects",
+                        "where type = 'TR'", "order by 1"},
+         .extras = kDbList,
+         .workTables = {"kvotemp1"},
+         .prepare =
+             {{"select 'name'=convert(char(30),o2.name),'owner'=convert(char(20),user_name(o2.uid)),",
+               "'deptable'=convert(char(30),o1.name),o2.crdate,'status'=convert(char(30),case when "
+               "OBJECTPROPERTY(o2.id,'ExecIsTriggerDisabled') = 1 then 'DISABLED' else 'ENABLED' end) into "
+               "tempdb..kvotemp1 ",
+               "from sysobjects o1,sysobjects o2", "where o2.type = 'TR' and o1.id = o2.parent_obj",
+               "{owner}"}}},
+        {.lister = "ShowUsers",
+         .kind = "SYB",
+         .listKind = "Users",
+         .countWord = "Users",
+         .inDatabase = true,
+         .query =
+             {"select 'user'=convert(varchar(30),du.name),'group'=convert(char(30),g.name),'login'=convert("
+              "char(30),dl.name)",
+              "from sysusers du, master..syslogins dl,sysusers g",
+              "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"},
+         .orderBy = "order by 1",
+         .extras = kDbList | kMapUserItem},
+        {.lister = "ShowUsers",
+         .kind = "SQL",
+         .minVersion = 20050,
+         .listKind = "Users",
+         .countWord = "Users",
+         .inDatabase = true,
+         .query = {"select u.name, r.name as role,l.name as login", "from sys.database_principals u ",
+                   "left join (sys.database_role_members m join sys.database_principals r on "
+                   "m.role_principal_id = "
+                   "r.principal_id) on u.principal_id = m.member_principal_id  ",
+                   "left join sys.server_principals l on u.sid = l.sid  ", "where u.type <> 'R' "},
+         .orderBy = "order by 1",
+         .extras = kDbList | kMapUserItem},
+        {.lister = "ShowUsers",
+         .kind = "SQL",
+         .minVersion = 20001,
+         .listKind = "Users",
+         .countWord = "Users",
+         .inDatabase = true,
+         .query = {"select 'user'=convert(varchar(30),du.name),",
+                   "'login'=convert(char(30),dl.name),du.createdate ",
+                   "from master..syslogins dl left outer join sysusers du on du.sid = dl.sid ",
+                   "and du.uid < 16383 and du.uid > 0"},
+         .orderBy = "order by 1",
+         .extras = kDbList | kMapUserItem},
+        {.lister = "ShowUsers",
+         .kind = "SQL",
+         .listKind = "Users",
+         .countWord = "Users",
+         .inDatabase = true,
+         .query = {"select 'user'=convert(varchar(30),du.name),",
+                   "'login'=convert(char(30),dl.name),du.createdate ",
+                   "from master..syslogins dl,sysusers du where du.sid *= dl.sid ",
+                   "and du.uid < 16383 and du.uid > 0"},
+         .orderBy = "order by 1",
+         .extras = kDbList | kMapUserItem},
+        {.lister = "ShowUserMessages",
+         .kind = "SYB",
+         .listKind = "UserMessages",
+         .countWord = "User Messages",
+         .inDatabase = true,
+         .query = {"select error,'User'=convert(char(30),user_name(uid)),description from sysusermessages",
+                   "{owner}"},
+         .ownerPrefix = "where user_name(uid) ='",
+         .orderBy = "order by error  ",
+         .ownerQuery = {"select distinct user_name(uid) from sysusermessages", "order by 1"},
+         .extras = kDbList},
+        {.lister = "ShowUserMessages",
+         .listKind = "UserMessages",
+         .countWord = "User Messages",
+         .inDatabase = true,
+         .query = {"select error,'Msg'=convert(varchar(200),description) from master..sysmessages"},
+         .orderBy = "order by error  ",
+         .extras = kDbList},
+        {.lister = "ShowUserDatatypes",
+         .kind = "SYB",
+         .listKind = "UserDatatypes",
+         .countWord = "User Datatypes",
+         .inDatabase = true,
+         .query =
+             {"select 'name'=convert(char(30),b.name),'datatype'=convert(char(30),dv.name),b.length,b.prec,"
+              "b.scale,b.allownulls,",
+              "'owner'=convert(char(30),user_name(b.uid))", ",'Default'=object_name(b.tdefault)",
+              "from systypes b, master..spt_values dv", "where b.usertype > 100  and dv.low = b.type ",
+              "and dv.type = 'J' ", "{owner}"},
+         .ownerPrefix = "and user_name(b.uid) = '",
+         .orderBy = "order by b.name",
+         .ownerQuery = userDatatypeOwners,
+         .extras = kDbList},
+        {.lister = "ShowUserDatatypes",
+         .kind = "SQL",
+         .listKind = "UserDatatypes",
+         .countWord = "User Datatypes",
+         .inDatabase = true,
+         .query =
+             {"select 'name'=convert(char(30),b.name),'datatype'=convert(char(30),dv.name),b.length,b.prec,"
+              "b.scale,b.allownulls,",
+              "'owner'=convert(char(30),user_name(b.uid))", "from systypes b, master..spt_values dv",
+              "where b.usertype > 100  and dv.low = b.type ", "and dv.type = 'J' ", "{owner}"},
+         .ownerPrefix = "and user_name(b.uid) = '",
+         .orderBy = "order by b.name",
+         .ownerQuery = userDatatypeOwners,
+         .extras = kDbList},
+        {.lister = "ShowViews",
+         .listKind = "Views",
+         .countWord = "Views",
+         .inDatabase = true,
+         .query = {"select 'name'=convert(char(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
+                   "from sysobjects ", "where type = 'V' ", "{owner}"},
+         .ownerPrefix = "and user_name(uid) = '",
+         .orderBy = "order by name",
+         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from sysobjects",
+                        "where type = 'V'", "order by 1"},
+         .extras = kDbList | kTblOpenItem},
+    };
+}
+
+// ---- ASE and SQL Server server folders
+
+Lines AseDeviceFill(int version) {
+    const bool after125 = version > 125;
+    Lines l = {
+        "create table tempdb..kvotemp1",
+        "(devname varchar(30) null,phyname varchar(80) null,",
+        "sizeMB int null,vdevno int null, dbname varchar(20) null, mirrorname varchar(60) null, dsync "
+        "char(10) null )",
+        "create table tempdb..kvotemp2",
+        "(udevname varchar(30) null,usize int )",
+        "insert tempdb..kvotemp1",
+        "select distinct 'devname'=convert(char(30),d.name),'phyname'=convert(char(60),d.phyname),"};
+    if (version < 120)
+        l.push_back("'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216, '',d.mirrorname,''");
+    else if (!after125)
+        l.push_back(
+            "'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216, '',d.mirrorname,convert(char(10),"
+            "d.status&16384) ");
+    else
+        l.push_back(
+            "'size'=((d.high-d.low)+1)/512,'vdevno'=d.vdevno, '',d.mirrorname,convert(char(10),"
+            "d.status&16384)");
+    Lines rest = {
+        "from master..sysdevices d",
+        "where d.cntrltype = 0 ",
+        "update tempdb..kvotemp1  set dsync = 'ON'  ",
+        "from tempdb..kvotemp1 t, master..sysdevices d ",
+        "where (d.status&16384 = 16384 or (d.name='master' or (d.name='master_companion' and @@cmpstate "
+        "in (4,12))))",
+        "and d.cntrltype = 0 and t.devname = d.name ",
+        "update tempdb..kvotemp1 set dsync = 'OFF' where dsync != 'ON' ",
+        "update tempdb..kvotemp1"};
+    l.insert(l.end(), rest.begin(), rest.end());
+    if (after125) {
+        l.insert(
+            l.end(),
+            {"set dbname = b.name",
+             "from tempdb..kvotemp1 t1,master..sysdevices d, master..sysusages du,master..sysdatabases b",
+             "where t1.devname = d.name ", "and d.vdevno = du.vdevno and du.dbid = b.dbid"});
+    } else {
+        l.insert(l.end(), {"set dbname = db_name(du.dbid)",
+                           "from tempdb..kvotemp1 t1,master..sysdevices d, master..sysusages du",
+                           "where t1.devname = d.name and du.vstart between d.low and d.high"});
+    }
+    l.insert(l.end(), {"insert tempdb..kvotemp2", "select d.name,sum(u.size)/512",
+                       "from master..sysdevices d,master..sysusages u", "where d.cntrltype = 0 ",
+                       after125 ? "and u.vdevno = d.vdevno" : "and u.vstart between d.low and d.high",
+                       "group by d.name"});
+    return l;
+}
+
+FolderListSpec AseDevices(int minVersion, int maxVersion) {
+    return {.lister = "ShowDatadevices",
+            .kind = "SYB",
+            .minVersion = minVersion,
+            .maxVersion = maxVersion,
+            .listKind = "DatabaseDevices",
+            .countWord = "Data Devices",
+            .query = {"select t1.*,'FreeMB'=t1.sizeMB-isnull(t2.usize,0) from tempdb..kvotemp1 t1, "
+                      "tempdb..kvotemp2 t2",
+                      "where t1.devname *= t2.udevname "},
+            .orderBy = "order by 1",
+            .gridMenu = "ppdev",
+            .workTables = {"kvotemp1", "kvotemp2", "kvotemp3"},
+            .prepare = {AseDeviceFill(minVersion)}};
+}
+
+Lines DumpDeviceFill(bool ase) {
+    Lines l = {
+        "create table tempdb..kvotemp2 (name varchar(30),phyname varchar(50), size int, type varchar(10))"};
+    auto pair = [&l](const std::string& select, const std::string& where) {
+        l.push_back("Insert tempdb..kvotemp2");
+        l.push_back(select);
+        l.push_back(where);
+    };
+    if (ase) {
+        pair("select name,convert(char(50),phyname),0,'DISK' from master..sysdevices",
+             "where cntrltype = 2");
+        pair("select name,convert(char(50),phyname),(high-low)/32,'TAPE' from master..sysdevices",
+             "where cntrltype >= 3");
+        return l;
+    }
+    const std::string head = "select convert(varchar(30),name),convert(char(50),phyname),";
+    pair(head + "0,'DISK' from master..sysdevices", "where cntrltype = 2");
+    pair(head + "(high-low)/32,'FLOOPY' from master..sysdevices", "where cntrltype in (3,4)");
+    pair(head + "(high-low)/32,'TAPE' from master..sysdevices", "where cntrltype in (5)");
+    pair(head + "(high-low)/32,'PIPE' from master..sysdevices", "where cntrltype in (6)");
+    pair(head + "(high-low)/32,'VIRTUAL' from master..sysdevices", "where cntrltype in (7)");
+    pair(head + "(high-low)/32,'UNKNOWN' from master..sysdevices", "where cntrltype > 7 ");
+    return l;
+}
+
+FolderListSpec DumpDevices(const char* kind, bool ase) {
+    return {.lister = "ShowDumpDevices",
+            .kind = kind,
+            .listKind = "DumpDevices",
+            .countWord = "Dump Devices",
+            .query = {"select * from tempdb..kvotemp2"},
+            .workTables = {"kvotemp2"},
+            .prepare = {DumpDeviceFill(ase)}};
+}
+
+FolderListSpec Logins(const char* kind, int minVersion, int maxVersion, Lines query, Lines prepare) {
+    FolderListSpec s{.lister = "ShowLogins",
+                     .kind = kind,
+                     .minVersion = minVersion,
+                     .maxVersion = maxVersion,
+                     .listKind = "Logins",
+                     .countWord = "Logins",
+                     .query = std::move(query),
+                     .orderBy = "order by 1",
+                     .extras = kHideOraItems,
+                     .gridMenu = "pplogin",
+                     .objectKind = "Logins"};
+    if (!prepare.empty()) {
+        s.workTables = {"temp_index"};
+        s.prepare = {std::move(prepare)};
+    }
+    return s;
+}
+
+Lines AseLoginFill(const char* tail) {
+    return {"select 'name'=convert(varchar(30),name),fullname,suid,'defaultdb'=convert(char(30),dbname),",
+            "'createdate'=accdate,'passwdchange'=pwdate,", tail,
+            "into tempdb..temp_index from master..syslogins",
+            "update tempdb..temp_index set lstat = 'Locked' where status &2 = 2"};
+}
+
+FolderListSpec Configuration(const char* kind, int minVersion, int maxVersion, Lines query, Lines prepare) {
+    FolderListSpec s{.lister = "ShowConfiguration",
+                     .kind = kind,
+                     .minVersion = minVersion,
+                     .maxVersion = maxVersion,
+                     .listKind = "Configuration",
+                     .countWord = "Configuration Parameters",
+                     .query = std::move(query)};
+    if (!prepare.empty()) {
+        s.workTables = {"kvotemp1"};
+        s.prepare = {std::move(prepare)};
+    }
+    return s;
+}
+
+std::vector<FolderListSpec> ServerSpecs() {
+    const char* aseLoginsFrom125 =
+        "select "
+        "name,defaultdb,fullname,suid,'status'=lstat,createdate,passwdchange,totcpu,totio,'failedlogins'="
+        "logincount";
+    std::vector<FolderListSpec> s = {
+        AseDevices(0, 119),
+        AseDevices(120, 125),
+        AseDevices(126, kMax),
+        {.lister = "ShowDatadevices",
+         .listKind = "DatabaseDevices",
+         .countWord = "Data Devices",
+         .query =
+             {"select "
+              "'DevName'=convert(char(30),d.name),'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
+              "from master..sysdevices d", "where d.cntrltype = 0 "},
+         .orderBy = "order by d.name",
+         .gridMenu = "ppdev"},
+        DumpDevices("SYB", true),
+        DumpDevices("", false),
+        Logins("SYB", 0, 124,
+               {"select name,defaultdb,fullname,suid,'status'=lstat,createdate,passwdchange,totcpu,totio ",
+                "from tempdb..temp_index"},
+               AseLoginFill("status,totcpu,totio,'lstat'='UnLocked'")),
+        Logins("SYB", 125, 150, {aseLoginsFrom125, "from tempdb..temp_index"},
+               AseLoginFill("status,totcpu,totio,'lstat'='UnLocked',logincount")),
+        Logins("SYB", 151, kMax, {aseLoginsFrom125, "from tempdb..temp_index"},
+               AseLoginFill("status,totcpu,totio,'lstat'='UnLocked',logincount,lastlogindate,lockdate")),
+        Logins("SQL", 20050, kMax,
+               {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                "from sys.server_principals", "where type in ('U','S')"},
+               {}),
+        Logins("SQL", 20000, 20049,
+               {"select name,loginname,defaultdb,'status'=lstat,createdate,totcpu,totio from "
+                "tempdb..temp_index",
+                " where name is not null "},
+               {"select 'name'=convert(char(30),name),'loginname'=convert(varchar(30),loginname),",
+                "'defaultdb'=convert(char(35),dbname),'createdate'=accdate,",
+                "status,totcpu,totio,'lstat'='UnLocked' into tempdb..temp_index from master..syslogins",
+                "update tempdb..temp_index set lstat = 'Locked' where status = 2"}),
+        Logins("SQL", 0, kMax,
+               {"select 'name'=convert(char(30),name),'loginname'=convert(varchar(30),loginname),",
+                "'defaultdb'=convert(char(30),dbname),'createdate'=accdate,totcpu,totio,denylogin from "
+                "master..syslogins"},
+               {}),
+        {.lister = "ShowRoles",
+         .kind = "SYB",
+         .listKind = "Roles",
+         .countWord = "Roles",
+         .query = {"select name,logincount,pwdate,status from master..syssrvroles"},
+         .orderBy = "order by 1"},
+        Configuration(
+            "SYB", 0, 124,
+            {"select Parameter,defvalue,memory_used,config_value,run_value,dynamic from tempdb..kvotemp1"},
+            {"select 'Parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),"
+             "'memory_used'=convert(char(10),c.memory_used),",
+             "'config_value'=b.value,'run_value'=isnull(convert(char(60),c.value2),'0'),'dynamic'='No ',"
+             "c.status into tempdb..kvotemp1",
+             "from master..sysconfigures b, master..syscurconfigs c",
+             "where b.config = c.config order by b.name",
+             "update tempdb..kvotemp1 set dynamic='Yes' where status = 393"}),
+        Configuration(
+            "SYB", 125, kMax,
+            {"select 'parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),"
+             "'memory_used'=convert(char(10),c.memory_used),",
+             "'config_value'=b.value,'run_value'=isnull(convert(char(60),c.value2),'0'),'ctype'=c.type",
+             "from master..sysconfigures b, master..syscurconfigs c",
+             "where b.config = c.config and b.parent != 19 and b.config != 19", "and c.type is not NULL "},
+            {}),
+        Configuration(
+            "SQL", 20001, kMax,
+            {"select parameter,minimum,maximum,config_value,run_value,dynamic,advanced,description  from "
+             "tempdb..kvotemp1",
+             "order by 1"},
+            {"select 'parameter'=convert(char(60),name),minimum,maximum,",
+             "value as config_value,value_in_use as "
+             "run_value,is_dynamic,is_advanced,description,'dynamic'='No "
+             "' ,'advanced'='No 'into tempdb..kvotemp1",
+             "FROM sys.configurations ", "order by 1",
+             "update tempdb..kvotemp1 set dynamic='Yes' where is_dynamic = 1",
+             "update tempdb..kvotemp1 set advanced='Yes' where is_advanced = 1"}),
+        Configuration(
+            "SQL", 0, 20000,
+            {"select parameter,minimum,maximum,config_value,run_value,dynamic from tempdb..kvotemp1",
+             "order by 1"},
+            {"select 'parameter'=convert(char(60),name),'minimum'=dv.low,'maximum'=dv.high,",
+             "'config_value'=b.value,'run_value'=isnull(convert(varchar(60),c.value),'0'),'dynamic'='No ',"
+             "c.status into tempdb..kvotemp1",
+             "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",
+             "where dv.type = 'C' ", " and dv.number = c.config", " and dv.number = b.config",
+             "order by Parameter", "update tempdb..kvotemp1 set dynamic='Yes' where status = 1"}),
+    };
+    return s;
+}
+
+std::vector<FolderListSpec> AllSpecs() {
+    std::vector<FolderListSpec> all = OracleSpecs();
+    for (auto&& part : {DatabaseSpecs(), ServerSpecs()})
+        for (const FolderListSpec& s : part) all.push_back(s);
+    return all;
+}
+
+}  // namespace
+
+const std::vector<FolderListSpec>& FolderListSpecs() {
+    static const std::vector<FolderListSpec> specs = AllSpecs();
+    return specs;
+}
+
+const FolderListSpec* FindListSpec(const std::string& lister, const std::string& typePrefix, int version) {
+    for (const FolderListSpec& s : FolderListSpecs()) {
+        if (lister != s.lister) continue;
+        if (*s.kind && typePrefix != s.kind) continue;
+        if (version < s.minVersion || version > s.maxVersion) continue;
+        return &s;
+    }
+    return nullptr;
+}

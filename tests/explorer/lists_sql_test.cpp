@@ -1,0 +1,433 @@
+// The list views' batches per server kind and version, compared as text: one table of cases.
+#include <gtest/gtest.h>
+
+#include "explorer/folders.h"
+#include "explorer/lists.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct SqlCase {
+    const char* lister;
+    const char* kind;
+    int version;
+    std::string owner;
+    std::string filter;
+    Lines list;
+    Lines owners;
+};
+
+ListArgs Args(const SqlCase& c) {
+    ListArgs a;
+    a.typePrefix = c.kind;
+    a.database = "pubs2";
+    a.owner = c.owner;
+    a.ownerFilter = c.filter;
+    a.typeWord = "type body";
+    a.workSuffix = "t9";
+    return a;
+}
+
+TEST(ListSql, BatchesPerKindVersionAndOwner) {
+    const std::vector<SqlCase> cases = {
+        {"ShowOraCheckConstraints",
+         "ORA",
+         92,
+         "",
+         "",
+         {"select constraint_name,owner,table_name,",
+          "nvl(delete_rule,'NORULE'),status,validated,search_condition,last_change", "from all_constraints",
+          "where constraint_type = 'C'", "order by 1,2 ;"},
+         {"select distinct owner from all_constraints", "where constraint_type = 'C'", "order by 1;"}},
+        {"ShowOraCheckConstraints",
+         "ORA",
+         92,
+         "SCOTT",
+         "",
+         {"select constraint_name,owner,table_name,",
+          "nvl(delete_rule,'NORULE'),status,validated,search_condition,last_change", "from all_constraints",
+          "where constraint_type = 'C'", "and owner = 'SCOTT'", "order by 1,2 ;"},
+         {"select distinct owner from all_constraints", "where constraint_type = 'C'", "order by 1;"}},
+        // The sequences' OwnerFilter line differs from their argument line.
+        {"ShowOraSequences",
+         "ORA",
+         92,
+         "",
+         "HR",
+         {"select ds.SEQUENCE_NAME,ds.SEQUENCE_OWNER,ds.MIN_VALUE,ds.MAX_VALUE,",
+          "ds.INCREMENT_BY,ds.CYCLE_FLAG,ds.ORDER_FLAG,ds.CACHE_SIZE,ds.LAST_NUMBER,O.CREATED ",
+          "from all_sequences ds,all_objects o where ds.sequence_owner = o.OWNER and sequence_name = "
+          "o.OBJECT_NAME",
+          "and owner = 'HR'", "order by 1,2 ;"},
+         {"select distinct sequence_owner", "from all_sequences", "order by 1 ;"}},
+        {"ShowOraSequences",
+         "ORA",
+         92,
+         "HR",
+         "X",
+         {"select ds.SEQUENCE_NAME,ds.SEQUENCE_OWNER,ds.MIN_VALUE,ds.MAX_VALUE,",
+          "ds.INCREMENT_BY,ds.CYCLE_FLAG,ds.ORDER_FLAG,ds.CACHE_SIZE,ds.LAST_NUMBER,O.CREATED ",
+          "from all_sequences ds,all_objects o where ds.sequence_owner = o.OWNER and sequence_name = "
+          "o.OBJECT_NAME",
+          "and sequence_owner = 'HR'", "order by 1,2 ;"},
+         {"select distinct sequence_owner", "from all_sequences", "order by 1 ;"}},
+        {"ShowOraSynonyms",
+         "ORA",
+         102,
+         "",
+         "",
+         {"SELECT ds.SYNONYM_NAME,ds.OWNER,ds.TABLE_OWNER,ds.TABLE_NAME,ds.DB_LINK,o.OBJECT_TYPE,o.CREATED,"
+          "o.LAST_DDL_TIME MODIFIED",
+          "from all_synonyms ds,all_objects o",
+          "where ds.table_owner = o.OWNER and ds.TABLE_NAME = o.OBJECT_NAME", "order by 1,2;"},
+         {"select distinct owner from all_synonyms", "order by 1 ;"}},
+        {"ShowOraObjects",
+         "ORA",
+         92,
+         "",
+         "",
+         {"select OBJECT_NAME,OWNER,STATUS,CREATED,LAST_DDL_TIME LAST_MODIFIED",
+          "from all_objects where object_type = 'TYPE BODY'", "order by 1,2 ;"},
+         {"select distinct owner", "from all_objects where object_type = 'TYPE BODY'", "order by 1;"}},
+        {"ShowOraUsersAll", "ORA", 92, "", "", {"select *", "from all_users du", "order by 1 ;"}, {}},
+        // A quote in an owner is doubled.
+        {"ShowDefaults",
+         "SYB",
+         150,
+         "o'brien",
+         "",
+         {"select 'objname'=convert(varchar(30),a.name),'owner'=convert(char(30),user_name(a.uid)),",
+          "a.crdate", "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
+          "and b.text like '%create %'", "and user_name(a.uid) = 'o''brien'", "order by 1"},
+         {"select distinct convert(char(30),user_name(a.uid))", "from sysobjects a,syscomments b",
+          "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'", "order by 1"}},
+        // Name, owner, table on SQL Server too.
+        {"ShowCheckConstraints",
+         "SQL",
+         20000,
+         "",
+         "",
+         {"select "
+          "'name'=object_name(c.constid),'owner'=convert(char(20),user_name(o.uid)),'table'=object_name(c."
+          "id) ",
+          "from sysconstraints c,sysobjects o",
+          "where c.status&128 = 128 and c.id = o.id and o.type = 'U' "},
+         {}},
+        {"ShowFKeyConstraints",
+         "SYB",
+         125,
+         "dbo",
+         "",
+         {"select distinct 'constraint'=object_name(r.constrid,db_id('pubs2')),",
+          "'owner'=user_name(o.uid),'table'=object_name(r.tableid,db_id('pubs2')),",
+          "'references'=object_name(r.reftabid,db_id('pubs2'))",
+          "from pubs2..sysreferences r,pubs2..syscolumns c,", "pubs2..sysindexes di,pubs2..sysobjects o",
+          "where r.tableid = c.id and r.fokey1 = c.colid ", "and r.indexid = di.indid ",
+          "and r.tableid = o.id ", "and user_name(o.uid) = 'dbo'", "order by 1,2 "},
+         {"select distinct user_name(o.uid)",
+          "from sysreferences r,syscolumns c,sysindexes di,sysobjects o",
+          "where r.tableid = c.id and r.fokey1 = c.colid ",
+          "and r.tableid = di.id and r.indexid = di.indid ", "and r.tableid = o.id ", "order by 1"}},
+        // SQL Server 2008 takes the SQL Server form, not ASE's.
+        {"ShowFKeyConstraints",
+         "SQL",
+         20080,
+         "",
+         "",
+         {"select distinct 'constraint'=convert(char(40),object_name(r.constid)),",
+          "'owner'=convert(char(20),user_name(o.uid)),'table'=convert(char(30),o.name),",
+          "'references'=convert(char(40),object_name(r.rkeyid))",
+          "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id", "and di.id = o.id ",
+          "order by 1,2 "},
+         {"select distinct convert(char(30),user_name(o.uid))",
+          "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id", "and di.id = o.id ",
+          "order by 1"}},
+        {"ShowFunctions",
+         "SQL",
+         20050,
+         "",
+         "",
+         {"select 'name'=convert(char(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
+          "from pubs2..sysobjects ", "where type = 'FN' ", "order by name"},
+         {"select distinct convert(char(30),user_name(uid))", "from sysobjects", "where type = 'FN'",
+          "order by 1"}},
+        {"ShowGroups",
+         "SQL",
+         20080,
+         "",
+         "",
+         {"select name,create_date", "from sys.database_principals", "where type = 'R' ", "order by 1"},
+         {}},
+        {"ShowGroups",
+         "SQL",
+         20000,
+         "",
+         "",
+         {"select distinct 'group'=convert(char(30),name),gid from sysusers ", "where sid is null",
+          "order by 1"},
+         {}},
+        {"ShowGroups", "SQL", 70, "", "", {"select * from tempdb..kvotemp11_t9 order by 1"}, {}},
+        // One row per procedure.
+        {"ShowProcedures",
+         "SYB",
+         150,
+         "",
+         "",
+         {"select 'name'=convert(varchar(30),name),'owner'=convert(char(30),user_name(uid)),crdate,pmode",
+          "from sysobjects,tempdb..kvotemp2_t9", "where type = 'P'",
+          "and statval = (case when sysstat2&256 = 256 then 256 when sysstat2&16 = 16 then 16 else 0 end)",
+          "order by 1"},
+         {"select distinct convert(char(30),user_name(uid))", "from sysobjects", "where type = 'P'",
+          "order by 1"}},
+        {"ShowSysTables",
+         "SYB",
+         125,
+         "",
+         "",
+         {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
+          "'rowcount'=rowcnt(i.doampg)",
+          "from sysobjects o,sysindexes i", "where o.type = 'S' and o.id = i.id and i.indid in (0,1)",
+          "order by 1"},
+         {}},
+        {"ShowSysTables",
+         "SYB",
+         150,
+         "",
+         "",
+         {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
+          "'rowcount'=row_count(db_id(db_name()),object_id(o.name))",
+          "from sysobjects o,sysindexes i", "where o.type = 'S' and o.id = i.id and i.indid in (0,1)",
+          "order by 1"},
+         {}},
+        {"ShowUsers",
+         "SQL",
+         20000,
+         "",
+         "",
+         {"select 'user'=convert(varchar(30),du.name),", "'login'=convert(char(30),dl.name),du.createdate ",
+          "from master..syslogins dl,sysusers du where du.sid *= dl.sid ",
+          "and du.uid < 16383 and du.uid > 0", "order by 1"},
+         {}},
+        {"ShowUsers",
+         "SQL",
+         20080,
+         "",
+         "",
+         {"select u.name, r.name as role,l.name as login", "from sys.database_principals u ",
+          "left join (sys.database_role_members m join sys.database_principals r on m.role_principal_id = "
+          "r.principal_id) on u.principal_id = m.member_principal_id  ",
+          "left join sys.server_principals l on u.sid = l.sid  ", "where u.type <> 'R' ", "order by 1"},
+         {}},
+        {"ShowUserMessages",
+         "SYB",
+         150,
+         "dbo",
+         "",
+         {"select error,'User'=convert(char(30),user_name(uid)),description from sysusermessages",
+          "where user_name(uid) ='dbo'", "order by error  "},
+         {"select distinct user_name(uid) from sysusermessages", "order by 1"}},
+        {"ShowUserMessages",
+         "SQL",
+         20000,
+         "dbo",
+         "",
+         {"select error,'Msg'=convert(varchar(200),description) from master..sysmessages",
+          "order by error  "},
+         {}},
+        {"ShowTriggers",
+         "SYB",
+         150,
+         "",
+         "",
+         {"select * from tempdb..kvotemp1_t9", "order by 1 "},
+         {"select distinct convert(char(30),user_name(uid))", "from pubs2..sysobjects", "where type = 'TR'",
+          "order by 1"}},
+        {"ShowLogins",
+         "SYB",
+         125,
+         "",
+         "",
+         {"select "
+          "name,defaultdb,fullname,suid,'status'=lstat,createdate,passwdchange,totcpu,totio,'failedlogins'="
+          "logincount",
+          "from tempdb..temp_index_t9", "order by 1"},
+         {}},
+        {"ShowLogins",
+         "SQL",
+         70,
+         "",
+         "",
+         {"select 'name'=convert(char(30),name),'loginname'=convert(varchar(30),loginname),",
+          "'defaultdb'=convert(char(30),dbname),'createdate'=accdate,totcpu,totio,denylogin from "
+          "master..syslogins",
+          "order by 1"},
+         {}},
+        {"ShowLogins",
+         "SQL",
+         20080,
+         "",
+         "",
+         {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+          "from sys.server_principals", "where type in ('U','S')", "order by 1"},
+         {}},
+        {"ShowConfiguration",
+         "SYB",
+         125,
+         "",
+         "",
+         {"select "
+          "'parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),'memory_used'="
+          "convert(char(10),c.memory_used),",
+          "'config_value'=b.value,'run_value'=isnull(convert(char(60),c.value2),'0'),'ctype'=c.type",
+          "from master..sysconfigures b, master..syscurconfigs c",
+          "where b.config = c.config and b.parent != 19 and b.config != 19", "and c.type is not NULL "},
+         {}},
+        {"ShowDatadevices",
+         "SQL",
+         20000,
+         "",
+         "",
+         {"select 'DevName'=convert(char(30),d.name),'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
+          "from master..sysdevices d", "where d.cntrltype = 0 ", "order by d.name"},
+         {}},
+    };
+    for (const SqlCase& c : cases) {
+        SCOPED_TRACE(std::string(c.lister) + " " + c.kind + " " + std::to_string(c.version) + " " +
+                     c.owner);
+        const FolderListSpec* spec = FindListSpec(c.lister, c.kind, c.version);
+        ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(ListViewSql(*spec, Args(c)), c.list);
+        EXPECT_EQ(OwnerQuerySql(*spec, Args(c)), c.owners);
+    }
+}
+
+// The batches that fill work tables, per version branch.
+TEST(ListSql, WorkTableFillsPerVersion) {
+    auto prepare = [](const char* lister, const char* kind, int version) {
+        const FolderListSpec* spec = FindListSpec(lister, kind, version);
+        EXPECT_NE(spec, nullptr);
+        ListArgs a;
+        a.typePrefix = kind;
+        a.workSuffix = "t9";
+        Lines all;
+        if (!spec) return all;
+        for (const Lines& batch : spec->prepare)
+            for (const std::string& l : ExpandListLines(batch, *spec, a)) all.push_back(l);
+        return all;
+    };
+    const Lines ase119 = prepare("ShowDatadevices", "SYB", 119);
+    EXPECT_EQ(ase119[7], "'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216, '',d.mirrorname,''");
+    EXPECT_EQ(ase119[0], "create table tempdb..kvotemp1_t9");
+    const Lines ase125 = prepare("ShowDatadevices", "SYB", 125);
+    EXPECT_EQ(ase125[7],
+              "'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216, "
+              "'',d.mirrorname,convert(char(10),d.status&16384) ");
+    EXPECT_EQ(ase125.back(), "group by d.name");
+    EXPECT_EQ(ase125[ase125.size() - 2], "and u.vstart between d.low and d.high");
+    const Lines ase150 = prepare("ShowDatadevices", "SYB", 150);
+    EXPECT_EQ(ase150[7],
+              "'size'=((d.high-d.low)+1)/512,'vdevno'=d.vdevno, "
+              "'',d.mirrorname,convert(char(10),d.status&16384)");
+    EXPECT_EQ(ase150[ase150.size() - 2], "and u.vdevno = d.vdevno");
+
+    EXPECT_EQ(prepare("ShowLogins", "SYB", 155)[2],
+              "status,totcpu,totio,'lstat'='UnLocked',logincount,lastlogindate,lockdate");
+    EXPECT_EQ(prepare("ShowLogins", "SYB", 119)[2], "status,totcpu,totio,'lstat'='UnLocked'");
+    EXPECT_EQ(prepare("ShowLogins", "SQL", 20000).back(),
+              "update tempdb..temp_index_t9 set lstat = 'Locked' where status = 2");
+    const Lines dump = prepare("ShowDumpDevices", "SQL", 20000);
+    EXPECT_EQ(dump.size(), 19u);
+    EXPECT_EQ(dump[5],
+              "select convert(varchar(30),name),convert(char(50),phyname),(high-low)/32,'FLOOPY' from "
+              "master..sysdevices");
+    EXPECT_EQ(prepare("ShowDumpDevices", "SYB", 150).size(), 7u);
+    EXPECT_EQ(prepare("ShowConfiguration", "SQL", 20080).back(),
+              "update tempdb..kvotemp1_t9 set advanced='Yes' where is_advanced = 1");
+    // The SQL Server trigger state is read from the server.
+    const Lines sqlTriggers = prepare("ShowTriggers", "SQL", 20000);
+    EXPECT_NE(sqlTriggers[1].find("OBJECTPROPERTY(o2.id,'ExecIsTriggerDisabled') = 1 then 'DISABLED'"),
+              std::string::npos);
+}
+
+TEST(ListSql, WorkNamesAreWholeNames) {
+    EXPECT_EQ(WithWorkNames("from tempdb..kvotemp1 t1, tempdb..kvotemp11 x", {"kvotemp1"}, "s"),
+              "from tempdb..kvotemp1_s t1, tempdb..kvotemp11 x");
+    EXPECT_EQ(WithWorkNames("into tempdb..temp_index", {"temp_index"}, ""), "into tempdb..temp_index");
+}
+
+TEST(ListSql, ExactCountsQuoteNames) {
+    EXPECT_EQ(ExactCountSql({{"dbo", "authors"}, {"o'k", "a]b"}, {"my owner", "t"}}),
+              (Lines{"select 'dbo.[authors]', count(1) from ", "dbo.[authors]",
+                     "select '[o''k].[a]]b]', count(1) from ", "[o'k].[a]]b]",
+                     "select '[my owner].[t]', count(1) from ", "[my owner].[t]"}));
+}
+
+TEST(ListSql, VersionWords) {
+    struct Case {
+        std::string text, prefix, word;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"Microsoft SQL Server  2000 - 8.00.2039 (Intel X86)", "SQL", "2000", 2000},
+        {"Microsoft SQL Server 2005 - 9.00.5000.00 (Intel X86)", "SQL", "2005", 2005},
+        {"Microsoft SQL Server  7.00 - 7.00.1063 (Intel X86)", "SQL", "7.00", 7},
+        {"Adaptive Server Enterprise/15.0.3/EBF 16548/P/Sun_svr4", "SYB", "", 0},
+        {"SQL Server/11.0.3.3/P/Sun_svr4/OS 5.5.1", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        const VersionText v = ReadVersionText(c.text);
+        EXPECT_EQ(v.typePrefix, c.prefix) << c.text;
+        EXPECT_EQ(v.word, c.word) << c.text;
+        EXPECT_EQ(v.wordNumber, c.number) << c.text;
+    }
+}
+
+TEST(ListSql, IndexDescriptions) {
+    struct Case {
+        bool ase;
+        int id, status;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {true, 1, 2, "index: i --> unique Clustered, Located On seg"},
+        {true, 1, 16, "index: i --> unique , Located On seg"},
+        {true, 1, 64, "index: i -->  Clustered With unique, Located On seg"},
+        {true, 2, 4, "index: i -->  NonClustered With unique, Located On seg"},
+        {true, 2, 0, "index: i --> unique , Located On seg"},
+        {false, 1, 2, "index: i --> unique Clustered, Located On seg"},
+        {false, 1, 16, "index: i -->  Clustered With unique, Located On seg"},
+        {false, 3, 2, "index : i --> unique NonClustered, Located On seg"},
+        {false, 3, 1, "index: i -->  NonClustered With unique, Located On seg"},
+        {false, 3, 0, "index: i -->  NonClustered , Located On seg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IndexDescription(c.ase, c.id, c.status, "i", "unique", "seg"), c.want)
+            << c.id << " " << c.status;
+}
+
+TEST(ListSql, ColumnReadPerKind) {
+    const Lines ase = ColumnViewSql("SYB", "S", "dbo", "sysobjects");
+    EXPECT_EQ(ase.size(), 15u);
+    EXPECT_EQ(ase[3],
+              "where c.type = 'S' and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100");
+    EXPECT_EQ(ColumnViewSql("SQL", "U", "dbo", "t").size(), 17u);
+    EXPECT_EQ(ColumnViewSql("ORA", "U", "SCOTT", "EMP"),
+              (Lines{"select column_name,data_type,data_length,nvl(data_precision,0) as precision,",
+                     "nvl(data_scale,0) as scale,nullable from all_tab_cols ", "where owner = 'SCOTT'",
+                     "and table_name ='EMP' ", "order by column_id ;"}));
+}
+
+// Every folder the explorer lists has its list registered.
+TEST(ListSql, EveryFolderListIsRegistered) {
+    ResetListers();
+    RegisterObjectLists();
+    for (const FolderRow& row : FolderTable()) EXPECT_TRUE(HasRegisteredLister(row.lister)) << row.lister;
+    for (const char* name :
+         {"GetVersion", "ShowVersion", "ShowDatabases", "ShowDatadevices", "ShowDumpDevices", "ShowLogins",
+          "ShowRoles", "ShowConfiguration", "ShowTableColumns", "ShowSysTableColumns", "ShowServerSummary"})
+        EXPECT_TRUE(HasRegisteredLister(name)) << name;
+    ResetListers();
+}
+
+}  // namespace
