@@ -1,9 +1,18 @@
 #include "explorer/explorerddlhost.h"
 
+#include <unistd.h>
+
 #include "platform/text/strings.h"
 
+namespace {
+
+// Two workbenches on one server must not share a work table: each process has its own suffix.
+std::string ProcessSuffix() { return "v" + std::to_string(static_cast<long>(::getpid())); }
+
+}  // namespace
+
 ExplorerDdlHost::ExplorerDdlHost(ExplorerHost& host, StringList& script)
-    : host_(host), script_(script), settings_(DdlSettings::Explorer("")) {}
+    : host_(host), script_(script), settings_(DdlSettings::Explorer(ProcessSuffix())) {}
 
 DdlServer ExplorerDdlHost::Server() const {
     const ExplorerContext& ctx = host_.Context();

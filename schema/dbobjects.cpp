@@ -483,3 +483,86 @@ Status ExtractSegment(DdlHost& host, const std::string& segment, const std::stri
         run.Out(SegmentLines(database, devices));
     });
 }
+
+std::vector<std::string> SegmentsSql(const DdlServer& server, const std::string& segment) {
+    std::vector<std::string> sql{"select distinct s.name, v.name",
+                                 "from syssegments s, master..sysdevices v, master..sysdatabases db,"
+                                 " master..sysusages usg",
+                                 "where s.segment > 2 and db.dbid = usg.dbid",
+                                 "and " + AseDeviceJoin(server, "usg", "v"),
+                                 "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
+                                 "and db.name = " + QuotedStr(server.database)};
+    if (segment != "ALL") sql.push_back("and s.name = " + QuotedStr(segment));
+    sql.push_back("order by 1, 2");
+    return sql;
+}
+
+Status ScriptSegment(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        // SQL Server keeps filegroups, not segments.
+        if (!run.Ase()) return;
+        DdlResult result = ReadDb(run, SegmentsSql(run.server, SelectedName(selection)), "segments");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        if (selection.mode != "CREATE" && selection.mode != "DROP") return;
+        const std::string database = run.server.database;
+        size_t i = 0;
+        while (i < rows.size()) {
+            run.CheckStop();
+            const std::string segment = CellTrim(rows[i], 0);
+            std::vector<std::pair<std::string, std::string>> devices;
+            for (; i < rows.size() && CellTrim(rows[i], 0) == segment; ++i)
+                devices.push_back({segment, CellTrim(rows[i], 1)});
+            if (selection.mode == "CREATE")
+                run.Out(SegmentLines(database, devices));
+            else
+                run.Out({"exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database), "go"});
+            run.EndObject("", segment);
+        }
+    });
+}
+
+std::vector<std::string> UserMessagesSql(const DdlServer& server, const std::string& number) {
+    std::vector<std::string> sql;
+    if (server.IsAse())
+        sql = {"select error, description",
+               "from " + DdlName(server, server.database) + "..sysusermessages"};
+    else
+        // SQL Server keeps user messages (numbers above 50000) in master, each with its severity.
+        sql = {"select error, description, severity", "from master..sysmessages", "where error > 50000"};
+    if (number != "ALL") {
+        int n = 0;
+        // Only a number goes into the read; any other text selects no message.
+        const std::string condition = TryStrToInt(Trim(number), n) ? "error = " + IntToStr(n) : "1 = 0";
+        sql.push_back((server.IsAse() ? "where " : "and ") + condition);
+    }
+    sql.push_back("order by 1");
+    return sql;
+}
+
+Status ScriptUserMessage(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        DdlResult result =
+            ReadDb(run, UserMessagesSql(run.server, SelectedName(selection)), "user messages");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        for (const OdbcRow& row : rows) {
+            run.CheckStop();
+            const std::string number = IntToStr(CellInt(row, 0));
+            if (selection.mode == "CREATE")
+                run.Out("EXEC sp_addmessage " + number + "," +
+                        (run.Ase() ? "" : IntToStr(CellInt(row, 2)) + ",") + QuotedStr(CellRight(row, 1)));
+            else if (selection.mode == "DROP")
+                run.Out("EXEC sp_dropmessage " + number);
+            else
+                return;
+            run.EndObject("", number);
+        }
+    });
+}

@@ -93,3 +93,15 @@ std::vector<std::string> SegmentLines(const std::string& database,
                                       const std::vector<std::pair<std::string, std::string>>& devices);
 // The explorer's segment of a Segments row (name, number as listed); nothing on SQL Server.
 Status ExtractSegment(DdlHost& host, const std::string& segment, const std::string& number);
+// The user segments of the database ("ALL": every one) on their devices: segment, device; a segment
+// on several devices gives one row per device, next to each other.
+std::vector<std::string> SegmentsSql(const DdlServer& server, const std::string& segment);
+// The schema window's SEGMENT kind (ASE): SHOW, CREATE (add and extend), DROP (once per segment).
+Status ScriptSegment(DdlHost& host);
+
+// ---- user messages ---------------------------------------------------------------------------------
+
+// The user messages of the database ("ALL": every one, else one number): number, text whole.
+std::vector<std::string> UserMessagesSql(const DdlServer& server, const std::string& number);
+// The schema window's MESSAGE kind: SHOW, CREATE, DROP; texts as literals with quotes doubled.
+Status ScriptUserMessage(DdlHost& host);

@@ -96,3 +96,54 @@ Status ExtractServerRole(DdlHost& host, const std::string& role) {
         }
     });
 }
+
+std::vector<std::string> DatabaseRolesSql(const DdlServer& server, const std::string& role) {
+    std::vector<std::string> sql;
+    if (server.IsAse()) {
+        const std::string db = DdlName(server, server.database);
+        sql = {"select u.name, s.name",
+               "from master..syssrvroles s, " + db + "..sysroles r, " + db + "..sysusers u",
+               "where r.id = s.srid and r.lrid = u.uid and s.name <> u.name"};
+    } else {
+        sql = {"select u.name from sysusers u", "where u.issqlrole = 1 and u.uid > 16393"};
+    }
+    if (role != "ALL") sql.push_back("and u.name = " + QuotedStr(role));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+Status ScriptRole(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        std::vector<std::string> sql =
+            DatabaseRolesSql(run.server, selection.mode == "SHOW" ? "ALL" : selection.name);
+        // The kept connection may stand in any database.
+        if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
+        DdlResult result = run.Read(sql, run.server.database, "roles");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const OdbcRow& row : rows) names.push_back(CellTrim(row, 0));
+            if (!names.empty()) host.ShowNames(names);
+            return;
+        }
+        for (const OdbcRow& row : rows) {
+            run.CheckStop();
+            const std::string role = CellTrim(row, 0);
+            if (selection.mode == "CREATE")
+                run.Out(run.Ase()
+                            ? "exec sp_role 'grant'," + QuotedStr(role) + "," + QuotedStr(CellTrim(row, 1))
+                            : "EXEC sp_addrole " + QuotedStr(role));
+            else if (selection.mode == "DROP")
+                run.Out(run.Ase()
+                            ? "exec sp_role 'revoke'," + QuotedStr(role) + "," + QuotedStr(CellTrim(row, 1))
+                            : "EXEC sp_droprole " + QuotedStr(role));
+            else
+                return;
+            run.Out("GO");
+            run.EndObject("", role);
+        }
+    });
+}

@@ -48,3 +48,9 @@ std::string RoleAttributeLine(const DdlServer& server, const std::string& role, 
 // The explorer's script of one ASE server role (nothing on SQL Server, nothing for a role that is
 // gone); the role password placeholder comes from settings.
 Status ExtractServerRole(DdlHost& host, const std::string& role);
+
+// The roles of the database ("ALL": every one): ASE the database's name of a server role and the
+// server role; SQL Server the database roles.
+std::vector<std::string> DatabaseRolesSql(const DdlServer& server, const std::string& role);
+// The schema window's ROLE kind: SHOW, CREATE, DROP.
+Status ScriptRole(DdlHost& host);
