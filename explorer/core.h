@@ -120,6 +120,7 @@ class ExplorerCore : public ExplorerHost {
     void LogDbeError(const std::string& text) override;
     void Trace(const std::string& line) override;
     void DbeEnableDisable(const std::string& mode) override;
+    std::string InstallDir() const override { return services_.installDir; }
 
     // ---- what the window shows
     StringList REMsg;      // the message and trace log, relayed to the main window

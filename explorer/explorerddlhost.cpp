@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/text/strings.h"
+#include "schema/ddlframe.h"
 
 namespace {
 
@@ -43,3 +44,9 @@ DdlResult ExplorerDdlHost::Run(const std::vector<std::string>& batch, const std:
 void ExplorerDdlHost::Write(const std::string& line) { script_.Add(line); }
 
 void ExplorerDdlHost::Note(const std::string& line) { host_.Log(line); }
+
+void ExplorerDdlHost::WorkFile(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string dir = host_.InstallDir();
+    const Status saved = SaveWorkFile(dir.empty() ? "." : dir, name, lines);
+    if (!saved.ok()) host_.Log("Error: " + saved.message());
+}

@@ -83,6 +83,8 @@ class ExplorerHost {
     virtual void Trace(const std::string& line) = 0;
     // The busy indicator: "E" starts it, anything else stops it.
     virtual void DbeEnableDisable(const std::string& mode) = 0;
+    // Where work files go as bare names ("" : the current directory).
+    virtual std::string InstallDir() const { return ""; }
 };
 
 // A folder lister: (host, the node expanded or nullptr, the owner filter, the Oracle type word).

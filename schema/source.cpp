@@ -45,7 +45,12 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         const std::string qualified = run.Qualified(owner, name);
         std::vector<std::string> sql = SourceTextSql(run.server, owner, name, typeCode);
         if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
+        // The batch and what it read are kept for diagnosis, as the work files "xxx99.sql" and "xxx99".
+        host.WorkFile("xxx99.sql", sql);
         DdlResult result = run.Read(sql, run.server.database, "source of " + qualified);
+        std::vector<std::string> read;
+        for (const OdbcRow& row : AllRows(result)) read.push_back(Cell(row, 0));
+        host.WorkFile("xxx99", read);
         SourceText source = ReadSourceText(run.server, AllRows(result));
         std::vector<std::string> lines =
             WriteDropBlock("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",

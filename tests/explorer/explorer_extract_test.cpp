@@ -111,6 +111,15 @@ TEST_F(ExplorerExtractTest, AseRowsOfThreeFoldersBecomeOneScriptEach) {
     Select({1});
     text += Extract("Functions");
     ExpectGolden("explorer_extract_SYB150.sql", text);
+    // The procedure's source read is kept as the work files the shutdown deletes, private to the user.
+    for (const char* name : {"xxx99.sql", "xxx99"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(Path(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    Lines kept;
+    ASSERT_TRUE(ReadTextLines(Path("xxx99"), kept).ok());
+    EXPECT_EQ(kept, (Lines{"create procedure p1 as", "select 1 -- 2 ro", "ws affected", ""}));
     EXPECT_EQ(words_, (Lines{"ShowRunSql", "ShowRunSql", "ShowRunSql"}));
     // Every read ran in the explorer's database.
     for (const std::string& c : stub_->ConnectionStrings())
