@@ -16,8 +16,37 @@
 
 std::string TsqlExtractRow::Col(size_t i) const { return i < cells.size() ? Trim(cells[i]) : ""; }
 
-TsqlExtraction TsqlExtractionOf(const DdlServer& server, const std::string& folderCode) {
+std::string DispatchFolderCode(const std::string& folderCode) {
+    // The codes the explorer's tree expansion leaves after a folder's list, beside the lists' own.
+    static const std::pair<const char*, const char*> expansionCodes[] = {
+        {"GetAliases", "Aliases"},
+        {"GetDefaults", "Defaults"},
+        {"GetGroups", "Groups"},
+        {"GetIndexes", "Indexes"},
+        {"GetProcs", "Procedures"},
+        {"GetRules", "Rules"},
+        {"GetSegments", "Segments"},
+        {"GetTables", "Tables"},
+        {"GetSysTables", "SysTables"},
+        {"GetTriggers", "Triggers"},
+        {"GetUsers", "Users"},
+        {"GetUserDatatypes", "UserDatatypes"},
+        {"GetViews", "Views"},
+        {"Unique Keys", "UKey Constraints"},
+        {"ShowDatabases", "Databases"},
+        {"ShowDataDevices", "DatabaseDevices"},
+        {"ShowDumpDevices", "DumpDevices"},
+        {"ShowLogins", "Logins"},
+        {"ShowRoles", "Roles"},
+    };
+    for (const auto& [expansion, list] : expansionCodes)
+        if (folderCode == expansion) return list;
+    return folderCode;
+}
+
+TsqlExtraction TsqlExtractionOf(const DdlServer& server, const std::string& listCode) {
     const bool ase = server.IsAse();
+    const std::string folderCode = DispatchFolderCode(listCode);
     struct Entry {
         const char* code;
         int kinds;  // 1 ASE, 2 SQL Server, 3 both

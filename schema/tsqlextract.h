@@ -17,6 +17,10 @@ struct TsqlExtractRow {
     std::string Col(size_t i) const;
 };
 
+// The folder code as the dispatch knows it: the list's own code ("Procedures"), also when the
+// explorer's tree expansion has left its code for that folder ("GetProcs"). Codes compare exactly.
+std::string DispatchFolderCode(const std::string& folderCode);
+
 // What the dispatch runs for a row: the generator's name ("" when the folder writes nothing on this
 // server kind) and the permission step ("", "object" or "principal").
 struct TsqlExtraction {
