@@ -17,7 +17,26 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string Catalogue() {
-    return StubRule("and so\\.name = 'p1'",
+    const std::string t = "\t";
+    // dbo.emp: two columns shaped in the explorer's own work tables.
+    const std::vector<std::string> columns = {"tblname VARCHAR(255)",
+                                              "txt VARCHAR(865)",
+                                              "segmnt VARCHAR(255)",
+                                              "tblowner VARCHAR(255)",
+                                              "colid INT",
+                                              "sr NUMERIC(18,0)",
+                                              "cdefault INT",
+                                              "lockscheme VARCHAR(30)"};
+    return StubRule("insert tempdb\\.\\.kvotemp1_v[0-9]+",
+                    {{columns,
+                      {{"emp", "id" + t + "int NOT NULL,", "default", "dbo", "1", "1", "0", "Datarows"},
+                       {"emp", "name" + t + "varchar(30) NULL)", "default", "dbo", "2", "2", "0",
+                        "Datarows"}}}}) +
+           StubRule("object_id\\('dbo\\.emp'\\)[\\s\\S]*union all",
+                    {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)", "a VARCHAR(30)",
+                       "p INT"},
+                      {{"public", "emp", "dbo", std::nullopt, "Select", "1"}}}}) +
+           StubRule("and so\\.name = 'p1'",
                     {{{"text VARCHAR(255)", "s INT"},
                       {{"create procedure p1 as\nselect 1 -- 2 ro", "0"}, {"ws affected\n", "0"}}}}) +
            StubRule("from pubs2\\.\\.sysusers du", {{{"u VARCHAR(30)", "l VARCHAR(30)", "g VARCHAR(30)"},
@@ -97,12 +116,16 @@ class ExplorerExtractTest : public CoreFixture {
     Lines words_;
 };
 
-TEST_F(ExplorerExtractTest, AseRowsOfThreeFoldersBecomeOneScriptEach) {
+TEST_F(ExplorerExtractTest, AseRowsOfFourFoldersBecomeOneScriptEach) {
     Server("ASE1", "SYBASE", "Adaptive Server Enterprise", "SYB", "150");
     std::string text;
     Rows({{"Sr#", "name", "owner"}, {"1", "p1", "joe"}});
     Select({1});
     text += Extract("Procedures");
+    Rows({{"Sr#", "tablename", "owner", "crdate", "lockscheme", "rowscount", "segment", "tbltype"},
+          {"1", "emp", "dbo", "", "Datarows", "0", "default", "Regular"}});
+    Select({1});
+    text += Extract("Tables");
     Rows({{"Sr#", "user", "group", "login"}, {"1", "mary", "sales", "mary_l"}});
     Select({1});
     text += Extract("Users");
@@ -120,10 +143,13 @@ TEST_F(ExplorerExtractTest, AseRowsOfThreeFoldersBecomeOneScriptEach) {
     Lines kept;
     ASSERT_TRUE(ReadTextLines(Path("xxx99"), kept).ok());
     EXPECT_EQ(kept, (Lines{"create procedure p1 as", "select 1 -- 2 ro", "ws affected", ""}));
-    EXPECT_EQ(words_, (Lines{"ShowRunSql", "ShowRunSql", "ShowRunSql"}));
-    // Every read ran in the explorer's database.
+    EXPECT_EQ(words_, (Lines{"ShowRunSql", "ShowRunSql", "ShowRunSql", "ShowRunSql"}));
+    // Every read ran in the explorer's database but the two drops of the table's work tables
+    // (before and after), which run wherever the login starts.
+    int outside = 0;
     for (const std::string& c : stub_->ConnectionStrings())
-        EXPECT_NE(c.find("database=pubs2"), std::string::npos) << c;
+        if (c.find("database=pubs2") == std::string::npos) ++outside;
+    EXPECT_EQ(outside, 2);
 }
 
 TEST_F(ExplorerExtractTest, SqlServerRowsAndADoubleClickIntoMemo1) {

@@ -13,6 +13,21 @@ setuser
 go
 grant Execute on joe.p1 to public
 go
+-- Tables
+IF OBJECT_ID('dbo.emp') IS NOT NULL
+begin
+ Drop Table dbo.emp
+end
+go
+create table dbo.emp
+(
+	id    int          NOT NULL,
+	name  varchar(30)  NULL
+)
+LOCK Datarows
+go
+grant Select on dbo.emp to public
+go
 -- Users
 IF EXISTS (select * from pubs2..sysusers where name = 'mary')
 begin
