@@ -769,7 +769,7 @@ void TFPopup::GenSel1Click() {
 void TFPopup::GenXML1Click() {
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
-    const std::string file = SafeFileComponent(target.table) + ".xml";
+    const std::string file = SafeExportFileName(target.table) + ".xml";
     const Status s = WriteTextLines(
         InDir(file), XmlExport(target.table, Titles(), ExportRows(SelectedRows())), kSecretFileMode);
     AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
@@ -778,7 +778,7 @@ void TFPopup::GenXML1Click() {
 void TFPopup::GenHTML1Click() {
     const std::string::size_type dot = ObjectName.find('.');
     const std::string name = dot == std::string::npos ? ObjectName : ObjectName.substr(dot + 1);
-    const std::string file = SafeFileComponent(name) + ".html";
+    const std::string file = SafeExportFileName(name) + ".html";
     const Status s =
         WriteTextLines(InDir(file), HtmlExport(Titles(), ExportRows(SelectedRows())), kSecretFileMode);
     AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());

@@ -19,7 +19,7 @@ std::string XmlElementName(const std::string& name) {
     return out;
 }
 
-std::string SafeFileComponent(const std::string& name) {
+std::string SafeExportFileName(const std::string& name) {
     std::string out;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);

@@ -23,7 +23,7 @@ std::string EscapeMarkup(const std::string& text);
 std::string XmlElementName(const std::string& name);
 // The name of an export file: path separators and other unsafe characters become "_", a leading
 // "." too; never empty.
-std::string SafeFileComponent(const std::string& name);
+std::string SafeExportFileName(const std::string& name);
 
 std::vector<std::string> XmlExport(const std::string& table, const std::vector<std::string>& titles,
                                    const std::vector<ExportRow>& rows);

@@ -113,7 +113,7 @@ std::vector<std::string> WithSetuser(const std::string& owner, const std::vector
     return out;
 }
 
-std::string ObjectFileComponent(const std::string& name) {
+std::string SafeFileComponent(const std::string& name) {
     std::string out;
     for (char c : name) out += (c == '/' || c == '\0') ? '_' : c;
     if (out.empty() || out == "." || out == "..") return {};
@@ -123,7 +123,7 @@ std::string ObjectFileComponent(const std::string& name) {
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
                       const std::vector<std::string>& lines) {
     namespace fs = std::filesystem;
-    std::string component = ObjectFileComponent(name + extension);
+    std::string component = SafeFileComponent(name + extension);
     if (component.empty())
         return Status::Error("Cannot save \"" + name + extension + "\": not a file name");
     fs::path folder = fs::path(location).lexically_normal();
@@ -140,7 +140,7 @@ Status SaveObjectFile(const std::string& location, const std::string& name, cons
 
 Status SaveWorkFile(const std::string& folder, const std::string& name,
                     const std::vector<std::string>& lines) {
-    std::string component = ObjectFileComponent(name);
+    std::string component = SafeFileComponent(name);
     if (component.empty()) return Status::Error("Cannot save work file \"" + name + "\"");
     std::string text;
     for (const std::string& line : lines) text += line + "\n";

@@ -54,7 +54,7 @@ bool NeedsSetuser(const std::string& owner);
 
 // One safe path component for an object's file: "/" and NUL become "_"; "", "." and ".." are
 // refused (empty result).
-std::string ObjectFileComponent(const std::string& name);
+std::string SafeFileComponent(const std::string& name);
 // Writes the lines, each followed by "\n", as location/(name + extension), joined as they stand (no
 // dot added). The file name is one safe component kept under `location`; an error names the file.
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,

@@ -213,8 +213,8 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
     const Lines html = HtmlExport({"id"}, rows);
     EXPECT_EQ(html[7], "<TD>id</TD>");
     EXPECT_EQ(html.back(), "</HTML>");
-    EXPECT_EQ(SafeFileComponent("../etc/passwd"), "_._etc_passwd");
-    EXPECT_EQ(SafeFileComponent("[emp]"), "[emp]");
+    EXPECT_EQ(SafeExportFileName("../etc/passwd"), "_._etc_passwd");
+    EXPECT_EQ(SafeExportFileName("[emp]"), "[emp]");
 }
 
 TEST(TableExport, InsertStatementsByColumnType) {

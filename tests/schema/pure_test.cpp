@@ -86,7 +86,7 @@ TEST(SchemaFiles, OneSafeComponentUnderTheFolder) {
                  {"", ""},
                  {"../etc", ".._etc"},
                  {std::string("x\0y", 3), "x_y"}};
-    for (const auto& c : cases) EXPECT_EQ(ObjectFileComponent(c.name), c.component) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(SafeFileComponent(c.name), c.component) << c.name;
 
     TempDir dir("velmora-schema-");
     ASSERT_TRUE(SaveObjectFile(dir.path(), "../up", ".tbl", {"a", "b"}).ok());
