@@ -6,7 +6,5 @@
 
 #include "explorer/host.h"
 
-// The extractor for one grid row.
+// The extractor for one grid row; RegisterTsqlExtractor (host.h) puts it in place.
 void ExtractTsqlRow(ExplorerHost& host, int row, StringList& script);
-// Registers it for "SYB" and "SQL".
-void RegisterTsqlExtractor();

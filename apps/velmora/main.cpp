@@ -4,7 +4,6 @@
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
 #include "explorer/popup.h"
-#include "explorer/tsqlextractor.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
@@ -19,7 +18,6 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kServerEntryKind, CreateServerEntry);
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
-    RegisterTsqlExtractor();
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))
