@@ -113,6 +113,7 @@ class ExplorerCore : public ExplorerHost {
     void SetCountLabel(const std::string& caption) override;
     std::string CountLabel() const override { return countLabel_; }
     ExplorerTree& Tree() override { return tree_; }
+    std::string InstallDir() const override { return services_.installDir; }
     void ClearNodeChildren(TreeNode node) override;
     TreeNode AddNode(TreeNode parent, const std::string& text, const std::string& image,
                      const std::string& placeholder) override;

@@ -126,6 +126,8 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     Pages->insertWidget(1, SG1);
     BuildMenus();
+    // ASE and SQL Server rows go to the DDL library, unless a test has put its own extractor there.
+    if (!FindExtractor("SYB")) RegisterTsqlExtractor();
 
     connect(TreeView1, &QTreeWidget::itemExpanded, this,
             Guarded([this](QTreeWidgetItem* item) { TreeView1Expanding(item); }));

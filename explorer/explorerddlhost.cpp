@@ -1,9 +1,19 @@
 #include "explorer/explorerddlhost.h"
 
+#include <unistd.h>
+
 #include "platform/text/strings.h"
+#include "schema/ddlframe.h"
+
+namespace {
+
+// Two workbenches on one server must not share a work table: each process has its own suffix.
+std::string ProcessSuffix() { return "v" + std::to_string(static_cast<long>(::getpid())); }
+
+}  // namespace
 
 ExplorerDdlHost::ExplorerDdlHost(ExplorerHost& host, StringList& script)
-    : host_(host), script_(script), settings_(DdlSettings::Explorer("")) {}
+    : host_(host), script_(script), settings_(DdlSettings::Explorer(ProcessSuffix())) {}
 
 DdlServer ExplorerDdlHost::Server() const {
     const ExplorerContext& ctx = host_.Context();
@@ -34,3 +44,9 @@ DdlResult ExplorerDdlHost::Run(const std::vector<std::string>& batch, const std:
 void ExplorerDdlHost::Write(const std::string& line) { script_.Add(line); }
 
 void ExplorerDdlHost::Note(const std::string& line) { host_.Log(line); }
+
+void ExplorerDdlHost::WorkFile(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string dir = host_.InstallDir();
+    const Status saved = SaveWorkFile(dir.empty() ? "." : dir, name, lines);
+    if (!saved.ok()) host_.Log("Error: " + saved.message());
+}

@@ -23,6 +23,8 @@ class ExplorerDdlHost : public DdlHost {
     DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
     void Write(const std::string& line) override;
     void Note(const std::string& line) override;
+    // Written 0600 in the install directory; the shutdown's clean-up deletes them.
+    void WorkFile(const std::string& name, const std::vector<std::string>& lines) override;
 
   private:
     ExplorerHost& host_;

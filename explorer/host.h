@@ -53,6 +53,8 @@ class ExplorerHost {
     // The session record and the shared lists (may be null in tests that need none).
     virtual TFData* Data() = 0;
     virtual TFParams* Params() = 0;
+    // Where work files go as bare names ("": the current directory).
+    virtual std::string InstallDir() const { return ""; }
 
     // Empties SqlBuffer and makes the next ODBC run connect to DatabaseName.
     virtual void BeginDbQuery() = 0;
@@ -122,6 +124,8 @@ using Extractor = std::function<void(ExplorerHost&, int row, StringList& script)
 void RegisterExtractor(const std::string& typePrefix, Extractor extractor);
 Extractor FindExtractor(const std::string& typePrefix);
 void ResetExtractors();
+// Puts the ASE and SQL Server extractor of the DDL library in place for "SYB" and "SQL".
+void RegisterTsqlExtractor();
 
 // What the Replication Server folders offer the explorer; the default has no system database and
 // writes one "Info:" line.

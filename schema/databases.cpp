@@ -319,3 +319,53 @@ Status ScriptDatabase(DdlHost& host, const std::string& database) {
         WriteDatabase(run, database, fragments);
     });
 }
+
+std::string ScriptHeader(const DateTime& when) {
+    return "--- Created By Velmora On : " + DateTimeToStr(when);
+}
+
+std::vector<std::string> DatabaseNamesSql(const std::string& name) {
+    std::vector<std::string> sql{"select name from master..sysdatabases"};
+    if (!name.empty() && name != "ALL") sql.push_back("where name = " + QuotedStr(name));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+Status ScriptDatabases(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        DdlResult listed =
+            run.Read(DatabaseNamesSql(selection.mode == "SHOW" ? "ALL" : selection.name), "", "databases");
+        if (!listed.status.ok()) return;
+        std::vector<std::string> names;
+        for (const OdbcRow& row : AllRows(listed)) {
+            const std::string name = CellTrim(row, 0);
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+        if (selection.mode == "SHOW") {
+            if (!names.empty()) host.ShowNames(names);
+            return;
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(names.size()));
+            const std::string& name = names[i];
+            if (selection.mode == "DROP") {
+                run.Out({"drop database " + run.Name(name), "go"});
+            } else if (selection.mode == "CREATE") {
+                std::vector<AseFragment> fragments;
+                if (run.Ase()) {
+                    run.Out(ScriptHeader(Now()));
+                    fragments = ReadAseFragments(
+                        AllRows(run.Read(AseFragmentsSql(run.server, name), "", "layout of " + name)));
+                }
+                WriteDatabase(run, name, fragments);
+            } else {
+                return;
+            }
+            run.EndObject("", name);
+        }
+    });
+}

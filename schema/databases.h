@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/datetime.h"
 #include "schema/ddlframe.h"
 
 // The join of sysusages (alias `usage`) to sysdevices (alias `device`): the virtual device number
@@ -61,8 +62,18 @@ std::vector<std::string> DatabaseOptionsSql(const std::string& database, long lo
 // The explorer's script of one database: layout, options, owner and (ASE) user segments.
 Status ScriptDatabase(DdlHost& host, const std::string& database);
 
+// The schema window's DATABASE kind: SHOW lists the databases, DROP drops each once, CREATE scripts
+// each database of the selection ("ALL": every one) as the explorer does, under a ScriptHeader line,
+// one file per database when the host saves objects.
+std::vector<std::string> DatabaseNamesSql(const std::string& name);
+Status ScriptDatabases(DdlHost& host);
+
 // Parts of a database script, in a generator already running.
 void ScriptDatabaseOptions(DdlRun& run, const std::string& database);
 // ASE: false when the database is loading, offline or suspect (its own catalogue is not read).
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database);
 void ScriptDatabaseSegments(DdlRun& run, const std::string& database);
+
+// The line above each database of a schema script: "--- Created By Velmora On : " and the date and
+// time as the program writes them (short date format, a blank, the time; the date alone at midnight).
+std::string ScriptHeader(const DateTime& when);

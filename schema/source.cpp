@@ -2,6 +2,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "schema/grants.h"
 
 std::vector<std::string> SourceTextSql(const DdlServer& server, const std::string& owner,
                                        const std::string& name, const std::string& typeCode) {
@@ -44,7 +45,12 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         const std::string qualified = run.Qualified(owner, name);
         std::vector<std::string> sql = SourceTextSql(run.server, owner, name, typeCode);
         if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
+        // The batch and what it read are kept for diagnosis, as the work files "xxx99.sql" and "xxx99".
+        host.WorkFile("xxx99.sql", sql);
         DdlResult result = run.Read(sql, run.server.database, "source of " + qualified);
+        std::vector<std::string> read;
+        for (const OdbcRow& row : AllRows(result)) read.push_back(Cell(row, 0));
+        host.WorkFile("xxx99", read);
         SourceText source = ReadSourceText(run.server, AllRows(result));
         std::vector<std::string> lines =
             WriteDropBlock("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
@@ -64,5 +70,111 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         body.insert(body.end(), source.lines.begin(), source.lines.end());
         body.push_back("go");
         run.Out(WithSetuser(owner, body));
+    });
+}
+
+std::vector<std::string> SourceObjectsSql(const std::string& typeCode, const std::string& owner,
+                                          const std::string& name) {
+    std::vector<std::string> sql{"select o.name, user_name(o.uid)", "from sysobjects o",
+                                 "where o.type = " + QuotedStr(typeCode),
+                                 "and exists (select 1 from syscomments s where s.id = o.id)"};
+    if (!owner.empty() && owner != "ALL") sql.push_back("and user_name(o.uid) = " + QuotedStr(owner));
+    if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
+    sql.push_back("order by 2, 1");
+    return sql;
+}
+
+namespace {
+
+const char* SchemaWord(const std::string& typeCode) {
+    if (typeCode == "TR") return "trigger";
+    if (typeCode == "V") return "view";
+    if (typeCode == "FN") return "function";
+    return "procedure";
+}
+
+// The text of one object, read in the database on the host's connection.
+void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::string& owner,
+                       const std::string& name) {
+    const std::string qualified = run.Qualified(owner, name);
+    const std::string word = SchemaWord(typeCode);
+    std::vector<std::string> sql = SourceTextSql(run.server, owner, name, typeCode);
+    if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
+    DdlResult result = run.Read(sql, run.server.database, "source of " + qualified);
+    const SourceText source = ReadSourceText(run.server, AllRows(result));
+    std::vector<std::string> head{"--------------------------------" + qualified,
+                                  "if object_id(" + QuotedStr(qualified) + ") is not null",
+                                  "begin",
+                                  " drop " + word + " " + qualified,
+                                  "end",
+                                  "go"};
+    if (!source.found || source.hidden || source.lines.empty()) {
+        if (source.hidden) run.Out("--- source is hidden");
+        const std::string reason = !result.status.ok() ? "read failed"
+                                   : source.hidden     ? "source is hidden"
+                                                       : "not found";
+        run.Unread(head, Trim(owner) + "." + name, "definition not read (" + reason + ")");
+        return;
+    }
+    std::vector<std::string> body = head;
+    body.insert(body.end(), source.lines.begin(), source.lines.end());
+    body.push_back("go");
+    run.Out(WithSetuser(owner, body));
+    run.Out({"if object_id(" + QuotedStr(qualified) + ") is not null", "begin",
+             " print '" + word + " " + qualified + " created' ", "end", "go"});
+    Status granted = Getgrantrevoke(run.host, owner, name, true);
+    if (!granted) throw DdlStop{granted};
+}
+
+}  // namespace
+
+Status ScriptSourceObject(DdlHost& host, const std::string& typeCode) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    const std::string mode = selection.mode;
+    return RunGenerator([&] {
+        std::vector<std::string> sql =
+            SourceObjectsSql(typeCode, selection.owner, mode == "SHOW" ? "ALL" : selection.name);
+        if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
+        DdlResult listed = run.Read(sql, run.server.database, "objects of type " + typeCode);
+        if (!listed.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(listed);
+        if (mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const OdbcRow& row : rows) {
+                const std::string n = CellRight(row, 0);
+                bool seen = false;
+                for (const std::string& x : names) seen = seen || x == n;
+                if (!seen) names.push_back(n);
+            }
+            if (!names.empty()) host.ShowNames(names);
+            return;
+        }
+        std::vector<std::string> dropped;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const std::string name = CellRight(rows[i], 0), owner = CellTrim(rows[i], 1);
+            if (mode == "CREATE") {
+                WriteSchemaSource(run, typeCode, owner, name);
+                run.EndObject(owner, name);
+            } else if (mode == "DROP") {
+                const char* word = typeCode == "P"    ? "DROP PROC "
+                                   : typeCode == "TR" ? "DROP TRIGGER "
+                                   : typeCode == "V"  ? "DROP VIEW "
+                                                      : "DROP FUNCTION ";
+                const std::string line = word + run.Qualified(owner, name);
+                bool seen = false;
+                for (const std::string& d : dropped) seen = seen || d == line;
+                if (seen) continue;
+                dropped.push_back(line);
+                run.Out({line, "go"});
+            } else if ((mode == "GRANT" || mode == "REVOKE") && typeCode != "TR") {
+                Status granted = Getgrantrevoke(host, owner, name);
+                if (!granted) throw DdlStop{granted};
+            } else {
+                return;
+            }
+        }
     });
 }

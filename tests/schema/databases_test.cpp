@@ -223,4 +223,38 @@ TEST(DatabaseScripts, ExplorerSqlServerDatabaseReadInItsOwnDatabase) {
     ExpectGolden("explorer_database_SQL20080.batches", BatchLog(host.batches));
 }
 
+TEST(DatabaseScripts, SchemaModesUnderAHeaderLine) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(StubRule("^select name from master\\.\\.sysdatabases",
+                              {{{"name VARCHAR(30)"}, {{"sales"}, {"sales"}}}}) +
+                     AseCatalogue(false, true));
+    TestHost host(ServerOf("SYB150", "master"), DdlSettings::Schema("t1"));
+    host.selection.kind = "DATABASE";
+    std::string text;
+    for (const char* mode : {"SHOW", "DROP", "CREATE"}) {
+        host.selection.mode = mode;
+        host.output.clear();
+        ASSERT_TRUE(ScriptDatabases(host).ok()) << mode;
+        text += std::string("-- ") + mode + "\n";
+        for (const std::string& line : host.output)
+            text += (line.rfind("--- Created By Velmora On : ", 0) == 0 ? "--- header" : line) + "\n";
+    }
+    EXPECT_EQ(host.shownNames, (std::vector<std::string>{"sales"}));
+    EXPECT_NE(text.find("-- DROP\ndrop database sales\ngo\n-- CREATE\n--- header\nuse master\ngo\n"),
+              std::string::npos)
+        << text;
+    ExpectGolden("schema_database_SYB150.sql", text);
+    EXPECT_EQ(DatabaseNamesSql("o'k"), (std::vector<std::string>{"select name from master..sysdatabases",
+                                                                 "where name = 'o''k'", "order by 1"}));
+}
+
+TEST(DatabaseScripts, HeaderTakesTheProgramsDateFormat) {
+    const std::string saved = ShortDateFormat();
+    SetShortDateFormat("DD/MM/YYYY");
+    EXPECT_EQ(ScriptHeader({2026, 3, 4, 17, 5, 9}), "--- Created By Velmora On : 04/03/2026 17:05:09");
+    SetShortDateFormat("MM/DD/YYYY");
+    EXPECT_EQ(ScriptHeader({2026, 3, 4, 0, 0, 0}), "--- Created By Velmora On : 03/04/2026");
+    SetShortDateFormat(saved);
+}
+
 }  // namespace

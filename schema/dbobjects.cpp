@@ -1,0 +1,568 @@
+#include "schema/dbobjects.h"
+
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "schema/databases.h"
+#include "schema/grants.h"
+#include "schema/objecttext.h"
+#include "schema/typetable.h"
+
+namespace {
+
+// A read in the database scripted: the schema window's kept connection may stand anywhere (master
+// after a database or device script), so its batches begin with "use".
+DdlResult ReadDb(DdlRun& run, std::vector<std::string> sql, const std::string& what) {
+    if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
+    return run.Read(sql, run.server.database, what);
+}
+
+// The explorer's drop block: "Begin" and "End" as it writes them.
+std::vector<std::string> ExplorerDrop(const std::string& test, const std::string& drop) {
+    std::vector<std::string> lines = WriteDropBlock(test, drop);
+    lines[1] = "Begin";
+    lines[3] = "End";
+    return lines;
+}
+
+bool SystemPrincipal(const std::string& name) {
+    for (const char* n : {"dbo", "public", "guest", "probe"})
+        if (name == n) return true;
+    return false;
+}
+
+std::string Db(const DdlRun& run) { return run.Name(run.server.database); }
+
+void ShowRowNames(DdlHost& host, const std::vector<OdbcRow>& rows, size_t column) {
+    std::vector<std::string> names;
+    for (const OdbcRow& row : rows) {
+        const std::string name = CellTrim(row, column);
+        bool seen = false;
+        for (const std::string& n : names) seen = seen || n == name;
+        if (!name.empty() && !seen) names.push_back(name);
+    }
+    if (!names.empty()) host.ShowNames(names);
+}
+
+// The name a selection reads: SHOW lists every object.
+std::string SelectedName(const DdlSelection& selection) {
+    return selection.mode == "SHOW" ? "ALL" : selection.name;
+}
+
+}  // namespace
+
+// ---- aliases and groups ----------------------------------------------------------------------------
+
+std::vector<std::string> AliasesSql(const DdlServer& server, const std::string& login) {
+    (void)server;
+    std::vector<std::string> sql{"select 'user'=suser_name(a.suid),'aliased_to'=user_name(b.uid)",
+                                 "from sysalternates a, sysusers b",
+                                 "where suser_name(a.altsuid) is not NULL", "and a.altsuid = b.suid"};
+    if (login != "ALL") sql.push_back("and suser_name(a.suid) = " + QuotedStr(login));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+std::vector<std::string> GroupsSql(const DdlServer& server, const std::string& group) {
+    std::vector<std::string> sql;
+    if (server.IsAse())
+        sql = {"select name from sysusers", "where uid = gid and (uid >= 16384 or uid = 0)"};
+    else
+        sql = {"select name from sysusers", "where issqlrole = 1 and gid > 0"};
+    if (group != "ALL") sql.push_back("and name = " + QuotedStr(group));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+Status ExtractAlias(DdlHost& host, const std::string& login, const std::string& user) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        run.Out(ExplorerDrop("IF EXISTS (select * from " + Db(run) +
+                                 "..sysalternates Where suid = SUSER_ID(" + QuotedStr(login) + "))",
+                             "exec sp_dropalias " + QuotedStr(login)));
+        run.Out({"Exec sp_addalias " + QuotedStr(login) + "," + QuotedStr(user), "go"});
+    });
+}
+
+Status ExtractGroup(DdlHost& host, const std::string& group) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const std::string name = QuotedStr(group);
+        run.Out(
+            ExplorerDrop("IF EXISTS (select * from " + Db(run) + "..sysusers Where name = " + name + ")",
+                         std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + name));
+        if (SystemPrincipal(group)) run.Out("----- Warning: This is the system object ***** ");
+        run.Out({std::string(run.Ase() ? "Exec sp_addgroup " : "Exec sp_addrole ") + name, "go"});
+    });
+}
+
+Status ScriptAlias(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        DdlResult result = ReadDb(run, AliasesSql(run.server, SelectedName(selection)), "aliases");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        for (const OdbcRow& row : rows) {
+            run.CheckStop();
+            const std::string login = CellTrim(row, 0), user = CellTrim(row, 1);
+            if (CellIsNull(row, 0) || login.empty()) continue;
+            if (selection.mode == "CREATE")
+                run.Out({"exec sp_addalias " + ProcArg(login) + "," + ProcArg(user), "go"});
+            else if (selection.mode == "DROP")
+                run.Out({"exec sp_dropalias " + ProcArg(login), "go"});
+            else
+                return;
+            run.EndObject("", login);
+        }
+    });
+}
+
+Status ScriptGroup(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        DdlResult result = ReadDb(run, GroupsSql(run.server, SelectedName(selection)), "groups");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const std::string group = CellTrim(rows[i], 0);
+            if (selection.mode == "CREATE") {
+                run.Out({std::string(run.Ase() ? "exec sp_addgroup " : "exec sp_addrole ") + ProcArg(group),
+                         "go"});
+            } else if (selection.mode == "DROP") {
+                run.Out(
+                    {std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + ProcArg(group),
+                     "go"});
+            } else if (selection.mode == "GRANT" || selection.mode == "REVOKE") {
+                Status granted = Getgrantrevoke(host, "", group);
+                if (!granted) throw DdlStop{granted};
+            } else {
+                return;
+            }
+            run.EndObject("", group);
+        }
+    });
+}
+
+// ---- user datatypes ----------------------------------------------------------------------------------
+
+std::vector<std::string> UserDatatypesSql(const DdlServer& server, const std::string& name) {
+    std::vector<std::string> sql;
+    if (server.IsAse()) {
+        sql = {"select t.name, user_name(t.uid), v.name, t.length, t.prec, t.scale, t.allownulls,",
+               std::string("object_name(t.tdefault), @@ncharsize, ") +
+                   (server.Version() >= 125 ? "@@unicharsize" : "2")};
+    } else {
+        sql = {"select t.name, user_name(t.uid), v.name, t.length, t.prec, t.scale, t.allownulls,",
+               "NULL, 1, 2"};
+    }
+    sql.insert(sql.end(), {"from systypes t, master..spt_values v",
+                           "where t.usertype > 100 and v.low = t.type and v.type = 'J'"});
+    if (name != "ALL") sql.push_back("and t.name = " + QuotedStr(name));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+UserDatatype UserDatatypeOf(const OdbcRow& row) {
+    UserDatatype t;
+    t.name = CellTrim(row, 0);
+    t.owner = CellTrim(row, 1);
+    t.baseType = CellTrim(row, 2);
+    t.length = CellInt(row, 3);
+    t.precision = CellInt(row, 4);
+    t.scale = CellInt(row, 5);
+    t.allowsNulls = CellInt(row, 6) != 0;
+    t.defaultName = CellTrim(row, 7);
+    if (UpperCase(t.defaultName) == "NULL") t.defaultName.clear();
+    if (CellInt(row, 8) > 0) t.ncharSize = static_cast<int>(CellInt(row, 8));
+    if (CellInt(row, 9) > 0) t.unicharSize = static_cast<int>(CellInt(row, 9));
+    return t;
+}
+
+std::string AddTypeLine(const DdlServer& server, const UserDatatype& type, bool quoted) {
+    const std::string text = TypeText(server, type.baseType, type.length, type.precision, type.scale,
+                                      type.ncharSize, type.unicharSize);
+    return "exec sp_addtype " + (quoted ? QuotedStr(type.name) : ProcArg(type.name)) + "," +
+           QuotedStr(text) + "," + (type.allowsNulls ? "'NULL'" : "'NOT NULL'");
+}
+
+namespace {
+
+std::vector<std::string> BindTypeDefault(const UserDatatype& type) {
+    return {"exec sp_bindefault " + QuotedStr(type.defaultName) + "," + QuotedStr(type.name), "go"};
+}
+
+}  // namespace
+
+Status ExtractUserDatatype(DdlHost& host, const std::string& name) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        DdlResult result = ReadDb(run, UserDatatypesSql(run.server, name), "datatype " + name);
+        std::vector<std::string> drop = ExplorerDrop(
+            "IF EXISTS (select * from " + Db(run) + "..systypes Where name = " + QuotedStr(name) + ")",
+            "exec sp_droptype " + QuotedStr(name));
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (rows.empty()) {
+            run.Unread(drop, "datatype " + name,
+                       "definition not read (" +
+                           std::string(result.status.ok() ? "not found" : "read failed") + ")");
+            return;
+        }
+        const UserDatatype type = UserDatatypeOf(rows.front());
+        run.Out(drop);
+        run.Out({AddTypeLine(run.server, type, true), "go"});
+        if (run.Ase() && !type.defaultName.empty()) run.Out(BindTypeDefault(type));
+    });
+}
+
+Status ScriptDatatype(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        DdlResult result = ReadDb(run, UserDatatypesSql(run.server, SelectedName(selection)), "datatypes");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            const UserDatatype type = UserDatatypeOf(rows[i]);
+            if (type.name.empty() || UpperCase(type.name) == "NULL") continue;
+            if (selection.mode == "CREATE") {
+                run.Out({AddTypeLine(run.server, type, false), "go"});
+                if (run.Ase() && !type.defaultName.empty()) run.Out(BindTypeDefault(type));
+            } else if (selection.mode == "DROP") {
+                run.Out({"exec sp_droptype " + ProcArg(type.name), "go"});
+            } else {
+                return;
+            }
+            run.EndObject(type.owner, type.name);
+        }
+    });
+}
+
+// ---- defaults and rules ------------------------------------------------------------------------------
+
+std::vector<std::string> TextObjectsSql(const DdlServer& server, const std::string& typeCode,
+                                        const std::string& owner, const std::string& name) {
+    (void)server;
+    std::vector<std::string> sql{"select o.name, user_name(o.uid), c.text, c.colid",
+                                 "from sysobjects o, syscomments c",
+                                 "where o.id = c.id and o.type = " + QuotedStr(typeCode)};
+    if (!owner.empty() && owner != "ALL") sql.push_back("and user_name(o.uid) = " + QuotedStr(owner));
+    if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
+    sql.push_back("order by 2, 1, 4");
+    return sql;
+}
+
+std::vector<TextObject> ReadTextObjects(const std::vector<OdbcRow>& rows) {
+    std::vector<TextObject> objects;
+    std::vector<std::string> texts;
+    std::vector<bool> keep;
+    for (const OdbcRow& row : rows) {
+        const std::string name = CellRight(row, 0), owner = CellTrim(row, 1);
+        if (objects.empty() || objects.back().name != name || objects.back().owner != owner) {
+            objects.push_back({owner, name, {}});
+            texts.emplace_back();
+            // Objects are told by the text their first piece begins with.
+            keep.push_back(MatchesCreatePattern(Cell(row, 2), "create%"));
+        }
+        texts.back() += Cell(row, 2);
+    }
+    std::vector<TextObject> kept;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!keep[i]) continue;
+        objects[i].lines = SplitTextLines(texts[i]);
+        kept.push_back(objects[i]);
+    }
+    return kept;
+}
+
+std::vector<std::string> DefaultColumnBindingsSql(const DdlServer& server, const std::string& owner,
+                                                  const std::string& name) {
+    return {"select user_name(o.uid), o.name, c.name", "from syscolumns c, sysobjects o",
+            "where o.id = c.id and c.cdefault = " + ObjectIdSql(server, owner, name), "order by 1, 2, 3"};
+}
+
+std::vector<std::string> DefaultTypeBindingsSql(const DdlServer& server, const std::string& owner,
+                                                const std::string& name) {
+    return {"select s.name from systypes s", "where s.tdefault = " + ObjectIdSql(server, owner, name),
+            "order by 1"};
+}
+
+std::vector<std::string> RuleBindingsOfRuleSql(const DdlServer& server, const std::string& owner,
+                                               const std::string& rule) {
+    return {"select user_name(o.uid), o.name, c.name", "from syscolumns c, sysobjects o",
+            "where o.type = 'U' and o.id = c.id and c.domain = " + ObjectIdSql(server, owner, rule),
+            "order by 1, 2, 3"};
+}
+
+namespace {
+
+// "table.column", the table qualified when another user owns it.
+std::string ColumnArg(const OdbcRow& row) {
+    const std::string owner = CellTrim(row, 0);
+    const std::string table = CellRight(row, 1) + "." + CellRight(row, 2);
+    return QuotedStr(owner.empty() || owner == "dbo" ? table : owner + "." + table);
+}
+
+std::string ObjectArg(const std::string& owner, const std::string& name) {
+    return ProcArg(owner.empty() || owner == "dbo" ? name : owner + "." + name);
+}
+
+struct Bindings {
+    std::vector<std::string> unbind, bind;
+};
+
+Bindings DefaultBindings(DdlRun& run, const TextObject& object) {
+    Bindings b;
+    const std::string what = "bindings of default " + object.owner + "." + object.name;
+    const std::string def = ObjectArg(object.owner, object.name);
+    for (const OdbcRow& row :
+         AllRows(ReadDb(run, DefaultColumnBindingsSql(run.server, object.owner, object.name), what))) {
+        b.unbind.insert(b.unbind.end(), {"exec sp_unbindefault " + ColumnArg(row), "go"});
+        b.bind.insert(b.bind.end(), {"exec sp_bindefault " + def + "," + ColumnArg(row), "go"});
+    }
+    for (const OdbcRow& row :
+         AllRows(ReadDb(run, DefaultTypeBindingsSql(run.server, object.owner, object.name), what))) {
+        const std::string type = QuotedStr(CellTrim(row, 0));
+        b.unbind.insert(b.unbind.end(), {"exec sp_unbindefault " + type, "go"});
+        b.bind.insert(b.bind.end(), {"exec sp_bindefault " + def + "," + type, "go"});
+    }
+    return b;
+}
+
+void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
+    const std::string qualified = run.Qualified(object.owner, object.name);
+    Bindings bindings;
+    if (isDefault) bindings = DefaultBindings(run, object);
+    run.Out(bindings.unbind);
+    std::vector<std::string> body =
+        ExplorerDrop("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
+                     std::string(isDefault ? "drop default " : "drop rule ") + qualified);
+    body.insert(body.end(), object.lines.begin(), object.lines.end());
+    body.push_back("go");
+    run.Out(WithSetuser(object.owner, body));
+    run.Out(bindings.bind);
+    if (!isDefault) ScriptBindingsOfRule(run, object.owner, object.name);
+}
+
+}  // namespace
+
+void ScriptBindingsOfRule(DdlRun& run, const std::string& owner, const std::string& rule) {
+    DdlResult result = ReadDb(run, RuleBindingsOfRuleSql(run.server, owner, rule),
+                              "bindings of rule " + owner + "." + rule);
+    for (const OdbcRow& row : AllRows(result))
+        run.Out({"exec sp_bindrule " + ObjectArg(owner, rule) + "," + ColumnArg(row), "go"});
+}
+
+Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std::string& owner,
+                              const std::string& name) {
+    DdlRun run(host);
+    const bool isDefault = UpperCase(kind) == "DEFAULT";
+    const std::string typeCode = isDefault ? "D" : "R";
+    const std::string word = isDefault ? "default" : "rule";
+    return RunGenerator([&] {
+        if (run.settings.form == DdlForm::Explorer) {
+            DdlResult result =
+                ReadDb(run, TextObjectsSql(run.server, typeCode, owner, name), word + " " + name);
+            const std::vector<TextObject> objects = ReadTextObjects(AllRows(result));
+            if (objects.empty()) {
+                const std::string qualified = run.Qualified(owner, name);
+                run.Unread(ExplorerDrop("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
+                                        "drop " + word + " " + qualified),
+                           (owner.empty() ? name : owner + "." + name),
+                           "definition not read (" +
+                               std::string(result.status.ok() ? "not found" : "read failed") + ")");
+                return;
+            }
+            for (const TextObject& object : objects) ExplorerTextObject(run, isDefault, object);
+            return;
+        }
+        const DdlSelection selection = host.Selection();
+        DdlResult result =
+            ReadDb(run, TextObjectsSql(run.server, typeCode, selection.owner, SelectedName(selection)),
+                   word + "s");
+        if (!result.status.ok()) return;
+        const std::vector<TextObject> objects = ReadTextObjects(AllRows(result));
+        if (selection.mode == "SHOW") {
+            std::vector<std::string> names;
+            for (const TextObject& o : objects) {
+                bool seen = false;
+                for (const std::string& n : names) seen = seen || n == o.name;
+                if (!seen) names.push_back(o.name);
+            }
+            if (!names.empty()) host.ShowNames(names);
+            return;
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+            run.CheckStop();
+            host.Progress(static_cast<int>(i + 1), static_cast<int>(objects.size()));
+            const TextObject& object = objects[i];
+            if (selection.mode == "CREATE") {
+                Bindings bindings;
+                if (isDefault) bindings = DefaultBindings(run, object);
+                std::vector<std::string> body = object.lines;
+                body.push_back("go");
+                run.Out(WithSetuser(object.owner, body));
+                run.Out(bindings.bind);
+            } else if (selection.mode == "DROP") {
+                if (isDefault) run.Out(DefaultBindings(run, object).unbind);
+                run.Out({std::string(isDefault ? "DROP DEFAULT " : "DROP RULE ") +
+                             run.Qualified(object.owner, object.name),
+                         "go"});
+            } else {
+                return;
+            }
+        }
+    });
+}
+
+Status ExtractRule(DdlHost& host, const std::string& name) {
+    return ScriptDefaultsAndRules(host, "RULE", "", name);
+}
+
+// ---- segments ----------------------------------------------------------------------------------------
+
+std::vector<std::string> SegmentDevicesSql(const DdlServer& server, const std::string& database,
+                                           long long segment) {
+    const std::string bit = "power(2," + IntToStr(segment) + ")";
+    return {"select d.name",
+            "from master..sysdevices d, master..sysusages du",
+            "where " + AseDeviceJoin(server, "du", "d"),
+            "and d.status & 2 = 2 and du.dbid = db_id(" + QuotedStr(database) + ")",
+            "and du.segmap & " + bit + " = " + bit,
+            "order by du.lstart"};
+}
+
+std::vector<std::string> SegmentLines(const std::string& database,
+                                      const std::vector<std::pair<std::string, std::string>>& devices) {
+    std::vector<std::string> lines;
+    std::string previous;
+    for (const auto& [segment, device] : devices) {
+        const char* proc = segment == previous ? "Exec sp_extendsegment " : "Exec sp_addsegment ";
+        lines.insert(lines.end(),
+                     {proc + ProcArg(segment) + "," + ProcArg(database) + "," + ProcArg(device), "go"});
+        previous = segment;
+    }
+    return lines;
+}
+
+Status ExtractSegment(DdlHost& host, const std::string& segment, const std::string& number) {
+    DdlRun run(host);
+    if (!run.Ase()) return Status::Ok();
+    return RunGenerator([&] {
+        const std::string database = run.server.database;
+        std::vector<std::string> drop =
+            ExplorerDrop("IF EXISTS (select * from " + Db(run) +
+                             "..syssegments Where name = " + QuotedStr(segment) + ")",
+                         "exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database));
+        int id = 0;
+        // The number comes from the grid: only a whole number goes into the read.
+        if (!TryStrToInt(Trim(number), id) || id < 0 || id > 31) {
+            run.Unread(drop, "segment " + segment, "definition not read (segment number '" + number + "')");
+            return;
+        }
+        DdlResult result =
+            run.Read(SegmentDevicesSql(run.server, database, id), "", "devices of segment " + segment);
+        std::vector<std::pair<std::string, std::string>> devices;
+        for (const OdbcRow& row : AllRows(result)) devices.push_back({segment, CellTrim(row, 0)});
+        if (devices.empty()) {
+            run.Unread(drop, "segment " + segment,
+                       "definition not read (" +
+                           std::string(result.status.ok() ? "no device" : "read failed") + ")");
+            return;
+        }
+        // sp_addsegment and sp_dropsegment work on the current database.
+        run.Out({"use " + Db(run), "go"});
+        run.Out(drop);
+        run.Out(SegmentLines(database, devices));
+    });
+}
+
+std::vector<std::string> SegmentsSql(const DdlServer& server, const std::string& segment) {
+    std::vector<std::string> sql{"select distinct s.name, v.name",
+                                 "from syssegments s, master..sysdevices v, master..sysdatabases db,"
+                                 " master..sysusages usg",
+                                 "where s.segment > 2 and db.dbid = usg.dbid",
+                                 "and " + AseDeviceJoin(server, "usg", "v"),
+                                 "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
+                                 "and db.name = " + QuotedStr(server.database)};
+    if (segment != "ALL") sql.push_back("and s.name = " + QuotedStr(segment));
+    sql.push_back("order by 1, 2");
+    return sql;
+}
+
+Status ScriptSegment(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        // SQL Server keeps filegroups, not segments.
+        if (!run.Ase()) return;
+        DdlResult result = ReadDb(run, SegmentsSql(run.server, SelectedName(selection)), "segments");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        if (selection.mode != "CREATE" && selection.mode != "DROP") return;
+        const std::string database = run.server.database;
+        size_t i = 0;
+        while (i < rows.size()) {
+            run.CheckStop();
+            const std::string segment = CellTrim(rows[i], 0);
+            std::vector<std::pair<std::string, std::string>> devices;
+            for (; i < rows.size() && CellTrim(rows[i], 0) == segment; ++i)
+                devices.push_back({segment, CellTrim(rows[i], 1)});
+            if (selection.mode == "CREATE")
+                run.Out(SegmentLines(database, devices));
+            else
+                run.Out({"exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database), "go"});
+            run.EndObject("", segment);
+        }
+    });
+}
+
+std::vector<std::string> UserMessagesSql(const DdlServer& server, const std::string& number) {
+    std::vector<std::string> sql;
+    if (server.IsAse())
+        sql = {"select error, description",
+               "from " + DdlName(server, server.database) + "..sysusermessages"};
+    else
+        // SQL Server keeps user messages (numbers above 50000) in master, each with its severity.
+        sql = {"select error, description, severity", "from master..sysmessages", "where error > 50000"};
+    if (number != "ALL") {
+        int n = 0;
+        // Only a number goes into the read; any other text selects no message.
+        const std::string condition = TryStrToInt(Trim(number), n) ? "error = " + IntToStr(n) : "1 = 0";
+        sql.push_back((server.IsAse() ? "where " : "and ") + condition);
+    }
+    sql.push_back("order by 1");
+    return sql;
+}
+
+Status ScriptUserMessage(DdlHost& host) {
+    DdlRun run(host);
+    const DdlSelection selection = host.Selection();
+    return RunGenerator([&] {
+        DdlResult result =
+            ReadDb(run, UserMessagesSql(run.server, SelectedName(selection)), "user messages");
+        if (!result.status.ok()) return;
+        const std::vector<OdbcRow> rows = AllRows(result);
+        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        for (const OdbcRow& row : rows) {
+            run.CheckStop();
+            const std::string number = IntToStr(CellInt(row, 0));
+            if (selection.mode == "CREATE")
+                run.Out("EXEC sp_addmessage " + number + "," +
+                        (run.Ase() ? "" : IntToStr(CellInt(row, 2)) + ",") + QuotedStr(CellRight(row, 1)));
+            else if (selection.mode == "DROP")
+                run.Out("EXEC sp_dropmessage " + number);
+            else
+                return;
+            run.EndObject("", number);
+        }
+    });
+}

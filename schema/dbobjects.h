@@ -1,0 +1,107 @@
+// Database-level objects of ASE and SQL Server that are neither tables, keys nor source objects:
+// aliases, groups (roles on SQL Server), user datatypes, defaults and rules with their bindings, and
+// segments. Each kind has one reader and one writer for the explorer's one object (a guarded drop,
+// then the re-create) and, where the schema window scripts the kind, its modes. Owners and the
+// objects of "ALL" come from each generator's own listing, never from a window's list.
+// Pure builders; the generators run on the caller's thread.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "schema/ddlframe.h"
+
+// ---- aliases and groups --------------------------------------------------------------------------
+
+// The aliases of the database ("ALL": every one, else one login): login, the user it is aliased to.
+std::vector<std::string> AliasesSql(const DdlServer& server, const std::string& login);
+// The groups (ASE) or roles (SQL Server) of the database ("ALL": every one).
+std::vector<std::string> GroupsSql(const DdlServer& server, const std::string& group);
+
+// The explorer's alias of a login to a database user, and its group or role.
+Status ExtractAlias(DdlHost& host, const std::string& login, const std::string& user);
+Status ExtractGroup(DdlHost& host, const std::string& group);
+// The schema window's ALIAS (SHOW, CREATE, DROP) and GROUP (also GRANT, REVOKE) kinds.
+Status ScriptAlias(DdlHost& host);
+Status ScriptGroup(DdlHost& host);
+
+// ---- user datatypes --------------------------------------------------------------------------------
+
+struct UserDatatype {
+    std::string name;
+    std::string owner;
+    std::string baseType;
+    long long length = 0, precision = 0, scale = 0;
+    bool allowsNulls = false;
+    std::string defaultName;  // ASE: the default bound to the type, empty when none
+    int ncharSize = 1, unicharSize = 2;
+};
+
+// The user datatypes ("ALL": every one): name, owner, base type, length, prec, scale, allownulls,
+// bound default (ASE; NULL on SQL Server), @@ncharsize, @@unicharsize (ASE).
+std::vector<std::string> UserDatatypesSql(const DdlServer& server, const std::string& name);
+UserDatatype UserDatatypeOf(const OdbcRow& row);
+// "exec sp_addtype name,'type text','NULL'"; `quoted` makes the name a literal whatever it is.
+std::string AddTypeLine(const DdlServer& server, const UserDatatype& type, bool quoted);
+
+Status ExtractUserDatatype(DdlHost& host, const std::string& name);
+// The schema window's DATATYPE kind: SHOW, CREATE, DROP.
+Status ScriptDatatype(DdlHost& host);
+
+// ---- defaults and rules ----------------------------------------------------------------------------
+
+// The stored texts of the defaults ("D") or rules ("R") chosen: name, owner, text piece, colid;
+// ordered by owner, name and colid. An empty owner: every owner; "ALL": every name.
+std::vector<std::string> TextObjectsSql(const DdlServer& server, const std::string& typeCode,
+                                        const std::string& owner, const std::string& name);
+
+struct TextObject {
+    std::string owner, name;
+    std::vector<std::string> lines;  // the pieces joined in colid order, split at line breaks
+};
+// The objects of the rows whose first piece begins with "create" (a column default declared in a
+// table is stored as a default too, and is not an object of its own).
+std::vector<TextObject> ReadTextObjects(const std::vector<OdbcRow>& rows);
+
+// The columns (owner, table, column) and user datatypes (name) a default is bound to.
+std::vector<std::string> DefaultColumnBindingsSql(const DdlServer& server, const std::string& owner,
+                                                  const std::string& name);
+std::vector<std::string> DefaultTypeBindingsSql(const DdlServer& server, const std::string& owner,
+                                                const std::string& name);
+
+// Defaults ("DEFAULT") and rules ("RULE"). Explorer: the objects of that name (of `owner` when
+// given): unbinds, a guarded drop, the text, one "go", the bindings. Schema: SHOW, CREATE and DROP of
+// the selection.
+Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std::string& owner = "",
+                              const std::string& name = "");
+Status ExtractRule(DdlHost& host, const std::string& name);
+// The user-table columns bound to the rule owner.name: "exec sp_bindrule" and "go" for each (the
+// table script's ScriptRuleBindings goes the other way: the rules bound to one table).
+std::vector<std::string> RuleBindingsOfRuleSql(const DdlServer& server, const std::string& owner,
+                                               const std::string& rule);
+void ScriptBindingsOfRule(DdlRun& run, const std::string& owner, const std::string& rule);
+
+// ---- segments --------------------------------------------------------------------------------------
+
+// The devices of `database` holding the segment numbered `segment`.
+std::vector<std::string> SegmentDevicesSql(const DdlServer& server, const std::string& database,
+                                           long long segment);
+// sp_addsegment on the first device, sp_extendsegment on the others, each with "go"; pairs of
+// segment and device in order.
+std::vector<std::string> SegmentLines(const std::string& database,
+                                      const std::vector<std::pair<std::string, std::string>>& devices);
+// The explorer's segment of a Segments row (name, number as listed); nothing on SQL Server.
+Status ExtractSegment(DdlHost& host, const std::string& segment, const std::string& number);
+// The user segments of the database ("ALL": every one) on their devices: segment, device; a segment
+// on several devices gives one row per device, next to each other.
+std::vector<std::string> SegmentsSql(const DdlServer& server, const std::string& segment);
+// The schema window's SEGMENT kind (ASE): SHOW, CREATE (add and extend), DROP (once per segment).
+Status ScriptSegment(DdlHost& host);
+
+// ---- user messages ---------------------------------------------------------------------------------
+
+// The user messages of the database ("ALL": every one, else one number): number, text whole.
+std::vector<std::string> UserMessagesSql(const DdlServer& server, const std::string& number);
+// The schema window's MESSAGE kind: SHOW, CREATE, DROP; texts as literals with quotes doubled.
+Status ScriptUserMessage(DdlHost& host);
