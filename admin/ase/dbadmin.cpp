@@ -131,6 +131,8 @@ TFDBAdmin::TFDBAdmin(const std::string& key, QWidget* parent) : AdminFormPattern
     connect(PageControl1, &QTabWidget::currentChanged, this,
             Guarded([this](int index) { PageShow(index); }));
     workToken_ = WorkTableToken(S(QSysInfo::machineHostName()), getpid(), key);
+    // The single-user wrap takes only a database the server lists when the wrapped run starts.
+    Runner.KnownDatabasesSql = AseDatabaseNamesSql();
     FDBAdmin = this;
     // The Device tab's list loads once the window is on screen.
     QTimer::singleShot(0, this, Guarded([this] {

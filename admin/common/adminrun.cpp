@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "admin/common/adminlist.h"
 #include "admin/common/adminscan.h"
 #include "admin/common/adminsql.h"
 #include "common/session/connectionstrings.h"
@@ -88,8 +89,24 @@ AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
         ";database=" + ConnValue(AdminRunDatabase(TempdbRunFlag, DatabaseRunFlag, settings.windowDatabase));
     std::vector<std::string> lines = statements;
     const bool wrapped = SingleUserFlag;
+    std::vector<std::string> listTrace;
     if (wrapped) {
         SingleUserFlag = false;
+        if (!KnownDatabasesSql.empty()) {
+            AdminRunOutcome names =
+                RunOnce(base + ";database=master", settings, KnownDatabasesSql, Rows, cancel);
+            if (names.status == 1 || names.cancelled) {
+                // Without the server's list nothing is wrapped, and the batch does not run unwrapped.
+                DatabaseRunFlag = false;
+                return names;
+            }
+            KnownDatabases.clear();
+            for (const std::string& line : names.resultLines) {
+                const std::vector<std::string> f = SplitAdminFields(line);
+                if (!f.empty() && !f[0].empty()) KnownDatabases.push_back(f[0]);
+            }
+            listTrace = names.traceLines;
+        }
         auto wrap = WrapSingleUser(statements, SingleUserDatabase, KnownDatabases);
         if (!wrap) {
             // A name the server does not list never reaches sp_dboption.
@@ -107,6 +124,7 @@ AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
             if (UpperCase(l) != "GO") executed->push_back(l);
     }
     AdminRunOutcome out = RunOnce(conn, settings, lines, mode, cancel);
+    out.traceLines.insert(out.traceLines.begin(), listTrace.begin(), listTrace.end());
     if (wrapped && out.status == 1 && !out.cancelled) {
         // The batch stopped before switching back: the database must not stay single-user.
         AdminRunOutcome back =

@@ -68,6 +68,9 @@ class AdminOdbcRunner {
     bool SingleUserFlag = false;
     std::string SingleUserDatabase;
     std::vector<std::string> KnownDatabases;
+    // When given, a wrapped run first reads KnownDatabases with these lines (in master of the server
+    // it runs on, the first field of each row), so the list is the server's at the time of the run.
+    std::vector<std::string> KnownDatabasesSql;
     AdminTarget TargetServer;
 
     // `statements` are the caller's lines; the executed lines (wrap included, "go" lines dropped)

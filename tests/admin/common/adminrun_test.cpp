@@ -177,6 +177,50 @@ TEST_F(AdminOdbcRunTest, SingleUserWrap) {
     EXPECT_TRUE(stub_->Statements().empty());
 }
 
+// Given the statement that lists the server's databases, a wrapped run reads the list first, in
+// master of the server it runs on; a name missing from it, or a list that cannot be read, runs nothing
+// more.
+TEST_F(AdminOdbcRunTest, SingleUserWrapReadsTheServersDatabases) {
+    stub_->WriteScript(R"(
+match prefix select name from master..sysdatabases
+  columns name VARCHAR(30)
+  row master
+  row pubs2
+end
+match any
+end
+)");
+    runner_.KnownDatabasesSql = {"select name from master..sysdatabases"};
+    runner_.KnownDatabases = {"stale"};
+    runner_.DatabaseRunFlag = true;
+    runner_.SingleUserFlag = true;
+    runner_.SingleUserDatabase = "pubs2";
+    EXPECT_EQ(runner_.Run(settings_, {"exec sp_unbindcache pubs2"}, AdminOdbcRunner::Rows).status, 0);
+    ASSERT_EQ(stub_->Statements().size(), 2u);
+    EXPECT_EQ(stub_->Statements()[0], "select name from master..sysdatabases\n");
+    EXPECT_NE(stub_->Statements()[1].find("exec sp_unbindcache pubs2\n"), std::string::npos);
+    const Lines conns = stub_->ConnectionStrings();
+    EXPECT_NE(conns[0].find(";database=master"), std::string::npos);
+    EXPECT_NE(conns[1].find(";database=pubs2"), std::string::npos);
+    EXPECT_EQ(runner_.KnownDatabases, (Lines{"master", "pubs2"}));
+
+    struct Case {
+        std::string database, script;
+    };
+    for (const Case& c :
+         {Case{"stale", "match prefix select name\n  columns name VARCHAR(30)\n  row pubs2\nend\n"},
+          Case{"pubs2", "match prefix select name\n  error 42000 229 [Sybase]permission denied\nend\n"}}) {
+        stub_->WriteScript(c.script + "match any\nend\n");
+        stub_->ClearLog();
+        runner_.SingleUserFlag = true;
+        runner_.SingleUserDatabase = c.database;
+        EXPECT_EQ(runner_.Run(settings_, {"exec sp_unbindcache x"}, AdminOdbcRunner::Rows).status, 1)
+            << c.database;
+        EXPECT_EQ(stub_->Statements(), (Lines{"select name from master..sysdatabases\n"})) << c.database;
+        EXPECT_FALSE(runner_.SingleUserFlag);
+    }
+}
+
 TEST(AdminTargetLookup, NotFoundNoAutoConnectAndTheFirstEntry) {
     StringList dsns;
     const DataSourceEntry first{"SYB2", "syb2_DSN", "sa",     "pw2",  "DEV",   "Y",
