@@ -133,6 +133,13 @@ match prefix Select 'name'=convert(varchar(255),name) from sysobjects
   row authors
   row titles
 end
+match prefix select convert(varchar(255),name) from master..sysdatabases
+  columns VARCHAR(255)
+  row master
+  row pubs2
+end
+match prefix set nocount on
+end
 match prefix waitfor
   sleep 3600000
 end
@@ -623,6 +630,85 @@ TEST_F(DBAdminWindowTest, DeletionDuringARunWaitsForTheHandler) {
     EXPECT_FALSE(alive.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// DB Admin on an ASE session, walked through in one window: it opens on Device with its list, every
+// list grid but the Cache tab's fills, a look-up sets the actions, Get loads grants and the report, and
+// a list sorts by a title.
+TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->PageControl1->currentWidget()->objectName().toStdString(), "Device");
+    EXPECT_EQ(Cell(w->SG1, 1, 1), "master");
+
+    const std::vector<std::pair<int, StringGridView*>> lists = {{1, w->SG6},  {2, w->SG22}, {3, w->SGAlias},
+                                                                {4, w->SG4},  {5, w->SG5},  {6, w->SG7},
+                                                                {10, w->SG9}, {11, w->SG10}};
+    for (const auto& [tab, grid] : lists) {
+        w->PageControl1->setCurrentIndex(tab);
+        Settle(*w);
+        EXPECT_EQ(Cell(grid, 0, 0), "Sr#") << tab;
+        EXPECT_FALSE(Cell(grid, 1, 0).empty()) << tab;
+    }
+    stub_->ClearLog();
+    w->PageControl1->setCurrentIndex(9);
+    Settle(*w);
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(Cell(w->SG8, 0, 0), "");
+
+    // Logins sort by name.
+    w->PageControl1->setCurrentIndex(4);
+    Settle(*w);
+    ASSERT_EQ(Cell(w->SG4, 1, 1), "sa");
+    bool canSelect = true;
+    w->SG4->OnSelectCell(1, 0, canSelect);
+    emit w->SG4->DblClick();
+    EXPECT_EQ(Cell(w->SG4, 1, 1), "joe");
+    EXPECT_EQ(Cell(w->SG4, 2, 1), "pubs2");
+    EXPECT_EQ(Cell(w->SG4, 0, 1), "1");
+
+    // A user picked on the User tab sets its actions and OK.
+    w->PageControl1->setCurrentIndex(6);
+    Settle(*w);
+    EXPECT_FALSE(w->SBOK->isEnabled());
+    emit w->CBNameInDB->textActivated("joe");
+    Settle(*w);
+    EXPECT_TRUE(w->RBUserDrop->isChecked());
+    EXPECT_FALSE(w->RBUserAdd->isEnabled());
+    EXPECT_TRUE(w->SBOK->isEnabled());
+
+    // Get: a grantee's grants, then the report.
+    w->PageControl1->setCurrentIndex(7);
+    Settle(*w);
+    w->CBOwner->setEditText("dbo");
+    w->CBObjType->setCurrentText("Table");
+    w->CBObjectName->setEditText("titles");
+    w->CBUserGroup->setEditText("public");
+    w->SBGetClick();
+    EXPECT_EQ(w->LBGrant1->count(), 2);
+    w->CBUserGroup->setEditText("");
+    w->SBGetClick();
+    EXPECT_EQ(Cell(w->SG3, 3, 1), "titles");
+    EXPECT_EQ(form_->ModuleWindowCount(), 1);
+}
+
+// A run the window wraps in single-user mode reads the server's databases first; a database the
+// server does not list is never switched.
+TEST_F(DBAdminWindowTest, SingleUserWrapTakesOnlyListedDatabases) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const std::string& db : {std::string("pubs2"), std::string("pubs3")}) {
+        stub_->ClearLog();
+        w->Runner.SingleUserFlag = true;
+        w->Runner.SingleUserDatabase = db;
+        w->StatementList = {"exec sp_unbindcache " + db};
+        w->RunOdbcScript(0);
+        const Lines sent = stub_->Statements();
+        ASSERT_FALSE(sent.empty()) << db;
+        EXPECT_EQ(sent[0], "select convert(varchar(255),name) from master..sysdatabases\n") << db;
+        EXPECT_EQ(sent.size(), db == "pubs2" ? 2u : 1u) << db;
+        EXPECT_EQ(w->RunErrorFlag, db == "pubs2" ? 0 : 1) << db;
+    }
 }
 
 }  // namespace
