@@ -650,6 +650,13 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
         EXPECT_EQ(Cell(grid, 0, 0), "Sr#") << tab;
         EXPECT_FALSE(Cell(grid, 1, 0).empty()) << tab;
     }
+    // The database layout grid keeps its three titles however often the tab is shown.
+    w->PageControl1->setCurrentIndex(2);
+    Settle(*w);
+    EXPECT_EQ(w->SG2->Grid().ColCount(), 3);
+    EXPECT_EQ(Cell(w->SG2, 0, 0) + "|" + Cell(w->SG2, 1, 0) + "|" + Cell(w->SG2, 2, 0), "Device|Size|Type");
+    EXPECT_EQ(w->SG2->Grid().ColWidths(0), 196);
+    EXPECT_EQ(w->SG2->Grid().ColWidths(2), 84);
     stub_->ClearLog();
     w->PageControl1->setCurrentIndex(9);
     Settle(*w);
