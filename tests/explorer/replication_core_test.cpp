@@ -430,7 +430,8 @@ TEST_F(ReplicationCoreTest, EveryFolderListsAndExtractsAndEachItemActs) {
 }
 
 // One row per folder, each answered by its own block; the list heads tell the queries apart.
-const char* kTourRssd = R"(
+const char* kTourRssd =
+    R"(
 match regex select a\.articlename
   columns articlename VARCHAR | pubname VARCHAR | dsname VARCHAR | dbname VARCHAR | repdefn VARCHAR
   row art1 | pub1 | DS1 | db1 | rd1
@@ -440,7 +441,10 @@ match regex select classname,'classtype'
   row ec1 | Error
 end
 match regex 'funcclass'=c\.classname
-  columns dsname VARCHAR | dbname VARCHAR | funcclass VARCHAR | errorclass VARCHAR | conntype VARCHAR | dist_status VARCHAR | src_status VARCHAR
+)"
+    "  columns dsname VARCHAR | dbname VARCHAR | funcclass VARCHAR"
+    " | errorclass VARCHAR | conntype VARCHAR | dist_status VARCHAR | src_status VARCHAR\n"
+    R"(
   row DS1 | db1 | fclass | eclass | Active | Valid | Valid
   row DS2 | db2 | fclass | eclass | Standby | Suspended | Valid
 end
@@ -449,7 +453,10 @@ match regex select distinct r\.dbrepname
   row dbrd1 | DS1 | db1 | Dec 1 2026
 end
 match regex select distinct  A\.subname
-  columns subname VARCHAR | RDS VARCHAR | RDB VARCHAR | RRS VARCHAR | StatusAtRRS VARCHAR | RepDef VARCHAR | PDS VARCHAR | PDB VARCHAR
+)"
+    "  columns subname VARCHAR | RDS VARCHAR | RDB VARCHAR | RRS VARCHAR"
+    " | StatusAtRRS VARCHAR | RepDef VARCHAR | PDS VARCHAR | PDB VARCHAR\n"
+    R"(
   row dbsub1 | DS2 | db2 | REP1 | Valid | dbrd1 | DS1 | db1
 end
 match regex 'XactID'=
@@ -457,11 +464,17 @@ match regex 'XactID'=
   row 42 | DS1 | db1 | Dec 1 2026
 end
 match regex 'primary table'=o\.phys_tablename
-  columns objname VARCHAR | crdate VARCHAR | primary_table VARCHAR | replicate_table VARCHAR | dsname VARCHAR | dbname VARCHAR
+)"
+    "  columns objname VARCHAR | crdate VARCHAR | primary_table VARCHAR"
+    " | replicate_table VARCHAR | dsname VARCHAR | dbname VARCHAR\n"
+    R"(
   row rd1 | Dec 1 2026 | titles | titles | DS1 | db1
 end
 match regex select o\.objname,o\.crdate,o\.phys_tablename
-  columns objname VARCHAR | crdate VARCHAR | phys_tablename VARCHAR | deliver_as_name VARCHAR | dsname VARCHAR | dbname VARCHAR
+)"
+    "  columns objname VARCHAR | crdate VARCHAR | phys_tablename VARCHAR"
+    " | deliver_as_name VARCHAR | dsname VARCHAR | dbname VARCHAR\n"
+    R"(
   row frd1 | Dec 1 2026 | upd_price | upd_price | DS1 | db1
 end
 match regex select distinct f\.name,c\.classname
@@ -489,7 +502,10 @@ match regex select q_number
   row 101 | inbound | DS1 | db1 | 2
 end
 match regex 'dest_dsn'=s2\.name
-  columns dest_dsn VARCHAR | username VARCHAR | password VARCHAR | src_version INTEGER | status VARCHAR | type VARCHAR
+)"
+    "  columns dest_dsn VARCHAR | username VARCHAR | password VARCHAR"
+    " | src_version INTEGER | status VARCHAR | type VARCHAR\n"
+    R"(
   row RS2 | RS2_ru | rpw | 1571 | Suspended | Direct
 end
 match regex rssd1\.\.rs_diskpartitions
