@@ -117,12 +117,19 @@ void ApplySelectedRowMenuRules(MenuModel& menus, ExplorerMarks& marks, const Exp
             menus.SetCaption("rDropObj3", "purge Queue");
         } else if (ctx.NodeText == "Routes" || ctx.NodeText == "Connections") {
             marks.RsRowMark = 1;
-            if (cell(5) == "Active") {
+            // A route's state is its status column; a connection's is its distribution status
+            // (its column 5 is the Active/Standby role, which never reads "Suspended").
+            const bool route = ctx.NodeText == "Routes";
+            const std::string state = Trim(cell(route ? 5 : 6));
+            if (state == (route ? "Active" : "Valid")) {
                 menus.SetVisible("rDropObj2", true);
                 menus.SetCaption("rDropObj2", "Suspend");
-            } else if (cell(5) == "Suspended") {
+            } else if (state == "Suspended") {
                 menus.SetVisible("rDropObj2", true);
                 menus.SetCaption("rDropObj2", "Resume");
+            } else {
+                // Neither applies (being rebuilt, waiting for a marker): no item left from another row.
+                menus.SetVisible("rDropObj2", false);
             }
         }
     }

@@ -429,6 +429,503 @@ TEST_F(ReplicationCoreTest, EveryFolderListsAndExtractsAndEachItemActs) {
     EXPECT_NE(dialogs_.Messages().back().find("REP1_SRV: done\n\nREP1_SRV: done"), std::string::npos);
 }
 
+// One row per folder, each answered by its own block; the list heads tell the queries apart.
+const char* kTourRssd =
+    R"(
+match regex select a\.articlename
+  columns articlename VARCHAR | pubname VARCHAR | dsname VARCHAR | dbname VARCHAR | repdefn VARCHAR
+  row art1 | pub1 | DS1 | db1 | rd1
+end
+match regex select classname,'classtype'
+  columns classname VARCHAR | classtype VARCHAR
+  row ec1 | Error
+end
+match regex 'funcclass'=c\.classname
+)"
+    "  columns dsname VARCHAR | dbname VARCHAR | funcclass VARCHAR"
+    " | errorclass VARCHAR | conntype VARCHAR | dist_status VARCHAR | src_status VARCHAR\n"
+    R"(
+  row DS1 | db1 | fclass | eclass | Active | Valid | Valid
+  row DS2 | db2 | fclass | eclass | Standby | Suspended | Valid
+end
+match regex select distinct r\.dbrepname
+  columns dbrepname VARCHAR | dsname VARCHAR | dbname VARCHAR | requestdate VARCHAR
+  row dbrd1 | DS1 | db1 | Dec 1 2026
+end
+match regex select distinct  A\.subname
+)"
+    "  columns subname VARCHAR | RDS VARCHAR | RDB VARCHAR | RRS VARCHAR"
+    " | StatusAtRRS VARCHAR | RepDef VARCHAR | PDS VARCHAR | PDB VARCHAR\n"
+    R"(
+  row dbsub1 | DS2 | db2 | REP1 | Valid | dbrd1 | DS1 | db1
+end
+match regex 'XactID'=
+  columns XactID INTEGER | orig_site VARCHAR | orig_db VARCHAR | orig_time VARCHAR
+  row 42 | DS1 | db1 | Dec 1 2026
+end
+match regex 'primary table'=o\.phys_tablename
+)"
+    "  columns objname VARCHAR | crdate VARCHAR | primary_table VARCHAR"
+    " | replicate_table VARCHAR | dsname VARCHAR | dbname VARCHAR\n"
+    R"(
+  row rd1 | Dec 1 2026 | titles | titles | DS1 | db1
+end
+match regex select o\.objname,o\.crdate,o\.phys_tablename
+)"
+    "  columns objname VARCHAR | crdate VARCHAR | phys_tablename VARCHAR"
+    " | deliver_as_name VARCHAR | dsname VARCHAR | dbname VARCHAR\n"
+    R"(
+  row frd1 | Dec 1 2026 | upd_price | upd_price | DS1 | db1
+end
+match regex select distinct f\.name,c\.classname
+  columns name VARCHAR | classname VARCHAR
+  row fs1 | cls1
+end
+match regex select d\.dsname,d\.dbname from
+  columns dsname VARCHAR | dbname VARCHAR
+  row DS1 | db1
+end
+match regex select d\.dsname,d\.dbname,
+  columns dsname VARCHAR | dbname VARCHAR
+  row LDS | ldb
+end
+match regex select m\.username
+  columns username VARCHAR | password VARCHAR | enc_password VARCHAR | dsname VARCHAR | dbname VARCHAR
+  row db1_maint | maintpw | 0x02 | DS1 | db1
+end
+match regex select p\.pubname
+  columns pubname VARCHAR | dsname VARCHAR | dbname VARCHAR | create_date VARCHAR
+  row pub1 | DS1 | db1 | Dec 1 2026
+end
+match regex select q_number
+  columns q_number INTEGER | type VARCHAR | dsname VARCHAR | dbname VARCHAR | size_mb INTEGER
+  row 101 | inbound | DS1 | db1 | 2
+end
+match regex 'dest_dsn'=s2\.name
+)"
+    "  columns dest_dsn VARCHAR | username VARCHAR | password VARCHAR"
+    " | src_version INTEGER | status VARCHAR | type VARCHAR\n"
+    R"(
+  row RS2 | RS2_ru | rpw | 1571 | Suspended | Direct
+end
+match regex rssd1\.\.rs_diskpartitions
+  columns name VARCHAR | logical_name VARCHAR | sizeMB INTEGER | freeMB INTEGER
+  row /dev/p1 | part1 | 100 | 50
+end
+match regex select distinct s\.subname
+  columns subname VARCHAR | username VARCHAR | repdef VARCHAR | table VARCHAR | RDS VARCHAR | RDB VARCHAR
+  row sub1 | dbo | rd_titles | titles | DS1 | db1
+end
+match regex select username,password,enc_password
+  columns username VARCHAR | password VARCHAR | enc_password VARCHAR
+  row ruser | upw | 0x03
+end
+)";
+
+// The client side: the Replication Server, the RSSD's data server for the generators' queries and
+// the queue dump.
+const char* kTourClients = R"(
+[isql]
+match admin log_name
+| ^SRV1   ^rssd1   ^
+| ^/opt/rs/REP1.log^
+[isql]
+match admin rssd_name
+| ^SRV1   ^rssd1   ^
+[isql]
+match into #xx
+result ConfigName DefaultValue ConfigValue RunValue comments
+row batch_sz | 256 | 512 | 512 | size
+[isql]
+match a.articlename = 'art1'
+| ^art1^pub1^DS1^db1^rd1^NULL^NULL^NULL^NULL^NULL^NULL^NULL^NULL^
+[isql]
+match rs_config c
+| ^batch^256^
+| ^dsi_serialization_method^wait_for_commit^
+[isql]
+match rs_maintusers u
+| ^DS1^db1^1^db1_maint^maintpw^
+[isql]
+match r.dbrepname = 'dbrd1'
+| ^dbrd1^DS1^db1^zzzz^0^0^0^0^0^
+[isql]
+match A.subname  = 'dbsub1'
+| ^dbsub1^DS2^db2^REP1^dbrd1^DS1^db1^No^Bulk^
+[isql]
+match 'ErrorMsg'=textval
+| ^begin transaction^
+| ^insert users_audit values (1)^
+| ^commit transaction^
+[isql]
+match t.sequence,t.textval
+| ^fs1^cls1^1^insert t values (?a!new?)^
+[isql]
+match 'thru_dsn'=s3.name
+| ^RS2^RS2^RS2_ru^rpw^
+[isql]
+match s.subname = 'sub1'
+| ^sub1^rd_titles^titles^titles^DS1^db1^0^NULL^NULL^NULL^NULL^NULL^NULL^NULL^0^No^
+[isql]
+match v.value > 0
+| ^create object^
+[isql]
+match dump_queue
+result c1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11 c12 c13 c14 c15 c16 c17 c18 command
+row 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | begin transaction
+row 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | insert t values (1)
+row 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | commit transaction
+[isql]
+match rs_helprep
+| Replication Definition Name    PRS    Type
+[isql]
+match drop
+| Dropped.
+[isql]
+match sysadmin
+| Done.
+[isql]
+match resume
+| Resumed.
+[isql]
+match rs_delexception
+| Deleted.
+)";
+
+class ReplicationTourTest : public ReplicationCoreTest {
+  protected:
+    void SetUp() override {
+        ReplicationCoreTest::SetUp();
+        stub_->WriteScript(kTourRssd);
+        clients_->SetScenario(kTourClients);
+        Core().BuildRootsFromDataSources();
+        Open({"REPSYBASE", "REP1"});
+    }
+    // The last client run whose script holds `text`.
+    std::optional<clientstandin::LogRecord> LastRunWith(const std::string& text) const {
+        const auto runs = RunsWith(text);
+        if (runs.empty()) return std::nullopt;
+        return runs.back();
+    }
+};
+
+const Lines kOnRepServer = {"-s^", "-w8000", "-Usa", "-SREP1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"};
+const Lines kOnRssd = {"-s^",   "-w8000",     "-Urssd_sa",     "-D",
+                       "rssd1", "-SSRV1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"};
+
+struct FolderCase {
+    std::string folder;
+    Lines row1;         // grid row 1 as shown
+    std::string route;  // "odbc", or the text of the client run that fills the folder
+    Lines args;         // that run's command line
+    std::string item1;  // caption of rDropObj1
+};
+
+TEST_F(ReplicationTourTest, EveryFolderShowsItsListFromItsRoute) {
+    const std::vector<FolderCase> cases = {
+        {"Articles", {"1", "art1", "pub1", "DS1", "db1", "rd1"}, "odbc", {}, "Drop"},
+        {"Classes", {"1", "ec1", "Error"}, "odbc", {}, "Drop"},
+        {"Configuration",
+         {"1", "batch_sz", "256", "512", "512", "size"},
+         "into #xx",
+         {"-s^", "-w8000", "-Urssd_sa", "-SSRV1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         "Modify"},
+        {"Connections",
+         {"1", "DS1", "db1", "fclass", "eclass", "Active", "Valid", "Valid"},
+         "odbc",
+         {},
+         "Drop"},
+        {"Database Replication Definitions",
+         {"1", "dbrd1", "DS1", "db1", "Dec 1 2026"},
+         "odbc",
+         {},
+         "Drop"},
+        {"Database Subscriptions",
+         {"1", "dbsub1", "DS2", "db2", "REP1", "Valid", "dbrd1", "DS1", "db1"},
+         "odbc",
+         {},
+         "Drop without purge"},
+        {"Exception Log", {"1", "42", "DS1", "db1", "Dec 1 2026"}, "odbc", {}, "Detail"},
+        {"Function Replication Definitions",
+         {"1", "frd1", "Dec 1 2026", "upd_price", "upd_price", "DS1", "db1"},
+         "odbc",
+         {},
+         "Drop"},
+        {"Function Strings", {"1", "fs1", "cls1"}, "odbc", {}, "Drop"},
+        {"Latency", {"1", "DS1", "db1"}, "odbc", {}, "Drop"},
+        {"Logical Connections", {"1", "LDS", "ldb"}, "odbc", {}, "Drop"},
+        {"Maintenance Users", {"1", "db1_maint", "********", "********", "DS1", "db1"}, "odbc", {}, "Drop"},
+        {"ObjectSummary",
+         {"1", "rssd_name", "SRV1.rssd1"},
+         "admin log_name",
+         {"-s^", "-b", "-w8000", "-Usa", "-SREP1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         "Drop"},
+        {"Publications", {"1", "pub1", "DS1", "db1", "Dec 1 2026"}, "odbc", {}, "Drop"},
+        {"Queues", {"1", "101", "inbound", "DS1", "db1", "2"}, "odbc", {}, "View Dump_Queue"},
+        {"Replicated Objects", {"1", "DS1", "db1"}, "odbc", {}, "Drop"},
+        {"Replication Definitions",
+         {"1", "rd1", "Dec 1 2026", "titles", "titles", "DS1", "db1"},
+         "odbc",
+         {},
+         "Drop"},
+        {"Routes", {"1", "RS2", "RS2_ru", "********", "1571", "Suspended", "Direct"}, "odbc", {}, "Drop"},
+        {"Stable Devices", {"1", "/dev/p1", "part1", "100", "50"}, "odbc", {}, "Drop"},
+        {"Subscriptions",
+         {"1", "sub1", "dbo", "rd_titles", "titles", "DS1", "db1"},
+         "odbc",
+         {},
+         "Drop without purge"},
+        {"Users", {"1", "ruser", "********", "********"}, "odbc", {}, "Drop"},
+    };
+    ASSERT_EQ(cases.size(), RsFolderNames().size());
+    for (const FolderCase& c : cases) {
+        stub_->ClearLog();
+        Expand({"REPSYBASE", "REP1", c.folder});
+        EXPECT_EQ(Core().Grid().Rows(1), c.row1) << c.folder;
+        const int shown = Core().Grid().RowCount() - 1;
+        EXPECT_EQ(Core().CountLabel(), " Number Of " + c.folder + ": " + std::to_string(shown) + " ")
+            << c.folder;
+        EXPECT_EQ(shown, c.folder == "Connections" || c.folder == "ObjectSummary" ? 2 : 1) << c.folder;
+        EXPECT_EQ(Core().Menus().Caption("rDropObj1"), c.item1) << c.folder;
+        if (c.route == "odbc") {
+            ASSERT_EQ(stub_->Statements().size(), 1u) << c.folder;
+            EXPECT_NE(stub_->Statements()[0].find("rssd1..rs_"), std::string::npos) << c.folder;
+        } else {
+            EXPECT_TRUE(stub_->Statements().empty()) << c.folder;
+            const auto run = LastRunWith(c.route);
+            ASSERT_TRUE(run) << c.folder;
+            EXPECT_EQ(run->args, c.args) << c.folder;
+            EXPECT_EQ(run->passwordFrom, "stdin") << c.folder;
+        }
+    }
+    // The pair folders name their data-server databases in the tree.
+    for (const char* folder : {"Latency", "Replicated Objects"})
+        EXPECT_EQ(tree_.ChildTexts(tree_.Find({"REPSYBASE", "REP1", folder})), (Lines{"DS1.db1"}))
+            << folder;
+}
+
+struct ExtractCase {
+    std::string folder;
+    Lines script;  // what Extract shows for grid row 1
+};
+
+TEST_F(ReplicationTourTest, ExtractWritesTheRclOfEveryGenerator) {
+    const std::vector<ExtractCase> cases = {
+        {"Articles",
+         {"create article art1", "for pub1", "with primary at DS1.db1", "with replication definition rd1",
+          "go"}},
+        {"Classes", {"create error class ec1", "go"}},
+        {"Connections",
+         {"create connection to DS1.db1", "set error class to eclass",
+          "set function string class to fclass", "set batch to 256",
+          "set dsi_serialization_method to 'wait_for_commit'", "set username db1_maint",
+          "set password maintpw", "with log transfer on", "go"}},
+        {"Database Replication Definitions",
+         {"create database replication definition dbrd1", "with primary at DS1.db1", "replicate DDL",
+          "go"}},
+        {"Database Subscriptions",
+         {"create subscription dbsub1", "for database replication definition dbrd1",
+          "with primary at DS1.db1", "with replicate at DS2.db2", "go"}},
+        {"Exception Log", {"insert users_audit values (1)", "go"}},
+        // No parameter rows: the definition is named, not half written.
+        {"Function Replication Definitions",
+         {"-- function replication definition frd1: its parameters were not read from the RSSD", "go"}},
+        {"Function Strings",
+         {"create function string fs1", "for cls1", "output language", "'insert t values (?a!new?)", "'",
+          "go"}},
+        {"Logical Connections", {"create logical connection to LDS.ldb", "go"}},
+        {"Maintenance Users", {"sp_addlogin 'db1_maint','maintpw'", "go"}},
+        {"Publications", {"create publication pub1", "with primary at DS1.db1", "go"}},
+        {"Replication Definitions", {"-- replication definition rd1 was not found in the RSSD", "go"}},
+        {"Routes", {"create route to RS2", "set username to RS2_ru", "set password to rpw", "go"}},
+        {"Stable Devices", {"add partition part1 on '/dev/p1'", "with size 100", "go"}},
+        {"Subscriptions", {"create subscription sub1", "for rd_titles", "with replicate at DS1.db1", "go"}},
+        {"Users", {"create user ruser", "set password upw", "go", "grant create object to ruser", "go"}},
+    };
+    for (const ExtractCase& c : cases) {
+        ASSERT_TRUE(RsFolderHasGenerator(c.folder)) << c.folder;
+        Expand({"REPSYBASE", "REP1", c.folder});
+        SelectRows({1});
+        Core().Memo1.Clear();
+        Core().ShowInWindow = true;
+        Core().SBExtractClick();
+        EXPECT_EQ(Core().Memo1.Lines(), c.script) << c.folder;
+    }
+    // Queues writes from its dump view: the data commands once.
+    Expand({"REPSYBASE", "REP1", "Queues"});
+    SelectRows({1});
+    Core().rDropObjClick(1);
+    SelectRows({1, 2, 3});
+    Core().Memo1.Clear();
+    Core().ShowInWindow = true;
+    Core().SBExtractClick();
+    EXPECT_EQ(Core().Memo1.Lines(), (Lines{"insert t values (1)", "go"}));
+    // Every folder with a generator has its case here.
+    int generators = 0;
+    for (const std::string& f : RsFolderNames()) generators += RsFolderHasGenerator(f) ? 1 : 0;
+    EXPECT_EQ(generators, static_cast<int>(cases.size()) + 1);
+}
+
+struct ActionCase {
+    std::string folder;
+    int item;
+    std::string caption;  // of the item when the row is selected
+    bool confirmed;       // a command run asks first
+    std::string marker;   // text of the run's script
+    Lines args;
+    Lines script;
+};
+
+TEST_F(ReplicationTourTest, EachItemSendsItsCommandsToItsServer) {
+    const std::vector<ActionCase> cases = {
+        {"Articles",
+         1,
+         "Drop",
+         true,
+         "drop article",
+         kOnRepServer,
+         {"drop article art1", "for pub1", "with primary at DS1.db1", "go"}},
+        {"Classes", 1, "Drop", true, "drop error class", kOnRepServer, {"drop error class ec1", "go"}},
+        {"Connections",
+         1,
+         "Drop",
+         true,
+         "drop connection",
+         kOnRepServer,
+         {"drop connection to DS1.db1", "go"}},
+        {"Connections",
+         2,
+         "Suspend",
+         true,
+         "suspend connection",
+         kOnRepServer,
+         {"suspend connection to DS1.db1", "go"}},
+        {"Database Replication Definitions",
+         1,
+         "Drop",
+         true,
+         "drop database replication",
+         kOnRepServer,
+         {"drop database replication definition dbrd1", "with primary at DS1.db1", "go"}},
+        {"Database Subscriptions",
+         2,
+         "Drop with purge",
+         true,
+         "drop subscription dbsub1",
+         kOnRepServer,
+         {"drop subscription dbsub1", "for database replication definition dbrd1",
+          "with primary at DS1.db1", "with replicate at DS2.db2", "with purge", "go"}},
+        {"Exception Log", 2, "Delete", true, "rs_delexception", kOnRssd, {"rs_delexception 42", "go"}},
+        {"Function Replication Definitions",
+         1,
+         "Drop",
+         true,
+         "drop function replication",
+         kOnRepServer,
+         {"drop function replication definition frd1", "go"}},
+        {"Function Strings",
+         1,
+         "Drop",
+         true,
+         "drop function string",
+         kOnRepServer,
+         {"drop function string fs1", "for cls1", "go"}},
+        {"Logical Connections",
+         1,
+         "Drop",
+         true,
+         "drop logical connection",
+         kOnRepServer,
+         {"drop logical connection to LDS.ldb", "go"}},
+        {"Maintenance Users",
+         1,
+         "Drop",
+         true,
+         "sp_droplogin",
+         {"-s^", "-w8000", "-Uds1_sa", "-D", "db1", "-SDS1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         {"sp_droplogin db1_maint", "go"}},
+        {"Publications",
+         1,
+         "Drop",
+         true,
+         "drop publication",
+         kOnRepServer,
+         {"drop publication pub1", "with primary at DS1.db1", "go"}},
+        {"Queues",
+         1,
+         "View Dump_Queue",
+         false,
+         "dump_queue",
+         kOnRepServer,
+         {"sysadmin dump_queue,101,1,-1,1,-2,client", "go"}},
+        {"Queues",
+         2,
+         "purge_first_open",
+         true,
+         "purge_first_open",
+         kOnRepServer,
+         {"sysadmin purge_first_open,101,1", "go"}},
+        {"Queues",
+         3,
+         "purge Queue",
+         true,
+         "sqm_purge_queue",
+         kOnRepServer,
+         {"sysadmin hibernate_on", "sysadmin sqm_purge_queue,101,1", "go"}},
+        {"Replication Definitions",
+         2,
+         "ShowDetail",
+         false,
+         "rs_helprep",
+         {"-s^", "-w8000", "-Urssd_sa", "-SSRV1_SRV", "-ikvodbe9.sql", "-okvodbe9.sql.out"},
+         {"use rssd1", "go", "rs_helprep rd1", "go"}},
+        {"Routes", 2, "Resume", true, "resume route", kOnRepServer, {"resume route to RS2", "go"}},
+        {"Stable Devices", 1, "Drop", true, "drop partition", kOnRepServer, {"drop partition part1", "go"}},
+        {"Subscriptions",
+         1,
+         "Drop without purge",
+         true,
+         "drop subscription sub1",
+         kOnRepServer,
+         {"drop subscription sub1 for rd_titles", "with replicate at DS1.db1", "without purge", "go"}},
+        {"Users", 1, "Drop", true, "drop user", kOnRepServer, {"drop user ruser", "go"}},
+    };
+    for (const ActionCase& c : cases) {
+        const std::string where = c.folder + " " + c.caption;
+        Expand({"REPSYBASE", "REP1", c.folder});
+        SelectRows({1});
+        Core().SG1SelectCell(1, 1);
+        ASSERT_EQ(Core().Menus().Caption("rDropObj" + std::to_string(c.item)), c.caption) << where;
+        const size_t asked = dialogs_.Asked().size();
+        if (c.confirmed) dialogs_.Answer(DialogAnswer::Yes());
+        Core().rDropObjClick(c.item);
+        const auto run = LastRunWith(c.marker);
+        ASSERT_TRUE(run) << where;
+        EXPECT_EQ(run->args, c.args) << where;
+        EXPECT_EQ(run->passwordFrom, "stdin") << where;
+        EXPECT_EQ(*run->File("kvodbe9.sql"), c.script) << where;
+        bool confirmation = false;
+        for (size_t i = asked; i < dialogs_.Asked().size(); ++i)
+            confirmation = confirmation || dialogs_.Asked()[i].caption == "execute query?";
+        EXPECT_EQ(confirmation, c.confirmed) << where;
+    }
+    // The purges leave the server's hibernation in a run of their own.
+    ASSERT_TRUE(LastRunWith("hibernate_off"));
+    EXPECT_EQ(*LastRunWith("hibernate_off")->File("kvodbe9.sql"), (Lines{"sysadmin hibernate_off", "go"}));
+}
+
+TEST_F(ReplicationTourTest, ASuspendedConnectionIsResumed) {
+    Expand({"REPSYBASE", "REP1", "Connections"});
+    SelectRows({2});
+    Core().SG1SelectCell(1, 2);
+    ASSERT_EQ(Core().Menus().Caption("rDropObj2"), "Resume");
+    dialogs_.Answer(DialogAnswer::Yes());
+    Core().rDropObjClick(2);
+    const auto run = LastRunWith("resume connection");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(*run->File("kvodbe9.sql"), (Lines{"resume connection to DS2.db2", "go"}));
+}
+
 TEST_F(ReplicationCoreTest, ARefusedLoginAndAServerErrorStopTheirRuns) {
     AddEntry("DS3", "DS3_SRV", "ds3_sa", "wrong", "hostd", "5001");
     Core().BuildRootsFromDataSources();

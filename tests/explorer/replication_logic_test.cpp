@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "explorer/context.h"
+#include "explorer/menus.h"
 #include "explorer/repactions.h"
 #include "explorer/repfolders.h"
 #include "explorer/repgen.h"
@@ -492,6 +494,71 @@ TEST(RsGenerators, LineFilterAndNumbers) {
         EXPECT_FALSE(IsWholeNumber(no)) << no;
     EXPECT_TRUE(IsNumber("2.5"));
     EXPECT_FALSE(IsNumber("Jan 1"));
+}
+
+// ---------------------------------------------------------------- row menu states
+
+struct RowMenuCase {
+    std::string folder;
+    Lines earlier;  // a row selected before, empty for none
+    Lines row;
+    bool visible;
+    std::string caption;  // of rDropObj2 when visible
+};
+
+TEST(RsRowMenus, SuspendOrResumeFollowsTheRowsState) {
+    // Connections: dsname, dbname, funcclass, errorclass, conntype, dist_status, src_status.
+    // Routes: dest_dsn, username, password, src_version, status, type.
+    const Lines validActive = {
+        "1",      "DS1",   "db1",  "rs_sqlserver_function_class", "rs_sqlserver_error_class",
+        "Active", "Valid", "Valid"};
+    const RowMenuCase cases[] = {
+        {"Connections", {}, validActive, true, "Suspend"},
+        {"Connections",
+         {},
+         {"1", "DS1", "db1", "fc", "ec", "Active", "Suspended", "Valid"},
+         true,
+         "Resume"},
+        {"Connections",
+         {},
+         {"1", "DS1", "db1", "fc", "ec", "Standby", "Suspended ", "Valid"},
+         true,
+         "Resume"},
+        {"Connections", {}, {"1", "DS1", "db1", "fc", "ec", "Standby", "Valid", "Valid"}, true, "Suspend"},
+        {"Connections",
+         validActive,
+         {"1", "DS1", "db1", "fc", "ec", "Active", "waiting for marker", ""},
+         false,
+         ""},
+        {"Connections", validActive, {"1", "DS1", "db1"}, false, ""},
+        {"Routes", {}, {"1", "RS2", "RS2_ru", "********", "1571", "Active", "Direct"}, true, "Suspend"},
+        {"Routes", {}, {"1", "RS2", "RS2_ru", "********", "1571", "Suspended", "Direct"}, true, "Resume"},
+        {"Routes",
+         {"1", "RS2", "u", "p", "1571", "Active", "Direct"},
+         {"1", "RS3", "u", "p", "1571", "Being Rebuilt", "Indirect"},
+         false,
+         ""},
+    };
+    for (const RowMenuCase& c : cases) {
+        ExplorerContext ctx;
+        ctx.TypePrefix = "REP";
+        ctx.NodeText = c.folder;
+        ExplorerMarks marks;
+        MenuModel menus;
+        menus.SetVisible("rDropObj2", false);  // as the folder view leaves it
+        if (!c.earlier.empty()) ApplySelectedRowMenuRules(menus, marks, ctx, c.earlier);
+        ApplySelectedRowMenuRules(menus, marks, ctx, c.row);
+        const std::string where = c.folder + " " + c.row.back();
+        EXPECT_EQ(marks.RsRowMark, 1) << where;
+        EXPECT_EQ(menus.Item("rDropObj2").visible, c.visible) << where;
+        if (c.visible) {
+            EXPECT_EQ(menus.Caption("rDropObj2"), c.caption) << where;
+            // The caption names the action the item then runs.
+            EXPECT_EQ(RsActionOf(2, menus.Caption("rDropObj2")),
+                      c.caption == "Suspend" ? RsAction::Suspend : RsAction::Resume)
+                << where;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- object actions
