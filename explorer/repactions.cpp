@@ -20,6 +20,21 @@ struct Builder {
             plan.error = "\"" + v + "\" is not a plain name; the action was not run";
         return v;
     }
+    // A function string is named [repdef.]function[;name]: each part a plain name.
+    std::string FunctionStringName(const Row& row, size_t k) {
+        const std::string v = C(row, k);
+        bool ok = !v.empty();
+        size_t start = 0;
+        while (ok && start <= v.size()) {
+            size_t end = v.find_first_of(".;", start);
+            if (end == std::string::npos) end = v.size();
+            ok = IsRsName(v.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!ok && plan.error.empty())
+            plan.error = "\"" + v + "\" is not a plain name; the action was not run";
+        return v;
+    }
     std::string Number(const Row& row, size_t k) {
         const std::string v = C(row, k);
         if (!IsDigits(v) && plan.error.empty()) plan.error = "\"" + v + "\" is not a queue number";
@@ -52,7 +67,7 @@ void Drop(Builder& b, const std::string& f, const Row& r) {
     } else if (f == "Function Replication Definitions") {
         b.Add({"drop function replication definition " + b.N(r, 1)});
     } else if (f == "Function Strings") {
-        b.Add({"drop function string " + b.N(r, 1), "for " + b.N(r, 2)});
+        b.Add({"drop function string " + b.FunctionStringName(r, 1), "for " + b.N(r, 2)});
     } else if (f == "Logical Connections") {
         b.Add({"drop logical connection to " + b.N(r, 1) + "." + b.N(r, 2)});
     } else if (f == "Maintenance Users") {

@@ -613,6 +613,28 @@ TEST(RsActions, CommandsPerFolderAndTarget) {
     EXPECT_FALSE(p.error.empty());
 }
 
+TEST(RsActions, FunctionStringNamesMayNameTheirDefinition) {
+    struct Case {
+        std::string name;
+        bool runs;
+    };
+    for (const Case& c : std::vector<Case>{{"rs_insert", true},
+                                           {"authors_rd.rs_insert", true},
+                                           {"authors_rd.rs_update;upd2", true},
+                                           {"authors_rd.", false},
+                                           {".rs_insert", false},
+                                           {"rd.rs_insert go", false},
+                                           {"rd.rs_insert\ngo", false}}) {
+        RsActionPlan p = PlanRsAction("Function Strings", RsAction::Drop, {{"1", c.name, "fc1"}});
+        EXPECT_EQ(!p.runs.empty(), c.runs) << c.name;
+        if (c.runs)
+            EXPECT_EQ(p.runs[0].lines, (Lines{"drop function string " + c.name, "for fc1", "go"}))
+                << c.name;
+        else
+            EXPECT_FALSE(p.error.empty()) << c.name;
+    }
+}
+
 TEST(RsActions, ConfigurationRequestKeepsItsElevenLines) {
     EXPECT_EQ(RsConfigRequest({"1", "batch_sz", "256", "512", "512"}, "SRV1_SRV", "sa", "pw", "rssd1"),
               (Lines{"batch_sz", "256", "512", "unknown", "512", "REP", "SRV1_SRV", "Config", "sa", "pw",
