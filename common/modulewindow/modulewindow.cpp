@@ -18,6 +18,12 @@ ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWid
     ReloadSession();
 }
 
+ModuleWindow::~ModuleWindow() {
+    // The derived window is gone by now, but its controls are still to be destroyed: a box that
+    // loses the focus on the way would call a handler of the window that no longer exists.
+    for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
+}
+
 void ModuleWindow::ReloadSession() {
     if (FData) {
         session_ = LoadSessionParams(*FData, key_);

@@ -23,6 +23,7 @@ class ModuleWindow : public QWidget {
   public:
     // kind: the window kind ("DBExplore", "SQL"); key: the window key OpenMenuItem made for it.
     ModuleWindow(const std::string& kind, const std::string& key, QWidget* parent = nullptr);
+    ~ModuleWindow() override;
 
     const std::string& Kind() const { return kind_; }
     const std::string& WindowKey() const { return key_; }
