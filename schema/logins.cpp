@@ -9,8 +9,11 @@ Placeholders ReadPlaceholders() {
     if (!registry.OpenKey("SOFTWARE\\Velmora2.0", false)) return p;
     std::string login = registry.ReadString("LoginPlaceholder");
     std::string role = registry.ReadString("RolePlaceholder");
+    std::string link = registry.ReadString("LinkPlaceholder");
     if (!login.empty()) p.login = login;
     if (!role.empty()) p.role = role;
+    // One placeholder served logins and links alike: a changed login placeholder still reaches links.
+    p.link = !link.empty() ? link : p.login;
     return p;
 }
 

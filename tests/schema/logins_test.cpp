@@ -99,6 +99,7 @@ TEST(LoginScripts, ExplorerAndSchemaThroughTheStubWithPlaceholderSettings) {
     ScopedEnv registryFile("VELMORA_REGISTRY", dir / "registry.ini");
     EXPECT_EQ(ReadPlaceholders().login, "MARBLEOX");
     EXPECT_EQ(ReadPlaceholders().role, "quintfen");
+    EXPECT_EQ(ReadPlaceholders().link, "MARBLEOX");
 
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
@@ -131,6 +132,7 @@ TEST(LoginScripts, ExplorerAndSchemaThroughTheStubWithPlaceholderSettings) {
     ASSERT_TRUE(ExtractLogin(changed, {"joe", "pubs2", ""}).ok());
     EXPECT_EQ(changed.output[7], "exec sp_addlogin 'joe','Chang3Me','pubs2',null,null");
     EXPECT_EQ(ReadPlaceholders().role, "other");
+    EXPECT_EQ(ReadPlaceholders().link, "Chang3Me");
 }
 
 }  // namespace
