@@ -96,10 +96,14 @@ TEST(DeviceScripts, ExplorerRowsAndSchemaModes) {
 
 TEST(DeviceScripts, SchemaDumpDevicesOfBothKindsInEachModeOnBothServers) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
-    stub.WriteScript(StubRule("where d\\.cntrltype = 3",
-                              {{{"name VARCHAR(30)", "phyname VARCHAR(255)", "t INT", "c INT"},
-                                {{"tape1", "/dev/nst0", "3", "40"}}}}) +
-                     DeviceCatalogue("/dev/data1"));
+    // Only ASE keeps a tape's capacity: SQL Server's read selects 0.
+    const std::vector<std::string> tapeSpecs = {"name VARCHAR(30)", "phyname VARCHAR(255)", "t INT",
+                                                "c INT"};
+    stub.WriteScript(
+        StubRule("/ 32[\\s\\S]*where d\\.cntrltype = 3",
+                 {{tapeSpecs, {{"tape1", "/dev/nst0", "3", "40"}}}}) +
+        StubRule("where d\\.cntrltype = 3", {{tapeSpecs, {{"tape1", "/dev/nst0", "3", "0"}}}}) +
+        DeviceCatalogue("/dev/data1"));
     std::string text;
     for (const char* profile : {"SYB150", "SQL20000"}) {
         for (const char* kind : {"DISK", "TAPE"}) {

@@ -74,6 +74,8 @@ TEST(SchemaObjects, SourceObjectsOfTwoOwnersOnOneKeptConnection) {
 // Views, functions and triggers in every mode their kind is offered in, on both server kinds.
 TEST(SchemaObjects, ViewsFunctionsAndTriggersInEachMode) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    const std::vector<std::string> protectSpecs = {"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)",
+                                                   "c VARCHAR(30)", "a VARCHAR(30)", "p INT"};
     stub.WriteScript(StubRule("from sysobjects o\\nwhere o\\.type = 'V'",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"v1", "dbo"}}}}) +
                      StubRule("from sysobjects o\\nwhere o\\.type = 'FN'",
@@ -88,10 +90,10 @@ TEST(SchemaObjects, ViewsFunctionsAndTriggersInEachMode) {
                      StubRule("and so\\.name = 'tr1'",
                               {{{"text VARCHAR(255)", "s INT"},
                                 {{"create trigger tr1 on emp for insert\nas print 'x'", "0"}}}}) +
-                     StubRule("sysprotects[\\s\\S]*object_id\\('(dbo\\.v1|ann\\.f1)'\\)",
-                              {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)",
-                                 "a VARCHAR(30)", "p INT"},
-                                {{"public", "x", "dbo", std::nullopt, "Select", "1"}}}}) +
+                     StubRule("sysprotects[\\s\\S]*object_id\\('dbo\\.v1'\\)",
+                              {{protectSpecs, {{"public", "v1", "dbo", std::nullopt, "Select", "1"}}}}) +
+                     StubRule("sysprotects[\\s\\S]*object_id\\('ann\\.f1'\\)",
+                              {{protectSpecs, {{"public", "f1", "ann", std::nullopt, "Execute", "1"}}}}) +
                      StubOkRest());
     struct {
         const char* kind;

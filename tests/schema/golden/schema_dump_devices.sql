@@ -47,7 +47,7 @@ GO
 -- SQL20000 TAPE CREATE
 USE master
 GO
-exec sp_addumpdevice 'TAPE','tape1','/dev/nst0',40
+exec sp_addumpdevice 'TAPE','tape1','/dev/nst0',0
 GO
 -- SQL20000 TAPE DROP
 USE master

@@ -15,16 +15,16 @@ begin
  print 'view dbo.v1 created' 
 end
 go
-grant Select on dbo.x to public
+grant Select on dbo.v1 to public
 go
 -- SYB150 VIEW DROP
 DROP VIEW dbo.v1
 go
 -- SYB150 VIEW GRANT
-grant Select on dbo.x to public
+grant Select on dbo.v1 to public
 go
 -- SYB150 VIEW REVOKE
-revoke Select on dbo.x from public
+revoke Select on dbo.v1 from public
 go
 -- SYB150 FUNCTION SHOW
 -- names: f1
@@ -47,16 +47,16 @@ begin
  print 'function ann.f1 created' 
 end
 go
-grant Select on dbo.x to public
+grant Execute on ann.f1 to public
 go
 -- SYB150 FUNCTION DROP
 DROP FUNCTION ann.f1
 go
 -- SYB150 FUNCTION GRANT
-grant Select on dbo.x to public
+grant Execute on ann.f1 to public
 go
 -- SYB150 FUNCTION REVOKE
-revoke Select on dbo.x from public
+revoke Execute on ann.f1 from public
 go
 -- SYB150 TRIGGER SHOW
 -- names: tr1
@@ -95,16 +95,16 @@ begin
  print 'view dbo.v1 created' 
 end
 go
-grant Select on dbo.x to public
+grant Select on dbo.v1 to public
 go
 -- SQL20080 VIEW DROP
 DROP VIEW dbo.v1
 go
 -- SQL20080 VIEW GRANT
-grant Select on dbo.x to public
+grant Select on dbo.v1 to public
 go
 -- SQL20080 VIEW REVOKE
-revoke Select on dbo.x from public
+revoke Select on dbo.v1 from public
 go
 -- SQL20080 FUNCTION SHOW
 -- names: f1
@@ -127,16 +127,16 @@ begin
  print 'function ann.f1 created' 
 end
 go
-grant Select on dbo.x to public
+grant Execute on ann.f1 to public
 go
 -- SQL20080 FUNCTION DROP
 DROP FUNCTION ann.f1
 go
 -- SQL20080 FUNCTION GRANT
-grant Select on dbo.x to public
+grant Execute on ann.f1 to public
 go
 -- SQL20080 FUNCTION REVOKE
-revoke Select on dbo.x from public
+revoke Execute on ann.f1 from public
 go
 -- SQL20080 TRIGGER SHOW
 -- names: tr1
