@@ -47,7 +47,8 @@ std::string FolderCatalogue() {
            StubRule("^select status,status2", {{{"s INT", "s2 INT"}, {}}}) +
            StubRule("suser_name\\(a\\.altsuid\\)", {{{"n VARCHAR(30)"}, {}}}) +
            StubRule("suser_name\\(d\\.suid\\)", {{{"n VARCHAR(30)"}, {{"sa_owner"}}}}) +
-           StubRule("from syssegments s, master", {{{"s VARCHAR(30)", "d VARCHAR(30)"}, {{"idxseg", "datadev"}}}}) +
+           StubRule("from syssegments s, master",
+                    {{{"s VARCHAR(30)", "d VARCHAR(30)"}, {{"idxseg", "datadev"}}}}) +
            StubRule("from sysfiles f left outer join sysfilegroups g",
                     {{{"name VARCHAR(128)", "filename VARCHAR(260)", "grp VARCHAR(128)", "size INT",
                        "maxsize INT", "growth INT", "status INT"},
