@@ -56,8 +56,6 @@ struct DdlSettings {
     // Texts in syscomments that hold a created object (a default made by create default), as a
     // LIKE pattern: "%create %" or "create %".
     std::string createPattern = "%create %";
-    // The password an Oracle database link script puts in IDENTIFIED BY: the dictionary keeps none.
-    std::string linkPasswordPlaceholder = "MARBLEOX";
 
     static DdlSettings Explorer(const std::string& workSuffix);
     static DdlSettings Schema(const std::string& workSuffix);

@@ -502,6 +502,19 @@ Status GetTable(DdlHost& host, const std::string& owner, const std::string& name
     run.Collect();
     Status status = RunGenerator([&] { ExplorerTable(run, Trim(owner), Trim(name), folder, proxy); });
     std::vector<std::string> lines = run.TakeCollected();
+    if (status.ok() && folder == TableFolder::SysTables) {
+        // A system table cannot be created: its whole CREATE TABLE stays a comment, or the batch
+        // left after a commented header fails on its first parenthesis.
+        bool inCreate = false;
+        for (std::string& line : lines) {
+            if (inCreate) {
+                inCreate = line != "go";
+                line = "--" + line;
+            } else if (line.rfind("--create table ", 0) == 0 || line.rfind("--Create Table ", 0) == 0) {
+                inCreate = true;
+            }
+        }
+    }
     if (status.ok()) run.Out(lines);
     return status;
 }

@@ -9,8 +9,11 @@ Placeholders ReadPlaceholders() {
     if (!registry.OpenKey("SOFTWARE\\Velmora2.0", false)) return p;
     std::string login = registry.ReadString("LoginPlaceholder");
     std::string role = registry.ReadString("RolePlaceholder");
+    std::string link = registry.ReadString("LinkPlaceholder");
     if (!login.empty()) p.login = login;
     if (!role.empty()) p.role = role;
+    // One placeholder served logins and links alike: a changed login placeholder still reaches links.
+    p.link = !link.empty() ? link : p.login;
     return p;
 }
 
@@ -32,8 +35,11 @@ std::vector<std::string> ExplorerLoginLines(const DdlServer& server, const Login
                                             const std::vector<LoginRole>& roles,
                                             const std::string& password) {
     const std::string name = QuotedStr(login.name);
+    // sp_droplogin refuses a Windows login: it is revoked, as it was granted.
+    const std::string drop =
+        !server.IsAse() && WindowsLogin(login) ? " exec sp_revokelogin " : " exec sp_droplogin ";
     std::vector<std::string> lines{"IF EXISTS (select * from master..syslogins Where name = " + name + ")",
-                                   "Begin", " exec sp_droplogin " + name, "End", "go"};
+                                   "Begin", drop + name, "End", "go"};
     if (SystemLogin(login.name)) lines.push_back("----- Warning: This is the system objects **** ");
     lines.insert(lines.end(), {"use master", "go"});
     if (server.IsAse()) {
@@ -125,6 +131,8 @@ Status ScriptLogin(DdlHost& host) {
             const std::string login = CellRight(rows[i], 0);
             if (selection.mode == "CREATE")
                 run.Out(SchemaLoginLine(run.server, rows[i], password));
+            else if (!run.Ase() && (CellInt(rows[i], 3) != 0 || login.find('\\') != std::string::npos))
+                run.Out("exec sp_revokelogin " + QuotedStr(login));
             else
                 run.Out("exec sp_droplogin " + ProcArg(login));
             run.Out("GO");

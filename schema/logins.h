@@ -8,11 +8,13 @@
 #include "schema/ddlframe.h"
 
 // The passwords written where a script needs one, for the user to replace before running it:
-// values LoginPlaceholder and RolePlaceholder of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0, by default
-// "MARBLEOX" (explorer logins) and "quintfen" (roles, schema logins).
+// values LoginPlaceholder, RolePlaceholder and LinkPlaceholder of
+// HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0, by default "MARBLEOX" (explorer logins), "quintfen" (roles,
+// schema logins) and the login's (Oracle database links, roles and users without a stored password).
 struct Placeholders {
     std::string login = "MARBLEOX";
     std::string role = "quintfen";
+    std::string link = "MARBLEOX";
 };
 Placeholders ReadPlaceholders();
 

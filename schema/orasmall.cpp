@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/text/strings.h"
+#include "schema/logins.h"
 #include "schema/oratable.h"
 
 namespace {
@@ -136,7 +137,7 @@ Status ScriptOraSynonym(DdlHost& host) {
 Status ScriptOraDbLinks(DdlHost& host) {
     const DdlSelection sel = host.Selection();
     const std::string owner = Trim(sel.owner);
-    const std::string placeholder = host.Settings().linkPasswordPlaceholder;
+    const std::string placeholder = ReadPlaceholders().link;
     return RunSimple(
         host, OraDbLinksSql(owner, sel.name, sel.mode),
         [&](DdlRun&, const OdbcRow& row) -> std::vector<std::string> {

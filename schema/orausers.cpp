@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/text/strings.h"
+#include "schema/logins.h"
 #include "schema/oratable.h"
 
 namespace {
@@ -237,7 +238,7 @@ void ScriptRole(DdlRun& run, const std::string& role) {
         head += " IDENTIFIED GLOBALLY";
     else
         // The dictionary keeps no password: the placeholder stands for it.
-        head += " IDENTIFIED BY " + Name(run.settings.linkPasswordPlaceholder);
+        head += " IDENTIFIED BY " + Name(ReadPlaceholders().link);
     std::vector<std::vector<std::string>> statements = {{head}};
     for (const OdbcRow& row :
          AllRows(run.Read(OraSysPrivsSql(role, version, true), "", "privileges of " + role)))
@@ -252,8 +253,8 @@ void ScriptUser(DdlRun& run, const OdbcRow& row) {
     const std::string user = CellRight(row, 0);
     const std::string name = Name(user);
     std::vector<std::string> create = {
-        "CREATE USER " + name + " " +
-            OraIdentifiedClause(Cell(row, 5), run.settings.linkPasswordPlaceholder) + (schema ? " " : ""),
+        "CREATE USER " + name + " " + OraIdentifiedClause(Cell(row, 5), ReadPlaceholders().link) +
+            (schema ? " " : ""),
         "DEFAULT TABLESPACE " + Name(CellRight(row, 2)), "TEMPORARY TABLESPACE " + Name(CellRight(row, 3))};
     for (const OdbcRow& quota : AllRows(run.Read(OraQuotasSql(user), "", "quotas of " + user)))
         if (!CellRight(quota, 0).empty())

@@ -16,6 +16,99 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Answers for the reads of the other folders' rows (those of FolderRows below).
+std::string FolderCatalogue() {
+    const std::vector<std::string> textSpecs = {"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)",
+                                                "c INT"};
+    auto ints = [](size_t n, std::vector<std::string> specs = {}) {
+        for (size_t i = 0; i < n; ++i) specs.push_back("k" + std::to_string(i) + " INT");
+        return specs;
+    };
+    auto ids = [](const std::vector<int>& keys, size_t n,
+                  std::vector<std::optional<std::string>> row = {}) {
+        for (size_t i = 0; i < n; ++i) row.push_back(std::to_string(i < keys.size() ? keys[i] : 0));
+        return row;
+    };
+    auto names = [](const std::string& object, int firstId,
+                    const std::vector<std::optional<std::string>>& n) {
+        return StubAnswers("^select name from syscolumns where colid = " + std::to_string(firstId) +
+                               "[\\s\\S]*object_id\\('" + Literal(object) + "'\\)",
+                           n);
+    };
+    // pubs2 on ASE: data and log on two devices, options, owner, a segment; on SQL Server two files.
+    return StubRule(
+               "from master\\.dbo\\.sysusages u",
+               {{{"name VARCHAR(30)", "lstart INT", "kb INT", "dev VARCHAR(30)", "segmap INT", "load INT"},
+                 {{"pubs2", "0", "102400", "datadev", "3", "0"},
+                  {"pubs2", "51200", "20480", "logdev", "4", "0"}}}}) +
+           StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, {{"D", "15"}}}}) +
+           StubRule("convert\\(char\\(60\\),v\\.name\\)",
+                    {{{"name VARCHAR(60)"}, {{"select into/bulkcopy/pllsort"}}}}) +
+           StubRule("^select status,status2", {{{"s INT", "s2 INT"}, {}}}) +
+           StubRule("suser_name\\(a\\.altsuid\\)", {{{"n VARCHAR(30)"}, {}}}) +
+           StubRule("suser_name\\(d\\.suid\\)", {{{"n VARCHAR(30)"}, {{"sa_owner"}}}}) +
+           StubRule("from syssegments s, master",
+                    {{{"s VARCHAR(30)", "d VARCHAR(30)"}, {{"idxseg", "datadev"}}}}) +
+           StubRule("from sysfiles f left outer join sysfilegroups g",
+                    {{{"name VARCHAR(128)", "filename VARCHAR(260)", "grp VARCHAR(128)", "size INT",
+                       "maxsize INT", "growth INT", "status INT"},
+                      {{"pubs2", "C:\\data\\pubs2.mdf", "PRIMARY", "1280", "-1", "10", "1048578"},
+                       {"pubs2_log", "C:\\data\\pubs2_log.ldf", std::nullopt, "64", "268435456", "128",
+                        "66"}}}}) +
+           StubRule("suser_sname", {{{"n VARCHAR(128)"}, {{"sa_owner"}}}}) +
+           // Key columns of the index and the key constraints (ASE index 2, SQL Server index 3).
+           StubAnswers("index_col\\('dbo\\.emp',2,", {"name"}, 31) +
+           StubAnswers("index_colorder\\('dbo\\.emp',2,", {"ASC"}) +
+           StubAnswers("index_col\\('dbo\\.emp',3,", {"name"}, 16) +
+           StubAnswers("indexkey_property\\(OBJECT_ID\\('dbo\\.emp'\\),3,", {"1"}) +
+           // The ASE common keys of orders and the foreign key constraint fk_a of joe.orders.
+           StubRule("from syskeys where type = 1[\\s\\S]*object_id\\('orders'\\)",
+                    {{ints(8), {ids({1, 3}, 8)}}}) +
+           StubRule("from syskeys where type = 2[\\s\\S]*object_id\\('orders'\\)",
+                    {{ints(8, {"r VARCHAR(255)"}), {ids({4}, 8, {"customers"})}}}) +
+           names("orders", 1, {"id", "line"}) + names("orders", 4, {"cust_id"}) +
+           StubRule("where constrid = object_id\\('joe\\.fk_a'\\)", {{ints(16), {ids({4}, 16)}}}) +
+           StubRule("where constid = object_id\\('joe\\.fk_a'\\)", {{ints(16), {ids({4}, 16)}}}) +
+           names("joe.orders", 4, {"cust_id"}) +
+           StubRule(
+               "object_id\\('joe\\.fk_a'\\)[\\s\\S]*o\\.id = r\\.(reftabid|rkeyid)",
+               {{ints(17, {"t VARCHAR(255)", "o VARCHAR(255)"}), {ids({1}, 17, {"customers", "dbo"})}}}) +
+           names("dbo.customers", 1, {"id"}) +
+           StubRule("and so\\.name = 'v1'",
+                    {{{"text VARCHAR(255)", "s INT"}, {{"create view v1 as select 1 x", "0"}}}}) +
+           StubRule("and so\\.name = 'f1'",
+                    {{{"text VARCHAR(255)", "s INT"},
+                      {{"create function f1() returns int as begin return 1 end", "0"}}}}) +
+           StubRule("and so\\.name = 'tr1'",
+                    {{{"text VARCHAR(255)", "s INT"},
+                      {{"create trigger tr1 on emp for insert as print 'x'", "0"}}}}) +
+           StubRule(
+               "o\\.type = 'D'",
+               {{textSpecs, {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
+           StubRule(
+               "o\\.type = 'R'",
+               {{textSpecs,
+                 {{"r1", "dbo", "create rule r1\nas @v in ", "1"}, {"r1", "dbo", "('a','b')", "2"}}}}) +
+           StubRule("c\\.cdefault = object_id\\('dbo\\.d1'\\)",
+                    {{{"o VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(30)"}, {{"dbo", "titles", "price"}}}}) +
+           StubRule("from sysalternates a", {{{"l VARCHAR(30)", "u VARCHAR(30)"}, {{"bob", "dbo"}}}}) +
+           StubRule("select name from sysusers", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
+           StubRule("from systypes t",
+                    {{{"n VARCHAR(30)", "o VARCHAR(30)", "b VARCHAR(30)", "l INT", "p INT", "s INT",
+                       "a INT", "d VARCHAR(30)", "nc INT", "uc INT"},
+                      {{"money_t", "dbo", "decimal", "9", "12", "2", "0", std::nullopt, "1", "2"}}}}) +
+           StubRule("power\\(2,3\\)", {{{"d VARCHAR(30)"}, {{"dev1"}, {"dev2"}}}}) +
+           StubRule("from master\\.\\.syssrvroles[\\s\\S]*where name = 'ops_role'",
+                    {{{"n VARCHAR(30)", "i INT", "p INT"}, {{"ops_role", "40", "0"}}}}) +
+           StubRule("from master\\.\\.sysloginroles dl",
+                    {{{"name VARCHAR(30)", "status INT"}, {{"sa_role", "1"}, {"oper_role", "0"}}}}) +
+           StubRule("where name = 'data1'", {{{"status INT"}, {{"16386"}}}}) +
+           StubRule("where t\\.id = object_id\\('dbo\\.ck_a'\\)",
+                    {{{"text VARCHAR(255)"}, {{"CHECK (qty > 0)"}}}}) +
+           StubRule("where t\\.id = object_id\\('dbo\\.ck_s'\\)",
+                    {{{"text VARCHAR(255)"}, {{"([qty]>(0))"}}}});
+}
+
 std::string Catalogue() {
     const std::string t = "\t";
     // dbo.emp: two columns shaped in the explorer's own work tables.
@@ -53,7 +146,7 @@ std::string Catalogue() {
                     {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)", "a VARCHAR(30)",
                        "p INT"},
                       {{"public", "p1", "joe", std::nullopt, "Execute", "1"}}}}) +
-           StubOkRest();
+           FolderCatalogue() + StubOkRest();
 }
 
 class ExplorerExtractTest : public CoreFixture {
@@ -172,6 +265,90 @@ TEST_F(ExplorerExtractTest, SqlServerRowsAndADoubleClickIntoMemo1) {
     ASSERT_FALSE(memo.empty());
     EXPECT_EQ(memo.front(), "setuser 'joe'");
     EXPECT_NE(std::find(memo.begin(), memo.end(), "create procedure p1 as"), memo.end());
+}
+
+// One row of a folder as its list shows it (cell 0 the row number).
+struct FolderRow {
+    std::string folder;
+    Lines titles, row;
+};
+
+std::vector<FolderRow> FolderRows(bool ase) {
+    const Lines nameOwner = {"Sr#", "name", "owner"};
+    std::vector<FolderRow> rows = {
+        {"Aliases", {"Sr#", "login", "user"}, {"1", "bob", "dbo"}},
+        {"Check Constraints",
+         {"Sr#", "name", "owner", "table"},
+         {"1", ase ? "ck_a" : "ck_s", "dbo", "orders"}},
+        {"Databases", {"Sr#", "name"}, {"1", "pubs2"}},
+        {"DatabaseDevices",
+         {"Sr#", "name", "physname", "size", "vdevno", "status", "mirror"},
+         {"1", "data1", "/dev/data1", "100", "3", "2", "NULL"}},
+        {"DumpDevices",
+         {"Sr#", "name", "physname", "size", "type"},
+         {"1", "dump1", "/backup/d1", "0", "Disk"}},
+        {"Defaults", nameOwner, {"1", "d1", "dbo"}},
+        {"FKey Constraints", {"Sr#", "name", "owner", "table"}, {"1", "fk_a", "joe", "orders"}},
+        {"Foreign Keys", {"Sr#", "name", "depends", "key1"}, {"1", "orders", "customers", "4"}},
+        {"Functions", nameOwner, {"1", "f1", "dbo"}},
+        {"Groups", {"Sr#", "name", "uid"}, {"1", "sales", "16390"}},
+        {"Indexes",
+         ase ? Lines{"Sr#", "name", "owner", "table", "keys", "kind", "dup", "segment", "indid", "fill",
+                     "gap", "maxrows"}
+             : Lines{"Sr#", "name", "owner", "table", "keys", "kind", "filegroup", "indid"},
+         ase ? Lines{"1", "ix_emp", "dbo", "emp", "name", "NonClustered", "", "default", "2", "0", "0", "0"}
+             : Lines{"1", "ix_emp", "dbo", "emp", "name", "NonClustered", "PRIMARY", "3"}},
+        {"Logins",
+         {"Sr#", "name", "dbname", ase ? "fullname" : "type"},
+         {"1", "ann", "pubs2", ase ? "Ann O'Neil" : "SQL_LOGIN"}},
+        {"PKey Constraints",
+         {"Sr#", "name", "owner", "table", "keys", "type", "segment"},
+         {"1", "pk_emp", "dbo", "emp", "id", "CLUSTERED", ase ? "default" : "PRIMARY"}},
+        {"Primary Keys", {"Sr#", "name", "key1", "key2"}, {"1", "orders", "1", "3"}},
+        {"Procedures", nameOwner, {"1", "p1", "joe"}},
+        {"Roles", {"Sr#", "name"}, {"1", "ops_role"}},
+        {"Rules", {"Sr#", "name", "text"}, {"1", "r1", "create rule ..."}},
+        {"Segments", {"Sr#", "name", "segment"}, {"1", "seg3", "3"}},
+        {"Triggers", nameOwner, {"1", "tr1", "dbo"}},
+        {"Users", {"Sr#", "user", ase ? "group" : "role", "login"}, {"1", "mary", "sales", "mary_l"}},
+        {"UKey Constraints",
+         {"Sr#", "name", "owner", "table", "keys", "type", "segment"},
+         {"1", "uk_emp", "dbo", "emp", "name", "NONCLUSTERED", ase ? "default" : "PRIMARY"}},
+        {"UserDatatypes", {"Sr#", "name"}, {"1", "money_t"}},
+        {"Tables",
+         {"Sr#", "tablename", "owner", "crdate", "lockscheme", "rowscount", "segment", "tbltype"},
+         {"1", "emp", "dbo", "", "Datarows", "0", "default", "Regular"}},
+        {"SysTables",
+         {"Sr#", "tablename", "owner", "crdate", "lockscheme", "rowscount", "segment", "tbltype"},
+         {"1", "emp", "dbo", "", "Datarows", "0", "default", "Regular"}},
+        {"Views", nameOwner, {"1", "v1", "dbo"}},
+    };
+    return rows;
+}
+
+// Every folder code the dispatch knows, on each server kind, through the explorer's Extract.
+TEST_F(ExplorerExtractTest, EveryFolderOfBothKindsToItsGoldenScript) {
+    struct {
+        const char* name;
+        const char* group;
+        const char* driver;
+        const char* prefix;
+        const char* version;
+        const char* golden;
+    } profiles[] = {
+        {"ASE1", "SYBASE", "Adaptive Server Enterprise", "SYB", "150", "explorer_folders_SYB150.sql"},
+        {"MS1", "SQLSERVER", "SQL Server", "SQL", "20080", "explorer_folders_SQL20080.sql"},
+    };
+    for (const auto& p : profiles) {
+        Server(p.name, p.group, p.driver, p.prefix, p.version);
+        std::string text;
+        for (const FolderRow& f : FolderRows(std::string(p.prefix) == "SYB")) {
+            Rows({f.titles, f.row});
+            Select({1});
+            text += Extract(f.folder);
+        }
+        ExpectGolden(p.golden, text);
+    }
 }
 
 }  // namespace

@@ -248,6 +248,30 @@ TEST(DatabaseScripts, SchemaModesUnderAHeaderLine) {
                                                                  "where name = 'o''k'", "order by 1"}));
 }
 
+TEST(DatabaseScripts, SchemaModesOnSqlServer) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        StubRule("^select name from master\\.\\.sysdatabases", {{{"name VARCHAR(30)"}, {{"sales"}}}}) +
+        StubRule(
+            "from sysfiles f left outer join sysfilegroups g",
+            {{{"name VARCHAR(128)", "filename VARCHAR(260)", "grp VARCHAR(128)", "size INT", "maxsize INT",
+               "growth INT", "status INT"},
+              {{"sales", "C:\\data\\sales.mdf", "PRIMARY", "1280", "-1", "10", "1048578"},
+               {"sales_log", "C:\\data\\sales_log.ldf", std::nullopt, "64", "268435456", "128", "66"}}}}) +
+        StubRule("suser_sname", {{{"n VARCHAR(128)"}, {{"ann"}}}}) + StubOkRest());
+    TestHost host(ServerOf("SQL20080", "master"), DdlSettings::Schema("t1"));
+    host.selection.kind = "DATABASE";
+    std::string text;
+    for (const char* mode : {"SHOW", "DROP", "CREATE"}) {
+        host.selection.mode = mode;
+        host.output.clear();
+        ASSERT_TRUE(ScriptDatabases(host).ok()) << mode;
+        text += std::string("-- ") + mode + "\n" + Text(host.output);
+    }
+    EXPECT_EQ(host.shownNames, (std::vector<std::string>{"sales"}));
+    ExpectGolden("schema_database_SQL20080.sql", text);
+}
+
 TEST(DatabaseScripts, HeaderTakesTheProgramsDateFormat) {
     const std::string saved = ShortDateFormat();
     SetShortDateFormat("DD/MM/YYYY");

@@ -165,6 +165,8 @@ std::string Catalogue() {
         // Aliases and groups.
         StubRule("from sysalternates a", {{{"l VARCHAR(30)", "u VARCHAR(30)"},
                                            {{"bob", "dbo"}, {std::nullopt, "x"}, {"o'k", "dbo"}}}}) +
+        // SQL Server lists its own roles, never the fixed public.
+        StubRule("issqlrole = 1", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
         StubRule("select name from sysusers", {{{"n VARCHAR(30)"}, {{"public"}, {"sales"}}}}) +
         // Datatypes: ASE with a bound default, SQL Server without.
         StubRule("from systypes t[\\s\\S]*t\\.name = 'nope'", {noRows}) +
@@ -241,32 +243,36 @@ TEST(DbObjectScripts, ExplorerForms) {
 TEST(DbObjectScripts, SchemaModes) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(Catalogue());
-    TestHost host(ServerOf("SYB150"), DdlSettings::Schema("t1"));
-    std::string text;
-    auto run = [&](const std::string& kind, const std::string& mode, auto generator) {
-        host.output.clear();
-        host.shownNames.clear();
-        host.selection.kind = kind;
-        host.selection.mode = mode;
-        ASSERT_TRUE(generator().ok()) << kind << " " << mode;
-        text += "-- " + kind + " " + mode + "\n" + Text(host.output);
-        if (mode == "SHOW") {
-            text += "-- names:";
-            for (const std::string& n : host.shownNames) text += " " + n;
-            text += "\n";
+    for (const auto& [profile, golden] :
+         {std::pair<const char*, const char*>{"SYB150", "schema_dbobjects.sql"},
+          {"SQL20080", "schema_dbobjects_SQL20080.sql"}}) {
+        TestHost host(ServerOf(profile), DdlSettings::Schema("t1"));
+        std::string text;
+        auto run = [&](const std::string& kind, const std::string& mode, auto generator) {
+            host.output.clear();
+            host.shownNames.clear();
+            host.selection.kind = kind;
+            host.selection.mode = mode;
+            ASSERT_TRUE(generator().ok()) << kind << " " << mode;
+            text += "-- " + kind + " " + mode + "\n" + Text(host.output);
+            if (mode == "SHOW") {
+                text += "-- names:";
+                for (const std::string& n : host.shownNames) text += " " + n;
+                text += "\n";
+            }
+        };
+        for (const char* mode : {"SHOW", "CREATE", "DROP"}) {
+            run("DEFAULT", mode, [&] { return ScriptDefaultsAndRules(host, "DEFAULT"); });
+            run("RULE", mode, [&] { return ScriptDefaultsAndRules(host, "RULE"); });
+            run("ALIAS", mode, [&] { return ScriptAlias(host); });
+            run("GROUP", mode, [&] { return ScriptGroup(host); });
+            run("DATATYPE", mode, [&] { return ScriptDatatype(host); });
         }
-    };
-    for (const char* mode : {"SHOW", "CREATE", "DROP"}) {
-        run("DEFAULT", mode, [&] { return ScriptDefaultsAndRules(host, "DEFAULT"); });
-        run("RULE", mode, [&] { return ScriptDefaultsAndRules(host, "RULE"); });
-        run("ALIAS", mode, [&] { return ScriptAlias(host); });
-        run("GROUP", mode, [&] { return ScriptGroup(host); });
-        run("DATATYPE", mode, [&] { return ScriptDatatype(host); });
+        ExpectGolden(golden, text);
+        // The kept connection may stand anywhere: every read first moves it to the database.
+        for (const auto& batch : host.batches)
+            EXPECT_EQ(batch.first.rfind("use pubs2\n", 0), 0u) << batch.first;
     }
-    ExpectGolden("schema_dbobjects.sql", text);
-    // The kept connection may stand anywhere: every read first moves it to the database.
-    for (const auto& batch : host.batches)
-        EXPECT_EQ(batch.first.rfind("use pubs2\n", 0), 0u) << batch.first;
 }
 
 TEST(DbObjectScripts, DispatchRunsThePermissionStepPerRow) {

@@ -94,6 +94,36 @@ TEST(DeviceScripts, ExplorerRowsAndSchemaModes) {
     EXPECT_TRUE(schema.notes.empty());
 }
 
+TEST(DeviceScripts, SchemaDumpDevicesOfBothKindsInEachModeOnBothServers) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    // Only ASE keeps a tape's capacity: SQL Server's read selects 0.
+    const std::vector<std::string> tapeSpecs = {"name VARCHAR(30)", "phyname VARCHAR(255)", "t INT",
+                                                "c INT"};
+    stub.WriteScript(
+        StubRule("/ 32[\\s\\S]*where d\\.cntrltype = 3",
+                 {{tapeSpecs, {{"tape1", "/dev/nst0", "3", "40"}}}}) +
+        StubRule("where d\\.cntrltype = 3", {{tapeSpecs, {{"tape1", "/dev/nst0", "3", "0"}}}}) +
+        DeviceCatalogue("/dev/data1"));
+    std::string text;
+    for (const char* profile : {"SYB150", "SQL20000"}) {
+        for (const char* kind : {"DISK", "TAPE"}) {
+            for (const char* mode : {"SHOW", "CREATE", "DROP"}) {
+                TestHost schema(ServerOf(profile, "master"), DdlSettings::Schema("t1"));
+                schema.selection.kind = std::string("DUMP ") + kind + " DEVICE";
+                schema.selection.mode = mode;
+                ASSERT_TRUE(ScriptDumpDevices(schema, kind).ok()) << profile << kind << mode;
+                text += std::string("-- ") + profile + " " + kind + " " + mode + "\n" + Text(schema.output);
+                if (std::string(mode) == "SHOW") {
+                    text += "-- names:";
+                    for (const std::string& n : schema.shownNames) text += " " + n;
+                    text += "\n";
+                }
+            }
+        }
+    }
+    ExpectGolden("schema_dump_devices.sql", text);
+}
+
 TEST(DeviceScripts, SchemaFilePerDeviceLeavesTheUseLinesInThePane) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(DeviceCatalogue("/dev/data1"));

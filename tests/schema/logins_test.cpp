@@ -65,9 +65,12 @@ TEST(LoginLines, ExplorerFormsPerKind) {
     };
     for (const auto& c : cases) {
         std::string text = Joined(ExplorerLoginLines(c.server, c.login, c.roles, "PW"));
+        // A Windows login is revoked, not dropped.
+        const bool windows = c.tail.find("sp_grantlogin") != std::string::npos;
         const std::string head =
             "IF EXISTS (select * from master..syslogins Where name = " + QuotedStr(c.login.name) +
-            ")\nBegin\n exec sp_droplogin " + QuotedStr(c.login.name) + "\nEnd\ngo\nuse master\ngo\n";
+            ")\nBegin\n exec " + (windows ? "sp_revokelogin " : "sp_droplogin ") + QuotedStr(c.login.name) +
+            "\nEnd\ngo\nuse master\ngo\n";
         EXPECT_EQ(text, head + c.tail) << c.what;
     }
     // The system logins are marked; another letter case is not one.
@@ -99,6 +102,7 @@ TEST(LoginScripts, ExplorerAndSchemaThroughTheStubWithPlaceholderSettings) {
     ScopedEnv registryFile("VELMORA_REGISTRY", dir / "registry.ini");
     EXPECT_EQ(ReadPlaceholders().login, "MARBLEOX");
     EXPECT_EQ(ReadPlaceholders().role, "quintfen");
+    EXPECT_EQ(ReadPlaceholders().link, "MARBLEOX");
 
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
@@ -131,6 +135,30 @@ TEST(LoginScripts, ExplorerAndSchemaThroughTheStubWithPlaceholderSettings) {
     ASSERT_TRUE(ExtractLogin(changed, {"joe", "pubs2", ""}).ok());
     EXPECT_EQ(changed.output[7], "exec sp_addlogin 'joe','Chang3Me','pubs2',null,null");
     EXPECT_EQ(ReadPlaceholders().role, "other");
+    EXPECT_EQ(ReadPlaceholders().link, "Chang3Me");
+}
+
+TEST(LoginScripts, SchemaModesOnSqlServer) {
+    TempDir dir("logins_sql");
+    ScopedEnv registryFile("VELMORA_REGISTRY", dir / "registry.ini");
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        StubRule("from master\\.\\.syslogins",
+                 {{{"name VARCHAR(30)", "dbname VARCHAR(30)", "language VARCHAR(30)", "isntname INT"},
+                   {{"ann", "pubs2", std::nullopt, "0"}, {"DOM\\bob", "master", "us_english", "1"}}}}) +
+        StubOkRest());
+    TestHost schema(ServerOf("SQL20080", "master"), DdlSettings::Schema("t1"));
+    for (const char* mode : {"SHOW", "CREATE", "DROP"}) {
+        schema.selection.mode = mode;
+        schema.output.push_back(std::string("-- ") + mode);
+        ASSERT_TRUE(ScriptLogin(schema).ok());
+    }
+    EXPECT_EQ(schema.shownNames, (std::vector<std::string>{"ann", "DOM\\bob"}));
+    // A Windows login is granted and revoked, never added with a password or dropped.
+    EXPECT_EQ(
+        Text(schema.output),
+        "-- SHOW\n-- CREATE\nexec sp_addlogin ann,quintfen,pubs2\nGO\nexec sp_grantlogin 'DOM\\bob'\nGO\n"
+        "-- DROP\nexec sp_droplogin ann\nGO\nexec sp_revokelogin 'DOM\\bob'\nGO\n");
 }
 
 }  // namespace

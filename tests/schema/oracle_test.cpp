@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/registry/registry.h"
 #include "schema/oraindex.h"
 #include "schema/orakeys.h"
 #include "schema/orasmall.h"
@@ -15,6 +16,7 @@
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 
 using namespace schematest;
@@ -646,6 +648,7 @@ TEST(OracleSmallKinds, ModesThroughTheHost) {
     EXPECT_EQ(Text(dropSynonym.output), "DROP PUBLIC SYNONYM DUAL;\n");
 
     TempDir dir("oralink");
+    ScopedEnv registryFile("VELMORA_REGISTRY", dir / "registry.ini");
     TestHost link(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     link.selection = sel("CREATE");
     link.saveFolder = dir.path();
@@ -661,6 +664,20 @@ TEST(OracleSmallKinds, ModesThroughTheHost) {
     dropLink.selection = sel("DROP");
     ASSERT_TRUE(ScriptOraDbLinks(dropLink).ok());
     EXPECT_EQ(Text(dropLink.output), "DROP DATABASE LINK HQ.EXAMPLE.COM;\n");
+
+    // The placeholder is a setting: the link's own, else the login's.
+    auto linkLines = [&] {
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+        host.selection = sel("CREATE");
+        EXPECT_TRUE(ScriptOraDbLinks(host).ok());
+        return host.output;
+    };
+    Registry registry(RootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    ASSERT_TRUE(registry.WriteString("LoginPlaceholder", "Chang3Me").ok());
+    EXPECT_EQ(linkLines().at(1), "CONNECT TO SCOTT IDENTIFIED BY 'Chang3Me' ");
+    ASSERT_TRUE(registry.WriteString("LinkPlaceholder", "L1nkPw").ok());
+    EXPECT_EQ(linkLines().at(1), "CONNECT TO SCOTT IDENTIFIED BY 'L1nkPw' ");
 }
 
 TEST(OracleTable, ExplorerFormOfOneTable) {

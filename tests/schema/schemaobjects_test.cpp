@@ -71,6 +71,60 @@ TEST(SchemaObjects, SourceObjectsOfTwoOwnersOnOneKeptConnection) {
                                  "Error: dbo.gone: definition not read (not found)"}));
 }
 
+// Views, functions and triggers in every mode their kind is offered in, on both server kinds.
+TEST(SchemaObjects, ViewsFunctionsAndTriggersInEachMode) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    const std::vector<std::string> protectSpecs = {"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)",
+                                                   "c VARCHAR(30)", "a VARCHAR(30)", "p INT"};
+    stub.WriteScript(StubRule("from sysobjects o\\nwhere o\\.type = 'V'",
+                              {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"v1", "dbo"}}}}) +
+                     StubRule("from sysobjects o\\nwhere o\\.type = 'FN'",
+                              {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"f1", "ann"}}}}) +
+                     StubRule("from sysobjects o\\nwhere o\\.type = 'TR'",
+                              {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"tr1", "dbo"}}}}) +
+                     StubRule("and so\\.name = 'v1'", {{{"text VARCHAR(255)", "s INT"},
+                                                        {{"create view v1 as\nselect 1 x", "0"}}}}) +
+                     StubRule("and so\\.name = 'f1'",
+                              {{{"text VARCHAR(255)", "s INT"},
+                                {{"create function f1() returns int\nas begin return 1 end", "0"}}}}) +
+                     StubRule("and so\\.name = 'tr1'",
+                              {{{"text VARCHAR(255)", "s INT"},
+                                {{"create trigger tr1 on emp for insert\nas print 'x'", "0"}}}}) +
+                     StubRule("sysprotects[\\s\\S]*object_id\\('dbo\\.v1'\\)",
+                              {{protectSpecs, {{"public", "v1", "dbo", std::nullopt, "Select", "1"}}}}) +
+                     StubRule("sysprotects[\\s\\S]*object_id\\('ann\\.f1'\\)",
+                              {{protectSpecs, {{"public", "f1", "ann", std::nullopt, "Execute", "1"}}}}) +
+                     StubOkRest());
+    struct {
+        const char* kind;
+        const char* typeCode;
+        std::vector<const char*> modes;
+    } kinds[] = {
+        {"VIEW", "V", {"SHOW", "CREATE", "DROP", "GRANT", "REVOKE"}},
+        {"FUNCTION", "FN", {"SHOW", "CREATE", "DROP", "GRANT", "REVOKE"}},
+        {"TRIGGER", "TR", {"SHOW", "CREATE", "DROP"}},
+    };
+    std::string text;
+    for (const char* profile : {"SYB150", "SQL20080"}) {
+        for (const auto& k : kinds) {
+            for (const char* mode : k.modes) {
+                TestHost host(ServerOf(profile), DdlSettings::Schema("t1"));
+                host.selection.kind = k.kind;
+                host.selection.mode = mode;
+                host.selection.grant = std::string(mode) != "REVOKE";
+                ASSERT_TRUE(ScriptSourceObject(host, k.typeCode).ok()) << profile << k.kind << mode;
+                text += std::string("-- ") + profile + " " + k.kind + " " + mode + "\n" + Text(host.output);
+                if (std::string(mode) == "SHOW") {
+                    text += "-- names:";
+                    for (const std::string& n : host.shownNames) text += " " + n;
+                    text += "\n";
+                }
+            }
+        }
+    }
+    ExpectGolden("schema_views_functions_triggers.sql", text);
+}
+
 TEST(SchemaObjects, RolesMessagesAndSegments) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(Catalogue());

@@ -1,13 +1,13 @@
 setuser 'joe'
 go
 --create table joe.sysjobs
-(
-	id     int        NOT NULL,
-	[a'b]  binary(8)  NULL
-)
-LOCK Allpages
-ON system
-go
+--(
+--	id     int        NOT NULL,
+--	[a'b]  binary(8)  NULL
+--)
+--LOCK Allpages
+--ON system
+--go
 setuser
 go
 IF OBJECT_ID('dbo.remote') IS NOT NULL

@@ -1,0 +1,198 @@
+-- Aliases
+IF EXISTS (select * from pubs2..sysalternates Where suid = SUSER_ID('bob'))
+Begin
+ exec sp_dropalias 'bob'
+End
+go
+Exec sp_addalias 'bob','dbo'
+go
+-- Check Constraints
+alter table dbo.orders
+add constraint ck_s check ([qty]>(0))
+-- Databases
+use master
+go
+Create Database pubs2
+ON PRIMARY
+(
+NAME='pubs2',
+FILENAME='C:\data\pubs2.mdf',
+SIZE=10MB,
+MAXSIZE=UNLIMITED,
+FILEGROWTH=10%)
+LOG ON
+(
+NAME='pubs2_log',
+FILENAME='C:\data\pubs2_log.ldf',
+SIZE=512KB,
+MAXSIZE=2097152MB,
+FILEGROWTH=1MB)
+go
+use pubs2
+go
+Exec sp_changedbowner sa_owner
+go
+-- DatabaseDevices
+-- DumpDevices
+IF EXISTS (select * from master..sysdevices Where name = 'dump1')
+Begin
+ exec sp_dropdevice 'dump1'
+End
+use master
+go
+exec sp_addumpdevice 'DISK','dump1','/backup/d1'
+go
+-- Defaults
+exec sp_unbindefault 'titles.price'
+go
+IF OBJECT_ID('dbo.d1') IS NOT NULL
+Begin
+ drop default dbo.d1
+End
+go
+create default d1 as 'abc'
+go
+exec sp_bindefault d1,'titles.price'
+go
+-- FKey Constraints
+ALTER TABLE joe.orders
+ADD CONSTRAINT fk_a
+FOREIGN KEY (cust_id)
+REFERENCES dbo.customers(id)
+go
+-- Foreign Keys
+-- Functions
+IF OBJECT_ID('dbo.f1') IS NOT NULL
+Begin
+ Drop Function dbo.f1
+End
+go
+create function f1() returns int as begin return 1 end
+go
+-- Groups
+IF EXISTS (select * from pubs2..sysusers Where name = 'sales')
+Begin
+ exec sp_droprole 'sales'
+End
+go
+Exec sp_addrole 'sales'
+go
+-- Indexes
+IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_emp' and id=object_id('dbo.emp'))
+begin
+ drop index emp.ix_emp
+end
+go
+Create NonClustered Index ix_emp
+ON dbo.emp(name DESC)
+ON [PRIMARY]
+go
+-- Logins
+IF EXISTS (select * from master..syslogins Where name = 'ann')
+Begin
+ exec sp_droplogin 'ann'
+End
+go
+use master
+go
+exec sp_addlogin @loginname='ann'
+,@passwd='MARBLEOX'
+,@defdb = 'pubs2'
+go
+-- PKey Constraints
+ALTER TABLE dbo.emp
+ADD CONSTRAINT pk_emp
+PRIMARY KEY CLUSTERED (id)
+ON [PRIMARY]
+go
+-- Primary Keys
+-- Procedures
+setuser 'joe'
+go
+IF OBJECT_ID('joe.p1') IS NOT NULL
+Begin
+ Drop Procedure joe.p1
+End
+go
+create procedure p1 as
+select 1 -- 2 rows affected
+go
+setuser
+go
+grant Execute on joe.p1 to public
+go
+-- Roles
+-- Rules
+IF OBJECT_ID('dbo.r1') IS NOT NULL
+Begin
+ drop rule dbo.r1
+End
+go
+create rule r1
+as @v in ('a','b')
+go
+-- Segments
+-- Triggers
+IF OBJECT_ID('dbo.tr1') IS NOT NULL
+Begin
+ Drop Trigger dbo.tr1
+End
+go
+create trigger tr1 on emp for insert as print 'x'
+go
+-- Users
+IF EXISTS (select * from pubs2..sysusers where name = 'mary')
+begin
+ exec sp_dropuser 'mary'
+end
+go
+EXEC SP_GRANTDBACCESS 'mary_l','mary'
+go
+EXEC SP_ADDROLEMEMBER 'db_datareader','mary'
+go
+grant Select on dbo.titles to mary
+go
+-- UKey Constraints
+ALTER TABLE dbo.emp
+ADD CONSTRAINT uk_emp
+UNIQUE NONCLUSTERED (name)
+go
+-- UserDatatypes
+IF EXISTS (select * from pubs2..systypes Where name = 'money_t')
+Begin
+ exec sp_droptype 'money_t'
+End
+go
+exec sp_addtype 'money_t','decimal(12,2)','NOT NULL'
+go
+-- Tables
+IF OBJECT_ID('dbo.emp') IS NOT NULL
+begin
+ Drop Table dbo.[emp]
+end
+go
+Create Table dbo.[emp]
+(
+	id    int          NOT NULL,
+	name  varchar(30)  NULL
+)
+go
+grant Select on dbo.emp to public
+go
+-- SysTables
+--Create Table dbo.[emp]
+--(
+--	id    int          NOT NULL,
+--	name  varchar(30)  NULL
+--)
+--go
+grant Select on dbo.emp to public
+go
+-- Views
+IF OBJECT_ID('dbo.v1') IS NOT NULL
+Begin
+ Drop View dbo.v1
+End
+go
+create view v1 as select 1 x
+go
