@@ -76,6 +76,22 @@ class QtExplorerTree : public ExplorerTree {
     std::function<QIcon(int)> icon_;
 };
 
+// A database node's state shows as a coloured dot on its image: theme icons do not come in red and green.
+QIcon StateMarked(const QIcon& base, const QColor& colour) {
+    QPixmap pix = base.pixmap(16, 16);
+    if (pix.isNull()) {
+        pix = QPixmap(16, 16);
+        pix.fill(Qt::transparent);
+    }
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(7, 7, 8.5, 8.5));
+    p.end();
+    return QIcon(pix);
+}
+
 QToolButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
@@ -370,6 +386,8 @@ QIcon TFDBExplore::ImageIcon(int index) {
     auto it = icons_.find(key);
     if (it != icons_.end()) return it->second;
     QIcon icon = ThemeIcon({ThemeIconFor(key)}, key);
+    if (key == "dbred" || key == "dbgrn")
+        icon = StateMarked(icon, key == "dbred" ? Qt::red : QColor(0, 160, 0));
     icons_[key] = icon;
     return icon;
 }
