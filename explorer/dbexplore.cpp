@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
@@ -74,6 +75,22 @@ class QtExplorerTree : public ExplorerTree {
     QTreeWidget* tree_;
     std::function<QIcon(int)> icon_;
 };
+
+// A database node's state shows as a coloured dot on its image: theme icons do not come in red and green.
+QIcon StateMarked(const QIcon& base, const QColor& colour) {
+    QPixmap pix = base.pixmap(16, 16);
+    if (pix.isNull()) {
+        pix = QPixmap(16, 16);
+        pix.fill(Qt::transparent);
+    }
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(7, 7, 8.5, 8.5));
+    p.end();
+    return QIcon(pix);
+}
 
 QToolButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QToolButton(parent);
@@ -320,11 +337,23 @@ void TFDBExplore::BuildControls() {
     ListView1 = new QTreeWidget(Pages);
     ListView1->setObjectName("ListView1");
     ListView1->setRootIsDecorated(false);
+    ListView1->setFont(QFont("Courier New", 12));
     Pages->addWidget(REPicture);
     Pages->addWidget(Memo1);
     Pages->addWidget(ListView1);
+    auto* right = new QWidget(split);
+    auto* column = new QVBoxLayout(right);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    ListBox2 = new QListWidget(right);
+    ListBox2->setObjectName("ListBox2");
+    ListBox2->setFixedHeight(70);
+    ListBox2->setFont(QFont("Courier New", 12));
+    ListBox2->hide();
+    column->addWidget(Pages, 1);
+    column->addWidget(ListBox2);
     split->addWidget(TreeView1);
-    split->addWidget(Pages);
+    split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({281, 800});
     layout->addWidget(split, 1);
@@ -357,6 +386,8 @@ QIcon TFDBExplore::ImageIcon(int index) {
     auto it = icons_.find(key);
     if (it != icons_.end()) return it->second;
     QIcon icon = ThemeIcon({ThemeIconFor(key)}, key);
+    if (key == "dbred" || key == "dbgrn")
+        icon = StateMarked(icon, key == "dbred" ? Qt::red : QColor(0, 160, 0));
     icons_[key] = icon;
     return icon;
 }
@@ -402,12 +433,23 @@ void TFDBExplore::SyncView() {
         QStringList headers;
         for (const std::string& h : lv.columns) headers << QString::fromStdString(h);
         ListView1->setHeaderLabels(headers);
+        for (size_t i = 0; i < lv.widths.size() && i < lv.columns.size(); ++i)
+            ListView1->setColumnWidth(static_cast<int>(i), lv.widths[i]);
         for (const auto& row : lv.items) {
             QStringList cells;
             for (const std::string& cell : row) cells << QString::fromStdString(cell);
             new QTreeWidgetItem(ListView1, cells);
         }
     }
+    QStringList details;
+    for (const std::string& line : c.ListBox2()) details << QString::fromStdString(line);
+    bool same = ListBox2->count() == details.size();
+    for (int i = 0; same && i < details.size(); ++i) same = ListBox2->item(i)->text() == details[i];
+    if (!same) {
+        ListBox2->clear();
+        ListBox2->addItems(details);
+    }
+    ListBox2->setVisible(c.Pane == ExplorerPane::ListView);
     SG1->viewport()->update();
 }
 

@@ -18,6 +18,7 @@
 #include "explorer/settings.h"
 
 class QLabel;
+class QListWidget;
 class QMenu;
 class QAction;
 class QPlainTextEdit;
@@ -51,6 +52,8 @@ class TFDBExplore : public ModuleWindow, private ExplorerView {
     StringGridView* SG1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QTreeWidget* ListView1 = nullptr;
+    // The column view's detail lines, along the bottom while ListView1 shows.
+    QListWidget* ListBox2 = nullptr;
     QMenu* PPDBETV = nullptr;
     std::map<std::string, QMenu*> PopupMenus;
     std::map<std::string, QAction*> MenuItems;

@@ -29,9 +29,12 @@ class TFParams;
 // The hidden report-style list view of the window.
 struct ListViewModel {
     std::vector<std::string> columns;
+    // Pixels per column; a column without one keeps the view's own width.
+    std::vector<int> widths;
     std::vector<std::vector<std::string>> items;
     void Clear() {
         columns.clear();
+        widths.clear();
         items.clear();
     }
 };

@@ -99,8 +99,13 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
     if (!columns.sets.empty()) {
         const DbeResultSet& set = columns.sets[0];
         const size_t used = set.columns.empty() ? 0 : set.columns.size() - 1;
+        const Lines titles = TitleCells(set);
         view.columns.push_back("Sr");
-        for (size_t k = 0; k < used; ++k) view.columns.push_back(TitleCells(set)[k]);
+        view.widths.push_back(static_cast<int>(titles.empty() ? 0 : titles[0].size()) + 20);
+        for (size_t k = 0; k < used; ++k) {
+            view.columns.push_back(titles[k]);
+            view.widths.push_back(static_cast<int>(titles[k].size()) + 80);
+        }
         int n = 0;
         for (const OdbcRow& row : set.rows) {
             const Lines cells = RowCells(set, row);

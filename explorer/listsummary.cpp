@@ -286,7 +286,10 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     // Every blank is kept: the sub-rows are indented by two.
     for (const DbeResultSet& set : host.ResultList(2).sets) {
         if (view.columns.empty())
-            for (const std::string& title : TitleCells(set)) view.columns.push_back(title);
+            for (const std::string& title : TitleCells(set)) {
+                view.columns.push_back(title);
+                view.widths.push_back(static_cast<int>(title.size()) + 250);
+            }
         for (const OdbcRow& row : set.rows) {
             Lines item;
             for (const OdbcValue& v : row) item.push_back(v ? *v : std::string("NULL"));

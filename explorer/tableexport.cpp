@@ -97,8 +97,14 @@ InsertExport InsertStatements(const std::string& typeCode, const std::string& ow
                 item = QuotedStr(r.text ? r.text(j) : cell);
             } else if (!isNull && t.find("IMAGE") != std::string::npos) {
                 item = "''";
+            } else if (isNull) {
+                item = "NULL";
+            } else if (InsertValueClassOf(type, columnTypes[j]) == InsertValueClass::Quoted) {
+                // The grid flags its NULLs: a character cell is kept as it is, blanks and the word NULL
+                // too.
+                item = QuotedStr(cell);
             } else {
-                item = InsertValueItem(type, columnTypes[j], cell, isNull);
+                item = InsertCellLiteral(type, columnTypes[j], cell);
             }
             values += (j ? "," : "") + item;
         }

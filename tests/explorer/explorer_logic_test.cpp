@@ -65,7 +65,8 @@ TEST(ExplorerFolders, RefreshKeepsItsOwnValuesWhereTheTwoTablesDiffer) {
     EXPECT_STREQ(fk->lister, "ShowOraFKeyConstraints");
     EXPECT_STREQ(FindRefreshRow({"SYBASE", "PKey Constraints", "", "", ""})->lister, "ShowPKeyConstraints");
     EXPECT_TRUE(FindRefreshRow({"ORACLE", "Invalid Objects", "Schema", "", ""})->refreshOwner);
-    EXPECT_FALSE(FindRefreshRow({"ORACLE", "Invalid Objects", "Schema", "", ""})->owner);
+    // An owner node under Invalid Objects lists that owner's objects, not every owner again.
+    EXPECT_TRUE(FindRefreshRow({"ORACLE", "Invalid Objects", "Schema", "", ""})->owner);
     EXPECT_EQ(FindRefreshRow({"REPSYBASE", "Tables", "", "", ""}), nullptr);
 }
 

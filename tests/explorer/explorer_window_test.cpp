@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,6 +23,7 @@
 #include "common/session/sessionrecord.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
+#include "explorer/lists.h"
 #include "explorer/popup.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
@@ -498,6 +501,106 @@ TEST_F(ExplorerWindowTest, InputWhileASwitchOrARunIsPendingIsIgnored) {
     e->Core().Cells.AddCell(1, 1);
     e->MenuItemClick("Extract1");
     EXPECT_EQ(extracted, 1);
+}
+
+// The registered object lists in the shown window: a tables folder with its owner nodes, the owner
+// node, the column view with its detail lines and the database list with its state nodes.
+const std::string kListsScript = R"(
+match regex @@version
+  columns VARCHAR(190)
+  row Adaptive Server Enterprise/15.0.3/EBF
+end
+match regex ^select 'DBName'=convert\(char\(30\)
+  columns VARCHAR(30) | INT | INT
+  row master | 0 | 0
+  row pubs2 | 0 | 0
+  row sales | 4096 | 0
+end
+match regex d.name ='sales'
+  columns VARCHAR(60) | VARCHAR(60)
+  row sales | for load (recover)
+end
+match regex ^select \* from tempdb..kvotemp2_w1
+  columns dbname VARCHAR(30) | dbstatus VARCHAR(20)
+  row master | online
+  row pubs2 | online
+  row sales | For Load
+end
+match regex ^select \* from tempdb..temp_index_w1
+  columns tablename VARCHAR(40) | owner VARCHAR(30)
+  row titles | dbo
+  row notes | guest
+end
+match regex ^select distinct user_name\(o.uid\)
+  columns VARCHAR(30)
+  row dbo
+  row guest
+end
+match regex ^select 'column'=
+  columns column VARCHAR(30) | datatype CHAR(30) | length INT | prec INT | scale INT | nulltype INT | identity INT | default VARCHAR(30) | rule VARCHAR(30) | colid INT
+  row title_id | varchar | 6 | \N | \N | 0 | 0 | \N | \N | 1
+  row price | money | 8 | \N | \N | 8 | 0 | \N | \N | 2
+end
+match regex ^select sum\(c.length\)
+  columns INT
+  row 14
+end
+match regex ^select distinct 'ins-trig'
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
+  row titles_ins | | 
+end
+match any
+end
+)";
+
+TEST_F(ExplorerWindowTest, ObjectListsExpandListAndShowTheColumnView) {
+    stub_->WriteScript(kListsScript);
+    SetListWorkSuffix("w1");
+    RegisterObjectLists();
+    Start({Source("ASE1", "SYBASE", "Y", "hosta", "15.0"), Source("ASE2", "SYBASE", "Y", "hostb", "15.0")});
+    form_->show();
+    QApplication::processEvents();
+    TFDBExplore* e = Explorer();
+    ASSERT_TRUE(e->isVisible());
+    const Lines tables = {"SYBASE", "ASE1", "Databases", "pubs2", "Tables"};
+    for (size_t i = 1; i <= tables.size(); ++i) Expand(Lines(tables.begin(), tables.begin() + i));
+    EXPECT_EQ(Children(tables), (Lines{"dbo", "guest"}));
+    EXPECT_EQ(e->Label1->text().toStdString(), " Number Of Tables: 2 ");
+    EXPECT_EQ(e->SG1->Grid().Cells(1, 1), "titles");
+    // Again, with the folder's owner nodes replaced under the current item, and down to an owner.
+    Expand(tables);
+    Lines owner = tables;
+    owner.push_back("guest");
+    Expand(owner);
+    EXPECT_EQ(Children(owner), (Lines{"End"}));
+    Expand({"SYBASE", "ASE2"});
+    Expand({"SYBASE", "ASE2", "Databases"});
+    Expand(tables);
+    EXPECT_EQ(Children(tables), (Lines{"dbo", "guest"}));
+    ASSERT_EQ(Children({"SYBASE", "ASE1", "Databases"}), (Lines{"master", "pubs2", "sales"}));
+
+    // The column view: ListView1 with its widths, the detail lines below it; a double-click goes back.
+    e->SG1->Model()->Flush();
+    e->SG1->SetRow(1);
+    e->Core().SG1SelectCell(1, 1);
+    emit e->SG1->DblClick();
+    EXPECT_EQ(e->Pages->currentWidget(), e->ListView1);
+    ASSERT_EQ(e->ListView1->columnCount(), 10);
+    EXPECT_EQ(e->ListView1->headerItem()->text(0).toStdString(), "Sr");
+    EXPECT_EQ(e->ListView1->columnWidth(0), 26);
+    EXPECT_EQ(e->ListView1->columnWidth(1), 86);
+    EXPECT_EQ(e->ListView1->columnWidth(2), 88);
+    ASSERT_EQ(e->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(e->ListView1->topLevelItem(1)->text(6).toStdString(), "NULL");
+    EXPECT_TRUE(e->ListBox2->isVisible());
+    ASSERT_GE(e->ListBox2->count(), 3);
+    EXPECT_EQ(e->ListBox2->item(0)->text().toStdString(), "Table: dbo.titles");
+    EXPECT_EQ(e->ListBox2->item(1)->text().toStdString(), "Record Length: 14");
+    EXPECT_EQ(e->ListBox2->item(2)->text().toStdString(), "ins-trig: titles_ins   ");
+    e->ListView1->itemDoubleClicked(e->ListView1->topLevelItem(0), 0);
+    EXPECT_EQ(e->Pages->currentWidget(), e->SG1);
+    EXPECT_FALSE(e->ListBox2->isVisible());
+    EXPECT_EQ(e->ListBox2->count(), 0);
 }
 
 TEST_F(ExplorerWindowTest, TheUsersCloseIsRefused) {

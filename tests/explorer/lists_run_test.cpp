@@ -1,8 +1,13 @@
 // The list views run on the explorer's core against the stub ODBC driver: grids, count labels, owner
 // nodes, Refresh, the gates, work tables and the mended faults; and the whole path from a server
 // node down to an owner node.
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 #include "common/session/sessionrecord.h"
 #include "explorer/lists.h"
+#include "explorer/tree.h"
 #include "tests/explorer/corefixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
@@ -533,8 +538,9 @@ end
 // ---------------------------------------------------------------- column view
 
 TEST_F(ListsRunTest, ColumnViewOfASqlServerTable) {
-    const std::string columns = "  columns column CHAR | datatype CHAR | length CHAR | prec CHAR | scale CHAR"
-                                " | nulltype CHAR | identity CHAR | default CHAR | rule CHAR | colid CHAR\n";
+    const std::string columns =
+        "  columns column CHAR | datatype CHAR | length CHAR | prec CHAR | scale CHAR"
+        " | nulltype CHAR | identity CHAR | default CHAR | rule CHAR | colid CHAR\n";
     stub_->WriteScript("match regex ^select 'column'\n" + columns + R"(
   row id | int | 4 | 10 | 0 | 128 | 1 | \N | \N | 1
   row note | varchar | 40 | 0 | 0 | 8 | 0 | \N | \N | 2
@@ -657,6 +663,7 @@ end
     EXPECT_EQ(Sent("insert tempdb..temp_index_t9 values('  trunc log on chkpt','','')").size(), 1u);
     EXPECT_EQ(core.Pane, ExplorerPane::ListView);
     EXPECT_EQ(core.ListView1().columns, (Lines{"subname", "sizeMB", "location"}));
+    EXPECT_EQ(core.ListView1().widths, (std::vector<int>{257, 256, 258}));
     ASSERT_EQ(core.ListView1().items.size(), 3u);
     EXPECT_EQ(core.ListView1().items[2][0], "  trunc log on chkpt");
     EXPECT_EQ(stub_->Statements().back(),
@@ -956,4 +963,137 @@ end
               (Lines{"End"}));
 }
 
+// Every folder of every server kind, opened through the tree on the stub driver: the stub answers
+// each owner query with one owner and every other read with one row, so each list shows a row and
+// counts it, and the folders that hang owners get the owner node.
+const char* kEveryFolderScript = R"(
+match regex @@version
+  columns VARCHAR(190)
+end
+match regex ^select 'DBName'=convert\(char\(30\)
+  columns VARCHAR(30) | INT | INT
+  row pubs2 | 0 | 0
+end
+match prefix select name,'1','1' from V$DATABASE
+  columns NAME VARCHAR(30) | A VARCHAR(1) | B VARCHAR(1)
+  row ORCL | 1 | 1
+end
+match regex ^select distinct (owner|sequence_owner|convert\(char\(30\),user_name|user_name)
+  columns VARCHAR(30)
+  row OWN1
+end
+match regex [Ss][Ee][Ll][Ee][Cc][Tt]
+  columns name VARCHAR(30) | owner VARCHAR(30) | c3 VARCHAR(30) | c4 VARCHAR(30)
+  row OBJ1 | OWN1 | 1 | 1
+end
+match any
+end
+)";
+
+TEST_F(ListsRunTest, EveryFolderOfEveryKindListsCountsAndHangsOwners) {
+    stub_->WriteScript(kEveryFolderScript);
+    struct Server {
+        std::string name, group, version;
+    } servers[] = {{"ASE1", "SYBASE", "15.0"}, {"MSS1", "SQLSERVER", "2005"}, {"ORA1", "ORACLE", "10.2"}};
+    for (const Server& sv : servers) {
+        FakeServer s;
+        s.name = sv.name;
+        s.group = sv.group;
+        s.version = sv.version;
+        s.roles = " SA_ROLE sysadmin";
+        s.connStr = stub_->ConnectionString("SERVER=" + sv.name + ";UID=sa;PWD=pw");
+        Register(s);
+    }
+    // The folders that hang owner nodes, by kind.
+    const Lines tsqlOwners = {
+        "Defaults", "FKey Constraints", "Indexes",     "PKey Constraints", "Procedures",    "Rules",
+        "Tables",   "Triggers",         "Unique Keys", "User Datatypes",   "User Messages", "Views"};
+    std::map<std::string, Lines> owners = {{"SYB", tsqlOwners}, {"SQL", tsqlOwners}};
+    owners["SQL"].push_back("Functions");
+    // SQL Server's messages have no owner.
+    std::erase(owners["SQL"], "User Messages");
+    for (const FolderSpec& f : OraSubFolders(1)) owners["ORA"].push_back(f.text);
+    // SQL Server has no such lists: the grid is emptied to its titles.
+    const Lines emptied = {"Foreign Keys", "Primary Keys"};
+    auto has = [](const Lines& list, const std::string& text) {
+        return std::find(list.begin(), list.end(), text) != list.end();
+    };
+    int folders = 0;
+    Core().BuildRootsFromDataSources();
+    auto check = [&](Lines path, const std::string& prefix) {
+        const std::string folder = path.back();
+        SCOPED_TRACE(prefix + " " + folder);
+        ++folders;
+        Core().SetCountLabel("");
+        TreeNode node = Expand(path);
+        ASSERT_NE(node, nullptr);
+        const std::string label = Core().CountLabel();
+        if (folder == "ObjectSummary") {
+            // The summary shows in ListView1 and counts nothing.
+            EXPECT_EQ(Core().Pane, ExplorerPane::ListView);
+            EXPECT_EQ(Core().ListView1().items.size(), 1u);
+            EXPECT_EQ(label, "");
+            return;
+        }
+        if (prefix == "SQL" && has(emptied, folder)) {
+            EXPECT_EQ(Core().Grid().RowCount(), 2);
+            EXPECT_EQ(Core().Grid().Cells(1, 1), "");
+            EXPECT_TRUE(label.ends_with(": 0 ")) << label;
+            return;
+        }
+        EXPECT_TRUE(label.starts_with(" Number Of ") && label.ends_with(": 1 ")) << label;
+        EXPECT_EQ(Core().Grid().RowCount(), 2);
+        EXPECT_NE(Core().Grid().Cells(1, 1), "");
+        const Lines children = tree_.ChildTexts(node);
+        if (!has(owners[prefix], folder)) {
+            EXPECT_FALSE(has(children, "OWN1")) << folder;
+            return;
+        }
+        ASSERT_EQ(children, (Lines{"OWN1"}));
+        // The owner node lists that owner's objects and hangs no owners of its own.
+        path.push_back("OWN1");
+        stub_->ClearLog();
+        node = Expand(path);
+        EXPECT_TRUE(Core().CountLabel().ends_with(": 1 ")) << Core().CountLabel();
+        EXPECT_FALSE(Sent("'OWN1'").empty());
+        const Lines under = tree_.ChildTexts(node);
+        ASSERT_EQ(under.size(), 1u);
+        EXPECT_TRUE(under[0] == "End" || under[0] == "Done") << under[0];
+    };
+    // ASE and SQL Server: the server folders, then every database folder.
+    for (const auto& [group, server, prefix] :
+         {std::tuple{"SYBASE", "ASE1", "SYB"}, {"SQLSERVER", "MSS1", "SQL"}}) {
+        Open({group, server});
+        Expand({group, server, "Devices"});
+        for (const FolderSpec& f : DeviceFolders()) check({group, server, "Devices", f.text}, prefix);
+        Expand({group, server, "Security"});
+        for (const FolderSpec& f : SecurityFolders(prefix))
+            check({group, server, "Security", f.text}, prefix);
+        check({group, server, "Configuration"}, prefix);
+        if (std::string(prefix) == "SYB") check({group, server, "ServerSummary"}, prefix);
+        check({group, server, "Databases"}, prefix);
+        ASSERT_EQ(tree_.ChildTexts(tree_.Find({group, server, "Databases"})), (Lines{"pubs2"}));
+        Expand({group, server, "Databases", "pubs2"});
+        for (const FolderSpec& f : DatabaseFolders(prefix))
+            check({group, server, "Databases", "pubs2", f.text}, prefix);
+    }
+    // Oracle: the folders under Instance, Schema, Security and Storage.
+    const Lines db = {"ORACLE", "ORA1", "Databases", "ORCL"};
+    Open(db);
+    for (int i = 0; i < 4; ++i) {
+        Lines parent = db;
+        parent.push_back(DatabaseFolders("ORA")[i].text);
+        Expand(parent);
+        for (const FolderSpec& f : OraSubFolders(i)) {
+            Lines path = parent;
+            path.push_back(f.text);
+            check(path, "ORA");
+        }
+    }
+    size_t all = 2 * DeviceFolders().size() + SecurityFolders("SYB").size() +
+                 SecurityFolders("SQL").size() + 5 + DatabaseFolders("SYB").size() +
+                 DatabaseFolders("SQL").size();
+    for (int i = 0; i < 4; ++i) all += OraSubFolders(i).size();
+    EXPECT_EQ(folders, static_cast<int>(all));
+}
 }  // namespace

@@ -238,6 +238,19 @@ TEST(TableExport, InsertStatementsByColumnType) {
     ora[0].nulls = {false, false};
     e = InsertStatements("ORA", "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"}, 2, ora);
     EXPECT_EQ(e.lines, (Lines{"insert into APP.DEPT (DEPTNO,DNAME)", "values (10,'ACCOUNTING');"}));
+
+    // An afternoon keeps its meridian, BIT is 1 or 0 only, a character cell keeps its blanks and words.
+    std::vector<ExportRow> more(1);
+    more[0].cells = {"01-02-2024 03:04:05 PM", "2024-01-02 15:04:05", "yes", "TRUE", " NULL ", "1; drop t"};
+    more[0].nulls = std::vector<bool>(6, false);
+    e = InsertStatements("ORA", "APP", "T", {"A", "B", "C", "D", "E", "F"},
+                         {"DATE", "DATE", "NUMBER", "NUMBER", "VARCHAR2", "NUMBER"}, 6, more);
+    EXPECT_EQ(e.lines[1],
+              "values (TO_DATE('01-02-2024 03:04:05 PM','MM-DD-YYYY HH:MI:SS AM'),"
+              "TO_DATE('2024-01-02 15:04:05','YYYY-MM-DD HH24:MI:SS'),'yes','TRUE',' NULL ','1; drop t');");
+    e = InsertStatements("SYB", "dbo", "t", {"a", "b", "c"}, {"bit", "bit", "bit"}, 3,
+                         {ExportRow{{"yes", "TRUE", "0"}, {false, false, false}, nullptr}});
+    EXPECT_EQ(e.lines[1], "values (0,1,0)");
 }
 
 }  // namespace
