@@ -31,6 +31,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/closeframe.h"
 #include "sqlwindow/sqlscript.h"
 
 TFDataGraph* FDataGraph = nullptr;
@@ -437,4 +438,4 @@ void TFDataGraph::SBHelpClick() {
     if (!st.ok()) Say(st.message());
 }
 
-void TFDataGraph::DBCancelClick() { close(); }
+void TFDataGraph::DBCancelClick() { CloseWindowFrame(this); }

@@ -43,6 +43,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/closeframe.h"
 #include "sqlwindow/history.h"
 #include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/resultsets.h"
@@ -826,7 +827,7 @@ void TFSqlRun::SBCancelClick() {
         if (clientReader_) StopClientRun();
         return;
     }
-    close();
+    CloseWindowFrame(this);
 }
 
 bool TFSqlRun::WaitRunEnded(int ms) {
