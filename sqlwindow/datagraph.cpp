@@ -366,7 +366,8 @@ void TFDataGraph::CBGraphTypeChange() {
     QValueAxis* values = nullptr;
     if (!pie) {
         categories = new QBarCategoryAxis;
-        categories->setLabelsAngle(90);
+        // Upright labels read from the bottom up; Qt turns clockwise for positive angles.
+        categories->setLabelsAngle(-90);
         values = new QValueAxis;
         values->setLabelFormat("%g");
         QFont font;
