@@ -31,6 +31,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/closeframe.h"
 #include "sqlwindow/sqlscript.h"
 
 TFDataGraph* FDataGraph = nullptr;
@@ -365,7 +366,8 @@ void TFDataGraph::CBGraphTypeChange() {
     QValueAxis* values = nullptr;
     if (!pie) {
         categories = new QBarCategoryAxis;
-        categories->setLabelsAngle(90);
+        // Upright labels read from the bottom up; Qt turns clockwise for positive angles.
+        categories->setLabelsAngle(-90);
         values = new QValueAxis;
         values->setLabelFormat("%g");
         QFont font;
@@ -437,4 +439,4 @@ void TFDataGraph::SBHelpClick() {
     if (!st.ok()) Say(st.message());
 }
 
-void TFDataGraph::DBCancelClick() { close(); }
+void TFDataGraph::DBCancelClick() { CloseWindowFrame(this); }

@@ -21,6 +21,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/closeframe.h"
 #include "sqlwindow/sqlbuildscripts.h"
 
 TFSqlBuild* FSqlBuild = nullptr;
@@ -484,7 +485,7 @@ void TFSqlBuild::SBCancelClick() {
         read_.reset();
         return;
     }
-    close();
+    CloseWindowFrame(this);
 }
 
 void TFSqlBuild::SBHelpClick() {

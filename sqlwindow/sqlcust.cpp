@@ -17,6 +17,7 @@
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/closeframe.h"
 #include "sqlwindow/sqlscript.h"
 
 TFSqlCust* FSqlCust = nullptr;
@@ -276,10 +277,10 @@ void TFSqlCust::SBOKClick() {
         return;
     }
     if (FData) FData->SettingsChangedSlot = "2";
-    close();
+    CloseWindowFrame(this);
 }
 
-void TFSqlCust::SBCancelClick() { close(); }
+void TFSqlCust::SBCancelClick() { CloseWindowFrame(this); }
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include <QStyleOptionViewItem>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@
 #include <ctime>
 #include <exception>
 #include <limits>
+#include <memory>
 
 #include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
@@ -43,6 +46,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/closeframe.h"
 #include "sqlwindow/history.h"
 #include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/resultsets.h"
@@ -52,6 +56,36 @@
 TFSqlRun* FSqlRun = nullptr;
 
 namespace {
+
+// The editor's paragraphs start 10 points in and their wrapped lines 10 points further. Text set
+// as a whole (setPlainText, clear) drops block formats, so a document whose first paragraph has
+// lost them gets them back; typed paragraphs inherit them from the one they split.
+void KeepParagraphIndents(QTextEdit* edit) {
+    const qreal point = edit->logicalDpiX() / 72.0;
+    QTextBlockFormat indent;
+    indent.setLeftMargin(20 * point);
+    indent.setTextIndent(-10 * point);
+    QTextDocument* doc = edit->document();
+    auto busy = std::make_shared<bool>(false);
+    auto apply = [doc, indent, busy] {
+        if (*busy) return;
+        const QTextBlockFormat first = doc->firstBlock().blockFormat();
+        if (first.leftMargin() == indent.leftMargin() && first.textIndent() == indent.textIndent()) return;
+        *busy = true;
+        // A fresh text has no undo history to keep; the indent is no step to undo, nor a change to save.
+        const bool undo = doc->isUndoAvailable();
+        const bool modified = doc->isModified();
+        if (!undo) doc->setUndoRedoEnabled(false);
+        QTextCursor all(doc);
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(indent);
+        if (!undo) doc->setUndoRedoEnabled(true);
+        doc->setModified(modified);
+        *busy = false;
+    };
+    QObject::connect(doc, &QTextDocument::contentsChanged, edit, apply);
+    apply();
+}
 
 // The auto-run interval in milliseconds; a number of seconds too large for the timer waits as long
 // as the timer can.
@@ -300,6 +334,7 @@ void TFSqlRun::BuildForm() {
         option.setTabArray({10 * o, 20 * o, 40 * o});
         RichEdit1->document()->setDefaultTextOption(option);
     }
+    KeepParagraphIndents(RichEdit1);
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
     ListBox2 = new QListWidget(panel3);
@@ -826,7 +861,7 @@ void TFSqlRun::SBCancelClick() {
         if (clientReader_) StopClientRun();
         return;
     }
-    close();
+    CloseWindowFrame(this);
 }
 
 bool TFSqlRun::WaitRunEnded(int ms) {

@@ -26,6 +26,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/closeframe.h"
 
 TFWHAdd* FWHAdd = nullptr;
 TFWHSelect* FWHSelect = nullptr;
@@ -258,7 +259,7 @@ void TFWHAdd::FormShow() {
         waiting = true;
         if (Trim(joined).empty()) {
             Say("SQL Code is missing....");
-            QTimer::singleShot(0, this, [this] { close(); });
+            QTimer::singleShot(0, this, [this] { CloseWindowFrame(this); });
             return;
         }
     }
@@ -388,7 +389,7 @@ void TFWHAdd::SBDeleteClick() {
     Say("Query Deleted...");
 }
 
-void TFWHAdd::SBCancelClick() { close(); }
+void TFWHAdd::SBCancelClick() { CloseWindowFrame(this); }
 
 void TFWHAdd::SBHelpClick() {
     if (!FData) return;
@@ -506,10 +507,10 @@ void TFWHSelect::SBOKClick() {
     for (const std::string& line : out) text += line + "\n";
     st = WriteFileAtomic(InstallPath("report9.sql"), text, kSecretFileMode);
     if (!st.ok()) return Say(st.message());
-    close();
+    CloseWindowFrame(this);
 }
 
-void TFWHSelect::SBCancelClick() { close(); }
+void TFWHSelect::SBCancelClick() { CloseWindowFrame(this); }
 
 // ------------------------------------------------------------------------------------- TFWHParameter
 
@@ -729,7 +730,7 @@ void TFWHParameter::SBDeleteClick() {
     SBDelete->setEnabled(false);
 }
 
-void TFWHParameter::SBCancelClick() { close(); }
+void TFWHParameter::SBCancelClick() { CloseWindowFrame(this); }
 
 void TFWHParameter::SBHelpClick() {
     if (!FData) return;

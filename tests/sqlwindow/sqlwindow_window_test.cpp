@@ -48,6 +48,14 @@
 #include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pgserver/pgserver.h"
+#include <cstdlib>
+#define SHOT(w, name)                                                                   \
+    if (const char* d_ = std::getenv("VELMORA_SHOTS_DIR")) {                            \
+        (w)->resize(1000, 640);                                                         \
+        (w)->show();                                                                    \
+        for (int i_ = 0; i_ < 20; ++i_) QApplication::processEvents();                  \
+        (w)->grab().save(QString(d_) + "/sql11-" name ".png");                          \
+    }
 
 namespace {
 
@@ -749,6 +757,7 @@ TEST_F(NativeRunTest, F8ListsColumnsAndInsertsThemAtTheCaret) {
     ASSERT_TRUE(w->WaitCatalogueRead(30000));
     ASSERT_EQ(w->ListBox2->count(), 2);
     EXPECT_EQ(w->CBColumn->count(), 2);
+    SHOT(w, "completion");
     w->ListBox2->item(0)->setSelected(true);
     w->ListBox2->item(1)->setSelected(true);
     w->ListBox2DblClick();
@@ -808,6 +817,7 @@ TEST_F(NativeRunTest, TickedRunsKeepTheirResultsAndTwoAreCompared) {
     StringGrid& kept = static_cast<StringGridView*>(w->ExtraGrid(1)->widget())->Grid();
     EXPECT_EQ(kept.Cells(1, 3), "late");  // the row the client sent last
     EXPECT_EQ(kept.ColWidths(1), w->SG1->Grid().ColWidths(1));
+    SHOT(w, "extra-grids");
 
     struct Case {
         DialogAnswer answer;
@@ -879,6 +889,33 @@ TEST_F(NativeRunTest, BusyIndicatorTurnsWhileTheRunWaitsAndStopsAfterACancel) {
     EXPECT_FALSE(w->Animate1->Running());
     EXPECT_TRUE(w->Animate1->isHidden());
     EXPECT_FALSE(w->Image1s1->isHidden());
+}
+
+// Every paragraph starts 10 points in (wrapped lines 10 further), also after the text is set whole
+// or a line is typed; setting the indent is neither an undo step nor a change to save.
+TEST_F(SqlWindowTest, EditorParagraphsKeepTheirIndents) {
+    auto w = Open();
+    QTextEdit* e = w->RichEdit1;
+    const qreal point = e->logicalDpiX() / 72.0;
+    auto indented = [&] {
+        for (QTextBlock b = e->document()->firstBlock(); b.isValid(); b = b.next()) {
+            const QTextBlockFormat f = b.blockFormat();
+            if (f.leftMargin() != 20 * point || f.textIndent() != -10 * point) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(indented());
+    e->setPlainText("select 1\nfrom t\n");
+    EXPECT_TRUE(indented());
+    EXPECT_FALSE(e->document()->isUndoAvailable());
+    EXPECT_FALSE(e->document()->isModified());
+    e->moveCursor(QTextCursor::End);
+    e->insertPlainText("where x = 1");
+    e->textCursor().insertBlock();  // what Enter does
+    EXPECT_TRUE(indented());
+    EXPECT_EQ(e->document()->blockCount(), 4);
+    e->clear();
+    EXPECT_TRUE(indented());
 }
 
 TEST_F(SqlWindowTest, EditorTabStopsFollowTheWidthOfO) {

@@ -33,6 +33,9 @@
 #include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
 #include "servicesfixture.h"
+#include "sqlwindow/datagraph.h"
+#include "sqlwindow/sqlbuild.h"
+#include "sqlwindow/universeforms.h"
 
 namespace {
 
@@ -85,7 +88,11 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     services_->DBAdmin1Click();
     EXPECT_EQ(host_->openedKinds.back(), "ODBAdmin");
 
-    // Every launcher opens a window of its kind.
+    // Every launcher opens a window of its kind: its own where one is built, else the stand-in.
+    host_->factories["SqlBuild"] = CreateSqlBuildWindow;
+    host_->factories["DataGraph"] = CreateDataGraphWindow;
+    host_->factories["WHAdd"] = CreateWHAddWindow;
+    host_->factories["WHParameter"] = CreateWHParameterWindow;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

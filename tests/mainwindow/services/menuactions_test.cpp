@@ -30,6 +30,9 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "sqlwindow/datagraph.h"
+#include "sqlwindow/sqlbuild.h"
+#include "sqlwindow/universeforms.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -74,6 +77,12 @@ class MenuActionsTest : public MainFormFixture {
   protected:
     void RegisterKinds() override {
         FData->InstallDirSlot = dir_;
+        // As the program does: the real windows of these kinds, stand-ins for the rest.
+        RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
+        RegisterModuleKind("DataGraph", CreateDataGraphWindow);
+        RegisterModuleKind("WHAdd", CreateWHAddWindow);
+        RegisterModuleKind("WHSelect", CreateWHSelectWindow);
+        RegisterModuleKind("WHParameter", CreateWHParameterWindow);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
@@ -269,7 +278,6 @@ TEST_F(MenuActionsTest, EverySlotWordOpensItsWindowAndThePromptGivesTheFrameBack
         const char* word;
         const char* kind;  // the new window's key begins with it
     } cases[] = {
-        {"ShowWHAdd", "WHAdd"},          {"ShowWHSelect", "WHSelect"},
         {"ShowPopup", "Popup"},          {"ShowHelp", "Help"},
         {"ShowRunSql", "SQL"},           {"ShowERD", "ERDiagram"},
         {"ShowDBECustomize", "DBECust"}, {"ShowSQLCustomize", "SqlCust"},

@@ -28,8 +28,6 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
         std::string request;  // written before the word; "" none
         bool consumed;
     } cases[] = {
-        {"ShowWHAdd", "WHAdd", "wh9.qry", true},
-        {"ShowWHSelect", "WHSelect", "", false},
         {"ShowPopup", "Popup", "popup9", true},
         {"ShowHelp", "Help", "help9.txt", true},
         {"ShowRunSql", "SQL", "", false},
@@ -481,7 +479,7 @@ TEST(StandInRequestTextTest, AConfigurationRequestShowsNoPassword) {
               "p\n1\n2\nunknown\n2\nREP\nSRV1\nConfig\nsa\n********\nrssd1\n");
     const std::string plain = "p\n1\n2\nunknown\n2\nSYB\nASE1\nOther\n";
     EXPECT_EQ(StandInRequestText(*conf, plain), plain);
-    EXPECT_EQ(StandInRequestText(*FindStandInKind("WHAdd"), request), request);
+    EXPECT_EQ(StandInRequestText(*FindStandInKind("DiffCmp"), request), request);
 }
 
 }  // namespace
