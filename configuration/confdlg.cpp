@@ -63,7 +63,7 @@ TFConfDlg::TFConfDlg(const std::string& key, QWidget* parent) : ModuleWindow(kCo
     buttons->addWidget(BBCancel);
     layout->addLayout(buttons);
     connect(BBOK, &QPushButton::clicked, this, Guarded([this] { BBOKClick(); }));
-    connect(BBCancel, &QPushButton::clicked, this, Guarded([this] { close(); }));
+    connect(BBCancel, &QPushButton::clicked, this, Guarded([this] { CloseFrame(); }));
 }
 
 void TFConfDlg::showEvent(QShowEvent* event) {

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -276,13 +275,7 @@ void TFClient::SBEditClick() {
     SBEdit->setEnabled(false);
 }
 
-void TFClient::SBCancelClick() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->close();
-    } else {
-        close();
-    }
-}
+void TFClient::SBCancelClick() { CloseFrame(); }
 
 void TFClient::SBHelpClick() {
     if (!FData) return;

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -370,11 +369,7 @@ void TFDataSource::SBCancelClick() {
         return;
     }
     if (running_) return;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->close();
-    } else {
-        close();
-    }
+    CloseFrame();
 }
 
 void TFDataSource::DbmsButtonClick(bool showParam, const char* paramCaption, bool showLocal) {

@@ -195,9 +195,9 @@ void TFDBECust::BBOKClick() {
         return;
     }
     if (FData) FData->SettingsChangedSlot = "1";
-    close();
+    CloseFrame();
 }
 
-void TFDBECust::BBCancelClick() { close(); }
+void TFDBECust::BBCancelClick() { CloseFrame(); }
 
 ModuleWindow* CreateDBECust(const std::string& key) { return new TFDBECust(key); }

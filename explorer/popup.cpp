@@ -527,7 +527,7 @@ void TFPopup::SBOKClick() {
             const std::vector<std::string> text = ExecuteText(last, rows);
             Memo4->setPlainText(QString::fromStdString(JoinLines(text)));
             HandToSqlWindow(text);
-            close();
+            CloseFrame();
             return;
         }
         std::vector<std::string> lines = s.lines;
@@ -544,7 +544,7 @@ void TFPopup::SBOKClick() {
         const std::string password = entry_ ? entry_->password : std::string();
         RunClient(FillLoginPassword(Statements(), password));
         AppDialogs().ShowMessage(MaskSecrets("Result: " + JoinLines(ResultRows.Lines())));
-        close();
+        CloseFrame();
     }
 }
 
@@ -559,7 +559,7 @@ void TFPopup::SBCancelClick() {
         return;
     }
     StopRequested = 0;
-    close();
+    CloseFrame();
 }
 
 // ---------------------------------------------------------------- table load

@@ -31,7 +31,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
-#include "sqlwindow/closeframe.h"
 #include "sqlwindow/sqlscript.h"
 
 TFDataGraph* FDataGraph = nullptr;
@@ -439,4 +438,4 @@ void TFDataGraph::SBHelpClick() {
     if (!st.ok()) Say(st.message());
 }
 
-void TFDataGraph::DBCancelClick() { CloseWindowFrame(this); }
+void TFDataGraph::DBCancelClick() { CloseFrame(); }

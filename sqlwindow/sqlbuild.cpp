@@ -21,7 +21,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
-#include "sqlwindow/closeframe.h"
 #include "sqlwindow/sqlbuildscripts.h"
 
 TFSqlBuild* FSqlBuild = nullptr;
@@ -485,7 +484,7 @@ void TFSqlBuild::SBCancelClick() {
         read_.reset();
         return;
     }
-    CloseWindowFrame(this);
+    CloseFrame();
 }
 
 void TFSqlBuild::SBHelpClick() {

@@ -17,7 +17,6 @@
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "sqlwindow/closeframe.h"
 #include "sqlwindow/sqlscript.h"
 
 TFSqlCust* FSqlCust = nullptr;
@@ -277,10 +276,10 @@ void TFSqlCust::SBOKClick() {
         return;
     }
     if (FData) FData->SettingsChangedSlot = "2";
-    CloseWindowFrame(this);
+    CloseFrame();
 }
 
-void TFSqlCust::SBCancelClick() { CloseWindowFrame(this); }
+void TFSqlCust::SBCancelClick() { CloseFrame(); }
 
 namespace {
 

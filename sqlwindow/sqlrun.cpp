@@ -46,7 +46,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
-#include "sqlwindow/closeframe.h"
 #include "sqlwindow/history.h"
 #include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/resultsets.h"
@@ -861,7 +860,7 @@ void TFSqlRun::SBCancelClick() {
         if (clientReader_) StopClientRun();
         return;
     }
-    CloseWindowFrame(this);
+    CloseFrame();
 }
 
 bool TFSqlRun::WaitRunEnded(int ms) {

@@ -26,7 +26,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
-#include "sqlwindow/closeframe.h"
 
 TFWHAdd* FWHAdd = nullptr;
 TFWHSelect* FWHSelect = nullptr;
@@ -259,7 +258,7 @@ void TFWHAdd::FormShow() {
         waiting = true;
         if (Trim(joined).empty()) {
             Say("SQL Code is missing....");
-            QTimer::singleShot(0, this, [this] { CloseWindowFrame(this); });
+            QTimer::singleShot(0, this, [this] { CloseFrame(); });
             return;
         }
     }
@@ -389,7 +388,7 @@ void TFWHAdd::SBDeleteClick() {
     Say("Query Deleted...");
 }
 
-void TFWHAdd::SBCancelClick() { CloseWindowFrame(this); }
+void TFWHAdd::SBCancelClick() { CloseFrame(); }
 
 void TFWHAdd::SBHelpClick() {
     if (!FData) return;
@@ -507,10 +506,10 @@ void TFWHSelect::SBOKClick() {
     for (const std::string& line : out) text += line + "\n";
     st = WriteFileAtomic(InstallPath("report9.sql"), text, kSecretFileMode);
     if (!st.ok()) return Say(st.message());
-    CloseWindowFrame(this);
+    CloseFrame();
 }
 
-void TFWHSelect::SBCancelClick() { CloseWindowFrame(this); }
+void TFWHSelect::SBCancelClick() { CloseFrame(); }
 
 // ------------------------------------------------------------------------------------- TFWHParameter
 
@@ -730,7 +729,7 @@ void TFWHParameter::SBDeleteClick() {
     SBDelete->setEnabled(false);
 }
 
-void TFWHParameter::SBCancelClick() { CloseWindowFrame(this); }
+void TFWHParameter::SBCancelClick() { CloseFrame(); }
 
 void TFWHParameter::SBHelpClick() {
     if (!FData) return;

@@ -314,7 +314,7 @@ void AdminFormPattern::SBHelpClick() {
     RequestHelpTopic(*FData, scratch, InstallDir(), "DBMS", kind_);
 }
 
-void AdminFormPattern::SBCancelClick() { close(); }
+void AdminFormPattern::SBCancelClick() { CloseFrame(); }
 
 void AdminFormPattern::closeEvent(QCloseEvent* event) {
     // The run still uses the window's lists: it is stopped, and the window stays until it has ended.

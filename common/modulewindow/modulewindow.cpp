@@ -1,6 +1,7 @@
 #include "common/modulewindow/modulewindow.h"
 
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 
 #include "common/session/sessionrecord.h"
 
@@ -16,6 +17,14 @@ ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWid
     setObjectName(QString::fromStdString("F" + kind));
     setWindowTitle(QString::fromStdString(key));
     ReloadSession();
+}
+
+void ModuleWindow::CloseFrame() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame->close();
+    } else {
+        close();
+    }
 }
 
 ModuleWindow::~ModuleWindow() {

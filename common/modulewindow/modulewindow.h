@@ -30,6 +30,9 @@ class ModuleWindow : public QWidget {
     // The window's copy of the session, taken at creation; ReloadSession takes it again.
     const SessionCopy& Session() const { return session_; }
     void ReloadSession();
+    // Closes the window from its own buttons: inside the main window's window area its frame closes
+    // with it (the frame asks the window first); closing the window alone leaves an empty frame.
+    void CloseFrame();
     // The key followed by "9.sql", and that name followed by ".out".
     const std::string& WorkSqlFile() const { return session_.WorkSqlFile; }
     const std::string& WorkOutFile() const { return session_.WorkOutFile; }

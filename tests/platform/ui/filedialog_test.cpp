@@ -18,13 +18,17 @@ TEST_F(FileDialogTest, TheChosenFilterComesBackWithTheName) {
     QString shownFilter;
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    bool seen = false;
+    // The dialog's directory model fills in the background and can leave an early accept unanswered:
+    // keep accepting until the dialog has gone.
+    QObject::connect(timer, &QTimer::timeout, [&] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!d) return;
-        timer->stop();
-        timer->deleteLater();
-        shownFilter = d->selectedNameFilter();
-        d->selectNameFilter(d->nameFilters().at(5));
+        if (!seen) {
+            seen = true;
+            shownFilter = d->selectedNameFilter();
+            d->selectNameFilter(d->nameFilters().at(5));
+        }
         d->selectFile(QString::fromStdString(dir / "out"));
         static_cast<QDialog*>(d)->accept();
     });
@@ -42,7 +46,10 @@ TEST_F(FileDialogTest, TheChosenFilterComesBackWithTheName) {
     int chosen = 0;
     request.selectedFilter = &chosen;
     std::vector<std::string> files;
-    ASSERT_TRUE(qt.AskFile(request, files));
+    const bool asked = qt.AskFile(request, files);
+    timer->stop();
+    delete timer;
+    ASSERT_TRUE(asked);
     EXPECT_EQ(shownFilter, "HTML (*.htm)");
     EXPECT_EQ(chosen, 6);
     ASSERT_EQ(files.size(), 1u);
