@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "common/client/clientrunner.h"
@@ -30,6 +31,10 @@ class CatalogueRead {
         std::atomic<bool> cancel{false};
         std::atomic<bool> done{false};
         std::atomic<bool> dropped{false};
+        // Set before the worker starts; the result is handed over under the lock.
+        std::function<void(const ClientRunResult&)> done_call;
+        std::mutex mutex;
+        ClientRunResult result;
     };
     std::shared_ptr<State> state_;
     std::thread worker_;

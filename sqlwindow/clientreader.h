@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +109,8 @@ class NativeClientRun {
     // The worker has ended; Result() is final.
     bool Done() const;
     const ClientRunResult& Result() const;
+    // Waits until every worker, given-up ones too, has ended; false when the time ran out. For tests.
+    static bool WaitForAllWorkers(std::chrono::milliseconds timeout);
 
   private:
     struct State {

@@ -48,13 +48,12 @@
 #include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pgserver/pgserver.h"
-#include <cstdlib>
-#define SHOT(w, name)                                                                   \
-    if (const char* d_ = std::getenv("VELMORA_SHOTS_DIR")) {                            \
-        (w)->resize(1000, 640);                                                         \
-        (w)->show();                                                                    \
-        for (int i_ = 0; i_ < 20; ++i_) QApplication::processEvents();                  \
-        (w)->grab().save(QString(d_) + "/sql11-" name ".png");                          \
+#define SHOT(w, name)                                                  \
+    if (const char* d_ = std::getenv("VELMORA_SHOTS_DIR")) {           \
+        (w)->resize(1000, 640);                                        \
+        (w)->show();                                                   \
+        for (int i_ = 0; i_ < 20; ++i_) QApplication::processEvents(); \
+        (w)->grab().save(QString(d_) + "/sql11-" name ".png");         \
     }
 
 namespace {
@@ -411,6 +410,12 @@ class NativeRunTest : public SqlWindowTest {
         FData->ServerTypeSlot = "SYB125";
         FData->DatabaseSlot = "pubs2";
         FData->IsqlSlot = clientstandin::ToolPath("isql");
+    }
+    void TearDown() override {
+        // A client given up by a closed window may still be ending; the next test's stand-in set-up
+        // changes the environment that such a client reads when it starts.
+        EXPECT_TRUE(NativeClientRun::WaitForAllWorkers(std::chrono::seconds(60)));
+        SqlWindowTest::TearDown();
     }
     std::unique_ptr<TFSqlRun> OpenNative() {
         auto w = Open();
