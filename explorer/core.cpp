@@ -484,9 +484,9 @@ TreeNode ExplorerCore::AddNode(TreeNode parent, const std::string& text, const s
     return node;
 }
 
-void ExplorerCore::AddFolders(TreeNode node, const std::vector<FolderSpec>& folders,
+void ExplorerCore::AddFolders(TreeNode node, const std::vector<FolderEntry>& folders,
                               const std::string& placeholder) {
-    for (const FolderSpec& f : folders) AddNode(node, f.text, f.image, placeholder);
+    for (const FolderEntry& f : folders) AddNode(node, f.text, f.image, placeholder);
 }
 
 // ---------------------------------------------------------------- start-up and events

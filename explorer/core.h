@@ -179,7 +179,7 @@ class ExplorerCore : public ExplorerHost {
     void AddSecurityFolders(TreeNode node);
     void AddDeviceFolders(TreeNode node);
     void AddDatabaseFolders(TreeNode node);
-    void AddFolders(TreeNode node, const std::vector<FolderSpec>& folders, const std::string& placeholder);
+    void AddFolders(TreeNode node, const std::vector<FolderEntry>& folders, const std::string& placeholder);
 
     // ---- connections
     // Takes the registered entry of DsnName, colours the label and asks the main window to switch.

@@ -486,7 +486,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
 void ShowRoles(ExplorerHost& host, TreeNode node, const std::string& owner, const std::string& type) {
     ExplorerContext& ctx = host.Context();
     if (ctx.TypePrefix == "SYB" && HasSaRole(ctx.Role)) {
-        RunListView(host, *FindListSpec("ShowRoles", "SYB", 0), node, owner, type);
+        RunListView(host, *FindFolderList("ShowRoles", "SYB", 0), node, owner, type);
         return;
     }
     // Nothing to list here: never leave the previous folder's rows for Extract and the actions.
@@ -497,20 +497,20 @@ void ShowRoles(ExplorerHost& host, TreeNode node, const std::string& owner, cons
 
 void ShowOraUsers(ExplorerHost& host, TreeNode node, const std::string& owner, const std::string& type) {
     const bool dba = HasDbaRole(RoleSlotOf(host));
-    RunListView(host, *FindListSpec(dba ? "ShowOraUsersDba" : "ShowOraUsersAll", "ORA", 0), node, owner,
+    RunListView(host, *FindFolderList(dba ? "ShowOraUsersDba" : "ShowOraUsersAll", "ORA", 0), node, owner,
                 type);
 }
 
 void FromTable(const std::string& name, ExplorerHost& host, TreeNode node, const std::string& owner,
                const std::string& type) {
     ExplorerContext& ctx = host.Context();
-    const FolderListSpec* spec = FindListSpec(name, ctx.TypePrefix, Version(ctx));
-    if (!spec) {
+    const FolderList* list = FindFolderList(name, ctx.TypePrefix, Version(ctx));
+    if (!list) {
         ClearFolderList(host, ctx.NodeText);
         host.Log("Info: the list " + name + " has no form for " + ctx.TypePrefix + " " + ctx.ServerVersion);
         return;
     }
-    RunListView(host, *spec, node, owner, type);
+    RunListView(host, *list, node, owner, type);
 }
 
 }  // namespace
@@ -527,7 +527,7 @@ void RegisterObjectLists() {
     RegisterSummaryLists();
     RegisterServerSummary();
     std::set<std::string> names;
-    for (const FolderListSpec& s : FolderListSpecs()) names.insert(s.lister);
+    for (const FolderList& s : FolderLists()) names.insert(s.lister);
     for (const std::string& name : names) {
         if (HasRegisteredLister(name) || name == "ShowOraUsersDba" || name == "ShowOraUsersAll") continue;
         RegisterLister(name, [name](ExplorerHost& host, TreeNode node, const std::string& owner,

@@ -29,11 +29,11 @@ std::string ReplaceAllText(std::string s, const std::string& from, const std::st
     return StringReplace(s, from, to, ReplaceAll);
 }
 
-std::string OwnerLine(const FolderListSpec& spec, const ListArgs& args) {
-    if (!spec.ownerPrefix) return {};
-    if (!args.owner.empty()) return spec.ownerPrefix + SqlLit(args.owner) + "'";
+std::string OwnerLine(const FolderList& list, const ListArgs& args) {
+    if (!list.ownerPrefix) return {};
+    if (!args.owner.empty()) return list.ownerPrefix + SqlLit(args.owner) + "'";
     if (!args.ownerFilter.empty())
-        return (spec.filterPrefix ? spec.filterPrefix : spec.ownerPrefix) + SqlLit(args.ownerFilter) + "'";
+        return (list.filterPrefix ? list.filterPrefix : list.ownerPrefix) + SqlLit(args.ownerFilter) + "'";
     return {};
 }
 
@@ -98,12 +98,12 @@ std::string WithWorkNames(const std::string& line, const std::vector<std::string
     return out;
 }
 
-std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, const FolderListSpec& spec,
+std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, const FolderList& list,
                                          const ListArgs& args, bool withOwner) {
     std::vector<std::string> out;
     for (const std::string& raw : lines) {
         if (raw == "{owner}") {
-            const std::string o = withOwner ? OwnerLine(spec, args) : std::string();
+            const std::string o = withOwner ? OwnerLine(list, args) : std::string();
             if (!o.empty()) out.push_back(o);
             continue;
         }
@@ -113,19 +113,19 @@ std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, 
             line = ReplaceAllText(line, "{dblit}", SqlLit(args.database));
             line = ReplaceAllText(line, "{TYPE}", SqlLit(UpperCase(args.typeWord)));
         }
-        out.push_back(WithWorkNames(line, spec.workTables, args.workSuffix));
+        out.push_back(WithWorkNames(line, list.workTables, args.workSuffix));
     }
     return out;
 }
 
-std::vector<std::string> ListViewSql(const FolderListSpec& spec, const ListArgs& args) {
-    std::vector<std::string> sql = ExpandListLines(spec.query, spec, args);
-    if (spec.orderBy) sql.push_back(spec.orderBy);
+std::vector<std::string> ListViewSql(const FolderList& list, const ListArgs& args) {
+    std::vector<std::string> sql = ExpandListLines(list.query, list, args);
+    if (list.orderBy) sql.push_back(list.orderBy);
     return sql;
 }
 
-std::vector<std::string> OwnerQuerySql(const FolderListSpec& spec, const ListArgs& args) {
-    return ExpandListLines(spec.ownerQuery, spec, args, false);
+std::vector<std::string> OwnerQuerySql(const FolderList& list, const ListArgs& args) {
+    return ExpandListLines(list.ownerQuery, list, args, false);
 }
 
 // ---------------------------------------------------------------- work tables
@@ -267,41 +267,41 @@ void AddOwnerNodes(ExplorerHost& host, TreeNode folder, const std::vector<std::s
     }
 }
 
-void RunListView(ExplorerHost& host, const FolderListSpec& spec, TreeNode node, const std::string& owner,
+void RunListView(ExplorerHost& host, const FolderList& list, TreeNode node, const std::string& owner,
                  const std::string& typeWord) {
     ExplorerContext& ctx = host.Context();
     ExplorerMarks& marks = host.Marks();
     MenuModel& menus = host.Menus();
-    if (spec.extras & kTblOpenItem) menus.Enable("TBLOpen", true);
-    if (spec.extras & kMapUserItem) {
+    if (list.extras & kTblOpenItem) menus.Enable("TBLOpen", true);
+    if (list.extras & kMapUserItem) {
         menus.Enable("map1", true);
         menus.SetCaption("map1", "Map Userid");
     }
-    if (spec.extras & kSysTableItems) {
+    if (list.extras & kSysTableItems) {
         menus.Enable("renameobj", false);
         menus.Enable("dropobj", false);
     }
-    if (spec.tableTypeMark) ctx.TableTypeMark = spec.tableTypeMark;
-    if (spec.listKind) ctx.ListKind = spec.listKind;
-    if (spec.objectKind) ctx.ObjectKind = spec.objectKind;
-    if (spec.extras & kClearListBox2) host.ListBox2().Clear();
-    const std::string countWord = spec.countWord ? spec.countWord : typeWord;
-    if (spec.emptyList) {
+    if (list.tableTypeMark) ctx.TableTypeMark = list.tableTypeMark;
+    if (list.listKind) ctx.ListKind = list.listKind;
+    if (list.objectKind) ctx.ObjectKind = list.objectKind;
+    if (list.extras & kClearListBox2) host.ListBox2().Clear();
+    const std::string countWord = list.countWord ? list.countWord : typeWord;
+    if (list.emptyList) {
         ClearFolderList(host, countWord);
         return;
     }
     const ListArgs args = ArgsOf(host, owner, typeWord);
-    WorkTableScope work(host, spec.workTables);
-    for (const std::vector<std::string>& batch : spec.prepare) {
-        StartBatch(host, spec.inDatabase);
-        AddLines(host, ExpandListLines(batch, spec, args));
+    WorkTableScope work(host, list.workTables);
+    for (const std::vector<std::string>& batch : list.prepare) {
+        StartBatch(host, list.inDatabase);
+        AddLines(host, ExpandListLines(batch, list, args));
         marks.ColumnTitleMode = 0;
         host.RunDbeOdbcQuery("", 2);
     }
-    StartBatch(host, spec.inDatabase);
-    AddLines(host, ListViewSql(spec, args));
+    StartBatch(host, list.inDatabase);
+    AddLines(host, ListViewSql(list, args));
     RunFolderList(host, countWord);
-    if (spec.extras & kMaskPassword) {
+    if (list.extras & kMaskPassword) {
         StringGrid& grid = host.Grid();
         for (int c = 1; c < grid.ColCount(); ++c) {
             if (UpperCase(Trim(grid.Cells(c, 0))) != "PASSWORD") continue;
@@ -310,14 +310,14 @@ void RunListView(ExplorerHost& host, const FolderListSpec& spec, TreeNode node, 
         }
     }
     const bool ownerStep = owner.empty() && marks.RebuildMark == 0 &&
-                           (!(spec.extras & kOraOwnerStep) || marks.OraOwnerNodes == "F");
-    if (ownerStep) AddOwnerNodes(host, node, OwnerQuerySql(spec, args), spec.inDatabase, spec.placeholder);
-    if (spec.gridMenu) menus.AttachGridMenu(spec.gridMenu);
-    if (spec.extras & kOraLoginItems) {
+                           (!(list.extras & kOraOwnerStep) || marks.OraOwnerNodes == "F");
+    if (ownerStep) AddOwnerNodes(host, node, OwnerQuerySql(list, args), list.inDatabase, list.placeholder);
+    if (list.gridMenu) menus.AttachGridMenu(list.gridMenu);
+    if (list.extras & kOraLoginItems) {
         menus.SetVisible("chgdfltts", true);
         menus.SetVisible("chgtmpts", true);
     }
-    if (spec.extras & kHideOraItems) {
+    if (list.extras & kHideOraItems) {
         menus.SetVisible("chgdfltts", false);
         menus.SetVisible("chgtmpts", false);
     }

@@ -1,4 +1,4 @@
-// The explorer's object lists: one table of list views (FolderListSpec) keyed by lister name, server
+// The explorer's object lists: one table of list views (FolderList) keyed by lister name, server
 // kind and version, and one runner (RunListView) that builds the batch, fills SG1 and the count
 // label, and hangs the owner sub-nodes. The few lists that gather their rows in several steps
 // (version, databases, tables, devices, logins, configuration) are routines of their own built on
@@ -35,7 +35,7 @@ enum ListExtra : unsigned {
 // (left out without an owner); "{db}" becomes DatabaseName as an identifier, "{dblit}" as a literal
 // body, "{TYPE}" the object type word in capitals (a literal body). Work-table names written
 // "tempdb..<base>" get the explorer's suffix.
-struct FolderListSpec {
+struct FolderList {
     const char* lister = "";
     const char* kind = "";  // "SYB", "SQL", "ORA"; "" every kind
     int minVersion = 0;     // inclusive range of the version as a whole number
@@ -61,10 +61,10 @@ struct FolderListSpec {
     const char* objectKind = nullptr;  // ObjectKind set by the list
 };
 
-// The spec of a lister for a server kind and version; nullptr when none matches.
-const FolderListSpec* FindListSpec(const std::string& lister, const std::string& typePrefix, int version);
-// Every spec, in lookup order.
-const std::vector<FolderListSpec>& FolderListSpecs();
+// The list of a lister for a server kind and version; nullptr when none matches.
+const FolderList* FindFolderList(const std::string& lister, const std::string& typePrefix, int version);
+// Every list, in lookup order.
+const std::vector<FolderList>& FolderLists();
 
 // The values a batch is built from.
 struct ListArgs {
@@ -78,14 +78,14 @@ struct ListArgs {
 
 // A literal body: quotes doubled.
 std::string SqlLit(const std::string& value);
-// The lines of a spec with markers and work-table names filled in (no owner line when
+// The lines of a list with markers and work-table names filled in (no owner line when
 // `withOwner` is false).
-std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, const FolderListSpec& spec,
+std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, const FolderList& list,
                                          const ListArgs& args, bool withOwner = true);
 // The list's main batch: query with the owner condition, then the ORDER BY line.
-std::vector<std::string> ListViewSql(const FolderListSpec& spec, const ListArgs& args);
+std::vector<std::string> ListViewSql(const FolderList& list, const ListArgs& args);
 // The owner query's batch.
-std::vector<std::string> OwnerQuerySql(const FolderListSpec& spec, const ListArgs& args);
+std::vector<std::string> OwnerQuerySql(const FolderList& list, const ListArgs& args);
 
 // The suffix the explorer adds to its work tables ("_" + suffix); a per-process word unless set.
 const std::string& ListWorkSuffix();
@@ -135,8 +135,8 @@ void ClearFolderList(ExplorerHost& host, const std::string& countWord);
 void AddOwnerNodes(ExplorerHost& host, TreeNode folder, const std::vector<std::string>& ownerQuery,
                    bool inDatabase, const std::string& placeholder);
 
-// The list view of a spec: ListKind, the extras, the prepare batches, the list, the owner nodes.
-void RunListView(ExplorerHost& host, const FolderListSpec& spec, TreeNode node, const std::string& owner,
+// The list view of a list: ListKind, the extras, the prepare batches, the list, the owner nodes.
+void RunListView(ExplorerHost& host, const FolderList& list, TreeNode node, const std::string& owner,
                  const std::string& typeWord = "");
 
 // ---- exact row counts of SQL Server tables

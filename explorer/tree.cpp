@@ -131,7 +131,7 @@ std::string OwnerImage(const std::string& envType) {
     return "objownero";
 }
 
-std::vector<FolderSpec> ServerFolders(const std::string& typePrefix) {
+std::vector<FolderEntry> ServerFolders(const std::string& typePrefix) {
     if (typePrefix == "SYB")
         return {{"Databases", "dbgrp"},
                 {"Devices", "dev"},
@@ -169,17 +169,17 @@ std::vector<FolderSpec> ServerFolders(const std::string& typePrefix) {
     return {};
 }
 
-std::vector<FolderSpec> SecurityFolders(const std::string& typePrefix) {
+std::vector<FolderEntry> SecurityFolders(const std::string& typePrefix) {
     if (typePrefix == "SYB") return {{"Logins", "login"}, {"Roles", "roles"}};
     if (typePrefix == "SQL") return {{"Logins", "login"}};
     return {};
 }
 
-std::vector<FolderSpec> DeviceFolders() {
+std::vector<FolderEntry> DeviceFolders() {
     return {{"Database Devices", "diskdev"}, {"Dump Devices", "dumpdev"}};
 }
 
-std::vector<FolderSpec> DatabaseFolders(const std::string& typePrefix) {
+std::vector<FolderEntry> DatabaseFolders(const std::string& typePrefix) {
     if (typePrefix == "ORA")
         return {{"Instance", "instance"},
                 {"Schema", "login"},
@@ -187,7 +187,7 @@ std::vector<FolderSpec> DatabaseFolders(const std::string& typePrefix) {
                 {"Storage", "storage"}};
     if (typePrefix != "SYB" && typePrefix != "SQL") return {};
     const bool ase = typePrefix == "SYB";
-    std::vector<FolderSpec> f;
+    std::vector<FolderEntry> f;
     if (ase) f.push_back({"Aliases", "alias"});
     f.push_back({"Check Constraints", "cc"});
     f.push_back({"Defaults", "default"});
@@ -215,7 +215,7 @@ std::vector<FolderSpec> DatabaseFolders(const std::string& typePrefix) {
     return f;
 }
 
-std::vector<FolderSpec> OraSubFolders(int parentIndex) {
+std::vector<FolderEntry> OraSubFolders(int parentIndex) {
     switch (parentIndex) {
         case 0:
             return {{"Configuration", "config7"}, {"Detail", "instdtl"}, {"SGA", "sga"}};

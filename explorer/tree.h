@@ -70,7 +70,7 @@ inline constexpr const char* kEndPlaceholder = "End";
 
 // A folder the tree adds: its text and the image it shows (the resource name the image list
 // stands for).
-struct FolderSpec {
+struct FolderEntry {
     std::string text;
     std::string image;
 };
@@ -86,14 +86,14 @@ std::string ServerImage(const std::string& envType);
 std::string OwnerImage(const std::string& envType);
 
 // The server folders of a kind ("SYB", "SQL", "ORA", "REP"); none for another prefix.
-std::vector<FolderSpec> ServerFolders(const std::string& typePrefix);
+std::vector<FolderEntry> ServerFolders(const std::string& typePrefix);
 // "Logins" (and on ASE "Roles").
-std::vector<FolderSpec> SecurityFolders(const std::string& typePrefix);
-std::vector<FolderSpec> DeviceFolders();
+std::vector<FolderEntry> SecurityFolders(const std::string& typePrefix);
+std::vector<FolderEntry> DeviceFolders();
 // The database folders of ASE and SQL Server, or the four Oracle folders.
-std::vector<FolderSpec> DatabaseFolders(const std::string& typePrefix);
+std::vector<FolderEntry> DatabaseFolders(const std::string& typePrefix);
 // The Oracle folders under Instance (0), Schema (1), Security (2) and Storage (3); none otherwise.
-std::vector<FolderSpec> OraSubFolders(int parentIndex);
+std::vector<FolderEntry> OraSubFolders(int parentIndex);
 // The children a folder may hold before its Oracle folders are rebuilt: 4, 21, 2, 5.
 int OraSubFolderLimit(int parentIndex);
 

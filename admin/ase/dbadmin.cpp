@@ -758,12 +758,12 @@ void TFDBAdmin::LoadList(AseList member, StringGridView* grid, const std::string
     LoadSessionParams();
     const bool workTables = member == AseList::Devices && deviceType == kDataDevices;
     if (workTables) DropDeviceWorkTables();
-    AdminListSpec spec;
-    spec.grid = grid;
-    spec.inWindowDatabase = AseListRunsInWindowDatabase(member);
-    spec.caption = AseListCaption(member);
-    spec.lines = AseListSql(member, VersionNumber, deviceType, DeviceWorkTables());
-    LoadAdminList(spec);
+    AdminListRequest list;
+    list.grid = grid;
+    list.inWindowDatabase = AseListRunsInWindowDatabase(member);
+    list.caption = AseListCaption(member);
+    list.lines = AseListSql(member, VersionNumber, deviceType, DeviceWorkTables());
+    LoadAdminList(list);
     if (!workTables) return;
     workTablesLeft_ = RunErrorFlag == 1;
     if (!workTablesLeft_) DropDeviceWorkTables();

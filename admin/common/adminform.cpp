@@ -217,18 +217,18 @@ void AdminFormPattern::RunClientScript(bool onTarget) {
     }
 }
 
-void AdminFormPattern::LoadAdminList(const AdminListSpec& spec) {
+void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
     LoadSessionParams();
     StatementList.clear();
-    if (spec.inWindowDatabase) {
+    if (list.inWindowDatabase) {
         UseSessionDatabase();
         StatementList.clear();
     }
-    StatementList = spec.lines;
+    StatementList = list.lines;
     RunOdbcScript(1);
-    const AdminGrid filled = FillListGrid(spec.grid);
+    const AdminGrid filled = FillListGrid(list.grid);
     LRowCount->setText(QString::fromStdString(
-        AdminCountCaption(spec.caption, filled, RunErrorFlag == 1, LRowCount->text().toStdString())));
+        AdminCountCaption(list.caption, filled, RunErrorFlag == 1, LRowCount->text().toStdString())));
 }
 
 AdminGrid AdminFormPattern::FillListGrid(StringGridView* grid) {

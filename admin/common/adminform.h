@@ -32,7 +32,7 @@ class StringGridView;
 
 // One list of a tab: the grid it fills, its statement lines (order line last), where it runs and the
 // count caption it sets ("" none).
-struct AdminListSpec {
+struct AdminListRequest {
     StringGridView* grid = nullptr;
     std::vector<std::string> lines;
     bool inWindowDatabase = false;
@@ -86,7 +86,7 @@ class AdminFormPattern : public ModuleWindow {
     // Runs the statement list through isql on the session's server or the target.
     void RunClientScript(bool onTarget);
     // Fills the list's grid and count caption from one run.
-    void LoadAdminList(const AdminListSpec& spec);
+    void LoadAdminList(const AdminListRequest& list);
     // The grid from the result list of the last run with names (blank 2 by 2 when it failed).
     AdminGrid FillListGrid(StringGridView* grid);
     // The items of a drop-down from the first field of each line of one run; false when it failed.

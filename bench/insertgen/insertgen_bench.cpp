@@ -88,7 +88,7 @@ void BM_GeneratorIntoEditor(benchmark::State& state) {
 void BM_PgDumpInserts(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = pgserver::PostgresBinDir() + "/pg_dump";
     launch.args = {"--data-only", "--inserts", "-t",      "ins8",
                    "-h",          "127.0.0.1", "-p",      std::to_string(server->port()),

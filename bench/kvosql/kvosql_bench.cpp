@@ -36,7 +36,7 @@ class Workspace {
         for (const std::string& s : statements) script += s + (tool_ == kSqlite ? ";\n" : "\n");
         if (tool_ == kKvoSql) script += "go\n";
         std::ofstream(dir_ + "/b9.sql", std::ios::binary | std::ios::trunc) << script;
-        ProcessSpec launch;
+        ProcessLaunch launch;
         launch.workingDir = dir_;
         if (tool_ == kKvoSql) {
             launch.program = std::string(VELMORA_BIN) + "/kvosql";

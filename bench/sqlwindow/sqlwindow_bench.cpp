@@ -89,7 +89,7 @@ void BM_UnixOdbcIsql(benchmark::State& state) {
 void BM_Psql(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = server->PsqlPath();
     launch.args = {"-X", "-At",     "-h", "127.0.0.1", "-p", std::to_string(server->port()),
                    "-U", "velmora", "-d", "postgres",  "-c", kQuery};

@@ -73,7 +73,7 @@ inline void CountPeakRss(benchmark::State& state) {
 }
 
 // Times a client tool writing the query's rows to /dev/null.
-inline void RunTool(benchmark::State& state, ProcessSpec launch) {
+inline void RunTool(benchmark::State& state, ProcessLaunch launch) {
     launch.stdoutTarget = OutputTarget::ToFile("/dev/null");
     launch.stderrTarget = OutputTarget::Capture();
     for (auto _ : state) {
@@ -90,7 +90,7 @@ inline void RunTool(benchmark::State& state, ProcessSpec launch) {
 
 // unixODBC's isql in batch mode on the same connection string and query.
 inline void RunUnixOdbcIsql(benchmark::State& state, pgserver::PgServer& server, const std::string& query) {
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = "/usr/bin/isql";
     launch.args = {"-b", "-k", server.DirectConnectionString(kStreaming)};
     launch.stdinText = query + "\n";

@@ -78,7 +78,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         }
     }
 
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = program;
     launch.args = invocation.args;
     launch.workingDir = options.workDir;

@@ -43,7 +43,7 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
     if (Status s = WriteTextLines(script, lines, kSecretFileMode); !s.ok())
         return Status::Error("Unable to SaveFile: " + scriptFile + ", Error: " + s.message());
 
-    ProcessSpec launch;
+    ProcessLaunch launch;
     // Empty means the current directory, which is then the install directory to look in.
     launch.program = ResolveProgram(options.program, options.installDir.empty()
                                                          ? std::filesystem::current_path().string()

@@ -92,7 +92,7 @@ bool AgentItemEnabled(const std::string& installDir) {
 }
 
 Status StartJobProgram(const std::string& installDir, const std::string& program) {
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = ResolveProgram(program, installDir);
     launch.workingDir = installDir;
     return StartDetached(launch);

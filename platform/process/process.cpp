@@ -224,7 +224,7 @@ Status OpenOutput(const OutputTarget& target, int& childFd, int& parentFd) {
 }
 
 // Prepares argv, envp, the program path and the child's descriptors. On failure closes what it opened.
-Status PrepareLaunch(const ProcessSpec& what, Launch& launch, int& stdinParent, int& stdoutParent,
+Status PrepareLaunch(const ProcessLaunch& what, Launch& launch, int& stdinParent, int& stdoutParent,
                      int& stderrParent) {
     launch.program = what.program;
     stdinParent = stdoutParent = stderrParent = -1;
@@ -321,7 +321,7 @@ void Process::CloseFds() {
     CloseFd(stderrFd_);
 }
 
-Status Process::Start(const ProcessSpec& what) {
+Status Process::Start(const ProcessLaunch& what) {
     if (Running())
         return Status::Error("Unable to Execute: " + what.program + ": a child is still running");
     CloseFds();
@@ -517,7 +517,7 @@ void Process::Kill() {
     reaped_ = true;
 }
 
-ProcessResult RunProcess(const ProcessSpec& what, const WaitOptions& options) {
+ProcessResult RunProcess(const ProcessLaunch& what, const WaitOptions& options) {
     Process process;
     Status st = process.Start(what);
     if (!st) {
@@ -528,7 +528,7 @@ ProcessResult RunProcess(const ProcessSpec& what, const WaitOptions& options) {
     return process.Wait(options);
 }
 
-Status StartDetached(const ProcessSpec& what) {
+Status StartDetached(const ProcessLaunch& what) {
     if (what.stdoutTarget.kind == OutputTarget::Kind::Capture ||
         what.stderrTarget.kind == OutputTarget::Kind::Capture) {
         return Status::Error("Unable to Execute: " + what.program +

@@ -37,7 +37,7 @@ struct OutputTarget {
     static OutputTarget ToStdout() { return {Kind::ToStdout, {}, false}; }
 };
 
-struct ProcessSpec {
+struct ProcessLaunch {
     std::string program;            // a path, or a bare name looked up in PATH
     std::vector<std::string> args;  // not including the program itself
     std::string workingDir;         // empty: the caller's current directory
@@ -80,7 +80,7 @@ class Process {
     ~Process();
 
     // Starts the child. Fails with "Unable to Execute: <program>: <reason>" when it cannot run.
-    Status Start(const ProcessSpec& what);
+    Status Start(const ProcessLaunch& what);
 
     // Waits for the end, feeding stdin and collecting captured output meanwhile.
     ProcessResult Wait(const WaitOptions& options = {});
@@ -115,11 +115,11 @@ class Process {
 };
 
 // Starts a child, waits for it and returns the outcome (a start failure included).
-ProcessResult RunProcess(const ProcessSpec& what, const WaitOptions& options = {});
+ProcessResult RunProcess(const ProcessLaunch& what, const WaitOptions& options = {});
 
 // Starts a child that outlives us (own session, reaped by init). ok when it started; the error
 // says why not. Output cannot be captured; stdin text must fit the pipe (64 KiB).
-Status StartDetached(const ProcessSpec& what);
+Status StartDetached(const ProcessLaunch& what);
 
 // Finds a program of ours: `<installDir>/bin/NAME`, else beside the running program, else PATH.
 // Windows spellings are accepted: a trailing ".exe" is dropped and "bin\kvosql.exe" is bin/kvosql.

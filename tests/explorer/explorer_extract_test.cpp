@@ -18,11 +18,11 @@ using Lines = std::vector<std::string>;
 
 // Answers for the reads of the other folders' rows (those of FolderRows below).
 std::string FolderCatalogue() {
-    const std::vector<std::string> textSpecs = {"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)",
+    const std::vector<std::string> textColumns = {"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)",
                                                 "c INT"};
-    auto ints = [](size_t n, std::vector<std::string> specs = {}) {
-        for (size_t i = 0; i < n; ++i) specs.push_back("k" + std::to_string(i) + " INT");
-        return specs;
+    auto ints = [](size_t n, std::vector<std::string> columns = {}) {
+        for (size_t i = 0; i < n; ++i) columns.push_back("k" + std::to_string(i) + " INT");
+        return columns;
     };
     auto ids = [](const std::vector<int>& keys, size_t n,
                   std::vector<std::optional<std::string>> row = {}) {
@@ -84,10 +84,10 @@ std::string FolderCatalogue() {
                       {{"create trigger tr1 on emp for insert as print 'x'", "0"}}}}) +
            StubRule(
                "o\\.type = 'D'",
-               {{textSpecs, {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
+               {{textColumns, {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
            StubRule(
                "o\\.type = 'R'",
-               {{textSpecs,
+               {{textColumns,
                  {{"r1", "dbo", "create rule r1\nas @v in ", "1"}, {"r1", "dbo", "('a','b')", "2"}}}}) +
            StubRule("c\\.cdefault = object_id\\('dbo\\.d1'\\)",
                     {{{"o VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(30)"}, {{"dbo", "titles", "price"}}}}) +

@@ -150,10 +150,10 @@ TEST(ExplorerTree, ShapeAndImages) {
     EXPECT_EQ(OwnerImage("prod"), "objownero");
     EXPECT_EQ(RootImage("REPSYBASE"), "Srvrgrpsr");
     EXPECT_FALSE(IsRootGroup("MYSQL"));
-    const std::vector<FolderSpec> ase = DatabaseFolders("SYB");
-    const std::vector<FolderSpec> mss = DatabaseFolders("SQL");
-    auto has = [](const std::vector<FolderSpec>& f, const std::string& t) {
-        for (const FolderSpec& s : f)
+    const std::vector<FolderEntry> ase = DatabaseFolders("SYB");
+    const std::vector<FolderEntry> mss = DatabaseFolders("SQL");
+    auto has = [](const std::vector<FolderEntry>& f, const std::string& t) {
+        for (const FolderEntry& s : f)
             if (s.text == t) return true;
         return false;
     };

@@ -1012,7 +1012,7 @@ TEST_F(ListsRunTest, EveryFolderOfEveryKindListsCountsAndHangsOwners) {
     owners["SQL"].push_back("Functions");
     // SQL Server's messages have no owner.
     std::erase(owners["SQL"], "User Messages");
-    for (const FolderSpec& f : OraSubFolders(1)) owners["ORA"].push_back(f.text);
+    for (const FolderEntry& f : OraSubFolders(1)) owners["ORA"].push_back(f.text);
     // SQL Server has no such lists: the grid is emptied to its titles.
     const Lines emptied = {"Foreign Keys", "Primary Keys"};
     auto has = [](const Lines& list, const std::string& text) {
@@ -1065,16 +1065,16 @@ TEST_F(ListsRunTest, EveryFolderOfEveryKindListsCountsAndHangsOwners) {
          {std::tuple{"SYBASE", "ASE1", "SYB"}, {"SQLSERVER", "MSS1", "SQL"}}) {
         Open({group, server});
         Expand({group, server, "Devices"});
-        for (const FolderSpec& f : DeviceFolders()) check({group, server, "Devices", f.text}, prefix);
+        for (const FolderEntry& f : DeviceFolders()) check({group, server, "Devices", f.text}, prefix);
         Expand({group, server, "Security"});
-        for (const FolderSpec& f : SecurityFolders(prefix))
+        for (const FolderEntry& f : SecurityFolders(prefix))
             check({group, server, "Security", f.text}, prefix);
         check({group, server, "Configuration"}, prefix);
         if (std::string(prefix) == "SYB") check({group, server, "ServerSummary"}, prefix);
         check({group, server, "Databases"}, prefix);
         ASSERT_EQ(tree_.ChildTexts(tree_.Find({group, server, "Databases"})), (Lines{"pubs2"}));
         Expand({group, server, "Databases", "pubs2"});
-        for (const FolderSpec& f : DatabaseFolders(prefix))
+        for (const FolderEntry& f : DatabaseFolders(prefix))
             check({group, server, "Databases", "pubs2", f.text}, prefix);
     }
     // Oracle: the folders under Instance, Schema, Security and Storage.
@@ -1084,7 +1084,7 @@ TEST_F(ListsRunTest, EveryFolderOfEveryKindListsCountsAndHangsOwners) {
         Lines parent = db;
         parent.push_back(DatabaseFolders("ORA")[i].text);
         Expand(parent);
-        for (const FolderSpec& f : OraSubFolders(i)) {
+        for (const FolderEntry& f : OraSubFolders(i)) {
             Lines path = parent;
             path.push_back(f.text);
             check(path, "ORA");

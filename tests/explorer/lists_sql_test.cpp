@@ -295,25 +295,25 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
     for (const SqlCase& c : cases) {
         SCOPED_TRACE(std::string(c.lister) + " " + c.kind + " " + std::to_string(c.version) + " " +
                      c.owner);
-        const FolderListSpec* spec = FindListSpec(c.lister, c.kind, c.version);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(ListViewSql(*spec, Args(c)), c.list);
-        EXPECT_EQ(OwnerQuerySql(*spec, Args(c)), c.owners);
+        const FolderList* list = FindFolderList(c.lister, c.kind, c.version);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(ListViewSql(*list, Args(c)), c.list);
+        EXPECT_EQ(OwnerQuerySql(*list, Args(c)), c.owners);
     }
 }
 
 // The batches that fill work tables, per version branch.
 TEST(ListSql, WorkTableFillsPerVersion) {
     auto prepare = [](const char* lister, const char* kind, int version) {
-        const FolderListSpec* spec = FindListSpec(lister, kind, version);
-        EXPECT_NE(spec, nullptr);
+        const FolderList* list = FindFolderList(lister, kind, version);
+        EXPECT_NE(list, nullptr);
         ListArgs a;
         a.typePrefix = kind;
         a.workSuffix = "t9";
         Lines all;
-        if (!spec) return all;
-        for (const Lines& batch : spec->prepare)
-            for (const std::string& l : ExpandListLines(batch, *spec, a)) all.push_back(l);
+        if (!list) return all;
+        for (const Lines& batch : list->prepare)
+            for (const std::string& l : ExpandListLines(batch, *list, a)) all.push_back(l);
         return all;
     };
     const Lines ase119 = prepare("ShowDatadevices", "SYB", 119);

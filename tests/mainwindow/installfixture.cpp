@@ -37,7 +37,7 @@ std::string InstallFixture::RunKvoSql(const std::vector<std::string>& script) {
     std::vector<std::string> lines = script;
     lines.push_back("go");
     EXPECT_TRUE(WriteTextLines(dir_ + "/fixture9.sql", lines).ok());
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = std::string(VELMORA_BIN) + "/kvosql";
     launch.args = {"velmora.sdb,fixture9.sql"};
     launch.workingDir = dir_;
@@ -50,7 +50,7 @@ std::string InstallFixture::RunKvoSql(const std::vector<std::string>& script) {
 }
 
 void InstallFixture::MakeRepository(const std::vector<RegisteredSource>& sources) {
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
     launch.args = {dir_ + "/velmora.sdb"};
     const ProcessResult made = RunProcess(launch);

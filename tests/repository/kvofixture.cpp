@@ -28,7 +28,7 @@ void KvoSqlTest::CreateTable(const std::string& name, const std::vector<std::str
 void KvoSqlTest::CreateKvoDsns() { CreateTable("kvo_dsns", KvoDsnsColumns()); }
 
 KvoAnswer KvoSqlTest::RunArgs(const std::vector<std::string>& args, const std::string& script) {
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = std::string(VELMORA_BIN) + "/kvosql";
     launch.args = args;
     launch.workingDir = dir_;

@@ -196,7 +196,7 @@ TEST_F(KvoSqlTest, FailedWriteIsNotCounted) {
     CreateTable("t", {"a char(10) null"});
     std::ofstream(Path("kvo9.sql"), std::ios::binary) << "insert into t values(\"x\")\r\ngo\r\n";
     // A file size limit below the repository's size makes the row's append fail (disk full alike).
-    ProcessSpec limited;
+    ProcessLaunch limited;
     limited.program = "/bin/sh";
     limited.args = {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$1\"",
                     std::string(VELMORA_BIN) + "/kvosql", "velmora.sdb,kvo9.sql"};
@@ -222,10 +222,10 @@ TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {
     };
     script("a9.sql", "front");
     script("b9.sql", "agent");
-    ProcessSpec one;
+    ProcessLaunch one;
     one.program = std::string(VELMORA_BIN) + "/kvosql";
     one.workingDir = dir_;
-    ProcessSpec two = one;
+    ProcessLaunch two = one;
     one.args = {"brisajob.sdb,a9.sql"};
     two.args = {"brisajob.sdb,b9.sql"};
     Process p1, p2;

@@ -23,7 +23,7 @@ class LoadDataSourcesTest : public ::testing::Test {
 
     void Kvo(const std::vector<std::string>& lines) {
         ASSERT_TRUE(WriteTextLines((dir_ / "fixture9.sql").string(), lines).ok());
-        ProcessSpec launch;
+        ProcessLaunch launch;
         launch.program = (dir_ / "bin/kvosql").string();
         launch.args = {"velmora.sdb,fixture9.sql"};
         launch.workingDir = dir_.string();

@@ -83,7 +83,7 @@ class WorkbenchTest : public ::testing::Test {
         sybase_ = std::make_unique<ScopedEnv>("SYBASE", root_ + "/sybase");
         sybaseOcs_ = std::make_unique<ScopedEnv>("SYBASE_OCS", std::nullopt);
 
-        ProcessSpec prepare;
+        ProcessLaunch prepare;
         prepare.program = "/bin/bash";
         prepare.args = {std::string(VELMORA_SOURCE_DIR) + "/scripts/prepare-install", VELMORA_BIN, home_};
         prepare.stderrTarget = OutputTarget::Capture();

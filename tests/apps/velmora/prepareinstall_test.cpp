@@ -17,7 +17,7 @@ TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithAnEmptyRepository) {
     const std::string home = root + "/velmora";
     const std::string registry = root + "/registry.ini";
 
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = "/bin/bash";
     launch.args = {std::string(VELMORA_SOURCE_DIR) + "/scripts/prepare-install", VELMORA_BIN, home};
     launch.env = {{"VELMORA_REGISTRY", registry}};
@@ -37,7 +37,7 @@ TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithAnEmptyRepository) {
     EXPECT_FALSE(FileExists(home + "/prepare9.sql"));
 
     ASSERT_TRUE(WriteTextLines(home + "/check9.sql", {"select * from kvo_dsns ", "go"}).ok());
-    ProcessSpec kvosql;
+    ProcessLaunch kvosql;
     kvosql.program = home + "/bin/kvosql";
     kvosql.args = {"velmora.sdb,check9.sql"};
     kvosql.workingDir = home;

@@ -36,7 +36,7 @@ TEST(VelmoraProgram, StartsAndConnectsTheLastDataSource) {
         {{"SYB16", "ase16", "sa", "topsecret", "DEV", "Y", "N", "NN", "SYBASE", "16.0", "dbhost", "5000"}});
     install.WriteFile("KVOconnect.env", {"ase16"});
 
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = std::string(VELMORA_BIN) + "/velmora";
     launch.workingDir = "/";
     launch.env = {{"QT_QPA_PLATFORM", "offscreen"}};

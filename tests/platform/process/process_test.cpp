@@ -31,8 +31,8 @@ void MakeExecutable(const std::string& path, const std::string& body) {
     ::chmod(path.c_str(), 0755);
 }
 
-ProcessSpec Shell(const std::string& script) {
-    ProcessSpec run;
+ProcessLaunch Shell(const std::string& script) {
+    ProcessLaunch run;
     run.program = "/bin/sh";
     run.args = {"-c", script};
     run.stdoutTarget = OutputTarget::Capture();
@@ -66,7 +66,7 @@ TEST(ProcessTest, ExitCodesAndCapturedOutput) {
 }
 
 TEST(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell) {
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/sh";
     run.args = {
         "-c", "for a in \"$@\"; do printf '[%s]' \"$a\"; done", "sh", "a b", "$HOME", "'q'", ";rm -rf /",
@@ -78,7 +78,7 @@ TEST(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell) {
 }
 
 TEST(ProcessTest, StdinTextIsFedAndClosed) {
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/cat";
     run.stdinText = "secret\npassword";
     run.stdoutTarget = OutputTarget::Capture();
@@ -91,7 +91,7 @@ TEST(ProcessTest, StdinTextIsFedAndClosed) {
 TEST(ProcessTest, LargeInputAndOutputDoNotDeadlock) {
     std::string big(3 * 1024 * 1024, 'x');
     for (size_t i = 0; i < big.size(); i += 100) big[i] = '\n';
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/cat";
     run.stdinText = big;
     run.stdoutTarget = OutputTarget::Capture();
@@ -102,7 +102,7 @@ TEST(ProcessTest, LargeInputAndOutputDoNotDeadlock) {
 }
 
 TEST(ProcessTest, ChildThatIgnoresItsInputDoesNotKillUs) {
-    ProcessSpec run = Shell("exec 0<&-; exit 0");
+    ProcessLaunch run = Shell("exec 0<&-; exit 0");
     run.stdinText = std::string(1024 * 1024, 'y');
     ProcessResult r = RunProcess(run);
     EXPECT_TRUE(r.status.ok()) << r.status.message();
@@ -110,7 +110,7 @@ TEST(ProcessTest, ChildThatIgnoresItsInputDoesNotKillUs) {
 }
 
 TEST(ProcessTest, WithoutStdinTextTheChildReadsEndOfFile) {
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/cat";
     run.stdoutTarget = OutputTarget::Capture();
     ProcessResult r = RunProcess(run);
@@ -120,7 +120,7 @@ TEST(ProcessTest, WithoutStdinTextTheChildReadsEndOfFile) {
 
 TEST(ProcessTest, WorkingDirectoryEnvironmentAndOutputFiles) {
     TempDir dir{kTempPrefix};
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/sh";
     run.args = {"-c", "pwd; echo \"$VELMORA_X\"; echo err >&2"};
     run.workingDir = dir.path();
@@ -142,19 +142,19 @@ TEST(ProcessTest, StartFailuresSayWhy) {
     TempDir dir{kTempPrefix};
     std::ofstream(dir / "notexec") << "#!/bin/sh\n";
     struct Case {
-        ProcessSpec run;
+        ProcessLaunch run;
         std::string message;
     };
-    ProcessSpec missing;
+    ProcessLaunch missing;
     missing.program = dir / "nosuchprogram";
-    ProcessSpec missingInPath;
+    ProcessLaunch missingInPath;
     missingInPath.program = "velmora-no-such-program";
-    ProcessSpec notExecutable;
+    ProcessLaunch notExecutable;
     notExecutable.program = dir / "notexec";
-    ProcessSpec badDir;
+    ProcessLaunch badDir;
     badDir.program = "/bin/sh";
     badDir.workingDir = dir / "nodir";
-    ProcessSpec badOutput;
+    ProcessLaunch badOutput;
     badOutput.program = "/bin/sh";
     badOutput.stdoutTarget = OutputTarget::ToFile(dir / "nodir/out.txt");
     Case cases[] = {
@@ -177,7 +177,7 @@ TEST(ProcessTest, StartFailuresSayWhy) {
 }
 
 TEST(ProcessTest, TimeoutTerminatesTheChild) {
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/sleep";
     run.args = {"30"};
     WaitOptions options;
@@ -212,7 +212,7 @@ TEST(ProcessTest, CancelFromAnotherThreadKillsAChildThatIgnoresTerm) {
 TEST(ProcessTest, CancelEndsTheWholeProcessGroup) {
     TempDir dir{kTempPrefix};
     Process p;
-    ProcessSpec run = Shell("sleep 30 & echo $! > '" + (dir / "pid") + "'; wait");
+    ProcessLaunch run = Shell("sleep 30 & echo $! > '" + (dir / "pid") + "'; wait");
     ASSERT_TRUE(p.Start(run).ok());
     WaitOptions options;
     options.cancelled = [&] { return fs::exists(dir / "pid") && fs::file_size(dir / "pid") > 0; };
@@ -237,7 +237,7 @@ TEST(ProcessTest, DestroyingARunningProcessLeavesNoChild) {
     pid_t pid;
     {
         Process p;
-        ProcessSpec run;
+        ProcessLaunch run;
         run.program = "/bin/sleep";
         run.args = {"30"};
         ASSERT_TRUE(p.Start(run).ok());
@@ -249,7 +249,7 @@ TEST(ProcessTest, DestroyingARunningProcessLeavesNoChild) {
 
 TEST(ProcessTest, TerminateAndKill) {
     Process p;
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/sleep";
     run.args = {"30"};
     ASSERT_TRUE(p.Start(run).ok());
@@ -262,7 +262,7 @@ TEST(ProcessTest, TerminateAndKill) {
 
 TEST(ProcessTest, DetachedChildRunsOnAfterUs) {
     TempDir dir{kTempPrefix};
-    ProcessSpec run;
+    ProcessLaunch run;
     run.program = "/bin/sh";
     run.args = {"-c", "read line; echo \"$line\" > got.tmp; mv got.tmp got"};
     run.workingDir = dir.path();
@@ -273,7 +273,7 @@ TEST(ProcessTest, DetachedChildRunsOnAfterUs) {
     }
     EXPECT_EQ(Slurp(dir / "got"), "from stdin\n");
 
-    ProcessSpec missing;
+    ProcessLaunch missing;
     missing.program = dir / "missing";
     Status st = StartDetached(missing);
     EXPECT_EQ(st.message(), "Unable to Execute: " + (dir / "missing") + ": No such file or directory");

@@ -14,7 +14,7 @@ namespace {
 
 std::string RunTool(const StandinFixture& fx, const std::string& tool, std::vector<std::string> args,
                     const std::string& stdinText, int* exitCode = nullptr) {
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = ToolPath(tool);
     launch.args = std::move(args);
     launch.workingDir = fx.Dir();

@@ -40,8 +40,8 @@ int FreeLoopbackPort() {
 }
 
 // Under root the server programs run as "postgres"; everyone else runs them as themselves.
-ProcessSpec ServerCommand(const std::string& program, std::vector<std::string> args) {
-    ProcessSpec launch;
+ProcessLaunch ServerCommand(const std::string& program, std::vector<std::string> args) {
+    ProcessLaunch launch;
     if (geteuid() == 0) {
         launch.program = "runuser";
         launch.args = {"-u", "postgres", "--", program};
@@ -56,7 +56,7 @@ ProcessSpec ServerCommand(const std::string& program, std::vector<std::string> a
     return launch;
 }
 
-Status RunStep(const ProcessSpec& launch, const std::string& what) {
+Status RunStep(const ProcessLaunch& launch, const std::string& what) {
     WaitOptions wait;
     wait.timeout = std::chrono::seconds(120);
     ProcessResult result = RunProcess(launch, wait);
@@ -190,23 +190,23 @@ std::string PgServer::PsqlPath() const {
 }
 
 Status PgServer::Psql(const std::string& sql, std::string* output) const {
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.program = PsqlPath();
     launch.args = {"-X",
-                 "-q",
-                 "-At",
-                 "-v",
-                 "ON_ERROR_STOP=1",
-                 "-h",
-                 "127.0.0.1",
-                 "-p",
-                 std::to_string(port_),
-                 "-U",
-                 kLogin,
-                 "-d",
-                 "postgres",
-                 "-c",
-                 sql};
+                   "-q",
+                   "-At",
+                   "-v",
+                   "ON_ERROR_STOP=1",
+                   "-h",
+                   "127.0.0.1",
+                   "-p",
+                   std::to_string(port_),
+                   "-U",
+                   kLogin,
+                   "-d",
+                   "postgres",
+                   "-c",
+                   sql};
     launch.stdoutTarget = OutputTarget::Capture();
     launch.stderrTarget = OutputTarget::Capture();
     WaitOptions wait;

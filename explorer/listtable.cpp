@@ -21,7 +21,7 @@ Lines OraConstraintOwners(const char* type, const char* order) {
             std::string("where constraint_type = '") + type + "'", order};
 }
 
-std::vector<FolderListSpec> OracleSpecs() {
+std::vector<FolderList> OracleLists() {
     const char* invalidTypes =
         "where object_type in ('FUNCTION','PACKAGE','PACKAGE BODY','PROCEDURE','TRIGGER','TYPE','VIEW')";
     const std::string blanks28(28, ' ');
@@ -249,7 +249,7 @@ std::vector<FolderListSpec> OracleSpecs() {
 
 // ---- ASE and SQL Server database folders
 
-std::vector<FolderListSpec> DatabaseSpecs() {
+std::vector<FolderList> DatabaseLists() {
     const Lines sqlFkOwners = {"select distinct convert(char(30),user_name(o.uid))",
                                "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id",
                                "and di.id = o.id ", "order by 1"};
@@ -712,7 +712,7 @@ Lines AseDeviceFill(int version) {
     return l;
 }
 
-FolderListSpec AseDevices(int minVersion, int maxVersion) {
+FolderList AseDevices(int minVersion, int maxVersion) {
     return {.lister = "ShowDatadevices",
             .kind = "SYB",
             .minVersion = minVersion,
@@ -753,7 +753,7 @@ Lines DumpDeviceFill(bool ase) {
     return l;
 }
 
-FolderListSpec DumpDevices(const char* kind, bool ase) {
+FolderList DumpDevices(const char* kind, bool ase) {
     return {.lister = "ShowDumpDevices",
             .kind = kind,
             .listKind = "DumpDevices",
@@ -763,18 +763,18 @@ FolderListSpec DumpDevices(const char* kind, bool ase) {
             .prepare = {DumpDeviceFill(ase)}};
 }
 
-FolderListSpec Logins(const char* kind, int minVersion, int maxVersion, Lines query, Lines prepare) {
-    FolderListSpec s{.lister = "ShowLogins",
-                     .kind = kind,
-                     .minVersion = minVersion,
-                     .maxVersion = maxVersion,
-                     .listKind = "Logins",
-                     .countWord = "Logins",
-                     .query = std::move(query),
-                     .orderBy = "order by 1",
-                     .extras = kHideOraItems,
-                     .gridMenu = "pplogin",
-                     .objectKind = "Logins"};
+FolderList Logins(const char* kind, int minVersion, int maxVersion, Lines query, Lines prepare) {
+    FolderList s{.lister = "ShowLogins",
+                 .kind = kind,
+                 .minVersion = minVersion,
+                 .maxVersion = maxVersion,
+                 .listKind = "Logins",
+                 .countWord = "Logins",
+                 .query = std::move(query),
+                 .orderBy = "order by 1",
+                 .extras = kHideOraItems,
+                 .gridMenu = "pplogin",
+                 .objectKind = "Logins"};
     if (!prepare.empty()) {
         s.workTables = {"temp_index"};
         s.prepare = {std::move(prepare)};
@@ -789,14 +789,14 @@ Lines AseLoginFill(const char* tail) {
             "update tempdb..temp_index set lstat = 'Locked' where status &2 = 2"};
 }
 
-FolderListSpec Configuration(const char* kind, int minVersion, int maxVersion, Lines query, Lines prepare) {
-    FolderListSpec s{.lister = "ShowConfiguration",
-                     .kind = kind,
-                     .minVersion = minVersion,
-                     .maxVersion = maxVersion,
-                     .listKind = "Configuration",
-                     .countWord = "Configuration Parameters",
-                     .query = std::move(query)};
+FolderList Configuration(const char* kind, int minVersion, int maxVersion, Lines query, Lines prepare) {
+    FolderList s{.lister = "ShowConfiguration",
+                 .kind = kind,
+                 .minVersion = minVersion,
+                 .maxVersion = maxVersion,
+                 .listKind = "Configuration",
+                 .countWord = "Configuration Parameters",
+                 .query = std::move(query)};
     if (!prepare.empty()) {
         s.workTables = {"kvotemp1"};
         s.prepare = {std::move(prepare)};
@@ -804,12 +804,12 @@ FolderListSpec Configuration(const char* kind, int minVersion, int maxVersion, L
     return s;
 }
 
-std::vector<FolderListSpec> ServerSpecs() {
+std::vector<FolderList> ServerLists() {
     const char* aseLoginsFrom125 =
         "select "
         "name,defaultdb,fullname,suid,'status'=lstat,createdate,passwdchange,totcpu,totio,'failedlogins'="
         "logincount";
-    std::vector<FolderListSpec> s = {
+    std::vector<FolderList> s = {
         AseDevices(0, 119),
         AseDevices(120, 125),
         AseDevices(126, kMax),
@@ -899,22 +899,22 @@ std::vector<FolderListSpec> ServerSpecs() {
     return s;
 }
 
-std::vector<FolderListSpec> AllSpecs() {
-    std::vector<FolderListSpec> all = OracleSpecs();
-    for (auto&& part : {DatabaseSpecs(), ServerSpecs()})
-        for (const FolderListSpec& s : part) all.push_back(s);
+std::vector<FolderList> AllLists() {
+    std::vector<FolderList> all = OracleLists();
+    for (auto&& part : {DatabaseLists(), ServerLists()})
+        for (const FolderList& s : part) all.push_back(s);
     return all;
 }
 
 }  // namespace
 
-const std::vector<FolderListSpec>& FolderListSpecs() {
-    static const std::vector<FolderListSpec> specs = AllSpecs();
-    return specs;
+const std::vector<FolderList>& FolderLists() {
+    static const std::vector<FolderList> lists = AllLists();
+    return lists;
 }
 
-const FolderListSpec* FindListSpec(const std::string& lister, const std::string& typePrefix, int version) {
-    for (const FolderListSpec& s : FolderListSpecs()) {
+const FolderList* FindFolderList(const std::string& lister, const std::string& typePrefix, int version) {
+    for (const FolderList& s : FolderLists()) {
         if (lister != s.lister) continue;
         if (*s.kind && typePrefix != s.kind) continue;
         if (version < s.minVersion || version > s.maxVersion) continue;
