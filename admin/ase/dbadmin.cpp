@@ -130,6 +130,7 @@ TFDBAdmin::TFDBAdmin(const std::string& key, QWidget* parent) : AdminFormPattern
     for (StringGridView* g : {SG1, SG6, SG22, SGAlias, SG4, SG5, SG7, SG3, SG8, SG9, SG10}) MakeSortable(g);
     connect(PageControl1, &QTabWidget::currentChanged, this,
             Guarded([this](int index) { PageShow(index); }));
+    connect(SBOK, &QPushButton::clicked, this, Guarded(this, &TFDBAdmin::SBOKClick));
     workToken_ = WorkTableToken(S(QSysInfo::machineHostName()), getpid(), key);
     // The single-user wrap takes only a database the server lists when the wrapped run starts.
     Runner.KnownDatabasesSql = AseDatabaseNamesSql();
@@ -1401,3 +1402,100 @@ void TFDBAdmin::FragmentationShow() {
 }
 
 ModuleWindow* CreateDBAdmin(const std::string& key) { return new TFDBAdmin(key); }
+
+void TFDBAdmin::SBOKClick() {
+    if (RunInProgress()) return;
+    ActionScope scope(*this);
+    Runner.SingleUserFlag = false;
+    if (!ConfirmSessionAction()) return;
+    SetBusyAnimation("E");
+    FlushPendingLookups();
+    LoadSessionParams();
+    StatementList.clear();
+    const std::string tab = S(PageControl1->currentWidget()->objectName());
+    const std::string caption = S(PageControl1->tabText(PageControl1->currentIndex()));
+    AdminAction action;
+    if (tab == "Device")
+        action = DeviceSection();
+    else if (tab == "Segment")
+        action = SegmentSection();
+    else if (tab == "Database")
+        action = DatabaseSection();
+    else if (tab == "Alias")
+        action = AliasSection();
+    else if (tab == "Login")
+        action = LoginSection();
+    else if (tab == "Group")
+        action = GroupSection();
+    else if (tab == "User")
+        action = UserSection();
+    else if (tab == "ObjPermission")
+        action = ObjPermissionSection();
+    else if (tab == "CmdPermission")
+        action = CmdPermissionSection();
+    else if (tab == "Cache")
+        action = CacheSection();
+    else if (tab == "Threshold")
+        action = ThresholdSection();
+    if (!action.stop.empty()) {
+        AppDialogs().ShowMessage(action.stop);
+        SetBusyAnimation("D");
+        return;
+    }
+    if (!action.caption.empty()) ActionCaption = action.caption;
+    if (!action.database.empty()) RunDatabase = action.database;
+    const std::string context = AdminContextLine("SYB", action.useMaster, RunDatabase);
+
+    if (action.runner == AdminRunner::Session) {
+        const std::string script = AdminScriptText(action.statements);
+        if (!script.empty()) {
+            if (!ConfirmScript(ActionCaption, script)) {
+                SetBusyAnimation("D");
+                return;
+            }
+            StatementList = WithContextLines(action.statements, context);
+            Runner.DatabaseRunFlag = true;
+            RunOdbcScript(0);
+            REMesg.Add(AdminResultLine(ResultStamp(), ActionCaption, RunErrorFlag > 0, ResultList));
+            ReloadAfterRun(caption, action);
+        }
+    } else if (action.runner == AdminRunner::Target) {
+        StatementList = WithContextLines(action.statements, context);
+        Runner.DatabaseRunFlag = true;
+        if (!ConfirmScript(ActionCaption, AdminScriptText(StatementList))) {
+            SetBusyAnimation("D");
+            return;
+        }
+        StatementList.insert(StatementList.end(), action.followUps.begin(), action.followUps.end());
+        RunClientScript(true);
+        if (RunErrorFlag == 1)
+            AppDialogs().ShowMessage(ActionCaption);
+        else
+            REMesg.Add(ResultStamp() + ": " + ActionCaption + "...Successful");
+    }
+    if (tab == "Login") LoginAfterRun(action);
+    if (tab == "Database") DatabaseAfterRun(action);
+    SetBusyAnimation("D");
+}
+
+void TFDBAdmin::ReloadAfterRun(const std::string& caption, const AdminAction& action) {
+    if (caption == "Alias")
+        LoadList(AseList::Aliases, SGAlias);
+    else if (caption == "Cache")
+        ReloadCacheView();
+    else if (caption == "Device")
+        LoadList(AseList::Devices, SG1, action.deviceClass.empty() ? DeviceTypeCode() : action.deviceClass);
+    else if (caption == "Segment")
+        LoadList(AseList::Segments, SG6);
+    else if (caption == "Database")
+        LoadList(AseList::Databases, SG22);
+    else if (caption == "Login") {
+        LoadList(AseList::Logins, SG4);
+        Label25->hide();
+        Lstatus->hide();
+        ENewPass->hide();
+    } else if (caption == "Group")
+        LoadList(AseList::Groups, SG5);
+    else if (caption == "User")
+        LoadList(AseList::Users, SG7);
+}

@@ -170,6 +170,30 @@ class TFDBAdmin : public AdminFormPattern {
     void ThresholdShow();
     void FragmentationShow();
 
+    // OK: the frame around the active tab's section (confirm, build, confirm the script, run,
+    // report, reload).
+    void SBOKClick();
+    // The sections: each checks its tab's controls and builds the action, or stops it.
+    AdminAction DeviceSection();
+    AdminAction SegmentSection();
+    AdminAction DatabaseSection();
+    AdminAction ThresholdSection();
+    AdminAction AliasSection();
+    AdminAction LoginSection();
+    AdminAction GroupSection();
+    AdminAction UserSection();
+    AdminAction ObjPermissionSection();
+    AdminAction CmdPermissionSection();
+    AdminAction CacheSection();
+    // What follows the frame's run on the tab that asked: the login's role steps; the dropped
+    // database's devices.
+    void LoginAfterRun(const AdminAction& action);
+    void DatabaseAfterRun(const AdminAction& action);
+    // The Cache tab's view after a run, by its Select radio.
+    void ReloadCacheView();
+    // The active tab's list after an ODBC run, by the tab's caption.
+    void ReloadAfterRun(const std::string& caption, const AdminAction& action);
+
     // The device type code of the checked type button.
     std::string DeviceTypeCode() const;
     // Runs the look-ups still waiting for a typing pause.

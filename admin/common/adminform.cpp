@@ -19,6 +19,7 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/servertype.h"
+#include "common/text/secrets.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -135,7 +136,8 @@ void AdminFormPattern::ShowTrace(const std::vector<std::string>& lines) {
 }
 
 void AdminFormPattern::BeginRun() {
-    running_ = true;
+    // Runs inside an action share its cancel: a close asked for during one run stops the rest.
+    if (runDepth_++ > 0) return;
     cancel_.Reset();
     clientCancel_ = false;
     installEventFilter(this);
@@ -143,7 +145,7 @@ void AdminFormPattern::BeginRun() {
 }
 
 void AdminFormPattern::EndRun() {
-    running_ = false;
+    if (--runDepth_ > 0) return;
     removeEventFilter(this);
     if (parentWidget()) parentWidget()->removeEventFilter(this);
     if (deferredDelete_) {
@@ -153,7 +155,7 @@ void AdminFormPattern::EndRun() {
 }
 
 bool AdminFormPattern::eventFilter(QObject* watched, QEvent* event) {
-    if (running_ && event->type() == QEvent::DeferredDelete) {
+    if (runDepth_ > 0 && event->type() == QEvent::DeferredDelete) {
         deferredDelete_ = watched;
         cancel_.Cancel();
         clientCancel_ = true;
@@ -301,6 +303,18 @@ bool AdminFormPattern::CheckBoxText(const std::string& caption, const std::strin
     return false;
 }
 
+bool AdminFormPattern::ConfirmSessionAction() {
+    if (!FData || FData->EConfirm != "Y") return true;
+    return AppDialogs().MessageBox("Are you sure execute query ?", "Confirm Action Warning", dlg::kYesNo,
+                                   MsgDlgType::Warning) == DialogButton::Yes;
+}
+
+bool AdminFormPattern::ConfirmScript(const std::string& caption, const std::string& script) {
+    return AppDialogs().MessageBox(MaskSecrets(script), caption, dlg::kYesNo) == DialogButton::Yes;
+}
+
+std::string AdminFormPattern::ResultStamp() { return DateTimeToStr(Now()); }
+
 void AdminFormPattern::Timer12Timer() {
     if (!FParams) return;
     Timer12->stop();
@@ -318,7 +332,7 @@ void AdminFormPattern::SBCancelClick() { CloseFrame(); }
 
 void AdminFormPattern::closeEvent(QCloseEvent* event) {
     // The run still uses the window's lists: it is stopped, and the window stays until it has ended.
-    if (running_) {
+    if (runDepth_ > 0) {
         cancel_.Cancel();
         clientCancel_ = true;
         event->ignore();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/common/adminaction.h"
 #include "admin/common/adminlist.h"
 #include "admin/common/adminrun.h"
 #include "common/gridsort/gridsort.h"
@@ -94,7 +95,26 @@ class AdminFormPattern : public ModuleWindow {
     // Double-click sorting, cell memory and the title-row mouse handlers for a list grid.
     void MakeSortable(StringGridView* grid);
 
-    bool RunInProgress() const { return running_; }
+    bool RunInProgress() const { return runDepth_ > 0; }
+
+    // One OK action at a time: held from the first confirmation to the end of the action, so a
+    // second OK, a close or a deletion meanwhile waits for it (a close cancels the running run).
+    class ActionScope {
+      public:
+        explicit ActionScope(AdminFormPattern& form) : form_(form) { form_.BeginRun(); }
+        ~ActionScope() { form_.EndRun(); }
+        ActionScope(const ActionScope&) = delete;
+        ActionScope& operator=(const ActionScope&) = delete;
+
+      private:
+        AdminFormPattern& form_;
+    };
+    // "Are you sure execute query ?" when the session wants actions confirmed; false on No.
+    bool ConfirmSessionAction();
+    // The script (passwords masked) under the action's caption, Yes and No; true on Yes.
+    bool ConfirmScript(const std::string& caption, const std::string& script);
+    // The date and time that lead a result line.
+    static std::string ResultStamp();
     // A box value that may enter a statement list; false (and the message shown) when it may not.
     bool CheckBoxText(const std::string& caption, const std::string& text);
 
@@ -130,7 +150,7 @@ class AdminFormPattern : public ModuleWindow {
     void PumpUntil(const std::function<bool()>& done);
     QPointer<QObject> deferredDelete_;
     std::string kind_;
-    bool running_ = false;
+    int runDepth_ = 0;
     OdbcCancel cancel_;
     std::atomic<bool> clientCancel_{false};
 };

@@ -1,0 +1,58 @@
+#include "admin/common/adminaction.h"
+
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+std::string AdminScriptText(const std::vector<std::string>& statements) {
+    std::string text;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        if (i) text += '\n';
+        text += statements[i];
+    }
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+std::string AdminContextLine(const std::string& typeCode, bool useMaster, const std::string& database) {
+    if (useMaster) return "use master";
+    return "use " + QuoteIdentifier(typeCode, database);
+}
+
+std::vector<std::string> WithContextLines(const std::vector<std::string>& statements,
+                                          const std::string& contextLine) {
+    std::vector<std::string> out;
+    out.reserve(statements.size() + 2);
+    out.push_back(contextLine);
+    out.push_back("go");
+    out.insert(out.end(), statements.begin(), statements.end());
+    return out;
+}
+
+std::optional<long long> WholeNumber(const std::string& text, std::string& problem) {
+    const std::string t = Trim(text);
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    bool digits = i < t.size();
+    for (size_t j = i; j < t.size(); ++j)
+        if (t[j] < '0' || t[j] > '9') digits = false;
+    // Beyond 18 digits the value would not fit; no size or number of a server gets near that.
+    if (!digits || t.size() - i > 18) {
+        problem = "'" + text + "' is not a valid integer value";
+        return std::nullopt;
+    }
+    problem.clear();
+    return std::stoll(t);
+}
+
+std::string AdminResultLine(const std::string& stamp, const std::string& caption, bool failed,
+                            const std::vector<std::string>& resultLines) {
+    if (!failed) return stamp + ": " + caption + "...Successful";
+    std::string text;
+    for (size_t i = 0; i < resultLines.size(); ++i) {
+        if (i) text += '\n';
+        text += resultLines[i];
+    }
+    return "Error:" + stamp + ": " + caption + " " + text;
+}

@@ -1,0 +1,54 @@
+// What one OK of an administration window hands from the active tab's section to the window's
+// frame, and the pure pieces of the frame: the script text a confirmation shows, the context lines
+// put in front, the number checks of the sections and the result lines of the message outbox.
+// Pure functions of plain values; thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where the frame runs a section's statements.
+enum class AdminRunner {
+    Session,  // over ODBC on the session's server
+    Target,   // on the replicate target (looked up by the section)
+    Own,      // the section ran its statements itself; the frame runs nothing
+};
+
+struct AdminAction {
+    // A message that ends the action before anything runs (a missing or bad parameter).
+    std::string stop;
+    std::vector<std::string> statements;  // without the context line
+    std::string caption;                  // "Data Device Add..."
+    AdminRunner runner = AdminRunner::Session;
+    bool useMaster = true;               // "use master" first; else "use " + database
+    std::string database;                // the context database when not master; empty: the session's
+    std::vector<std::string> followUps;  // a second list a section prepares for after the main run
+    std::string deviceClass;             // Device tab: which device list is reloaded
+
+    static AdminAction Stop(const std::string& message) {
+        AdminAction a;
+        a.stop = message;
+        return a;
+    }
+};
+
+// The statement lines joined with line breaks, trailing blanks and line breaks removed: what a
+// confirmation shows, and empty when there is nothing to run.
+std::string AdminScriptText(const std::vector<std::string>& statements);
+
+// "use master", or "use " + the database as an identifier of the dialect (typeCode "SYB", "SQL").
+std::string AdminContextLine(const std::string& typeCode, bool useMaster, const std::string& database);
+
+// The statements with the context line and "go" put first.
+std::vector<std::string> WithContextLines(const std::vector<std::string>& statements,
+                                          const std::string& contextLine);
+
+// A whole number from a control's text (blanks around it allowed). Without one: nullopt and
+// `problem` holds the conversion text ("'abc' is not a valid integer value").
+std::optional<long long> WholeNumber(const std::string& text, std::string& problem);
+
+// The outbox line of an ODBC run: "<stamp>: <caption>...Successful" style on success; a failed run
+// starts with "Error:" so the message pane shows it as an error, followed by the run's lines.
+std::string AdminResultLine(const std::string& stamp, const std::string& caption, bool failed,
+                            const std::vector<std::string>& resultLines);

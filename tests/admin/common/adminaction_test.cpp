@@ -1,0 +1,59 @@
+// The frame's pure pieces: the confirmed script text, the context lines, the number checks and the
+// outbox lines of a run.
+#include "admin/common/adminaction.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AdminAction, ScriptTextDropsTrailingBlanksAndBreaksOnly) {
+    EXPECT_EQ(AdminScriptText({"disk init", "  name='d1'  ", "", " "}), "disk init\n  name='d1'");
+    EXPECT_EQ(AdminScriptText({"", " ", ""}), "");
+    EXPECT_EQ(AdminScriptText({}), "");
+}
+
+TEST(AdminAction, ContextLineQuotesOnlyWhatIsNoIdentifier) {
+    EXPECT_EQ(AdminContextLine("SYB", true, "pubs2"), "use master");
+    EXPECT_EQ(AdminContextLine("SYB", false, "pubs2"), "use pubs2");
+    EXPECT_EQ(AdminContextLine("SYB", false, "my db]x"), "use [my db]]x]");
+    EXPECT_EQ(WithContextLines({"sp_addsegment s1,pubs2,d1"}, "use pubs2"),
+              (std::vector<std::string>{"use pubs2", "go", "sp_addsegment s1,pubs2,d1"}));
+}
+
+TEST(AdminAction, WholeNumbersAndTheirConversionText) {
+    struct Case {
+        const char* text;
+        bool ok;
+        long long value;
+    } cases[] = {{"120", true, 120},
+                 {" 42 ", true, 42},
+                 {"-1", true, -1},
+                 {"abc", false, 0},
+                 {"", false, 0},
+                 {"1.5", false, 0},
+                 {"12 34", false, 0},
+                 {"+", false, 0},
+                 {"0", true, 0},
+                 {"2048M", false, 0},
+                 {"9999999999999999999", false, 0}};
+    for (const Case& c : cases) {
+        std::string problem;
+        const auto v = WholeNumber(c.text, problem);
+        EXPECT_EQ(v.has_value(), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(*v, c.value);
+            EXPECT_TRUE(problem.empty());
+        } else {
+            EXPECT_EQ(problem, std::string("'") + c.text + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(AdminAction, ResultLinesMarkFailuresAsErrors) {
+    EXPECT_EQ(AdminResultLine("14/12/2026 10:00:00", "Data Device Add...", false, {"ignored"}),
+              "14/12/2026 10:00:00: Data Device Add......Successful");
+    EXPECT_EQ(AdminResultLine("14/12/2026 10:00:00", "Data Device Add...", true, {"Device exists", "x"}),
+              "Error:14/12/2026 10:00:00: Data Device Add... Device exists\nx");
+}
+
+}  // namespace
