@@ -1,0 +1,143 @@
+#include "admin/ase/asedatabases.h"
+
+#include "admin/ase/asedevices.h"
+#include "admin/ase/asethresholds.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string Name(const std::string& name) { return QuoteIdentifier("SYB", Trim(name)); }
+
+// "device = size", the size checked as a whole number.
+bool Entry(const AseSizeRow& row, std::string& out, AdminAction& stop) {
+    std::string problem;
+    const auto size = WholeNumber(row.size, problem);
+    if (!size) {
+        stop = AdminAction::Stop(problem);
+        return false;
+    }
+    out = Name(row.device) + " = " + IntToStr(*size);
+    return true;
+}
+
+std::string DeviceJoin(int version, const std::string& lead) {
+    return lead + (version > 125 ? "u.vdevno = d.vdevno" : "u.vstart between d.low and d.high");
+}
+
+}  // namespace
+
+AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
+    const std::string name = Trim(in.name);
+    if (name.empty()) return AdminAction::Stop("No Database Name");
+    const AseSizeRow first = in.rows.empty() ? AseSizeRow{} : in.rows[0];
+    if (first.device.empty()) return AdminAction::Stop("No Device Name");
+    if (first.size.empty()) return AdminAction::Stop("No Size");
+    if (first.use.empty()) return AdminAction::Stop("No Type");
+    AdminAction a;
+    const std::string db = Name(name);
+    std::vector<std::string>& s = a.statements;
+    AdminAction stop;
+    std::string entry;
+    if (in.action == "Add") {
+        a.caption = "Database Add...";
+        s.push_back("create database " + db);
+        int stage = 0;
+        bool logClause = false;
+        for (size_t r = 0; r < in.rows.size(); ++r) {
+            const std::string use = Trim(in.rows[r].use);
+            if (use == "Log" && stage == 0) stage = 1;
+            if (use == "Data" && stage == 1) stage = 2;
+            if (use.empty()) break;
+            if (!Entry(in.rows[r], entry, stop)) return stop;
+            if (r == 0) {
+                s.push_back("on " + entry);
+            } else if (use == "Log" && !logClause) {
+                s.push_back("log on " + entry);
+                logClause = true;
+            } else if (stage < 2) {
+                s.push_back("," + entry);
+            } else {
+                if (in.forLoad) s.push_back("for load");
+                s.push_back("alter database " + db + (use == "Log" ? " log on " : " on ") + entry);
+            }
+        }
+        if (in.forLoad) s.push_back("for load");
+    } else if (in.action == "Alter") {
+        a.caption = "Database Alter...";
+        int counter = -99;
+        for (const AseSizeRow& row : in.rows) {
+            if (TrimRight(row.device) == "Alter") counter = 0;
+            const std::string use = Trim(row.use);
+            if (counter > 0 && !use.empty()) {
+                s.push_back("alter database " + db);
+                if (use == "Data" || use == "Log") {
+                    if (!Entry(row, entry, stop)) return stop;
+                    s.push_back((use == "Log" ? "log on " : "on ") + entry);
+                }
+                if (in.forLoad) s.push_back("for load");
+            }
+            ++counter;
+        }
+    } else if (in.action == "Drop") {
+        a.caption = "Database Drop...";
+        s.push_back("drop database " + db);
+    }
+    return a;
+}
+
+std::vector<std::string> AseDatabaseDevicesSql(int version, const std::string& database) {
+    return {"select distinct 'devname'=convert(char(30),d.name)",
+            "from master..sysdevices d,master..sysusages u", "where d.cntrltype = 0 ",
+            DeviceJoin(version, "and "), "and db_name(u.dbid) =" + QuotedStr(Trim(database))};
+}
+
+std::vector<std::string> AseDeviceDropLines(const std::vector<std::string>& devices) {
+    std::vector<std::string> lines{"use master", "go"};
+    for (const std::string& device : devices) {
+        lines.push_back("exec sp_dropdevice " + AseProcArg(Trim(device)));
+        lines.push_back("go");
+    }
+    return lines;
+}
+
+std::vector<std::string> AseDatabaseStatusSql(const std::string& database) {
+    return {"Select status from master..sysdatabases where name = " + QuotedStr(Trim(database))};
+}
+
+std::vector<std::string> AseDatabaseLayoutSql(int version, const std::string& database) {
+    return {"select 'Device'=d.name,'SizeMB'=u.size/" + AsePagesPerMegabyteSql(version) + ",u.segmap",
+            "from master..sysdevices d, master..sysusages u,master..sysdatabases b",
+            version > 125 ? "where d.vdevno = u.vdevno" : "where u.vstart between d.low and d.high",
+            "and u.dbid = b.dbid and d.status&2 = 2", "and b.name = " + QuotedStr(Trim(database))};
+}
+
+std::vector<std::string> AseLayoutDevicesSql() {
+    return {"select 'name'=convert(char(30),name) from master..sysdevices",
+            "where name != 'master' and cntrltype = 0 "};
+}
+
+std::vector<std::string> AseDeviceFreeSql(int version, const std::string& device) {
+    // Device ranges count 2 KB pages whatever the server's page size; usages count its own pages.
+    return {"select (high-low+1)/512-isnull(sum(u.size)/" + AsePagesPerMegabyteSql(version) + ",0)",
+            "from master..sysdevices d, master..sysusages u", "where d.name =" + QuotedStr(Trim(device)),
+            DeviceJoin(version, "and "), "group by d.name"};
+}
+
+std::vector<std::string> AseDeviceSizeSql(const std::string& device) {
+    return {"select (high-low+1)/512", "from master..sysdevices d",
+            "where d.name =" + QuotedStr(Trim(device)), "group by d.name"};
+}
+
+std::string ProposedUse(const std::string& device) {
+    return Pos("LOG", UpperCase(device)) > 0 ? "Log" : "Data";
+}
+
+std::string UseOfSegmap(const std::string& segmap) { return Trim(segmap) == "4" ? "Log" : "Data"; }
+
+bool MixesSegments(const std::vector<std::string>& layoutPairs, const std::string& device,
+                   const std::string& use) {
+    for (size_t i = 0; i + 1 < layoutPairs.size(); i += 2)
+        if (Trim(layoutPairs[i]) == Trim(device) && layoutPairs[i + 1] != use) return true;
+    return false;
+}

@@ -1,0 +1,122 @@
+#include "admin/ase/asethresholds.h"
+
+#include "admin/ase/asedevices.h"
+#include "platform/text/strings.h"
+
+long long AsePagesOf(long long megabytes, long long pageBytes) {
+    if (pageBytes <= 0) pageBytes = 2048;
+    return megabytes * (1048576 / pageBytes);
+}
+
+AdminAction AseThresholdAction(const AseThresholdInput& in) {
+    if (Trim(in.newLevel).empty()) return AdminAction::Stop("Missing new Size");
+    if (Trim(in.procedure).empty()) return AdminAction::Stop("Missing Proc Name");
+    const std::string segment = Trim(in.segment);
+    if (segment.empty()) return AdminAction::Stop("Missing Segment");
+    AdminAction a;
+    a.useMaster = false;
+    if (in.action.empty()) return a;
+    // Levels go to the server as 32-bit page counts.
+    auto pages = [&](const std::string& text, std::string& out) {
+        std::string problem;
+        const auto mb = WholeNumber(text, problem);
+        const long long p = mb ? AsePagesOf(*mb, in.pageBytes) : 0;
+        if (!mb || p > 2147483647LL || p < -2147483648LL) {
+            a = AdminAction::Stop(mb ? "'" + text + "' is not a valid integer value" : problem);
+            return false;
+        }
+        out = IntToStr(p);
+        return true;
+    };
+    const std::string head = AseProcArg(Trim(in.database)) + "," + QuotedStr(segment) + ",";
+    std::string level, newLevel;
+    if (in.action == "Add") {
+        if (!pages(in.newLevel, newLevel)) return a;
+        a.caption = "Threshold Add...";
+        a.statements = {"exec sp_addthreshold " + head + newLevel + "," + AseProcArg(Trim(in.procedure))};
+    } else if (in.action == "Modify") {
+        if (!pages(in.level, level) || !pages(in.newLevel, newLevel)) return a;
+        a.caption = "Threshold Modify...";
+        a.statements = {"exec sp_modifythreshold " + head + level + ",NULL," + newLevel};
+    } else if (in.action == "Drop") {
+        if (!pages(in.level, level)) return a;
+        a.caption = "Threshold Drop...";
+        a.statements = {"exec sp_dropthreshold " + head + level};
+    }
+    return a;
+}
+
+std::vector<std::string> AsePageSizeSql() { return {"select @@maxpagesize"}; }
+
+std::string AsePagesPerMegabyteSql(int version) {
+    return version >= 125 ? "(1048576/@@maxpagesize)" : "512";
+}
+
+std::vector<std::string> AseThresholdProceduresSql() {
+    return {"select name from sybsystemprocs..sysobjects where type ='P' order by 1"};
+}
+
+std::vector<std::string> AseThresholdSegmentsSql() { return {"select s.name", "from syssegments s order by 1   "}; }
+
+std::vector<std::string> AseThresholdLevelsSql(int version, const std::string& procedure,
+                                               const std::string& segment) {
+    return {"select 'free_mb'=t.free_space/" + AsePagesPerMegabyteSql(version),
+            "from syssegments s, systhresholds t              ",
+            "where s.segment = t.segment  and t.status != 1   ", "and t.proc_name = " + QuotedStr(procedure),
+            "and s.name = " + QuotedStr(segment)};
+}
+
+std::vector<std::string> AseProcedureHiddenSql(const std::string& procedure) {
+    return {"select sc.status ", "from sybsystemprocs..sysobjects so,sybsystemprocs..syscomments sc",
+            "where so.type = 'P' and sc.id = so.id", "and   so.name = " + QuotedStr(procedure),
+            "and   user_name(so.uid) ='dbo'", "ORDER BY 1"};
+}
+
+std::vector<std::string> AseProcedureTextSql(const std::string& procedure) {
+    return {"select 'sctext'=convert(varchar(255),sc.text),sc.colid into #temp1",
+            "from sybsystemprocs..sysobjects so,sybsystemprocs..syscomments sc",
+            "where so.type = 'P' and sc.id = so.id",
+            "and   so.name = " + QuotedStr(procedure),
+            "and user_name(so.uid) ='dbo'",
+            "ORDER BY sc.colid",
+            "select sctext from #temp1"};
+}
+
+std::vector<std::string> RebuildProcedureText(const std::vector<std::string>& outputLines) {
+    std::vector<std::string> out;
+    std::string pending, prefix;
+    for (const std::string& line : outputLines) {
+        std::string rest = !line.empty() && line[0] == '^' ? line.substr(1) : line;
+        std::string piece = TrimRight(rest.substr(0, rest.find('^')));
+        const size_t caret = line.find('^');
+        if (caret != std::string::npos && !piece.empty()) {
+            if (caret != 0 && prefix.empty() && line.back() != '^') prefix = line.substr(0, caret);
+            if (pending.empty()) {
+                pending = piece;
+            } else {
+                out.push_back(prefix + pending + piece);
+                pending.clear();
+                prefix.clear();
+            }
+        } else if (!pending.empty()) {
+            out.push_back(pending);
+            if (!piece.empty()) out.push_back(piece);
+            pending.clear();
+            prefix.clear();
+        } else if (!piece.empty()) {
+            out.push_back(piece);
+            prefix.clear();
+        }
+    }
+    if (!pending.empty()) out.push_back(pending);
+    return out;
+}
+
+ThresholdActions ThresholdActionsFor(const std::string& chosenLevel, const std::string& newLevel) {
+    const std::string chosen = Trim(chosenLevel);
+    if (chosen.empty() || chosen == "0") {
+        if (chosenLevel == newLevel) return {false, true, true};
+        return {true, false, false};
+    }
+    return {false, true, true};
+}
