@@ -198,7 +198,8 @@ std::vector<std::string> DatabaseOptionsSql(const std::string& database, long lo
     return sql;
 }
 
-void ScriptDatabaseOptions(DdlRun& run, const std::string& database) {
+void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target) {
+    const std::string& writtenTo = target.empty() ? database : target;
     bool written = false;
     DdlResult masks =
         run.Read({"select type,number  from master..spt_values where type in ('D','D2')  and name "
@@ -214,12 +215,12 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database) {
             run.Read(DatabaseOptionsSql(database, maskD, maskD2), "", "options of " + database);
         for (const OdbcRow& row : AllRows(options)) {
             run.Out(
-                {"exec sp_dboption " + QuotedStr(database) + "," + QuotedStr(CellTrim(row, 0)) + ",true",
+                {"exec sp_dboption " + QuotedStr(writtenTo) + "," + QuotedStr(CellTrim(row, 0)) + ",true",
                  "go"});
             written = true;
         }
     }
-    run.Out({"use " + run.Name(database), "go"});
+    run.Out({"use " + run.Name(writtenTo), "go"});
     if (written) run.Out({"checkpoint", "go"});
 }
 
@@ -260,7 +261,8 @@ bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
     return readable;
 }
 
-void ScriptDatabaseSegments(DdlRun& run, const std::string& database) {
+void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std::string& target) {
+    const std::string& writtenTo = target.empty() ? database : target;
     DdlResult result =
         ReadIn(run, database,
                {"select distinct s.name, v.name", "from syssegments s, master..sysdevices v,",
@@ -273,7 +275,7 @@ void ScriptDatabaseSegments(DdlRun& run, const std::string& database) {
     for (const OdbcRow& row : AllRows(result)) {
         std::string segment = CellTrim(row, 0), device = CellTrim(row, 1);
         const char* proc = segment == previous ? "Exec sp_extendsegment " : "Exec sp_addsegment ";
-        run.Out({proc + ProcArg(segment) + "," + ProcArg(database) + "," + ProcArg(device), "go"});
+        run.Out({proc + ProcArg(segment) + "," + ProcArg(writtenTo) + "," + ProcArg(device), "go"});
         previous = segment;
     }
 }
@@ -367,5 +369,97 @@ Status ScriptDatabases(DdlHost& host) {
             }
             run.EndObject("", name);
         }
+    });
+}
+std::vector<std::string> AseCopyWorkTableSql(const DdlServer& server, const std::string& table,
+                                             const std::string& source) {
+    const bool byNumber = server.Version() > 125;
+    // Usages count the server's pages; device ranges always count 2 KB pages.
+    const std::string size = server.Version() >= 125 ? "s.size / (1048576/@@maxpagesize)" : "s.size / 512";
+    // Each fragment is a row of its own: equal fragments on one device are still two pieces.
+    return {"create table " + TempdbName(table),
+            "(sr           numeric(5,0) identity,",
+            "dbname        varchar(30), ",
+            "dbsizeinmb    int     ,   ",
+            "logical_name  varchar(30), ",
+            "physical_name varchar(100),",
+            "devsize       int,      ",
+            "devno         int,      ",
+            "tsegmap       int     ,",
+            "filegroup     varchar(25) )",
+            "insert " + TempdbName(table),
+            "select 'dbname'=b.name,",
+            "'dbsize'= " + size + ",",
+            "'device'=d.name, ",
+            "'location'=substring(d.phyname,1,40),",
+            "'DevSize'=(d.high-d.low+1)/512, ",
+            byNumber ? "'vdevno'=d.vdevno, " : "'vdevno'=d.low/16777216, ",
+            "s.segmap,'xx'",
+            "from master.dbo.sysusages s, ",
+            "master.dbo.sysdevices d,   ",
+            "master.dbo.sysdatabases b ",
+            byNumber ? "where s.vdevno = d.vdevno" : "where s.vstart between d.low and d.high",
+            "and d.cntrltype = 0   ",
+            "and s.dbid = b.dbid   ",
+            "and b.dbid = db_id(" + QuotedStr(source) + ")",
+            "order by b.name,s.lstart"};
+}
+
+std::vector<std::string> AseCopyLayoutLines(const DdlServer& server, const std::string& target,
+                                            const std::vector<AseCopyFragment>& fragments, bool forLoad) {
+    std::vector<std::string> lines;
+    const std::string name = DdlName(server, target);
+    bool alter = false, onList = false;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        const AseCopyFragment& f = fragments[i];
+        const bool last = i + 1 == fragments.size();
+        const long long next = last ? 0 : fragments[i + 1].segmap;
+        const std::string entry = DdlName(server, f.device) + " = " + IntToStr(f.megabytes);
+        if (i == 0) lines.push_back("Create Database " + name);
+        if (alter) {
+            lines.push_back(std::string("\t") + (f.segmap == 4 ? "Log On " : "On ") + entry);
+            if (!last) {
+                if (forLoad) lines.push_back("for load");
+                lines.push_back("go");
+                lines.push_back("Alter Database " + name);
+            }
+            continue;
+        }
+        if (f.segmap == 4) {
+            lines.push_back("\tLog On " + entry + ",");
+            continue;
+        }
+        lines.push_back((onList ? "\t " : "\tOn ") + entry + (next == 4 || last ? "" : ","));
+        onList = true;
+        if (next == 4 && !last) alter = true;
+    }
+    if (forLoad) lines.push_back("for load");
+    lines.push_back("go");
+    return lines;
+}
+
+Status ScriptDatabase(DdlHost& host, const AseDatabaseCopy& copy) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        const std::string table = run.Work("temp_dev");
+        WorkTables work(run, {table});
+        work.Drop();
+        run.Read(AseCopyWorkTableSql(run.server, table, copy.source), "", "layout of " + copy.source);
+        DdlResult layout = run.Read(
+            {"select sr,dbname,dbsizeinmb,logical_name,tsegmap from " + TempdbName(table) + " order by sr"},
+            "", "layout of " + copy.source);
+        std::vector<AseCopyFragment> fragments;
+        for (const OdbcRow& row : AllRows(layout))
+            fragments.push_back({CellInt(row, 2), CellTrim(row, 3), CellInt(row, 4)});
+        run.Out(AseCopyLayoutLines(run.server, copy.target, fragments, copy.forLoad));
+        ScriptDatabaseOptions(run, copy.source, copy.target);
+        DdlResult owner = run.Read(
+            {"select suser_name(suid) from master..sysdatabases where name = " + QuotedStr(copy.source)},
+            "", "owner of " + copy.source);
+        std::string login;
+        for (const OdbcRow& row : AllRows(owner)) login = CellTrim(row, 0);
+        if (!login.empty() && login != copy.creator)
+            run.Out({"exec sp_changedbowner " + ProcArg(login), "go"});
+        ScriptDatabaseSegments(run, copy.source, copy.target);
     });
 }

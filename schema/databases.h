@@ -68,11 +68,42 @@ Status ScriptDatabase(DdlHost& host, const std::string& database);
 std::vector<std::string> DatabaseNamesSql(const std::string& name);
 Status ScriptDatabases(DdlHost& host);
 
-// Parts of a database script, in a generator already running.
-void ScriptDatabaseOptions(DdlRun& run, const std::string& database);
+// Parts of a database script, in a generator already running. The options and segments read
+// `database` and are written for `target` (empty: the same database).
+void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target = "");
 // ASE: false when the database is loading, offline or suspect (its own catalogue is not read).
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database);
-void ScriptDatabaseSegments(DdlRun& run, const std::string& database);
+void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std::string& target = "");
+
+// ---- the copy of an ASE database's layout to another server (the administration window's member) --
+
+struct AseDatabaseCopy {
+    std::string source;    // read on the host's server
+    std::string target;    // the name the script creates
+    bool forLoad = false;  // the device statements end with "for load"
+    // The login that runs the script on the other server: it owns what it creates, so no owner
+    // change to it is written.
+    std::string creator;
+};
+
+// One fragment of the source in the order of its logical start: megabytes, device, segment map.
+struct AseCopyFragment {
+    long long megabytes = 0;
+    std::string device;
+    long long segmap = 0;
+};
+
+// The work table of the fragments: created and filled from the source's usages (sizes in megabytes
+// of the server's page size from 12.5 on), numbered in the order of their logical start.
+std::vector<std::string> AseCopyWorkTableSql(const DdlServer& server, const std::string& table,
+                                             const std::string& source);
+// The data fragments up to the first log fragment form the Create Database statement's "On" list,
+// that log fragment its "Log On"; every later fragment gets an Alter Database of its own.
+std::vector<std::string> AseCopyLayoutLines(const DdlServer& server, const std::string& target,
+                                            const std::vector<AseCopyFragment>& fragments, bool forLoad);
+// The whole script: layout, options, owner and user segments (each segment with every device it
+// is on). Every read must succeed: a failed one ends the routine with its status.
+Status ScriptDatabase(DdlHost& host, const AseDatabaseCopy& copy);
 
 // The line above each database of a schema script: "--- Created By Velmora On : " and the date and
 // time as the program writes them (short date format, a blank, the time; the date alone at midnight).

@@ -92,10 +92,10 @@ AdminAction AseDeviceAction(const AseDeviceInput& in) {
             AdminAction stop;
             std::string capacity;
             if (!Number(size, capacity, stop)) return stop;
-            return Built("Tape Device Add...",
-                         {"exec sp_addumpdevice 'tape',", AseProcArg(name) + "," + QuotedStr(phys),
-                          "," + capacity},
-                         "3");
+            return Built(
+                "Tape Device Add...",
+                {"exec sp_addumpdevice 'tape',", AseProcArg(name) + "," + QuotedStr(phys), "," + capacity},
+                "3");
         }
         return Built("Tape Device Drop...", {"exec sp_dropdevice " + AseProcArg(name)}, "3");
     }

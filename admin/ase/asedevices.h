@@ -33,5 +33,5 @@ AdminAction AseSegmentAction(const AseSegmentInput& in);
 
 // Whether Modify is enabled after the dsync combo changed (`current` its state before): off for a dump
 // type, on for a picked data device whose shown value differs from the one recorded, else unchanged.
-bool DsyncModifyEnabled(bool dataDevice, const std::string& combo, const std::string& recorded,
-                        bool picked, bool current);
+bool DsyncModifyEnabled(bool dataDevice, const std::string& combo, const std::string& recorded, bool picked,
+                        bool current);

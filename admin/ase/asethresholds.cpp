@@ -56,20 +56,25 @@ std::vector<std::string> AseThresholdProceduresSql() {
     return {"select name from sybsystemprocs..sysobjects where type ='P' order by 1"};
 }
 
-std::vector<std::string> AseThresholdSegmentsSql() { return {"select s.name", "from syssegments s order by 1   "}; }
+std::vector<std::string> AseThresholdSegmentsSql() {
+    return {"select s.name", "from syssegments s order by 1   "};
+}
 
 std::vector<std::string> AseThresholdLevelsSql(int version, const std::string& procedure,
                                                const std::string& segment) {
     return {"select 'free_mb'=t.free_space/" + AsePagesPerMegabyteSql(version),
             "from syssegments s, systhresholds t              ",
-            "where s.segment = t.segment  and t.status != 1   ", "and t.proc_name = " + QuotedStr(procedure),
-            "and s.name = " + QuotedStr(segment)};
+            "where s.segment = t.segment  and t.status != 1   ",
+            "and t.proc_name = " + QuotedStr(procedure), "and s.name = " + QuotedStr(segment)};
 }
 
 std::vector<std::string> AseProcedureHiddenSql(const std::string& procedure) {
-    return {"select sc.status ", "from sybsystemprocs..sysobjects so,sybsystemprocs..syscomments sc",
-            "where so.type = 'P' and sc.id = so.id", "and   so.name = " + QuotedStr(procedure),
-            "and   user_name(so.uid) ='dbo'", "ORDER BY 1"};
+    return {"select sc.status ",
+            "from sybsystemprocs..sysobjects so,sybsystemprocs..syscomments sc",
+            "where so.type = 'P' and sc.id = so.id",
+            "and   so.name = " + QuotedStr(procedure),
+            "and   user_name(so.uid) ='dbo'",
+            "ORDER BY 1"};
 }
 
 std::vector<std::string> AseProcedureTextSql(const std::string& procedure) {
