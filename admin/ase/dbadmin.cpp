@@ -232,6 +232,8 @@ QWidget* TFDBAdmin::BuildDeviceTab() {
     connect(RBData, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDataClick));
     connect(RBDump, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDumpClick));
     connect(RBTape, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBTapeClick));
+    connect(RBResize, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBResizeClick));
+    connect(CBDSync, &QComboBox::activated, this, Guarded([this](int) { CBDSyncChange(); }));
     CBLogicalName->OnDropDown = [this] { RunGuarded([this] { CBLogicalNameDropDown(); }); };
     CBDevNo->OnDropDown = [this] { RunGuarded([this] { CBDevNoDropDown(); }); };
     devicePause_ = new QTimer(this);
@@ -314,8 +316,33 @@ QWidget* TFDBAdmin::BuildDatabaseTab() {
     CBDBSrvrMove->hide();
     v->addWidget(LMServer);
     v->addWidget(CBDBSrvrMove);
+    LDBname = Caption(left, "LDBname", "name");
+    EDBname = Edit(left, "EDBname");
+    LDBname->hide();
+    EDBname->hide();
+    v->addWidget(LDBname);
+    v->addWidget(EDBname);
+    // The in-cell editors live on the grid's viewport and are placed over the chosen cell.
+    CBoxDev = Combo(SG2->viewport(), "CBoxDev", false);
+    CBoxType = Combo(SG2->viewport(), "CBoxType", false);
+    CBoxType->addItems({"Data", "Log"});
+    CBoxDev->hide();
+    CBoxType->hide();
     SG22 = ListGrid(page, "SG22");
     CBDDatabase->OnDropDown = [this] { RunGuarded([this] { CBDDatabaseDropDown(); }); };
+    connect(CBDDatabase->lineEdit(), &QLineEdit::editingFinished, this,
+            Guarded(this, &TFDBAdmin::CBDDatabaseExit));
+    connect(CBDDatabase, &QComboBox::textActivated, this, Guarded(this, &TFDBAdmin::CBDDatabaseExit));
+    CBoxDev->OnDropDown = [this] { RunGuarded([this] { CBoxDevDropDown(); }); };
+    connect(CBoxDev, &QComboBox::textActivated, this, Guarded(this, &TFDBAdmin::CBoxDevChange));
+    connect(CBoxType, &QComboBox::textActivated, this, Guarded(this, &TFDBAdmin::CBoxTypeChange));
+    connect(SG2, &StringGridView::CellSelected, this,
+            Guarded([this](int col, int row) { SG2SelectCell(col, row); }));
+    connect(RBDBAdd, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBAddClick));
+    connect(RBDBDrop, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBDropClick));
+    connect(RBDBAlter, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBAlterClick));
+    connect(RBDBMove, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBMoveClick));
+    CBDBSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBDBSrvrMoveDropDown(); }); };
     return Split(page, left, SG22);
 }
 
@@ -700,6 +727,12 @@ QWidget* TFDBAdmin::BuildThresholdTab() {
     RichEdit1->setAcceptRichText(false);
     v->addWidget(RichEdit1, 1);
     SG9 = ListGrid(page, "SG9");
+    CBTProc->OnDropDown = [this] { RunGuarded([this] { CBTProcDropDown(); }); };
+    CBTSegment->OnDropDown = [this] { RunGuarded([this] { CBTSegmentDropDown(); }); };
+    CBTSize->OnDropDown = [this] { RunGuarded([this] { CBTSizeDropDown(); }); };
+    connect(CBTProc, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { CBTProcChange(); }));
+    connect(ETSize, &QLineEdit::textChanged, this, Guarded([this](const QString&) { ETSizeChange(); }));
+    connect(SBTShowProc, &QPushButton::clicked, this, Guarded(this, &TFDBAdmin::SBTShowProcClick));
     return Split(page, left, SG9);
 }
 
@@ -1412,6 +1445,7 @@ void TFDBAdmin::SBOKClick() {
     FlushPendingLookups();
     LoadSessionParams();
     StatementList.clear();
+    ActionRunStatus = -1;
     const std::string tab = S(PageControl1->currentWidget()->objectName());
     const std::string caption = S(PageControl1->tabText(PageControl1->currentIndex()));
     AdminAction action;
@@ -1456,6 +1490,7 @@ void TFDBAdmin::SBOKClick() {
             StatementList = WithContextLines(action.statements, context);
             Runner.DatabaseRunFlag = true;
             RunOdbcScript(0);
+            ActionRunStatus = RunErrorFlag > 0 ? 1 : 0;
             REMesg.Add(AdminResultLine(ResultStamp(), ActionCaption, RunErrorFlag > 0, ResultList));
             ReloadAfterRun(caption, action);
         }
@@ -1468,6 +1503,7 @@ void TFDBAdmin::SBOKClick() {
         }
         StatementList.insert(StatementList.end(), action.followUps.begin(), action.followUps.end());
         RunClientScript(true);
+        ActionRunStatus = RunErrorFlag == 1 ? 1 : 0;
         if (RunErrorFlag == 1)
             AppDialogs().ShowMessage(ActionCaption);
         else

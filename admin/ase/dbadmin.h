@@ -53,6 +53,15 @@ class TFDBAdmin : public AdminFormPattern {
     DropDownComboBox* CBDBSrvrMove;
     QLabel* LMServer;
     StringGridView* SG22;
+    DropDownComboBox* CBoxDev;  // over the size grid's chosen cell
+    QComboBox* CBoxType;        // "Data" / "Log", over the size grid's chosen cell
+    QLabel* LDBname;
+    QLineEdit* EDBname;
+    int FirstNewRow = 0;               // layout rows read for the current database
+    int NextSizeRow = 0;               // the last filled row of the size grid
+    std::string NewDatabaseFlag = "F"; // "T": new rows may be edited through the combos
+    int SizeGridCol = 0, SizeGridRow = 1;
+    std::vector<std::string> LayoutPairs;  // device, use, device, use ... of the layout read
     // Alias
     DropDownComboBox *CBAliasLogin, *CBAliasUser;
     QCheckBox* CBoxAllDB;
@@ -132,6 +141,18 @@ class TFDBAdmin : public AdminFormPattern {
     void CBDeviceDropDown();
     void DatabaseShow();
     void CBDDatabaseDropDown();
+    void CBDDatabaseExit();
+    void CBoxDevDropDown();
+    void CBoxDevChange();
+    void SG2SelectCell(int col, int row);
+    void CBoxTypeChange();
+    void RBDBAddClick();
+    void RBDBDropClick();
+    void RBDBAlterClick();
+    void RBDBMoveClick();
+    void CBDBSrvrMoveDropDown();
+    void RBResizeClick();
+    void CBDSyncChange();
     void AliasShow();
     void CBAliasLoginDropDown();
     void CBAliasUserDropDown();
@@ -168,6 +189,12 @@ class TFDBAdmin : public AdminFormPattern {
     void MoveClick(ListMove move);
     void CacheShow();
     void ThresholdShow();
+    void CBTProcDropDown();
+    void CBTProcChange();
+    void CBTSegmentDropDown();
+    void CBTSizeDropDown();
+    void ETSizeChange();
+    void SBTShowProcClick();
     void FragmentationShow();
 
     // OK: the frame around the active tab's section (confirm, build, confirm the script, run,
@@ -189,6 +216,8 @@ class TFDBAdmin : public AdminFormPattern {
     // database's devices.
     void LoginAfterRun(const AdminAction& action);
     void DatabaseAfterRun(const AdminAction& action);
+    // The outcome of the frame's run of the current action: -1 nothing ran, 0 success, 1 failed.
+    int ActionRunStatus = -1;
     // The Cache tab's view after a run, by its Select radio.
     void ReloadCacheView();
     // The active tab's list after an ODBC run, by the tab's caption.
@@ -218,6 +247,13 @@ class TFDBAdmin : public AdminFormPattern {
     QWidget* BuildCacheTab();
     QWidget* BuildThresholdTab();
     QWidget* BuildFragmentationTab();
+    // The size grid's combos over a cell; the replicate's target controls.
+    void ShowOverCell(QWidget* box, int col, int row);
+    void ShowReplicateControls(bool on);
+    // The registered data sources (dsns9.dat in the install directory).
+    StringList RegisteredSources() const;
+    // The server's page size for level and size sums (2048 before 12.5); 0 when the read failed.
+    long long ServerPageBytes();
     StringGridView* ListGrid(QWidget* parent, const char* name);
     // A look-up that fires after a typing pause, or at once when a name is picked from the list.
     void PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAdmin::*handler)());

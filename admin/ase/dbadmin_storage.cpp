@@ -1,12 +1,480 @@
-// The Device, Segment, Database and Threshold tabs' sections of TFDBAdmin.
+// The Device, Segment, Database and Threshold tabs of TFDBAdmin: their OK sections (controls read,
+// statements from the asedevices/asedatabases/asethresholds builders), the device drop after a
+// database drop, the replicate of a database's layout, and the tabs' own handlers.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <algorithm>
+
+#include "admin/ase/asedatabases.h"
+#include "admin/ase/asedevices.h"
+#include "admin/ase/asethresholds.h"
 #include "admin/ase/dbadmin.h"
+#include "admin/common/adminlist.h"
+#include "admin/common/adminsql.h"
+#include "common/session/datasourcelookup.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/stringgridview.h"
+#include "schema/databases.h"
 
-AdminAction TFDBAdmin::DeviceSection() { return {}; }
+namespace {
 
-AdminAction TFDBAdmin::SegmentSection() { return {}; }
+std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-AdminAction TFDBAdmin::DatabaseSection() { return {}; }
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (size_t i = 0; i < lines.size(); ++i) s += (i ? "\n" : "") + lines[i];
+    return s;
+}
 
-void TFDBAdmin::DatabaseAfterRun(const AdminAction&) {}
+std::string FirstField(const std::string& line) {
+    const std::vector<std::string> f = SplitAdminFields(line);
+    return f.empty() ? std::string() : f[0];
+}
 
-AdminAction TFDBAdmin::ThresholdSection() { return {}; }
+void Uncheck(QRadioButton* b) {
+    b->setAutoExclusive(false);
+    b->setChecked(false);
+    b->setAutoExclusive(true);
+}
+
+// The window's ODBC runner as the schema library's host: each read one run on the session's server,
+// in master or the database asked for; a failed run is the read's error.
+class WindowDdlHost : public DdlHost {
+  public:
+    WindowDdlHost(TFDBAdmin& window, DdlServer server, DdlSettings settings)
+        : window_(window), server_(std::move(server)), settings_(std::move(settings)) {}
+
+    DdlServer Server() const override { return server_; }
+    const DdlSettings& Settings() const override { return settings_; }
+    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override {
+        const std::string windowDatabase = window_.RunDatabase;
+        window_.StatementList = batch;
+        if (!database.empty()) {
+            window_.RunDatabase = database;
+            window_.Runner.DatabaseRunFlag = true;
+        }
+        window_.RunOdbcScript(0);
+        window_.RunDatabase = windowDatabase;
+        DdlResult result;
+        if (window_.RunErrorFlag == 1) {
+            result.status = Status::Error(Joined(window_.ResultList));
+            return result;
+        }
+        std::vector<OdbcRow> rows;
+        for (const std::string& line : window_.ResultList) {
+            OdbcRow row;
+            size_t start = 0;
+            while (true) {
+                const size_t caret = line.find('^', start);
+                const std::string value = line.substr(start, caret - start);
+                row.push_back(value == "NULL" ? OdbcValue() : OdbcValue(value));
+                if (caret == std::string::npos) break;
+                start = caret + 1;
+            }
+            rows.push_back(std::move(row));
+        }
+        result.resultSets.push_back(std::move(rows));
+        return result;
+    }
+    void Write(const std::string& line) override { lines.push_back(line); }
+    void Note(const std::string& line) override { notes.push_back(line); }
+
+    std::vector<std::string> lines, notes;
+
+  private:
+    TFDBAdmin& window_;
+    DdlServer server_;
+    DdlSettings settings_;
+};
+
+}  // namespace
+
+// ---- Device and Segment ------------------------------------------------------------------------------
+
+AdminAction TFDBAdmin::DeviceSection() {
+    AseDeviceInput in;
+    in.type = DeviceTypeCode();
+    if (RBAdd->isChecked())
+        in.action = "Add";
+    else if (RBDrop->isChecked())
+        in.action = "Drop";
+    else if (RBResize->isChecked())
+        in.action = "Resize";
+    else if (RBModify->isChecked())
+        in.action = "Modify";
+    in.name = S(CBLogicalName->currentText());
+    in.physicalName = S(EPhysicalName->text());
+    in.deviceNumber = S(CBDevNo->currentText());
+    in.size = S(ESize->text());
+    in.dsync = S(CBDSync->currentText());
+    in.version = VersionNumber;
+    for (const auto& [caption, text] :
+         {std::pair{"Device Name", in.name}, {"Physical Name", in.physicalName}})
+        if (const std::string problem = BoxTextProblem(caption, text); !problem.empty())
+            return AdminAction::Stop(problem);
+    AdminAction a = AseDeviceAction(in);
+    if (!a.stop.empty()) setFocus();
+    return a;
+}
+
+AdminAction TFDBAdmin::SegmentSection() {
+    AseSegmentInput in;
+    if (RBSegAdd->isChecked())
+        in.action = "Add";
+    else if (RBSegExtend->isChecked())
+        in.action = "Extend";
+    else if (RBSegDrop->isChecked())
+        in.action = "Drop";
+    in.segment = S(CBSegment->currentText());
+    in.database = S(CBDatabase->currentText());
+    in.device = S(CBDevice->currentText());
+    return AseSegmentAction(in);
+}
+
+void TFDBAdmin::RBResizeClick() { Label4->setText("AddSize(MB)"); }
+
+void TFDBAdmin::CBDSyncChange() {
+    RBModify->setEnabled(DsyncModifyEnabled(RBData->isChecked(), S(CBDSync->currentText()), DsyncValue,
+                                            FoundFlag && devicePicked_, RBModify->isEnabled()));
+}
+
+// ---- Database ------------------------------------------------------------------------------------------
+
+StringList TFDBAdmin::RegisteredSources() const {
+    StringList sources;
+    const std::string dir = FData ? FData->InstallDirSlot : std::string();
+    (void)sources.LoadFromFile(dir.empty() ? "dsns9.dat" : dir + "/dsns9.dat");
+    return sources;
+}
+
+AdminAction TFDBAdmin::DatabaseSection() {
+    AseDatabaseInput in;
+    if (RBDBAdd->isChecked())
+        in.action = "Add";
+    else if (RBDBAlter->isChecked())
+        in.action = "Alter";
+    else if (RBDBDrop->isChecked())
+        in.action = "Drop";
+    in.name = S(CBDDatabase->currentText());
+    in.forLoad = CheckBox1->isChecked();
+    const StringGrid& g = SG2->Grid();
+    for (int r = 1; r < g.RowCount(); ++r) in.rows.push_back({g.Cells(0, r), g.Cells(1, r), g.Cells(2, r)});
+    if (const std::string problem = BoxTextProblem("Database", in.name); !problem.empty())
+        return AdminAction::Stop(problem);
+    for (const AseSizeRow& row : in.rows)
+        if (const std::string problem = BoxTextProblem("Device", row.device); !problem.empty())
+            return AdminAction::Stop(problem);
+    AdminAction a = AseDatabaseAction(in);
+    if (!a.stop.empty()) {
+        setFocus();
+        return a;
+    }
+    if (in.action.empty() && RBDBMove->isChecked()) {
+        // The target is looked up first: one that is not registered, or that does not connect by
+        // itself, ends the action before the source is read.
+        const std::string target = Trim(S(CBDBSrvrMove->currentText()));
+        const AdminTargetLookup lookup = FindRegisteredServer(RegisteredSources(), target);
+        if (!lookup.message.empty()) return AdminAction::Stop(lookup.message);
+        const std::string copyName = Trim(S(EDBname->text()));
+        if (const std::string problem = BoxTextProblem("name", copyName); !problem.empty())
+            return AdminAction::Stop(problem);
+        if (copyName.empty()) return AdminAction::Stop("No Database Name");
+        DdlSettings settings = DdlSettings::Explorer(workToken_);
+        settings.stopOnFailedRead = true;
+        WindowDdlHost host(*this, {"SYB", IntToStr(VersionNumber), "master"}, settings);
+        const Status status = ScriptDatabase(
+            host, AseDatabaseCopy{Trim(in.name), copyName, CBoxRForLoad->isChecked(), lookup.target.login});
+        Memo1->setPlainText(Q(Joined(host.lines)));
+        if (!status.ok()) return AdminAction::Stop(status.message());
+        Runner.TargetServer = lookup.target;
+        AdminAction replicate;
+        replicate.caption = "Database Replicate...";
+        replicate.runner = AdminRunner::Target;
+        replicate.statements = host.lines;
+        return replicate;
+    }
+    if (in.action == "Drop" && CBoxDropDev->isChecked()) {
+        StatementList = AseDatabaseDevicesSql(VersionNumber, in.name);
+        RunOdbcScript(0);
+        if (RunErrorFlag == 1) {
+            // A refused connection has shown its box; a failed query shows the server's text.
+            if (!ResultList.empty()) return AdminAction::Stop(Joined(ResultList));
+            return AdminAction{};
+        }
+        std::vector<std::string> devices;
+        for (const std::string& line : ResultList) devices.push_back(FirstField(line));
+        a.followUps = AseDeviceDropLines(devices);
+    }
+    return a;
+}
+
+void TFDBAdmin::DatabaseAfterRun(const AdminAction& action) {
+    // Devices go only once the database that used them is gone.
+    if (action.followUps.empty() || ActionRunStatus != 0) return;
+    StatementList = action.followUps;
+    Runner.DatabaseRunFlag = false;
+    RunOdbcScript(0);
+    REMesg.Add(AdminResultLine(ResultStamp(), "Droping Devices...", RunErrorFlag > 0, ResultList));
+}
+
+void TFDBAdmin::ShowOverCell(QWidget* box, int col, int row) {
+    const QRect cell = SG2->visualRect(SG2->model()->index(row, col));
+    box->setGeometry(cell);
+    box->show();
+    box->raise();
+    box->setFocus();
+}
+
+void TFDBAdmin::CBDDatabaseExit() {
+    if (RunInProgress()) return;
+    const std::string name = Trim(S(CBDDatabase->currentText()));
+    if (!CheckBoxText("Database", name)) return;
+    FoundFlag = false;
+    StringGrid& g = SG2->Grid();
+    g.SetRowCount(100);
+    for (int r = 1; r < g.RowCount(); ++r)
+        for (int c = 0; c < 3; ++c) g.SetCells(c, r, " ");
+    NextSizeRow = 0;
+    LoadSessionParams();
+    StatementList = AseDatabaseStatusSql(name);
+    RunOdbcScript(0);
+    if (RunErrorFlag == 1) {
+        AppDialogs().ShowMessage(Joined(ResultList));
+        return;
+    }
+    FirstNewRow = 0;
+    if (!ResultList.empty()) {
+        CBoxDev->hide();
+        Uncheck(RBDBAlter);
+        CheckBox1->show();
+        CheckBox1->setChecked(FirstField(ResultList.back()) == "32");
+        if (!name.empty()) {
+            LayoutPairs.clear();
+            StatementList = AseDatabaseLayoutSql(VersionNumber, name);
+            RunOdbcScript(0);
+            if (RunErrorFlag == 1) return;
+            for (const std::string& line : ResultList) {
+                const std::vector<std::string> f = SplitAdminFields(line);
+                auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+                ++FirstNewRow;
+                if (FirstNewRow >= g.RowCount()) g.SetRowCount(FirstNewRow + 1);
+                const std::string use = UseOfSegmap(field(2));
+                g.SetCells(0, FirstNewRow, field(0));
+                g.SetCells(1, FirstNewRow, field(1));
+                g.SetCells(2, FirstNewRow, use);
+                LayoutPairs.push_back(field(0));
+                LayoutPairs.push_back(use);
+                FoundFlag = true;
+            }
+        }
+        NextSizeRow = FirstNewRow;
+    }
+    if (FoundFlag) {
+        SetActionRadios(true, RBDBAdd, {RBDBDrop, RBDBAlter, RBDBMove});
+        NewDatabaseFlag = "F";
+        CheckBox1->setEnabled(false);
+        EDBname->setText(Q(name));
+    } else {
+        CheckBox1->setEnabled(true);
+        CheckBox1->setChecked(true);
+        SetActionRadios(false, RBDBAdd, {RBDBDrop, RBDBAlter, RBDBMove});
+        NewDatabaseFlag = "T";
+        g.SetCells(0, 1, " ");
+        setFocus();
+    }
+    SBOK->setEnabled(true);
+}
+
+void TFDBAdmin::CBoxDevDropDown() {
+    if (RunInProgress()) return;
+    FillComboFromQuery(CBoxDev, AseLayoutDevicesSql(), false);
+}
+
+void TFDBAdmin::CBoxDevChange() {
+    if (RunInProgress()) return;
+    CBoxDev->hide();
+    StatementList.clear();
+    const std::string device = Trim(S(CBoxDev->currentText()));
+    if (device.empty()) return;
+    ++NextSizeRow;
+    LoadSessionParams();
+    StatementList = AseDeviceFreeSql(VersionNumber, device);
+    RunOdbcScript(0);
+    if (RunErrorFlag == 1) return;
+    if (ResultList.empty()) {
+        StatementList = AseDeviceSizeSql(device);
+        RunOdbcScript(0);
+        if (RunErrorFlag == 1) return;
+    }
+    StringGrid& g = SG2->Grid();
+    if (NextSizeRow >= g.RowCount()) g.SetRowCount(NextSizeRow + 1);
+    const std::string use = ProposedUse(device);
+    g.SetCells(0, NextSizeRow, device);
+    g.SetCells(1, NextSizeRow, ResultList.empty() ? std::string() : Trim(FirstField(ResultList.back())));
+    g.SetCells(2, NextSizeRow, use);
+    setFocus();
+    if (MixesSegments(LayoutPairs, device, use))
+        AppDialogs().ShowMessage("Warning: You are trying to mix Data and Log segments ?");
+}
+
+void TFDBAdmin::CBoxTypeChange() {
+    const std::string text = S(CBoxType->currentText());
+    SG2->Grid().SetCells(2, NextSizeRow, text);
+    CBoxType->hide();
+    const std::string use = Pos("LOG", UpperCase(text)) > 0 ? "Log" : "Data";
+    if (MixesSegments(LayoutPairs, Trim(S(CBoxDev->currentText())), use))
+        AppDialogs().ShowMessage("Warning: You are trying to mix Data and Log segments ?");
+}
+
+void TFDBAdmin::SG2SelectCell(int col, int row) {
+    SizeGridCol = col;
+    SizeGridRow = row;
+    if (NewDatabaseFlag != "T") return;
+    if (col == 0 && row >= FirstNewRow)
+        ShowOverCell(CBoxDev, col, row);
+    else if (col == 2 && row > FirstNewRow)
+        ShowOverCell(CBoxType, col, row);
+}
+
+void TFDBAdmin::ShowReplicateControls(bool on) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{LMServer, CBDBSrvrMove, CBoxRForLoad, LDBname, EDBname})
+        w->setVisible(on);
+}
+
+void TFDBAdmin::RBDBAddClick() {
+    ShowReplicateControls(false);
+    CBoxDropDev->hide();
+    ShowOverCell(CBoxDev, SizeGridCol, SizeGridRow);
+}
+
+void TFDBAdmin::RBDBDropClick() {
+    ShowReplicateControls(false);
+    CBoxDropDev->show();
+}
+
+void TFDBAdmin::RBDBAlterClick() {
+    ShowReplicateControls(false);
+    CBoxDropDev->hide();
+    NewDatabaseFlag = "T";
+    ++NextSizeRow;
+    StringGrid& g = SG2->Grid();
+    if (NextSizeRow >= g.RowCount()) g.SetRowCount(NextSizeRow + 1);
+    g.SetCells(0, NextSizeRow, "Alter");
+    ShowOverCell(CBoxDev, SizeGridCol, SizeGridRow);
+}
+
+void TFDBAdmin::RBDBMoveClick() {
+    ShowReplicateControls(true);
+    CBoxDropDev->hide();
+    EDBname->setText(Q(Trim(S(CBDDatabase->currentText()))));
+    CBoxRForLoad->setChecked(CheckBox1->isChecked());
+}
+
+void TFDBAdmin::CBDBSrvrMoveDropDown() {
+    const QString text = CBDBSrvrMove->currentText();
+    CBDBSrvrMove->clear();
+    RegisteredNameOptions options;
+    options.leaveOutKey = FData ? FData->DsnKeySlot : std::string();
+    std::vector<std::string> names = ListRegisteredNames(RegisteredSources(), "SYBASE", options);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    for (const std::string& name : names) CBDBSrvrMove->addItem(Q(name));
+    CBDBSrvrMove->setEditText(text);
+}
+
+// ---- Threshold ------------------------------------------------------------------------------------------
+
+long long TFDBAdmin::ServerPageBytes() {
+    if (VersionNumber < 125) return 2048;
+    StatementList = AsePageSizeSql();
+    RunOdbcScript(0);
+    if (RunErrorFlag == 1 || ResultList.empty()) return 0;
+    return StrToIntDef(Trim(FirstField(ResultList.back())), 0);
+}
+
+AdminAction TFDBAdmin::ThresholdSection() {
+    AseThresholdInput in;
+    if (RBTAdd->isChecked())
+        in.action = "Add";
+    else if (RBTModify->isChecked())
+        in.action = "Modify";
+    else if (RBTDrop->isChecked())
+        in.action = "Drop";
+    in.database = RunDatabase;
+    in.segment = S(CBTSegment->currentText());
+    in.procedure = S(CBTProc->currentText());
+    in.level = S(CBTSize->currentText());
+    in.newLevel = S(ETSize->text());
+    for (const std::string& text : {in.segment, in.procedure})
+        if (const std::string problem = BoxTextProblem("Threshold", text); !problem.empty())
+            return AdminAction::Stop(problem);
+    AdminAction a = AseThresholdAction(in);
+    if (!a.stop.empty() || a.statements.empty()) return a;
+    // Levels count pages of the server's own size.
+    in.pageBytes = ServerPageBytes();
+    if (in.pageBytes <= 0) {
+        if (!ResultList.empty()) return AdminAction::Stop(Joined(ResultList));
+        return AdminAction{};
+    }
+    return AseThresholdAction(in);
+}
+
+void TFDBAdmin::CBTProcDropDown() {
+    if (RunInProgress()) return;
+    FillComboFromQuery(CBTProc, AseThresholdProceduresSql(), false);
+}
+
+void TFDBAdmin::CBTProcChange() {
+    if (!Trim(S(CBTProc->currentText())).empty()) SBTShowProc->setEnabled(true);
+    SBOK->setEnabled(true);
+}
+
+void TFDBAdmin::CBTSegmentDropDown() {
+    if (RunInProgress()) return;
+    FillComboFromQuery(CBTSegment, AseThresholdSegmentsSql(), true);
+}
+
+void TFDBAdmin::CBTSizeDropDown() {
+    if (RunInProgress()) return;
+    LoadSessionParams();
+    FillComboFromQuery(CBTSize,
+                       AseThresholdLevelsSql(VersionNumber, Trim(S(CBTProc->currentText())),
+                                             Trim(S(CBTSegment->currentText()))),
+                       true);
+}
+
+void TFDBAdmin::ETSizeChange() {
+    const ThresholdActions a = ThresholdActionsFor(S(CBTSize->currentText()), S(ETSize->text()));
+    RBTAdd->setEnabled(a.add);
+    RBTModify->setEnabled(a.modify);
+    RBTDrop->setEnabled(a.drop);
+}
+
+void TFDBAdmin::SBTShowProcClick() {
+    if (RunInProgress()) return;
+    RichEdit1->clear();
+    const std::string procedure = Trim(S(CBTProc->currentText()));
+    if (!CheckBoxText("Procedure", procedure)) return;
+    LoadSessionParams();
+    StatementList = AseProcedureHiddenSql(procedure);
+    RunOdbcScript(0);
+    if (RunErrorFlag == 1) return;
+    if (!ResultList.empty() && FirstField(ResultList.back()) == "1") {
+        RichEdit1->append("--- source is hidden");
+        return;
+    }
+    StatementList = AseProcedureTextSql(procedure);
+    RunClientScript(false);
+    if (RunErrorFlag == 1) {
+        SetBusyAnimation("D");
+        return;
+    }
+    for (const std::string& line : RebuildProcedureText(ResultList)) RichEdit1->append(Q(line));
+    SetBusyAnimation("D");
+}

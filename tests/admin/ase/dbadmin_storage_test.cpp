@@ -1,0 +1,360 @@
+// The OK frame of the ASE administration window and its Device, Segment, Database and Threshold
+// sections, in the real main window on the offscreen platform with the stub ODBC driver as the
+// server and the isql stand-in as the replicate target: confirmations, runs, result lines, reloads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <fstream>
+
+#include "admin/ase/dbadmin.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/services/services.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/mainwindow/formfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Every list and look-up answers with an empty result; the rules a test adds come first.
+const char* const kCatalogue = R"(
+match prefix select @@maxpagesize
+  columns INT
+  row 4096
+end
+match regex select distinct 'devname'
+  columns CHAR(30)
+  row dev1
+  row log1
+end
+match regex waitfor
+  sleep 3600000
+end
+match any
+end
+)";
+
+class DBAdminStorageTest : public MainFormFixture {
+  protected:
+    void RegisterKinds() override { RegisterModuleKind("DBAdmin", CreateDBAdmin); }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        stub_ =
+            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
+        Script("");
+        FData->InstallDirSlot = dir_.path();
+        QDir::setCurrent(QString::fromStdString(dir_.path()));
+        FData->ServerTypeSlot = "SYB150";
+        FData->ServerSlot = "SYB1";
+        FData->LoginSlot = "sa";
+        FData->PasswordSlot = "pw";
+        FData->DatabaseSlot = "pubs2";
+        FData->LoginTimeout = 5;
+        FData->AseDriverSlot = "Adaptive Server Enterprise";
+        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
+        FData->EConfirm = "N";
+        form_->Session.CurrentTypeCode = "SYB";
+        form_->Services->DBAdmin1Click();
+        w_ = FDBAdmin;
+        ASSERT_NE(w_, nullptr);
+        Settle();
+    }
+    void TearDown() override {
+        form_.reset();
+        stub_.reset();
+        MainFormFixture::TearDown();
+    }
+    void Script(const std::string& rules) { stub_->WriteScript(rules + kCatalogue); }
+    void Settle() {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QApplication::processEvents();
+        } while ((w_->RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
+    }
+    void Tab(const char* name) {
+        for (int i = 0; i < w_->PageControl1->count(); ++i)
+            if (w_->PageControl1->widget(i)->objectName() == name) w_->PageControl1->setCurrentIndex(i);
+        Settle();
+    }
+    // The batches sent since the log was cleared, with the database each connected to.
+    std::vector<std::pair<std::string, std::string>> Runs() const {
+        std::vector<std::pair<std::string, std::string>> runs;
+        std::string database;
+        for (const auto& e : stub_->Log()) {
+            if (e.kind == "CONNECT") database = e.text.substr(e.text.rfind('=') + 1);
+            if (e.kind == "EXEC") runs.push_back({e.text, database});
+        }
+        return runs;
+    }
+    bool Sent(const std::string& text) const {
+        for (const std::string& s : stub_->Statements())
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string LastLine() const { return w_->REMesg.Count() ? w_->REMesg[w_->REMesg.Count() - 1] : ""; }
+    void TypeDevice(const std::string& name, const std::string& phys, const std::string& size) {
+        w_->CBLogicalName->setEditText(QString::fromStdString(name));
+        w_->EPhysicalName->setText(QString::fromStdString(phys));
+        w_->ESize->setText(QString::fromStdString(size));
+    }
+
+    TempDir dir_{"velmora-dbadmin-storage-"};
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+    TFDBAdmin* w_ = nullptr;
+};
+
+// The confirmations: "Y" asks first and No ends everything; No at the script runs nothing; an action
+// radio left unchecked shows no script at all.
+TEST_F(DBAdminStorageTest, ConfirmationsAndAnEmptySection) {
+    FData->EConfirm = "Y";
+    TypeDevice("dev5", "/data/dev5.dat", "100");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::No());
+    w_->SBOKClick();
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_EQ(dialogs_.Last().text, "Are you sure execute query ?");
+    EXPECT_EQ(dialogs_.Last().caption, "Confirm Action Warning");
+    EXPECT_TRUE(stub_->Statements().empty());
+
+    dialogs_.Reset();
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::No()});
+    w_->SBOKClick();
+    ASSERT_EQ(dialogs_.Asked().size(), 2u);
+    EXPECT_EQ(dialogs_.Last().caption, "Data Device Add...");
+    EXPECT_EQ(dialogs_.Last().text,
+              "Disk Init\nName = 'dev5' ,\nPhysname = '/data/dev5.dat' ,\nSize = '100M'");
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_TRUE(w_->Image1d2->isVisibleTo(w_));
+    EXPECT_TRUE(dialogs_.Problems().empty());
+
+    // Threshold with no radio checked: nothing to confirm or run.
+    FData->EConfirm = "N";
+    Tab("Threshold");
+    w_->CBTProc->setEditText("sp_thresholdaction");
+    w_->CBTSegment->setEditText("logsegment");
+    w_->ETSize->setText("20");
+    dialogs_.Reset();
+    stub_->ClearLog();
+    w_->SBOKClick();
+    EXPECT_TRUE(dialogs_.Asked().empty());
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_TRUE(w_->Image1d2->isVisibleTo(w_));
+}
+
+// A successful run writes "...Successful", which the relay hands to the main window's pane; the list
+// is reloaded by the tab's caption.
+TEST_F(DBAdminStorageTest, SuccessReachesThePaneAndTheListReloads) {
+    TypeDevice("dev5", "/data/dev5.dat", "100");
+    w_->CBDSync->setCurrentText("ON");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    const auto runs = Runs();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0].first,
+              "use master\nDisk Init\nName = 'dev5' ,\nPhysname = '/data/dev5.dat' ,\nSize = '100M'\n"
+              ",dsync = 'true'\n");
+    EXPECT_TRUE(Sent("create table tempdb..testtbl_"));  // the device list again
+    const std::string line = LastLine();
+    EXPECT_NE(line.find(": Data Device Add......Successful"), std::string::npos) << line;
+    EXPECT_NE(line.rfind("Error:", 0), 0u);
+    w_->Timer12Timer();
+    form_->Timer1Timer();
+    EXPECT_TRUE(PaneHas(*form_, "Data Device Add......Successful"));
+}
+
+// A failed run: an "Error:" line with the server's text, and the list reloaded all the same.
+TEST_F(DBAdminStorageTest, AFailedRunWritesAnErrorLine) {
+    Script("match regex sp_dropdevice\n  error 42000 3702 [Sybase][ODBC Driver]Device is in use\nend\n");
+    w_->RBAdd->setEnabled(false);
+    w_->RBDrop->setEnabled(true);
+    w_->RBDrop->setChecked(true);
+    TypeDevice("dev5", "/data/dev5.dat", "100");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    const std::string line = LastLine();
+    EXPECT_EQ(line.rfind("Error:", 0), 0u) << line;
+    EXPECT_NE(line.find(": Data Device Drop... Device is in use"), std::string::npos) << line;
+    EXPECT_TRUE(Sent("create table tempdb..testtbl_"));
+}
+
+// A size that is no whole number stops like a missing parameter, and the window is idle again.
+TEST_F(DBAdminStorageTest, ABadNumberStopsTheAction) {
+    TypeDevice("dev5", "/data/dev5.dat", "1O0");
+    stub_->ClearLog();
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "'1O0' is not a valid integer value");
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_TRUE(w_->Image1d2->isVisibleTo(w_));
+}
+
+// Segment procedures act in the database they run in: the run stands in the chosen database.
+TEST_F(DBAdminStorageTest, SegmentRunsInTheChosenDatabase) {
+    Tab("Segment");
+    w_->CBSegment->setEditText("seg1");
+    w_->CBDatabase->setEditText("sales");
+    w_->CBDevice->setEditText("dev1");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    const auto runs = Runs();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0].first, "use sales\nexec sp_addsegment seg1,\nsales,dev1\n");
+    EXPECT_EQ(runs[0].second, "sales");
+    EXPECT_NE(LastLine().find("Segment Add......Successful"), std::string::npos);
+}
+
+// Drop with its devices: the devices are read before the confirmation and dropped after the drop
+// succeeded, with their own result line; a failed drop keeps them.
+TEST_F(DBAdminStorageTest, DropWithDevicesOnlyAfterTheDrop) {
+    Tab("Database");
+    w_->CBDDatabase->setEditText("sales");
+    w_->SG2->Grid().SetRows(1, {"dev1", "100", "Data"});
+    w_->RBDBDrop->setChecked(true);
+    w_->CBoxDropDev->setChecked(true);
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Last().text, "drop database sales");
+    auto runs = Runs();
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_NE(runs[0].first.find("and db_name(u.dbid) ='sales'"), std::string::npos);
+    EXPECT_EQ(runs[1].first, "use master\ndrop database sales\n");
+    bool dropped = false;
+    for (const auto& [text, db] : runs)
+        if (text == "use master\nexec sp_dropdevice dev1\nexec sp_dropdevice log1\n")
+            dropped = db == "master";
+    EXPECT_TRUE(dropped);
+    EXPECT_NE(LastLine().find(": Droping Devices......Successful"), std::string::npos) << LastLine();
+
+    Script("match regex drop database\n  error 42000 3702 [Sybase]Database in use\nend\n");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    EXPECT_FALSE(Sent("sp_dropdevice"));
+    EXPECT_EQ(LastLine().rfind("Error:", 0), 0u);
+}
+
+// Threshold levels in pages of the server's own size; the list is not reloaded.
+TEST_F(DBAdminStorageTest, ThresholdInPagesOfTheServer) {
+    Tab("Threshold");
+    w_->CBTProc->setEditText("sp_thresholdaction");
+    w_->CBTSegment->setEditText("logsegment");
+    w_->ETSize->setText("20");
+    w_->RBTAdd->setEnabled(true);
+    w_->RBTAdd->setChecked(true);
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, "select @@maxpagesize\n");
+    EXPECT_EQ(runs[1].first,
+              "use pubs2\nexec sp_addthreshold pubs2,'logsegment',5120,sp_thresholdaction\n");
+    EXPECT_EQ(runs[1].second, "pubs2");
+}
+
+// No second OK while one runs; closing meanwhile cancels the run.
+TEST_F(DBAdminStorageTest, NoSecondOkDuringARun) {
+    w_->RBAdd->setEnabled(false);
+    w_->RBDrop->setEnabled(true);
+    w_->RBDrop->setChecked(true);
+    TypeDevice("waitfor", "/d", "1");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    int asked = -1;
+    QTimer::singleShot(300, w_, [&] {
+        w_->SBOKClick();
+        asked = static_cast<int>(dialogs_.Asked().size());
+        w_->close();
+    });
+    w_->SBOKClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stub_->Statements().size() >= 1 ? stub_->Statements()[0] : "",
+              "use master\nexec sp_dropdevice waitfor\n");
+    EXPECT_EQ(LastLine().rfind("Error:", 0), 0u);
+}
+
+class DBAdminReplicateTest : public DBAdminStorageTest {
+  protected:
+    void Register(const std::string& name, const std::string& autoConnect) {
+        std::ofstream f(dir_.path() + "/dsns9.dat", std::ios::app);
+        for (const std::string& l :
+             {std::string("SYB2"), name + "_DSN", std::string("sa2"), std::string("secret2"),
+              std::string("PROD"), autoConnect, std::string("N"), std::string("NN"), std::string("SYBASE"),
+              std::string("15.0"), std::string("host2"), std::string("5000")})
+            f << l << "\r\n";
+    }
+};
+
+// The layout copy reaches the isql stand-in on the target with the password on standard input; the
+// local list is not reloaded.
+TEST_F(DBAdminReplicateTest, ReplicateRunsTheScriptOnTheTarget) {
+    Register("ase2", "Y");
+    Register("ase3", "N");
+    Script(R"(match prefix select sr,dbname
+  columns INT | VARCHAR(30) | INT | VARCHAR(30) | INT
+  row 1 | sales | 20 | dev1 | 7
+end
+match prefix select suser_name(suid)
+  columns VARCHAR(30)
+  row sa
+end
+)");
+    clientstandin::StandinFixture standin("[isql]\n");
+    FData->IsqlSlot = clientstandin::ToolPath("isql");
+    Tab("Database");
+    w_->CBDDatabase->setEditText("sales");
+    w_->SG2->Grid().SetRows(1, {"dev1", "20", "Data"});
+    w_->RBDBMove->setChecked(true);
+    w_->RBDBMoveClick();
+    EXPECT_EQ(w_->EDBname->text().toStdString(), "sales");
+    w_->EDBname->setText("sales2");
+    w_->CBDBSrvrMoveDropDown();
+    ASSERT_EQ(w_->CBDBSrvrMove->count(), 2);
+
+    // Not registered, or not connecting by itself: nothing runs.
+    for (const auto& [target, message] : {std::pair{"nosuch", "Invalid server nosuch"},
+                                          {"ase3", "You Must Register DataSource with AutoConnect Mode"}}) {
+        w_->CBDBSrvrMove->setEditText(target);
+        stub_->ClearLog();
+        w_->SBOKClick();
+        EXPECT_EQ(dialogs_.Messages().back(), message);
+        EXPECT_TRUE(stub_->Statements().empty()) << target;
+        EXPECT_TRUE(standin.Log().empty()) << target;
+    }
+
+    w_->CBDBSrvrMove->setEditText("ase2");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Last().caption, "Database Replicate...");
+    EXPECT_EQ(dialogs_.Last().text,
+              "use master\ngo\nCreate Database sales2\n\tOn dev1 = 20\ngo\nuse sales2\ngo\nexec "
+              "sp_changedbowner sa\ngo");
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    for (const std::string& arg : log[0].args) EXPECT_EQ(arg.rfind("-P", 0), std::string::npos) << arg;
+    EXPECT_NE(std::find(log[0].args.begin(), log[0].args.end(), "-Usa2"), log[0].args.end());
+    EXPECT_NE(std::find(log[0].args.begin(), log[0].args.end(), "-SSYB2"), log[0].args.end());
+    EXPECT_NE(LastLine().find(": Database Replicate......Successful"), std::string::npos) << LastLine();
+    // Catalogue reads only: no reload of the database list after the client run.
+    for (const std::string& s : stub_->Statements())
+        EXPECT_EQ(s.find("select b.name,b.dbid"), std::string::npos);
+}
+
+}  // namespace
