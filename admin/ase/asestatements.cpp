@@ -123,15 +123,15 @@ std::vector<std::string> AseListSql(AseList member, int version, const std::stri
                        "order by 1"});
             break;
         case AseList::Thresholds:
-            Append(s,
-                   {"select 'segment'=s.name,'free_mb'=t.free_space/512,'last_chance?'=t.status,"
-                    "'threshold_procedure'=t.proc_name",
-                    "from syssegments s, systhresholds t", "where s.segment = t.segment  and t.status != 1",
-                    "UNION",
-                    "select 'segment'=s.name,'free_mb'=lct_admin('reserve', 0)/512,'last_chance?'=t.status,"
-                    "'threshold_procedure'=t.proc_name",
-                    "from syssegments s, systhresholds t", "where s.segment = t.segment  and t.status = 1",
-                    "order by 1"});
+            s.insert(s.end(), {"select 'segment'=s.name,'free_mb'=t.free_space/" + UsageMegabytes(version) +
+                                   ",'last_chance?'=t.status,'threshold_procedure'=t.proc_name",
+                               "from syssegments s, systhresholds t",
+                               "where s.segment = t.segment  and t.status != 1", "UNION",
+                               "select 'segment'=s.name,'free_mb'=lct_admin('reserve', 0)/" +
+                                   UsageMegabytes(version) +
+                                   ",'last_chance?'=t.status,'threshold_procedure'=t.proc_name",
+                               "from syssegments s, systhresholds t",
+                               "where s.segment = t.segment  and t.status = 1", "order by 1"});
             break;
         case AseList::Fragmentation:
             Append(s,

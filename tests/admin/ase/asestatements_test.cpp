@@ -66,8 +66,12 @@ TEST(AseListSql, ThresholdAndFragmentationEndWithTheirOrder) {
     const Lines t = AseListSql(AseList::Thresholds, 150);
     ASSERT_EQ(t.size(), 8u);
     EXPECT_EQ(t[3], "UNION");
+    // Levels count the server's pages from 12.5 on.
     EXPECT_EQ(t[4],
-              "select 'segment'=s.name,'free_mb'=lct_admin('reserve', 0)/512,'last_chance?'=t.status,"
+              "select 'segment'=s.name,'free_mb'=lct_admin('reserve', 0)/(1048576/@@maxpagesize),"
+              "'last_chance?'=t.status,'threshold_procedure'=t.proc_name");
+    EXPECT_EQ(AseListSql(AseList::Thresholds, 120)[0],
+              "select 'segment'=s.name,'free_mb'=t.free_space/512,'last_chance?'=t.status,"
               "'threshold_procedure'=t.proc_name");
     EXPECT_EQ(t.back(), "order by 1");
     const Lines f = AseListSql(AseList::Fragmentation, 150);

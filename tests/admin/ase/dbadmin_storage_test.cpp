@@ -288,6 +288,135 @@ TEST_F(DBAdminStorageTest, NoSecondOkDuringARun) {
     EXPECT_EQ(LastLine().rfind("Error:", 0), 0u);
 }
 
+// Leaving the name reads the layout; Alter adds its marker row; a chosen device gets its free space
+// and proposed use; a use that differs from the layout's warns; OK alters with the rows after the
+// marker. A new name proposes Add for load.
+TEST_F(DBAdminStorageTest, DatabaseTabLayoutAlterAndAdd) {
+    Script(R"(match prefix Select status from master..sysdatabases where name = 'sales'
+  columns INT
+  row 0
+end
+match prefix select 'Device'=d.name,'SizeMB'=u.size/(1048576/@@maxpagesize)
+  columns VARCHAR(30) | INT | INT
+  row dev1 | 100 | 3
+  row log1 | 20 | 4
+end
+match prefix select (high-low+1)/512-isnull(sum(u.size)/(1048576/@@maxpagesize),0)
+  columns INT
+  row 50
+end
+)");
+    Tab("Database");
+    w_->CBDDatabase->setEditText("sales");
+    w_->CBDDatabaseExit();
+    const StringGrid& g = w_->SG2->Grid();
+    EXPECT_EQ(g.Cells(0, 1) + "|" + g.Cells(1, 1) + "|" + g.Cells(2, 1), "dev1|100|Data");
+    EXPECT_EQ(g.Cells(0, 2) + "|" + g.Cells(1, 2) + "|" + g.Cells(2, 2), "log1|20|Log");
+    EXPECT_EQ(g.Cells(0, 3), " ");
+    EXPECT_FALSE(w_->RBDBAdd->isEnabled());
+    EXPECT_TRUE(w_->RBDBAlter->isEnabled());
+    EXPECT_TRUE(w_->RBDBMove->isEnabled());
+    EXPECT_FALSE(w_->CheckBox1->isEnabled());
+    EXPECT_EQ(w_->EDBname->text().toStdString(), "sales");
+    EXPECT_TRUE(w_->SBOK->isEnabled());
+
+    w_->RBDBAlter->setChecked(true);
+    w_->RBDBAlterClick();
+    EXPECT_EQ(g.Cells(0, 3), "Alter");
+    w_->CBoxDev->addItems({"dev2", "log1"});
+    w_->CBoxDev->setCurrentIndex(0);
+    w_->CBoxDevChange();
+    EXPECT_EQ(g.Cells(0, 4) + "|" + g.Cells(1, 4) + "|" + g.Cells(2, 4), "dev2|50|Data");
+    EXPECT_FALSE(w_->CBoxDev->isVisibleTo(w_));
+    const size_t shown = dialogs_.Messages().size();
+    w_->CBoxDev->setCurrentIndex(1);
+    w_->CBoxDevChange();
+    EXPECT_EQ(g.Cells(2, 5), "Log");
+    EXPECT_EQ(dialogs_.Messages().size(), shown);
+    w_->CBoxType->setCurrentText("Data");
+    w_->CBoxTypeChange();
+    EXPECT_EQ(g.Cells(2, 5), "Data");
+    EXPECT_EQ(dialogs_.Messages().back(), "Warning: You are trying to mix Data and Log segments ?");
+
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Last().caption, "Database Alter...");
+    EXPECT_EQ(dialogs_.Last().text,
+              "alter database sales\non dev2 = 50\nalter database sales\non log1 = 50");
+
+    // A name the server does not know: Add, for load, and the device combo over the first cell.
+    w_->CBDDatabase->setEditText("newdb");
+    w_->CBDDatabaseExit();
+    EXPECT_TRUE(w_->RBDBAdd->isChecked());
+    EXPECT_FALSE(w_->RBDBDrop->isEnabled());
+    EXPECT_TRUE(w_->CheckBox1->isChecked());
+    EXPECT_EQ(g.Cells(0, 1), " ");
+    w_->SG2SelectCell(0, 1);
+    EXPECT_TRUE(w_->CBoxDev->isVisibleTo(w_));
+    w_->SG2SelectCell(2, 1);
+    EXPECT_TRUE(w_->CBoxType->isVisibleTo(w_));
+    dialogs_.Answer(DialogAnswer::No());
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Last().caption, "Database Add...");
+    EXPECT_EQ(dialogs_.Last().text, "create database newdb\nfor load");
+}
+
+// Show Procedure Text: a hidden source says so; another comes through isql and is rebuilt.
+TEST_F(DBAdminStorageTest, ThresholdProcedureText) {
+    Tab("Threshold");
+    w_->CBTProc->setEditText("sp_thresholdaction");
+    EXPECT_TRUE(w_->SBTShowProc->isEnabled());
+    Script("match prefix select sc.status\n  columns INT\n  row 0\n  row 1\nend\n");
+    w_->SBTShowProcClick();
+    EXPECT_EQ(w_->RichEdit1->toPlainText().toStdString(), "--- source is hidden");
+
+    Script("match prefix select sc.status\n  columns INT\n  row 0\nend\n");
+    clientstandin::StandinFixture standin(
+        "[isql]\nmatch sp_thresholdaction\nresult sctext\nrow create proc sp_thresholdaction\nrow as "
+        "print 'x'\n");
+    FData->IsqlSlot = clientstandin::ToolPath("isql");
+    w_->SBTShowProcClick();
+    EXPECT_EQ(w_->RichEdit1->toPlainText().toStdString(), "create proc sp_thresholdaction\nas print 'x'");
+    ASSERT_EQ(standin.Log().size(), 1u);
+    EXPECT_EQ(standin.Log()[0].passwordFrom, "stdin");
+    EXPECT_TRUE(w_->Image1d2->isVisibleTo(w_));
+
+    // The new level enables the actions that fit.
+    w_->CBTSize->setEditText("");
+    w_->ETSize->setText("20");
+    EXPECT_TRUE(w_->RBTAdd->isEnabled());
+    EXPECT_FALSE(w_->RBTModify->isEnabled());
+    w_->CBTSize->setEditText("10");
+    w_->ETSizeChange();
+    EXPECT_FALSE(w_->RBTAdd->isEnabled());
+    EXPECT_TRUE(w_->RBTDrop->isEnabled());
+}
+
+// dsync changed on a picked data device enables Modify; Resize relabels the size.
+TEST_F(DBAdminStorageTest, DsyncChangeAndResize) {
+    Script(R"(match prefix select phyname,vdevno
+  columns VARCHAR(80) | INT | INT | INT | INT | INT
+  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
+end
+)");
+    w_->CBLogicalName->addItem("data_dev1");
+    emit w_->CBLogicalName->textActivated("data_dev1");
+    Settle();
+    ASSERT_EQ(w_->CBDSync->currentText().toStdString(), "OFF");
+    EXPECT_FALSE(w_->RBModify->isEnabled());
+    w_->CBDSync->setCurrentText("ON");
+    w_->CBDSyncChange();
+    EXPECT_TRUE(w_->RBModify->isEnabled());
+    w_->RBResize->click();
+    EXPECT_EQ(w_->Label4->text().toStdString(), "AddSize(MB)");
+    w_->RBModify->setChecked(true);
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Last().text, "exec sp_deviceattr data_dev1,dsync,true");
+}
+
 class DBAdminReplicateTest : public DBAdminStorageTest {
   protected:
     void Register(const std::string& name, const std::string& autoConnect) {
