@@ -133,6 +133,10 @@ AdminAction TFDBAdmin::SegmentSection() {
     in.segment = S(CBSegment->currentText());
     in.database = S(CBDatabase->currentText());
     in.device = S(CBDevice->currentText());
+    for (const auto& [caption, text] :
+         {std::pair{"Name", in.segment}, {"Database", in.database}, {"Device", in.device}})
+        if (const std::string problem = BoxTextProblem(caption, text); !problem.empty())
+            return AdminAction::Stop(problem);
     return AseSegmentAction(in);
 }
 
@@ -411,8 +415,8 @@ AdminAction TFDBAdmin::ThresholdSection() {
     in.procedure = S(CBTProc->currentText());
     in.level = S(CBTSize->currentText());
     in.newLevel = S(ETSize->text());
-    for (const std::string& text : {in.segment, in.procedure})
-        if (const std::string problem = BoxTextProblem("Threshold", text); !problem.empty())
+    for (const auto& [caption, text] : {std::pair{"Segment", in.segment}, {"Procedure", in.procedure}})
+        if (const std::string problem = BoxTextProblem(caption, text); !problem.empty())
             return AdminAction::Stop(problem);
     AdminAction a = AseThresholdAction(in);
     if (!a.stop.empty() || a.statements.empty()) return a;

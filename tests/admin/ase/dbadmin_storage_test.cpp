@@ -215,6 +215,12 @@ TEST_F(DBAdminStorageTest, SegmentRunsInTheChosenDatabase) {
     EXPECT_EQ(runs[0].first, "use sales\nexec sp_addsegment seg1,\nsales,dev1\n");
     EXPECT_EQ(runs[0].second, "sales");
     EXPECT_NE(LastLine().find("Segment Add......Successful"), std::string::npos);
+    // A name that would split the batch never reaches it.
+    w_->CBSegment->setEditText("seg1\ngo");
+    stub_->ClearLog();
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Name must be one line of text");
+    EXPECT_TRUE(stub_->Statements().empty());
 }
 
 // Drop with its devices: the devices are read before the confirmation and dropped after the drop
@@ -481,6 +487,13 @@ end
     EXPECT_NE(std::find(log[0].args.begin(), log[0].args.end(), "-Usa2"), log[0].args.end());
     EXPECT_NE(std::find(log[0].args.begin(), log[0].args.end(), "-SSYB2"), log[0].args.end());
     EXPECT_NE(LastLine().find(": Database Replicate......Successful"), std::string::npos) << LastLine();
+    // A failed catalogue read ends the action before the target is reached.
+    Script(
+        "match prefix select type,number\n  columns VARCHAR(10) | INT\n  row D | 15\nend\n"
+        "match regex convert\\(char\\(60\\)\n  error 42000 229 [Sybase]Permission denied\nend\n");
+    w_->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Permission denied");
+    EXPECT_EQ(standin.Log().size(), 1u);
     // Catalogue reads only: no reload of the database list after the client run.
     for (const std::string& s : stub_->Statements())
         EXPECT_EQ(s.find("select b.name,b.dbid"), std::string::npos);
