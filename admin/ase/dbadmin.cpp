@@ -730,7 +730,8 @@ QWidget* TFDBAdmin::BuildThresholdTab() {
     CBTProc->OnDropDown = [this] { RunGuarded([this] { CBTProcDropDown(); }); };
     CBTSegment->OnDropDown = [this] { RunGuarded([this] { CBTSegmentDropDown(); }); };
     CBTSize->OnDropDown = [this] { RunGuarded([this] { CBTSizeDropDown(); }); };
-    connect(CBTProc, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { CBTProcChange(); }));
+    connect(CBTProc, &QComboBox::editTextChanged, this,
+            Guarded([this](const QString&) { CBTProcChange(); }));
     connect(ETSize, &QLineEdit::textChanged, this, Guarded([this](const QString&) { ETSizeChange(); }));
     connect(SBTShowProc, &QPushButton::clicked, this, Guarded(this, &TFDBAdmin::SBTShowProcClick));
     return Split(page, left, SG9);

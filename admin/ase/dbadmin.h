@@ -57,9 +57,9 @@ class TFDBAdmin : public AdminFormPattern {
     QComboBox* CBoxType;        // "Data" / "Log", over the size grid's chosen cell
     QLabel* LDBname;
     QLineEdit* EDBname;
-    int FirstNewRow = 0;               // layout rows read for the current database
-    int NextSizeRow = 0;               // the last filled row of the size grid
-    std::string NewDatabaseFlag = "F"; // "T": new rows may be edited through the combos
+    int FirstNewRow = 0;                // layout rows read for the current database
+    int NextSizeRow = 0;                // the last filled row of the size grid
+    std::string NewDatabaseFlag = "F";  // "T": new rows may be edited through the combos
     int SizeGridCol = 0, SizeGridRow = 1;
     std::vector<std::string> LayoutPairs;  // device, use, device, use ... of the layout read
     // Alias
