@@ -19,8 +19,17 @@ const std::vector<std::string> kIndexSpecs = {
 
 std::vector<std::optional<std::string>> Row(const std::string& index, const std::string& owner, int indid,
                                             long long status, const std::string& segment, int fill) {
-    return {index, owner, "orders", "2024-01-02 10:00:00", std::to_string(indid), std::to_string(status), "0",
-            segment, std::to_string(fill), "5", "10"};
+    return {index,
+            owner,
+            "orders",
+            "2024-01-02 10:00:00",
+            std::to_string(indid),
+            std::to_string(status),
+            "0",
+            segment,
+            std::to_string(fill),
+            "5",
+            "10"};
 }
 
 std::string Keys(const std::string& object, int indid, const std::vector<std::string>& names,
@@ -41,28 +50,31 @@ TEST(RecreateIndex, DropsAndCreatesEveryIndexOfTheTable) {
     script += Keys("dbo.orders", 1, {"id"}, {"ASC"});
     script += Keys("joe.orders", 2, {"a", "b"}, {"ASC", "DESC"});
     script += Keys("dbo.orders", 3, {"c"}, {"ASC"});
-    script += StubError("index_col\\('dbo\\.orders',4,1\\)", "[Sybase][ODBC Driver][Adaptive Server]Permission denied");
+    script += StubError("index_col\\('dbo\\.orders',4,1\\)",
+                        "[Sybase][ODBC Driver][Adaptive Server]Permission denied");
     script += Keys("joe.orders", 5, {"e"}, {"ASC"});
     stub.WriteScript(script + StubOkRest());
 
-    AseAdminDdlHost host(stub.ConnectionString("UID=sa;PWD=pw"), "150", "pubs2", 5, RecreateIndexSettings());
+    AseAdminDdlHost host(stub.ConnectionString("UID=sa;PWD=pw"), "150", "pubs2", 5,
+                         RecreateIndexSettings());
     ASSERT_TRUE(ScriptIndexes(host, "orders").ok());
     ExpectGolden("admin_recreate_index.sql", Text(host.lines));
     ASSERT_EQ(host.notes.size(), 2u);
     EXPECT_EQ(host.notes[0], "Error: key columns of dbo.orders index 4: Permission denied");
-    EXPECT_EQ(host.notes[1],
-              "Error: dbo.orders.ix_d left out: key columns not read (Permission denied)");
+    EXPECT_EQ(host.notes[1], "Error: dbo.orders.ix_d left out: key columns not read (Permission denied)");
     // The table is chosen by name alone; every read runs in the window database.
     const std::vector<std::string> sent = stub.Statements();
     ASSERT_FALSE(sent.empty());
     EXPECT_NE(sent[0].find("and o.name = 'orders'\norder by 1,2,3"), std::string::npos) << sent[0];
     EXPECT_EQ(sent[0].find("user_name(o.uid) ="), std::string::npos);
-    for (const std::string& c : stub.ConnectionStrings()) EXPECT_NE(c.find(";database=pubs2"), std::string::npos);
+    for (const std::string& c : stub.ConnectionStrings())
+        EXPECT_NE(c.find(";database=pubs2"), std::string::npos);
     EXPECT_EQ(sent[1].rfind("set nocount on \n", 0), 0u);
 
     // A failed listing writes nothing for the table and is noted; an empty name reads nothing.
     stub.WriteScript(StubError("from sysindexes", "[Sybase][ODBC Driver]sysindexes gone"));
-    AseAdminDdlHost failed(stub.ConnectionString("UID=sa;PWD=pw"), "150", "pubs2", 5, RecreateIndexSettings());
+    AseAdminDdlHost failed(stub.ConnectionString("UID=sa;PWD=pw"), "150", "pubs2", 5,
+                           RecreateIndexSettings());
     EXPECT_TRUE(ScriptIndexes(failed, "orders").ok());
     EXPECT_TRUE(failed.lines.empty());
     ASSERT_EQ(failed.notes.size(), 1u);
