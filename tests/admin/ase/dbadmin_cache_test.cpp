@@ -274,6 +274,12 @@ TEST_F(DBAdminCacheTest, CacheLookupModifyAndAdd) {
     EXPECT_TRUE(w->LoadedCacheValues.empty());
     EXPECT_EQ(SentWith("exec sp_cacheconfig").at(0),
               "use master\nexec sp_cacheconfig 'default data cache','50M'\n");
+    if (const char* shot = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w->resize(900, 450);
+        w->show();
+        Settle(*w);
+        w->grab().save(QString::fromStdString(std::string(shot) + "/cache.png"));
+    }
 }
 
 TEST_F(DBAdminCacheTest, PoolModeListsEveryPoolAndSendsPoolconfig) {

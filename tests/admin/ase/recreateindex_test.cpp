@@ -69,7 +69,10 @@ TEST(RecreateIndex, DropsAndCreatesEveryIndexOfTheTable) {
     EXPECT_EQ(sent[0].find("user_name(o.uid) ="), std::string::npos);
     for (const std::string& c : stub.ConnectionStrings())
         EXPECT_NE(c.find(";database=pubs2"), std::string::npos);
+    // Keys are asked at every position ASE allows; the names end at the first NULL.
     EXPECT_EQ(sent[1].rfind("set nocount on \n", 0), 0u);
+    EXPECT_NE(sent[1].find("index_col('dbo.orders',1,31))"), std::string::npos);
+    EXPECT_EQ(sent[1].find(",32))"), std::string::npos);
 
     // A failed listing writes nothing for the table and is noted; an empty name reads nothing.
     stub.WriteScript(StubError("from sysindexes", "[Sybase][ODBC Driver]sysindexes gone"));
