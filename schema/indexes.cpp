@@ -117,7 +117,10 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
             with = true;
         };
         if (row.fillFactor > 0) add("FILLFACTOR = " + IntToStr(row.fillFactor));
-        if (!ase && (row.status & 16777216) != 0) add("STATISTICS_NORECOMPUTE");
+        // The re-creation keeps the value test it was given, not the bit.
+        const bool noRecompute =
+            style == IndexStyle::Recreate ? row.status == 16777218 : !ase && (row.status & 16777216) != 0;
+        if (noRecompute) add("STATISTICS_NORECOMPUTE");
         if (ase && !dup.empty()) add(dup);
     }
     if (!segment.empty()) {
@@ -203,6 +206,36 @@ void ScriptIndexesOfTable(DdlRun& run, const std::string& owner, const std::stri
 
 Status ScriptIndexes(DdlHost& host) { return SchemaIndexes(host, false); }
 Status ScriptTableIndexes(DdlHost& host) { return SchemaIndexes(host, true); }
+
+DdlSettings RecreateIndexSettings() {
+    DdlSettings s = DdlSettings::Schema("");
+    s.useLines = false;
+    s.stopOnFailedRead = false;
+    return s;
+}
+
+Status ScriptIndexes(DdlHost& host, const std::string& table) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        if (Trim(table).empty()) return;  // an empty filter would take every table
+        for (const IndexRow& row : ReadIndexes(run, {"", table, ""}, "indexes of " + table)) {
+            run.CheckStop();
+            KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);
+            if (!keys.status.ok()) {
+                // A drop without its create would lose the index.
+                run.Error(row.owner + "." + row.table + "." + row.name +
+                          " left out: key columns not read (" + keys.status.message() + ")");
+                continue;
+            }
+            std::vector<std::string> lines = {
+                "drop index " + run.Name(row.table) + "." + run.Name(row.name), "GO"};
+            for (const std::string& line :
+                 IndexStatementLines(run.server, IndexStyle::Recreate, row, keys.Text(run.server)))
+                lines.push_back(line);
+            run.Out(WithSetuser(row.owner, lines));
+        }
+    });
+}
 
 Status ExtractIndex(DdlHost& host, const IndexRow& row) {
     DdlRun run(host);

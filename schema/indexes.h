@@ -46,8 +46,9 @@ IndexRow IndexRowOf(const DdlServer& server, const OdbcRow& row);
 std::string DupOptionWord(const std::string& text);
 
 // Explorer: the table script and the single-index script. Schema: the INDEX kind. SchemaTable: the
-// TBLINDEX kind.
-enum class IndexStyle { Explorer, Schema, SchemaTable };
+// TBLINDEX kind. Recreate: the administration window's re-creation (only the fill factor, the
+// duplicate option and the no-recompute of status 16777218 in its WITH list).
+enum class IndexStyle { Explorer, Schema, SchemaTable, Recreate };
 
 // The statement of one index with its key text, ending with its "go" line.
 std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle style, const IndexRow& row,
@@ -62,6 +63,14 @@ Status ScriptIndexes(DdlHost& host);
 // The schema window's TBLINDEX kind: CREATE and DROP for the indexes of the selected table or, with
 // "ALL", of every table of the owner.
 Status ScriptTableIndexes(DdlHost& host);
+
+// The administration window's Recreate Index of one table by name (every owner): per index its drop
+// and re-creation, framed by setuser for an owner other than dbo. An index whose key columns cannot be
+// read is left out whole (neither dropped nor created) with an "Error:" note.
+Status ScriptIndexes(DdlHost& host, const std::string& table);
+// The settings that member runs with: every read in the window database by connection, the key
+// reads after "set nocount on", a failed read yielding no rows so the next table still runs.
+DdlSettings RecreateIndexSettings();
 
 // The explorer's single index from its grid row: a guarded drop and the statement, framed by
 // setuser for an owner other than dbo.

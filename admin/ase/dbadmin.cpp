@@ -7,8 +7,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTabWidget>
@@ -107,6 +109,26 @@ QGroupBox* Actions(QWidget* parent, const char* name, std::initializer_list<QRad
     return g;
 }
 
+// Hands key presses to a handler, which may take them.
+class KeyDownFilter : public QObject {
+  public:
+    KeyDownFilter(QObject* parent, std::function<bool(int)> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            bool taken = false;
+            RunGuarded([&] { taken = handler_(static_cast<QKeyEvent*>(event)->key()); });
+            if (taken) return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<bool(int)> handler_;
+};
+
 }  // namespace
 
 TFDBAdmin::TFDBAdmin(const std::string& key, QWidget* parent) : AdminFormPattern("DBAdmin", key, parent) {
@@ -175,6 +197,7 @@ void TFDBAdmin::PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAd
 }
 
 void TFDBAdmin::FlushPendingLookups() {
+    FlushCacheLookups();
     for (auto [timer, handler] : {std::pair{segmentPause_, &TFDBAdmin::CBSegmentChange},
                                   std::pair{aliasPause_, &TFDBAdmin::CBAliasLoginChange},
                                   std::pair{userPause_, &TFDBAdmin::CBNameInDBChange},
@@ -632,7 +655,7 @@ QWidget* TFDBAdmin::BuildCmdPermissionTab() {
 
 QWidget* TFDBAdmin::BuildCacheTab() {
     auto* page = new QWidget;
-    auto* left = new QWidget(page);
+    auto* left = Named(new QWidget(page), "Panel19");
     auto* v = new QVBoxLayout(left);
     auto* selector = new QGroupBox("Select", left);
     auto* sh = new QHBoxLayout(selector);
@@ -642,7 +665,7 @@ QWidget* TFDBAdmin::BuildCacheTab() {
     RBSelCache->setChecked(true);
     for (QRadioButton* r : {RBSelCache, RBSelPool, RBSelObject}) sh->addWidget(r);
     v->addWidget(selector);
-    PCache = Named(new QWidget(left), "PCache");
+    PCache = Named(new QGroupBox("Parameters", left), "PCache");
     auto* cf = new QFormLayout(PCache);
     CBCache = Combo(PCache, "CBCache");
     ECacheSize = Edit(PCache, "ECacheSize");
@@ -650,55 +673,86 @@ QWidget* TFDBAdmin::BuildCacheTab() {
     CBCacheType = Combo(PCache, "CBCacheType");
     CBCacheRPolicy = Combo(PCache, "CBCacheRPolicy");
     ECachePartn = Edit(PCache, "ECachePartn");
-    LCStatus = Caption(PCache, "LCStatus", "");
+    LCStatus = Caption(PCache, "LCStatus", "Status");
+    Label38 = Caption(PCache, "Label38", "Run Size(MB)");
     cf->addRow("Cache Name", CBCache);
     cf->addRow("Config Size(MB)", ECacheSize);
-    cf->addRow("Run Size(MB)", ECacheRunSize);
+    cf->addRow(Label38, ECacheRunSize);
     cf->addRow("Cache Type", CBCacheType);
     cf->addRow("Replacement Policy", CBCacheRPolicy);
     cf->addRow("Number Of Partitions", ECachePartn);
     cf->addRow(LCStatus);
-    PPool = Named(new QWidget(left), "PPool");
+    PPool = Named(new QGroupBox("Parameters", left), "PPool");
     auto* pf = new QFormLayout(PPool);
     CBPool = Combo(PPool, "CBPool");
     EPSize = Edit(PPool, "EPSize");
     CBPCache = Combo(PPool, "CBPCache");
+    pf->addRow("Cache ", CBPCache);
     pf->addRow("Type", CBPool);
     pf->addRow("Size(MB)", EPSize);
-    pf->addRow("Cache", CBPCache);
     PObject = Named(new QWidget(left), "PObject");
     auto* of = new QFormLayout(PObject);
-    auto* kinds = new QHBoxLayout;
-    RBODB = Radio(PObject, "RBODB", "Database");
-    RBOTable = Radio(PObject, "RBOTable", "Table");
-    RBOIndex = Radio(PObject, "RBOIndex", "Index");
+    auto* kinds = new QGroupBox("ObjectType", PObject);
+    auto* kh = new QHBoxLayout(kinds);
+    RBODB = Radio(kinds, "RBODB", "Database");
+    RBOTable = Radio(kinds, "RBOTable", "Table");
+    RBOIndex = Radio(kinds, "RBOIndex", "Index");
     RBODB->setChecked(true);
-    for (QRadioButton* r : {RBODB, RBOTable, RBOIndex}) kinds->addWidget(r);
+    for (QRadioButton* r : {RBODB, RBOTable, RBOIndex}) kh->addWidget(r);
     of->addRow(kinds);
+    CBOCache = Combo(PObject, "CBOCache");
+    CBOCache->setToolTip("F8: bind script, F9: unbind script");
     CBODatabase = Combo(PObject, "CBODatabase");
     CBOOwner = Combo(PObject, "CBOOwner");
     CBOTable = Combo(PObject, "CBOTable");
     CBOIndex = Combo(PObject, "CBOIndex");
-    CBOCache = Combo(PObject, "CBOCache");
-    of->addRow("Databases", CBODatabase);
-    of->addRow("Owner", CBOOwner);
-    of->addRow("Name", CBOTable);
-    of->addRow("Indexname", CBOIndex);
-    of->addRow("Cache", CBOCache);
+    Label47 = Caption(PObject, "Label47", "Owner");
+    Label46 = Caption(PObject, "Label46", "Name");
+    Label50 = Caption(PObject, "Label50", "Indexname");
+    of->addRow(Caption(PObject, "Label49", "Cache"), CBOCache);
+    of->addRow(Caption(PObject, "Label12", "Databases"), CBODatabase);
+    of->addRow(Label47, CBOOwner);
+    of->addRow(Label46, CBOTable);
+    of->addRow(Label50, CBOIndex);
+    Label50->hide();
+    CBOIndex->hide();
     for (QWidget* p : {PCache, PPool, PObject}) v->addWidget(p);
     PPool->hide();
     PObject->hide();
     RBCAdd = Radio(left, "RBCAdd", "Add", false);
     RBCModify = Radio(left, "RBCModify", "Modify", false);
     RBCDrop = Radio(left, "RBCDrop", "Drop", false);
-    v->addWidget(Actions(left, "RGCache", {RBCAdd, RBCModify, RBCDrop}));
+    auto* actions = Actions(left, "RGCache", {RBCAdd, RBCModify, RBCDrop});
+    actions->setTitle("Select");
+    v->addWidget(actions);
     v->addStretch(1);
     SG8 = ListGrid(page, "SG8");
-    const std::pair<QRadioButton*, QWidget*> panels[] = {
-        {RBSelCache, PCache}, {RBSelPool, PPool}, {RBSelObject, PObject}};
-    for (auto [button, panel] : panels) {
-        connect(button, &QRadioButton::toggled, panel, &QWidget::setVisible);
-    }
+    SG8->SetColSizing(true);
+    connect(RBSelCache, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBSelCacheClick));
+    connect(RBSelPool, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBSelPoolClick));
+    connect(RBSelObject, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBSelObjectClick));
+    connect(RBODB, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBODBClick));
+    connect(RBOTable, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBOTableClick));
+    connect(RBOIndex, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBOIndexClick));
+    CBCache->OnDropDown = [this] { RunGuarded([this] { CBCacheDropDown(); }); };
+    CBCacheRPolicy->OnDropDown = [this] { RunGuarded([this] { ComboBox2DropDown(); }); };
+    CBPCache->OnDropDown = [this] { RunGuarded([this] { CBPCacheDropDown(); }); };
+    CBPool->OnDropDown = [this] { RunGuarded([this] { CBPoolDropDown(); }); };
+    CBOCache->OnDropDown = [this] { RunGuarded([this] { CBOCacheDropDown(); }); };
+    CBOOwner->OnDropDown = [this] { RunGuarded([this] { CBOOwnerDropDown(); }); };
+    CBOTable->OnDropDown = [this] { RunGuarded([this] { CBOTableDropDown(); }); };
+    CBOIndex->OnDropDown = [this] { RunGuarded([this] { CBOIndexDropDown(); }); };
+    PausedLookup(CBCache, cachePause_, &TFDBAdmin::CBCacheChange);
+    PausedLookup(CBPCache, pCachePause_, &TFDBAdmin::CBPCacheChange);
+    PausedLookup(CBPool, poolPause_, &TFDBAdmin::CBPoolChange);
+    PausedLookup(CBOCache, oCachePause_, &TFDBAdmin::CBOCacheChange);
+    PausedLookup(CBODatabase, oDatabasePause_, &TFDBAdmin::CBODatabaseChange);
+    PausedLookup(CBOTable, oTablePause_, &TFDBAdmin::CBOTableChange);
+    PausedLookup(CBOIndex, oIndexPause_, &TFDBAdmin::CBOIndexChange);
+    // F8 and F9 belong to the cache box before the window's own F8 sees them.
+    auto* keys = new KeyDownFilter(this, [this](int key) { return CBOCacheKeyDown(key); });
+    for (QObject* o : std::initializer_list<QObject*>{CBOCache, CBOCache->lineEdit()})
+        o->installEventFilter(keys);
     return Split(page, left, SG8);
 }
 
@@ -741,6 +795,35 @@ QWidget* TFDBAdmin::BuildFragmentationTab() {
     auto* page = new QWidget;
     SG10 = ListGrid(page, "SG10");
     SG10->setToolTip("Click right mouse button for applicable options");
+    SG10->SetRangeSelect(true);
+    PopupMenu10 = Named(new QMenu(this), "PopupMenu10");
+    auto item = [this](const char* name, const char* caption, void (TFDBAdmin::*handler)()) {
+        QAction* a = PopupMenu10->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, Guarded(this, handler));
+        return a;
+    };
+    UpdateStatistics1 = item("UpdateStatistics1", "Update Statistics", &TFDBAdmin::UpdateStatistics1Click);
+    UpdateIndexStatistics1 =
+        item("UpdateIndexStatistics1", "Update Index Statistics", &TFDBAdmin::UpdateIndexStatistics1Click);
+    UpdateAllStatistics1 =
+        item("UpdateAllStatistics1", "Update All Statistics", &TFDBAdmin::UpdateAllStatistics1Click);
+    PopupMenu10->addSeparator();
+    ReorgRebuild1 = item("ReorgRebuild1", "Reorg Rebuild", &TFDBAdmin::ReorgRebuild1Click);
+    ReorgReclaimSpace1 =
+        item("ReorgReclaimSpace1", "Reorg Reclaim Space", &TFDBAdmin::ReorgReclaimSpace1Click);
+    ReorgForwardedRows1 =
+        item("ReorgForwardedRows1", "Reorg Forwarded Rows", &TFDBAdmin::ReorgForwardedRows1Click);
+    ReorgCompact1 = item("ReorgCompact1", "Reorg Compact", &TFDBAdmin::ReorgCompact1Click);
+    RecreateIndex1 = item("RecreateIndex1", "Recreate Index", &TFDBAdmin::RecreateIndex1Click);
+    SG10->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG10, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu10->popup(SG10->viewport()->mapToGlobal(at)); });
+    SG10->OnDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int row) {
+        return SG10DrawCell(painter, option, col, row);
+    };
+    connect(SG10, &StringGridView::CellSelected, this,
+            Guarded([this](int col, int row) { SG10SelectCell(col, row); }));
     return Split(page, SG10, nullptr);
 }
 
@@ -1407,12 +1490,6 @@ void TFDBAdmin::RBRevoke1Click() {
     SBGrant->setEnabled(false);
 }
 
-void TFDBAdmin::CacheShow() {
-    // The cache panels and their lists come with the cache actions.
-    SBGet->setEnabled(false);
-    SBOK->setEnabled(false);
-}
-
 void TFDBAdmin::ThresholdShow() {
     if (RunInProgress()) return;
     LoadSessionParams();
@@ -1422,16 +1499,6 @@ void TFDBAdmin::ThresholdShow() {
     ETSize->clear();
     RichEdit1->clear();
     LoadList(AseList::Thresholds, SG9);
-    SBOK->setEnabled(false);
-}
-
-void TFDBAdmin::FragmentationShow() {
-    if (RunInProgress()) return;
-    LoadSessionParams();
-    for (QWidget* w : std::initializer_list<QWidget*>{SBGet, RBTAdd, RBTModify, RBTDrop, SBOK})
-        w->setEnabled(false);
-    Rclip.Clear();
-    LoadList(AseList::Fragmentation, SG10);
     SBOK->setEnabled(false);
 }
 
@@ -1485,6 +1552,8 @@ void TFDBAdmin::SBOKClick() {
         const std::string script = AdminScriptText(action.statements);
         if (!script.empty()) {
             if (!ConfirmScript(ActionCaption, script)) {
+                // A wrap left asked for would hold the next look-up's database in single-user mode.
+                Runner.SingleUserFlag = false;
                 SetBusyAnimation("D");
                 return;
             }

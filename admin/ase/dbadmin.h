@@ -10,9 +10,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "admin/ase/asecaches.h"
+#include "admin/ase/asemaintenance.h"
 #include "admin/ase/asepermissions.h"
 #include "admin/ase/asestatements.h"
 #include "admin/common/adminform.h"
@@ -21,6 +24,10 @@
 
 class QGroupBox;
 class QListWidget;
+class QMenu;
+class QAction;
+class QPainter;
+class QStyleOptionViewItem;
 class QTabWidget;
 class QTextEdit;
 class QTimer;
@@ -99,16 +106,19 @@ class TFDBAdmin : public AdminFormPattern {
     QRadioButton *RBGrant1, *RBRevoke1;
     QListWidget *LBPer, *LBGrant, *LBRevoke;
     QPushButton *SBGrant, *SBGrantt, *SBRevoke, *SBRevokee;
-    // Cache: its panels; their lists and actions come with the cache actions.
+    // Cache
     QRadioButton *RBSelCache, *RBSelPool, *RBSelObject;
     QWidget *PCache, *PPool, *PObject;
     DropDownComboBox *CBCache, *CBCacheType, *CBCacheRPolicy, *CBPool, *CBPCache;
     QLineEdit *ECacheSize, *ECacheRunSize, *ECachePartn, *EPSize;
-    QLabel* LCStatus;
+    QLabel *LCStatus, *Label38;
     QRadioButton *RBODB, *RBOTable, *RBOIndex;
     DropDownComboBox *CBODatabase, *CBOOwner, *CBOTable, *CBOIndex, *CBOCache;
+    QLabel *Label46, *Label47, *Label50;
     QRadioButton *RBCAdd, *RBCModify, *RBCDrop;
     StringGridView* SG8;
+    // What the last cache look-up found: name, config size, run size, type, policy, partitions.
+    std::vector<std::string> LoadedCacheValues;
     // Threshold
     DropDownComboBox *CBTProc, *CBTSize, *CBTSegment;
     QLineEdit* ETSize;
@@ -118,6 +128,9 @@ class TFDBAdmin : public AdminFormPattern {
     StringGridView* SG9;
     // Fragmentation
     StringGridView* SG10;
+    QMenu* PopupMenu10;
+    QAction *UpdateStatistics1, *UpdateIndexStatistics1, *UpdateAllStatistics1, *ReorgRebuild1,
+        *ReorgReclaimSpace1, *ReorgForwardedRows1, *ReorgCompact1, *RecreateIndex1;
 
     PermissionLists ObjLists;  // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
     PermissionLists CmdLists;  // behind LBPer, LBGrant, LBRevoke
@@ -188,6 +201,40 @@ class TFDBAdmin : public AdminFormPattern {
     // The arrows and double-clicks of both permission tabs.
     void MoveClick(ListMove move);
     void CacheShow();
+    void RBSelCacheClick();
+    void RBSelPoolClick();
+    void RBSelObjectClick();
+    void CBCacheDropDown();
+    void CBCacheChange();
+    void ComboBox2DropDown();
+    void CBPCacheDropDown();
+    void CBPCacheChange();
+    void CBPoolDropDown();
+    void CBPoolChange();
+    void RBODBClick();
+    void RBOTableClick();
+    void RBOIndexClick();
+    void CBOCacheDropDown();
+    void CBOCacheChange();
+    // F8 writes the bind script, F9 the unbind script (Cache tab only); true when the key was taken.
+    bool CBOCacheKeyDown(int key);
+    void CBODatabaseChange();
+    void CBOOwnerDropDown();
+    void CBOTableDropDown();
+    void CBOTableChange();
+    void CBOIndexDropDown();
+    void CBOIndexChange();
+    // The bind or unbind script of the cache bindings (all caches when CBOCache is empty) saved in
+    // the install directory.
+    void ScriptCacheBindings(CacheScriptMode mode);
+    // Reads each database's rows with `select` and inserts them into the work table with `insert`,
+    // more than `batch` at a time saved as cache9.txt first (0: one run per database); false when a
+    // read failed.
+    bool CollectAcrossDatabases(
+        const std::vector<std::string>& databases,
+        const std::function<std::vector<std::string>(const std::string&)>& select,
+        const std::function<std::string(const std::string&, const std::vector<std::string>&)>& insert,
+        size_t batch);
     void ThresholdShow();
     void CBTProcDropDown();
     void CBTProcChange();
@@ -196,6 +243,18 @@ class TFDBAdmin : public AdminFormPattern {
     void ETSizeChange();
     void SBTShowProcClick();
     void FragmentationShow();
+    void SG10SelectCell(int col, int row);
+    bool SG10DrawCell(QPainter* painter, const QStyleOptionViewItem& option, int col, int row);
+    void UpdateStatistics1Click();
+    void UpdateIndexStatistics1Click();
+    void UpdateAllStatistics1Click();
+    void ReorgRebuild1Click();
+    void ReorgReclaimSpace1Click();
+    void ReorgForwardedRows1Click();
+    void ReorgCompact1Click();
+    void RecreateIndex1Click();
+    // The table names of the rows selected in SG10, each once, in grid order.
+    std::vector<std::string> SelectedGridTables() const;
 
     // OK: the frame around the active tab's section (confirm, build, confirm the script, run,
     // report, reload).
@@ -259,6 +318,14 @@ class TFDBAdmin : public AdminFormPattern {
     void PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAdmin::*handler)());
     void LoadList(AseList member, StringGridView* grid, const std::string& deviceType = kDataDevices);
     void SetDeviceTypeControls(bool dsync, bool number, bool size);
+    // Cache tab: SG8 from one run with names; a look-up's rows (false when it failed).
+    void FillCacheGrid(const std::vector<std::string>& lines);
+    bool RunCacheRead(const std::vector<std::string>& lines);
+    void FlushCacheLookups();
+    std::string BindingWorkTable() const;
+    // Fragmentation tab: the script to a new SQL window, or an "Error:" line.
+    void HandOffScript(const std::vector<std::string>& lines);
+    void RunMaintenance(MaintenanceCommand command);
     void ShowPermissionLists();
     AseReportWorkTables ReportWorkTables() const;
     void DropWorkTables(const std::vector<std::string>& tables);
@@ -266,6 +333,9 @@ class TFDBAdmin : public AdminFormPattern {
     QTimer *grantee1Pause_ = nullptr, *segmentPause_ = nullptr, *aliasPause_ = nullptr,
            *userPause_ = nullptr, *devicePause_ = nullptr;
     bool devicePicked_ = false;
+    QTimer *cachePause_ = nullptr, *poolPause_ = nullptr, *pCachePause_ = nullptr,
+           *oDatabasePause_ = nullptr, *oTablePause_ = nullptr, *oIndexPause_ = nullptr,
+           *oCachePause_ = nullptr;
     std::string workToken_;
     bool workTablesLeft_ = false;
 };

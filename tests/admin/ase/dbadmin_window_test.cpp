@@ -633,8 +633,8 @@ TEST_F(DBAdminWindowTest, DeletionDuringARunWaitsForTheHandler) {
 }
 
 // DB Admin on an ASE session, walked through in one window: it opens on Device with its list, every
-// list grid but the Cache tab's fills, a look-up sets the actions, Get loads grants and the report, and
-// a list sorts by a title.
+// list grid fills (the Cache tab asks for its lists), a look-up sets the actions, Get loads grants and the
+// report, and a list sorts by a title.
 TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -657,11 +657,12 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
     EXPECT_EQ(Cell(w->SG2, 0, 0) + "|" + Cell(w->SG2, 1, 0) + "|" + Cell(w->SG2, 2, 0), "Device|Size|Type");
     EXPECT_EQ(w->SG2->Grid().ColWidths(0), 196);
     EXPECT_EQ(w->SG2->Grid().ColWidths(2), 84);
+    // The Cache tab shows the database names of its Object panel and the cache list.
     stub_->ClearLog();
     w->PageControl1->setCurrentIndex(9);
     Settle(*w);
-    EXPECT_TRUE(stub_->Statements().empty());
-    EXPECT_EQ(Cell(w->SG8, 0, 0), "");
+    EXPECT_TRUE(Sent("select name from master..sysdatabases order by 1"));
+    EXPECT_TRUE(Sent("select convert(char(30),co.name) name,"));
 
     // Logins sort by name.
     w->PageControl1->setCurrentIndex(4);

@@ -1,0 +1,37 @@
+// The Fragmentation tab of the ASE administration window as pure functions: which tables a command
+// takes from the selected rows, the scripts of the statistics and reorg commands, the locking-scheme
+// check that sets the menu, and the cluster ratio that paints a cell red. Pure; thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class MaintenanceCommand {
+    UpdateStatistics,
+    UpdateIndexStatistics,
+    UpdateAllStatistics,
+    ReorgRebuild,
+    ReorgReclaimSpace,
+    ReorgForwardedRows,
+    ReorgCompact,
+};
+
+// The table names of the selected rows, each once, in grid order; a blank name is left out.
+std::vector<std::string> SelectedTables(const std::vector<std::string>& tableCells);
+
+// Per table: the print line and the command ("exec sp_recompile" after the statistics commands).
+// No "go" between them: the SQL window runs the script as one batch.
+std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
+                                           const std::vector<std::string>& tables);
+
+// A row (beside the names line) when the table is data-only locked.
+std::vector<std::string> AseLockSchemeSql(const std::string& table);
+// Result lines of that read with names: data-only locked when a row follows the names line.
+bool DataOnlyLocked(const std::vector<std::string>& resultLines);
+
+// The ratio at the head of a cluster_ratio cell ("0.7999 DataPage"), read in the C locale; none when
+// the cell is blank or does not start with a number.
+std::optional<double> ClusterRatioOf(const std::string& cell);
+// Strictly below 0.8: painted red.
+bool PoorClusterRatio(const std::string& cell);
