@@ -118,6 +118,7 @@ void TFODBAdmin::RunOdbcScript(int mode) {
         return RunOracleScript(settings, lines, names, onTarget, target, cancel);
     });
     ResultList = out.resultLines;
+    ResultRows = out.rows;
     RunErrorFlag = out.status;
     ShowTrace(out.traceLines);
     for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
