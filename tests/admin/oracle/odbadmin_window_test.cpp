@@ -148,6 +148,10 @@ TEST_F(ODBAdminWindowTest, OpensOnTablespaceWithNinePages) {
     }
     EXPECT_EQ(w->PageControl1->currentIndex(), 0);
     EXPECT_FALSE(w->LRowCount->isVisibleTo(w));
+    w->SBHelp->click();
+    StringList help;
+    ASSERT_TRUE(help.LoadFromFile(dir_.path() + "/help9.txt").ok());
+    EXPECT_EQ(help.Text(), "DBMS\r\nodbadmin\r\n");
     form_->Services->DBAdmin1Click();
     EXPECT_EQ(dialogs_.Messages().back(), "Admin Module is already open");
     EXPECT_EQ(form_->ModuleWindowCount(), 1);
@@ -242,6 +246,18 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     EXPECT_EQ(asked[0].text.rfind("CREATE  TABLESPACE USERS3\nDATAFILE", 0), 0u);
     EXPECT_EQ(asked[1].text, "Result: ");
     EXPECT_EQ(asked[2].text, "Create Tablespace ... Completed");
+
+    // Alter without a file below the marker: no confirmation, nothing run, the completion all the same.
+    w->CBTblSpc->setCurrentIndex(1);
+    w->CBTblSpcChange(true);
+    w->RBAlter->setChecked(true);
+    w->RBAlterClick();
+    EXPECT_EQ(g.Cells(0, 3), "ALTER");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Alter Tablespace ... Completed"}));
+    EXPECT_TRUE(stub_->Statements().empty());
 
     // No to "Are you sure execute query ?": nothing is built or run.
     FData->EConfirm = "Y";
