@@ -462,4 +462,23 @@ TEST_F(ODBAdminWindowTest, CloseDuringARunCancelsIt) {
     EXPECT_TRUE(w->close());
 }
 
+// A close during an OK's run stops it: no completion, no crash, and the window closes afterwards.
+TEST_F(ODBAdminWindowTest, CloseDuringAnOkRun) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "DBLink");
+    w->CBDLName->setEditText("W.LINK");
+    w->CBDLNameChange(false);
+    stub_->WriteScript("match prefix CREATE DATABASE LINK\n  sleep 3600000\nend\nmatch any\nend\n");
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    bool closedDuringRun = true;
+    QTimer::singleShot(200, w, [&] { closedDuringRun = w->close(); });
+    w->SBOKClick();
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_TRUE(w->close());
+}
+
 }  // namespace
