@@ -25,66 +25,80 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kScript = R"(
-match prefix select t.tablespace_name,substr(d.file_name,1,50) FileName
-  columns TABLESPACE_NAME VARCHAR | FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | PCT_INCREASE INT | STATUS VARCHAR | LOGGING VARCHAR | EXTENT_MANAGEMENT VARCHAR | ALLOCATION_TYPE VARCHAR
-  row SYSTEM | /u01/oradata/system01.dbf | 500 | YES | \N | ONLINE | LOGGING | LOCAL | SYSTEM
-  row USERS | /u01/oradata/users01.dbf | 100 | YES | \N | ONLINE | LOGGING | LOCAL | SYSTEM
-end
-match prefix select tablespace_name from dba_tablespaces where CONTENTS
-  columns TABLESPACE_NAME VARCHAR
-  row SYSTEM
-  row USERS
-end
-match prefix select substr(f.file_name,1,60)
-  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | EXTENT_MANAGEMENT VARCHAR | SSM VARCHAR | LOGGING VARCHAR | PCT INT | INCREMENT_BY INT | MAXMB INT | INITIAL INT | NEXT INT | MINEXT INT | MAXEXT INT | STEP INT | STATUS VARCHAR
-  row /u01/oradata/users01.dbf | 100 | YES | LOCAL | AUTO | LOGGING | 0 | 160 | 32767 | 64 | 0 | 1 | 2147483645 | 1310720 | ONLINE
-  row /u01/oradata/users02.dbf | 50 | NO | LOCAL | AUTO | LOGGING | 0 | 0 | 0 | 64 | 0 | 1 | 2147483645 | 0 | ONLINE
-end
-match prefix select t.tablespace_name,t.status
-  columns C1 VARCHAR | C2 VARCHAR | C3 VARCHAR | C4 VARCHAR | C5 VARCHAR | C6 INT | C7 INT | C8 INT | C9 INT | C10 INT | C11 VARCHAR | C12 VARCHAR | C13 BIGINT | C14 VARCHAR | C15 VARCHAR | C16 BIGINT | C17 VARCHAR | C18 INT | C19 INT
-  row USERS | ONLINE | LOGGING | LOCAL | SYSTEM | 65536 | 0 | 1 | 0 | 0 | PERMANENT | /u01/oradata/users01.dbf | 104857600 | NO | P | 0 | AUTO | 0 | 4
-end
-match prefix select owner,substr(db_link,1,60)
-  columns OWNER VARCHAR | DBLINK VARCHAR | USERNAME VARCHAR | HOST VARCHAR | CREATED VARCHAR
-  row PUBLIC | PUB.LINK | SCOTT | orcl2 | 2026-01-01
-  row HR | HR.LINK | HR | orcl3 | 2026-01-02
-end
-match prefix select substr(username,1,50)
-  columns VARCHAR | VARCHAR | VARCHAR
-  row HR | orcl3 | HR
-end
-match prefix select substr(file_name,1,40) filename,round(bytes/1048576,0) SizeMB,autoextensible,tablespace_name
-  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | TABLESPACE_NAME VARCHAR
-  row /u01/oradata/system01.dbf | 500 | YES | SYSTEM
-end
-match prefix select name,log_mode from v$database
-  columns NAME VARCHAR | LOG_MODE VARCHAR
-  row XE | ARCHIVELOG
-end
-match prefix select substr(lf.group#,1,8)
-  columns GROUP# VARCHAR | MEMBER VARCHAR | SIZEMB INT | STATUS VARCHAR
-  row 1 | /u01/redo01.log | 50 | CURRENT
-  row 2 | /u01/redo02.log | 50 | INACTIVE
-end
-match regex ADD LOGFILE MEMBER '/bad
-  error HY000 1 [Oracle][ODBC][Ora]ORA-00301: error in adding log file
-end
-match prefix SELECT d.value Disk
-  columns DISK INT | MEMORY INT | RATIO INT
-  row 3 | 100 | 3
-end
-match prefix SELECT * from v$sgastat
-  columns POOL VARCHAR | NAME VARCHAR | BYTES INT
-  row shared pool | free memory | 1000
-  row \N | buffer_cache | 2000
-end
-match prefix waitfor
-  sleep 3600000
-end
-match any
-end
-)";
+const char* const kScript =
+    "match prefix select t.tablespace_name,substr(d.file_name,1,50) FileName\n"
+    "  columns TABLESPACE_NAME VARCHAR | FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE"
+    " VARCHAR | PCT_INCREASE INT | STATUS VARCHAR | LOGGING VARCHAR | EXTENT_MANAGEMENT"
+    " VARCHAR | ALLOCATION_TYPE VARCHAR\n"
+    "  row SYSTEM | /u01/oradata/system01.dbf | 500 | YES | \\N | ONLINE | LOGGING | LOCAL |"
+    " SYSTEM\n"
+    "  row USERS | /u01/oradata/users01.dbf | 100 | YES | \\N | ONLINE | LOGGING | LOCAL |"
+    " SYSTEM\n"
+    "end\n"
+    "match prefix select tablespace_name from dba_tablespaces where CONTENTS\n"
+    "  columns TABLESPACE_NAME VARCHAR\n"
+    "  row SYSTEM\n"
+    "  row USERS\n"
+    "end\n"
+    "match prefix select substr(f.file_name,1,60)\n"
+    "  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | EXTENT_MANAGEMENT"
+    " VARCHAR | SSM VARCHAR | LOGGING VARCHAR | PCT INT | INCREMENT_BY INT | MAXMB INT |"
+    " INITIAL INT | NEXT INT | MINEXT INT | MAXEXT INT | STEP INT | STATUS VARCHAR\n"
+    "  row /u01/oradata/users01.dbf | 100 | YES | LOCAL | AUTO | LOGGING | 0 | 160 | 32767 |"
+    " 64 | 0 | 1 | 2147483645 | 1310720 | ONLINE\n"
+    "  row /u01/oradata/users02.dbf | 50 | NO | LOCAL | AUTO | LOGGING | 0 | 0 | 0 | 64 | 0 |"
+    " 1 | 2147483645 | 0 | ONLINE\n"
+    "end\n"
+    "match prefix select t.tablespace_name,t.status\n"
+    "  columns C1 VARCHAR | C2 VARCHAR | C3 VARCHAR | C4 VARCHAR | C5 VARCHAR | C6 INT | C7"
+    " INT | C8 INT | C9 INT | C10 INT | C11 VARCHAR | C12 VARCHAR | C13 BIGINT | C14 VARCHAR |"
+    " C15 VARCHAR | C16 BIGINT | C17 VARCHAR | C18 INT | C19 INT\n"
+    "  row USERS | ONLINE | LOGGING | LOCAL | SYSTEM | 65536 | 0 | 1 | 0 | 0 | PERMANENT |"
+    " /u01/oradata/users01.dbf | 104857600 | NO | P | 0 | AUTO | 0 | 4\n"
+    "end\n"
+    "match prefix select owner,substr(db_link,1,60)\n"
+    "  columns OWNER VARCHAR | DBLINK VARCHAR | USERNAME VARCHAR | HOST VARCHAR | CREATED"
+    " VARCHAR\n"
+    "  row PUBLIC | PUB.LINK | SCOTT | orcl2 | 2026-01-01\n"
+    "  row HR | HR.LINK | HR | orcl3 | 2026-01-02\n"
+    "end\n"
+    "match prefix select substr(username,1,50)\n"
+    "  columns VARCHAR | VARCHAR | VARCHAR\n"
+    "  row HR | orcl3 | HR\n"
+    "end\n"
+    "match prefix select substr(file_name,1,40) filename,round(bytes/1048576,0)"
+    " SizeMB,autoextensible,tablespace_name\n"
+    "  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | TABLESPACE_NAME"
+    " VARCHAR\n"
+    "  row /u01/oradata/system01.dbf | 500 | YES | SYSTEM\n"
+    "end\n"
+    "match prefix select name,log_mode from v$database\n"
+    "  columns NAME VARCHAR | LOG_MODE VARCHAR\n"
+    "  row XE | ARCHIVELOG\n"
+    "end\n"
+    "match prefix select substr(lf.group#,1,8)\n"
+    "  columns GROUP# VARCHAR | MEMBER VARCHAR | SIZEMB INT | STATUS VARCHAR\n"
+    "  row 1 | /u01/redo01.log | 50 | CURRENT\n"
+    "  row 2 | /u01/redo02.log | 50 | INACTIVE\n"
+    "end\n"
+    "match regex ADD LOGFILE MEMBER '/bad\n"
+    "  error HY000 1 [Oracle][ODBC][Ora]ORA-00301: error in adding log file\n"
+    "end\n"
+    "match prefix SELECT d.value Disk\n"
+    "  columns DISK INT | MEMORY INT | RATIO INT\n"
+    "  row 3 | 100 | 3\n"
+    "end\n"
+    "match prefix SELECT * from v$sgastat\n"
+    "  columns POOL VARCHAR | NAME VARCHAR | BYTES INT\n"
+    "  row shared pool | free memory | 1000\n"
+    "  row \\N | buffer_cache | 2000\n"
+    "end\n"
+    "match prefix waitfor\n"
+    "  sleep 3600000\n"
+    "end\n"
+    "match any\n"
+    "end\n"
+    "\n";
 
 class ODBAdminWindowTest : public MainFormFixture {
   protected:
