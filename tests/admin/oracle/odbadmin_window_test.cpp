@@ -283,6 +283,37 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     EXPECT_TRUE(stub_->Statements().empty());
 }
 
+// The kind buttons list their kind and set its controls; Replicate is refused for Undo.
+TEST_F(ODBAdminWindowTest, TablespaceKinds) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        QRadioButton* button;
+        std::string word;
+        bool logging, move;
+    };
+    for (const Case& c : std::vector<Case>{{w->RBTemp, "TEMPORARY", false, true},
+                                           {w->RBUndo, "UNDO", false, false},
+                                           {w->RBPer, "PERMANENT", true, true}}) {
+        stub_->ClearLog();
+        c.button->click();
+        ASSERT_EQ(stub_->Statements().size(), 1u) << c.word;
+        EXPECT_NE(stub_->Statements()[0].find("and t.CONTENTS = '" + c.word + "'\nunion"),
+                  std::string::npos);
+        EXPECT_EQ(w->KindWord, c.word);
+        EXPECT_EQ(w->CBoxLogging->isVisibleTo(w), c.logging) << c.word;
+        EXPECT_EQ(w->RBMove->isVisibleTo(w), c.move) << c.word;
+    }
+    w->RBTemp->click();
+    EXPECT_EQ(w->ESize3->text().toStdString(), "1024");
+    EXPECT_EQ(w->CBSSMgmt->currentText().toStdString(), "MANUAL");
+    EXPECT_EQ(w->CBExMgmt1->currentText().toStdString(), "UNIFORM");
+    w->RBUndo->click();
+    dialogs_.Reset();
+    w->RBMoveClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Only Permanent,Temporary Tablespce can be moved..."}));
+}
+
 // Replicate: the copy script relocated, run on a registered target over the "IN XE" string; a target
 // that is not registered, or does not connect by itself, ends the action without a run.
 TEST_F(ODBAdminWindowTest, TablespaceReplicateToARegisteredTarget) {
