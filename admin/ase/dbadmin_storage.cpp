@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "admin/ase/asedatabases.h"
+#include "admin/ase/aseddlhost.h"
 #include "admin/ase/asedevices.h"
 #include "admin/ase/asethresholds.h"
 #include "admin/ase/dbadmin.h"
@@ -41,56 +42,6 @@ void Uncheck(QRadioButton* b) {
     b->setChecked(false);
     b->setAutoExclusive(true);
 }
-
-// The window's ODBC runner as the schema library's host: each read one run on the session's server,
-// in master or the database asked for; a failed run is the read's error.
-class WindowDdlHost : public DdlHost {
-  public:
-    WindowDdlHost(TFDBAdmin& window, DdlServer server, DdlSettings settings)
-        : window_(window), server_(std::move(server)), settings_(std::move(settings)) {}
-
-    DdlServer Server() const override { return server_; }
-    const DdlSettings& Settings() const override { return settings_; }
-    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override {
-        const std::string windowDatabase = window_.RunDatabase;
-        window_.StatementList = batch;
-        if (!database.empty()) {
-            window_.RunDatabase = database;
-            window_.Runner.DatabaseRunFlag = true;
-        }
-        window_.RunOdbcScript(0);
-        window_.RunDatabase = windowDatabase;
-        DdlResult result;
-        if (window_.RunErrorFlag == 1) {
-            result.status = Status::Error(Joined(window_.ResultList));
-            return result;
-        }
-        std::vector<OdbcRow> rows;
-        for (const std::string& line : window_.ResultList) {
-            OdbcRow row;
-            size_t start = 0;
-            while (true) {
-                const size_t caret = line.find('^', start);
-                const std::string value = line.substr(start, caret - start);
-                row.push_back(value == "NULL" ? OdbcValue() : OdbcValue(value));
-                if (caret == std::string::npos) break;
-                start = caret + 1;
-            }
-            rows.push_back(std::move(row));
-        }
-        result.resultSets.push_back(std::move(rows));
-        return result;
-    }
-    void Write(const std::string& line) override { lines.push_back(line); }
-    void Note(const std::string& line) override { notes.push_back(line); }
-
-    std::vector<std::string> lines, notes;
-
-  private:
-    TFDBAdmin& window_;
-    DdlServer server_;
-    DdlSettings settings_;
-};
 
 }  // namespace
 
@@ -190,16 +141,26 @@ AdminAction TFDBAdmin::DatabaseSection() {
         if (copyName.empty()) return AdminAction::Stop("No Database Name");
         DdlSettings settings = DdlSettings::Explorer(workToken_);
         settings.stopOnFailedRead = true;
-        WindowDdlHost host(*this, {"SYB", IntToStr(VersionNumber), "master"}, settings);
-        const Status status = ScriptDatabase(
-            host, AseDatabaseCopy{Trim(in.name), copyName, CBoxRForLoad->isChecked(), lookup.target.login});
-        Memo1->setPlainText(Q(Joined(host.lines)));
+        const AseDatabaseCopy copy{Trim(in.name), copyName, CBoxRForLoad->isChecked(), lookup.target.login};
+        const std::string conn = Session().ConnStr, version = IntToStr(VersionNumber);
+        const int timeout = FData ? FData->LoginTimeout : 0;
+        struct Script {
+            Status status;
+            std::vector<std::string> lines;
+        };
+        const Script script = RunAway([=] {
+            AseAdminDdlHost host(conn, version, "master", timeout, settings);
+            Script out{ScriptDatabase(host, copy), host.lines};
+            return out;
+        });
+        const Status& status = script.status;
+        Memo1->setPlainText(Q(Joined(script.lines)));
         if (!status.ok()) return AdminAction::Stop(status.message());
         Runner.TargetServer = lookup.target;
         AdminAction replicate;
         replicate.caption = "Database Replicate...";
         replicate.runner = AdminRunner::Target;
-        replicate.statements = host.lines;
+        replicate.statements = script.lines;
         return replicate;
     }
     if (in.action == "Drop" && CBoxDropDev->isChecked()) {
