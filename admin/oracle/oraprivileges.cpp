@@ -1,17 +1,11 @@
 #include "admin/oracle/oraprivileges.h"
 
+#include "admin/common/adminroles.h"
 #include "admin/oracle/oralines.h"
 #include "common/session/roles.h"
 #include "platform/text/strings.h"
 
 namespace {
-
-std::string ObjectLine(bool grant, const std::string& privilege, const std::string& owner,
-                       const std::string& object, const std::string& grantee) {
-    const std::string on = " ON " + OraName(owner) + "." + OraName(object);
-    if (grant) return "GRANT " + OraPrivilegeName(privilege) + on + " TO " + OraRoleName(grantee) + ";";
-    return "REVOKE " + OraPrivilegeName(privilege) + on + " FROM " + OraRoleName(grantee) + ";";
-}
 
 bool LikeAt(const std::string& p, size_t i, const std::string& s, size_t j) {
     while (i < p.size()) {
@@ -126,14 +120,12 @@ OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector
     } else {
         targets.push_back(name);
     }
-    for (const std::string& p : privileges) {
-        if (Trim(p).empty()) continue;
-        for (const std::string& object : targets) {
-            const std::string line = ObjectLine(grant, p, owner, object, grantee);
-            run.statements.push_back(line);
-            if (pattern && grant) run.messages.push_back(line.substr(0, line.size() - 1));
-        }
-    }
+    std::vector<GrantListRow> rows;
+    for (const std::string& p : privileges) rows.push_back({p, "", ""});
+    run.statements = BuildGrantStatements(rows, targets, owner, grantee,
+                                          grant ? GrantMode::Grant : GrantMode::Revoke, "ORA");
+    if (pattern && grant)
+        for (const auto& statement : run.statements) run.messages.push_back(statement.front());
     return run;
 }
 

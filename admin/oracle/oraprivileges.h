@@ -33,8 +33,8 @@ std::vector<std::string> OraObjectReportSql(const std::string& prefix, const std
 bool OraLikeMatch(const std::string& pattern, const std::string& name);
 
 struct OraObjectPrivilegeRun {
-    std::vector<std::string> statements;  // one statement each, run alone
-    std::vector<std::string> messages;    // for the message outbox (the pattern grants)
+    std::vector<std::vector<std::string>> statements;  // each run alone
+    std::vector<std::string> messages;                 // for the message outbox (the pattern grants)
 };
 
 // OK of the object tab. `privileges`: grant mode the Grants entries moved in from Permissions (the

@@ -1,5 +1,6 @@
 #include "admin/oracle/orausers.h"
 
+#include "admin/common/adminroles.h"
 #include "admin/oracle/oralines.h"
 #include "platform/text/strings.h"
 
@@ -189,17 +190,16 @@ AdminAction OraChangePasswordAction(const std::string& user, const std::string& 
 
 OraRoleStep OraRoleStepStatements(const std::string& user, const std::vector<OraRoleTick>& roles,
                                   const std::vector<std::string>& granted) {
+    std::vector<CheckedRole> items;
+    for (const OraRoleTick& r : roles) items.push_back({r.role, r.ticked});
     OraRoleStep step;
     const std::string grantee = OraName(user);
-    for (const OraRoleTick& item : roles) {
-        bool held = false;
-        for (const std::string& g : granted)
-            if (UpperCase(g) == UpperCase(item.role)) held = true;
-        if (!held && item.ticked) {
-            step.statements.push_back(OraGrantLine(OraRoleName(item.role), grantee));
-            step.newRoles.push_back(item.role);
-        } else if (held && !item.ticked) {
-            step.statements.push_back(OraRevokeLine(OraRoleName(item.role), grantee));
+    for (const RoleChange& change : DiffCheckedRoles(items, granted)) {
+        if (change.grant) {
+            step.statements.push_back(OraGrantLine(OraRoleName(change.role), grantee));
+            step.newRoles.push_back(change.role);
+        } else {
+            step.statements.push_back(OraRevokeLine(OraRoleName(change.role), grantee));
         }
     }
     return step;

@@ -87,7 +87,9 @@ TEST(OraObjectGrants, AllPatternAndOneObject) {
     for (const Case& c : cases) {
         const auto run =
             OraObjectPrivilegeStatements(c.grant, c.privileges, "SCOTT", c.name, objects, "CLERK");
-        EXPECT_EQ(run.statements, c.statements) << c.what;
+        std::vector<Lines> expected;
+        for (const std::string& line : c.statements) expected.push_back({line.substr(0, line.size() - 1)});
+        EXPECT_EQ(run.statements, expected) << c.what;
         EXPECT_EQ(run.messages, c.messages) << c.what;
     }
     EXPECT_TRUE(OraObjectPrivilegeStatements(true, {"SELECT"}, "SCOTT", "%ALL", {"ALL"}, "CLERK")
