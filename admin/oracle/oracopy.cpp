@@ -175,9 +175,9 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
     return outcome;
 }
 
-std::string OraReplaySummary(const std::string& caption, const OraReplayOutcome& outcome) {
-    if (outcome.Failed() == 0) return caption + "... Completed";
-    std::string text = caption + "... Completed with failures:";
+std::string OraReplayNote(const OraReplayOutcome& outcome) {
+    if (outcome.Failed() == 0) return "";
+    std::string text = " with failures:";
     for (const OraTargetReport& t : outcome.targets) {
         if (!t.skipped.empty())
             text += "\n" + t.name + ": not reached (" + t.skipped + ")";
@@ -188,8 +188,7 @@ std::string OraReplaySummary(const std::string& caption, const OraReplayOutcome&
     return text;
 }
 
-std::string OraLoopSummary(const std::string& caption, int failed, int total) {
-    if (failed == 0) return caption + "... Completed";
-    return caption + "... Completed: " + std::to_string(failed) + " of " + std::to_string(total) +
-           " statements failed";
+std::string OraLoopNote(int failed, int total) {
+    if (failed == 0) return "";
+    return ": " + std::to_string(failed) + " of " + std::to_string(total) + " statements failed";
 }

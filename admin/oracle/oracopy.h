@@ -71,7 +71,8 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
                                  const StringList& dataSrc, const std::string& message,
                                  std::vector<std::string>& outbox, const OraTargetRun& run);
 
-// The end message: caption + "... Completed", and when anything failed the count per target.
-std::string OraReplaySummary(const std::string& caption, const OraReplayOutcome& outcome);
-// The end message of the privilege loops: caption + "... Completed", or how many statements failed.
-std::string OraLoopSummary(const std::string& caption, int failed, int total);
+// What follows "... Completed" after a replay: nothing when all went through, else per target how
+// many statements failed or why it was not reached.
+std::string OraReplayNote(const OraReplayOutcome& outcome);
+// What follows "... Completed" after a loop of single statements: nothing, or how many failed.
+std::string OraLoopNote(int failed, int total);

@@ -99,8 +99,8 @@ TEST(OraReplay, AllSkipsUnregisteredAndCountsFailuresPerTarget) {
     EXPECT_EQ(sent[0].second, (Lines{"CREATE ROLE APP", "IDENTIFIED BY pw", ";"}));
     EXPECT_EQ(sent[3].first, "h1");
     EXPECT_EQ(outcome.Failed(), 3);
-    EXPECT_EQ(OraReplaySummary("Replicate Role", outcome),
-              "Replicate Role... Completed with failures:\n"
+    EXPECT_EQ(OraReplayNote(outcome),
+              " with failures:\n"
               "ora3: 1 of 3 statements failed\n"
               "ora2: not reached (You Must Register DataSource with AutoConnect Mode)\n"
               "nosuch: not reached (Invalid server nosuch)\n"
@@ -122,9 +122,8 @@ TEST(OraReplay, OneUnregisteredTargetEndsAndACancelStops) {
         ReplayOnTargets({"A;", "B;"}, {"ora1", "ora3"}, true, Registered(), "", outbox, count);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(OraLoopSummary("Permission Grant ", 0, 3), "Permission Grant ... Completed");
-    EXPECT_EQ(OraLoopSummary("Permission Grant ", 2, 3),
-              "Permission Grant ... Completed: 2 of 3 statements failed");
+    EXPECT_EQ(OraLoopNote(0, 3), "");
+    EXPECT_EQ(OraLoopNote(2, 3), ": 2 of 3 statements failed");
 }
 
 }  // namespace
