@@ -82,8 +82,9 @@ class AdminFormPattern : public ModuleWindow {
     void UseSessionDatabase();
 
     // Runs the statement list over ODBC (0 rows, 1 with names, 9 on the target) into ResultList and
-    // RunErrorFlag; a refused connection shows its boxes.
-    void RunOdbcScript(int mode);
+    // RunErrorFlag; a refused connection shows its boxes. A window whose server runs statements
+    // differently (Oracle) brings its own; the list loaders call that one.
+    virtual void RunOdbcScript(int mode);
     // Runs the statement list through isql on the session's server or the target.
     void RunClientScript(bool onTarget);
     // Fills the list's grid and count caption from one run.
@@ -151,6 +152,8 @@ class AdminFormPattern : public ModuleWindow {
         return future.get();
     }
     void ShowTrace(const std::vector<std::string>& lines);
+    // The cancel of the current action, for a window's own runs inside RunAway.
+    OdbcCancel* RunCancel() { return &cancel_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "admin/oracle/oraclerun.h"
 #include "admin/oracle/oralines.h"
 #include "platform/text/strings.h"
 #include "schema/orausers.h"

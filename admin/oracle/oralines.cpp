@@ -59,20 +59,6 @@ std::string OraRevokeLine(const std::string& what, const std::string& grantee) {
     return "REVOKE " + what + " FROM " + grantee + ";";
 }
 
-std::vector<std::vector<std::string>> SplitStatements(const std::vector<std::string>& lines) {
-    std::vector<std::vector<std::string>> statements;
-    std::vector<std::string> current;
-    for (const std::string& line : lines) {
-        current.push_back(line);
-        const std::string right = TrimRight(line);
-        if (!right.empty() && right.back() == ';') {
-            statements.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    return statements;
-}
-
 std::string JoinLines(const std::vector<std::string>& values, const std::string& separator) {
     std::string text;
     for (size_t i = 0; i < values.size(); ++i) text += (i ? separator : "") + values[i];

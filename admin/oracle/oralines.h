@@ -28,10 +28,6 @@ std::optional<std::string> OraPassword(const std::string& password, std::string&
 std::string OraGrantLine(const std::string& what, const std::string& grantee, bool adminOption = false);
 std::string OraRevokeLine(const std::string& what, const std::string& grantee);
 
-// The statements of a script: a statement ends after a line that ends in ";" (blanks after it
-// allowed); lines after the last such line belong to no statement and are not returned.
-std::vector<std::vector<std::string>> SplitStatements(const std::vector<std::string>& lines);
-
 // The values joined with `separator`.
 std::string JoinLines(const std::vector<std::string>& values, const std::string& separator);
 

@@ -34,15 +34,6 @@ TEST(OraLines, NamesPasswordsAndPrivileges) {
     EXPECT_EQ(problem, "A password cannot hold a double quote (\")");
 }
 
-TEST(OraLines, SplitStatementsEndsAtSemicolonLines) {
-    const Lines script = {"CREATE USER A",         "IDENTIFIED BY VALUES 'x'", ";",
-                          "GRANT CONNECT TO A;  ", "GRANT DBA TO A",           "left over"};
-    const auto statements = SplitStatements(script);
-    ASSERT_EQ(statements.size(), 2u);
-    EXPECT_EQ(statements[0], (Lines{"CREATE USER A", "IDENTIFIED BY VALUES 'x'", ";"}));
-    EXPECT_EQ(statements[1], (Lines{"GRANT CONNECT TO A;  "}));
-}
-
 TEST(OraUserReads, LookupsQuoteTheNameAsALiteral) {
     EXPECT_EQ(
         OraUserLookupSql("SCOTT2"),

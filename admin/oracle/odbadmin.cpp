@@ -1,0 +1,255 @@
+#include "admin/oracle/odbadmin.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "admin/oracle/odbadmin_widgets.h"
+#include "common/modulewindow/messagerelay.h"
+#include "common/session/datasourcelookup.h"
+#include "common/session/roles.h"
+#include "common/session/sessionrecord.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+
+using namespace odb;
+
+TFODBAdmin* FODBAdmin = nullptr;
+
+namespace {
+
+const char* const kPages[] = {"Tablespace",    "DBLink",        "Database", "User",   "Role",
+                              "ObjPermission", "SysPermission", "Monitor",  "Compare"};
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+}  // namespace
+
+ModuleWindow* CreateODBAdmin(const std::string& key) { return new TFODBAdmin(key); }
+
+TFODBAdmin::TFODBAdmin(const std::string& key, QWidget* parent)
+    : AdminFormPattern("ODBAdmin", key, parent) {
+    setObjectName("FODBAdmin");
+    setWindowTitle(Q(key));
+    LRowCount->hide();
+    Memo2.Add("Memo2");
+    RichEdit1.Add("RichEdit1");
+    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    PageControl1->addTab(BuildTablespacePage(), "Tablespace");
+    PageControl1->addTab(BuildDBLinkPage(), "DBLink");
+    PageControl1->addTab(BuildDatabasePage(), "Database");
+    PageControl1->addTab(BuildUserPage(), "User");
+    PageControl1->addTab(BuildRolePage(), "Role");
+    PageControl1->addTab(BuildObjPermissionPage(), "ObjPermission");
+    PageControl1->addTab(BuildSysPermissionPage(), "SysPermission");
+    PageControl1->addTab(BuildMonitorPage(), "Monitor");
+    PageControl1->addTab(BuildComparePage(), "Compare");
+    for (int i = 0; i < PageControl1->count(); ++i) PageControl1->widget(i)->setObjectName(kPages[i]);
+    SetBody(PageControl1);
+    // The relay sends the outbox twice a second.
+    Timer12->setInterval(500);
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            Guarded([this](int index) { PageShow(index); }));
+    connect(SBOK, &QPushButton::clicked, this, Guarded(this, &TFODBAdmin::SBOKClick));
+    connect(SBGet, &QPushButton::clicked, this, Guarded(this, &TFODBAdmin::SBGetClick));
+    // Help names this window's own topic.
+    disconnect(SBHelp, &QPushButton::clicked, nullptr, nullptr);
+    connect(SBHelp, &QPushButton::clicked, this, Guarded(this, &TFODBAdmin::ODBHelpClick));
+    FODBAdmin = this;
+    QTimer::singleShot(0, this, Guarded([this] { FormShow(); }));
+}
+
+TFODBAdmin::~TFODBAdmin() {
+    if (FODBAdmin == this) FODBAdmin = nullptr;
+}
+
+void TFODBAdmin::FormShow() {
+    LoadSessionParams();
+    PageControl1->setCurrentIndex(0);
+    TablespaceShow();
+}
+
+void TFODBAdmin::PageShow(int index) {
+    if (index < 0) return;
+    const std::string page = S(PageControl1->tabText(index));
+    if (page == "Tablespace")
+        TablespaceShow();
+    else if (page == "DBLink")
+        DBLinkShow();
+    else if (page == "Database")
+        DatabaseShow();
+    else if (page == "User")
+        UserShow();
+    else if (page == "Role")
+        RoleShow();
+    else if (page == "ObjPermission")
+        ObjPermissionShow();
+    else if (page == "SysPermission")
+        SysPermissionShow();
+    else if (page == "Monitor")
+        MonitorShow();
+    else if (page == "Compare")
+        CompareShow();
+}
+
+OracleRunSettings TFODBAdmin::RunSettings() const {
+    OracleRunSettings s;
+    s.sessionConnectionString = Session().ConnStr;
+    s.oraDriver = FData ? FData->OraDriverSlot : std::string();
+    s.loginTimeout = FData ? FData->LoginTimeout : 0;
+    s.trace = FData && FData->DebugOn();
+    return s;
+}
+
+void TFODBAdmin::RunOdbcScript(int mode) {
+    const OracleRunSettings settings = RunSettings();
+    const std::vector<std::string> lines = StatementList;
+    const bool onTarget = mode >= 9;
+    const bool names = mode == 1;
+    const AdminTarget target = Runner.TargetServer;
+    OdbcCancel* cancel = RunCancel();
+    OracleRunOutcome out = RunAway([settings, lines, names, onTarget, target, cancel] {
+        return RunOracleScript(settings, lines, names, onTarget, target, cancel);
+    });
+    ResultList = out.resultLines;
+    RunErrorFlag = out.status;
+    ShowTrace(out.traceLines);
+    for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
+}
+
+int TFODBAdmin::RunStatements(const std::vector<std::string>& lines, bool onTarget, bool stopOnFailure) {
+    int failed = 0;
+    std::vector<std::string> results;
+    for (const std::vector<std::string>& statement : SplitStatements(lines)) {
+        StatementList = statement;
+        RunOdbcScript(onTarget ? 9 : 0);
+        results.insert(results.end(), ResultList.begin(), ResultList.end());
+        if (RunErrorFlag != 0) {
+            ++failed;
+            if (stopOnFailure) break;
+        }
+    }
+    StatementList = lines;
+    ResultList = results;
+    RunErrorFlag = failed ? 1 : 0;
+    return failed;
+}
+
+bool TFODBAdmin::LookupTarget(const std::string& name) {
+    std::string message;
+    AdminTarget target;
+    const bool ok = FParams && LookupOracleTarget(FParams->MDataSrc, name, target, message);
+    // Nothing of an earlier target stays for a name that may not be used.
+    Runner.TargetServer = target;
+    if (!ok) AppDialogs().ShowMessage(message.empty() ? "Invalid server " + name : message);
+    return ok;
+}
+
+std::vector<std::string> TFODBAdmin::OtherOracleServers() const {
+    if (!FParams) return {};
+    RegisteredNameOptions options;
+    options.leaveOutKey = Session().Server + "_DSN";
+    return ListRegisteredNames(FParams->MDataSrc, "ORACLE", options);
+}
+
+bool TFODBAdmin::WindowHasDba() const { return HasDbaRole(Session().Role); }
+
+void TFODBAdmin::ODBHelpClick() {
+    if (!FData) return;
+    StringList scratch;
+    RequestHelpTopic(*FData, scratch, FData->InstallDirSlot, "DBMS", "odbadmin");
+}
+
+void TFODBAdmin::SBGetClick() {
+    const std::string page = S(PageControl1->tabText(PageControl1->currentIndex()));
+    if (page == "ObjPermission")
+        ObjPermissionGet();
+    else if (page == "SysPermission")
+        SysPermissionGet();
+}
+
+void TFODBAdmin::SBOKClick() {
+    if (RunInProgress()) return;
+    ActionScope scope(*this);
+    if (!ConfirmSessionAction()) return;
+    ActionCaption.clear();
+    ActionEnded = false;
+    CompletionNote.clear();
+    SetBusyAnimation("E");
+    LoadSessionParams();
+    RunTarget = "F";
+    if (UpperCase(Session().TypeCode) != "ORA") {
+        SetBusyAnimation("D");
+        return;
+    }
+    StatementList.clear();
+    const std::string caption = S(PageControl1->tabText(PageControl1->currentIndex()));
+    AdminAction action;
+    if (caption == "Tablespace")
+        action = TablespaceSection();
+    else if (caption == "DBLink")
+        action = DBLinkSection();
+    else if (caption == "Database")
+        action = DatabaseSection();
+    else if (caption == "User")
+        action = UserSection();
+    else if (caption == "Role")
+        action = RoleSection();
+    else if (caption == "ObjPermission")
+        action = ObjPermissionSection();
+    else if (caption == "SysPermission")
+        action = SysPermissionSection();
+    if (!action.stop.empty()) AppDialogs().ShowMessage(action.stop);
+    if (!action.stop.empty() || ActionEnded) {
+        SetBusyAnimation("D");
+        return;
+    }
+    if (!action.caption.empty()) ActionCaption = action.caption;
+    RunTarget = action.runner == AdminRunner::Session  ? "F"
+                : action.runner == AdminRunner::Target ? "T"
+                                                       : "";
+    StatementList = action.statements;
+    const std::string script = AdminScriptText(action.statements);
+    Memo1->setPlainText(Q(script));
+    if (!RunTarget.empty() && !Trim(script).empty()) {
+        if (!ConfirmScript(ActionCaption, script)) {
+            SetBusyAnimation("D");
+            return;
+        }
+        const bool onTarget = RunTarget == "T";
+        // Oracle takes one statement per execution; the first failure ends the action.
+        if (RunStatements(action.statements, onTarget, true) > 0) {
+            SetBusyAnimation("D");
+            return;
+        }
+        if (!onTarget) {
+            AppDialogs().ShowMessage("Result: " + JoinLines(ResultList));
+            ReloadAfterRun(caption);
+        }
+    }
+    if (caption == "User" && !UserAfterRun(action)) {
+        SetBusyAnimation("D");
+        return;
+    }
+    AppDialogs().ShowMessage(ActionCaption + "... Completed" + CompletionNote);
+    SetBusyAnimation("D");
+}
+
+void TFODBAdmin::ReloadAfterRun(const std::string& caption) {
+    if (caption == "Tablespace")
+        LoadTablespaceList(KindWord);
+    else if (caption == "DBLink")
+        DBLinkShow();
+    else if (caption == "Database")
+        CBDDatabaseChange();
+    else if (caption == "User")
+        LoadUserList();
+    else if (caption == "Role")
+        LoadRoleList();
+}

@@ -1,0 +1,183 @@
+// TFODBAdmin, the administration window of one Oracle server: nine pages (tablespaces, database
+// links, database files and redo logs, users, roles, object and system privileges, monitor queries,
+// schema compare) around one OK frame. Each page lives in its own source file (odbadmin_<page>.cpp)
+// with its Build*Page, its show handler and its section; the statements come from the pure builders
+// of this folder. Every run goes over ODBC, one statement per execution, on the session's
+// connection or on a registered Oracle target.
+//
+// Threading: user-interface thread; runs as AdminFormPattern says (worker, input held, a close
+// meanwhile refused and the run cancelled).
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "admin/common/adminform.h"
+#include "admin/oracle/oraclerun.h"
+#include "platform/ui/dropdowncombo.h"
+
+class QGroupBox;
+class QTabWidget;
+
+class TFODBAdmin : public AdminFormPattern {
+    Q_OBJECT
+  public:
+    explicit TFODBAdmin(const std::string& key, QWidget* parent = nullptr);
+    ~TFODBAdmin() override;
+
+    QTabWidget* PageControl1 = nullptr;
+
+    // ---- run state shared by the pages ----
+    // "F" the session's server, "T" the target, "" the section ran its statements itself.
+    std::string RunTarget = "F";
+    // A section that has already told the user why it stopped sets this; the frame then ends quietly.
+    bool ActionEnded = false;
+    // Appended to the completion message ("2 of 5 statements failed").
+    std::string CompletionNote;
+    StringList Memo2;      // scratch of the pages
+    StringList RichEdit1;  // scratch script of the Replicate actions
+
+    // ---- the window ----
+    void FormShow();
+    void PageShow(int index);
+    // The window's runner: one execution of the statement list (its ";" cut), boxes for failures.
+    void RunOdbcScript(int mode) override;
+    // Each statement of `lines` run alone (SplitStatements); the number that failed. With
+    // stopOnFailure the first failure ends the loop.
+    int RunStatements(const std::vector<std::string>& lines, bool onTarget, bool stopOnFailure);
+    // The target values for a registered Oracle name; false (message shown) when it may not be used.
+    bool LookupTarget(const std::string& name);
+    // The other registered Oracle servers (the session's own left out), in the file's order.
+    std::vector<std::string> OtherOracleServers() const;
+    // True when the window's login holds the DBA role.
+    bool WindowHasDba() const;
+    // OK: confirm, the page's section, confirm the script, run, "Result: ", reload, completion.
+    void SBOKClick();
+    void SBGetClick();
+    void ODBHelpClick();
+    // The list of the page whose caption is given, after a run there.
+    void ReloadAfterRun(const std::string& caption);
+
+    // ---- Tablespace (odbadmin_tablespace.cpp) ----
+    QRadioButton *RBPer = nullptr, *RBTemp = nullptr, *RBUndo = nullptr;
+    DropDownComboBox* CBTblSpc = nullptr;
+    StringGridView* SGTblSpc = nullptr;
+    QComboBox *CBExMgmt = nullptr, *CBExMgmt1 = nullptr, *CBSSMgmt = nullptr;
+    QGroupBox *GBExMgmt = nullptr, *GBDflt = nullptr, *GBTblSpc = nullptr;
+    QLabel *LExSize = nullptr, *Label8 = nullptr, *LTblSpcMove = nullptr, *LLocation = nullptr;
+    QLineEdit *ESize3 = nullptr, *EInitial = nullptr, *EDNext = nullptr, *EMaxExt = nullptr,
+              *EPCT = nullptr;
+    QLineEdit* ENewLocation = nullptr;
+    QCheckBox *CBoxLogging = nullptr, *CBoxOnline = nullptr;
+    QCheckBox *CBContents = nullptr, *CBDatafiles = nullptr, *CBCascade = nullptr;
+    QRadioButton *RBAdd = nullptr, *RBDrop = nullptr, *RBAlter = nullptr, *RBMove = nullptr,
+                 *RBSetDefault = nullptr;
+    DropDownComboBox* CBTblSpcMove = nullptr;
+    StringGridView* SG1 = nullptr;
+    std::string KindWord = "PERMANENT";
+    int FileCount = 0;
+    int TsRow = 0, TsCol = 0;
+    void TablespaceShow();
+    void RBPerClick();
+    void RBTempClick();
+    void RBUndoClick();
+    void CBTblSpcDropDown();
+    void CBTblSpcChange(bool picked);
+    void CBAutoExChange(int row, const std::string& text);
+    void CBExMgmtChange();
+    void CBExMgmt1Change();
+    void RBAddClick();
+    void RBDropClick();
+    void RBAlterClick();
+    void RBMoveClick();
+    void CBTblSpcMoveDropDown();
+    void LoadTablespaceList(const std::string& kind);
+    AdminAction TablespaceSection();
+
+    // ---- DBLink (odbadmin_dblink.cpp) ----
+    DropDownComboBox *CBDLName = nullptr, *CBDLUser = nullptr;
+    QLineEdit *EDLPass = nullptr, *EDLService = nullptr;
+    QCheckBox *CheckBox2 = nullptr, *CBoxPublic = nullptr;
+    QRadioButton *RBDLAdd = nullptr, *RBDLDrop = nullptr;
+    StringGridView* SG22 = nullptr;
+    std::string DLOwner;  // owner of the picked private link
+    void DBLinkShow();
+    void CBDLNameDropDown();
+    void CBDLUserDropDown();
+    void CBDLNameChange(bool picked);
+    AdminAction DBLinkSection();
+
+    // ---- Database (odbadmin_database.cpp) ----
+    DropDownComboBox* CBDDatabase = nullptr;
+    QCheckBox* CBoxLogMode = nullptr;
+    StringGridView *SG2 = nullptr, *SG3 = nullptr;
+    QRadioButton *RBSystem = nullptr, *RBUndoTbs = nullptr, *RBDTemp = nullptr, *RBLog = nullptr;
+    QRadioButton *RBDBAdd = nullptr, *RBDBDrop = nullptr, *RBDBAlter = nullptr;
+    int ClickedRow = 0;
+    int ListedMembers = 0;
+    void DatabaseShow();
+    void RBSystemClick();
+    void RBUndoTbsClick();
+    void RBDTempClick();
+    void RBLogClick();
+    void RBDBAddClick();
+    void SG2SelectCell(int col, int row);
+    void CBDDatabaseChange();
+    AdminAction DatabaseSection();
+
+    // ---- User (odbadmin_users.cpp) ----
+    void UserShow();
+    void LoadUserList();
+    AdminAction UserSection();
+    // The role step after the frame's run of Add or Alter; false when it failed (the click ends).
+    bool UserAfterRun(const AdminAction& action);
+
+    // ---- Role (odbadmin_roles.cpp) ----
+    void RoleShow();
+    void LoadRoleList();
+    AdminAction RoleSection();
+
+    // ---- ObjPermission (odbadmin_objperm.cpp) ----
+    void ObjPermissionShow();
+    AdminAction ObjPermissionSection();
+    void ObjPermissionGet();
+
+    // ---- SysPermission (odbadmin_sysperm.cpp) ----
+    void SysPermissionShow();
+    AdminAction SysPermissionSection();
+    void SysPermissionGet();
+
+    // ---- Monitor (odbadmin_monitor.cpp) ----
+    QComboBox* CBMonitor = nullptr;
+    QLabel* LDetail = nullptr;
+    StringGridView* SG8 = nullptr;
+    void MonitorShow();
+    void CBMonitorDropDown();
+    void CBMonitorChange();
+    void RunMonitorQuery();
+
+    // ---- Compare (odbadmin_compare.cpp) ----
+    void CompareShow();
+
+  private:
+    QWidget* BuildTablespacePage();
+    QWidget* BuildDBLinkPage();
+    QWidget* BuildDatabasePage();
+    QWidget* BuildUserPage();
+    QWidget* BuildRolePage();
+    QWidget* BuildObjPermissionPage();
+    QWidget* BuildSysPermissionPage();
+    QWidget* BuildMonitorPage();
+    QWidget* BuildComparePage();
+    OracleRunSettings RunSettings() const;
+};
+
+extern TFODBAdmin* FODBAdmin;
+
+ModuleWindow* CreateODBAdmin(const std::string& key);

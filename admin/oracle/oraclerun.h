@@ -1,0 +1,55 @@
+// The Oracle administration window's runs without the window: the statement list cut into the
+// statements Oracle takes one at a time, the connection string of a registered target, and one ODBC
+// run giving the result lines, the run status and the message boxes the window shows.
+//
+// Threading: RunOracleScript blocks its thread (the window calls it from a worker); only the
+// OdbcCancel may be touched from another thread meanwhile. The rest is pure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "admin/common/adminrun.h"
+#include "common/odbc/odbc.h"
+#include "platform/text/stringlist.h"
+
+// The statements of a statement list: a statement ends after a line whose text, trimmed on the
+// right, ends in ";"; lines after the last such line form a last statement. Blank statements (only
+// blanks, line breaks, "GO" lines or a lone ";") are left out.
+std::vector<std::vector<std::string>> SplitStatements(const std::vector<std::string>& lines);
+
+// The lines of one statement as the driver gets them: "GO" lines (whole line, any case) and lone ";"
+// lines dropped, the closing ";" of the last line cut (OCI-based drivers refuse it with ORA-00911).
+std::vector<std::string> OracleExecutableLines(const std::vector<std::string>& lines);
+
+// The connection string of a registered Oracle target: the driver's "IN XE" form (Dbq=host:port),
+// its "HOME" form (Dbq=server) or Server=, " as sysdba" for a sysdba entry; values brace-quoted.
+std::string OracleTargetConnectionString(const std::string& oraDriver, const AdminTarget& target);
+
+// A target a run may go to: only an entry that is registered and connects by itself. Otherwise
+// `message` holds what the window shows ("Invalid server " + name, or the auto-connect note) and
+// nothing of an earlier look-up is kept.
+bool LookupOracleTarget(const StringList& dataSrc, const std::string& name, AdminTarget& target,
+                        std::string& message);
+
+struct OracleRunSettings {
+    std::string sessionConnectionString;  // ConnStrSlot, used unchanged
+    std::string oraDriver;                // OraDriverSlot, for target runs
+    int loginTimeout = 0;
+    bool trace = false;  // "-d": "odbadmin " + statement + "->" + connection string, masked
+};
+
+struct OracleRunOutcome {
+    int status = 0;                        // 0 not failed, 1 failed
+    std::vector<std::string> resultLines;  // "^" rows, the names line ahead when asked for
+    std::vector<std::string> boxes;        // one per refused-connection record, or "Error:1> " + text
+    std::vector<std::string> traceLines;
+    bool cancelled = false;
+    bool ran = false;  // something was sent
+};
+
+// One run of a statement list as one execution (the caller splits statements first), on the
+// session's connection or on `target` when onTarget.
+OracleRunOutcome RunOracleScript(const OracleRunSettings& settings, const std::vector<std::string>& lines,
+                                 bool withNames, bool onTarget, const AdminTarget& target,
+                                 OdbcCancel* cancel = nullptr);

@@ -1,0 +1,162 @@
+// The Oracle window's runs without the window: statements split and cut for the driver, the three
+// target connection strings, the registered-target rule, and runs on the stub driver registered as
+// the Oracle drivers (one execution per call, "BUFFER" as information and as error, a refused login).
+#include "admin/oracle/oraclerun.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(OracleRun, SplitStatementsEndsAStatementAfterASemicolonLine) {
+    struct Case {
+        Lines in;
+        std::vector<Lines> out;
+    };
+    const std::vector<Case> cases = {
+        {{"ALTER DATABASE X", "ADD LOGFILE GROUP 4 ('/a.log') SIZE 50M;", "ALTER DATABASE X",
+          "ADD LOGFILE MEMBER '/b.log' TO GROUP 4;"},
+         {{"ALTER DATABASE X", "ADD LOGFILE GROUP 4 ('/a.log') SIZE 50M;"},
+          {"ALTER DATABASE X", "ADD LOGFILE MEMBER '/b.log' TO GROUP 4;"}}},
+        {{"drop  tablespace T", "INCLUDING CONTENTS ", ";"},
+         {{"drop  tablespace T", "INCLUDING CONTENTS ", ";"}}},
+        {{"select 1 from dual", "order by 1; "}, {{"select 1 from dual", "order by 1; "}}},
+        {{"select 1 from dual"}, {{"select 1 from dual"}}},
+        {{";", "GO", "", "grant a to b;"}, {{"grant a to b;"}}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitStatements(c.in), c.out);
+}
+
+TEST(OracleRun, ExecutableLinesLoseGoLinesAndTheClosingSemicolon) {
+    struct Case {
+        Lines in, out;
+    };
+    const std::vector<Case> cases = {
+        {{"drop  tablespace T", "INCLUDING CONTENTS ", ";"}, {"drop  tablespace T", "INCLUDING CONTENTS "}},
+        {{"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE T;"},
+         {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE T"}},
+        {{"select x", "order by 1; "}, {"select x", "order by 1"}},
+        {{"select 'a;b' from dual", "go", " go"}, {"select 'a;b' from dual", " go"}},
+        {{"create user x identified by \"p;\""}, {"create user x identified by \"p;\""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OracleExecutableLines(c.in), c.out);
+}
+
+TEST(OracleRun, TargetConnectionStringByDriverName) {
+    AdminTarget t{"ORCL2", "system", "pw;x", "NY", "db2.example", "1521"};
+    EXPECT_EQ(OracleTargetConnectionString("Oracle in XE", t),
+              "Driver={Oracle in XE};Uid=system;Dbq=db2.example:1521;Pwd={pw;x} as sysdba");
+    t.loginFlags = "NN";
+    EXPECT_EQ(OracleTargetConnectionString("Oracle in OraHome92", t),
+              "Driver={Oracle in OraHome92};Uid=system;Dbq=ORCL2;Pwd={pw;x}");
+    EXPECT_EQ(OracleTargetConnectionString("Oracle 19 ODBC driver", t),
+              "Driver={Oracle 19 ODBC driver};Uid=system;Server=ORCL2;Pwd={pw;x}");
+}
+
+StringList Registered() {
+    StringList l;
+    auto add = [&l](const std::string& server, const std::string& key, const std::string& autoConnect,
+                    const std::string& flags) {
+        for (const std::string& s :
+             {server, key, std::string("system"), std::string("pw"), std::string("PROD"), autoConnect,
+              std::string("N"), flags, std::string("ORACLE"), std::string("102"), std::string("h1"),
+              std::string("1521")})
+            l.Add(s);
+    };
+    add("ORCL2", "ORCL2_DSN", "Y", "NY");
+    add("ORCL3", "ORCL3_DSN", "N", "NN");
+    return l;
+}
+
+TEST(OracleRun, OnlyARegisteredAutoConnectingTargetIsUsed) {
+    AdminTarget t{"OLD", "old", "oldpw", "NY", "oldhost", "1"};
+    std::string message;
+    EXPECT_TRUE(LookupOracleTarget(Registered(), "orcl2", t, message));
+    EXPECT_EQ(t.server, "ORCL2");
+    EXPECT_EQ(t.loginFlags, "NY");
+    EXPECT_EQ(message, "");
+    EXPECT_FALSE(LookupOracleTarget(Registered(), "ORCL3", t, message));
+    EXPECT_EQ(message, "You Must Register DataSource with AutoConnect Mode");
+    EXPECT_EQ(t.server, "");
+    t = AdminTarget{"OLD", "old", "oldpw", "NY", "oldhost", "1"};
+    EXPECT_FALSE(LookupOracleTarget(Registered(), "NOPE", t, message));
+    EXPECT_EQ(message, "Invalid server NOPE");
+    // Nothing of the earlier target (a sysdba login on another host) is kept.
+    EXPECT_EQ(t.host, "");
+    EXPECT_EQ(t.loginFlags, "");
+}
+
+class OracleRunStub : public ::testing::Test {
+  protected:
+    odbcstub::StubFixture stub_{{"Oracle in XE", "Oracle in OraHome92", "Oracle 19 ODBC driver"}};
+    OracleRunSettings settings_;
+    void SetUp() override {
+        settings_.sessionConnectionString = stub_.ConnectionString("UID=system;PWD=manager;DBQ=ORCL");
+        settings_.oraDriver = "Oracle in OraHome92";
+        settings_.loginTimeout = 5;
+    }
+};
+
+TEST_F(OracleRunStub, StatementErrorsAndBufferNotes) {
+    stub_.WriteScript(R"(
+match prefix select name
+  columns NAME VARCHAR | LOG_MODE VARCHAR
+  row ORCL | \N
+  info 01004 0 [Oracle][ODBC]String data, right truncated: BUFFER too small
+end
+match prefix drop
+  error HY000 959 [Oracle][ODBC][Ora]ORA-00959: tablespace 'X' does not exist
+end
+match prefix alter
+  error 01004 0 [Oracle][ODBC]Output BUFFER too small
+end
+)");
+    OracleRunOutcome out =
+        RunOracleScript(settings_, {"select name,log_mode from v$database ;"}, true, false, {});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.resultLines, (Lines{"NAME^LOG_MODE", "ORCL^NULL"}));
+    EXPECT_TRUE(out.boxes.empty());
+    EXPECT_EQ(stub_.Statements().back(), "select name,log_mode from v$database \n");
+
+    out = RunOracleScript(settings_, {"drop  tablespace X", ";"}, false, false, {});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.boxes, (Lines{"Error:1> ORA-00959: tablespace 'X' does not exist"}));
+    EXPECT_EQ(stub_.Statements().back(), "drop  tablespace X\n");
+
+    // An error is an error, whatever its text.
+    out = RunOracleScript(settings_, {"alter system x;"}, false, false, {});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.boxes, (Lines{"Error:1> Output BUFFER too small"}));
+}
+
+TEST_F(OracleRunStub, TargetRunsAndRefusedLogins) {
+    stub_.WriteScript(R"(
+connect
+  refuse Uid=scott
+  error 28000 1017 [Oracle][ODBC][Ora]ORA-01017: invalid username/password; logon denied
+end
+match any
+end
+)");
+    settings_.trace = true;
+    AdminTarget t{"ORCL2", "system", "secret", "NN", "h2", "1521"};
+    OracleRunOutcome out = RunOracleScript(settings_, {"create user x identified by abc;"}, false, true, t);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(stub_.ConnectionStrings().back(),
+              "Driver={Oracle in OraHome92};Uid=system;Dbq=ORCL2;Pwd=secret");
+    ASSERT_EQ(out.traceLines.size(), 1u);
+    EXPECT_EQ(out.traceLines[0].find("secret"), std::string::npos);
+    EXPECT_EQ(out.traceLines[0].find("abc"), std::string::npos);
+    EXPECT_EQ(out.traceLines[0].rfind("odbadmin create user x identified by ", 0), 0u);
+
+    t.login = "scott";
+    out = RunOracleScript(settings_, {"select 1 from dual;"}, false, true, t);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.boxes, (Lines{"ORA-01017: invalid username/password; logon denied"}));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The monitor catalogue: 21 names in the drop-down's order, each statement closed by "order by 1;",
+// the four hints, and nothing for a name outside the catalogue.
+#include "admin/oracle/oramonitor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(OraMonitor, CatalogueNamesAndStatements) {
+    Lines names;
+    for (const OraMonitor& m : OraMonitors()) names.push_back(m.name);
+    EXPECT_EQ(names, (Lines{"BUFFER_POOL_STAT",
+                            "CACHE_HIT_RATIO",
+                            "DB_CACHE_ADVICE",
+                            "DICTIONARY_CACHE",
+                            "FILE_IO",
+                            "LIB_CACHE_HITRATIO",
+                            "LIB_CACHE_RELOAD",
+                            "LONG_RUNNING",
+                            "PGA_ADVICE",
+                            "SESSION_EVENT",
+                            "SESSION_PGA",
+                            "SESSION_UGA",
+                            "SESSION_WAIT",
+                            "SGA_STAT",
+                            "SHARED_POOL_ADVICE",
+                            "SHARED_MEMORY",
+                            "SORT",
+                            "SQL_AREA",
+                            "SYS_STAT",
+                            "SYSTEM_EVENT",
+                            "UGA_USED"}));
+    EXPECT_EQ(OraMonitorSql("SHARED_MEMORY"),
+              (Lines{"SELECT 'Defined ',sum(sharable_mem) Bytes", "from v$db_object_cache", "union",
+                     "SELECT 'Used ',sum(sharable_mem) Bytes", "from v$sqlarea ", "order by 1;"}));
+    const Lines uga = OraMonitorSql("SESSION_UGA");
+    const Lines pga = OraMonitorSql("SESSION_PGA");
+    ASSERT_EQ(uga.size(), 8u);
+    EXPECT_EQ(uga[5], "and n.name = 'session uga memory'");
+    EXPECT_EQ(pga[5], "and n.name = 'session pga memory'");
+    EXPECT_EQ(uga[4], "and s.type ='USER'              ");
+    EXPECT_EQ(OraMonitorSql("FILE_IO").size(), 12u);
+    EXPECT_EQ(OraMonitorSql("sort"), Lines{});
+    EXPECT_EQ(OraMonitorSql(""), Lines{});
+}
+
+TEST(OraMonitor, Hints) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"BUFFER_POOL_STAT", "if more waits then increase DB_CAHCE_SIZE"},
+        {"LIB_CACHE_HITRATIO", "if Ratio < 90 then improve sql code"},
+        {"LIB_CACHE_RELOAD", "if Ratio > 1 then increase SHARED_POOL_SIZE"},
+        {"SORT", "if Ratio > 5 then increase pga_aggregate"},
+        {"SGA_STAT", ""},
+        {"NOPE", ""},
+    };
+    for (const auto& [name, hint] : cases) EXPECT_EQ(OraMonitorHint(name), hint) << name;
+}
+
+}  // namespace
