@@ -78,6 +78,8 @@ void TFODBAdmin::FormShow() {
 void TFODBAdmin::PageShow(int index) {
     if (index < 0) return;
     const std::string page = S(PageControl1->tabText(index));
+    // A report Get on ObjPermission leaves OK disabled; another page has its own OK.
+    SBOK->setEnabled(true);
     if (page == "Tablespace")
         TablespaceShow();
     else if (page == "DBLink")
