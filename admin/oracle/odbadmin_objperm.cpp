@@ -101,6 +101,10 @@ QWidget* TFODBAdmin::BuildObjPermissionPage() {
     gl->addWidget(SG7);
     PGrid->hide();
     v->addWidget(PGrid, 1);
+    // Takes the room while neither the lists nor the report is shown.
+    v->addStretch(0);
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    PHead->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     CBOwner->OnDropDown = [this] { FillComboFromQuery(CBOwner, OraOwnersSql(), false); };
     CBUserGroup->OnDropDown = [this] { FillComboFromQuery(CBUserGroup, OraGranteesSql(true), false); };

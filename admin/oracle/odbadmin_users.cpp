@@ -106,6 +106,7 @@ QWidget* TFODBAdmin::BuildUserPage() {
     SGQuota->SetEditing(true);
     SGQuota->SetColSizing(true);
     SGQuota->setItemDelegateForColumn(0, new QuotaTablespaceDelegate(this));
+    SGQuota->setMinimumSize(320, 160);
     middle->addWidget(SGQuota, 1);
     ListView1 = Named(new QTreeWidget(left), "ListView1");
     ListView1->setRootIsDecorated(false);
@@ -113,6 +114,7 @@ QWidget* TFODBAdmin::BuildUserPage() {
     ListView1->setHeaderLabels({""});
     ListView1->header()->setSectionsClickable(false);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setMinimumSize(200, 160);
     middle->addWidget(ListView1);
     v->addLayout(middle, 1);
 
@@ -126,9 +128,15 @@ QWidget* TFODBAdmin::BuildUserPage() {
     RBUChngTemp = Radio(strip, "RBUChngTemp", "Reset All Temp TS");
     RBUChngDef = Radio(strip, "RBUChngDef", "Reset All Dflt TS");
     RBUChngQuota = Radio(strip, "RBUChngQuota", "Reset All Quota");
-    auto* select = Group(strip, "GroupBox6", "Select",
-                         {RBUserAdd, RBUserDrop, RBUserAlter, RBUserMove, RBChngPass, RBUChngTemp,
-                          RBUChngDef, RBUChngQuota});
+    auto* select = Named(new QGroupBox("Select", strip), "GroupBox6");
+    auto* selectGrid = new QGridLayout(select);
+    int at = 0;
+    for (QRadioButton* b : {RBUserAdd, RBUserDrop, RBUserAlter, RBUserMove, RBChngPass, RBUChngTemp,
+                            RBUChngDef, RBUChngQuota}) {
+        b->setParent(select);
+        selectGrid->addWidget(b, at % 4, at / 4);
+        ++at;
+    }
     sv->addWidget(select, 0, 0, 4, 1);
     LFr = Caption(strip, "LFr", "From");
     CBUFrom = Combo(strip, "CBUFrom");

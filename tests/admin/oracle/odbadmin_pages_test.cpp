@@ -30,10 +30,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kScript = R"(
+const char* const kScript =
+    R"(
 server ORCL
   match prefix select u.username,u.account_status,u.created
-    columns USERNAME VARCHAR | ACCOUNT_STATUS VARCHAR | CREATED VARCHAR | DEFAULT_TABLESPACE VARCHAR | TEMPORARY_TABLESPACE VARCHAR | PROFILE VARCHAR | LOCK_DATE VARCHAR | EXPIRY_DATE VARCHAR
+)"
+    "    columns USERNAME VARCHAR | ACCOUNT_STATUS VARCHAR | CREATED VARCHAR | DEFAULT_TABLESPACE VARCHAR"
+    " | TEMPORARY_TABLESPACE VARCHAR | PROFILE VARCHAR | LOCK_DATE VARCHAR | EXPIRY_DATE VARCHAR\n"
+    R"(
     row SCOTT | OPEN | 01-JAN-26 | USERS | TEMP | DEFAULT | \N | \N
     row SYSTEM | OPEN | 01-JAN-26 | SYSTEM | TEMP | DEFAULT | \N | \N
   end
@@ -97,6 +101,10 @@ server ORCL
   match prefix select role,password_required from dba_roles
     columns VARCHAR | VARCHAR
     row SECRET | YES
+  end
+  match prefix select o.object_type
+    columns OBJECT_TYPE VARCHAR | OWNER VARCHAR | OBJECT_NAME VARCHAR | GRANTEE VARCHAR
+    row TABLE | SCOTT | EMP | CLERK
   end
   match prefix select distinct privilege from all_tab_privs
     columns VARCHAR
@@ -450,6 +458,15 @@ TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     w->SBOKClick();
     EXPECT_EQ(Changes("ORCL"),
               (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n", "GRANT INSERT ON SCOTT.EMP1 TO CLERK\n"}));
+
+    // A report leaves OK off on this page; another page has its own OK.
+    w->CBUserGroup->setEditText("");
+    w->ObjPermissionGet();
+    EXPECT_EQ(w->SG7->Grid().Cells(3, 1), "EMP");
+    EXPECT_FALSE(w->SBOK->isEnabled());
+    ShowPage(*w, "SysPermission");
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    ShowPage(*w, "ObjPermission");
 }
 
 // System privileges: the grantee's lists load on a pick; revoke sends one statement per entry and the
