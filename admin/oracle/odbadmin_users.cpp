@@ -299,6 +299,7 @@ void TFODBAdmin::CBOUserChange(bool picked) {
     const std::string user = S(CBOUser->currentText());
     const bool listed =
         picked || CBOUser->findText(Q(user), Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0;
+    CBoxPass->setChecked(false);
     if (!listed) {
         for (QRadioButton* b : {RBUserAlter, RBUserMove, RBUserDrop, RBChngPass}) b->setEnabled(false);
         RBUserAdd->setEnabled(true);
