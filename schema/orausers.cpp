@@ -120,7 +120,27 @@ std::vector<std::string> OraTablespaceFilesSql(const std::string& name) {
     return sql;
 }
 
+std::string OraRelocatedFileName(const std::string& fileName, const std::string& location) {
+    const size_t slash = fileName.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const bool windows = fileName.find('\\') != std::string::npos;
+    return location + (windows ? "\\" : "/") + base;
+}
+
+static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<OdbcRow>& files,
+                                                const OraTablespaceCopy* copy);
+
 std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<OdbcRow>& files) {
+    return TablespaceLines(form, files, nullptr);
+}
+
+std::vector<std::string> OraTablespaceLines(const OraTablespaceCopy& copy,
+                                            const std::vector<OdbcRow>& files) {
+    return TablespaceLines(DdlForm::Explorer, files, &copy);
+}
+
+static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<OdbcRow>& files,
+                                                const OraTablespaceCopy* copy) {
     std::vector<std::string> lines;
     if (files.empty()) return lines;
     const bool schema = form == DdlForm::Schema;
@@ -137,9 +157,12 @@ std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<Odbc
     for (size_t n = 0; n < files.size(); ++n) {
         const OdbcRow& file = files[n];
         const std::string word = n == 0 ? fileWord : "    ";
-        const std::string separator = n + 1 == files.size() ? " " : " ,";
-        std::string line = word + " " + QuotedStr(CellRight(file, 11)) + " SIZE " +
-                           size(CellInt(file, 12)) + " AUTOEXTEND ";
+        const bool leading = copy && copy->separatorFirst;
+        const std::string separator = leading || n + 1 == files.size() ? " " : " ,";
+        const std::string fileName =
+            copy ? OraRelocatedFileName(CellRight(file, 11), copy->location) : CellRight(file, 11);
+        std::string line = (leading ? (n == 0 ? " " : " ,") : "") + word + " " + QuotedStr(fileName) +
+                           " SIZE " + size(CellInt(file, 12)) + " AUTOEXTEND ";
         if (CellTrim(file, 13) == "NO") {
             line += " OFF ";
         } else {
@@ -186,6 +209,7 @@ std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<Odbc
     }
     // Temporary and undo tablespaces take no segment space management.
     if (!undo && !temporary) lines.push_back("SEGMENT SPACE MANAGEMENT " + CellTrim(last, 16));
+    if (copy && copy->closingSemicolon) lines.push_back(";");
     return lines;
 }
 

@@ -33,6 +33,21 @@ std::vector<std::string> OraTablespaceFilesSql(const std::string& name);
 // The CREATE TABLESPACE lines from the file rows, without "/"; nothing without rows.
 std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<OdbcRow>& files);
 
+// How a copy for another server differs from the explorer's script.
+struct OraTablespaceCopy {
+    // Every file's directory replaced: the location, then the file's base name after its separator
+    // ("\" for a Windows name, else "/").
+    std::string location;
+    bool separatorFirst = false;    // " ," at the start of every file line after the first
+    bool closingSemicolon = false;  // ";" as the last line
+};
+// The explorer's form of the lines with the copy's changes.
+std::vector<std::string> OraTablespaceLines(const OraTablespaceCopy& copy,
+                                            const std::vector<OdbcRow>& files);
+// A file's name moved into `location`: its base name after the last "/" or "\", joined with the
+// separator the name used ("/" when it held none).
+std::string OraRelocatedFileName(const std::string& fileName, const std::string& location);
+
 // Kind "USER" (both forms) and "ROLE" (the explorer's): the selection's mode and name.
 Status ScriptOraUser(DdlHost& host);
 // Kind "TABLESPACE": lists the tablespaces (SHOW), drops them or scripts each with ScriptOraTablespace.

@@ -70,13 +70,15 @@ TFODBAdmin::~TFODBAdmin() {
 }
 
 void TFODBAdmin::FormShow() {
+    if (RunInProgress()) return;
     LoadSessionParams();
     PageControl1->setCurrentIndex(0);
     TablespaceShow();
 }
 
 void TFODBAdmin::PageShow(int index) {
-    if (index < 0) return;
+    // The run of an OK owns the work lists; a page shown meanwhile loads on its next show.
+    if (index < 0 || RunInProgress()) return;
     const std::string page = S(PageControl1->tabText(index));
     // A report Get on ObjPermission leaves OK disabled; another page has its own OK.
     SBOK->setEnabled(true);
@@ -120,6 +122,7 @@ void TFODBAdmin::RunOdbcScript(int mode) {
         return RunOracleScript(settings, lines, names, onTarget, target, cancel);
     });
     ResultList = out.resultLines;
+    ResultRows = out.rows;
     RunErrorFlag = out.status;
     ShowTrace(out.traceLines);
     for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);

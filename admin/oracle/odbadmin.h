@@ -46,8 +46,9 @@ class TFODBAdmin : public AdminFormPattern {
     bool ActionEnded = false;
     // Appended to the completion message ("2 of 5 statements failed").
     std::string CompletionNote;
-    StringList Memo2;      // scratch of the pages
-    StringList RichEdit1;  // scratch script of the Replicate actions
+    std::vector<OdbcRow> ResultRows;  // the rows of the last run as values
+    StringList Memo2;                 // scratch of the pages
+    StringList RichEdit1;             // scratch script of the Replicate actions
 
     // ---- the window ----
     void FormShow();

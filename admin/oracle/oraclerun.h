@@ -42,6 +42,7 @@ struct OracleRunSettings {
 struct OracleRunOutcome {
     int status = 0;                        // 0 not failed, 1 failed
     std::vector<std::string> resultLines;  // "^" rows, the names line ahead when asked for
+    std::vector<OdbcRow> rows;             // the same rows as values, every result set's
     std::vector<std::string> boxes;        // one per refused-connection record, or "Error:1> " + text
     std::vector<std::string> traceLines;
     bool cancelled = false;

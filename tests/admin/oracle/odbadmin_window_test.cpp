@@ -25,27 +25,80 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kScript = R"(
-match prefix select t.tablespace_name,substr(d.file_name,1,50) FileName
-  columns TABLESPACE_NAME VARCHAR | FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | PCT_INCREASE INT | STATUS VARCHAR | LOGGING VARCHAR | EXTENT_MANAGEMENT VARCHAR | ALLOCATION_TYPE VARCHAR
-  row SYSTEM | /u01/oradata/system01.dbf | 500 | YES | \N | ONLINE | LOGGING | LOCAL | SYSTEM
-  row USERS | /u01/oradata/users01.dbf | 100 | YES | \N | ONLINE | LOGGING | LOCAL | SYSTEM
-end
-match prefix SELECT d.value Disk
-  columns DISK INT | MEMORY INT | RATIO INT
-  row 3 | 100 | 3
-end
-match prefix SELECT * from v$sgastat
-  columns POOL VARCHAR | NAME VARCHAR | BYTES INT
-  row shared pool | free memory | 1000
-  row \N | buffer_cache | 2000
-end
-match prefix waitfor
-  sleep 3600000
-end
-match any
-end
-)";
+const char* const kScript =
+    "match prefix select t.tablespace_name,substr(d.file_name,1,50) FileName\n"
+    "  columns TABLESPACE_NAME VARCHAR | FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE"
+    " VARCHAR | PCT_INCREASE INT | STATUS VARCHAR | LOGGING VARCHAR | EXTENT_MANAGEMENT"
+    " VARCHAR | ALLOCATION_TYPE VARCHAR\n"
+    "  row SYSTEM | /u01/oradata/system01.dbf | 500 | YES | \\N | ONLINE | LOGGING | LOCAL |"
+    " SYSTEM\n"
+    "  row USERS | /u01/oradata/users01.dbf | 100 | YES | \\N | ONLINE | LOGGING | LOCAL |"
+    " SYSTEM\n"
+    "end\n"
+    "match prefix select tablespace_name from dba_tablespaces where CONTENTS\n"
+    "  columns TABLESPACE_NAME VARCHAR\n"
+    "  row SYSTEM\n"
+    "  row USERS\n"
+    "end\n"
+    "match prefix select substr(f.file_name,1,60)\n"
+    "  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | EXTENT_MANAGEMENT"
+    " VARCHAR | SSM VARCHAR | LOGGING VARCHAR | PCT INT | INCREMENT_BY INT | MAXMB INT |"
+    " INITIAL INT | NEXT INT | MINEXT INT | MAXEXT INT | STEP INT | STATUS VARCHAR\n"
+    "  row /u01/oradata/users01.dbf | 100 | YES | LOCAL | AUTO | LOGGING | 0 | 160 | 32767 |"
+    " 64 | 0 | 1 | 2147483645 | 1310720 | ONLINE\n"
+    "  row /u01/oradata/users02.dbf | 50 | NO | LOCAL | AUTO | LOGGING | 0 | 0 | 0 | 64 | 0 |"
+    " 1 | 2147483645 | 0 | ONLINE\n"
+    "end\n"
+    "match prefix select t.tablespace_name,t.status\n"
+    "  columns C1 VARCHAR | C2 VARCHAR | C3 VARCHAR | C4 VARCHAR | C5 VARCHAR | C6 INT | C7"
+    " INT | C8 INT | C9 INT | C10 INT | C11 VARCHAR | C12 VARCHAR | C13 BIGINT | C14 VARCHAR |"
+    " C15 VARCHAR | C16 BIGINT | C17 VARCHAR | C18 INT | C19 INT\n"
+    "  row USERS | ONLINE | LOGGING | LOCAL | SYSTEM | 65536 | 0 | 1 | 0 | 0 | PERMANENT |"
+    " /u01/oradata/users01.dbf | 104857600 | NO | P | 0 | AUTO | 0 | 4\n"
+    "end\n"
+    "match prefix select owner,substr(db_link,1,60)\n"
+    "  columns OWNER VARCHAR | DBLINK VARCHAR | USERNAME VARCHAR | HOST VARCHAR | CREATED"
+    " VARCHAR\n"
+    "  row PUBLIC | PUB.LINK | SCOTT | orcl2 | 2026-01-01\n"
+    "  row HR | HR.LINK | HR | orcl3 | 2026-01-02\n"
+    "end\n"
+    "match prefix select substr(username,1,50)\n"
+    "  columns VARCHAR | VARCHAR | VARCHAR\n"
+    "  row HR | orcl3 | HR\n"
+    "end\n"
+    "match prefix select substr(file_name,1,40) filename,round(bytes/1048576,0)"
+    " SizeMB,autoextensible,tablespace_name\n"
+    "  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | TABLESPACE_NAME"
+    " VARCHAR\n"
+    "  row /u01/oradata/system01.dbf | 500 | YES | SYSTEM\n"
+    "end\n"
+    "match prefix select name,log_mode from v$database\n"
+    "  columns NAME VARCHAR | LOG_MODE VARCHAR\n"
+    "  row XE | ARCHIVELOG\n"
+    "end\n"
+    "match prefix select substr(lf.group#,1,8)\n"
+    "  columns GROUP# VARCHAR | MEMBER VARCHAR | SIZEMB INT | STATUS VARCHAR\n"
+    "  row 1 | /u01/redo01.log | 50 | CURRENT\n"
+    "  row 2 | /u01/redo02.log | 50 | INACTIVE\n"
+    "end\n"
+    "match regex ADD LOGFILE MEMBER '/bad\n"
+    "  error HY000 1 [Oracle][ODBC][Ora]ORA-00301: error in adding log file\n"
+    "end\n"
+    "match prefix SELECT d.value Disk\n"
+    "  columns DISK INT | MEMORY INT | RATIO INT\n"
+    "  row 3 | 100 | 3\n"
+    "end\n"
+    "match prefix SELECT * from v$sgastat\n"
+    "  columns POOL VARCHAR | NAME VARCHAR | BYTES INT\n"
+    "  row shared pool | free memory | 1000\n"
+    "  row \\N | buffer_cache | 2000\n"
+    "end\n"
+    "match prefix waitfor\n"
+    "  sleep 3600000\n"
+    "end\n"
+    "match any\n"
+    "end\n"
+    "\n";
 
 class ODBAdminWindowTest : public MainFormFixture {
   protected:
@@ -109,6 +162,10 @@ TEST_F(ODBAdminWindowTest, OpensOnTablespaceWithNinePages) {
     }
     EXPECT_EQ(w->PageControl1->currentIndex(), 0);
     EXPECT_FALSE(w->LRowCount->isVisibleTo(w));
+    w->SBHelp->click();
+    StringList help;
+    ASSERT_TRUE(help.LoadFromFile(dir_.path() + "/help9.txt").ok());
+    EXPECT_EQ(help.Text(), "DBMS\r\nodbadmin\r\n");
     form_->Services->DBAdmin1Click();
     EXPECT_EQ(dialogs_.Messages().back(), "Admin Module is already open");
     EXPECT_EQ(form_->ModuleWindowCount(), 1);
@@ -154,6 +211,255 @@ TEST_F(ODBAdminWindowTest, MonitorRunsItsCatalogue) {
     EXPECT_EQ(dialogs_.Messages(), (Lines{"... Completed"}));
 }
 
+// Tablespace: the list on opening, a picked tablespace loaded into the file grid, Add through the
+// frame (confirmation under the title, one execution without the ";", "Result: ", the list reloaded,
+// the completion), and No to the session's confirmation running nothing.
+TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Cell(w->SG1, 1, 0), "TABLESPACE_NAME");
+    EXPECT_EQ(Cell(w->SG1, 1, 2), "USERS");
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Tablespaces: 2");
+    w->CBTblSpcDropDown();
+    ASSERT_EQ(w->CBTblSpc->count(), 2);
+    w->CBTblSpc->setCurrentIndex(1);
+    w->CBTblSpcChange(true);
+    StringGrid& g = w->SGTblSpc->Grid();
+    EXPECT_EQ(g.Cells(0, 0), "FILENAME");
+    EXPECT_EQ(g.Cells(0, 2), "/u01/oradata/users02.dbf");
+    EXPECT_EQ(g.Cells(3, 1), "1280");
+    EXPECT_EQ(g.Cells(4, 1), "UNLIMITED");
+    EXPECT_EQ(w->FileCount, 2);
+    EXPECT_FALSE(w->RBAdd->isEnabled());
+    EXPECT_TRUE(w->RBAlter->isEnabled());
+    // A typed name takes the loaded files as its own.
+    w->CBTblSpc->setEditText("USERS3");
+    w->CBTblSpcChange(false);
+    EXPECT_TRUE(w->RBAdd->isChecked());
+    g.SetCells(3, 1, "1024");
+    g.SetCells(4, 1, "500");
+    w->CBAutoExChange(1, "ON");
+    EXPECT_EQ(g.Cells(4, 1), "UNLIMITED");
+    g.SetCells(4, 1, "500");
+
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const Lines sent = stub_->Statements();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0],
+              "CREATE  TABLESPACE USERS3\n"
+              "DATAFILE '/u01/oradata/users01.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE 500M,\n"
+              "'/u01/oradata/users02.dbf' SIZE 50 M AUTOEXTEND OFF \nEXTENT MANAGEMENT LOCAL AUTOALLOCATE\n"
+              "LOGGING\nONLINE\nSEGMENT SPACE MANAGEMENT AUTO\n");
+    EXPECT_EQ(sent[1].rfind("select t.tablespace_name,substr(d.file_name,1,50) FileName", 0), 0u);
+    const auto asked = dialogs_.Asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].caption, "Create Tablespace ");
+    EXPECT_EQ(asked[0].text.rfind("CREATE  TABLESPACE USERS3\nDATAFILE", 0), 0u);
+    EXPECT_EQ(asked[1].text, "Result: ");
+    EXPECT_EQ(asked[2].text, "Create Tablespace ... Completed");
+
+    // Alter without a file below the marker: no confirmation, nothing run, the completion all the same.
+    w->CBTblSpc->setCurrentIndex(1);
+    w->CBTblSpcChange(true);
+    w->RBAlter->setChecked(true);
+    w->RBAlterClick();
+    EXPECT_EQ(g.Cells(0, 3), "ALTER");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Alter Tablespace ... Completed"}));
+    EXPECT_TRUE(stub_->Statements().empty());
+
+    // No to "Are you sure execute query ?": nothing is built or run.
+    FData->EConfirm = "Y";
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Are you sure execute query ?"}));
+    EXPECT_TRUE(stub_->Statements().empty());
+}
+
+// Replicate: the copy script relocated, run on a registered target over the "IN XE" string; a target
+// that is not registered, or does not connect by itself, ends the action without a run.
+TEST_F(ODBAdminWindowTest, TablespaceReplicateToARegisteredTarget) {
+    FParams->MDataSrc.Clear();
+    for (const std::string& l :
+         {"ORCL2", "ORCL2_DSN", "system", "secret", "PROD", "Y", "N", "NY", "ORACLE", "102", "db2", "1522",
+          "ORCL3", "ORCL3_DSN", "system", "x",      "PROD", "N", "N", "NN", "ORACLE", "102", "db3", "1521"})
+        FParams->MDataSrc.Add(l);
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBTblSpcDropDown();
+    w->CBTblSpc->setCurrentIndex(1);
+    w->CBTblSpcChange(true);
+    w->RBMove->setChecked(true);
+    w->RBMoveClick();
+    EXPECT_EQ(w->ENewLocation->text().toStdString(), "/u01/oradata");
+    w->ENewLocation->setText("/u09/data");
+    w->CBTblSpcMoveDropDown();
+    ASSERT_EQ(w->CBTblSpcMove->count(), 2);
+    w->CBTblSpcMove->setEditText("ORCL2");
+
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const auto asked = dialogs_.Asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, "Replicate Tablespace ");
+    EXPECT_EQ(asked[0].text,
+              "CREATE  TABLESPACE USERS\n DATAFILE '/u09/data/users01.dbf' SIZE 100M AUTOEXTEND  OFF  \n"
+              "EXTENT MANAGEMENT LOCAL AUTOALLOCATE \nLOGGING\nONLINE\nSEGMENT SPACE MANAGEMENT AUTO\n;");
+    EXPECT_EQ(asked[1].text, "Replicate Tablespace ... Completed");
+    const auto conns = stub_->ConnectionStrings();
+    EXPECT_EQ(conns.back(), "Driver={Oracle in XE};Uid=system;Dbq=db2:1522;Pwd=secret as sysdba");
+    EXPECT_EQ(stub_->Statements().back(),
+              "CREATE  TABLESPACE USERS\n DATAFILE '/u09/data/users01.dbf' SIZE 100M AUTOEXTEND  OFF  \n"
+              "EXTENT MANAGEMENT LOCAL AUTOALLOCATE \nLOGGING\nONLINE\nSEGMENT SPACE MANAGEMENT AUTO\n");
+
+    for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+             {"ORCL3", "You Must Register DataSource with AutoConnect Mode"},
+             {"NOPE", "Invalid server NOPE"}}) {
+        w->CBTblSpcMove->setEditText(QString::fromStdString(name));
+        dialogs_.Reset();
+        w->SBOKClick();
+        EXPECT_EQ(dialogs_.Messages(), (Lines{message})) << name;
+        EXPECT_EQ(stub_->ConnectionStrings().back().find("db3"), std::string::npos);
+    }
+}
+
+// DBLink: the list, a picked private link of another owner refused on Drop, a new link's password
+// masked in the confirmation and sent as typed.
+TEST_F(ODBAdminWindowTest, DBLinkCreateAndDrop) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "DBLink");
+    EXPECT_EQ(Cell(w->SG22, 2, 2), "HR.LINK");
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of DBLinks: 2");
+    w->CBDLName->addItem("HR.LINK");
+    w->CBDLName->setCurrentIndex(0);
+    w->CBDLNameChange(true);
+    EXPECT_TRUE(w->RBDLDrop->isChecked());
+    EXPECT_EQ(w->CBDLUser->currentText().toStdString(), "HR");
+    EXPECT_EQ(w->EDLService->text().toStdString(), "orcl3");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Only its owner HR can drop the database link HR.LINK"}));
+    EXPECT_TRUE(stub_->Statements().empty());
+
+    w->CBDLName->setEditText("NEW.LINK");
+    w->CBDLNameChange(false);
+    w->EDLPass->setText("s3cret");
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const auto asked = dialogs_.Asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].caption, "Add DBLink ");
+    EXPECT_EQ(asked[0].text.find("s3cret"), std::string::npos);
+    EXPECT_EQ(stub_->Statements()[0],
+              "CREATE DATABASE LINK NEW.LINK\nCONNECT TO HR IDENTIFIED BY s3cret\nUSING 'orcl3'\n");
+    EXPECT_EQ(stub_->Statements()[1].rfind("select owner,substr(db_link,1,60)", 0), 0u);
+    EXPECT_EQ(asked[2].text, "Add DBLink ... Completed");
+}
+
+// Database: the overview, the name and log mode, the log list; new groups and members each run
+// alone and the first failure ends the action (no "Result: ", no completion); Drop sends the
+// clicked member; the reload follows the window's own login's role.
+TEST_F(ODBAdminWindowTest, DatabaseLogGroups) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "Database");
+    EXPECT_EQ(Cell(w->SG3, 1, 1), "/u01/oradata/system01.dbf");
+    EXPECT_EQ(w->CBDDatabase->currentText().toStdString(), "XE");
+    EXPECT_TRUE(w->CBoxLogMode->isChecked());
+    EXPECT_FALSE(w->CBDDatabase->isEnabled());
+    EXPECT_EQ(Cell(w->SG2, 2, 2), "/u01/redo02.log");
+    w->RBDBAdd->setChecked(true);
+    w->RBDBAddClick();
+    StringGrid& g = w->SG2->Grid();
+    EXPECT_EQ(g.Cells(1, 3), "Add Below");
+    EXPECT_EQ(g.RowCount(), 8);
+    // Column 2 of a listed member keeps its name; a new row starts from row 1's.
+    w->SG2SelectCell(2, 2);
+    EXPECT_EQ(g.Cells(2, 2), "/u01/redo02.log");
+    w->SG2SelectCell(2, 4);
+    EXPECT_EQ(g.Cells(2, 4), "/u01/redo01.log");
+    g.SetRows(4, {"", "3", "/u01/redo03a.log", "50"});
+    g.SetRows(5, {"", "3", "/bad/redo03b.log", "50"});
+    g.SetRows(6, {"", "4", "/u01/redo04.log", "50"});
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(),
+              (Lines{"ALTER DATABASE XE\nADD LOGFILE GROUP 3 ('/u01/redo03a.log') SIZE 50M\n",
+                     "ALTER DATABASE XE\nADD LOGFILE MEMBER '/bad/redo03b.log' TO GROUP 3\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Error:1> ORA-00301: error in adding log file");
+    EXPECT_EQ(dialogs_.Asked()[0].caption, "Add LOGFILE ");
+
+    w->RBLogClick();
+    w->RBDBDrop->setChecked(true);
+    w->ClickedRow = 2;
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const Lines sent = stub_->Statements();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "ALTER DATABASE XE\nDROP LOGFILE MEMBER '/u01/redo02.log'\n");
+    EXPECT_EQ(sent[1].rfind("select substr(lf.group#", 0), 0u);
+    EXPECT_EQ(dialogs_.Messages().back(), "Drop LOGFILE ... Completed");
+
+    // Another window's DBA login does not count: this window's login has no DBA role.
+    FData->WindowRoleSlot = " CONNECT";
+    FData->RoleSlot = " DBA";
+    w->LoadSessionParams();
+    stub_->ClearLog();
+    w->CBDDatabaseChange();
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(g.Cells(2, 1), " ");
+}
+
+// One OK at a time: a second OK during a run is refused; with "-d" each run sends one masked trace
+// line through the relay.
+TEST_F(ODBAdminWindowTest, SecondOkDuringARunAndTrace) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "DBLink");
+    w->CBDLName->setEditText("W.LINK");
+    w->CBDLNameChange(false);
+    w->CBDLUser->setEditText("SCOTT");
+    w->EDLPass->setText("tiger");
+    stub_->WriteScript(std::string(kScript) + "");
+    stub_->WriteScript("match prefix CREATE DATABASE LINK\n  sleep 600\nend\nmatch any\nend\n");
+    FData->SwitchArgSlot = "-D";
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    int statementsDuringRun = -1;
+    QTimer::singleShot(100, w, [&] {
+        w->SBOKClick();
+        statementsDuringRun = static_cast<int>(stub_->Statements().size());
+    });
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(statementsDuringRun, 1);
+    EXPECT_EQ(dialogs_.Messages().back(), "Add DBLink ... Completed");
+    bool traced = false;
+    for (int i = 0; i < w->REMesg.Count(); ++i) {
+        const std::string line = w->REMesg[i];
+        if (line.rfind("odbadmin CREATE DATABASE LINK W.LINK", 0) == 0) traced = true;
+        EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
+        EXPECT_EQ(line.find("manager"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(traced);
+}
+
 // A close during a run is refused and cancels it; the window stays until the run has ended.
 TEST_F(ODBAdminWindowTest, CloseDuringARunCancelsIt) {
     TFODBAdmin* w = Open();
@@ -167,6 +473,25 @@ TEST_F(ODBAdminWindowTest, CloseDuringARunCancelsIt) {
     EXPECT_EQ(w->RunErrorFlag, 1);
     EXPECT_EQ(stub_->Statements().back(), "waitfor\n");
     ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(w->close());
+}
+
+// A close during an OK's run stops it: no completion, no crash, and the window closes afterwards.
+TEST_F(ODBAdminWindowTest, CloseDuringAnOkRun) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "DBLink");
+    w->CBDLName->setEditText("W.LINK");
+    w->CBDLNameChange(false);
+    stub_->WriteScript("match prefix CREATE DATABASE LINK\n  sleep 3600000\nend\nmatch any\nend\n");
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    bool closedDuringRun = true;
+    QTimer::singleShot(200, w, [&] { closedDuringRun = w->close(); });
+    w->SBOKClick();
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_FALSE(w->RunInProgress());
     EXPECT_TRUE(w->close());
 }
 

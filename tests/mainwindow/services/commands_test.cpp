@@ -85,6 +85,8 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     services_->DBAdmin1Click();
     EXPECT_EQ(dialogs_.Messages().back(), "Admin Module is already open");
     host_->session.CurrentTypeCode = "ORA";
+    // The Oracle window has its own tests; here an empty window of its kind stands for it.
+    host_->factories["ODBAdmin"] = [](const std::string& key) { return new ModuleWindow("ODBAdmin", key); };
     services_->DBAdmin1Click();
     EXPECT_EQ(host_->openedKinds.back(), "ODBAdmin");
 

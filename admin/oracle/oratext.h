@@ -1,0 +1,14 @@
+// Oracle line pieces the pages share: a password as CREATE/ALTER USER, ROLE and DATABASE LINK take
+// it, and a database link's name. Pure.
+#pragma once
+
+#include <string>
+
+// The password as it stands after IDENTIFIED BY: plain when it is a plain identifier (a letter,
+// then letters, digits, "_", "$" or "#"), else in double quotes. One that holds a double quote (or
+// a line break) cannot be written: empty, and `problem` says why.
+std::string OraPasswordText(const std::string& password, std::string& problem);
+
+// A database link's name: each dot-separated part through QuoteIdentifier("ORA"), so an ordinary
+// name ("REMOTE.EXAMPLE.COM") stays as it is.
+std::string OraLinkName(const std::string& name);

@@ -1,0 +1,185 @@
+// The Tablespace page's statements as exact text: Add per kind (the temporary one without segment
+// space management), dictionary storage, Alter below the marker, Drop, SetDefault, numbers checked,
+// names quoted only when they must be, and the Replicate script of the shared scripter (relocated
+// "/" and "\" names, " ," first, ";" last).
+#include "admin/oracle/oratablespaces.h"
+
+#include <gtest/gtest.h>
+
+#include "schema/orausers.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+OraTablespaceValues Values(OraTsKind kind) {
+    OraTablespaceValues v;
+    v.kind = kind;
+    v.name = "USERS2";
+    v.files = {{"/u01/users2a.dbf", "100", "ON", "1024", "UNLIMITED"},
+               {"  ", "", "", "", ""},
+               {"/u01/users2b.dbf", "50", "OFF", "", ""}};
+    v.extentManagement = "LOCAL";
+    v.allocation = "AUTOALLOCATE";
+    v.segmentSpace = "AUTO";
+    return v;
+}
+
+TEST(OraTablespaces, AddPerKind) {
+    struct Case {
+        OraTablespaceValues v;
+        Lines out;
+    };
+    OraTablespaceValues per = Values(OraTsKind::Permanent);
+    per.logging = per.online = true;
+    OraTablespaceValues temp = Values(OraTsKind::Temporary);
+    temp.allocation = "UNIFORM";
+    temp.uniformSizeKB = "1024";
+    temp.segmentSpace = "MANUAL";
+    OraTablespaceValues undo = Values(OraTsKind::Undo);
+    OraTablespaceValues dict = Values(OraTsKind::Permanent);
+    dict.name = "Mixed";
+    dict.files.resize(1);
+    dict.extentManagement = "DICTIONARY";
+    dict.initialKB = "64";
+    dict.nextKB = "64";
+    dict.maxExtents = "100";
+    dict.pctIncrease = "0";
+    const std::vector<Case> cases = {
+        {per,
+         {"CREATE  TABLESPACE USERS2",
+          "DATAFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE UNLIMITED,",
+          "'/u01/users2b.dbf' SIZE 50 M AUTOEXTEND OFF ", "EXTENT MANAGEMENT LOCAL AUTOALLOCATE", "LOGGING",
+          "ONLINE", "SEGMENT SPACE MANAGEMENT AUTO", ";"}},
+        {temp,
+         {"CREATE TEMPORARY  TABLESPACE USERS2",
+          "TEMPFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE UNLIMITED,",
+          "'/u01/users2b.dbf' SIZE 50 M AUTOEXTEND OFF ", "EXTENT MANAGEMENT LOCAL UNIFORM SIZE 1024K",
+          ";"}},
+        {undo,
+         {"CREATE UNDO  TABLESPACE USERS2",
+          "DATAFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE UNLIMITED,",
+          "'/u01/users2b.dbf' SIZE 50 M AUTOEXTEND OFF ", ";"}},
+        {dict,
+         {"CREATE  TABLESPACE \"Mixed\"",
+          "DATAFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE UNLIMITED",
+          "EXTENT MANAGEMENT DICTIONARY", "DEFAULT STORAGE ( INITIAL 64K", "                  NEXT    64K",
+          "                  MAXEXTENTS 100", "                  PCTINCREASE 0)",
+          "SEGMENT SPACE MANAGEMENT AUTO", ";"}},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(OraTablespaceAdd(c.v, problem), c.out);
+        EXPECT_EQ(problem, "");
+    }
+}
+
+TEST(OraTablespaces, NumbersAndLimitsAreChecked) {
+    OraTablespaceValues v = Values(OraTsKind::Permanent);
+    std::string problem;
+    v.files[0].sizeMB = "100;drop";
+    EXPECT_EQ(OraTablespaceAdd(v, problem), Lines{});
+    EXPECT_EQ(problem, "'100;drop' is not a valid integer value");
+    v = Values(OraTsKind::Permanent);
+    v.allocation = "UNIFORM";
+    v.uniformSizeKB = "";
+    EXPECT_EQ(OraTablespaceAdd(v, problem), Lines{});
+    EXPECT_EQ(problem, "'' is not a valid integer value");
+    // A loaded file's limit is the grid's megabytes; a typed one keeps its unit.
+    v = Values(OraTsKind::Permanent);
+    v.files[0].maxSize = "2048";
+    EXPECT_EQ(OraTablespaceAdd(v, problem)[1],
+              "DATAFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE 2048M,");
+    v.files[0].maxSize = "4g";
+    EXPECT_EQ(OraTablespaceAdd(v, problem)[1],
+              "DATAFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE 4G,");
+    v.files[0].file = "/u01/o'brien.dbf";
+    EXPECT_EQ(OraTablespaceAdd(v, problem)[1].substr(0, 30), "DATAFILE '/u01/o''brien.dbf' S");
+}
+
+TEST(OraTablespaces, AlterDropAndSetDefault) {
+    OraTablespaceValues v = Values(OraTsKind::Permanent);
+    v.files = {{"/u01/a.dbf", "10", "NO", "", ""},
+               {"/u01/b.dbf", "10", "NO", "", ""},
+               {"ALTER", "", "", "", ""},
+               {"/u01/c.dbf", "20", "ON", "512", "UNLIMITED"},
+               {"/u01/d.dbf", "30", "OFF", "", ""}};
+    std::string problem;
+    EXPECT_EQ(OraTablespaceAlter(v, problem),
+              (Lines{"ALTER TABLESPACE USERS2",
+                     "ADD DATAFILE '/u01/c.dbf' SIZE 20 M AUTOEXTEND ON NEXT 512 K MAXSIZE UNLIMITED,",
+                     "'/u01/d.dbf' SIZE 30 M AUTOEXTEND OFF ", ";"}));
+    v.files.resize(3);
+    EXPECT_EQ(OraTablespaceAlter(v, problem), Lines{});
+    v.files[2].file = "x";
+    EXPECT_EQ(OraTablespaceAlter(v, problem), Lines{});
+
+    v.contents = v.datafiles = v.cascade = false;
+    EXPECT_EQ(OraTablespaceDrop(v), (Lines{"drop  tablespace USERS2", ";"}));
+    v.contents = v.datafiles = v.cascade = true;
+    v.name = "temp 2";
+    EXPECT_EQ(OraTablespaceDrop(v), (Lines{"drop  tablespace \"temp 2\"", "INCLUDING CONTENTS ",
+                                           "AND DATAFILES ", "CASCADE CONSTRAINTS ", ";"}));
+    EXPECT_EQ(OraTablespaceSetDefault("TEMP2"),
+              (Lines{"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE TEMP2;"}));
+}
+
+TEST(OraTablespaces, QueriesAndLoadedValues) {
+    const Lines list = OraTablespaceListSql("TEMPORARY");
+    ASSERT_EQ(list.size(), 15u);
+    EXPECT_EQ(list[5], "and t.CONTENTS = 'TEMPORARY'");
+    EXPECT_EQ(list[10], "from dba_tablespaces t, dba_data_files d");
+    EXPECT_EQ(list[14], ";");
+    EXPECT_EQ(
+        OraTablespaceNamesSql(OraTsKind::Undo),
+        (Lines{"select tablespace_name from dba_tablespaces where CONTENTS = 'UNDO'", "order by 1; "}));
+    const Lines load = OraTablespaceLoadSql("O'X", 81, true);
+    EXPECT_EQ(load[1], "'unknown',t.logging");
+    EXPECT_EQ(load[5], "'0',t.status");
+    EXPECT_EQ(load[6], "from dba_temp_files f, dba_tablespaces t");
+    EXPECT_EQ(load[8], "and t.TABLESPACE_NAME = 'O''X' order by 1;");
+    EXPECT_EQ(OraTablespaceLoadSql("USERS", 102, false)[5], "(t.block_size*f.increment_by),t.status");
+    EXPECT_EQ(OraLoadedMaxSize("32767"), "UNLIMITED");
+    EXPECT_EQ(OraLoadedMaxSize("32766.99"), "32766.99");
+    EXPECT_EQ(OraProposedLocation("/u01/oradata/users01.dbf"), "/u01/oradata");
+    EXPECT_EQ(OraProposedLocation("users01.dbf"), "");
+}
+
+OdbcRow Row(std::initializer_list<const char*> cells) {
+    OdbcRow r;
+    for (const char* c : cells) r.push_back(c ? OdbcValue(c) : OdbcValue());
+    return r;
+}
+
+TEST(OraTablespaces, ReplicateScript) {
+    OraTablespaceCopy copy;
+    copy.location = "/u09/new";
+    copy.separatorFirst = true;
+    copy.closingSemicolon = true;
+    // Fields of OraTablespaceFilesSql: sizes in bytes.
+    const std::vector<OdbcRow> files = {
+        Row({"USERS", "ONLINE", "LOGGING", "LOCAL", "SYSTEM", "65536", "0", "1", "0", "0", "PERMANENT",
+             "/u01/oradata/users01.dbf", "104857600", "YES", "P", "0", "AUTO", "1310720", "4"}),
+        Row({"USERS", "ONLINE", "LOGGING", "LOCAL", "SYSTEM", "65536", "0", "1", "0", "0", "PERMANENT",
+             "C:\\oradata\\users02.dbf", "52428800", "NO", "P", "0", "AUTO", "0", "5"}),
+        Row({"USERS", "ONLINE", "LOGGING", "LOCAL", "SYSTEM", "65536", "0", "1", "0", "0", "PERMANENT",
+             "/u02/users03.dbf", "1572864", "YES", "P", "2097152", "AUTO", "8192", "6"}),
+    };
+    EXPECT_EQ(
+        OraTablespaceLines(copy, files),
+        (Lines{"CREATE  TABLESPACE USERS",
+               " DATAFILE '/u09/new/users01.dbf' SIZE 100M AUTOEXTEND  ON  NEXT 1280K MAXSIZE  UNLIMITED  ",
+               " ,     '/u09/new\\users02.dbf' SIZE 50M AUTOEXTEND  OFF  ",
+               " ,     '/u09/new/users03.dbf' SIZE 1536K AUTOEXTEND  ON  NEXT 8K MAXSIZE 2M ",
+               "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "LOGGING", "ONLINE",
+               "SEGMENT SPACE MANAGEMENT AUTO", ";"}));
+    const std::vector<OdbcRow> temp = {
+        Row({"TEMP", "ONLINE", "NOLOGGING", "LOCAL", "UNIFORM", "1048576", "1048576", "1", "0", "0",
+             "TEMPORARY", "/u01/temp01.dbf", "20971520", "NO", "T", "0", "MANUAL", "0", "1"})};
+    EXPECT_EQ(OraTablespaceLines(copy, temp),
+              (Lines{"CREATE TEMPORARY  TABLESPACE TEMP",
+                     " TEMPFILE '/u09/new/temp01.dbf' SIZE 20M AUTOEXTEND  OFF  ",
+                     "EXTENT MANAGEMENT LOCAL UNIFORM SIZE 1024K", ";"}));
+}
+
+}  // namespace
