@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "admin/oracle/oratext.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
@@ -39,16 +40,9 @@ std::string OraPrivilegeName(const std::string& name) {
 }
 
 std::optional<std::string> OraPassword(const std::string& password, std::string& problem) {
-    problem.clear();
-    if (password.find('"') != std::string::npos) {
-        problem = "A password cannot hold a double quote (\")";
-        return std::nullopt;
-    }
-    bool plain = !password.empty() && IdentStart(password[0]);
-    for (char c : password)
-        if (!IdentChar(c)) plain = false;
-    if (plain || password.empty()) return password;
-    return "\"" + password + "\"";
+    std::string text = OraPasswordText(password, problem);
+    if (!problem.empty()) return std::nullopt;
+    return text;
 }
 
 std::string OraGrantLine(const std::string& what, const std::string& grantee, bool adminOption) {

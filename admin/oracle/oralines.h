@@ -18,9 +18,8 @@ std::string OraRoleName(const std::string& name);
 // between them, "CREATE ANY TABLE") bare, a role as OraRoleName.
 std::string OraPrivilegeName(const std::string& name);
 
-// A password for IDENTIFIED BY: bare when it is a plain identifier (a letter, then letters, digits,
-// "_", "$", "#"), else double-quoted. One holding a double quote cannot be written: nullopt, with the
-// message in `problem`.
+// A password for IDENTIFIED BY as OraPasswordText writes it (bare when a plain identifier, else
+// double-quoted); nullopt, with the message in `problem`, for one that cannot be written.
 std::optional<std::string> OraPassword(const std::string& password, std::string& problem);
 
 // "GRANT what TO grantee;" (" WITH ADMIN OPTION" before ";" when asked) and "REVOKE what FROM

@@ -31,7 +31,7 @@ TEST(OraLines, NamesPasswordsAndPrivileges) {
         EXPECT_EQ(*pw, written);
     }
     EXPECT_FALSE(OraPassword("a\"b", problem));
-    EXPECT_EQ(problem, "A password cannot hold a double quote (\")");
+    EXPECT_EQ(problem, "A password may not hold a double quote or a line break");
 }
 
 TEST(OraUserReads, LookupsQuoteTheNameAsALiteral) {
