@@ -302,6 +302,29 @@ TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
     EXPECT_EQ(dialogs_.Asked()[0].text.find("tiger"), std::string::npos);
 }
 
+// Change Password and the quota chooser: the new password is written quoted when it is no plain
+// identifier and never shown; a tablespace picked in the grid's chooser gets an unlimited quota.
+TEST_F(ODBAdminPagesTest, ChangePasswordAndTheQuotaChooser) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    w->CBTempChange(3, "TOOLS");
+    EXPECT_EQ(w->SGQuota->Grid().Rows(3), (Lines{"TOOLS", "UNLIMITED"}));
+    w->RBChngPass->click();
+    EXPECT_TRUE(w->ENewPass->isVisibleTo(w));
+    EXPECT_EQ(w->ENewPass->echoMode(), QLineEdit::Password);
+    w->ENewPass->setText("n3w pw");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"), (Lines{"ALTER USER SCOTT IDENTIFIED BY \"n3w pw\"\n"}));
+    const auto asked = dialogs_.Asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].caption, "Change Password");
+    EXPECT_EQ(asked[0].text.find("n3w"), std::string::npos);
+    EXPECT_EQ(dialogs_.Messages().back(), "Change Password... Completed");
+}
+
 // The copy to "ALL": one confirmation naming the targets; each reachable target gets the script
 // one statement per execution; the target without automatic connection is skipped and counted; a
 // failing statement does not stop the rest; xx9.sql is the owner's alone with the hash masked.
