@@ -80,6 +80,8 @@ void TFODBAdmin::PageShow(int index) {
     // The run of an OK owns the work lists; a page shown meanwhile loads on its next show.
     if (index < 0 || RunInProgress()) return;
     const std::string page = S(PageControl1->tabText(index));
+    // A report Get on ObjPermission leaves OK disabled; another page has its own OK.
+    SBOK->setEnabled(true);
     if (page == "Tablespace")
         TablespaceShow();
     else if (page == "DBLink")

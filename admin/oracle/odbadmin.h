@@ -19,11 +19,17 @@
 #include <vector>
 
 #include "admin/common/adminform.h"
+#include "admin/common/grantlists.h"
 #include "admin/oracle/oraclerun.h"
+#include "admin/oracle/oracopy.h"
+#include "admin/oracle/orausers.h"
 #include "platform/ui/dropdowncombo.h"
 
 class QGroupBox;
+class QListWidget;
 class QTabWidget;
+class QTimer;
+class QTreeWidget;
 
 class TFODBAdmin : public AdminFormPattern {
     Q_OBJECT
@@ -133,24 +139,98 @@ class TFODBAdmin : public AdminFormPattern {
     AdminAction DatabaseSection();
 
     // ---- User (odbadmin_users.cpp) ----
+    DropDownComboBox *CBOUser = nullptr, *CBOTblspc = nullptr, *CBTTblspc = nullptr, *CBProfile = nullptr;
+    DropDownComboBox *CBUserMove = nullptr, *CBUFrom = nullptr, *CBUTo = nullptr;
+    QLineEdit *EOPass = nullptr, *ENewPass = nullptr;
+    QCheckBox* CBoxPass = nullptr;
+    QRadioButton *RBUnlock = nullptr, *RBLock = nullptr;
+    StringGridView* SGQuota = nullptr;
+    QTreeWidget* ListView1 = nullptr;  // checkable role list
+    QRadioButton *RBUserAdd = nullptr, *RBUserDrop = nullptr, *RBUserAlter = nullptr, *RBUserMove = nullptr,
+                 *RBChngPass = nullptr, *RBUChngTemp = nullptr, *RBUChngDef = nullptr,
+                 *RBUChngQuota = nullptr;
+    QLabel *LFr = nullptr, *LTo = nullptr, *LUserMove = nullptr, *LNewPass = nullptr;
+    StringGridView* SG4 = nullptr;
+    std::vector<std::string> CBTemp;  // the tablespaces the quota grid's chooser offers
+    bool UserListReady = false;
+    std::vector<std::string> GrantedRoles, AdminOptions;  // what the loaded user holds
+    OraUserSnapshot UserSnapshot;                         // the loaded user, its hash included
     void UserShow();
     void LoadUserList();
+    void CBOUserDropDown();
+    void CBOTblspcDropDown();
+    void CBProfileDropDown();
+    void CBUserMoveDropDown();
+    // picked: chosen from the list (a typed name counts as listed when the list holds it).
+    void CBOUserChange(bool picked);
+    void CBOTblspcChange();
+    void CBTTblspcChange();
+    void CBTempChange(int row, const std::string& text);
+    void UserActionClick(QRadioButton* button);
+    void UserResetClick(OraReset reset);
+    OraUserForm UserFormValues() const;
     AdminAction UserSection();
+    AdminAction UserReplicate(const std::string& user);
+    AdminAction UserReset(OraReset reset);
     // The role step after the frame's run of Add or Alter; false when it failed (the click ends).
     bool UserAfterRun(const AdminAction& action);
+    // A copy script confirmed once (targets and masked script) and sent statement by statement to
+    // the one target or, for "ALL", every other registered Oracle server; the completion note says
+    // what failed where. Returns the action the frame ends with.
+    AdminAction ReplayCopy(AdminAction script, const std::string& target, const std::string& oneMessage,
+                           const std::string& allMessage, bool sorted);
 
     // ---- Role (odbadmin_roles.cpp) ----
+    DropDownComboBox *CBRole = nullptr, *CBRoleOpt = nullptr, *CBRoleMove = nullptr;
+    QLineEdit* ERolePass = nullptr;
+    QLabel *Label19 = nullptr, *Label42 = nullptr, *LRoleMove = nullptr;
+    QRadioButton *RBRoleAdd = nullptr, *RBRoleDrop = nullptr, *RBRoleAlter = nullptr, *RBRoleMove = nullptr;
+    StringGridView* SG5 = nullptr;
     void RoleShow();
     void LoadRoleList();
+    void CBRoleDropDown();
+    void CBRoleOptDropDown();
+    void CBRoleMoveDropDown();
+    void CBRoleChange();
+    void CBRoleOptChange();
+    void RBRoleAddClick();
+    void RBRoleAlterClick();
+    void RBRoleDropClick();
+    void RBRoleMoveClick();
     AdminAction RoleSection();
 
     // ---- ObjPermission (odbadmin_objperm.cpp) ----
+    DropDownComboBox *CBOwner = nullptr, *CBUserGroup = nullptr, *CBObjType = nullptr,
+                     *CBObjectName = nullptr;
+    QRadioButton *RBGrant = nullptr, *RBRevoke = nullptr;
+    QWidget *PHead = nullptr, *PListBox = nullptr, *PGrid = nullptr;
+    std::vector<QLabel*> ObjHeadings;
+    QListWidget *LBPer1 = nullptr, *LBGrant1 = nullptr, *LBColumn = nullptr, *LBGOption = nullptr,
+                *LBRevoke1 = nullptr;
+    QPushButton *SBGrant1 = nullptr, *SBGrant2 = nullptr, *SBRevoke1 = nullptr, *SBRevoke2 = nullptr;
+    StringGridView* SG7 = nullptr;
+    PermissionLists ObjLists;
+    std::vector<std::string> ObjHeld;  // the privileges Get found held
     void ObjPermissionShow();
+    void CBObjectNameDropDown();
+    void ShowObjLists();
+    void ObjMove(ListMove move);
+    void RBGrantClick();
+    void RBRevokeClick();
     AdminAction ObjPermissionSection();
     void ObjPermissionGet();
 
     // ---- SysPermission (odbadmin_sysperm.cpp) ----
+    DropDownComboBox* CBUserGroup1 = nullptr;
+    QRadioButton *RBGrant1 = nullptr, *RBRevoke1 = nullptr;
+    QListWidget *LBPer = nullptr, *LBGrant = nullptr, *LBRevoke = nullptr;
+    QPushButton *SBGrant = nullptr, *SBGrantt = nullptr, *SBRevoke = nullptr, *SBRevokee = nullptr;
+    PermissionLists SysLists;
     void SysPermissionShow();
+    void ShowSysLists();
+    void SysMove(ListMove move);
+    void CBUserGroup1Change();
+    void RBRevoke1Click();
     AdminAction SysPermissionSection();
     void SysPermissionGet();
 
@@ -164,7 +244,14 @@ class TFODBAdmin : public AdminFormPattern {
     void RunMonitorQuery();
 
     // ---- Compare (odbadmin_compare.cpp) ----
+    DropDownComboBox *CCBSrvr = nullptr, *CCBTSchema = nullptr, *CCBSSchema = nullptr, *CCBObject = nullptr;
+    QPushButton* SBGo = nullptr;
+    StringGridView* SGCmp = nullptr;
     void CompareShow();
+    void CCBSrvrChange();
+    // The chosen target, when it is a listed name, looked up now; false (message shown) otherwise.
+    bool CompareTarget();
+    void SBGoClick();
 
   private:
     QWidget* BuildTablespacePage();
@@ -177,6 +264,7 @@ class TFODBAdmin : public AdminFormPattern {
     QWidget* BuildMonitorPage();
     QWidget* BuildComparePage();
     OracleRunSettings RunSettings() const;
+    QTimer *rolePause_ = nullptr, *granteePause_ = nullptr;
 };
 
 extern TFODBAdmin* FODBAdmin;

@@ -1,15 +1,487 @@
 // The User page of TFODBAdmin: users, their tablespaces, quotas, profile, account status and roles;
 // the copy of users to other servers and the tablespace resets.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "admin/oracle/odbadmin.h"
+#include "admin/oracle/odbadmin_widgets.h"
+#include "admin/oracle/oracopy.h"
+#include "admin/oracle/oralines.h"
+#include "admin/oracle/orausers.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 
-QWidget* TFODBAdmin::BuildUserPage() { return new QWidget; }
+using namespace odb;
 
-void TFODBAdmin::UserShow() { SBGet->setEnabled(false); }
+namespace {
 
-void TFODBAdmin::LoadUserList() {}
+constexpr int kQuotaRows = 25;
 
-AdminAction TFODBAdmin::UserSection() { return {}; }
+// The in-place tablespace chooser over column 0 of the quota grid (CBTemp).
+class QuotaTablespaceDelegate : public QStyledItemDelegate {
+  public:
+    explicit QuotaTablespaceDelegate(TFODBAdmin* window) : QStyledItemDelegate(window), window_(window) {}
 
-bool TFODBAdmin::UserAfterRun(const AdminAction&) { return true; }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        if (index.row() < 1) return nullptr;
+        auto* box = new QComboBox(parent);
+        box->setObjectName("CBTemp");
+        for (const std::string& ts : window_->CBTemp) box->addItem(Q(ts));
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static_cast<QComboBox*>(editor)->setCurrentText(index.data().toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        const int row = index.row();
+        const std::string text = S(static_cast<QComboBox*>(editor)->currentText());
+        RunGuarded([this, row, text] { window_->CBTempChange(row, text); });
+    }
+
+  private:
+    TFODBAdmin* window_;
+};
+
+std::vector<std::string> FieldsOf(const std::string& line) { return OraFields(line); }
+
+}  // namespace
+
+QWidget* TFODBAdmin::BuildUserPage() {
+    auto* page = new QWidget;
+    auto* left = new QWidget(page);
+    auto* v = new QVBoxLayout(left);
+
+    auto* params = new QGroupBox("Parameters", left);
+    params->setObjectName("GroupBox8");
+    auto* grid = new QGridLayout(params);
+    CBOUser = Combo(params, "CBOUser");
+    CBOTblspc = Combo(params, "CBOTblspc");
+    CBTTblspc = Combo(params, "CBTTblspc");
+    EOPass = Edit(params, "EOPass");
+    // A password field: what is typed is not shown, and a loaded user's hash never reaches it.
+    EOPass->setEchoMode(QLineEdit::Password);
+    CBProfile = Combo(params, "CBProfile");
+    CBProfile->setEditText("DEFAULT");
+    CBoxPass = Named(new QCheckBox("Password Expire", params), "CBoxPass");
+    CBoxPass->setLayoutDirection(Qt::RightToLeft);
+    RBUnlock = Radio(params, "RBUnlock", "Unlock");
+    RBLock = Radio(params, "RBLock", "Lock");
+    RBUnlock->setChecked(true);
+    auto* status = Group(params, "GroupBox9", "Account Status", {RBUnlock, RBLock});
+    int r = 0;
+    for (auto [label, name, box] :
+         {std::tuple{"Name", "Label5", static_cast<QWidget*>(CBOUser)},
+          std::tuple{"Default Tablespace", "Label6", static_cast<QWidget*>(CBOTblspc)},
+          std::tuple{"Temp tablespace", "Label7", static_cast<QWidget*>(CBTTblspc)},
+          std::tuple{"Password", "Label12", static_cast<QWidget*>(EOPass)},
+          std::tuple{"Profile", "Label13", static_cast<QWidget*>(CBProfile)}}) {
+        grid->addWidget(Caption(params, name, label), r, 0);
+        grid->addWidget(box, r++, 1);
+    }
+    grid->addWidget(CBoxPass, r, 0);
+    grid->addWidget(status, r, 1);
+    v->addWidget(params);
+
+    auto* middle = new QHBoxLayout;
+    SGQuota = Named(new StringGridView(left), "SGQuota");
+    SGQuota->Grid().SetColCount(2);
+    SGQuota->Grid().SetRowCount(kQuotaRows);
+    SGQuota->Grid().SetFixedRows(1);
+    SGQuota->Grid().SetFixedCols(0);
+    SGQuota->Grid().SetDefaultRowHeight(19);
+    SGQuota->Grid().SetColWidths(0, 216);
+    SGQuota->Grid().SetColWidths(1, 84);
+    SGQuota->Grid().SetCells(0, 0, "Tablespace");
+    SGQuota->Grid().SetCells(1, 0, "Quota(KB)");
+    SGQuota->SetEditing(true);
+    SGQuota->SetColSizing(true);
+    SGQuota->setItemDelegateForColumn(0, new QuotaTablespaceDelegate(this));
+    SGQuota->setMinimumSize(320, 160);
+    middle->addWidget(SGQuota, 1);
+    ListView1 = Named(new QTreeWidget(left), "ListView1");
+    ListView1->setRootIsDecorated(false);
+    ListView1->setColumnCount(1);
+    ListView1->setHeaderLabels({""});
+    ListView1->header()->setSectionsClickable(false);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setMinimumSize(200, 160);
+    middle->addWidget(ListView1);
+    v->addLayout(middle, 1);
+
+    auto* strip = Named(new QWidget(left), "Panel22");
+    auto* sv = new QGridLayout(strip);
+    RBUserAdd = Radio(strip, "RBUserAdd", "Add", false);
+    RBUserDrop = Radio(strip, "RBUserDrop", "Drop", false);
+    RBUserAlter = Radio(strip, "RBUserAlter", "Alter", false);
+    RBUserMove = Radio(strip, "RBUserMove", "Replicate", false);
+    RBChngPass = Radio(strip, "RBChngPass", "Change Password", false);
+    RBUChngTemp = Radio(strip, "RBUChngTemp", "Reset All Temp TS");
+    RBUChngDef = Radio(strip, "RBUChngDef", "Reset All Dflt TS");
+    RBUChngQuota = Radio(strip, "RBUChngQuota", "Reset All Quota");
+    auto* select = Named(new QGroupBox("Select", strip), "GroupBox6");
+    auto* selectGrid = new QGridLayout(select);
+    int at = 0;
+    for (QRadioButton* b : {RBUserAdd, RBUserDrop, RBUserAlter, RBUserMove, RBChngPass, RBUChngTemp,
+                            RBUChngDef, RBUChngQuota}) {
+        b->setParent(select);
+        selectGrid->addWidget(b, at % 4, at / 4);
+        ++at;
+    }
+    sv->addWidget(select, 0, 0, 4, 1);
+    LFr = Caption(strip, "LFr", "From");
+    CBUFrom = Combo(strip, "CBUFrom");
+    LTo = Caption(strip, "LTo", "To");
+    CBUTo = Combo(strip, "CBUTo");
+    LUserMove = Caption(strip, "LUserMove", "To Server");
+    CBUserMove = Combo(strip, "CBUserMove");
+    LNewPass = Caption(strip, "LNewPass", "NewPass");
+    ENewPass = Edit(strip, "ENewPass");
+    ENewPass->setEchoMode(QLineEdit::Password);
+    CBUFrom->setMinimumWidth(200);
+    CBUTo->setMinimumWidth(200);
+    sv->addWidget(LFr, 0, 1);
+    sv->addWidget(CBUFrom, 0, 2);
+    sv->addWidget(LTo, 1, 1);
+    sv->addWidget(CBUTo, 1, 2);
+    sv->addWidget(LUserMove, 2, 1);
+    sv->addWidget(CBUserMove, 2, 2);
+    sv->addWidget(LNewPass, 3, 1);
+    sv->addWidget(ENewPass, 3, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{LFr, CBUFrom, LTo, CBUTo, LUserMove, CBUserMove,
+                                                      LNewPass, ENewPass})
+        w->hide();
+    v->addWidget(strip);
+
+    SG4 = ListGrid(page, "SG4");
+    SG4->Grid().SetDefaultRowHeight(21);
+    MakeSortable(SG4);
+
+    CBOUser->OnDropDown = [this] { CBOUserDropDown(); };
+    CBOTblspc->OnDropDown = [this] { CBOTblspcDropDown(); };
+    CBProfile->OnDropDown = [this] { CBProfileDropDown(); };
+    CBUserMove->OnDropDown = [this] { CBUserMoveDropDown(); };
+    connect(CBOUser, &QComboBox::textActivated, this, Guarded([this] { CBOUserChange(true); }));
+    connect(CBOUser->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBOUserChange(false); }));
+    connect(CBOTblspc, &QComboBox::textActivated, this, Guarded([this] { CBOTblspcChange(); }));
+    connect(CBOTblspc->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBOTblspcChange(); }));
+    connect(CBTTblspc, &QComboBox::textActivated, this, Guarded([this] { CBTTblspcChange(); }));
+    connect(CBTTblspc->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBTTblspcChange(); }));
+    for (QRadioButton* b : {RBUserAdd, RBUserDrop, RBUserAlter, RBUserMove, RBChngPass})
+        connect(b, &QRadioButton::clicked, this, Guarded([this, b] { UserActionClick(b); }));
+    connect(RBUChngTemp, &QRadioButton::clicked, this, Guarded([this] { UserResetClick(OraReset::Temp); }));
+    connect(RBUChngDef, &QRadioButton::clicked, this,
+            Guarded([this] { UserResetClick(OraReset::Default); }));
+    connect(RBUChngQuota, &QRadioButton::clicked, this,
+            Guarded([this] { UserResetClick(OraReset::Quota); }));
+    return Split(page, left, SG4);
+}
+
+void TFODBAdmin::UserShow() {
+    UserListReady = false;
+    GrantedRoles.clear();
+    ListView1->clear();
+    ListView1->setHeaderLabels({""});
+    for (QWidget* w : std::initializer_list<QWidget*>{LFr, LTo, CBUFrom, CBUTo, LUserMove, CBUserMove})
+        w->hide();
+    CBUFrom->setEditText("");
+    CBUTo->setEditText("");
+    SBGet->setEnabled(false);
+    LoadUserList();
+    StatementList = OraUserTabRolesSql();
+    RunOdbcScript(1);
+    if (RunErrorFlag != 0) return;
+    for (size_t i = 0; i < ResultList.size(); ++i) {
+        const std::string role = Field(FieldsOf(ResultList[i]), 0);
+        if (i == 0) {
+            ListView1->setHeaderLabels({Q(role)});
+            ListView1->setColumnWidth(0, 180);
+            continue;
+        }
+        auto* item = new QTreeWidgetItem(ListView1, {Q(role)});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    UserListReady = true;
+}
+
+void TFODBAdmin::LoadUserList() { LoadAdminList({SG4, OraUserListSql(), false, "Number Of Users: "}); }
+
+void TFODBAdmin::CBOUserDropDown() { FillComboFromQuery(CBOUser, OraUserNamesSql(), false); }
+
+void TFODBAdmin::CBOTblspcDropDown() {
+    const QString def = CBOTblspc->currentText(), tmp = CBTTblspc->currentText();
+    CBOTblspc->clear();
+    CBTTblspc->clear();
+    CBTemp.clear();
+    CBOTblspc->setEditText(def);
+    CBTTblspc->setEditText(tmp);
+    StatementList = OraTablespaceChoicesSql();
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0) return;
+    for (const std::string& line : ResultList) {
+        const auto f = FieldsOf(line);
+        if (Field(f, 1) == "PERMANENT") {
+            CBOTblspc->addItem(Q(Field(f, 0)));
+        } else {
+            CBTTblspc->addItem(Q(Field(f, 0)));
+            CBTemp.push_back(Field(f, 0));
+        }
+    }
+    CBOTblspc->setEditText(def);
+    CBTTblspc->setEditText(tmp);
+}
+
+void TFODBAdmin::CBProfileDropDown() { FillComboFromQuery(CBProfile, OraProfilesSql(), false); }
+
+void TFODBAdmin::CBUserMoveDropDown() {
+    const QString text = CBUserMove->currentText();
+    CBUserMove->clear();
+    if (FParams)
+        for (const std::string& name : OraTargetNames(FParams->MDataSrc, Session().Server, false, true))
+            CBUserMove->addItem(Q(name));
+    CBUserMove->setEditText(text);
+}
+
+void TFODBAdmin::CBOTblspcChange() {
+    const std::string def = S(CBOTblspc->currentText());
+    if (def.empty()) return;
+    SGQuota->Grid().SetCells(0, 1, def);
+    SGQuota->Grid().SetCells(1, 1, "UNLIMITED");
+}
+
+void TFODBAdmin::CBTTblspcChange() {
+    const std::string tmp = S(CBTTblspc->currentText());
+    if (tmp.empty()) return;
+    SGQuota->Grid().SetCells(0, 2, tmp);
+    SGQuota->Grid().SetCells(1, 2, "UNLIMITED");
+}
+
+void TFODBAdmin::CBTempChange(int row, const std::string& text) {
+    if (text.empty() || row < 1 || row >= SGQuota->Grid().RowCount()) return;
+    SGQuota->Grid().SetCells(0, row, text);
+    SGQuota->Grid().SetCells(1, row, "UNLIMITED");
+}
+
+void TFODBAdmin::UserActionClick(QRadioButton* button) {
+    const bool move = button == RBUserMove, pass = button == RBChngPass;
+    LUserMove->setVisible(move);
+    CBUserMove->setVisible(move);
+    LNewPass->setVisible(pass);
+    ENewPass->setVisible(pass);
+    if (pass) ENewPass->clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{LFr, LTo, CBUFrom, CBUTo}) w->hide();
+    CBUFrom->setEditText("");
+    CBUTo->setEditText("");
+}
+
+void TFODBAdmin::UserResetClick(OraReset reset) {
+    for (QWidget* w : std::initializer_list<QWidget*>{LFr, LTo, CBUFrom, CBUTo}) w->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{LNewPass, ENewPass, LUserMove, CBUserMove}) w->hide();
+    CBUFrom->clear();
+    CBUTo->clear();
+    if (!FillComboFromQuery(CBUFrom, OraResetTablespacesSql(reset), false)) return;
+    for (int i = 0; i < CBUFrom->count(); ++i) CBUTo->addItem(CBUFrom->itemText(i));
+    CBUFrom->setEditText("");
+    CBUTo->setEditText("");
+}
+
+void TFODBAdmin::CBOUserChange(bool picked) {
+    const std::string user = S(CBOUser->currentText());
+    const bool listed =
+        picked || CBOUser->findText(Q(user), Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0;
+    CBoxPass->setChecked(false);
+    if (!listed) {
+        for (QRadioButton* b : {RBUserAlter, RBUserMove, RBUserDrop, RBChngPass}) b->setEnabled(false);
+        RBUserAdd->setEnabled(true);
+        CheckAndClick(RBUserAdd, [this] { UserActionClick(RBUserAdd); });
+        EOPass->clear();
+        for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(true);
+        // The ticks stay as a template for the new user, but what the last loaded user held is no
+        // longer held: the role step must grant the ticked roles, not revoke the unticked ones.
+        GrantedRoles.clear();
+        AdminOptions.clear();
+        return;
+    }
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    UserSnapshot = {};
+    StatementList = OraUserLookupSql(user);
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0 || ResultList.empty()) return;
+    const auto f = FieldsOf(ResultList.back());
+    GrantedRoles.clear();
+    AdminOptions.clear();
+    StringGrid& q = SGQuota->Grid();
+    for (int row = 1; row < q.RowCount(); ++row) q.ClearRow(row);
+    {
+        const QSignalBlocker b1(CBOTblspc), b2(CBTTblspc), b3(CBProfile);
+        CBOTblspc->setEditText(Q(Field(f, 0)));
+        CBTTblspc->setEditText(Q(Field(f, 1)));
+        CBProfile->setEditText(Q(Field(f, 3)));
+    }
+    const OraAccountControls account = OraAccountFromStatus(Field(f, 2));
+    if (account.lock) (*account.lock ? RBLock : RBUnlock)->setChecked(true);
+    CBoxPass->setChecked(account.expire);
+    EOPass->clear();
+    UserSnapshot.lines = {Field(f, 0), Field(f, 1), Field(f, 2), Field(f, 3)};
+    UserSnapshot.hash = Field(f, 4);
+    for (QRadioButton* b : {RBUserDrop, RBUserAlter, RBUserMove, RBChngPass}) b->setEnabled(true);
+    CheckAndClick(RBUserAlter, [this] { UserActionClick(RBUserAlter); });
+    RBUserAdd->setEnabled(false);
+    for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(false);
+
+    StatementList = OraUserQuotasSql(user);
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0) return;
+    for (size_t i = 0; i < ResultList.size() && static_cast<int>(i) + 1 < q.RowCount(); ++i) {
+        const auto qf = FieldsOf(ResultList[i]);
+        const std::string quota = OraLoadedQuotaText(Field(qf, 0));
+        q.SetCells(0, static_cast<int>(i) + 1, Field(qf, 1));
+        q.SetCells(1, static_cast<int>(i) + 1, quota);
+        UserSnapshot.lines.push_back(Field(qf, 1) + quota);
+    }
+
+    CBTemp.clear();
+    StatementList = OraQuotaChooserSql();
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0) return;
+    for (const std::string& line : ResultList) {
+        const auto cf = FieldsOf(line);
+        if (OraQuotaChooserKeeps(VersionNumber, Field(cf, 1))) CBTemp.push_back(Field(cf, 0));
+    }
+
+    StatementList = OraUserRolesSql(user);
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0) return;
+    for (const std::string& line : ResultList) {
+        const auto rf = FieldsOf(line);
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            if (S(item->text(0)) != Field(rf, 0)) continue;
+            item->setCheckState(0, Qt::Checked);
+            GrantedRoles.push_back(Field(rf, 0));
+            AdminOptions.push_back(Field(rf, 1));
+        }
+    }
+}
+
+OraUserForm TFODBAdmin::UserFormValues() const {
+    OraUserForm f;
+    f.user = S(CBOUser->currentText());
+    f.defaultTablespace = S(CBOTblspc->currentText());
+    f.tempTablespace = S(CBTTblspc->currentText());
+    f.password = S(EOPass->text());
+    f.profile = S(CBProfile->currentText());
+    f.newPassword = S(ENewPass->text());
+    f.lock = RBLock->isChecked();
+    f.expire = CBoxPass->isChecked();
+    const StringGrid& q = SGQuota->Grid();
+    for (int row = 1; row < q.RowCount(); ++row) f.quotas.push_back({q.Cells(0, row), q.Cells(1, row)});
+    return f;
+}
+
+AdminAction TFODBAdmin::UserSection() {
+    const OraUserForm f = UserFormValues();
+    const bool typed = !(RBUChngTemp->isChecked() || RBUChngDef->isChecked() || RBUChngQuota->isChecked());
+    if (typed) {
+        for (auto [caption, text] :
+             {std::pair{"Name", f.user}, std::pair{"Default Tablespace", f.defaultTablespace},
+              std::pair{"Temp tablespace", f.tempTablespace}, std::pair{"Password", f.password},
+              std::pair{"Profile", f.profile}, std::pair{"NewPass", f.newPassword}})
+            if (!CheckBoxText(caption, text)) {
+                ActionEnded = true;
+                return {};
+            }
+    }
+    if (RBUserAdd->isChecked()) return OraAddUserAction(f);
+    if (RBUserAlter->isChecked()) return OraAlterUserAction(f, UserSnapshot);
+    if (RBUserDrop->isChecked()) return OraDropUserAction(f.user);
+    if (RBChngPass->isChecked()) return OraChangePasswordAction(f.user, f.newPassword);
+    if (RBUserMove->isChecked()) return UserReplicate(f.user);
+    if (RBUChngTemp->isChecked()) return UserReset(OraReset::Temp);
+    if (RBUChngDef->isChecked()) return UserReset(OraReset::Default);
+    if (RBUChngQuota->isChecked()) return UserReset(OraReset::Quota);
+    return {};
+}
+
+bool TFODBAdmin::UserAfterRun(const AdminAction& action) {
+    if (action.caption != "Add User " && action.caption != "Alter User") return true;
+    const std::string user = S(CBOUser->currentText());
+    std::vector<OraRoleTick> ticks;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        ticks.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
+    }
+    const OraRoleStep step = OraRoleStepStatements(user, ticks, GrantedRoles);
+    std::vector<std::vector<std::string>> scripts;
+    for (const std::string& s : step.statements) scripts.push_back({s});
+    if (RunEach(scripts, false, true).failed > 0) return false;
+    if (step.newRoles.empty()) return true;
+    StatementList = OraOtherDefaultRolesSql(user, step.newRoles);
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0) return false;
+    std::vector<std::string> roles = step.newRoles;
+    for (const std::string& line : ResultList) roles.push_back(Field(FieldsOf(line), 0));
+    return RunEach({{OraDefaultRoleLine(user, roles)}}, false, true).failed == 0;
+}
+
+AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
+    const std::string target = S(CBUserMove->currentText());
+    if (!CheckBoxText("To Server", target)) {
+        ActionEnded = true;
+        return {};
+    }
+    RichEdit1.Clear();
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& sql :
+         {OraUserCopySourceSql(user), OraUserCopyRolesSql(user), OraUserCopySysPrivsSql(user)}) {
+        StatementList = sql;
+        RunOdbcScript(0);
+        if (RunErrorFlag != 0) {
+            ActionEnded = true;
+            return {};
+        }
+        rows.push_back(ResultList);
+        // A user the server no longer returns has no roles to read.
+        if (rows.size() == 1 && rows[0].empty()) break;
+    }
+    rows.resize(3);
+    AdminAction script = OraUserCopyScript(user, rows[0], rows[1], rows[2]);
+    if (!script.stop.empty()) return script;
+    for (const std::string& line : script.statements) RichEdit1.Add(line);
+    if (FData) {
+        const std::string dir = FData->InstallDirSlot.empty() ? std::string(".") : FData->InstallDirSlot;
+        // Not read back by this window; it carries the hash, so it is the owner's alone and masked.
+        WriteFileAtomic(dir + "/xx9.sql", MaskSecrets(AdminScriptText(script.statements)) + "\n",
+                        kSecretFileMode);
+    }
+    return ReplayCopy(script, target, "Replicating user to -> ", "Replicating user to --> ", false);
+}
+
+AdminAction TFODBAdmin::UserReset(OraReset reset) {
+    const std::string from = S(CBUFrom->currentText()), to = S(CBUTo->currentText());
+    if (!CheckBoxText("From", from) || !CheckBoxText("To", to)) {
+        ActionEnded = true;
+        return {};
+    }
+    StatementList = OraResetUsersSql(reset, from);
+    RunOdbcScript(0);
+    if (RunErrorFlag != 0) {
+        ActionEnded = true;
+        return {};
+    }
+    AdminAction a = OraResetAction(reset, ResultList, to);
+    RichEdit1.Clear();
+    for (const std::string& line : a.statements) RichEdit1.Add(line);
+    return a;
+}

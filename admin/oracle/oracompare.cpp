@@ -1,0 +1,83 @@
+#include "admin/oracle/oracompare.h"
+
+#include "admin/oracle/oralines.h"
+#include "platform/text/strings.h"
+
+std::vector<std::string> OraSchemaNamesSql() { return {"select username from dba_users order by 1;"}; }
+
+std::vector<std::string> OraObjectKindsSql(const std::string& schema) {
+    return {"select distinct object_type from all_objects ", "where OWNER=" + QuotedStr(schema),
+            "order by 1;"};
+}
+
+std::vector<std::string> OraCompareSql(const std::string& kind, const std::string& schema) {
+    std::vector<std::string> sql;
+    if (kind == "TABLE") {
+        sql = {"select table_name,num_rows from all_tables", "where OWNER=" + QuotedStr(schema)};
+    } else if (kind == "INDEX") {
+        const std::string pad(28, ' ');
+        sql = {"select i.index_name",
+               "from all_indexes i where 1=1",
+               "and i.owner = " + QuotedStr(schema),
+               "and i.index_name not in (select constraint_name from all_constraints c  ",
+               pad + "where i.table_owner = c.owner ",
+               pad + "and i.index_name = c.constraint_name",
+               pad + "and c.constraint_type = 'P')"};
+    } else {
+        sql = {"select object_name from all_objects ", "where OWNER=" + QuotedStr(schema),
+               "and OBJECT_TYPE=" + QuotedStr(kind)};
+    }
+    sql.push_back("order by 1;");
+    return sql;
+}
+
+OraCompareGrid OraCompareTitles(const std::string& kind, const std::string& sourceServer,
+                                const std::string& target) {
+    OraCompareGrid g;
+    if (kind == "TABLE") {
+        g.rows = {{"Sr#", sourceServer, "Rows", target, "Rows"}};
+        g.colWidths = {200, 96, 200, 60};
+    } else {
+        g.rows = {{"Sr#", sourceServer, target}};
+        g.colWidths = {200, 200};
+    }
+    return g;
+}
+
+OraCompareGrid OraCompareObjects(const std::string& kind, const std::string& sourceServer,
+                                 const std::string& target, const std::vector<std::string>& sourceRows,
+                                 const std::vector<std::string>& targetRows) {
+    OraCompareGrid g = OraCompareTitles(kind, sourceServer, target);
+    const bool table = kind == "TABLE";
+    const size_t cols = g.rows[0].size();
+    std::vector<std::string> sourceNames;
+    for (size_t i = 0; i < sourceRows.size(); ++i) {
+        const auto f = OraFields(sourceRows[i]);
+        std::vector<std::string> row(cols);
+        row[0] = std::to_string(i + 1);
+        row[1] = Field(f, 0);
+        if (table) row[2] = Field(f, 1);
+        sourceNames.push_back(UpperCase(Field(f, 0)));
+        g.rows.push_back(row);
+    }
+    for (const std::string& line : targetRows) {
+        const auto f = OraFields(line);
+        const std::string name = Field(f, 0);
+        size_t at = 0;
+        for (size_t p = 0; p < sourceNames.size() && !at; ++p)
+            if (sourceNames[p] == UpperCase(name)) at = p + 1;
+        if (!at) {
+            std::vector<std::string> row(cols);
+            row[0] = std::to_string(g.rows.size());
+            g.rows.push_back(row);
+            at = g.rows.size() - 1;
+        }
+        if (table) {
+            g.rows[at][3] = name;
+            g.rows[at][4] = Field(f, 1);
+        } else {
+            g.rows[at][2] = name;
+        }
+    }
+    return g;
+}

@@ -1,0 +1,195 @@
+#include "admin/oracle/oracopy.h"
+
+#include <algorithm>
+
+#include "admin/oracle/oraclerun.h"
+#include "admin/oracle/oralines.h"
+#include "platform/text/strings.h"
+#include "schema/orausers.h"
+
+std::vector<std::string> OraUserCopySourceSql(const std::string& user) {
+    return {
+        "select u.username,u.account_status,u.default_tablespace,",
+        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+        "from dba_users u, dba_ts_quotas q ",
+        "where u.username = q.username (+) ",
+        "and u.USERNAME =" + QuotedStr(user),
+        "order by 1 ; "};
+}
+
+std::vector<std::string> OraUserCopyRolesSql(const std::string& user) {
+    return {"select granted_role,admin_option", "from dba_role_privs",
+            "where GRANTEE = " + QuotedStr(user) + " order by 1;"};
+}
+
+std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user) {
+    return {"select privilege ", "from dba_sys_privs",
+            "where GRANTEE = " + QuotedStr(user) + " order by 1;"};
+}
+
+AdminAction OraUserCopyScript(const std::string& user, const std::vector<std::string>& sourceRows,
+                              const std::vector<std::string>& roleRows,
+                              const std::vector<std::string>& privilegeRows) {
+    if (sourceRows.empty()) return AdminAction::Stop("User " + user + " not found: nothing was sent");
+    AdminAction a;
+    a.caption = "Replicate User ";
+    a.runner = AdminRunner::Own;
+    std::vector<std::string>& s = a.statements;
+    std::vector<std::string> last;
+    for (size_t r = 0; r < sourceRows.size(); ++r) {
+        const auto f = OraFields(sourceRows[r]);
+        if (r == 0) {
+            if (Field(f, 7).empty())
+                return AdminAction::Stop("User " + user +
+                                         " has no password hash on this server: it cannot be copied");
+            const std::string name = OraName(Field(f, 0));
+            s.push_back("CREATE USER " + name);
+            s.push_back(OraIdentifiedClause(Field(f, 7), ""));
+            s.push_back("DEFAULT TABLESPACE " + OraName(Field(f, 2)));
+            s.push_back("TEMPORARY TABLESPACE " + OraName(Field(f, 3)));
+        }
+        if (!Field(f, 5).empty()) {
+            std::string problem;
+            const auto bytes = WholeNumber(Field(f, 6), problem);
+            if (!bytes) return AdminAction::Stop(problem);
+            s.push_back("QUOTA " + OraQuotaText(*bytes) + " ON " + OraName(Field(f, 5)));
+        }
+        last = f;
+    }
+    s.push_back("PROFILE " + OraRoleName(Field(last, 4)));
+    s.push_back(std::string("ACCOUNT ") + (Field(last, 1) == "OPEN" ? "UNLOCK" : "LOCK"));
+    s.push_back(";");
+    const std::string grantee = OraName(Field(last, 0));
+    std::vector<std::string> roles;
+    for (const std::string& row : roleRows) {
+        const auto f = OraFields(row);
+        s.push_back(OraGrantLine(OraRoleName(Field(f, 0)), grantee, Field(f, 1) != "NO"));
+        roles.push_back(OraRoleName(Field(f, 0)));
+    }
+    if (!roles.empty())
+        s.push_back("ALTER USER " + grantee + " DEFAULT ROLE " + JoinLines(roles, ",") + ";");
+    for (const std::string& row : privilegeRows)
+        s.push_back(OraGrantLine(OraPrivilegeName(Field(OraFields(row), 0)), grantee));
+    return a;
+}
+
+std::vector<std::string> OraResetTablespacesSql(OraReset reset) {
+    switch (reset) {
+        case OraReset::Temp:
+            return {"select tablespace_name from dba_tablespaces where contents in ('TEMPORARY');"};
+        case OraReset::Default:
+            return {"select tablespace_name from dba_tablespaces where contents in ('PERMANENT');"};
+        case OraReset::Quota:
+            break;
+    }
+    return {"select tablespace_name from dba_tablespaces where contents in ('PERMANENT','TEMPORARY');"};
+}
+
+std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& from) {
+    switch (reset) {
+        case OraReset::Temp:
+            return {"select username from dba_users where TEMPORARY_TABLESPACE=" + QuotedStr(from) + ";"};
+        case OraReset::Default:
+            return {"select username from dba_users where DEFAULT_TABLESPACE=" + QuotedStr(from) + ";"};
+        case OraReset::Quota:
+            break;
+    }
+    return {"select username,max_bytes from dba_ts_quotas where TABLESPACE_NAME=" + QuotedStr(from) + ";"};
+}
+
+AdminAction OraResetAction(OraReset reset, const std::vector<std::string>& userRows,
+                           const std::string& to) {
+    AdminAction a;
+    const std::string target = OraName(to);
+    for (const std::string& row : userRows) {
+        const auto f = OraFields(row);
+        const std::string head = "Alter user " + OraName(Field(f, 0));
+        if (reset == OraReset::Temp) {
+            a.statements.push_back(head + " TEMPORARY TABLESPACE " + target + ";");
+        } else if (reset == OraReset::Default) {
+            a.statements.push_back(head + " DEFAULT TABLESPACE " + target + ";");
+        } else if (Field(f, 1) == "-1") {
+            a.statements.push_back(head + " QUOTA UNLIMITED ON " + target + ";");
+        } else {
+            std::string problem;
+            const auto bytes = WholeNumber(Field(f, 1), problem);
+            if (!bytes) return AdminAction::Stop(problem);
+            a.statements.push_back(head + " QUOTA " + std::to_string(*bytes) + " ON " + target + ";");
+        }
+    }
+    return a;
+}
+
+std::vector<std::string> OraTargetNames(const StringList& dataSrc, const std::string& ownServer,
+                                        bool sorted, bool withAll) {
+    RegisteredNameOptions options;
+    if (!ownServer.empty()) options.leaveOutKey = ownServer + "_DSN";
+    std::vector<std::string> names = ListRegisteredNames(dataSrc, "ORACLE", options);
+    if (sorted)
+        std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return UpperCase(a) < UpperCase(b);
+        });
+    if (withAll && !names.empty()) names.insert(names.begin(), "ALL");
+    return names;
+}
+
+int OraReplayOutcome::Failed() const {
+    int n = 0;
+    for (const OraTargetReport& t : targets) n += t.failed + (t.skipped.empty() ? 0 : 1);
+    return n;
+}
+
+OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
+                                 const std::vector<std::string>& targets, bool all,
+                                 const StringList& dataSrc, const std::string& message,
+                                 std::vector<std::string>& outbox, const OraTargetRun& run) {
+    OraReplayOutcome outcome;
+    const auto statements = SplitStatements(script);
+    for (const std::string& name : targets) {
+        outbox.push_back(message + name);
+        OraTargetReport report;
+        report.name = name;
+        const AdminTargetLookup lookup = FindRegisteredServer(dataSrc, name);
+        // A target that is not registered, or would ask for its password, is not tried with what an
+        // earlier look-up left: nothing of it is known.
+        if (lookup.status != DataSourceLookupStatus::Ok || lookup.refused) {
+            report.skipped = lookup.message.empty() ? "Invalid server " + name : lookup.message;
+            if (!all) {
+                outcome.stop = report.skipped;
+                return outcome;
+            }
+            outcome.targets.push_back(report);
+            continue;
+        }
+        for (const auto& statement : statements) {
+            ++report.statements;
+            const OraStepResult result = run(lookup.target, statement);
+            if (result == OraStepResult::Cancelled) {
+                outcome.cancelled = true;
+                outcome.targets.push_back(report);
+                return outcome;
+            }
+            if (result == OraStepResult::Failed) ++report.failed;
+        }
+        outcome.targets.push_back(report);
+    }
+    return outcome;
+}
+
+std::string OraReplayNote(const OraReplayOutcome& outcome) {
+    if (outcome.Failed() == 0) return "";
+    std::string text = " with failures:";
+    for (const OraTargetReport& t : outcome.targets) {
+        if (!t.skipped.empty())
+            text += "\n" + t.name + ": not reached (" + t.skipped + ")";
+        else
+            text += "\n" + t.name + ": " + std::to_string(t.failed) + " of " +
+                    std::to_string(t.statements) + " statements failed";
+    }
+    return text;
+}
+
+std::string OraLoopNote(int failed, int total) {
+    if (failed == 0) return "";
+    return ": " + std::to_string(failed) + " of " + std::to_string(total) + " statements failed";
+}

@@ -1,0 +1,78 @@
+// What the Oracle window sends beyond the session's server, as plain data: the script that copies a
+// user with its password hash, quotas, roles and system privileges; the bulk tablespace resets; the
+// lists of other registered Oracle servers; and the replay of a script on one or every target, one
+// statement per run, through a run callback. Pure apart from the callback; thread-safe.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "admin/common/adminaction.h"
+#include "admin/common/adminrun.h"
+#include "platform/text/stringlist.h"
+
+// ---- user copy ----------------------------------------------------------------------------------
+
+// The user with its quotas, one row per quota: name, status, default ts, temp ts, profile, quota
+// ts, max_bytes, password hash.
+std::vector<std::string> OraUserCopySourceSql(const std::string& user);
+std::vector<std::string> OraUserCopyRolesSql(const std::string& user);
+std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user);
+
+// The copy script ("Replicate User "): the create statement, a grant per role row (granted_role,
+// admin_option), the default roles, a grant per system privilege row. Stops for a user the server
+// no longer returns and for one without a password hash; quotas are whole MB as "nM", else "nK".
+AdminAction OraUserCopyScript(const std::string& user, const std::vector<std::string>& sourceRows,
+                              const std::vector<std::string>& roleRows,
+                              const std::vector<std::string>& privilegeRows);
+
+// ---- tablespace resets --------------------------------------------------------------------------
+
+enum class OraReset { Temp, Default, Quota };
+
+// The From and To choices of a reset.
+std::vector<std::string> OraResetTablespacesSql(OraReset reset);
+// The users a reset moves (name, and max_bytes for Quota).
+std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& from);
+// One statement per user row, each run alone.
+AdminAction OraResetAction(OraReset reset, const std::vector<std::string>& userRows, const std::string& to);
+
+// ---- targets ------------------------------------------------------------------------------------
+
+// The other registered Oracle servers (the own server left out, each once), sorted or in the file's
+// order, with "ALL" first when asked and there is at least one.
+std::vector<std::string> OraTargetNames(const StringList& dataSrc, const std::string& ownServer,
+                                        bool sorted, bool withAll);
+
+enum class OraStepResult { Ok, Failed, Cancelled };
+using OraTargetRun = std::function<OraStepResult(const AdminTarget&, const std::vector<std::string>&)>;
+
+struct OraTargetReport {
+    std::string name;
+    int statements = 0;
+    int failed = 0;
+    std::string skipped;  // why the target was not reached (its look-up message)
+};
+
+struct OraReplayOutcome {
+    std::vector<OraTargetReport> targets;
+    std::string stop;  // a single target that cannot be reached: its message, nothing sent
+    bool cancelled = false;
+    int Failed() const;  // failed statements plus targets not reached
+};
+
+// Sends each statement of `script` (SplitStatements) to each target in turn. `all`: the targets are
+// the items after "ALL" and one that is not registered (or does not connect by itself) is skipped
+// and counted; else the one target, which then ends the replay with its message. Before each target
+// the outbox gets `message` + its name. A failed statement does not stop the others.
+OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
+                                 const std::vector<std::string>& targets, bool all,
+                                 const StringList& dataSrc, const std::string& message,
+                                 std::vector<std::string>& outbox, const OraTargetRun& run);
+
+// What follows "... Completed" after a replay: nothing when all went through, else per target how
+// many statements failed or why it was not reached.
+std::string OraReplayNote(const OraReplayOutcome& outcome);
+// What follows "... Completed" after a loop of single statements: nothing, or how many failed.
+std::string OraLoopNote(int failed, int total);

@@ -1,0 +1,187 @@
+#include "admin/oracle/oraprivileges.h"
+
+#include "admin/common/adminroles.h"
+#include "admin/oracle/oralines.h"
+#include "common/session/roles.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool LikeAt(const std::string& p, size_t i, const std::string& s, size_t j) {
+    while (i < p.size()) {
+        if (p[i] == '%') {
+            for (size_t k = j; k <= s.size(); ++k)
+                if (LikeAt(p, i + 1, s, k)) return true;
+            return false;
+        }
+        if (j >= s.size() || (p[i] != '_' && p[i] != s[j])) return false;
+        ++i;
+        ++j;
+    }
+    return j == s.size();
+}
+
+void ReportFilters(std::vector<std::string>& sql, const std::string& owner, const std::string& grantee,
+                   const std::string& type, const std::string& name) {
+    sql.push_back("where t.table_name = o.object_name");
+    if (!owner.empty()) sql.push_back("and o.owner = " + QuotedStr(UpperCase(owner)));
+    if (!grantee.empty()) sql.push_back("and t.grantee =" + QuotedStr(UpperCase(grantee)));
+    if (!type.empty()) sql.push_back("and o.object_type =" + QuotedStr(UpperCase(type)));
+    if (!name.empty()) sql.push_back("and o.object_name =" + QuotedStr(UpperCase(name)));
+}
+
+}  // namespace
+
+std::string OraCatalogPrefix(const std::string& windowRole) {
+    return HasDbaRole(windowRole) ? "dba" : "all";
+}
+
+std::vector<std::string> OraOwnersSql() {
+    return {"select distinct username from all_users order by username ;"};
+}
+
+std::vector<std::string> OraGranteesSql(bool withRoles) {
+    if (withRoles)
+        return {"select role from dba_roles", "union", "select username from all_users order by role ;"};
+    return {"select username from all_users order by username ;"};
+}
+
+std::vector<std::string> OraObjectTypes() {
+    return {"Table",     "View",  "Sequence",  "Function", "Package",
+            "Procedure", "Mview", "Directory", "Synonym",  "Type"};
+}
+
+std::vector<std::string> OraObjectPrivileges(const std::string& objectType) {
+    const std::string t = UpperCase(objectType);
+    if (t == "TABLE") return {"ALTER", "DELETE", "INSERT", "REFERENCES", "SELECT", "UPDATE"};
+    if (t == "VIEW") return {"DELETE", "INSERT", "REFERENCES", "SELECT", "UPDATE"};
+    if (t == "SEQUENCE") return {"ALTER", "SELECT"};
+    if (t == "PROCEDURE" || t == "FUNCTION" || t == "PACKAGE" || t == "LIBRARY" || t == "TYPE")
+        return {"EXECUTE"};
+    if (t == "MVIEW") return {"DELETE", "INSERT", "SELECT", "UPDATE"};
+    if (t == "DIRECTORY") return {"READ", "WRITE"};
+    if (t == "SYNONYM") return {"SELECT"};
+    return {};
+}
+
+std::vector<std::string> OraObjectNamesSql(const std::string& prefix, const std::string& owner,
+                                           const std::string& objectType) {
+    if (owner.empty() || objectType.empty()) return {};
+    return {"Select object_name from " + prefix + "_objects", "where OWNER = " + QuotedStr(owner),
+            "and  OBJECT_TYPE = " + QuotedStr(UpperCase(objectType)), "order by 1 ;"};
+}
+
+std::vector<std::string> OraHeldObjectPrivilegesSql(const std::string& prefix, const std::string& owner,
+                                                    const std::string& grantee, const std::string& name) {
+    return {"select distinct privilege from " + prefix + "_tab_privs",
+            "where grantee = " + QuotedStr(grantee),
+            "and grantor = " + QuotedStr(owner) + " ",
+            "and table_name = " + QuotedStr(name) + " ",
+            "union",
+            "select distinct privilege from " + prefix + "_col_privs",
+            "where grantor = " + QuotedStr(owner) + " ",
+            "and grantee = " + QuotedStr(grantee),
+            "and table_name = " + QuotedStr(name) + " ",
+            "order by 1 ;"};
+}
+
+std::vector<std::string> OraObjectReportSql(const std::string& prefix, const std::string& owner,
+                                            const std::string& grantee, const std::string& objectType,
+                                            const std::string& name) {
+    const std::string head =
+        "select o.object_type,o.owner,o.object_name,t.grantee,t.grantor,t.privilege,t.grantable from " +
+        prefix + "_objects o," + prefix;
+    std::vector<std::string> sql{head + "_tab_privs t"};
+    ReportFilters(sql, owner, grantee, objectType, name);
+    sql.push_back("union ");
+    sql.push_back(head + "_col_privs t");
+    ReportFilters(sql, owner, grantee, objectType, name);
+    sql.push_back("order by 1 ;");
+    return sql;
+}
+
+bool OraLikeMatch(const std::string& pattern, const std::string& name) {
+    return LikeAt(pattern, 0, name, 0);
+}
+
+OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector<std::string>& privileges,
+                                                   const std::string& owner, const std::string& name,
+                                                   const std::vector<std::string>& objects,
+                                                   const std::string& grantee) {
+    OraObjectPrivilegeRun run;
+    std::vector<std::string> targets;
+    const bool pattern = name.find('%') != std::string::npos;
+    if (name == "ALL" || pattern) {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (i == 0 && objects[i] == "ALL") continue;
+            if (objects[i].empty()) continue;
+            if (name == "ALL" || OraLikeMatch(name, objects[i])) targets.push_back(objects[i]);
+        }
+    } else {
+        targets.push_back(name);
+    }
+    std::vector<GrantListRow> rows;
+    for (const std::string& p : privileges) rows.push_back({p, "", ""});
+    run.statements = BuildGrantStatements(rows, targets, owner, grantee,
+                                          grant ? GrantMode::Grant : GrantMode::Revoke, "ORA");
+    if (pattern && grant)
+        for (const auto& statement : run.statements) run.messages.push_back(statement.front());
+    return run;
+}
+
+std::vector<std::string> OraNewGrants(const std::vector<std::string>& grants,
+                                      const std::vector<std::string>& held) {
+    std::vector<std::string> out;
+    for (const std::string& g : grants) {
+        if (Trim(g).empty()) continue;
+        bool known = false;
+        for (const std::string& h : held)
+            if (UpperCase(h) == UpperCase(g)) known = true;
+        for (const std::string& o : out)
+            if (UpperCase(o) == UpperCase(g)) known = true;
+        if (!known) out.push_back(g);
+    }
+    return out;
+}
+
+std::vector<std::string> OraAllSysPrivilegesSql() {
+    return {"select distinct privilege from dba_sys_privs", "union",
+            "select distinct granted_role from dba_role_privs", "order by 1; "};
+}
+
+std::vector<std::string> OraGranteeSysPrivilegesSql(const std::string& grantee) {
+    return {"select distinct privilege from dba_sys_privs ",
+            "where GRANTEE = " + QuotedStr(grantee),
+            "union",
+            "select distinct granted_role from dba_role_privs ",
+            "where GRANTEE = " + QuotedStr(grantee),
+            "order by 1; "};
+}
+
+std::vector<std::string> OraBasicSysPrivileges() {
+    return {"CREATE LIBRARY", "CREATE PROCEDURE",    "CREATE SEQUENCE", "CREATE SESSION",
+            "CREATE SYNONYM", "CREATE TABLE",        "CREATE TRIGGER",  "CREATE TYPE",
+            "CREATE VIEW",    "GLOBAL QUERY REWRITE"};
+}
+
+std::vector<std::string> OraWithBasicPrivileges(const std::vector<std::string>& grants) {
+    std::vector<std::string> out = grants;
+    for (const std::string& b : OraBasicSysPrivileges()) {
+        bool held = false;
+        for (const std::string& g : out)
+            if (UpperCase(g) == b) held = true;
+        if (!held) out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<std::string> OraSysPrivilegeStatements(bool grant, const std::vector<std::string>& entries,
+                                                   const std::string& grantee) {
+    std::vector<std::string> out;
+    for (const std::string& e : entries) {
+        if (Trim(e).empty()) continue;
+        out.push_back(grant ? OraGrantLine(OraPrivilegeName(e), OraRoleName(grantee))
+                            : OraRevokeLine(OraPrivilegeName(e), OraRoleName(grantee)));
+    }
+    return out;
+}

@@ -1,0 +1,90 @@
+#include "admin/oracle/oraroles.h"
+
+#include "admin/oracle/oralines.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+// The identification line of Add (empty: none) or Alter ("IDENTIFIED " for an empty choice, as the
+// server then says what is missing).
+bool IdentLine(const OraRoleForm& f, bool alter, std::string& line, std::string& problem) {
+    line.clear();
+    const std::string& opt = f.identification;
+    if (opt == "PASSWORD") {
+        const auto pw = OraPassword(f.password, problem);
+        if (!pw) return false;
+        line = "IDENTIFIED BY " + *pw;
+    } else if (opt == "NOT IDENTIFIED") {
+        line = opt;
+    } else if (!opt.empty() || alter) {
+        line = "IDENTIFIED " + opt;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> OraRoleListSql() {
+    return {"select role,password_required  from dba_roles", "order by role;"};
+}
+
+std::vector<std::string> OraRoleNamesSql() { return {"select role from dba_roles", "order by role;"}; }
+
+std::vector<std::string> OraRoleLookupSql(const std::string& role) {
+    return {"select role,password_required from dba_roles", "where ROLE = " + QuotedStr(role) + ";"};
+}
+
+std::string OraRoleIdentification(const std::string& passwordRequired) {
+    return passwordRequired == "NO" ? "NOT IDENTIFIED" : "PASSWORD";
+}
+
+std::vector<std::string> OraRoleIdentifications() {
+    return {"PASSWORD", "EXTERNALLY", "GLOBALLY", "NOT IDENTIFIED"};
+}
+
+AdminAction OraAddRoleAction(const OraRoleForm& f) {
+    std::string line, problem;
+    if (!IdentLine(f, false, line, problem)) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.caption = "Create Role ";
+    a.statements.push_back("CREATE ROLE " + OraRoleName(f.role));
+    if (!line.empty()) a.statements.push_back(line);
+    a.statements.push_back(";");
+    return a;
+}
+
+AdminAction OraAlterRoleAction(const OraRoleForm& f) {
+    std::string line, problem;
+    if (!IdentLine(f, true, line, problem)) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.caption = "Alter Role ";
+    a.statements = {"ALTER ROLE " + OraRoleName(f.role), line, ";"};
+    return a;
+}
+
+AdminAction OraDropRoleAction(const std::string& role) {
+    AdminAction a;
+    a.caption = "Drop Role ";
+    a.statements = {"DROP ROLE " + OraRoleName(role), ";"};
+    return a;
+}
+
+std::vector<std::string> OraRoleSysPrivsSql(const std::string& role) {
+    return {"select distinct privilege,admin_option", "from dba_sys_privs",
+            "where GRANTEE = " + QuotedStr(role) + ";"};
+}
+
+AdminAction OraRoleCopyScript(const OraRoleForm& f, const std::vector<std::string>& privilegeRows) {
+    if (f.identification == "PASSWORD" && f.password.empty())
+        return AdminAction::Stop("Enter the password of role " + f.role + " to replicate it");
+    AdminAction a = OraAddRoleAction(f);
+    if (!a.stop.empty()) return a;
+    a.caption = "Replicate Role";
+    a.runner = AdminRunner::Own;
+    for (const std::string& row : privilegeRows) {
+        const auto fields = OraFields(row);
+        a.statements.push_back(OraGrantLine(OraPrivilegeName(Field(fields, 0)), OraRoleName(f.role),
+                                            Field(fields, 1) != "NO"));
+    }
+    return a;
+}

@@ -1,0 +1,37 @@
+// Statements of the Oracle window's Role tab: the role list and look-up, Add, Alter and Drop, and
+// the script that copies a role with its system privileges to other servers. Pure; thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "admin/common/adminaction.h"
+
+// The role grid (column names first).
+std::vector<std::string> OraRoleListSql();
+// The names of the role box.
+std::vector<std::string> OraRoleNamesSql();
+// role, password_required of one role.
+std::vector<std::string> OraRoleLookupSql(const std::string& role);
+// The identification the look-up shows: "NOT IDENTIFIED" when no password is required, else
+// "PASSWORD".
+std::string OraRoleIdentification(const std::string& passwordRequired);
+// The items of the identification box.
+std::vector<std::string> OraRoleIdentifications();
+
+// The tab's controls as plain values.
+struct OraRoleForm {
+    std::string role, identification, password;
+};
+
+// "Create Role ", "Alter Role ", "Drop Role ".
+AdminAction OraAddRoleAction(const OraRoleForm& form);
+AdminAction OraAlterRoleAction(const OraRoleForm& form);
+AdminAction OraDropRoleAction(const std::string& role);
+
+// privilege, admin_option granted to the role.
+std::vector<std::string> OraRoleSysPrivsSql(const std::string& role);
+// The copy script: the create statement, then one grant per system privilege row ("^" lines of
+// OraRoleSysPrivsSql). A password role without a password stops: the create would be refused on
+// every target.
+AdminAction OraRoleCopyScript(const OraRoleForm& form, const std::vector<std::string>& privilegeRows);

@@ -1,0 +1,220 @@
+#include "admin/oracle/orausers.h"
+
+#include "admin/common/adminroles.h"
+#include "admin/oracle/oralines.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+constexpr size_t kWrittenQuotaRows = 4;
+
+// "QUOTA UNLIMITED ON ts" or "QUOTA nK ON ts"; nullopt with `problem` for a quota that is no number.
+std::optional<std::string> QuotaLine(const OraQuotaRow& row, std::string& problem) {
+    const std::string quota = Trim(row.quota);
+    const std::string ts = OraName(Trim(row.tablespace));
+    if (UpperCase(quota) == "UNLIMITED") return "QUOTA UNLIMITED ON " + ts;
+    const auto kb = WholeNumber(quota, problem);
+    if (!kb) return std::nullopt;
+    return "QUOTA " + std::to_string(*kb) + "K ON " + ts;
+}
+
+// Quota rows that are written: the first four with a tablespace and a quota.
+std::vector<OraQuotaRow> WrittenQuotas(const std::vector<OraQuotaRow>& rows) {
+    std::vector<OraQuotaRow> out;
+    for (size_t r = 0; r < rows.size() && r < kWrittenQuotaRows; ++r)
+        if (!Trim(rows[r].tablespace).empty() && !Trim(rows[r].quota).empty()) out.push_back(rows[r]);
+    return out;
+}
+
+std::optional<std::string> Password(const std::string& password, std::string& problem) {
+    return OraPassword(password, problem);
+}
+
+}  // namespace
+
+std::vector<std::string> OraUserListSql() {
+    return {"select u.username,u.account_status,u.created,u.default_tablespace,u.temporary_tablespace ",
+            ",u.profile,u.lock_date,u.expiry_date from dba_users u", "order by 1", ";"};
+}
+
+std::vector<std::string> OraUserTabRolesSql() { return {"select role from dba_roles order by 1;"}; }
+
+std::vector<std::string> OraUserNamesSql() {
+    return {"select username from dba_users order by username ;"};
+}
+
+std::vector<std::string> OraTablespaceChoicesSql() {
+    return {"select t.tablespace_name,t.CONTENTS",
+            "from dba_tablespaces t, dba_temp_files d",
+            "where t.tablespace_name = d.tablespace_name ",
+            "and t.CONTENTS in ('PERMANENT','TEMPORARY')",
+            "union",
+            "select t.tablespace_name,t.CONTENTS",
+            "from dba_tablespaces t, dba_data_files d",
+            "where t.tablespace_name = d.tablespace_name ",
+            "and t.CONTENTS in ('PERMANENT','TEMPORARY')",
+            "order by 1;"};
+}
+
+std::vector<std::string> OraProfilesSql() { return {"select distinct profile", "from dba_profiles ;"}; }
+
+std::vector<std::string> OraUserLookupSql(const std::string& user) {
+    return {"select u.default_tablespace,u.temporary_tablespace,u.account_status,u.profile,u.password",
+            "from dba_users u ", "where u.USERNAME =" + QuotedStr(user) + ";"};
+}
+
+std::vector<std::string> OraUserQuotasSql(const std::string& user) {
+    return {"select q.max_bytes,q.tablespace_name", "from dba_ts_quotas q ",
+            "where q.USERNAME =" + QuotedStr(user) + " ;"};
+}
+
+std::vector<std::string> OraQuotaChooserSql() {
+    return {"select tablespace_name,contents", "from dba_tablespaces", "order by 1;"};
+}
+
+bool OraQuotaChooserKeeps(int version, const std::string& contents) {
+    return version <= 89 || contents == "PERMANENT";
+}
+
+std::vector<std::string> OraUserRolesSql(const std::string& user) {
+    return {"select granted_role,admin_option", "from dba_role_privs", "where GRANTEE =" + QuotedStr(user),
+            "order by 1;"};
+}
+
+std::string OraLoadedQuotaText(const std::string& maxBytes) {
+    const std::string value = Trim(maxBytes);
+    if (value.empty()) return "";
+    if (value == "-1") return "UNLIMITED";
+    std::string problem;
+    const auto bytes = WholeNumber(value, problem);
+    if (!bytes || *bytes < 0) return value;
+    return std::to_string((*bytes + 1023) / 1024);
+}
+
+OraAccountControls OraAccountFromStatus(const std::string& status) {
+    OraAccountControls c;
+    if (status == "LOCKED")
+        c.lock = true;
+    else if (status == "OPEN")
+        c.lock = false;
+    else if (status == "EXPIRED")
+        c.expire = true;
+    else {
+        c.lock = true;
+        c.expire = true;
+    }
+    return c;
+}
+
+bool OraUserSnapshot::Has(const std::string& value) const {
+    const std::string v = UpperCase(value);
+    for (const std::string& line : lines)
+        if (UpperCase(line) == v) return true;
+    return false;
+}
+
+AdminAction OraAddUserAction(const OraUserForm& f) {
+    std::string problem;
+    const auto password = Password(f.password, problem);
+    if (!password) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.caption = "Add User ";
+    a.statements.push_back("CREATE USER " + OraName(f.user) + " IDENTIFIED BY " + *password);
+    if (!f.defaultTablespace.empty())
+        a.statements.push_back("DEFAULT TABLESPACE " + OraName(f.defaultTablespace));
+    if (!f.tempTablespace.empty())
+        a.statements.push_back("TEMPORARY TABLESPACE " + OraName(f.tempTablespace));
+    for (const OraQuotaRow& row : WrittenQuotas(f.quotas)) {
+        const auto line = QuotaLine(row, problem);
+        if (!line) return AdminAction::Stop(problem);
+        a.statements.push_back(*line);
+    }
+    if (!f.profile.empty()) a.statements.push_back("PROFILE " + OraRoleName(f.profile));
+    a.statements.push_back(f.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK");
+    if (f.expire) a.statements.push_back("PASSWORD EXPIRE");
+    a.statements.push_back(";");
+    return a;
+}
+
+AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap) {
+    std::string problem;
+    const auto password = Password(f.password, problem);
+    if (!password) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.caption = "Alter User";
+    std::vector<std::string>& s = a.statements;
+    s.push_back("Alter USER " + OraName(f.user));
+    // An emptied box is no change: "DEFAULT TABLESPACE" alone is a syntax error.
+    if (!f.defaultTablespace.empty() && !snap.Has(f.defaultTablespace))
+        s.push_back("DEFAULT TABLESPACE " + OraName(f.defaultTablespace));
+    if (!f.tempTablespace.empty() && !snap.Has(f.tempTablespace))
+        s.push_back("TEMPORARY TABLESPACE " + OraName(f.tempTablespace));
+    if (!f.password.empty()) s.push_back("IDENTIFIED BY " + *password);
+    for (const OraQuotaRow& row : WrittenQuotas(f.quotas)) {
+        if (snap.Has(row.tablespace + row.quota)) continue;
+        const auto line = QuotaLine(row, problem);
+        if (!line) return AdminAction::Stop(problem);
+        s.push_back(*line);
+    }
+    if (!f.profile.empty() && !snap.Has(f.profile)) s.push_back("PROFILE " + OraRoleName(f.profile));
+    if (!f.lock && !snap.Has("OPEN")) s.push_back("ACCOUNT UNLOCK");
+    if (f.lock && !snap.Has("LOCKED")) s.push_back("ACCOUNT LOCK");
+    if (f.expire) s.push_back("PASSWORD EXPIRE");
+    // Setting the loaded hash again keeps the password while clearing a grace period; later
+    // versions show no hash, and "values ''" would be refused.
+    if (f.password.empty() && !f.expire && !snap.Has("EXPIRED") && !snap.hash.empty())
+        s.push_back("IDENTIFIED BY values " + QuotedStr(snap.hash));
+    if (s.size() == 1)
+        s.clear();
+    else
+        s.push_back(";");
+    return a;
+}
+
+AdminAction OraDropUserAction(const std::string& user) {
+    AdminAction a;
+    a.caption = " Drop User ";
+    a.statements = {"DROP USER " + OraName(user) + " CASCADE ;"};
+    return a;
+}
+
+AdminAction OraChangePasswordAction(const std::string& user, const std::string& newPassword) {
+    std::string problem;
+    const auto password = Password(newPassword, problem);
+    if (!password) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.caption = "Change Password";
+    a.statements = {"ALTER USER " + OraName(user) + " IDENTIFIED BY " + *password, ";"};
+    return a;
+}
+
+OraRoleStep OraRoleStepStatements(const std::string& user, const std::vector<OraRoleTick>& roles,
+                                  const std::vector<std::string>& granted) {
+    std::vector<CheckedRole> items;
+    for (const OraRoleTick& r : roles) items.push_back({r.role, r.ticked});
+    OraRoleStep step;
+    const std::string grantee = OraName(user);
+    for (const RoleChange& change : DiffCheckedRoles(items, granted)) {
+        if (change.grant) {
+            step.statements.push_back(OraGrantLine(OraRoleName(change.role), grantee));
+            step.newRoles.push_back(change.role);
+        } else {
+            step.statements.push_back(OraRevokeLine(OraRoleName(change.role), grantee));
+        }
+    }
+    return step;
+}
+
+std::vector<std::string> OraOtherDefaultRolesSql(const std::string& user,
+                                                 const std::vector<std::string>& newRoles) {
+    std::vector<std::string> quoted;
+    for (const std::string& r : newRoles) quoted.push_back(QuotedStr(r));
+    return {"select granted_role", "from dba_role_privs", "where GRANTEE=" + QuotedStr(user),
+            "and granted_role not in (" + JoinLines(quoted, ",") + ")", "and DEFAULT_ROLE='YES';"};
+}
+
+std::string OraDefaultRoleLine(const std::string& user, const std::vector<std::string>& roles) {
+    std::vector<std::string> names;
+    for (const std::string& r : roles) names.push_back(OraRoleName(r));
+    return "ALTER USER " + OraName(user) + " DEFAULT ROLE " + JoinLines(names, ",") + ";";
+}

@@ -1,0 +1,102 @@
+// Statements of the Oracle window's User tab: the catalogue reads that list and load users, the
+// values a loaded user shows, and Add, Alter, Drop, Change Password and the role grants that follow
+// Add and Alter. Handlers copy their controls into OraUserForm; names go through OraName, literals
+// through QuotedStr, passwords through OraPassword, quotas through WholeNumber. Pure; thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "admin/common/adminaction.h"
+
+// ---- catalogue reads ----------------------------------------------------------------------------
+
+// The user grid (column names first).
+std::vector<std::string> OraUserListSql();
+// The role list of the tab (column names first: its one column is titled by the first field).
+std::vector<std::string> OraUserTabRolesSql();
+std::vector<std::string> OraUserNamesSql();
+// Tablespaces with files: field 0 the name, field 1 PERMANENT or TEMPORARY.
+std::vector<std::string> OraTablespaceChoicesSql();
+std::vector<std::string> OraProfilesSql();
+// The loaded user's default and temporary tablespace, account status, profile and password hash.
+std::vector<std::string> OraUserLookupSql(const std::string& user);
+// The loaded user's quotas: max_bytes, tablespace.
+std::vector<std::string> OraUserQuotasSql(const std::string& user);
+// Tablespaces for the quota chooser: name, contents.
+std::vector<std::string> OraQuotaChooserSql();
+// Whether a row of OraQuotaChooserSql goes into the chooser: above version 89 permanent ones only.
+bool OraQuotaChooserKeeps(int version, const std::string& contents);
+// The loaded user's roles: granted_role, admin_option.
+std::vector<std::string> OraUserRolesSql(const std::string& user);
+
+// ---- a loaded user ----------------------------------------------------------------------------
+
+// The quota cell of a loaded max_bytes: "" for none, "UNLIMITED" for -1, else kilobytes rounded up
+// (the column is "Quota(KB)" and Add and Alter write it back with K). Text that is no number stays.
+std::string OraLoadedQuotaText(const std::string& maxBytes);
+
+// The account controls of a loaded status: Lock or Unlock (nullopt: left as they were) and
+// Password Expire.
+struct OraAccountControls {
+    std::optional<bool> lock;
+    bool expire = false;
+};
+OraAccountControls OraAccountFromStatus(const std::string& status);
+
+// What the server holds for the loaded user; Alter compares the controls with it.
+struct OraUserSnapshot {
+    std::vector<std::string> lines;  // default ts, temp ts, status, profile, then ts + quota text
+    std::string hash;                // the password hash: kept here, never shown
+    // True when `value` equals a line, case ignored.
+    bool Has(const std::string& value) const;
+};
+
+// ---- actions ------------------------------------------------------------------------------------
+
+struct OraQuotaRow {
+    std::string tablespace, quota;
+};
+
+// The tab's controls as plain values.
+struct OraUserForm {
+    std::string user, defaultTablespace, tempTablespace, password, profile, newPassword;
+    std::vector<OraQuotaRow> quotas;  // grid rows 1 on; only the first four are written
+    bool lock = false;                // Lock selected (else Unlock)
+    bool expire = false;              // Password Expire ticked
+};
+
+// "Add User ": CREATE USER with its tablespaces, quotas, profile and account lines.
+AdminAction OraAddUserAction(const OraUserForm& form);
+// "Alter User": what differs from the snapshot; no statement when nothing does. A typed password
+// gives IDENTIFIED BY; without one the loaded hash is set again by VALUES unless the password is to
+// expire, the user was loaded as EXPIRED or there is no hash.
+AdminAction OraAlterUserAction(const OraUserForm& form, const OraUserSnapshot& snapshot);
+// " Drop User ".
+AdminAction OraDropUserAction(const std::string& user);
+// "Change Password".
+AdminAction OraChangePasswordAction(const std::string& user, const std::string& newPassword);
+
+// ---- the role grants after Add and Alter --------------------------------------------------------
+
+struct OraRoleTick {
+    std::string role;
+    bool ticked = false;
+};
+
+struct OraRoleStep {
+    std::vector<std::string> statements;  // one statement per line, each run alone
+    std::vector<std::string> newRoles;    // roles granted now, in list order
+};
+
+// Ticked roles the user does not hold are granted (without admin option); held roles left unticked
+// are revoked; held roles left ticked are left alone. `granted` are the roles the user held when it
+// was loaded (empty for a new user).
+OraRoleStep OraRoleStepStatements(const std::string& user, const std::vector<OraRoleTick>& roles,
+                                  const std::vector<std::string>& granted);
+// The user's other default roles, read before the default-role statement.
+std::vector<std::string> OraOtherDefaultRolesSql(const std::string& user,
+                                                 const std::vector<std::string>& newRoles);
+// "ALTER USER u DEFAULT ROLE a,b;"
+std::string OraDefaultRoleLine(const std::string& user, const std::vector<std::string>& roles);

@@ -1,0 +1,551 @@
+// The User, Role, ObjPermission, SysPermission and Compare pages of the Oracle administration window
+// in the real main window on the offscreen platform, the stub ODBC driver playing the session's
+// server and the registered targets: loading a user, Alter with the role step, the user copy to
+// every registered target, the resets, the role copy's password check, the privilege loops and the
+// compare, each with the exact statements the servers received.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "admin/oracle/odbadmin.h"
+#include "common/session/datasourceentry.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/services/services.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/mainwindow/formfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kScript =
+    R"(
+server ORCL
+  match prefix select u.username,u.account_status,u.created
+)"
+    "    columns USERNAME VARCHAR | ACCOUNT_STATUS VARCHAR | CREATED VARCHAR | DEFAULT_TABLESPACE VARCHAR"
+    " | TEMPORARY_TABLESPACE VARCHAR | PROFILE VARCHAR | LOCK_DATE VARCHAR | EXPIRY_DATE VARCHAR\n"
+    R"(
+    row SCOTT | OPEN | 01-JAN-26 | USERS | TEMP | DEFAULT | \N | \N
+    row SYSTEM | OPEN | 01-JAN-26 | SYSTEM | TEMP | DEFAULT | \N | \N
+  end
+  match prefix select role from dba_roles order by 1
+    columns ROLE VARCHAR
+    row CONNECT
+    row DBA
+    row RESOURCE
+  end
+  match prefix select username from dba_users order by username
+    columns VARCHAR
+    row SCOTT
+    row SYSTEM
+  end
+  match prefix select u.default_tablespace
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row USERS | TEMP | OPEN | DEFAULT | F894844C34402B67
+  end
+  match prefix select q.max_bytes
+    columns INT | VARCHAR
+    row 10485760 | USERS
+    row -1 | TOOLS
+  end
+  match prefix select tablespace_name,contents
+    columns VARCHAR | VARCHAR
+    row TEMP | TEMPORARY
+    row TOOLS | PERMANENT
+    row USERS | PERMANENT
+  end
+  match prefix select granted_role,admin_option
+    columns VARCHAR | VARCHAR
+    row CONNECT | NO
+    row DBA | YES
+  end
+  match prefix select granted_role
+    columns VARCHAR
+    row DBA
+  end
+  match prefix select u.username,u.account_status,u.default_tablespace,
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | INT | VARCHAR
+    row SCOTT | OPEN | USERS | TEMP | DEFAULT | USERS | 524288 | F894844C34402B67
+    row SCOTT | OPEN | USERS | TEMP | DEFAULT | TOOLS | -1 | F894844C34402B67
+  end
+  match prefix select privilege
+    columns VARCHAR
+    row CREATE SESSION
+  end
+  match prefix select username from dba_users where TEMPORARY_TABLESPACE='TEMP'
+    columns VARCHAR
+    row SCOTT
+    row ADAMS
+    row JONES
+  end
+  match prefix Alter user ADAMS
+    error 42000 959 [Oracle][ODBC][Ora]ORA-00959: tablespace 'TEMP2' does not exist
+  end
+  match prefix select distinct privilege,admin_option
+    columns VARCHAR | VARCHAR
+    row CREATE SESSION | NO
+  end
+  match prefix select role,password_required from dba_roles
+    columns VARCHAR | VARCHAR
+    row SECRET | YES
+  end
+  match prefix select o.object_type
+    columns OBJECT_TYPE VARCHAR | OWNER VARCHAR | OBJECT_NAME VARCHAR | GRANTEE VARCHAR
+    row TABLE | SCOTT | EMP | CLERK
+  end
+  match prefix select distinct privilege from all_tab_privs
+    columns VARCHAR
+    row SELECT
+    row UPDATE
+  end
+  match prefix Select object_name from all_objects
+    columns VARCHAR
+    row DEPT
+    row EMP
+    row EMP1
+    row XEMP1
+  end
+  match prefix select distinct privilege from dba_sys_privs
+    columns VARCHAR
+    row CREATE SESSION
+    row CREATE TABLE
+    row DBA
+  end
+  match prefix select table_name,num_rows from all_tables
+    columns VARCHAR | INT
+    row DEPT | 4
+    row EMP | 14
+  end
+  match prefix waitfor
+    sleep 3600000
+  end
+end
+server h4:1524
+  match prefix GRANT DBA
+    error 42000 1919 [Oracle][ODBC][Ora]ORA-01919: role 'DBA' does not exist
+  end
+  match prefix select table_name,num_rows from all_tables
+    columns VARCHAR | INT
+    row BONUS | 0
+    row emp | 15
+  end
+end
+server h5:1525
+  match prefix GRANT CONNECT
+    sleep 3600000
+  end
+end
+match any
+end
+)";
+
+class ODBAdminPagesTest : public MainFormFixture {
+  protected:
+    void RegisterKinds() override { RegisterModuleKind("ODBAdmin", CreateODBAdmin); }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
+        stub_->WriteScript(kScript);
+        FData->InstallDirSlot = dir_.path();
+        QDir::setCurrent(QString::fromStdString(dir_.path()));
+        FData->ServerTypeSlot = "ORA102";
+        FData->ServerSlot = "ORCL";
+        FData->LoginSlot = "system";
+        FData->PasswordSlot = "manager";
+        FData->LoginTimeout = 5;
+        FData->OraDriverSlot = "Oracle in XE";
+        // The window's own login is no DBA; the login connected last is.
+        FData->WindowRoleSlot = " CONNECT";
+        FData->RoleSlot = " DBA";
+        FData->ConnStrSlot = stub_->ConnectionString("UID=system;PWD=manager;DBQ=ORCL");
+        form_->Session.CurrentTypeCode = "ORA";
+        const std::vector<DataSourceEntry> entries = {
+            {"ORCL", "orcl_DSN", "system", "manager", "DEV", "Y", "N", "NN", "ORACLE", "10", "h1", "1521"},
+            {"ORA2", "ora2_DSN", "system", "pw2", "DEV", "Y", "N", "NN", "ORACLE", "19", "h2", "1522"},
+            {"ORA3", "ora3_DSN", "system", "pw3", "DEV", "N", "N", "NN", "ORACLE", "19", "h3", "1523"},
+            {"ORA4", "ora4_DSN", "system", "pw4", "DEV", "Y", "N", "NY", "ORACLE", "19", "h4", "1524"},
+            {"ORA5", "ora5_DSN", "system", "pw5", "DEV", "Y", "N", "NN", "ORACLE", "19", "h5", "1525"},
+            {"SYB1", "syb1_DSN", "sa", "pw", "DEV", "Y", "N", "NN", "SYBASE", "15.7", "h", "5000"},
+        };
+        FParams->MDataSrc.Clear();
+        for (const auto& e : entries) AppendDataSourceEntry(FParams->MDataSrc, e);
+    }
+    void TearDown() override {
+        form_.reset();
+        stub_.reset();
+        MainFormFixture::TearDown();
+    }
+    TFODBAdmin* Open() {
+        form_->Services->DBAdmin1Click();
+        auto* w = FODBAdmin;
+        if (w) Settle(*w);
+        return w;
+    }
+    static void Settle(TFODBAdmin& w) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QApplication::processEvents();
+        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
+    }
+    void ShowPage(TFODBAdmin& w, const std::string& caption) {
+        for (int i = 0; i < w.PageControl1->count(); ++i)
+            if (w.PageControl1->tabText(i).toStdString() == caption) w.PageControl1->setCurrentIndex(i);
+        Settle(w);
+    }
+    static void Tick(TFODBAdmin& w, const std::string& role, bool on) {
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
+            if (w.ListView1->topLevelItem(i)->text(0).toStdString() == role)
+                w.ListView1->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
+    // The user page with SCOTT picked and loaded.
+    TFODBAdmin* LoadScott() {
+        TFODBAdmin* w = Open();
+        if (!w) return nullptr;
+        ShowPage(*w, "User");
+        w->CBOUserDropDown();
+        w->CBOUser->setEditText("SCOTT");
+        w->CBOUserChange(true);
+        return w;
+    }
+    std::vector<std::string> Execs(const std::string& connection) const {
+        return stub_->StatementsOf(connection);
+    }
+    std::vector<std::string> Changes(const std::string& connection) const {
+        Lines out;
+        for (const std::string& s : stub_->StatementsOf(connection))
+            if (s.rfind("select", 0) != 0 && s.rfind("Select", 0) != 0) out.push_back(s);
+        return out;
+    }
+
+    TempDir dir_{"velmora-odbpages-"};
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+};
+
+TEST_F(ODBAdminPagesTest, LoadingAUserKeepsTheHashOutOfSightAndShowsKilobytes) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SG4->Grid().Cells(1, 1), "SCOTT");
+    EXPECT_EQ(w->ListView1->headerItem()->text(0).toStdString(), "ROLE");
+    ASSERT_EQ(w->ListView1->topLevelItemCount(), 3);
+    EXPECT_TRUE(w->EOPass->text().isEmpty());
+    EXPECT_EQ(w->EOPass->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w->UserSnapshot.hash, "F894844C34402B67");
+    EXPECT_EQ(w->SGQuota->Grid().Cells(0, 1), "USERS");
+    EXPECT_EQ(w->SGQuota->Grid().Cells(1, 1), "10240");
+    EXPECT_EQ(w->SGQuota->Grid().Cells(1, 2), "UNLIMITED");
+    EXPECT_TRUE(w->RBUserAlter->isChecked());
+    EXPECT_FALSE(w->RBUserAdd->isEnabled());
+    EXPECT_EQ(w->GrantedRoles, (Lines{"CONNECT", "DBA"}));
+    // Above 8.9 the quota chooser offers permanent tablespaces only.
+    EXPECT_EQ(w->CBTemp, (Lines{"TOOLS", "USERS"}));
+    EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(w->ListView1->topLevelItem(2)->checkState(0), Qt::Unchecked);
+}
+
+// Alter with nothing changed sets the loaded hash again; the role step grants the newly ticked role
+// without admin option, leaves the held ticked one alone, revokes the unticked one and makes the new
+// one a default role beside the old default ones.
+TEST_F(ODBAdminPagesTest, AlterThenTheRoleStep) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    Tick(*w, "CONNECT", false);
+    Tick(*w, "RESOURCE", true);
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"), (Lines{"Alter USER SCOTT\nIDENTIFIED BY values 'F894844C34402B67'\n",
+                                      "REVOKE CONNECT FROM SCOTT\n", "GRANT RESOURCE TO SCOTT\n",
+                                      "ALTER USER SCOTT DEFAULT ROLE RESOURCE,DBA\n"}));
+    const auto asked = dialogs_.Asked();
+    ASSERT_FALSE(asked.empty());
+    // The confirmation shows the statement with the hash masked, under the action's title.
+    EXPECT_EQ(asked[0].caption, "Alter User");
+    EXPECT_EQ(asked[0].text.find("F894844C34402B67"), std::string::npos);
+    EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
+}
+
+// A name typed after a loaded user is a new user: what the loaded one held is forgotten, so the
+// ticked roles are granted and nothing is revoked.
+TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    w->CBOUser->setEditText("SCOTT2");
+    w->CBOUserChange(false);
+    EXPECT_TRUE(w->RBUserAdd->isChecked());
+    EXPECT_TRUE(w->GrantedRoles.empty());
+    w->EOPass->setText("tiger 2");
+    Tick(*w, "DBA", false);
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"),
+              (Lines{"CREATE USER SCOTT2 IDENTIFIED BY \"tiger 2\"\nDEFAULT TABLESPACE USERS\n"
+                     "TEMPORARY TABLESPACE TEMP\nQUOTA 10240K ON USERS\nQUOTA UNLIMITED ON TOOLS\n"
+                     "PROFILE DEFAULT\nACCOUNT UNLOCK\n",
+                     "GRANT CONNECT TO SCOTT2\n", "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,DBA\n"}));
+    EXPECT_EQ(dialogs_.Asked()[0].text.find("tiger"), std::string::npos);
+}
+
+// Change Password and the quota chooser: the new password is written quoted when it is no plain
+// identifier and never shown; a tablespace picked in the grid's chooser gets an unlimited quota.
+TEST_F(ODBAdminPagesTest, ChangePasswordAndTheQuotaChooser) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    w->CBTempChange(3, "TOOLS");
+    EXPECT_EQ(w->SGQuota->Grid().Rows(3), (Lines{"TOOLS", "UNLIMITED"}));
+    w->RBChngPass->click();
+    EXPECT_TRUE(w->ENewPass->isVisibleTo(w));
+    EXPECT_EQ(w->ENewPass->echoMode(), QLineEdit::Password);
+    w->ENewPass->setText("n3w pw");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"), (Lines{"ALTER USER SCOTT IDENTIFIED BY \"n3w pw\"\n"}));
+    const auto asked = dialogs_.Asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].caption, "Change Password");
+    EXPECT_EQ(asked[0].text.find("n3w"), std::string::npos);
+    EXPECT_EQ(dialogs_.Messages().back(), "Change Password... Completed");
+}
+
+// The copy to "ALL": one confirmation naming the targets; each reachable target gets the script
+// one statement per execution; the target without automatic connection is skipped and counted; a
+// failing statement does not stop the rest; xx9.sql is the owner's alone with the hash masked.
+TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    w->RBUserMove->click();
+    w->CBUserMoveDropDown();
+    EXPECT_EQ(w->CBUserMove->itemText(0).toStdString(), "ALL");
+    EXPECT_EQ(w->CBUserMove->count(), 5);
+    w->CBUserMove->setEditText("ALL");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    // ORA5 answers slowly: close the blocking test target out of the way by copying to three only.
+    stub_->WriteScript(
+        std::string(kScript).replace(std::string(kScript).find("server h5:1525"), 14, "server h9:1529"));
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const Lines script = {
+        "CREATE USER SCOTT\nIDENTIFIED BY VALUES 'F894844C34402B67'\nDEFAULT TABLESPACE USERS\n"
+        "TEMPORARY TABLESPACE TEMP\nQUOTA 512K ON USERS\nQUOTA UNLIMITED ON TOOLS\n"
+        "PROFILE DEFAULT\nACCOUNT UNLOCK\n",
+        "GRANT CONNECT TO SCOTT\n", "GRANT DBA TO SCOTT WITH ADMIN OPTION\n",
+        "ALTER USER SCOTT DEFAULT ROLE CONNECT,DBA\n", "GRANT CREATE SESSION TO SCOTT\n"};
+    EXPECT_EQ(Execs("h2:1522"), script);
+    EXPECT_EQ(Execs("h4:1524"), script);
+    EXPECT_EQ(Execs("h5:1525"), script);
+    EXPECT_TRUE(Execs("h3:1523").empty());
+    bool sysdba = false;
+    for (const std::string& c : stub_->ConnectionStrings())
+        if (c == "Driver={Oracle in XE};Uid=system;Dbq=h4:1524;Pwd=pw4 as sysdba") sysdba = true;
+    EXPECT_TRUE(sysdba);
+    const auto asked = dialogs_.Asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].caption, "Replicate User ");
+    EXPECT_EQ(asked[0].text.rfind("To: ora2, ora3, ora4, ora5\n", 0), 0u);
+    EXPECT_EQ(asked[0].text.find("F894844C34402B67"), std::string::npos);
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "Replicate User ... Completed with failures:\n"
+              "ora2: 0 of 5 statements failed\n"
+              "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
+              "ora4: 1 of 5 statements failed\n"
+              "ora5: 0 of 5 statements failed");
+    const std::string xx9 = dir_.path() + "/xx9.sql";
+    ASSERT_TRUE(std::filesystem::exists(xx9));
+    EXPECT_EQ(std::filesystem::status(xx9).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::stringstream text;
+    text << std::ifstream(xx9).rdbuf();
+    EXPECT_EQ(text.str().find("F894844C34402B67"), std::string::npos);
+    EXPECT_NE(text.str().find("CREATE USER SCOTT"), std::string::npos);
+}
+
+// A close while a copy waits on a target is refused, stops the copy and leaves the window whole.
+TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    QPointer<TFODBAdmin> alive(w);
+    w->RBUserMove->click();
+    w->CBUserMove->setEditText("ora5");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    bool closedDuringRun = true;
+    QTimer::singleShot(300, w, [&] { closedDuringRun = w->close(); });
+    w->SBOKClick();
+    EXPECT_FALSE(closedDuringRun);
+    // The copy stopped at the statement that was waiting: nothing after it, no completion.
+    EXPECT_EQ(Execs("h5:1525").size(), 2u);
+    for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos);
+    ASSERT_FALSE(alive.isNull());
+    Settle(*w);
+}
+
+// A reset is built whole, confirmed once, run one user at a time and stopped at the first failure.
+TEST_F(ODBAdminPagesTest, ResetStopsAtTheFirstFailure) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "User");
+    w->RBUChngTemp->click();
+    w->CBUFrom->setEditText("TEMP");
+    w->CBUTo->setEditText("TEMP2");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"), (Lines{"Alter user SCOTT TEMPORARY TABLESPACE TEMP2\n",
+                                      "Alter user ADAMS TEMPORARY TABLESPACE TEMP2\n"}));
+    const auto asked = dialogs_.Asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].text,
+              "Alter user SCOTT TEMPORARY TABLESPACE TEMP2;\nAlter user ADAMS TEMPORARY TABLESPACE TEMP2;\n"
+              "Alter user JONES TEMPORARY TABLESPACE TEMP2;");
+    for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos);
+}
+
+// A picked password role cannot be copied without its password: the edit is shown, nothing is sent.
+TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "Role");
+    w->CBRole->setEditText("SECRET");
+    w->CBRoleChange();
+    EXPECT_TRUE(w->RBRoleMove->isEnabled());
+    EXPECT_EQ(w->CBRoleOpt->currentText().toStdString(), "PASSWORD");
+    EXPECT_FALSE(w->ERolePass->isVisibleTo(w));
+    w->RBRoleMove->click();
+    w->CBRoleMove->setEditText("ALL");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Enter the password of role SECRET to replicate it"}));
+    EXPECT_TRUE(w->ERolePass->isVisibleTo(w));
+    EXPECT_TRUE(Changes("h2:1522").empty());
+
+    w->ERolePass->setText("s3cret");
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    stub_->WriteScript(
+        std::string(kScript).replace(std::string(kScript).find("server h5:1525"), 14, "server h9:1529"));
+    w->SBOKClick();
+    EXPECT_EQ(Execs("h2:1522"),
+              (Lines{"CREATE ROLE SECRET\nIDENTIFIED BY s3cret\n", "GRANT CREATE SESSION TO SECRET\n"}));
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Replicate Role... Completed with failures:\n", 0), 0u);
+}
+
+// Get reads the held privileges with the window's own role (all_ views); OK grants only what was
+// moved in, so the held column privilege is not granted table-wide; a pattern grants as LIKE matches.
+TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "ObjPermission");
+    w->CBOwner->setEditText("SCOTT");
+    w->CBUserGroup->setEditText("CLERK");
+    w->CBObjType->setEditText("Table");
+    w->CBObjectName->setEditText("EMP");
+    stub_->ClearLog();
+    w->ObjPermissionGet();
+    EXPECT_EQ(stub_->Statements().front().rfind("select distinct privilege from all_tab_privs", 0), 0u);
+    EXPECT_EQ(w->LBGrant1->count(), 2);
+    EXPECT_EQ(w->LBPer1->count(), 4);
+    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
+    w->SBGrant1->click();
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"), (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
+
+    w->CBObjectNameDropDown();
+    EXPECT_EQ(w->CBObjectName->itemText(0).toStdString(), "ALL");
+    w->CBObjectName->setEditText("EMP%");
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"),
+              (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n", "GRANT INSERT ON SCOTT.EMP1 TO CLERK\n"}));
+
+    // A report leaves OK off on this page; another page has its own OK.
+    w->CBUserGroup->setEditText("");
+    w->ObjPermissionGet();
+    EXPECT_EQ(w->SG7->Grid().Cells(3, 1), "EMP");
+    EXPECT_FALSE(w->SBOK->isEnabled());
+    ShowPage(*w, "SysPermission");
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    ShowPage(*w, "ObjPermission");
+}
+
+// System privileges: the grantee's lists load on a pick; revoke sends one statement per entry and the
+// end message counts the failures.
+TEST_F(ODBAdminPagesTest, SystemRevokeCountsFailures) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "SysPermission");
+    EXPECT_EQ(w->SBGet->text().toStdString(), "GetBasic");
+    w->CBUserGroup1->setEditText("SCOTT");
+    w->RBRevoke1->click();
+    Settle(*w);
+    ASSERT_EQ(w->LBGrant->count(), 3);
+    w->LBGrant->setCurrentRow(0);
+    w->SBRevoke->click();
+    w->LBGrant->setCurrentRow(1);  // DBA, after CREATE SESSION moved out
+    w->SBRevoke->click();
+    std::string script = kScript;
+    script.insert(
+        script.find("  match prefix waitfor"),
+        "  match prefix REVOKE DBA\n    error 42000 1951 [Oracle][ODBC][Ora]ORA-01951: ROLE 'DBA' not "
+        "granted\n  end\n");
+    stub_->WriteScript(script);
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    EXPECT_EQ(Changes("ORCL"), (Lines{"REVOKE CREATE SESSION FROM SCOTT\n", "REVOKE DBA FROM SCOTT\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Permission Revoke ... Completed: 1 of 2 statements failed");
+}
+
+// Go looks the picked target up itself and matches the names without regard to case.
+TEST_F(ODBAdminPagesTest, CompareTablesWithTheChosenTarget) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "Compare");
+    w->CCBSrvr->OnDropDown();
+    EXPECT_EQ(w->CCBSrvr->count(), 4);
+    w->CCBSrvr->setEditText("ora4");
+    w->CCBSSchema->setEditText("SCOTT");
+    w->CCBTSchema->setEditText("SCOTT");
+    w->CCBObject->setEditText("TABLE");
+    stub_->ClearLog();
+    w->SBGoClick();
+    EXPECT_EQ(Execs("h4:1524"),
+              (Lines{"select table_name,num_rows from all_tables\nwhere OWNER='SCOTT'\norder by 1\n"}));
+    const StringGrid& g = w->SGCmp->Grid();
+    EXPECT_EQ(g.Rows(0), (Lines{"Sr#", "ORCL", "Rows", "ora4", "Rows"}));
+    EXPECT_EQ(g.Rows(2), (Lines{"2", "EMP", "14", "emp", "15"}));
+    EXPECT_EQ(g.Rows(3), (Lines{"3", "", "", "BONUS", "0"}));
+
+    w->CCBSrvr->setEditText("NOSUCH");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBGoClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Invalid server NOSUCH"}));
+    EXPECT_TRUE(Execs("h4:1524").empty());
+}
+
+}  // namespace

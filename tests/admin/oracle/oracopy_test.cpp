@@ -1,0 +1,129 @@
+#include "admin/oracle/oracopy.h"
+
+#include <gtest/gtest.h>
+
+#include "common/session/datasourceentry.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
+    const Lines source = {
+        "SCOTT2^OPEN^USERS^TEMP^DEFAULT^USERS^10485760^F894844C34402B67",
+        "SCOTT2^OPEN^USERS^TEMP^DEFAULT^TOOLS^-1^F894844C34402B67",
+        // Not whole megabytes: kilobytes, not "0M" or "1M".
+        "SCOTT2^OPEN^USERS^TEMP^DEFAULT^DATA^524288^F894844C34402B67",
+        "SCOTT2^OPEN^USERS^TEMP^DEFAULT^IDX^1572864^F894844C34402B67",
+    };
+    const AdminAction a =
+        OraUserCopyScript("SCOTT2", source, {"CONNECT^NO", "DBA^YES"}, {"CREATE SESSION"});
+    EXPECT_EQ(a.caption, "Replicate User ");
+    EXPECT_EQ(a.runner, AdminRunner::Own);
+    EXPECT_EQ(
+        a.statements,
+        (Lines{"CREATE USER SCOTT2", "IDENTIFIED BY VALUES 'F894844C34402B67'", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "QUOTA 10M ON USERS", "QUOTA UNLIMITED ON TOOLS",
+               "QUOTA 512K ON DATA", "QUOTA 1536K ON IDX", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";",
+               "GRANT CONNECT TO SCOTT2;", "GRANT DBA TO SCOTT2 WITH ADMIN OPTION;",
+               "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,DBA;", "GRANT CREATE SESSION TO SCOTT2;"}));
+
+    const AdminAction plain =
+        OraUserCopyScript("LOCKY", {"LOCKY^EXPIRED & LOCKED^USERS^TEMP^APP_PROF^SYSTEM^0^ABC"}, {}, {});
+    EXPECT_EQ(plain.statements, (Lines{"CREATE USER LOCKY", "IDENTIFIED BY VALUES 'ABC'",
+                                       "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
+                                       "QUOTA 0M ON SYSTEM", "PROFILE APP_PROF", "ACCOUNT LOCK", ";"}));
+}
+
+TEST(OraUserCopy, VanishedUserEmptyHashAndBadQuotaStop) {
+    EXPECT_EQ(OraUserCopyScript("GONE", {}, {}, {}).stop, "User GONE not found: nothing was sent");
+    const AdminAction noHash =
+        OraUserCopyScript("NEW19", {"NEW19^OPEN^USERS^TEMP^DEFAULT^SYSTEM^0^"}, {}, {});
+    EXPECT_EQ(noHash.stop, "User NEW19 has no password hash on this server: it cannot be copied");
+    EXPECT_TRUE(noHash.statements.empty());
+    EXPECT_EQ(OraUserCopyScript("A", {"A^OPEN^U^T^P^USERS^x1^H"}, {}, {}).stop,
+              "'x1' is not a valid integer value");
+}
+
+TEST(OraResets, OneStatementPerUser) {
+    EXPECT_EQ(OraResetUsersSql(OraReset::Temp, "TEMP"),
+              (Lines{"select username from dba_users where TEMPORARY_TABLESPACE='TEMP';"}));
+    EXPECT_EQ(OraResetUsersSql(OraReset::Quota, "US'ERS"),
+              (Lines{"select username,max_bytes from dba_ts_quotas where TABLESPACE_NAME='US''ERS';"}));
+    EXPECT_EQ(
+        OraResetAction(OraReset::Quota, {"SCOTT2^-1", "ADAMS^1048576"}, "DATA").statements,
+        (Lines{"Alter user SCOTT2 QUOTA UNLIMITED ON DATA;", "Alter user ADAMS QUOTA 1048576 ON DATA;"}));
+    EXPECT_EQ(OraResetAction(OraReset::Default, {"SCOTT2"}, "data2").statements,
+              (Lines{"Alter user SCOTT2 DEFAULT TABLESPACE \"data2\";"}));
+    EXPECT_EQ(OraResetAction(OraReset::Temp, {"SCOTT2"}, "TEMP2").statements,
+              (Lines{"Alter user SCOTT2 TEMPORARY TABLESPACE TEMP2;"}));
+    EXPECT_EQ(OraResetAction(OraReset::Quota, {"A^big"}, "DATA").stop,
+              "'big' is not a valid integer value");
+}
+
+StringList Registered() {
+    StringList dsns;
+    const std::vector<DataSourceEntry> entries = {
+        {"ORA1", "ora1_DSN", "system", "pw1", "DEV", "Y", "N", "NN", "ORACLE", "19", "h1", "1521"},
+        {"ORA3", "ora3_DSN", "system", "pw3", "DEV", "Y", "N", "NY", "ORACLE", "19", "h3", "1523"},
+        {"SYB1", "syb1_DSN", "sa", "pw", "DEV", "Y", "N", "NN", "SYBASE", "15.7", "h", "5000"},
+        {"ORA2", "ora2_DSN", "system", "pw2", "DEV", "N", "N", "NN", "ORACLE", "19", "h2", "1522"},
+        {"ORA3", "ORA3_DSN", "system", "pw3", "DEV", "Y", "N", "NN", "ORACLE", "19", "h3", "1523"},
+    };
+    for (const auto& e : entries)
+        for (const std::string& l : e.Lines()) dsns.Add(l);
+    return dsns;
+}
+
+TEST(OraTargets, OwnServerLeftOutAllFirst) {
+    EXPECT_EQ(OraTargetNames(Registered(), "ora1", false, true), (Lines{"ALL", "ora3", "ora2"}));
+    EXPECT_EQ(OraTargetNames(Registered(), "ORA9", true, false), (Lines{"ora1", "ora2", "ora3"}));
+    EXPECT_TRUE(OraTargetNames(StringList{}, "ORA1", true, true).empty());
+}
+
+TEST(OraReplay, AllSkipsUnregisteredAndCountsFailuresPerTarget) {
+    const Lines script = {"CREATE ROLE APP", "IDENTIFIED BY pw", ";", "GRANT CREATE SESSION TO APP;",
+                          "GRANT CREATE TABLE TO APP;"};
+    std::vector<std::pair<std::string, Lines>> sent;
+    const OraTargetRun run = [&](const AdminTarget& t, const Lines& statement) {
+        sent.push_back({t.host, statement});
+        return t.host == "h3" && statement[0] == "GRANT CREATE TABLE TO APP;" ? OraStepResult::Failed
+                                                                              : OraStepResult::Ok;
+    };
+    Lines outbox;
+    const auto outcome = ReplayOnTargets(script, {"ora3", "ora2", "nosuch", "ora1"}, true, Registered(),
+                                         "Replicating Role to -> ", outbox, run);
+    EXPECT_EQ(outbox, (Lines{"Replicating Role to -> ora3", "Replicating Role to -> ora2",
+                             "Replicating Role to -> nosuch", "Replicating Role to -> ora1"}));
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[0].second, (Lines{"CREATE ROLE APP", "IDENTIFIED BY pw", ";"}));
+    EXPECT_EQ(sent[3].first, "h1");
+    EXPECT_EQ(outcome.Failed(), 3);
+    EXPECT_EQ(OraReplayNote(outcome),
+              " with failures:\n"
+              "ora3: 1 of 3 statements failed\n"
+              "ora2: not reached (You Must Register DataSource with AutoConnect Mode)\n"
+              "nosuch: not reached (Invalid server nosuch)\n"
+              "ora1: 0 of 3 statements failed");
+}
+
+TEST(OraReplay, OneUnregisteredTargetEndsAndACancelStops) {
+    Lines outbox;
+    int runs = 0;
+    const OraTargetRun count = [&](const AdminTarget&, const Lines&) {
+        ++runs;
+        return OraStepResult::Cancelled;
+    };
+    const auto one =
+        ReplayOnTargets({"X;"}, {"nosuch"}, false, Registered(), "Replicating user to -> ", outbox, count);
+    EXPECT_EQ(one.stop, "Invalid server nosuch");
+    EXPECT_EQ(runs, 0);
+    const auto cancelled =
+        ReplayOnTargets({"A;", "B;"}, {"ora1", "ora3"}, true, Registered(), "", outbox, count);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(OraLoopNote(0, 3), "");
+    EXPECT_EQ(OraLoopNote(2, 3), ": 2 of 3 statements failed");
+}
+
+}  // namespace

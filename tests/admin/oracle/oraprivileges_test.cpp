@@ -1,0 +1,149 @@
+#include "admin/oracle/oraprivileges.h"
+
+#include <gtest/gtest.h>
+
+#include "admin/oracle/oracompare.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(OraPrivilegeReads, PrefixFollowsTheWindowRoleAndValuesAreLiterals) {
+    EXPECT_EQ(OraCatalogPrefix(" CONNECT DBA"), "dba");
+    EXPECT_EQ(OraCatalogPrefix(" DBA_READ"), "all");
+    EXPECT_EQ(OraObjectNamesSql("dba", "SCOTT", "Table"),
+              (Lines{"Select object_name from dba_objects", "where OWNER = 'SCOTT'",
+                     "and  OBJECT_TYPE = 'TABLE'", "order by 1 ;"}));
+    EXPECT_TRUE(OraObjectNamesSql("all", "", "Table").empty());
+    EXPECT_EQ(OraHeldObjectPrivilegesSql("all", "SCOTT", "O'BRIEN", "EMP"),
+              (Lines{"select distinct privilege from all_tab_privs", "where grantee = 'O''BRIEN'",
+                     "and grantor = 'SCOTT' ", "and table_name = 'EMP' ", "union",
+                     "select distinct privilege from all_col_privs", "where grantor = 'SCOTT' ",
+                     "and grantee = 'O''BRIEN'", "and table_name = 'EMP' ", "order by 1 ;"}));
+    const std::string head =
+        "select o.object_type,o.owner,o.object_name,t.grantee,t.grantor,t.privilege,t.grantable from "
+        "dba_objects "
+        "o,dba";
+    EXPECT_EQ(OraObjectReportSql("dba", "scott", "", "table", ""),
+              (Lines{head + "_tab_privs t", "where t.table_name = o.object_name", "and o.owner = 'SCOTT'",
+                     "and o.object_type ='TABLE'", "union ", head + "_col_privs t",
+                     "where t.table_name = o.object_name", "and o.owner = 'SCOTT'",
+                     "and o.object_type ='TABLE'", "order by 1 ;"}));
+    EXPECT_EQ(OraObjectPrivileges("table"),
+              (Lines{"ALTER", "DELETE", "INSERT", "REFERENCES", "SELECT", "UPDATE"}));
+    EXPECT_EQ(OraObjectPrivileges("LIBRARY"), (Lines{"EXECUTE"}));
+    EXPECT_TRUE(OraObjectPrivileges("Queue").empty());
+}
+
+TEST(OraObjectGrants, AllPatternAndOneObject) {
+    const Lines objects = {"ALL", "DEPT", "EMP", "EMP1", "XEMP1", "EMPTY_VIEW"};
+    struct Case {
+        const char* what;
+        bool grant;
+        Lines privileges;
+        std::string name;
+        Lines statements, messages;
+    };
+    const std::vector<Case> cases = {
+        {"one object", true, {"SELECT", ""}, "EMP", {"GRANT SELECT ON SCOTT.EMP TO CLERK;"}, {}},
+        {"ALL skips the ALL entry",
+         true,
+         {"SELECT"},
+         "ALL",
+         {"GRANT SELECT ON SCOTT.DEPT TO CLERK;", "GRANT SELECT ON SCOTT.EMP TO CLERK;",
+          "GRANT SELECT ON SCOTT.EMP1 TO CLERK;", "GRANT SELECT ON SCOTT.XEMP1 TO CLERK;",
+          "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK;"},
+         {}},
+        // As LIKE matches: EMP% is not found inside XEMP1, and "_" is one character.
+        {"pattern",
+         true,
+         {"SELECT"},
+         "EMP_%",
+         {"GRANT SELECT ON SCOTT.EMP1 TO CLERK;", "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK;"},
+         {"GRANT SELECT ON SCOTT.EMP1 TO CLERK", "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK"}},
+        {"pattern EMP%",
+         true,
+         {"UPDATE"},
+         "EMP%",
+         {"GRANT UPDATE ON SCOTT.EMP TO CLERK;", "GRANT UPDATE ON SCOTT.EMP1 TO CLERK;",
+          "GRANT UPDATE ON SCOTT.EMPTY_VIEW TO CLERK;"},
+         {"GRANT UPDATE ON SCOTT.EMP TO CLERK", "GRANT UPDATE ON SCOTT.EMP1 TO CLERK",
+          "GRANT UPDATE ON SCOTT.EMPTY_VIEW TO CLERK"}},
+        {"revoke ALL: one statement per object",
+         false,
+         {"", "DELETE"},
+         "ALL",
+         {"REVOKE DELETE ON SCOTT.DEPT FROM CLERK;", "REVOKE DELETE ON SCOTT.EMP FROM CLERK;",
+          "REVOKE DELETE ON SCOTT.EMP1 FROM CLERK;", "REVOKE DELETE ON SCOTT.XEMP1 FROM CLERK;",
+          "REVOKE DELETE ON SCOTT.EMPTY_VIEW FROM CLERK;"},
+         {}},
+        {"a quoted object name",
+         true,
+         {"SELECT"},
+         "Mixed Case",
+         {"GRANT SELECT ON SCOTT.\"Mixed Case\" TO CLERK;"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const auto run =
+            OraObjectPrivilegeStatements(c.grant, c.privileges, "SCOTT", c.name, objects, "CLERK");
+        std::vector<Lines> expected;
+        for (const std::string& line : c.statements) expected.push_back({line.substr(0, line.size() - 1)});
+        EXPECT_EQ(run.statements, expected) << c.what;
+        EXPECT_EQ(run.messages, c.messages) << c.what;
+    }
+    EXPECT_TRUE(OraObjectPrivilegeStatements(true, {"SELECT"}, "SCOTT", "%ALL", {"ALL"}, "CLERK")
+                    .statements.empty());
+    EXPECT_TRUE(OraLikeMatch("%", ""));
+    EXPECT_FALSE(OraLikeMatch("emp%", "EMP"));
+}
+
+TEST(OraObjectGrants, OnlyEntriesMovedInAreGranted) {
+    // SELECT and a column privilege UPDATE were read by Get; INSERT was moved in from Permissions.
+    EXPECT_EQ(OraNewGrants({"SELECT", "UPDATE", "", "INSERT", "insert"}, {"SELECT", "UPDATE"}),
+              (Lines{"INSERT"}));
+}
+
+TEST(OraSysPrivileges, ListsBasicAndStatements) {
+    EXPECT_EQ(OraGranteeSysPrivilegesSql("SCOTT"),
+              (Lines{"select distinct privilege from dba_sys_privs ", "where GRANTEE = 'SCOTT'", "union",
+                     "select distinct granted_role from dba_role_privs ", "where GRANTEE = 'SCOTT'",
+                     "order by 1; "}));
+    const Lines twice = OraWithBasicPrivileges(OraWithBasicPrivileges({"create session", "DBA"}));
+    EXPECT_EQ(twice.size(), 11u);
+    EXPECT_EQ(twice[0], "create session");
+    EXPECT_EQ(twice[2], "CREATE LIBRARY");
+    EXPECT_EQ(OraSysPrivilegeStatements(true, {"CREATE SESSION", "DBA"}, "SCOTT"),
+              (Lines{"GRANT CREATE SESSION TO SCOTT;", "GRANT DBA TO SCOTT;"}));
+    EXPECT_EQ(OraSysPrivilegeStatements(false, {"CREATE TABLE"}, "app role"),
+              (Lines{"REVOKE CREATE TABLE FROM \"app role\";"}));
+}
+
+TEST(OraCompare, QueriesPerKind) {
+    EXPECT_EQ(OraCompareSql("TABLE", "SCOTT"),
+              (Lines{"select table_name,num_rows from all_tables", "where OWNER='SCOTT'", "order by 1;"}));
+    EXPECT_EQ(OraCompareSql("VIEW", "SC'OTT"),
+              (Lines{"select object_name from all_objects ", "where OWNER='SC''OTT'",
+                     "and OBJECT_TYPE='VIEW'", "order by 1;"}));
+    const Lines index = OraCompareSql("INDEX", "SCOTT");
+    ASSERT_EQ(index.size(), 8u);
+    EXPECT_EQ(index[2], "and i.owner = 'SCOTT'");
+    EXPECT_EQ(index[4], std::string(28, ' ') + "where i.table_owner = c.owner ");
+}
+
+TEST(OraCompare, MatchedByNameTargetOnlyAppended) {
+    const auto g = OraCompareObjects("TABLE", "ORA1", "ORA2", {"DEPT^4", "EMP^14", "LOG^NULL"},
+                                     {"dept^4", "BONUS^0", "EMP^15"});
+    using Row = std::vector<std::string>;
+    ASSERT_EQ(g.rows.size(), 5u);
+    EXPECT_EQ(g.rows[0], (Row{"Sr#", "ORA1", "Rows", "ORA2", "Rows"}));
+    EXPECT_EQ(g.rows[1], (Row{"1", "DEPT", "4", "dept", "4"}));
+    EXPECT_EQ(g.rows[2], (Row{"2", "EMP", "14", "EMP", "15"}));
+    EXPECT_EQ(g.rows[3], (Row{"3", "LOG", "NULL", "", ""}));
+    EXPECT_EQ(g.rows[4], (Row{"4", "", "", "BONUS", "0"}));
+    EXPECT_EQ(g.colWidths, (std::vector<int>{200, 96, 200, 60}));
+    const auto v = OraCompareObjects("VIEW", "ORA1", "ORA2", {"V1"}, {"V2"});
+    EXPECT_EQ(v.rows[2], (Row{"2", "", "V2"}));
+}
+
+}  // namespace
