@@ -23,7 +23,7 @@ bool UpperWord(const std::string& word) {
 
 }  // namespace
 
-std::string OraName(const std::string& name) { return QuoteIdentifier("ORA", name); }
+std::string OraName(const std::string& name) { return OraTypedName(name); }
 
 std::string OraRoleName(const std::string& name) { return UpperWord(name) ? name : OraName(name); }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// A user, tablespace, owner or object name: QuoteIdentifier("ORA", name), so an ordinary name
-// stays as written and any other one is double-quoted.
+// A user, tablespace, owner or object name: OraTypedName, so an ordinary name stays bare (Oracle
+// folds it) and any other one is double-quoted.
 std::string OraName(const std::string& name);
 
 // A role or profile name. The predefined ones are keywords (CONNECT, RESOURCE, DEFAULT) that Oracle

@@ -23,7 +23,7 @@ std::vector<std::string> OraLinkCreate(const OraLinkValues& v, std::string& prob
     if (!problem.empty()) return {};
     return {std::string(v.isPublic ? "CREATE PUBLIC DATABASE LINK " : "CREATE DATABASE LINK ") +
                 OraLinkName(v.name),
-            "CONNECT TO " + QuoteIdentifier("ORA", Trim(v.user)) + " IDENTIFIED BY " + password,
+            "CONNECT TO " + OraTypedName(Trim(v.user)) + " IDENTIFIED BY " + password,
             "USING " + QuotedStr(v.service) + ";"};
 }
 

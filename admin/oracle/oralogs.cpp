@@ -3,6 +3,7 @@
 #include <set>
 
 #include "admin/common/adminaction.h"
+#include "admin/oracle/oratext.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -61,7 +62,7 @@ std::vector<std::string> OraLogAdd(const std::string& database, const std::vecto
     problem.clear();
     std::vector<std::string> lines;
     std::set<long long> created;
-    const std::string alter = "ALTER DATABASE " + QuoteIdentifier("ORA", Trim(database));
+    const std::string alter = "ALTER DATABASE " + OraTypedName(Trim(database));
     for (size_t i = static_cast<size_t>(OraLogMarkerRow(rows)); i > 0 && i < rows.size(); ++i) {
         const OraLogRow& r = rows[i];
         if (Trim(r.group).empty()) continue;
@@ -89,6 +90,6 @@ std::vector<std::string> OraLogAdd(const std::string& database, const std::vecto
 }
 
 std::vector<std::string> OraLogDrop(const std::string& database, const std::string& member) {
-    return {"ALTER DATABASE " + QuoteIdentifier("ORA", Trim(database)),
+    return {"ALTER DATABASE " + OraTypedName(Trim(database)),
             "DROP LOGFILE MEMBER " + QuotedStr(member) + ";"};
 }

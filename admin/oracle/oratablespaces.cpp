@@ -1,12 +1,13 @@
 #include "admin/oracle/oratablespaces.h"
 
 #include "admin/common/adminaction.h"
+#include "admin/oracle/oratext.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
 
-std::string Ident(const std::string& name) { return QuoteIdentifier("ORA", Trim(name)); }
+std::string Ident(const std::string& name) { return OraTypedName(Trim(name)); }
 
 // A whole number as typed (blanks around it dropped); `problem` names the first that is not one.
 std::string Number(const std::string& text, std::string& problem) {

@@ -26,14 +26,18 @@ std::string OraPasswordText(const std::string& password, std::string& problem) {
     return "\"" + password + "\"";
 }
 
+std::string OraTypedName(const std::string& name) {
+    const std::string upper = UpperCase(name);
+    return QuoteIdentifier("ORA", upper) == upper ? name : QuoteIdentifier("ORA", name);
+}
+
 std::string OraLinkName(const std::string& name) {
     std::string out;
     size_t start = 0;
     const std::string t = Trim(name);
     while (true) {
         const size_t dot = t.find('.', start);
-        out += QuoteIdentifier("ORA",
-                               t.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        out += OraTypedName(t.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos) break;
         out += ".";
         start = dot + 1;

@@ -12,3 +12,7 @@ std::string OraPasswordText(const std::string& password, std::string& problem);
 // A database link's name: each dot-separated part through QuoteIdentifier("ORA"), so an ordinary
 // name ("REMOTE.EXAMPLE.COM") stays as it is.
 std::string OraLinkName(const std::string& name);
+
+// A name the DBA typed or picked, for a statement: bare when Oracle would take it bare in upper case
+// (it folds it, as a DBA expects), else in double quotes as written.
+std::string OraTypedName(const std::string& name);

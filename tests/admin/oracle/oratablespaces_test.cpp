@@ -38,7 +38,7 @@ TEST(OraTablespaces, AddPerKind) {
     temp.segmentSpace = "MANUAL";
     OraTablespaceValues undo = Values(OraTsKind::Undo);
     OraTablespaceValues dict = Values(OraTsKind::Permanent);
-    dict.name = "Mixed";
+    dict.name = "Mixed-1";
     dict.files.resize(1);
     dict.extentManagement = "DICTIONARY";
     dict.initialKB = "64";
@@ -61,7 +61,7 @@ TEST(OraTablespaces, AddPerKind) {
           "DATAFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE UNLIMITED,",
           "'/u01/users2b.dbf' SIZE 50 M AUTOEXTEND OFF ", ";"}},
         {dict,
-         {"CREATE  TABLESPACE \"Mixed\"",
+         {"CREATE  TABLESPACE \"Mixed-1\"",
           "DATAFILE '/u01/users2a.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE UNLIMITED",
           "EXTENT MANAGEMENT DICTIONARY", "DEFAULT STORAGE ( INITIAL 64K", "                  NEXT    64K",
           "                  MAXEXTENTS 100", "                  PCTINCREASE 0)",

@@ -11,7 +11,10 @@ using Lines = std::vector<std::string>;
 
 TEST(OraLines, NamesPasswordsAndPrivileges) {
     EXPECT_EQ(OraName("SCOTT2"), "SCOTT2");
-    EXPECT_EQ(OraName("scott"), "\"scott\"");
+    // A typed lower-case name stays bare: Oracle folds it, as the DBA expects.
+    EXPECT_EQ(OraName("scott"), "scott");
+    EXPECT_EQ(OraName("Mixed Case"), "\"Mixed Case\"");
+    EXPECT_EQ(OraName("select"), "\"select\"");
     EXPECT_EQ(OraName("A\"B"), "\"A\"\"B\"");
     // Predefined roles and profiles are keywords Oracle takes bare.
     EXPECT_EQ(OraRoleName("CONNECT"), "CONNECT");
