@@ -70,7 +70,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"HelpDB", "FHelpDB", "Database space", "", false},
         {"MDBAdmin", "FMDBAdmin", "SQL Server administration", "", false},
         {"ODBAdmin", "FODBAdmin", "Oracle administration", "", false},
-        {"SRDBAdmin", "FSRDBAdmin", "Replication Server administration", "", false},
         {"Schema", "FSchema", "Schema extraction and compare", "", false},
         {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
