@@ -26,7 +26,7 @@ OutputFilter RsOutputFilter() {
 
 ClientScriptRequest RsClientRequest(const RsRunRequest& request) {
     ClientScriptRequest r;
-    r.login.kind = request.target == RsTarget::RepServer ? ClientKind::RepServer : ClientKind::Sybase;
+    r.login.kind = request.target == RsRunTarget::RepServer ? ClientKind::RepServer : ClientKind::Sybase;
     r.login.program = request.isql;
     r.login.login = request.login.login;
     r.login.password = request.login.password;
@@ -40,7 +40,7 @@ ClientScriptRequest RsClientRequest(const RsRunRequest& request) {
     ScriptFraming framing;
     framing.kind = ClientKind::Sybase;
     framing.terminateOnlyWhenOpen = true;
-    if (request.target != RsTarget::RepServer) {
+    if (request.target != RsRunTarget::RepServer) {
         r.database = QuoteIdentifier("SYB", request.database);
         framing.database = r.database;
     }

@@ -12,7 +12,7 @@
 #include "admin/replication/rsstatements.h"
 #include "common/client/clientrunner.h"
 
-enum class RsTarget { RepServer, Rssd, Primary };
+enum class RsRunTarget { RepServer, Rssd, Primary };
 
 struct RsLogin {
     std::string server, login, password;
@@ -20,7 +20,7 @@ struct RsLogin {
 
 struct RsRunRequest {
     std::string isql;  // IsqlSlot, read at each run
-    RsTarget target = RsTarget::RepServer;
+    RsRunTarget target = RsRunTarget::RepServer;
     RsLogin login;
     std::string database;  // RSSD and primary targets: the "use" database
     bool headings = false;

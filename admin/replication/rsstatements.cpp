@@ -263,7 +263,7 @@ RsLines SubscriptionReadQuery(const std::string& server, const std::string& name
     return q;
 }
 
-RsLines DatabaseListQuery() { return {"select name from sysdatabases ", "order by 1"}; }
+RsLines PrimaryDatabasesQuery() { return {"select name from sysdatabases ", "order by 1"}; }
 
 RsLines ObjectNamesQuery(bool procedures) {
     return {procedures ? "select name from sysobjects where type = 'P'"

@@ -49,7 +49,7 @@ RsLines SubscriptionListQuery(const std::string& server);
 RsLines SubscriptionReadQuery(const std::string& server, const std::string& name);
 
 // --- primary server reads ----------------------------------------------------------------------
-RsLines DatabaseListQuery();
+RsLines PrimaryDatabasesQuery();
 // User tables (or, `procedures`, stored procedures) of the primary database.
 RsLines ObjectNamesQuery(bool procedures);
 RsLines TableListQuery(const std::string& owner);

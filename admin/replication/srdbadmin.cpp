@@ -453,7 +453,11 @@ void TFSRDBAdmin::PageChanged(int index) {
 bool TFSRDBAdmin::eventFilter(QObject* watched, QEvent* event) {
     // Leaving a name box reads the name; a focus change made by a run's disabling reads nothing.
     if (RunInProgress() && event->type() == QEvent::DeferredDelete) runCancel_ = true;
-    if (event->type() == QEvent::FocusOut && !RunInProgress() && isVisible()) {
+    // A popup or another window taking the focus is no leaving of the box.
+    const bool left = event->type() == QEvent::FocusOut &&
+                      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+                      static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
+    if (left && !runActive_ && isVisible()) {
         if (watched == CBDName) RunGuarded([this] { CBDNameExit(); });
         if (watched == CBRName) RunGuarded([this] { CBRNameExit(); });
         if (watched == CBSName) RunGuarded([this] { CBSNameExit(); });
@@ -474,12 +478,12 @@ void TFSRDBAdmin::SetRunControlsEnabled(bool on) {
     for (QWidget* w : runControls_) w->setEnabled(on);
 }
 
-bool TFSRDBAdmin::RunClientScript(RsTarget target, bool headings, bool report) {
+bool TFSRDBAdmin::RunClientScript(RsRunTarget target, bool headings, bool report) {
     RsRunRequest r;
     r.isql = FData ? FData->IsqlSlot : std::string();
     r.target = target;
-    r.login = target == RsTarget::RepServer ? RepServer : target == RsTarget::Rssd ? Rssd : Primary;
-    r.database = target == RsTarget::Rssd ? RssdDatabase : PrimaryDatabase;
+    r.login = target == RsRunTarget::RepServer ? RepServer : target == RsRunTarget::Rssd ? Rssd : Primary;
+    r.database = target == RsRunTarget::Rssd ? RssdDatabase : PrimaryDatabase;
     r.headings = headings;
     r.statements = ScriptList;
     r.scriptFile = WorkSqlFile();
@@ -488,6 +492,7 @@ bool TFSRDBAdmin::RunClientScript(RsTarget target, bool headings, bool report) {
     ClientRunOptions options;
     options.workDir = FData ? FData->InstallDirSlot : std::string();
     SetBusyAnimation("E");
+    runActive_ = true;
     SetRunControlsEnabled(false);
     runCancel_ = false;
     last_ = RunAway([r, options, this] {
@@ -496,6 +501,7 @@ bool TFSRDBAdmin::RunClientScript(RsTarget target, bool headings, bool report) {
         return RunRsClient(r, o);
     });
     SetRunControlsEnabled(true);
+    runActive_ = false;
     SetBusyAnimation("D");
     OutputList = last_.lines;
     if (closeAfterRun_) {
@@ -519,7 +525,7 @@ bool TFSRDBAdmin::LocateRssd() {
     ReloadSession();
     RepServer = {Session().Server, Session().Login, Session().Password};
     ScriptList = {kRssdNameCommand};
-    if (!RunClientScript(RsTarget::RepServer, false)) {
+    if (!RunClientScript(RsRunTarget::RepServer, false)) {
         Rssd = {};
         RssdDatabase.clear();
         return false;
@@ -583,7 +589,7 @@ void TFSRDBAdmin::SBRunClick() {
     ReloadSession();
     RepServer = {Session().Server, Session().Login, Session().Password};
     ScriptList = ScriptAboveMarker(pane);
-    RunClientScript(RsTarget::RepServer, false, false);
+    RunClientScript(RsRunTarget::RepServer, false, false);
     if (closeAfterRun_) return;
     RsLines answer = {kRsResultMarker};
     if (!last_.ok) {
@@ -611,7 +617,7 @@ void TFSRDBAdmin::CBDNameDropDown() {
     if (!LocateRssd()) return;
     FillBox(CBDName, {});
     ScriptList = DbRepDefListQuery(RepServer.server);
-    if (!RunClientScript(RsTarget::Rssd, false)) return;
+    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
     FillBox(CBDName, SortedItems(FirstFields(OutputList, true)));
 }
 
@@ -620,7 +626,7 @@ void TFSRDBAdmin::CBDNameExit() {
     if (!LocateRssd()) return;
     DbFound = 0;
     ScriptList = DbRepDefReadQuery(RepServer.server, T(CBDName));
-    if (!RunClientScript(RsTarget::Rssd, false)) return;
+    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
     const DbRepDefReading r = ReadDbRepDef(OutputList);
     if (r.found) {
         DbFound = 1;
@@ -668,8 +674,8 @@ void TFSRDBAdmin::CBDPDatabaseDropDown() {
     FillBox(CBDPDatabase, {});
     if (!FindRegisteredServer(T(CBDPServer))) return;
     PrimaryDatabase = "master";
-    ScriptList = DatabaseListQuery();
-    if (!RunClientScript(RsTarget::Primary, false)) return;
+    ScriptList = PrimaryDatabasesQuery();
+    if (!RunClientScript(RsRunTarget::Primary, false)) return;
     FillBox(CBDPDatabase, FirstFields(OutputList, false));
 }
 
@@ -680,7 +686,7 @@ void TFSRDBAdmin::SBDPopulateClick() {
     if (!FindRegisteredServer(T(CBDPServer))) return;
     PrimaryDatabase = T(CBDPDatabase);
     ScriptList = ObjectNamesQuery(false);
-    if (!RunClientScript(RsTarget::Primary, false)) return;
+    if (!RunClientScript(RsRunTarget::Primary, false)) return;
     for (const std::string& n : FirstFields(OutputList, false)) ListBox1->addItem(Q(n));
 }
 
@@ -776,7 +782,7 @@ void TFSRDBAdmin::CBRNameDropDown() {
     if (!LocateRssd()) return;
     FillBox(CBRName, {});
     ScriptList = RepDefListQuery(RepServer.server);
-    if (!RunClientScript(RsTarget::Rssd, false)) return;
+    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
     std::vector<std::string> names = FirstFields(OutputList, true);
     if (!names.empty()) names.push_back("ALL");
     FillBox(CBRName, SortedItems(names));
@@ -793,7 +799,7 @@ void TFSRDBAdmin::CBRNameExit() {
         if (!LocateRssd()) return;
         RepFound = 0;
         ScriptList = RepDefReadQuery(RepServer.server, name);
-        if (!RunClientScript(RsTarget::Rssd, false)) return;
+        if (!RunClientScript(RsRunTarget::Rssd, false)) return;
         const RepDefReading r = ReadRepDef(OutputList);
         if (r.found) {
             RepFound = 1;
@@ -839,8 +845,8 @@ void TFSRDBAdmin::CBRPDatabaseDropDown() {
     FillBox(CBRPDatabase, {});
     if (!FindRegisteredServer(T(CBRPServer))) return;
     PrimaryDatabase = "master";
-    ScriptList = DatabaseListQuery();
-    if (!RunClientScript(RsTarget::Primary, false)) return;
+    ScriptList = PrimaryDatabasesQuery();
+    if (!RunClientScript(RsRunTarget::Primary, false)) return;
     FillBox(CBRPDatabase, FirstFields(OutputList, false));
     RepFound = 0;
 }
@@ -851,7 +857,7 @@ void TFSRDBAdmin::CBRPDatabaseChange() {
     if (!FindRegisteredServer(T(CBRPServer))) return;
     PrimaryDatabase = T(CBRPDatabase);
     ScriptList = OwnerListQuery();
-    if (!RunClientScript(RsTarget::Primary, false)) return;
+    if (!RunClientScript(RsRunTarget::Primary, false)) return;
     const std::vector<std::string> owners = FirstFields(OutputList, false);
     FillBox(CBROwner, owners);
     if (owners.size() == 1) {
@@ -866,7 +872,7 @@ void TFSRDBAdmin::CBRTableDropDown() {
     if (!FindRegisteredServer(T(CBRPServer))) return;
     PrimaryDatabase = T(CBRPDatabase);
     ScriptList = TableListQuery(T(CBROwner));
-    if (!RunClientScript(RsTarget::Primary, false)) return;
+    if (!RunClientScript(RsRunTarget::Primary, false)) return;
     std::vector<std::string> tables = FirstFields(OutputList, false);
     if (!tables.empty()) tables.insert(tables.begin(), kAllTables);
     FillBox(CBRTable, tables);
@@ -874,14 +880,14 @@ void TFSRDBAdmin::CBRTableDropDown() {
 
 void TFSRDBAdmin::RequestTableLoad() {
     tablePending_ = true;
-    if (RunInProgress() || tableScheduled_) return;
+    if (runActive_ || tableScheduled_) return;
     tableScheduled_ = true;
     QTimer::singleShot(0, this, Guarded([this] { LoadPendingTable(); }));
 }
 
 void TFSRDBAdmin::LoadPendingTable() {
     tableScheduled_ = false;
-    if (!tablePending_ || RunInProgress()) return;
+    if (!tablePending_ || runActive_) return;
     tablePending_ = false;
     CBRTableChange();
 }
@@ -902,7 +908,7 @@ bool TFSRDBAdmin::CBRTableChange() {
         DeferredList.clear();
         WriteGrid({{"Sr#", "", "", ""}, {"", "", "", ""}});
         ScriptList = MarkedTablesQuery();
-        if (!RunClientScript(RsTarget::Primary, true)) return false;
+        if (!RunClientScript(RsRunTarget::Primary, true)) return false;
         const MarkedTables m = ReadMarkedTables(OutputList);
         DeferredList = m.tables;
         WriteGrid(m.grid);
@@ -921,18 +927,18 @@ bool TFSRDBAdmin::CBRTableChange() {
     }
     WriteGrid(grid);
     ScriptList = TableColumnsQuery(table, owner);
-    if (!RunClientScript(RsTarget::Primary, false)) return false;
+    if (!RunClientScript(RsRunTarget::Primary, false)) return false;
     MergeTableColumns(grid, OutputList, RepFound == 0);
     WorkList.clear();
     ScriptList = DeclaredKeyQuery(table, owner);
-    if (!RunClientScript(RsTarget::Primary, false)) return false;
+    if (!RunClientScript(RsRunTarget::Primary, false)) return false;
     WorkList = DeclaredKeyColumns(OutputList);
     if (WorkList.empty()) {
         ScriptList = UniqueIndexQuery(table, owner);
-        if (!RunClientScript(RsTarget::Primary, false)) return false;
+        if (!RunClientScript(RsRunTarget::Primary, false)) return false;
         if (const auto id = UniqueIndexId(OutputList)) {
             ScriptList = IndexColumnsQuery(table, owner, *id);
-            if (!RunClientScript(RsTarget::Primary, false)) return false;
+            if (!RunClientScript(RsRunTarget::Primary, false)) return false;
             WorkList = IndexKeyColumns(OutputList);
         }
     }
@@ -988,7 +994,7 @@ void TFSRDBAdmin::SBRGenSyntaxClick() {
         }
         if (!LocateRssd()) return;
         ScriptList = DropAllRepDefsQuery(RepServer.server, T(CBRPServer), T(CBRPDatabase));
-        if (!RunClientScript(RsTarget::Rssd, false)) return;
+        if (!RunClientScript(RsRunTarget::Rssd, false)) return;
         AppendPane(DropAllText(OutputList));
     }
 }
@@ -1012,7 +1018,7 @@ void TFSRDBAdmin::CBSNameDropDown() {
     FillBox(CBSName, {});
     ScriptList = CurrentSubKind() == SubKind::DbRepDef ? DbSubscriptionQuery()
                                                        : SubscriptionListQuery(RepServer.server);
-    if (!RunClientScript(RsTarget::Rssd, false)) return;
+    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
     std::vector<std::string> names = FirstFields(OutputList, true);
     if (!names.empty()) names.push_back("ALL");
     FillBox(CBSName, names);
@@ -1024,7 +1030,7 @@ bool TFSRDBAdmin::ReadSubscriptionNamed(const std::string& name) {
     SubFound = 0;
     ScriptList = CurrentSubKind() == SubKind::DbRepDef ? DbSubscriptionReadQuery(name)
                                                        : SubscriptionReadQuery(RepServer.server, name);
-    if (!RunClientScript(RsTarget::Rssd, false)) return false;
+    if (!RunClientScript(RsRunTarget::Rssd, false)) return false;
     const SubscriptionReading r = ReadSubscription(OutputList);
     if (r.found) {
         SubFound = 1;
@@ -1068,7 +1074,7 @@ void TFSRDBAdmin::CBSRDNameDropDown() {
     ScriptList = kind == SubKind::DbRepDef      ? DbRepDefListQuery(RepServer.server)
                  : kind == SubKind::Publication ? PublicationListQuery(RepServer.server)
                                                 : RepDefListQuery(RepServer.server);
-    if (!RunClientScript(RsTarget::Rssd, false)) return;
+    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
     std::vector<std::string> names = FirstFields(OutputList, true);
     if (!names.empty()) names.push_back("ALL");
     FillBox(CBSRDName, SortedItems(names));
@@ -1103,8 +1109,8 @@ void TFSRDBAdmin::CBSPDatabaseDropDown() {
     FillBox(CBSPDatabase, {});
     if (!FindRegisteredServer(T(CBSPServer))) return;
     PrimaryDatabase = "master";
-    ScriptList = DatabaseListQuery();
-    if (!RunClientScript(RsTarget::Primary, false)) return;
+    ScriptList = PrimaryDatabasesQuery();
+    if (!RunClientScript(RsRunTarget::Primary, false)) return;
     FillBox(CBSPDatabase, FirstFields(OutputList, false));
 }
 
@@ -1113,8 +1119,8 @@ void TFSRDBAdmin::CBSRDatabaseDropDown() {
     FillBox(CBSRDatabase, {});
     if (!FindRegisteredServer(T(CBSRServer))) return;
     PrimaryDatabase = "master";
-    ScriptList = DatabaseListQuery();
-    if (!RunClientScript(RsTarget::Primary, false)) return;
+    ScriptList = PrimaryDatabasesQuery();
+    if (!RunClientScript(RsRunTarget::Primary, false)) return;
     FillBox(CBSRDatabase, SortedItems(FirstFields(OutputList, false)));
 }
 
@@ -1208,7 +1214,7 @@ void TFSRDBAdmin::SBSGenSyntaxClick() {
         ScriptList = kind == SubKind::DbRepDef      ? DbRepDefListQuery(RepServer.server)
                      : kind == SubKind::Publication ? PublicationListQuery(RepServer.server)
                                                     : RepDefLoopQuery(RepServer.server);
-        if (!RunClientScript(RsTarget::Rssd, false)) return;
+        if (!RunClientScript(RsRunTarget::Rssd, false)) return;
         DeferredList = LoopEntries(OutputList);
         const RsLines entries = DeferredList;
         for (const std::string& entry : entries) {

@@ -84,7 +84,7 @@ class TFSRDBAdmin : public AdminFormPattern {
     // Runs ScriptList on the target into OutputList. A page run that failed shows the runner's
     // message or the error lines and gives false; OutputList is then empty for a client that did
     // not run.
-    bool RunClientScript(RsTarget target, bool headings, bool report = true);
+    bool RunClientScript(RsRunTarget target, bool headings, bool report = true);
     const RsRunOutcome& LastRun() const { return last_; }
 
     void SBRunClick();
@@ -161,6 +161,7 @@ class TFSRDBAdmin : public AdminFormPattern {
     RsRunOutcome last_;
     std::atomic<bool> runCancel_{false};
     bool closeAfterRun_ = false;
+    bool runActive_ = false;  // from the disabling of the controls to their enabling
     bool shown_ = false;
     bool tablePending_ = false;
     bool tableScheduled_ = false;
