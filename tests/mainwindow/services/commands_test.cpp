@@ -80,7 +80,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Module is already open"});
     EXPECT_EQ(host_->openedKinds, std::vector<std::string>{"DataSource"});
 
-    host_->session.CurrentTypeCode = "REP";
+    host_->session.CurrentTypeCode = "SQL";
     services_->DBAdmin1Click();
     services_->DBAdmin1Click();
     EXPECT_EQ(dialogs_.Messages().back(), "Admin Module is already open");
