@@ -121,7 +121,10 @@ TFSRDBAdmin::TFSRDBAdmin(const std::string& key, QWidget* parent)
     SBRun = Named(new QPushButton("Run", Panel1), "SBRun");
     SBRun->setFixedSize(60, 25);
     SBRun->setFlat(true);
-    static_cast<QHBoxLayout*>(Panel1->layout())->insertWidget(2, SBRun);
+    auto* bar = static_cast<QHBoxLayout*>(Panel1->layout());
+    bar->insertWidget(2, SBRun);
+    // The hidden count label held the bar's stretch: the buttons stay together on the left.
+    bar->addStretch(1);
     SBCancel->setFixedSize(60, 25);
     SBHelp->setFixedSize(60, 25);
 
