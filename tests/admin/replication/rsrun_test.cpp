@@ -39,6 +39,11 @@ match silent
 nooutput
 
 [isql]
+match hangme
+| ^partial^
+hang
+
+[isql]
 match any
 )";
 
@@ -124,6 +129,14 @@ TEST_F(RsRunTest, FailuresAreReported) {
     EXPECT_FALSE(out.ok);
     EXPECT_TRUE(out.error);
     EXPECT_EQ(out.message.rfind("Unable to Execute: ", 0), 0u) << out.message;
+    EXPECT_TRUE(out.lines.empty());
+    // A client that never ends is stopped at the time-out.
+    ClientRunOptions o;
+    o.workDir = fixture_.Dir();
+    o.timeout = std::chrono::milliseconds(300);
+    out = RunRsClient(Request(RsRunTarget::Rssd, {"hangme"}), o);
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.message.find("no answer within"), std::string::npos) << out.message;
     EXPECT_TRUE(out.lines.empty());
     // A client that cannot be started.
     RsRunRequest missing = Request(RsRunTarget::Rssd, {"x"});

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -50,6 +51,53 @@ match from rs_publications
 | ^pub1^PDS^db1^Dec 1 2026^Valid^
 | ^pub2^PDS^db2^Dec 1 2026^Valid^
 | ^pub3^PDS2^db3^Dec 1 2026^Valid^
+
+[isql]
+match s.subname = 's1'
+| ^s1^RDS^rdb^sa^cust^rd_cust^PDS^pdb^REP1^table^bulk^Yes^
+
+[isql]
+match s.subname = 's2'
+| ^s2^RDS^rdb2^sa^ord^rd_ord^PDS^pdb^REP1^table^bulk^No^
+
+[isql]
+match from rs_subscriptions s, rs_objects o,
+| ^s1^RDS^rdb^sa^rd_cust^cust^PDS^pdb^REP1^Dec 1^table^ok^bulk^0^Yes^valid^
+| ^s2^RDS^rdb2^sa^rd_ord^ord^PDS^pdb^REP1^Dec 1^table^ok^bulk^0^No^valid^
+| ^s1^RDS^rdb^sa^rd_cust^cust^PDS^pdb^REP1^Dec 2^table^ok^bulk^0^Yes^valid^
+
+[isql]
+match rs_subscriptions A,rs_dbreps B
+msg 208 16 1 rs_subscriptions not found.
+
+[isql]
+match from rs_dbreps r,rs_sites i,rs_databases d
+| ^dbr2^PDS^pdb^Dec 1^
+| ^dbr1^PDS^pdb^Dec 1^
+
+[isql]
+match select name from sysobjects where type = 'U'
+password dspw
+| ^t1^
+| ^t3^
+
+[isql]
+match owner_on
+password dspw
+result name type c3
+row p1 | P | owner_off
+row t1 | U | owner_on
+row t3 | U | owner_off
+
+[isql]
+match order by 3
+| ^PDS^pdb^rd_a^
+| ^PDS^pdb^rd_b^
+
+[isql]
+match select distinct user_name(uid)name
+password dspw
+| ^dbo^
 
 [isql]
 match r.dbrepname = 'dbr1'
@@ -341,6 +389,132 @@ TEST_F(SRDBAdminWindowTest, SubscriptionsForEveryPublication) {
     w->SBSGenSyntaxClick();
     EXPECT_EQ(dialogs_.Messages().back(), "you must select Replicate Database");
     EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "");
+}
+
+// Subscriptions from the RSSD: the list once per name with "ALL" last, a reading (after its own RSSD
+// lookup) filling the boxes, and the drop of every listed subscription.
+TEST_F(SRDBAdminWindowTest, SubscriptionsListedReadAndDropped) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBSNameDropDown();
+    EXPECT_EQ(Items(w->CBSName), (Lines{"s1", "s2", "ALL"}));
+    w->CBSName->setEditText("s1");
+    w->CBSNameExit();
+    EXPECT_EQ(w->CBSRDName->currentText().toStdString(), "rd_cust");
+    EXPECT_EQ(w->CBSRServer->currentText().toStdString(), "RDS");
+    EXPECT_EQ(w->CBSRDatabase->currentText().toStdString(), "rdb");
+    EXPECT_TRUE(w->CheckBox1->isChecked());
+    EXPECT_FALSE(w->RBSCreate->isEnabled());
+    EXPECT_TRUE(w->RBSDrop->isEnabled());
+    // The reading looked the RSSD up itself.
+    const auto log = clients_->Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].files[0].second.front(), "admin rssd_name");
+    w->CBSName->setEditText("ALL");
+    w->CBSNameExit();
+    EXPECT_TRUE(w->RBSDrop->isChecked());
+    EXPECT_TRUE(w->GBSDrop->isVisibleTo(w));
+    w->RBSWPurge->setChecked(true);
+    w->SBSGenSyntaxClick();
+    EXPECT_EQ(Pane(w), (Lines{"----- 'dropping subscription < s1 >'", "drop subscription s1", "for rd_cust",
+                              "with replicate at RDS.rdb", "with purge", "go",
+                              "----- 'dropping subscription < s2 >'", "drop subscription s2", "for rd_ord",
+                              "with replicate at RDS.rdb2", "with purge", "go"}));
+    EXPECT_EQ(w->CBSName->currentText().toStdString(), "ALL");
+    // A failed list fills nothing and shows the server's message.
+    w->RBSDBRepDef->click();
+    w->CBSNameDropDown();
+    EXPECT_EQ(w->CBSName->count(), 0);
+    EXPECT_NE(dialogs_.Messages().back().find("Msg 208"), std::string::npos) << dialogs_.Messages().back();
+}
+
+// The database page from its drop-downs: definitions, registered servers, databases and the tables
+// of the primary database; a table moved after a reading carries the mark.
+TEST_F(SRDBAdminWindowTest, DatabaseDefinitionDropDowns) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->DatabaseRepDef);
+    w->CBDNameDropDown();
+    EXPECT_EQ(Items(w->CBDName), (Lines{"dbr1", "dbr2"}));
+    w->CBDPServerDropDown();
+    EXPECT_EQ(Items(w->CBDPServer), (Lines{"PDS", "SRV1"}));
+    w->CBDPServer->setEditText("PDS");
+    w->CBDPDatabaseDropDown();
+    EXPECT_EQ(Items(w->CBDPDatabase), (Lines{"master", "pdb"}));
+    w->CBDPDatabase->setEditText("pdb");
+    w->SBDPopulateClick();
+    EXPECT_EQ(w->ListBox1->count(), 0);  // Tables unchecked: nothing listed
+    w->CBoxTables->setChecked(true);
+    w->SBDPopulateClick();
+    ASSERT_EQ(w->ListBox1->count(), 2);
+    EXPECT_EQ(RunsWith("where type = 'U'").back().files[0].second.front(), "use pdb");
+    // Before a reading a moved name is unmarked; after one it is marked.
+    w->ListBox1->setCurrentRow(0);
+    w->ListBox1DblClick();
+    EXPECT_EQ(w->ListBox2->item(0)->text().toStdString(), "t1");
+    w->CBDName->setEditText("dbr1");
+    w->CBDNameExit();
+    w->ListBox1->setCurrentRow(0);
+    w->ListBox1DblClick();
+    EXPECT_EQ(w->ListBox2->item(2)->text().toStdString(), "->t3");
+    w->RBDAlter->setChecked(true);
+    w->SBDGenSyntaxClick();
+    EXPECT_EQ(Pane(w), (Lines{"alter database replication definition dbr1", "with primary at PDS.pdb",
+                              "replicate tables in ", "(", "t3", ")"}));
+}
+
+// Every table marked for replication: the list with headings, then one create per table; the drop
+// of every definition of a primary database.
+TEST_F(SRDBAdminWindowTest, AllMarkedTablesAndDropAll) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRPServer->setEditText("PDS");
+    w->CBRPDatabase->setEditText("pdb");
+    w->CBRPDatabaseChange();
+    EXPECT_EQ(w->CBROwner->currentText().toStdString(), "dbo");
+    EXPECT_EQ(w->ERROwner->text().toStdString(), "dbo");
+    w->CBRTable->setEditText("All_Tables_Marked_For_Replication");
+    ASSERT_TRUE(w->CBRTableChange());
+    const auto marked = RunsWith("owner_on");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(std::find(marked[0].args.begin(), marked[0].args.end(), "-b"), marked[0].args.end());
+    EXPECT_EQ(w->DeferredList, (Lines{"t1", "t3"}));
+    EXPECT_EQ(w->RSG1->Grid().ColCount(), 4);
+    EXPECT_EQ(w->RSG1->Grid().Rows(0), (Lines{"Sr#", "name", "type", "c3"}));
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), (Lines{"1", "p1", "P", "owner_off"}));
+    EXPECT_TRUE(w->RBRCreate->isChecked());
+    EXPECT_TRUE(w->ERSuffix->isVisibleTo(w));
+    w->SBRGenSyntaxClick();
+    const Lines pane = Pane(w);
+    EXPECT_EQ(std::count(pane.begin(), pane.end(), "go"), 2);
+    EXPECT_EQ(pane[0], "----- 'creating replication definition < t1_RDef >'");
+    EXPECT_EQ(std::count(pane.begin(), pane.end(), "with all tables named 't3'"), 1);
+    EXPECT_EQ(w->CBRTable->currentText().toStdString(), "All_Tables_Marked_For_Replication");
+    EXPECT_EQ(w->CBRName->currentText().toStdString(), "t3_RDef");
+
+    w->RichEdit1->clear();
+    w->CBRName->setEditText("ALL");
+    w->CBRNameExit();
+    EXPECT_TRUE(w->RBRDrop->isChecked());
+    EXPECT_FALSE(w->RBRAlter->isEnabled());
+    EXPECT_EQ(w->CBRTable->currentText().toStdString(), "");
+    w->CBRPDatabase->setEditText("");
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "you must select Primary Database");
+    w->CBRPDatabase->setEditText("pdb");
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(Pane(w),
+              (Lines{"----- 'dropping replication definition < rd_a >'", "drop replication definition rd_a",
+                     "go", "", "----- 'dropping replication definition < rd_b >'",
+                     "drop replication definition rd_b", "go", ""}));
+    // A picked primary server empties the pane; typing into the box does not.
+    w->CBRPServer->lineEdit()->setText("PD");
+    emit w->CBRPServer->lineEdit()->textEdited("PD");
+    EXPECT_FALSE(w->RichEdit1->toPlainText().isEmpty());
+    w->CBRPServerDropDown();
+    emit w->CBRPServer->activated(0);
+    EXPECT_TRUE(w->RichEdit1->toPlainText().isEmpty());
 }
 
 // A client that writes no output: Run shows the runner's message below the marker, nothing else.
