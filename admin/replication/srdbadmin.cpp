@@ -460,7 +460,7 @@ bool TFSRDBAdmin::eventFilter(QObject* watched, QEvent* event) {
     const bool left = event->type() == QEvent::FocusOut &&
                       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
                       static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
-    if (left && !runActive_ && isVisible()) {
+    if (left && !runActive_ && !closing_ && isVisible()) {
         if (watched == CBDName) RunGuarded([this] { CBDNameExit(); });
         if (watched == CBRName) RunGuarded([this] { CBRNameExit(); });
         if (watched == CBSName) RunGuarded([this] { CBSNameExit(); });
@@ -475,6 +475,8 @@ void TFSRDBAdmin::closeEvent(QCloseEvent* event) {
         runCancel_ = true;
     }
     AdminFormPattern::closeEvent(event);
+    // Focus leaving a name box while the window goes reads nothing.
+    closing_ = event->isAccepted();
 }
 
 void TFSRDBAdmin::SetRunControlsEnabled(bool on) {

@@ -161,7 +161,8 @@ class TFSRDBAdmin : public AdminFormPattern {
     RsRunOutcome last_;
     std::atomic<bool> runCancel_{false};
     bool closeAfterRun_ = false;
-    bool runActive_ = false;  // from the disabling of the controls to their enabling
+    bool runActive_ = false;
+    bool closing_ = false;  // from the disabling of the controls to their enabling
     bool shown_ = false;
     bool tablePending_ = false;
     bool tableScheduled_ = false;

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -130,6 +131,11 @@ match alter replication definition
 [isql]
 match hangme
 hang
+
+[isql]
+match slowrun
+delay 400
+| Slow answer.
 
 [isql]
 match silent
@@ -517,6 +523,30 @@ TEST_F(SRDBAdminWindowTest, AllMarkedTablesAndDropAll) {
     EXPECT_TRUE(w->RichEdit1->toPlainText().isEmpty());
 }
 
+// Table loads asked for while a run waits wait for it, and then load once with the latest text.
+TEST_F(SRDBAdminWindowTest, TableLoadsWaitForTheRunningClient) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBRPServer->setEditText("PDS");
+    w->CBRPDatabase->setEditText("pdb");
+    w->RichEdit1->setPlainText("slowrun");
+    QTimer::singleShot(100, w, [w] {
+        w->CBRTable->setEditText("cu");
+        w->RequestTableLoad();
+        w->CBRTable->setEditText("cust");
+        w->RequestTableLoad();
+    });
+    w->SBRunClick();
+    EXPECT_TRUE(RunsWith("From syscolumns a").empty());
+    EXPECT_EQ(Pane(w).back(), "Slow answer.");
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const auto loads = RunsWith("From syscolumns a");
+    ASSERT_EQ(loads.size(), 1u);
+    const Lines& script = loads[0].files[0].second;
+    EXPECT_NE(std::find(script.begin(), script.end(), "and c.name = 'cust'"), script.end());
+    EXPECT_TRUE(w->SBRun->isEnabled());
+}
+
 // A client that writes no output: Run shows the runner's message below the marker, nothing else.
 TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     TFSRDBAdmin* w = Open();
@@ -550,6 +580,8 @@ TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
         w->RichEdit1->setPlainText("hangme");
         QTimer::singleShot(300, w, [w, way] {
             ASSERT_TRUE(w->RunInProgress());
+            EXPECT_FALSE(w->SBRun->isEnabled());
+            EXPECT_FALSE(w->CBRTable->isEnabled());
             if (way == 0)
                 w->SBCancelClick();
             else
