@@ -325,9 +325,9 @@ QWidget* TFSRDBAdmin::BuildRepDefPage() {
     CBRName->installEventFilter(this);
     // A pick, not every keystroke, empties the pane: typing must not lose the generated commands.
     connect(CBRPServer, &QComboBox::activated, this, Guarded([this](int) { CBRPServerChange(); }));
-    connect(CBRPDatabase, &QComboBox::activated, this, Guarded([this](int) { CBRPDatabaseChange(); }));
+    connect(CBRPDatabase, &QComboBox::activated, this, Guarded([this](int) { RequestOwnerLoad(); }));
     connect(CBRPDatabase->lineEdit(), &QLineEdit::textEdited, this,
-            Guarded([this](const QString&) { CBRPDatabaseChange(); }));
+            Guarded([this](const QString&) { RequestOwnerLoad(); }));
     connect(CBRTable, &QComboBox::activated, this, Guarded([this](int) { RequestTableLoad(); }));
     connect(CBRTable->lineEdit(), &QLineEdit::textEdited, this,
             Guarded([this](const QString&) { RequestTableLoad(); }));
@@ -513,9 +513,9 @@ bool TFSRDBAdmin::RunClientScript(RsRunTarget target, bool headings, bool report
         QTimer::singleShot(0, this, [this] { CloseFrame(); });
         return false;
     }
-    if (tablePending_ && !tableScheduled_) {
-        tableScheduled_ = true;
-        QTimer::singleShot(0, this, Guarded([this] { LoadPendingTable(); }));
+    if ((tablePending_ || ownersPending_) && !loadScheduled_) {
+        loadScheduled_ = true;
+        QTimer::singleShot(0, this, Guarded([this] { LoadPending(); }));
     }
     if (!last_.error) return true;
     if (report) {
@@ -885,16 +885,31 @@ void TFSRDBAdmin::CBRTableDropDown() {
 
 void TFSRDBAdmin::RequestTableLoad() {
     tablePending_ = true;
-    if (runActive_ || tableScheduled_) return;
-    tableScheduled_ = true;
-    QTimer::singleShot(0, this, Guarded([this] { LoadPendingTable(); }));
+    ScheduleLoad();
 }
 
-void TFSRDBAdmin::LoadPendingTable() {
-    tableScheduled_ = false;
-    if (!tablePending_ || runActive_) return;
-    tablePending_ = false;
-    CBRTableChange();
+void TFSRDBAdmin::RequestOwnerLoad() {
+    ownersPending_ = true;
+    ScheduleLoad();
+}
+
+void TFSRDBAdmin::ScheduleLoad() {
+    if (runActive_ || loadScheduled_) return;
+    loadScheduled_ = true;
+    QTimer::singleShot(0, this, Guarded([this] { LoadPending(); }));
+}
+
+void TFSRDBAdmin::LoadPending() {
+    loadScheduled_ = false;
+    if (runActive_) return;
+    if (ownersPending_) {
+        ownersPending_ = false;
+        CBRPDatabaseChange();
+    }
+    if (tablePending_ && !runActive_) {
+        tablePending_ = false;
+        CBRTableChange();
+    }
 }
 
 bool TFSRDBAdmin::CBRTableChange() {

@@ -110,8 +110,10 @@ class TFSRDBAdmin : public AdminFormPattern {
     void CBRTableDropDown();
     // Loads the table's columns; false when a run failed.
     bool CBRTableChange();
-    // A typed or picked table: loaded once no run waits, with the box's text at that time.
+    // A typed or picked table (or primary database): loaded once no run waits, with the box's text
+    // at that time; several requests meanwhile make one load.
     void RequestTableLoad();
+    void RequestOwnerLoad();
     void GenerateRepDefSyntax(int fromTable);
     void SBRGenSyntaxClick();
 
@@ -156,7 +158,8 @@ class TFSRDBAdmin : public AdminFormPattern {
     SubKind CurrentSubKind() const;
     // Checks a radio from code and runs its click handler, as the form library did.
     void CheckRadio(QRadioButton* radio);
-    void LoadPendingTable();
+    void ScheduleLoad();
+    void LoadPending();
 
     RsRunOutcome last_;
     std::atomic<bool> runCancel_{false};
@@ -165,7 +168,8 @@ class TFSRDBAdmin : public AdminFormPattern {
     bool closing_ = false;  // from the disabling of the controls to their enabling
     bool shown_ = false;
     bool tablePending_ = false;
-    bool tableScheduled_ = false;
+    bool ownersPending_ = false;
+    bool loadScheduled_ = false;
     QList<QWidget*> runControls_;
 };
 

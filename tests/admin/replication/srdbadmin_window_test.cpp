@@ -133,6 +133,10 @@ match hangme
 hang
 
 [isql]
+match badrcl
+msg 15340 12 1 Replication definition 'nosuch' does not exist.
+
+[isql]
 match slowrun
 delay 400
 | Slow answer.
@@ -531,6 +535,8 @@ TEST_F(SRDBAdminWindowTest, TableLoadsWaitForTheRunningClient) {
     w->CBRPDatabase->setEditText("pdb");
     w->RichEdit1->setPlainText("slowrun");
     QTimer::singleShot(100, w, [w] {
+        w->RequestOwnerLoad();
+        w->RequestOwnerLoad();
         w->CBRTable->setEditText("cu");
         w->RequestTableLoad();
         w->CBRTable->setEditText("cust");
@@ -538,8 +544,11 @@ TEST_F(SRDBAdminWindowTest, TableLoadsWaitForTheRunningClient) {
     });
     w->SBRunClick();
     EXPECT_TRUE(RunsWith("From syscolumns a").empty());
+    EXPECT_TRUE(RunsWith("user_name(uid)name").empty());
     EXPECT_EQ(Pane(w).back(), "Slow answer.");
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(RunsWith("user_name(uid)name").size(), 1u);
+    EXPECT_EQ(w->CBROwner->currentText().toStdString(), "dbo");
     const auto loads = RunsWith("From syscolumns a");
     ASSERT_EQ(loads.size(), 1u);
     const Lines& script = loads[0].files[0].second;
@@ -558,6 +567,14 @@ TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     EXPECT_EQ(pane[1], "----- Result-----");
     EXPECT_EQ(pane[2].rfind("Unable to Execute: ", 0), 0u) << pane[2];
     EXPECT_EQ(pane[2].find("reppw"), std::string::npos);
+    // A server error is the Run's answer, below the marker.
+    w->RichEdit1->setPlainText("drop replication definition nosuch -- badrcl");
+    w->SBRunClick();
+    const Lines failed = Pane(w);
+    ASSERT_GE(failed.size(), 3u);
+    EXPECT_EQ(failed[1], "----- Result-----");
+    EXPECT_EQ(failed[2].rfind("Msg 15340, Level 12, State 1", 0), 0u) << failed[2];
+    EXPECT_EQ(failed.back(), "Replication definition 'nosuch' does not exist.");
     // Help names the window's topic.
     w->SBHelpClick();
     StringList help;
