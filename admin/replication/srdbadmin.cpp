@@ -454,9 +454,13 @@ void TFSRDBAdmin::PageChanged(int index) {
 }
 
 bool TFSRDBAdmin::eventFilter(QObject* watched, QEvent* event) {
-    // Leaving a name box reads the name; a focus change made by a run's disabling reads nothing.
-    if (RunInProgress() && event->type() == QEvent::DeferredDelete) runCancel_ = true;
-    // A popup or another window taking the focus is no leaving of the box.
+    // A deletion asked for during a run stops the client; the window goes once the handler is done.
+    if (RunInProgress() && event->type() == QEvent::DeferredDelete) {
+        runCancel_ = true;
+        closeAfterRun_ = true;
+    }
+    // Leaving a name box reads the name; a popup or another window taking the focus, or the
+    // disabling of the controls for a run, is no leaving of the box.
     const bool left = event->type() == QEvent::FocusOut &&
                       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
                       static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
@@ -546,7 +550,9 @@ bool TFSRDBAdmin::LocateRssd() {
     }
     Rssd = {found.server, found.login, found.password};
     RssdDatabase = found.database;
-    if (LookupDataSource(dataSrc, found.server).status == DataSourceLookupStatus::NoAutoConnect)
+    // The entry is registered under the name the Replication Server answered.
+    const std::string answered = RsFields(OutputList.empty() ? std::string() : OutputList[0])[0];
+    if (LookupDataSource(dataSrc, answered).status == DataSourceLookupStatus::NoAutoConnect)
         AppDialogs().ShowMessage("You Must Register DataSource with AutoConnect Mode");
     return true;
 }

@@ -173,14 +173,14 @@ class SRDBAdminWindowTest : public MainFormFixture {
         MainFormFixture::TearDown();
     }
     void AddEntry(const std::string& name, const std::string& server, const std::string& login,
-                  const std::string& password) {
+                  const std::string& password, const std::string& autoConnect = "Y") {
         DataSourceEntry e;
         e.server = server;
         e.key = DataSourceKey(name);
         e.login = login;
         e.password = password;
         e.envType = "DEV";
-        e.autoConnect = "Y";
+        e.autoConnect = autoConnect;
         e.loginFlags = "NN";
         e.serverGroup = "SYBASE";
         AppendDataSourceEntry(FParams->MDataSrc, e);
@@ -326,6 +326,11 @@ TEST_F(SRDBAdminWindowTest, UnregisteredServersStopWithAMessage) {
     EXPECT_NE(dialogs_.Messages().back().find("SRV1"), std::string::npos) << dialogs_.Messages().back();
     EXPECT_TRUE(RunsWith("rs_objects").empty());
     EXPECT_EQ(w->CBRName->count(), 0);
+    // Registered without automatic connection: said, and read all the same.
+    AddEntry("srv1", "SRV1", "rssd_sa", "rssdpw", "N");
+    w->CBRNameDropDown();
+    EXPECT_EQ(dialogs_.Messages().back(), "You Must Register DataSource with AutoConnect Mode");
+    EXPECT_EQ(Items(w->CBRName), (Lines{"ALL", "rd_cust", "rd_ord"}));
 }
 
 // Database definitions: a reading twice keeps one copy of its subsets; create and drop texts.
@@ -587,10 +592,10 @@ TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     EXPECT_EQ(clients_->Log().size(), runs);
 }
 
-// Cancel and the close box during a run stop the client; the window closes once the run has
-// returned, and nothing uses it afterwards.
+// Cancel, the close box and a deletion during a run stop the client; the window goes once the run
+// has returned, and nothing uses it afterwards.
 TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
-    for (int way = 0; way < 2; ++way) {
+    for (int way = 0; way < 3; ++way) {
         TFSRDBAdmin* w = Open();
         ASSERT_NE(w, nullptr) << way;
         QPointer<TFSRDBAdmin> alive(w);
@@ -599,15 +604,18 @@ TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
             ASSERT_TRUE(w->RunInProgress());
             EXPECT_FALSE(w->SBRun->isEnabled());
             EXPECT_FALSE(w->CBRTable->isEnabled());
-            if (way == 0)
-                w->SBCancelClick();
-            else
-                w->parentWidget()->close();
+            if (way == 0) w->SBCancelClick();
+            if (way == 1) w->parentWidget()->close();
+            if (way == 2) w->parentWidget()->deleteLater();
         });
         w->SBRunClick();
-        for (int i = 0; i < 50 && alive; ++i) QApplication::processEvents();
+        // Outside an event loop deferred deletions wait for an explicit turn.
+        for (int i = 0; i < 50 && alive; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         EXPECT_TRUE(alive.isNull()) << way;
-        EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
+        if (way < 2) EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
     }
 }
 
