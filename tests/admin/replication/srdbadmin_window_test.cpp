@@ -615,7 +615,9 @@ TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         EXPECT_TRUE(alive.isNull()) << way;
-        if (way < 2) EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
+        if (way < 2) {
+            EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
+        }
     }
 }
 
