@@ -279,6 +279,12 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
     w->SBRunClick();
     EXPECT_EQ(RunsWith("alter replication definition").back().files[0].second, alter);
     EXPECT_EQ(Pane(w).size(), ran.size() + 2);
+    // "ALL" after a reading offers the drop of every definition and merges no stale table.
+    w->CBRName->setEditText("ALL");
+    w->CBRNameExit();
+    EXPECT_EQ(RunsWith("From syscolumns a").size(), 1u);
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), Lines(9));
+    EXPECT_TRUE(w->RBRDrop->isChecked());
 }
 
 // A new definition from a table: the primary's databases, the columns with the declared key
