@@ -25,9 +25,10 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
         table ? "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname,c.status & 16"
               : "'column_defined_as_UDD'=(o.attributes &32768),c.searchable,c.repl_colname");
     std::string from = "from ";
+    const std::string prefix = rssd.empty() ? "" : rssd + "..";
     for (const char* t :
-         {"..rs_columns c,", "..rs_objects o,", "..rs_databases d,", "..rs_tvalues v,", "..rs_sites s"})
-        from += rssd + t;
+         {"rs_columns c,", "rs_objects o,", "rs_databases d,", "rs_tvalues v,", "rs_sites s"})
+        from += prefix + t;
     q.push_back(from);
     if (table) {
         q.push_back("where 1=1 --o.prsid = c.prsid ");
@@ -44,6 +45,10 @@ std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const
     q.push_back("and d.prsid = s.id ");
     q.push_back("and s.name = " + QuotedStr(server));
     q.push_back("and o.objname =" + QuotedStr(name));
+    if (dataServer.empty() && database.empty()) {
+        q.push_back("order by c.colnum");
+        return q;
+    }
     q.push_back("and d.dsname =" + QuotedStr(dataServer));
     q.push_back("and d.dbname =" + QuotedStr(database) + " order by c.colnum");
     return q;

@@ -16,7 +16,9 @@ enum class RsDefinitionKind { Table, Function };
 // dbname, objname, phys_objowner, phys_tablename, repl_objowner, deliver_as_name, colname,
 // primary_col, datatype ("identity" for an identity column of a table), length, mincol, asstandby,
 // standbycol, replicate_if_changed, column_defined_as_UDD, searchable, repl_colname and, for a
-// table, the null bit (status & 16).
+// table, the null bit (status & 16). An empty `rssd` names the tables without a database (the
+// caller's "use" chose it); with both `dataServer` and `database` empty the query reads the
+// definition of that name whatever its primary database.
 std::vector<std::string> ReplicationDefinitionQuery(RsDefinitionKind kind, const std::string& rssd,
                                                     const std::string& server, const std::string& name,
                                                     const std::string& dataServer,

@@ -2,6 +2,7 @@
 #include "configuration/confdlg.h"
 #include "admin/ase/dbadmin.h"
 #include "admin/oracle/odbadmin.h"
+#include "admin/replication/srdbadmin.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
     RegisterModuleKind("DBAdmin", CreateDBAdmin);
     RegisterModuleKind("ODBAdmin", CreateODBAdmin);
+    RegisterModuleKind("SRDBAdmin", CreateSRDBAdmin);
     RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
     RegisterModuleKind("DataGraph", CreateDataGraphWindow);
     RegisterModuleKind("WHAdd", CreateWHAddWindow);

@@ -81,6 +81,10 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     EXPECT_EQ(host_->openedKinds, std::vector<std::string>{"DataSource"});
 
     host_->session.CurrentTypeCode = "REP";
+    // The Replication Server window has its own tests; here an empty window of its kind stands for it.
+    host_->factories["SRDBAdmin"] = [](const std::string& key) {
+        return new ModuleWindow("SRDBAdmin", key);
+    };
     services_->DBAdmin1Click();
     services_->DBAdmin1Click();
     EXPECT_EQ(dialogs_.Messages().back(), "Admin Module is already open");

@@ -1,0 +1,247 @@
+#include "admin/replication/rsread.h"
+
+#include <algorithm>
+
+#include "common/text/fields.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+int Number(const std::string& field) { return StrToIntDef(Trim(field), 0); }
+
+std::string ModeCaption(const std::string& field, bool& known) {
+    known = true;
+    if (field == "2") return "None";
+    if (field == "0") return "All";
+    if (field == "1") return "In-List";
+    known = false;
+    return "";
+}
+
+bool Has(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
+
+void EnsureRows(RsGrid& grid, size_t rows) {
+    while (grid.size() < rows) grid.emplace_back(RepDefGridTitles().size());
+}
+
+bool IsDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::vector<std::string> RsFields(const std::string& line, bool trailingOnly) {
+    StringList fields;
+    ResultRowOptions o;
+    o.trim = trailingOnly ? CellTrim::Trailing : CellTrim::Both;
+    o.skippedRests = {};
+    SplitResultRow(line, fields, o);
+    return fields.Lines();
+}
+
+std::vector<std::string> FirstFields(const RsLines& lines, bool unique) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        const std::string f = RsFields(line)[0];
+        bool seen = false;
+        if (unique)
+            for (const std::string& o : out) seen = seen || SameText(o, f);
+        if (!seen) out.push_back(f);
+    }
+    return out;
+}
+
+DbRepDefReading ReadDbRepDef(const RsLines& lines) {
+    DbRepDefReading r;
+    bool first = true;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line);
+        if (f.size() < 10) continue;
+        r.found = true;
+        if (first) {
+            r.pserver = f[1];
+            r.pdatabase = f[2];
+            first = false;
+        }
+        r.ddl = f[4] == "0";
+        for (int i = 0; i < 4; ++i) {
+            bool known = false;
+            const std::string caption = ModeCaption(f[5 + i], known);
+            if (known) r.labels[i] = caption;
+        }
+        // Field 9 is the subset kind: F functions, X transactions, P system procedures, T tables; the
+        // mode of that set is field 5, 6, 7 or 8.
+        static const char* kinds = "FXPT";
+        for (int i = 0; i < 4; ++i) {
+            if (f[9] != std::string(1, kinds[i])) continue;
+            const bool inList = f[5 + i] == "1";
+            r.checks[i] = inList;
+            if (inList) r.subsets.push_back(f[3]);
+        }
+    }
+    return r;
+}
+
+RsGrid EmptyRepDefGrid() { return {RepDefGridTitles(), std::vector<std::string>(9)}; }
+
+RepDefReading ReadRepDef(const RsLines& lines) {
+    RepDefReading r;
+    r.grid = EmptyRepDefGrid();
+    EnsureRows(r.grid, 8);
+    size_t row = 1;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line, true);
+        if (f.size() < 19) continue;
+        if (!r.found) {
+            r.pserver = Trim(f[0]);
+            r.pdatabase = Trim(f[1]);
+            r.owner = Trim(f[3]);
+            r.table = Trim(f[4]);
+        }
+        r.found = true;
+        EnsureRows(r.grid, row + 1);
+        std::vector<std::string>& g = r.grid[row];
+        g[kRepDefCol] = Trim(f[7]);
+        if (Number(f[8]) > 0) g[kIsKey] = "YES";
+        g[kDataType] = Trim(f[9]);
+        const std::string type = LowerCase(f[9]);
+        const bool text = Has(type, "text") || Has(type, "image") || Has(type, "rawobject");
+        if (Has(type, "char")) g[kLength] = Trim(f[10]);
+        if (Number(f[11]) > 0) r.minimal = true;
+        if (Number(f[12]) > 0) (Trim(f[13]) == "0" ? r.standbyAll : r.standbyRepDef) = true;
+        g[kIsNull] = text && Number(f[18]) == 16 ? "YES" : "";
+        if (g[kIsNull] == "YES")
+            g[kTextWhen] = Number(f[14]) < 1 ? "always_replicate" : "replicate_if_changed";
+        if (Number(f[16]) > 0) g[kSearchable] = "YES";
+        ++row;
+    }
+    return r;
+}
+
+void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
+    size_t r = 1;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line);
+        if (f.size() < 3) continue;
+        const std::string &name = f[0], &type = f[1], &length = f[2];
+        const std::string upper = UpperCase(type);
+        const bool text = Has(upper, "TEXT") || Has(upper, "IMAGE") || Has(upper, "RAWOBJECT");
+        const bool chars = Has(upper, "CHAR") || Has(upper, "BINARY");
+        EnsureRows(grid, r + 1);
+        std::vector<std::string>& g = grid[r];
+        g[kSr] = std::to_string(r);
+        if (newDefinition) {
+            g[kTableCol] = name;
+            g[kRepDefCol] = name;
+            g[kDataType] = type;
+            if (chars) g[kLength] = length;
+            if (text) {
+                g[kIsNull] = "YES";
+                g[kTextWhen] = "replicate_if_changed";
+            }
+        } else {
+            g[kTableCol] = g[kRepDefCol] == name ? name : "->" + name;
+            if (g[kDataType] != type) g[kDataType] = g[kDataType] + "->" + type;
+            if (chars && g[kLength] != length) g[kLength] = g[kLength] + "->" + length;
+        }
+        ++r;
+    }
+}
+
+std::vector<std::string> DeclaredKeyColumns(const RsLines& lines) {
+    std::vector<std::string> keys;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line);
+        if (f.size() < 8) continue;
+        for (size_t i = 0; i < 8; ++i)
+            if (UpperCase(f[i]) != "NULL") keys.push_back(f[i]);
+    }
+    return keys;
+}
+
+std::optional<std::string> UniqueIndexId(const RsLines& lines) {
+    if (lines.empty()) return std::nullopt;
+    const std::string id = RsFields(lines[0])[0];
+    if (!IsDigits(id)) return std::nullopt;
+    return id;
+}
+
+std::vector<std::string> IndexKeyColumns(const RsLines& lines) {
+    std::vector<std::string> keys;
+    for (const std::string& line : lines) {
+        const std::string f = RsFields(line)[0];
+        if (UpperCase(f) != "NULL") keys.push_back(f);
+    }
+    return keys;
+}
+
+void MarkKeyColumns(RsGrid& grid, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys)
+        for (size_t r = 1; r < grid.size(); ++r) {
+            if (Trim(grid[r][kTableCol]) != Trim(key)) continue;
+            std::string& cell = grid[r][kIsKey];
+            if (cell != "YES") cell += "->YES*";
+        }
+}
+
+std::vector<int> RsColumnWidths(const RsGrid& grid) {
+    std::vector<int> widths;
+    for (const auto& row : grid) {
+        if (widths.size() < row.size()) widths.resize(row.size(), 5);
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], static_cast<int>(row[c].size()) * 8 + 5);
+    }
+    return widths;
+}
+
+MarkedTables ReadMarkedTables(const RsLines& lines) {
+    MarkedTables m;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line);
+        if (f.size() < 3) continue;
+        const size_t r = m.grid.size();
+        if (r > 0 && f[1] == "U") m.tables.push_back(f[0]);
+        m.grid.push_back({std::to_string(r), f[0], f[1], f[2]});
+    }
+    if (m.grid.empty()) m.grid.push_back({"", "", "", ""});
+    m.grid[0][0] = "Sr#";
+    if (m.grid.size() < 2) m.grid.push_back({"", "", "", ""});
+    return m;
+}
+
+RsLines DropAllText(const RsLines& lines) {
+    RsLines out;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line);
+        if (f.size() < 3) continue;
+        for (const std::string& l : RepDefDropText(f[2])) out.push_back(l);
+    }
+    return out;
+}
+
+SubscriptionReading ReadSubscription(const RsLines& lines) {
+    SubscriptionReading s;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line);
+        if (f.size() < 12) continue;
+        s.found = true;
+        s.repdef = f[5];
+        s.pserver = f[6];
+        s.pdatabase = f[7];
+        s.rserver = f[1];
+        s.rdatabase = f[2];
+        s.truncate = UpperCase(f[11]) == "YES";
+    }
+    return s;
+}
+
+std::vector<std::string> LoopEntries(const RsLines& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = RsFields(line);
+        if (f.size() < 3) continue;
+        const std::string entry = f[0] + "," + f[1] + "," + f[2];
+        if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(entry);
+    }
+    return out;
+}

@@ -1,0 +1,630 @@
+// The Replication Server administration window in the real main window on the offscreen platform,
+// the isql stand-in playing the Replication Server, its RSSD and the primary server: each page from
+// its drop-downs to generated commands and a Run, the lookups that stop on an unregistered server,
+// and a close during a run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+#include <tuple>
+
+#include "admin/replication/srdbadmin.h"
+#include "common/session/datasourceentry.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/services/services.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/mainwindow/formfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kClients = R"(
+[isql]
+match admin rssd_name
+| ^SRV1   ^rssd1   ^
+
+[isql]
+match o.objname ='rd_cust'
+| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^0^0^0^0^0^id^0^
+| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^name^  0^varchar^30^4^0^0^0^0^0^name^0^
+
+[isql]
+match from rs_objects o, rs_databases d,rs_sites s
+match s.name = 'REP1'
+| ^rd_ord ^Dec 1 2026^ord^ord^PDS^pdb^
+| ^rd_cust^Dec 1 2026^cust^cust^PDS^pdb^
+| ^rd_cust^Dec 2 2026^cust^cust^PDS^pdb^
+
+[isql]
+match from rs_publications
+| ^pub1^PDS^db1^Dec 1 2026^Valid^
+| ^pub2^PDS^db2^Dec 1 2026^Valid^
+| ^pub3^PDS2^db3^Dec 1 2026^Valid^
+
+[isql]
+match s.subname = 's1'
+| ^s1^RDS^rdb^sa^cust^rd_cust^PDS^pdb^REP1^table^bulk^Yes^
+
+[isql]
+match s.subname = 's2'
+| ^s2^RDS^rdb2^sa^ord^rd_ord^PDS^pdb^REP1^table^bulk^No^
+
+[isql]
+match from rs_subscriptions s, rs_objects o,
+| ^s1^RDS^rdb^sa^rd_cust^cust^PDS^pdb^REP1^Dec 1^table^ok^bulk^0^Yes^valid^
+| ^s2^RDS^rdb2^sa^rd_ord^ord^PDS^pdb^REP1^Dec 1^table^ok^bulk^0^No^valid^
+| ^s1^RDS^rdb^sa^rd_cust^cust^PDS^pdb^REP1^Dec 2^table^ok^bulk^0^Yes^valid^
+
+[isql]
+match rs_subscriptions A,rs_dbreps B
+msg 208 16 1 rs_subscriptions not found.
+
+[isql]
+match from rs_dbreps r,rs_sites i,rs_databases d
+| ^dbr2^PDS^pdb^Dec 1^
+| ^dbr1^PDS^pdb^Dec 1^
+
+[isql]
+match select name from sysobjects where type = 'U'
+password dspw
+| ^t1^
+| ^t3^
+
+[isql]
+match owner_on
+password dspw
+result name type c3
+row p1 | P | owner_off
+row t1 | U | owner_on
+row t3 | U | owner_off
+
+[isql]
+match order by 3
+| ^PDS^pdb^rd_a^
+| ^PDS^pdb^rd_b^
+
+[isql]
+match select distinct user_name(uid)name
+password dspw
+| ^dbo^
+
+[isql]
+match r.dbrepname = 'dbr1'
+| ^dbr1^PDS^pdb^t1^0^0^0^0^1^T^
+| ^dbr1^PDS^pdb^t2^0^0^0^0^1^T^
+
+[isql]
+match From syscolumns a
+password dspw
+| ^id   ^int    ^4^10^0^1^
+| ^name ^varchar^40^0^0^2^
+| ^added^char   ^2^0^0^3^
+
+[isql]
+match from syskeys
+password dspw
+| ^id^NULL^NULL^NULL^NULL^NULL^NULL^NULL^
+
+[isql]
+match select name from sysdatabases
+password dspw
+result name
+row master
+row pdb
+
+[isql]
+match alter replication definition
+| Replication definition 'rd_cust' is altered.
+
+[isql]
+match hangme
+hang
+
+[isql]
+match badrcl
+msg 15340 12 1 Replication definition 'nosuch' does not exist.
+
+[isql]
+match slowrun
+delay 400
+| Slow answer.
+
+[isql]
+match silent
+nooutput
+
+[isql]
+match any
+)";
+
+class SRDBAdminWindowTest : public MainFormFixture {
+  protected:
+    void RegisterKinds() override { RegisterModuleKind("SRDBAdmin", CreateSRDBAdmin); }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        clients_ = std::make_unique<clientstandin::StandinFixture>(kClients);
+        FData->InstallDirSlot = dir_.path();
+        QDir::setCurrent(QString::fromStdString(dir_.path()));
+        FData->ServerTypeSlot = "REP157";
+        FData->ServerSlot = "REP1";
+        FData->LoginSlot = "sa";
+        FData->PasswordSlot = "reppw";
+        FData->IsqlSlot = clientstandin::ToolPath("isql");
+        form_->Session.CurrentTypeCode = "REP";
+        FParams->MDataSrc.Clear();
+        AddEntry("SRV1", "SRV1", "rssd_sa", "rssdpw");
+        AddEntry("PDS", "PDS", "ds_sa", "dspw");
+    }
+    void TearDown() override {
+        form_.reset();
+        clients_.reset();
+        MainFormFixture::TearDown();
+    }
+    void AddEntry(const std::string& name, const std::string& server, const std::string& login,
+                  const std::string& password, const std::string& autoConnect = "Y") {
+        DataSourceEntry e;
+        e.server = server;
+        e.key = DataSourceKey(name);
+        e.login = login;
+        e.password = password;
+        e.envType = "DEV";
+        e.autoConnect = autoConnect;
+        e.loginFlags = "NN";
+        e.serverGroup = "SYBASE";
+        AppendDataSourceEntry(FParams->MDataSrc, e);
+    }
+    TFSRDBAdmin* Open() {
+        form_->Services->DBAdmin1Click();
+        QApplication::processEvents();
+        return FSRDBAdmin;
+    }
+    static Lines Pane(TFSRDBAdmin* w) {
+        Lines out;
+        for (const QString& l : w->RichEdit1->toPlainText().split('\n')) out.push_back(l.toStdString());
+        return out;
+    }
+    static Lines Items(QComboBox* b) {
+        Lines out;
+        for (int i = 0; i < b->count(); ++i) out.push_back(b->itemText(i).toStdString());
+        return out;
+    }
+    // The runs whose script holds `text`.
+    std::vector<clientstandin::LogRecord> RunsWith(const std::string& text) const {
+        std::vector<clientstandin::LogRecord> found;
+        auto holds = [&](const clientstandin::LogRecord& r) {
+            for (const auto& f : r.files)
+                for (const std::string& l : f.second)
+                    if (l.find(text) != std::string::npos) return true;
+            return false;
+        };
+        for (const auto& r : clients_->Log())
+            if (holds(r)) found.push_back(r);
+        return found;
+    }
+    static bool HasArg(const clientstandin::LogRecord& r, const std::string& a) {
+        return std::find(r.args.begin(), r.args.end(), a) != r.args.end();
+    }
+
+    TempDir dir_{"velmora-srdbadmin-"};
+    std::unique_ptr<clientstandin::StandinFixture> clients_;
+};
+
+// Read a table replication definition, merge it with its table, mark a key, generate the alter and
+// run it on the Replication Server: the answer stands below the marker.
+TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), "SRDBAdmin1");
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->Subscription);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRNameDropDown();
+    EXPECT_EQ(Items(w->CBRName), (Lines{"ALL", "rd_cust", "rd_ord"}));
+    w->CBRName->setEditText("rd_cust");
+    w->CBRNameExit();
+    EXPECT_EQ(w->CBRPServer->currentText().toStdString(), "PDS");
+    EXPECT_EQ(w->CBROwner->currentText().toStdString(), "dbo");
+    EXPECT_FALSE(w->RBRCreate->isEnabled());
+    EXPECT_TRUE(w->RBRAlter->isEnabled());
+    EXPECT_TRUE(w->RBRRMinimal->isChecked());
+    const StringGrid& g = w->RSG1->Grid();
+    EXPECT_EQ(g.Rows(1), (Lines{"1", "id", "id", "int", "", "", "YES", "", ""}));
+    EXPECT_EQ(g.Rows(2), (Lines{"2", "name", "name", "varchar", "30->40", "", "", "", ""}));
+    EXPECT_EQ(g.Rows(3), (Lines{"3", "->added", "", "->char", "->2", "", "", "", ""}));
+    // The user takes name into the key.
+    w->RSG1->Grid().SetCells(6, 2, "->YES");
+    w->RBRAlter->setChecked(true);
+    w->SBRGenSyntaxClick();
+    const Lines alter = {"alter replication definition rd_cust", "with primary at PDS.pdb",
+                         "add added  char(2)", "add primary key name", "go"};
+    EXPECT_EQ(Pane(w), alter);
+    w->SBRunClick();
+    Lines ran = alter;
+    ran.push_back("----- Result-----");
+    ran.push_back("Replication definition 'rd_cust' is altered.");
+    EXPECT_EQ(Pane(w), ran);
+
+    // Each target's login and database, never a password on the command line.
+    for (const auto& r : clients_->Log()) {
+        EXPECT_EQ(r.passwordFrom, "stdin");
+        for (const std::string& a : r.args) EXPECT_NE(a.rfind("-P", 0), 0u);
+    }
+    const auto reads = RunsWith("o.objname ='rd_cust'");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_TRUE(HasArg(reads[0], "-Urssd_sa") && HasArg(reads[0], "-SSRV1"));
+    EXPECT_EQ(reads[0].files[0].second.front(), "use rssd1");
+    const auto columns = RunsWith("From syscolumns a");
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_TRUE(HasArg(columns[0], "-Uds_sa") && HasArg(columns[0], "-SPDS"));
+    EXPECT_EQ(columns[0].files[0].second.front(), "use pdb");
+    EXPECT_NE(std::find(columns[0].files[0].second.begin(), columns[0].files[0].second.end(),
+                        "and user_name(c.uid) = 'dbo'"),
+              columns[0].files[0].second.end());
+    const auto run = RunsWith("alter replication definition");
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_TRUE(HasArg(run[0], "-Usa") && HasArg(run[0], "-SREP1"));
+    EXPECT_EQ(run[0].files[0].second, alter);
+    // A second Run sends only the script again and appends its answer.
+    w->SBRunClick();
+    EXPECT_EQ(RunsWith("alter replication definition").back().files[0].second, alter);
+    EXPECT_EQ(Pane(w).size(), ran.size() + 2);
+    // "ALL" after a reading offers the drop of every definition and merges no stale table.
+    w->CBRName->setEditText("ALL");
+    w->CBRNameExit();
+    EXPECT_EQ(RunsWith("From syscolumns a").size(), 1u);
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), Lines(9));
+    EXPECT_TRUE(w->RBRDrop->isChecked());
+}
+
+// A new definition from a table: the primary's databases, the columns with the declared key
+// suggested, and the create text.
+TEST_F(SRDBAdminWindowTest, NewTableDefinitionFromThePrimary) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRPServer->setEditText("PDS");
+    w->CBRPDatabaseDropDown();
+    EXPECT_EQ(Items(w->CBRPDatabase), (Lines{"master", "pdb"}));
+    EXPECT_EQ(RunsWith("select name from sysdatabases").back().files[0].second.front(), "use master");
+    w->CBRPDatabase->setEditText("pdb");
+    w->CBRTable->setEditText("cust");
+    w->RequestTableLoad();
+    w->RequestTableLoad();
+    QApplication::processEvents();
+    // Two requests before the load ran: one load.
+    EXPECT_EQ(RunsWith("From syscolumns a").size(), 1u);
+    EXPECT_EQ(w->ERRTable->text().toStdString(), "cust");
+    EXPECT_TRUE(w->RBRRMinimal->isChecked());
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), (Lines{"1", "id", "id", "int", "", "", "->YES*", "", ""}));
+    w->CBRName->setEditText("rd_new");
+    w->RBRCreate->setChecked(true);
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(Pane(w), (Lines{"----- 'creating replication definition < rd_new >'",
+                              "create replication definition rd_new", "with primary at PDS.pdb",
+                              "with all tables named 'cust'", "(\t\"id\"  int", "\t,\"name\"  varchar(40)",
+                              "\t,\"added\"  char(2)", ")", "primary key (id)",
+                              "replicate minimal columns ", "go", ""}));
+}
+
+TEST_F(SRDBAdminWindowTest, UnregisteredServersStopWithAMessage) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBRPServer->setEditText("NOPE");
+    w->CBRPDatabaseDropDown();
+    EXPECT_EQ(dialogs_.Messages().back(), "Invalid server NOPE");
+    EXPECT_TRUE(RunsWith("sysdatabases").empty());
+    EXPECT_EQ(w->CBRPDatabase->count(), 0);
+    // The RSSD's data server is not registered: nothing reads the RSSD.
+    FParams->MDataSrc.Clear();
+    AddEntry("PDS", "PDS", "ds_sa", "dspw");
+    w->CBRNameDropDown();
+    EXPECT_NE(dialogs_.Messages().back().find("SRV1"), std::string::npos) << dialogs_.Messages().back();
+    EXPECT_TRUE(RunsWith("rs_objects").empty());
+    EXPECT_EQ(w->CBRName->count(), 0);
+    // Registered without automatic connection: said, and read all the same.
+    AddEntry("srv1", "SRV1", "rssd_sa", "rssdpw", "N");
+    w->CBRNameDropDown();
+    EXPECT_EQ(dialogs_.Messages().back(), "You Must Register DataSource with AutoConnect Mode");
+    EXPECT_EQ(Items(w->CBRName), (Lines{"ALL", "rd_cust", "rd_ord"}));
+}
+
+// Database definitions: a reading twice keeps one copy of its subsets; create and drop texts.
+TEST_F(SRDBAdminWindowTest, DatabaseDefinitionPage) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->DatabaseRepDef);
+    w->CBDName->setEditText("dbr1");
+    w->CBDNameExit();
+    w->CBDNameExit();
+    ASSERT_EQ(w->ListBox2->count(), 2);
+    EXPECT_EQ(w->ListBox2->item(1)->text().toStdString(), "t2");
+    EXPECT_TRUE(w->CBoxTables->isChecked());
+    EXPECT_TRUE(w->CBoxDDL->isChecked());
+    EXPECT_EQ(w->LTables->text().toStdString(), "In-List");
+    EXPECT_FALSE(w->RBDCreate->isEnabled());
+    // t1 out of the definition: the alter takes it out.
+    w->ListBox2->setCurrentRow(0);
+    w->ListBox2DblClick();
+    w->RBDAlter->setChecked(true);
+    w->SBDGenSyntaxClick();
+    EXPECT_EQ(Pane(w), (Lines{"alter database replication definition dbr1", "with primary at PDS.pdb",
+                              "not replicate tables in ", "(", "t1", ")"}));
+    w->RBDDrop->setChecked(true);
+    w->SBDGenSyntaxClick();
+    EXPECT_EQ(Pane(w),
+              (Lines{"drop database replication definition dbr1", "with primary at PDS.pdb", "go"}));
+}
+
+// "ALL" publications with Define: each block named after its publication with the suffix and with
+// its own primary; the validate blocks follow all of them.
+TEST_F(SRDBAdminWindowTest, SubscriptionsForEveryPublication) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->RBSPublication->click();
+    EXPECT_TRUE(w->CBSPServer->isEnabled());
+    w->CBSRDNameDropDown();
+    EXPECT_EQ(Items(w->CBSRDName), (Lines{"ALL", "pub1", "pub2", "pub3"}));
+    w->CBSRDName->setEditText("ALL");
+    w->CBSRDNameChange();
+    EXPECT_TRUE(w->ESSuffix->isVisibleTo(w));
+    EXPECT_TRUE(w->RBSCreate->isChecked());
+    w->CBSRServer->setEditText("RDS");
+    w->CBSRDatabase->setEditText("rdb");
+    w->RBSDefine->click();
+    w->SBSGenSyntaxClick();
+    Lines want;
+    Lines validate;
+    for (const auto& [pub, ds, db] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"pub1", "PDS", "db1"}, {"pub2", "PDS", "db2"}, {"pub3", "PDS2", "db3"}}) {
+        const Lines source = {"for publication " + pub, "with primary   at " + ds + "." + db,
+                              "with replicate at RDS.rdb"};
+        want.push_back("----- 'defining subscription < " + pub + "_Sub >'");
+        want.push_back("define subscription " + pub + "_Sub");
+        want.insert(want.end(), source.begin(), source.end());
+        want.push_back("go");
+        want.push_back("activate subscription " + pub + "_Sub");
+        want.insert(want.end(), source.begin(), source.end());
+        want.push_back("go");
+        validate.push_back("----- 'validate subscription < " + pub + "_Sub >'");
+        validate.push_back("validate subscription " + pub + "_Sub");
+        validate.insert(validate.end(), source.begin(), source.end());
+        validate.push_back("go");
+    }
+    want.insert(want.end(), validate.begin(), validate.end());
+    EXPECT_EQ(Pane(w), want);
+    EXPECT_EQ(w->CBSRDName->currentText().toStdString(), "ALL");
+    // The check of the boxes in the "ALL" mode.
+    w->RichEdit1->clear();
+    w->CBSRDatabase->setEditText("");
+    w->SBSGenSyntaxClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "you must select Replicate Database");
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "");
+}
+
+// Subscriptions from the RSSD: the list once per name with "ALL" last, a reading (after its own RSSD
+// lookup) filling the boxes, and the drop of every listed subscription.
+TEST_F(SRDBAdminWindowTest, SubscriptionsListedReadAndDropped) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBSNameDropDown();
+    EXPECT_EQ(Items(w->CBSName), (Lines{"s1", "s2", "ALL"}));
+    w->CBSName->setEditText("s1");
+    w->CBSNameExit();
+    EXPECT_EQ(w->CBSRDName->currentText().toStdString(), "rd_cust");
+    EXPECT_EQ(w->CBSRServer->currentText().toStdString(), "RDS");
+    EXPECT_EQ(w->CBSRDatabase->currentText().toStdString(), "rdb");
+    EXPECT_TRUE(w->CheckBox1->isChecked());
+    EXPECT_FALSE(w->RBSCreate->isEnabled());
+    EXPECT_TRUE(w->RBSDrop->isEnabled());
+    // The reading looked the RSSD up itself.
+    const auto log = clients_->Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].files[0].second.front(), "admin rssd_name");
+    w->CBSName->setEditText("ALL");
+    w->CBSNameExit();
+    EXPECT_TRUE(w->RBSDrop->isChecked());
+    EXPECT_TRUE(w->GBSDrop->isVisibleTo(w));
+    w->RBSWPurge->setChecked(true);
+    w->SBSGenSyntaxClick();
+    EXPECT_EQ(Pane(w), (Lines{"----- 'dropping subscription < s1 >'", "drop subscription s1", "for rd_cust",
+                              "with replicate at RDS.rdb", "with purge", "go",
+                              "----- 'dropping subscription < s2 >'", "drop subscription s2", "for rd_ord",
+                              "with replicate at RDS.rdb2", "with purge", "go"}));
+    EXPECT_EQ(w->CBSName->currentText().toStdString(), "ALL");
+    // A failed list fills nothing and shows the server's message.
+    w->RBSDBRepDef->click();
+    w->CBSNameDropDown();
+    EXPECT_EQ(w->CBSName->count(), 0);
+    EXPECT_NE(dialogs_.Messages().back().find("Msg 208"), std::string::npos) << dialogs_.Messages().back();
+}
+
+// The database page from its drop-downs: definitions, registered servers, databases and the tables
+// of the primary database; a table moved after a reading carries the mark.
+TEST_F(SRDBAdminWindowTest, DatabaseDefinitionDropDowns) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->DatabaseRepDef);
+    w->CBDNameDropDown();
+    EXPECT_EQ(Items(w->CBDName), (Lines{"dbr1", "dbr2"}));
+    w->CBDPServerDropDown();
+    EXPECT_EQ(Items(w->CBDPServer), (Lines{"PDS", "SRV1"}));
+    w->CBDPServer->setEditText("PDS");
+    w->CBDPDatabaseDropDown();
+    EXPECT_EQ(Items(w->CBDPDatabase), (Lines{"master", "pdb"}));
+    w->CBDPDatabase->setEditText("pdb");
+    w->SBDPopulateClick();
+    EXPECT_EQ(w->ListBox1->count(), 0);  // Tables unchecked: nothing listed
+    w->CBoxTables->setChecked(true);
+    w->SBDPopulateClick();
+    ASSERT_EQ(w->ListBox1->count(), 2);
+    EXPECT_EQ(RunsWith("where type = 'U'").back().files[0].second.front(), "use pdb");
+    // Before a reading a moved name is unmarked; after one it is marked.
+    w->ListBox1->setCurrentRow(0);
+    w->ListBox1DblClick();
+    EXPECT_EQ(w->ListBox2->item(0)->text().toStdString(), "t1");
+    w->CBDName->setEditText("dbr1");
+    w->CBDNameExit();
+    w->ListBox1->setCurrentRow(0);
+    w->ListBox1DblClick();
+    EXPECT_EQ(w->ListBox2->item(2)->text().toStdString(), "->t3");
+    w->RBDAlter->setChecked(true);
+    w->SBDGenSyntaxClick();
+    EXPECT_EQ(Pane(w), (Lines{"alter database replication definition dbr1", "with primary at PDS.pdb",
+                              "replicate tables in ", "(", "t3", ")"}));
+}
+
+// Every table marked for replication: the list with headings, then one create per table; the drop
+// of every definition of a primary database.
+TEST_F(SRDBAdminWindowTest, AllMarkedTablesAndDropAll) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRPServer->setEditText("PDS");
+    w->CBRPDatabase->setEditText("pdb");
+    w->CBRPDatabaseChange();
+    EXPECT_EQ(w->CBROwner->currentText().toStdString(), "dbo");
+    EXPECT_EQ(w->ERROwner->text().toStdString(), "dbo");
+    w->CBRTable->setEditText("All_Tables_Marked_For_Replication");
+    ASSERT_TRUE(w->CBRTableChange());
+    const auto marked = RunsWith("owner_on");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(std::find(marked[0].args.begin(), marked[0].args.end(), "-b"), marked[0].args.end());
+    EXPECT_EQ(w->DeferredList, (Lines{"t1", "t3"}));
+    EXPECT_EQ(w->RSG1->Grid().ColCount(), 4);
+    EXPECT_EQ(w->RSG1->Grid().Rows(0), (Lines{"Sr#", "name", "type", "c3"}));
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), (Lines{"1", "p1", "P", "owner_off"}));
+    EXPECT_TRUE(w->RBRCreate->isChecked());
+    EXPECT_TRUE(w->ERSuffix->isVisibleTo(w));
+    w->SBRGenSyntaxClick();
+    const Lines pane = Pane(w);
+    EXPECT_EQ(std::count(pane.begin(), pane.end(), "go"), 2);
+    EXPECT_EQ(pane[0], "----- 'creating replication definition < t1_RDef >'");
+    EXPECT_EQ(std::count(pane.begin(), pane.end(), "with all tables named 't3'"), 1);
+    EXPECT_EQ(w->CBRTable->currentText().toStdString(), "All_Tables_Marked_For_Replication");
+    EXPECT_EQ(w->CBRName->currentText().toStdString(), "t3_RDef");
+
+    w->RichEdit1->clear();
+    w->CBRName->setEditText("ALL");
+    w->CBRNameExit();
+    EXPECT_TRUE(w->RBRDrop->isChecked());
+    EXPECT_FALSE(w->RBRAlter->isEnabled());
+    EXPECT_EQ(w->CBRTable->currentText().toStdString(), "");
+    w->CBRPDatabase->setEditText("");
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "you must select Primary Database");
+    w->CBRPDatabase->setEditText("pdb");
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(Pane(w),
+              (Lines{"----- 'dropping replication definition < rd_a >'", "drop replication definition rd_a",
+                     "go", "", "----- 'dropping replication definition < rd_b >'",
+                     "drop replication definition rd_b", "go", ""}));
+    // A picked primary server empties the pane; typing into the box does not.
+    w->CBRPServer->lineEdit()->setText("PD");
+    emit w->CBRPServer->lineEdit()->textEdited("PD");
+    EXPECT_FALSE(w->RichEdit1->toPlainText().isEmpty());
+    w->CBRPServerDropDown();
+    emit w->CBRPServer->activated(0);
+    EXPECT_TRUE(w->RichEdit1->toPlainText().isEmpty());
+}
+
+// Table loads asked for while a run waits wait for it, and then load once with the latest text.
+TEST_F(SRDBAdminWindowTest, TableLoadsWaitForTheRunningClient) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBRPServer->setEditText("PDS");
+    w->CBRPDatabase->setEditText("pdb");
+    w->RichEdit1->setPlainText("slowrun");
+    QTimer::singleShot(100, w, [w] {
+        w->RequestOwnerLoad();
+        w->RequestOwnerLoad();
+        w->CBRTable->setEditText("cu");
+        w->RequestTableLoad();
+        w->CBRTable->setEditText("cust");
+        w->RequestTableLoad();
+    });
+    w->SBRunClick();
+    EXPECT_TRUE(RunsWith("From syscolumns a").empty());
+    EXPECT_TRUE(RunsWith("user_name(uid)name").empty());
+    EXPECT_EQ(Pane(w).back(), "Slow answer.");
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(RunsWith("user_name(uid)name").size(), 1u);
+    EXPECT_EQ(w->CBROwner->currentText().toStdString(), "dbo");
+    const auto loads = RunsWith("From syscolumns a");
+    ASSERT_EQ(loads.size(), 1u);
+    const Lines& script = loads[0].files[0].second;
+    EXPECT_NE(std::find(script.begin(), script.end(), "and c.name = 'cust'"), script.end());
+    EXPECT_TRUE(w->SBRun->isEnabled());
+}
+
+// A client that writes no output: Run shows the runner's message below the marker, nothing else.
+TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->RichEdit1->setPlainText("silent");
+    w->SBRunClick();
+    const Lines pane = Pane(w);
+    ASSERT_EQ(pane.size(), 3u);
+    EXPECT_EQ(pane[1], "----- Result-----");
+    EXPECT_EQ(pane[2].rfind("Unable to Execute: ", 0), 0u) << pane[2];
+    EXPECT_EQ(pane[2].find("reppw"), std::string::npos);
+    // A server error is the Run's answer, below the marker.
+    w->RichEdit1->setPlainText("drop replication definition nosuch -- badrcl");
+    w->SBRunClick();
+    const Lines failed = Pane(w);
+    ASSERT_GE(failed.size(), 3u);
+    EXPECT_EQ(failed[1], "----- Result-----");
+    EXPECT_EQ(failed[2].rfind("Msg 15340, Level 12, State 1", 0), 0u) << failed[2];
+    EXPECT_EQ(failed.back(), "Replication definition 'nosuch' does not exist.");
+    // Help names the window's topic.
+    w->SBHelpClick();
+    StringList help;
+    ASSERT_TRUE(help.LoadFromFile(dir_.path() + "/help9.txt").ok());
+    EXPECT_EQ(help.Text(), "DBMS\r\nSRDBAdmin\r\n");
+    // An empty pane runs nothing.
+    const size_t runs = clients_->Log().size();
+    w->RichEdit1->clear();
+    w->SBRunClick();
+    EXPECT_EQ(clients_->Log().size(), runs);
+}
+
+// Cancel, the close box and a deletion during a run stop the client; the window goes once the run
+// has returned, and nothing uses it afterwards.
+TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
+    for (int way = 0; way < 3; ++way) {
+        TFSRDBAdmin* w = Open();
+        ASSERT_NE(w, nullptr) << way;
+        QPointer<TFSRDBAdmin> alive(w);
+        w->RichEdit1->setPlainText("hangme");
+        QTimer::singleShot(300, w, [w, way] {
+            ASSERT_TRUE(w->RunInProgress());
+            EXPECT_FALSE(w->SBRun->isEnabled());
+            EXPECT_FALSE(w->CBRTable->isEnabled());
+            if (way == 0) w->SBCancelClick();
+            if (way == 1) w->parentWidget()->close();
+            if (way == 2) w->parentWidget()->deleteLater();
+        });
+        w->SBRunClick();
+        // Outside an event loop deferred deletions wait for an explicit turn.
+        for (int i = 0; i < 50 && alive; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(alive.isNull()) << way;
+        if (way < 2) {
+            EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
+        }
+    }
+}
+
+}  // namespace
