@@ -11,6 +11,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/sqlcust.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
     RegisterModuleKind("DBAdmin", CreateDBAdmin);
+    RegisterModuleKind("Schema", CreateSchema);
     RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
     RegisterModuleKind("DataGraph", CreateDataGraphWindow);
     RegisterModuleKind("WHAdd", CreateWHAddWindow);

@@ -71,7 +71,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"MDBAdmin", "FMDBAdmin", "SQL Server administration", "", false},
         {"ODBAdmin", "FODBAdmin", "Oracle administration", "", false},
         {"SRDBAdmin", "FSRDBAdmin", "Replication Server administration", "", false},
-        {"Schema", "FSchema", "Schema extraction and compare", "", false},
         {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},
