@@ -36,12 +36,12 @@ CompareLayout MissingObjectsLayout(const std::string& serverKind, const std::str
 CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, const std::string& kind,
                                 const std::string& server, const std::string& compareSource) {
     if (!structure && kind == "TABLE")
-        return {{"Sr#", "Source: " + server, "Rows", "Target: " + compareSource, "Rows"}, {200, 96, 200, 100}};
+        return {{"Sr#", "Source: " + server, "Rows", "Target: " + compareSource, "Rows"},
+                {200, 96, 200, 100}};
     if (!structure && kind == "DATABASE" && serverKind == "SYB")
         return {{"Sr#", "Source: " + server, "Data->Log", "Target: " + compareSource, "Data->Log"},
                 {200, 96, 200, 100}};
-    if (structure && kind == "TABLE")
-        return {{"Sr#", server, compareSource, "Status"}, {200, 200, 100}};
+    if (structure && kind == "TABLE") return {{"Sr#", server, compareSource, "Status"}, {200, 200, 100}};
     if (structure && kind == "DATABASE" && serverKind == "SYB")
         return {{"Sr#", server, "Data/Log", "Size", compareSource, "Data/Log", "Size", ""},
                 {200, 64, 64, 200, 64, 64, 80}};
@@ -75,12 +75,14 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     } else if (k == "DATABASE" && ase) {
         const int version = VersionNumber(c.version);
         const std::string table = "tempdb.." + c.workTable;
-        sql.push_back("select 'dbname'=convert(char(30),d.name),'data'=" + MegabytesOf("sum(u.size)", version) +
-                      ",'log'=convert(int,0) into " + table);
-        add({"from master..sysdatabases d, master..sysusages u", "where d.dbid = u.dbid and u.segmap != 4"});
+        sql.push_back("select 'dbname'=convert(char(30),d.name),'data'=" +
+                      MegabytesOf("sum(u.size)", version) + ",'log'=convert(int,0) into " + table);
+        add({"from master..sysdatabases d, master..sysusages u",
+             "where d.dbid = u.dbid and u.segmap != 4"});
         nameLine("and d.name=");
         add({"group by d.name", "union"});
-        sql.push_back("select 'dbname'=convert(char(30),d.name),0,'log'=" + MegabytesOf("sum(u.size)", version));
+        sql.push_back("select 'dbname'=convert(char(30),d.name),0,'log'=" +
+                      MegabytesOf("sum(u.size)", version));
         add({"from master..sysdatabases d, master..sysusages u", "where d.dbid = u.dbid and u.segmap = 4"});
         nameLine("and d.name=");
         add({"group by d.name"});
@@ -130,7 +132,10 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         add({"select convert(char(10),error),convert(varchar(50),description) ", "from sysusermessages"});
         nameLine("where convert(char(10),error) = ");
     } else if (k == "RULE" || k == "STORED PROCEDURE" || k == "TRIGGER" || k == "VIEW") {
-        const std::string code = k == "RULE" ? "R" : k == "STORED PROCEDURE" ? "P" : k == "TRIGGER" ? "TR" : "V";
+        const std::string code = k == "RULE"               ? "R"
+                                 : k == "STORED PROCEDURE" ? "P"
+                                 : k == "TRIGGER"          ? "TR"
+                                                           : "V";
         add({"select convert(char(30),name)", "from sysobjects"});
         sql.push_back("where type = '" + code + "'");
         ownerLine("and user_name(uid)=");
@@ -153,11 +158,12 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     } else if (k == "USER") {
         if (ase) {
             add({"select distinct 'user'=convert(varchar(30),du.name)",
-                 "from sysusers du, master..syslogins dl,sysusers g", "where du.suid *= dl.suid and du.uid != 0 ",
-                 "and du.gid *= g.uid and du.uid <= 16383"});
+                 "from sysusers du, master..syslogins dl,sysusers g",
+                 "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"});
         } else if (Trim(c.version) <= std::string("20000")) {
-            add({"select distinct 'user'=convert(varchar(30),du.name)", "from master..syslogins dl,sysusers du",
-                 "where du.sid *= dl.sid ", "and du.uid < 16383 and du.uid > 0"});
+            add({"select distinct 'user'=convert(varchar(30),du.name)",
+                 "from master..syslogins dl,sysusers du", "where du.sid *= dl.sid ",
+                 "and du.uid < 16383 and du.uid > 0"});
         } else {
             add({"select distinct 'user'=convert(varchar(30),du.name)",
                  "from master..syslogins dl left outer join sysusers du", "on du.sid = dl.sid ",
@@ -182,9 +188,9 @@ std::vector<std::string> RowCountSql(const std::string& serverKind,
                                      const std::vector<std::pair<std::string, std::string>>& ownerTables) {
     std::vector<std::string> sql;
     for (const auto& [owner, table] : ownerTables) {
-        const std::string qualified = owner.empty() ? QuoteIdentifier(serverKind, table)
-                                                    : QuoteIdentifier(serverKind, owner) + "." +
-                                                          QuoteIdentifier(serverKind, table);
+        const std::string qualified =
+            owner.empty() ? QuoteIdentifier(serverKind, table)
+                          : QuoteIdentifier(serverKind, owner) + "." + QuoteIdentifier(serverKind, table);
         sql.push_back("select count(1) from " + qualified);
     }
     return sql;
@@ -213,8 +219,8 @@ std::string KeyOf(CompareLayout layout, const ListedObject& o) {
 std::string SizesText(const ListedObject& o) {
     const std::string data = Trim(Cell0(o, 1));
     const std::string log = Trim(Cell0(o, 2));
-    return data + "->" + log + " = " + IntToStr(StrToInt64(data.empty() ? "0" : data) +
-                                                 StrToInt64(log.empty() ? "0" : log));
+    return data + "->" + log + " = " +
+           IntToStr(StrToInt64(data.empty() ? "0" : data) + StrToInt64(log.empty() ? "0" : log));
 }
 
 }  // namespace
@@ -315,8 +321,9 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
 std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& database,
                                              const std::string& typeCode, const std::string& owner,
                                              const std::string& name) {
-    std::vector<std::string> sql{"use " + QuoteIdentifier(serverKind, database), "go",
-                                 "select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects"};
+    std::vector<std::string> sql{
+        "use " + QuoteIdentifier(serverKind, database), "go",
+        "select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects"};
     sql.push_back(typeCode == "U" ? "where type in ('U','S')" : "where type = '" + typeCode + "'");
     if (!owner.empty()) sql.push_back("and user_name(uid) = " + QuotedStr(owner));
     if (NameChosen(name)) sql.push_back("and name=" + QuotedStr(name));
@@ -375,7 +382,8 @@ std::vector<std::string> NormalisedSourceLines(const std::vector<std::string>& p
     return lines;
 }
 
-void AppendStructureBlock(CompareRows& out, const std::string& name, const std::vector<std::string>& current,
+void AppendStructureBlock(CompareRows& out, const std::string& name,
+                          const std::vector<std::string>& current,
                           const std::vector<std::string>& compare) {
     auto number = [&out] { return IntToStr(static_cast<long long>(out.rows.size() + 1)); };
     const std::string label = "< " + name + " >";
@@ -394,8 +402,9 @@ void AppendStructureBlock(CompareRows& out, const std::string& name, const std::
 }
 
 std::vector<std::string> DatabaseFragmentsSql(int version, const std::string& database) {
-    std::vector<std::string> sql{"select d.name,'dbsize'=" + MegabytesOf("u.size", version) + ",u.segmap,b.name",
-                                 "from master.dbo.sysusages u,master.dbo.sysdevices d,master..sysdatabases b"};
+    std::vector<std::string> sql{
+        "select d.name,'dbsize'=" + MegabytesOf("u.size", version) + ",u.segmap,b.name",
+        "from master.dbo.sysusages u,master.dbo.sysdevices d,master..sysdatabases b"};
     sql.push_back(version > 125 ? "where u.vdevno = d.vdevno" : "where u.vstart between d.low and d.high");
     sql.push_back("and u.dbid = b.dbid");
     if (NameChosen(Trim(database))) sql.push_back("and b.name =" + QuotedStr(database));
@@ -424,14 +433,16 @@ std::vector<DatabaseFragments> GroupFragments(const std::vector<OdbcRow>& rows) 
     for (const OdbcRow& row : rows) {
         const std::string db = Trim(CellText(row, 3));
         if (dbs.empty() || dbs.back().name != db) dbs.push_back({db, {}});
-        dbs.back().fragments.push_back({Trim(CellText(row, 0)), UsageWord(CellText(row, 2)), Trim(CellText(row, 1))});
+        dbs.back().fragments.push_back(
+            {Trim(CellText(row, 0)), UsageWord(CellText(row, 2)), Trim(CellText(row, 1))});
     }
     return dbs;
 }
 
 }  // namespace
 
-CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current, const std::vector<OdbcRow>& compare) {
+CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
+                                     const std::vector<OdbcRow>& compare) {
     CompareRows out;
     const std::vector<DatabaseFragments> a = GroupFragments(current);
     const std::vector<DatabaseFragments> b = GroupFragments(compare);
@@ -454,7 +465,10 @@ CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current, const 
                 std::copy(cmp->fragments[k].begin(), cmp->fragments[k].end(), row.begin() + 4);
             if (cur && cmp) {
                 const bool same = row[2] + row[3] == row[5] + row[6];
-                if (!same) row[7] = "******", differs = true;
+                if (!same) {
+                    row[7] = "******";
+                    differs = true;
+                }
                 ++(same ? out.ok : out.mismatch);
             }
             out.rows.push_back(std::move(row));

@@ -92,12 +92,13 @@ std::vector<std::string> NormalisedSourceLines(const std::vector<std::string>& p
 // One object of a structure compare: a label row "< name >" on both sides with "OK" or "MisMatch",
 // then the two sides' lines position by position, "******" where they differ, then an empty row.
 // `compareMissing` shows "Object Not Found..." as the compare side's only line.
-void AppendStructureBlock(CompareRows& out, const std::string& name, const std::vector<std::string>& current,
-                          const std::vector<std::string>& compare);
+void AppendStructureBlock(CompareRows& out, const std::string& name,
+                          const std::vector<std::string>& current, const std::vector<std::string>& compare);
 
 // ASE database fragments: device, size in megabytes of the server's pages, usage code, database.
 std::vector<std::string> DatabaseFragmentsSql(int version, const std::string& database);
 std::string UsageWord(const std::string& code);
 // The eight-column database compare: per database of either side a label row, then its fragments
 // side by side, usage and size compared position by position (device names do not count).
-CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current, const std::vector<OdbcRow>& compare);
+CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
+                                     const std::vector<OdbcRow>& compare);

@@ -139,11 +139,30 @@ const SchemaKind* FindSchemaKind(const std::string& serverKind, const std::strin
 }
 
 bool KindHasOwner(const std::string& kind) {
-    static const std::set<std::string> owned = {
-        "CHECK CONSTRAINT", "COMMENTS", "DATABASE LINK", "DATATYPE",     "DEFAULT", "FOREIGN KEY",
-        "FUNCTION",         "INDEX",    "MATERIALIZED VIEW", "MESSAGE", "PACKAGE", "PACKAGE BODY",
-        "PROCEDURE",        "PRIMARY KEY", "RULE",      "SEQUENCE",     "SYNONYM", "STORED PROCEDURE",
-        "TABLE",            "TBLINDEX", "TRIGGER",      "TYPE",         "UNIQUE KEY", "VIEW"};
+    static const std::set<std::string> owned = {"CHECK CONSTRAINT",
+                                                "COMMENTS",
+                                                "DATABASE LINK",
+                                                "DATATYPE",
+                                                "DEFAULT",
+                                                "FOREIGN KEY",
+                                                "FUNCTION",
+                                                "INDEX",
+                                                "MATERIALIZED VIEW",
+                                                "MESSAGE",
+                                                "PACKAGE",
+                                                "PACKAGE BODY",
+                                                "PROCEDURE",
+                                                "PRIMARY KEY",
+                                                "RULE",
+                                                "SEQUENCE",
+                                                "SYNONYM",
+                                                "STORED PROCEDURE",
+                                                "TABLE",
+                                                "TBLINDEX",
+                                                "TRIGGER",
+                                                "TYPE",
+                                                "UNIQUE KEY",
+                                                "VIEW"};
     return owned.count(kind) > 0;
 }
 
@@ -172,8 +191,9 @@ std::vector<std::string> GranteeListSql(const std::string& serverKind, const std
                                  "select name from master..syssrvroles where srid > 31", "order by 1 "})
             sql.push_back(line);
     } else {
-        for (const char* line : {"select convert(char(30),name)",
-                                 "from sysusers where (uid between 3 and 16383) or uid > 16393", "order by 1 "})
+        for (const char* line :
+             {"select convert(char(30),name)",
+              "from sysusers where (uid between 3 and 16383) or uid > 16393", "order by 1 "})
             sql.push_back(line);
     }
     return sql;
@@ -181,7 +201,8 @@ std::vector<std::string> GranteeListSql(const std::string& serverKind, const std
 
 namespace {
 
-SchemaGenerator TsqlGenerator(const std::string& serverKind, const std::string& kind, const std::string& mode) {
+SchemaGenerator TsqlGenerator(const std::string& serverKind, const std::string& kind,
+                              const std::string& mode) {
     if (!OfferedTsql(serverKind, kind)) return {};
     const bool writes = mode == "SHOW" || mode == "CREATE" || mode == "DROP";
     const bool grants = mode == "GRANT" || mode == "REVOKE";
@@ -220,14 +241,15 @@ SchemaGenerator OracleGenerator(const std::string& kind, const std::string& mode
     if (!row) return {};
     const bool grants = mode == "GRANT" || mode == "REVOKE";
     if (grants && !(kind == "FUNCTION" || kind == "MATERIALIZED VIEW" || kind == "PACKAGE" ||
-                    kind == "PACKAGE BODY" || kind == "PROCEDURE" || kind == "SEQUENCE" || kind == "TABLE" ||
-                    kind == "TYPE" || kind == "VIEW"))
+                    kind == "PACKAGE BODY" || kind == "PROCEDURE" || kind == "SEQUENCE" ||
+                    kind == "TABLE" || kind == "TYPE" || kind == "VIEW"))
         return {};
     if (!grants && mode != "SHOW" && mode != "CREATE" && mode != "DROP") return {};
     if (kind == "CHECK CONSTRAINT") return ScriptOraCheckConstraints;
     if (kind == "COMMENTS") return ScriptOraComments;
     if (kind == "DATABASE LINK") return ScriptOraDbLinks;
-    if (kind == "FOREIGN KEY" || kind == "PRIMARY KEY" || kind == "UNIQUE KEY") return ScriptOraKeyConstraint;
+    if (kind == "FOREIGN KEY" || kind == "PRIMARY KEY" || kind == "UNIQUE KEY")
+        return ScriptOraKeyConstraint;
     if (kind == "FUNCTION" || kind == "PACKAGE" || kind == "PACKAGE BODY" || kind == "PROCEDURE" ||
         kind == "TYPE")
         return ScriptOraSourceObject;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "schema/ddlhost.h"
 #include "platform/text/status.h"
+#include "schema/ddlhost.h"
 
 struct SchemaKind {
     std::string kind;
-    std::string extension;    // put into the extension box; empty: left as it is
+    std::string extension;     // put into the extension box; empty: left as it is
     bool grantRevoke = false;  // choosing it enables Grant and Revoke
     bool compareDdl = false;   // choosing it enables CompareDDL
     bool compare = true;       // Oracle: choosing it enables Compare (false disables it)

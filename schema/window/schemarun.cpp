@@ -23,10 +23,9 @@ ScriptRunResult SchemaRunHost::RunOn(bool compareSide, const std::vector<std::st
         stopped.errorText = "Cancelled";
         return stopped;
     }
-    ScriptRunResult r = runner_.Run(batch, compareSide ? OdbcScriptRunner::Choice::Other
-                                                       : OdbcScriptRunner::Choice::Own,
-                                    compareSide ? request_.compareConnection : request_.connection,
-                                    request_.loginTimeout, &cancel_);
+    ScriptRunResult r = runner_.Run(
+        batch, compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
+        compareSide ? request_.compareConnection : request_.connection, request_.loginTimeout, &cancel_);
     // A cancelled statement is the user's doing: no box for it.
     if (!r.cancelled && !stop_) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -39,7 +38,8 @@ DdlResult SchemaRunHost::Run(const std::vector<std::string>& batch, const std::s
     (void)database;  // the generators' own "use" lines choose it on the kept connection
     const ScriptRunResult r = RunOn(false, batch);
     DdlResult result;
-    result.status = r.status == 0 ? Status::Ok() : Status::Error(r.errorText.empty() ? "failed" : r.errorText);
+    result.status =
+        r.status == 0 ? Status::Ok() : Status::Error(r.errorText.empty() ? "failed" : r.errorText);
     for (const ScriptResultSet& set : r.resultSets) {
         std::vector<OdbcRow> rows;
         for (const auto& cells : set.rows) {
@@ -88,7 +88,8 @@ void SchemaRunHost::Progress(int position, int maximum) {
 void SchemaRunHost::RunCleanup(bool compareSide, const std::vector<std::string>& batch) {
     cancel_.Reset();
     (void)runner_.Run(batch, compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
-                      compareSide ? request_.compareConnection : request_.connection, request_.loginTimeout);
+                      compareSide ? request_.compareConnection : request_.connection,
+                      request_.loginTimeout);
 }
 
 void SchemaRunHost::RequestStop() {
@@ -125,7 +126,8 @@ std::vector<std::string> SchemaRunHost::Notes() {
 SchemaRunOutcome RunSchemaScript(SchemaRunHost& host) {
     SchemaRunOutcome out;
     const SchemaRunRequest& q = host.Request();
-    const SchemaGenerator generator = SchemaGeneratorFor(q.server.typeCode, q.selection.kind, q.selection.mode);
+    const SchemaGenerator generator =
+        SchemaGeneratorFor(q.server.typeCode, q.selection.kind, q.selection.mode);
     if (!generator) {
         out.info = "Info: " + q.selection.kind + " has nothing to script in " + q.selection.mode + " mode";
         return out;
@@ -188,8 +190,13 @@ SchemaRunOutcome RunMissingCompare(SchemaRunHost& host) {
         return out;
     }
     const bool ase = q.server.typeCode == "SYB";
-    CompareChoice choice{q.server.typeCode, q.server.version, q.server.database, kind, q.selection.owner,
-                         q.selection.name, q.replicatedOnly && ase && kind == "TABLE",
+    CompareChoice choice{q.server.typeCode,
+                         q.server.version,
+                         q.server.database,
+                         kind,
+                         q.selection.owner,
+                         q.selection.name,
+                         q.replicatedOnly && ase && kind == "TABLE",
                          WorkTableName("kvo_temp1", q.workSuffix)};
     const std::vector<std::string> currentSql = MissingObjectsSql(choice);
     if (currentSql.empty()) {
@@ -287,7 +294,8 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
         return out;
     }
     const ScriptRunResult listed = host.RunOn(
-        false, StructureObjectsSql(serverKind, q.server.database, code, q.selection.owner, q.selection.name));
+        false,
+        StructureObjectsSql(serverKind, q.server.database, code, q.selection.owner, q.selection.name));
     if (Failed(out, host, listed)) return out;
     const std::vector<OdbcRow> objects = RowsOf(listed);
     const DdlServer server = q.server;
@@ -308,7 +316,8 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
                 // The current side's kept connection may stand anywhere; the compare side opens in its
                 // database.
                 if (side == 0) sql = {"use " + QuoteIdentifier(serverKind, q.server.database), "go"};
-                for (const std::string& l : ObjectTextSql(ObjectIdSql(server, owner, name))) sql.push_back(l);
+                for (const std::string& l : ObjectTextSql(ObjectIdSql(server, owner, name)))
+                    sql.push_back(l);
             }
             const ScriptRunResult r = host.RunOn(side == 1, sql);
             if (host.StopRequested()) {

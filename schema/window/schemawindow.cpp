@@ -1,5 +1,7 @@
 #include "schema/window/schemawindow.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,7 +21,6 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <unistd.h>
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
@@ -133,9 +134,9 @@ TFSchema::TFSchema(const std::string& key, QWidget* parent) : ModuleWindow("Sche
     SBFolder->setToolTip("Folder of the saved scripts");
     CBoxForLoad = new QCheckBox("For Load", group);
     CBoxRepObj = new QCheckBox("Only Replicated Tables", group);
-    modes->addWidget(CBoxSave, 2, 0);
-    modes->addWidget(LExt, 2, 1);
-    modes->addWidget(EExt, 2, 2);
+    modes->addWidget(CBoxSave, 2, 0, 1, 2);
+    modes->addWidget(LExt, 2, 2);
+    modes->addWidget(EExt, 2, 3);
     modes->addWidget(ELocation, 3, 0, 1, 3);
     modes->addWidget(SBFolder, 3, 3);
     modes->addWidget(CBoxForLoad, 4, 0, 1, 2);
@@ -211,7 +212,8 @@ TFSchema::TFSchema(const std::string& key, QWidget* parent) : ModuleWindow("Sche
     SGCmp->OnSelectCell = [this](int col, int row, bool& canSelect) {
         RememberGridCell(GridState, col, row, canSelect);
     };
-    connect(SGCmp, &StringGridView::DblClick, this, Guarded([this] { SortGridByColumn(SGCmp->Grid(), GridState); }));
+    connect(SGCmp, &StringGridView::DblClick, this,
+            Guarded([this] { SortGridByColumn(SGCmp->Grid(), GridState); }));
     connect(SGCmp, &StringGridView::MouseDown, this,
             Guarded([this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
                 int col = -1, row = -1;
@@ -293,7 +295,8 @@ std::string TFSchema::CompareConnection() const {
     return RegisteredServerConnectionString(in, Text(CBCmpDB));
 }
 
-bool TFSchema::ListQuery(bool compareSide, const std::vector<std::string>& sql, std::vector<OdbcRow>& rows) {
+bool TFSchema::ListQuery(bool compareSide, const std::vector<std::string>& sql,
+                         std::vector<OdbcRow>& rows) {
     rows.clear();
     if (running_) return false;
     const std::string connection = compareSide ? CompareConnection() : SessionConnection();
@@ -301,7 +304,8 @@ bool TFSchema::ListQuery(bool compareSide, const std::vector<std::string>& sql, 
     const int timeout = FData ? FData->LoginTimeout : 30;
     running_ = true;
     auto future = std::async(std::launch::async, [&] {
-        return runner_.Run(sql, compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
+        return runner_.Run(sql,
+                           compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
                            connection, timeout);
     });
     while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
@@ -377,7 +381,8 @@ void TFSchema::CBObjTypeChange() {
     }
     RBCompareDDL->setEnabled(!oracle && row && row->compareDdl);
     if (oracle && row) RBCompare->setEnabled(row->compare);
-    if (row && !row->extension.empty() && kind != "TBLINDEX") EExt->setText(QString::fromStdString(row->extension));
+    if (row && !row->extension.empty() && kind != "TBLINDEX")
+        EExt->setText(QString::fromStdString(row->extension));
     if (!row || !KindHasOwner(kind)) {
         LOwner->hide();
         CBOwner->hide();
@@ -459,7 +464,8 @@ void TFSchema::ModeClick() {
     const bool compare = mode == "COMPARE" || mode == "COMPAREDDL";
     const std::string kind = Text(CBObjType);
     if (!running_) SBOK->setEnabled(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label6, Label7, CBCmpSrvr, CBCmpDB}) w->setEnabled(compare);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label6, Label7, CBCmpSrvr, CBCmpDB})
+        w->setEnabled(compare);
     const bool grants = mode == "GRANT" || mode == "REVOKE";
     if (grants && !((kind == "USER" || kind == "GROUP") && mode == "GRANT")) {
         Label4->show();
@@ -506,8 +512,8 @@ void TFSchema::SBFolderClick() {
 void TFSchema::CBCmpSrvrDropDown() {
     const std::string text = Text(CBCmpSrvr);
     const std::string group = ServerGroupOf(Session().TypeCode);
-    SetItems(CBCmpSrvr, FParams ? ListRegisteredNames(FParams->MDataSrc, group) : std::vector<std::string>{},
-             text);
+    SetItems(CBCmpSrvr,
+             FParams ? ListRegisteredNames(FParams->MDataSrc, group) : std::vector<std::string>{}, text);
 }
 
 void TFSchema::CBCmpSrvrChange() {
@@ -589,15 +595,16 @@ void TFSchema::SBOKClick() {
     RE1->setVisible(!compare);
     SGCmp->setVisible(compare);
     StringGrid& grid = SGCmp->Grid();
-    const CompareTitles titles =
-        CompareGridTitles(mode == "COMPAREDDL", Session().TypeCode, kind, Session().Server, Text(CBCmpSrvr));
+    const CompareTitles titles = CompareGridTitles(mode == "COMPAREDDL", Session().TypeCode, kind,
+                                                   Session().Server, Text(CBCmpSrvr));
     grid.SetRowCount(2);
     grid.SetColCount(static_cast<int>(titles.titles.size()));
     for (int c = 0; c < grid.ColCount(); ++c) {
         grid.SetCells(c, 0, titles.titles[c]);
         grid.SetCells(c, 1, "");
     }
-    for (size_t c = 0; c < titles.widths.size(); ++c) grid.SetColWidths(static_cast<int>(c + 1), titles.widths[c]);
+    for (size_t c = 0; c < titles.widths.size(); ++c)
+        grid.SetColWidths(static_cast<int>(c + 1), titles.widths[c]);
     if (compare && CompareTarget.key.empty()) {
         AppDialogs().ShowMessage("Choose a compare data source first");
         return;
@@ -620,7 +627,8 @@ void TFSchema::StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, co
     runStart_ = Seconds();
     animationStep_ = 0;
     PBar->setValue(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{CBObjType, CBOwner, CBObjName, CBUser, CBCmpSrvr, CBCmpDB})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CBObjType, CBOwner, CBObjName, CBUser, CBCmpSrvr, CBCmpDB})
         w->setEnabled(false);
     SetBusyAnimation("E");
     QPointer<TFSchema> self(this);
@@ -634,7 +642,8 @@ void TFSchema::StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, co
         }
         // The window outlives its worker (it joins it), so the posted call finds it.
         QMetaObject::invokeMethod(
-            self.data(), [self, outcome = std::move(outcome)]() mutable {
+            self.data(),
+            [self, outcome = std::move(outcome)]() mutable {
                 if (self) self->FinishRun(std::move(outcome));
             },
             Qt::QueuedConnection);
@@ -705,8 +714,8 @@ void TFSchema::SBCancelClick() {
         return;
     }
     if (!host_) return;  // a drop-down's query: it ends by itself
-    const DialogButton answer =
-        AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning", dlg::kYesNo, MsgDlgType::Warning);
+    const DialogButton answer = AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning",
+                                                        dlg::kYesNo, MsgDlgType::Warning);
     if (answer != DialogButton::No && host_) host_->RequestStop();
 }
 
@@ -719,7 +728,7 @@ void TFSchema::SBHelpClick() {
 
 void TFSchema::Timer92Timer() {
     CBoxForLoad->setToolTip(CBoxForLoad->text() == "For Load" ? "Generate DDL with for load"
-                                                               : "Include row count while comparing tables");
+                                                              : "Include row count while comparing tables");
     if (FParams && REMsg.Count() > 0) RelayMessages(REMsg, *FParams);
 }
 
@@ -730,7 +739,8 @@ void TFSchema::Timer1s22Timer() {
     seconds %= 3600;
     const long long minutes = seconds / 60;
     seconds %= 60;
-    std::string text = "Time Elapsed: " + IntToStr(hours) + ":" + IntToStr(minutes) + ":" + IntToStr(seconds);
+    std::string text =
+        "Time Elapsed: " + IntToStr(hours) + ":" + IntToStr(minutes) + ":" + IntToStr(seconds);
     if (RBCompare->isChecked() || RBCompareDDL->isChecked())
         text += "         Ok " + IntToStr(OkCount) + "  Mismatch " + IntToStr(MismatchCount);
     Label1->setText(QString::fromStdString(text));

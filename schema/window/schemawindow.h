@@ -54,7 +54,7 @@ class TFSchema : public ModuleWindow {
     QPlainTextEdit* RE1;
     StringGridView* SGCmp;
     QTimer *Timer92, *Timer1s22;
-    StringList REMsg;              // lines for the main window's message pane
+    StringList REMsg;                // lines for the main window's message pane
     std::vector<std::string> Memo2;  // trace of the last run
     SortableGridState GridState;
     // The compare server chosen in CBCmpSrvr; empty key when none is.

@@ -1,9 +1,10 @@
 // The schema window's tables and compares without a window: kinds per server, the generator of a kind
 // and mode, the listings' SQL, the pairing of two listings, table lines, source lines and database
 // fragments.
+#include "schema/window/schemacompare.h"
+
 #include <gtest/gtest.h>
 
-#include "schema/window/schemacompare.h"
 #include "schema/window/schemakinds.h"
 
 namespace {
@@ -46,12 +47,12 @@ TEST(SchemaKinds, GeneratorPerKindAndMode) {
         bool called;
     };
     const std::vector<Case> cases = {
-        {"SYB", "TABLE", "DROP", true},     {"SYB", "TRIGGER", "GRANT", false},
+        {"SYB", "TABLE", "DROP", true},      {"SYB", "TRIGGER", "GRANT", false},
         {"SQL", "DATABASE", "CREATE", true}, {"REP", "DATABASE", "CREATE", true},
-        {"SYB", "INDEX", "REVOKE", false},  {"SYB", "GROUP", "REVOKE", true},
-        {"SYB", "table", "CREATE", false},  {"SYB", "", "CREATE", false},
-        {"ORA", "TABLE", "DROP", true},     {"ORA", "CHECK CONSTRAINT", "GRANT", false},
-        {"ORA", "SEQUENCE", "GRANT", true}, {"SYB", "VIEW", "SHOW", true},
+        {"SYB", "INDEX", "REVOKE", false},   {"SYB", "GROUP", "REVOKE", true},
+        {"SYB", "table", "CREATE", false},   {"SYB", "", "CREATE", false},
+        {"ORA", "TABLE", "DROP", true},      {"ORA", "CHECK CONSTRAINT", "GRANT", false},
+        {"ORA", "SEQUENCE", "GRANT", true},  {"SYB", "VIEW", "SHOW", true},
         {"SQL", "SEGMENT", "CREATE", false}, {"ORA", "TABLE", "COMPARE", false},
     };
     for (const Case& c : cases)
@@ -103,7 +104,8 @@ TEST(MissingObjects, DatabaseSizesInEachServersPages) {
     };
     for (const Case& c : std::vector<Case>{{"119", "'data'=sum(u.size)/512"},
                                            {"150", "'data'=sum(u.size)/(1048576/@@maxpagesize)"}}) {
-        const Lines sql = MissingObjectsSql({"SYB", c.version, "pubs2", "DATABASE", "", "pubs2", false, "kvo_temp1_s1"});
+        const Lines sql =
+            MissingObjectsSql({"SYB", c.version, "pubs2", "DATABASE", "", "pubs2", false, "kvo_temp1_s1"});
         EXPECT_NE(sql[0].find(c.data), std::string::npos) << c.version;
         EXPECT_NE(sql[0].find("into tempdb..kvo_temp1_s1"), std::string::npos);
         EXPECT_EQ(sql[3], "and d.name='pubs2'");
@@ -180,25 +182,32 @@ TEST(StructureCompare, ColumnLines) {
         {Row({"id", "int", "4", nullptr, nullptr, "default", "0", "0", "KB"}), "id INT  NOT NULL"},
         {Row({"price", "numeric", "6", "10", "2", "default", "0", "8", "KB"}), "price NUMERIC(10,2)  NULL"},
         {Row({"price", "numeric", "7", "12", "4", "default", "0", "8", "KB"}), "price NUMERIC(12,4)  NULL"},
-        {Row({"id", "numeric", "6", "10", "0", "default", "128", "0", "KB"}), "id NUMERIC(10,0) IDENTITY  NOT NULL"},
+        {Row({"id", "numeric", "6", "10", "0", "default", "128", "0", "KB"}),
+         "id NUMERIC(10,0) IDENTITY  NOT NULL"},
         {Row({"amt", "decimal", "5", "9", "2", "default", "x", "8", " 0 "}), "amt DECIMAL(9,2) 0 NULL"},
-        {Row({"n", "nvarchar", "60", nullptr, nullptr, "NoSegment", "0", "1", "3"}), "n NVARCHAR(60) 3 NULL"},
-        {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", "2"}), "b BINARY(16) 2 NOT NULL"},
-        {Row({"s", "varchar", "30", nullptr, nullptr, "seg1", "0", "0", "  'x'  "}), "s VARCHAR(30) 'x' NOT NULL"},
+        {Row({"n", "nvarchar", "60", nullptr, nullptr, "NoSegment", "0", "1", "3"}),
+         "n NVARCHAR(60) 3 NULL"},
+        {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", "2"}),
+         "b BINARY(16) 2 NOT NULL"},
+        {Row({"s", "varchar", "30", nullptr, nullptr, "seg1", "0", "0", "  'x'  "}),
+         "s VARCHAR(30) 'x' NOT NULL"},
     };
     for (const Case& c : cases) EXPECT_EQ(TableColumnLine(c.row), c.line);
-    EXPECT_EQ(TableStructureLines({Row({"id", "int", "4", nullptr, nullptr, "seg1", "0", "0", "KB"})}, true),
-              (Lines{"id INT  NOT NULL", "ON seg1"}));
-    EXPECT_EQ(TableStructureLines({Row({"id", "int", "4", nullptr, nullptr, "NoSegment", "0", "0", "1"})}, false),
-              (Lines{"id INT 1 NOT NULL"}));
+    EXPECT_EQ(
+        TableStructureLines({Row({"id", "int", "4", nullptr, nullptr, "seg1", "0", "0", "KB"})}, true),
+        (Lines{"id INT  NOT NULL", "ON seg1"}));
+    EXPECT_EQ(
+        TableStructureLines({Row({"id", "int", "4", nullptr, nullptr, "NoSegment", "0", "0", "1"})}, false),
+        (Lines{"id INT 1 NOT NULL"}));
 }
 
 TEST(StructureCompare, SourceLinesIgnoreLayoutButNotText) {
     // A procedure stored in pieces cut mid-line, with CR LF, holding texts a client would mistake.
-    const Lines crlf = NormalisedSourceLines(
-        {"create procedure p as\r\n  -- ^ (1 row affected) Error: x\r\n  sel", "ect 1\r\n\r\n  return\r\n"});
-    const Lines lf = NormalisedSourceLines({"create procedure p as\n", "    -- ^ (1 row affected) Error: x\n",
-                                            "\tselect 1\n", "return   "});
+    const Lines crlf =
+        NormalisedSourceLines({"create procedure p as\r\n  -- ^ (1 row affected) Error: x\r\n  sel",
+                               "ect 1\r\n\r\n  return\r\n"});
+    const Lines lf = NormalisedSourceLines(
+        {"create procedure p as\n", "    -- ^ (1 row affected) Error: x\n", "\tselect 1\n", "return   "});
     const Lines expected{"create procedure p as", "-- ^ (1 row affected) Error: x", "select 1", "return"};
     EXPECT_EQ(crlf, expected);
     EXPECT_EQ(lf, expected);
@@ -230,9 +239,11 @@ TEST(StructureCompare, DatabaseFragmentsByUsageAndSize) {
                      "where u.vdevno = d.vdevno", "and u.dbid = b.dbid", "and b.name ='pubs2'",
                      "and d.status&2 =2", "order by b.name,u.lstart"}));
     EXPECT_EQ(DatabaseFragmentsSql(119, "ALL")[2], "where u.vstart between d.low and d.high");
-    const CompareRows out = CompareDatabaseFragments(
-        {Row({"dev1", "500", "3", "pubs2"}), Row({"dev2", "100", "4", "pubs2"}), Row({"dev1", "10", "3", "a"})},
-        {Row({"other", "500", "3", "PUBS2"}), Row({"dev2", "100", "7", "PUBS2"}), Row({"dev1", "5", "3", "b"})});
+    const CompareRows out =
+        CompareDatabaseFragments({Row({"dev1", "500", "3", "pubs2"}), Row({"dev2", "100", "4", "pubs2"}),
+                                  Row({"dev1", "10", "3", "a"})},
+                                 {Row({"other", "500", "3", "PUBS2"}), Row({"dev2", "100", "7", "PUBS2"}),
+                                  Row({"dev1", "5", "3", "b"})});
     const std::vector<GridRow> rows = {
         {"1", "< pubs2 >", "", "", "< PUBS2 >", "", "", "MisMatch"},
         {"2", "dev1", "Data", "500", "other", "Data", "500", ""},
@@ -255,8 +266,10 @@ TEST(CompareGrid, TitlesPerModeAndKind) {
               (GridRow{"Sr#", "Source: SYB1", "Rows", "Target: SYB2", "Rows"}));
     EXPECT_EQ(CompareGridTitles(false, "SYB", "DATABASE", "SYB1", "SYB2").titles[2], "Data->Log");
     EXPECT_EQ(CompareGridTitles(false, "SQL", "DATABASE", "S1", "S2").titles, (GridRow{"Sr#", "S1", "S2"}));
-    EXPECT_EQ(CompareGridTitles(true, "SYB", "TABLE", "S1", "S2").titles, (GridRow{"Sr#", "S1", "S2", "Status"}));
-    EXPECT_EQ(CompareGridTitles(true, "SYB", "VIEW", "S1", "S2").titles, (GridRow{"Sr#", "S1", "S2", "status"}));
+    EXPECT_EQ(CompareGridTitles(true, "SYB", "TABLE", "S1", "S2").titles,
+              (GridRow{"Sr#", "S1", "S2", "Status"}));
+    EXPECT_EQ(CompareGridTitles(true, "SYB", "VIEW", "S1", "S2").titles,
+              (GridRow{"Sr#", "S1", "S2", "status"}));
 }
 
 }  // namespace
