@@ -33,12 +33,12 @@ using Lines = std::vector<std::string>;
 
 const char* const kScript = R"(
 server SYB1
-  match regex select convert\(char\(30\),name\),convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
     columns CHAR(30) | CHAR(30)
     row orders | dbo
     row titles | dbo
   end
-  match regex select convert\(char\(30\),name\),convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type in
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type in
     columns CHAR(30) | CHAR(30)
     row titles | dbo
   end
@@ -54,7 +54,7 @@ server SYB1
   end
 end
 server cmp1
-  match regex select convert\(char\(30\),name\),convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
     columns CHAR(30) | CHAR(30)
     row ORDERS | dbo
     row sales | dbo
