@@ -179,6 +179,95 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     return sql;
 }
 
+std::vector<std::string> OracleMissingObjectsSql(const std::string& kind, const std::string& owner,
+                                                 const std::string& name) {
+    struct Listing {
+        const char* kind;
+        std::vector<std::string> lines;
+        const char* ownerLine;
+        const char* nameLine;
+    };
+    static const std::vector<Listing> listings = {
+        {"CHECK CONSTRAINT",
+         {"select constraint_name,table_name", "from all_constraints", "where 1=1"},
+         "AND OWNER=",
+         "and CONSTRAINT_NAME ="},
+        {"FUNCTION",
+         {"select distinct name", "from all_source", "where TYPE = 'FUNCTION'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"INDEX",
+         {"select s1i.index_name,s1i.table_name", "from all_indexes s1i", "where 1=1"},
+         "AND s1i.OWNER=",
+         "and s1i.INDEX_NAME="},
+        {"MATERIALIZED VIEW",
+         {"select mview_name", "from all_mviews", "where 1=1"},
+         "AND OWNER=",
+         "and MVIEW_NAME="},
+        {"PACKAGE",
+         {"select distinct name", "from all_source", "where TYPE = 'PACKAGE'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"PACKAGE BODY",
+         {"select distinct name", "from all_source", "where TYPE = 'PACKAGE BODY'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"PROCEDURE",
+         {"select distinct name", "from all_source", "where TYPE = 'PROCEDURE'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"SYNONYM",
+         {"select synonym_name", "from all_synonyms", "where 1=1"},
+         "AND OWNER=",
+         "and SYNONYM_NAME="},
+        {"TABLE",
+         {"select table_name,num_rows", "from all_tables", "where 1=1"},
+         "AND OWNER=",
+         "and TABLE_NAME="},
+        {"TBLINDEX",
+         {"select s1i.index_name,s1i.table_name", "from all_indexes s1i", "where 1=1"},
+         "AND s1i.owner=",
+         "and s1i.table_name="},
+        {"TABLESPACE",
+         {"select tablespace_name", "from dba_tablespaces", "where 1=1"},
+         nullptr,
+         "and tablespace_name="},
+        {"TRIGGER",
+         {"select distinct name", "from all_source", "where TYPE = 'TRIGGER'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"TYPE",
+         {"select distinct name", "from all_source", "where TYPE = 'TYPE'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"VIEW",
+         {"select distinct view_name", "from all_views", "where 1=1"},
+         "AND OWNER=",
+         "and VIEW_NAME="},
+    };
+    for (const Listing& l : listings) {
+        if (kind != l.kind) continue;
+        std::vector<std::string> sql = l.lines;
+        if (l.ownerLine && !owner.empty()) sql.push_back(l.ownerLine + QuotedStr(owner));
+        if (NameChosen(name)) sql.push_back(l.nameLine + QuotedStr(name));
+        if (kind == "CHECK CONSTRAINT") sql.push_back("and CONSTRAINT_TYPE = 'C'  ");
+        if (kind == "INDEX" || kind == "TBLINDEX") {
+            // Indexes that carry a primary key are scripted with the key.
+            sql.push_back(" and s1i.index_name not in (select constraint_name from all_constraints c  ");
+            sql.push_back("                            where s1i.table_owner = c.owner ");
+            sql.push_back("                            and s1i.index_name = c.constraint_name");
+            sql.push_back("                            and c.constraint_type = 'P')");
+        }
+        sql.push_back("order by 1");
+        return sql;
+    }
+    return {};
+}
+
+std::string CountCheckText(size_t current, size_t compare) {
+    return current == compare ? "Count OK" : "Count Mismatch";
+}
+
 std::vector<std::string> SizesTableDropSql(const std::string& workTable) {
     return {"if exists (select '1' from tempdb..sysobjects where name = " + QuotedStr(workTable) + ")",
             "drop table tempdb.." + workTable};

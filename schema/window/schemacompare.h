@@ -48,6 +48,12 @@ CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, c
 // The listing of a kind on one server; empty when the kind cannot be compared (it has no listing).
 // Columns: TABLE name, owner; INDEX index, table; ASE DATABASE name, data MB, log MB; others name.
 std::vector<std::string> MissingObjectsSql(const CompareChoice& choice);
+// The Oracle listing of a kind for one side's owner (empty: every owner the login sees); empty for
+// the kinds that have none. Columns: name, then num_rows for TABLE.
+std::vector<std::string> OracleMissingObjectsSql(const std::string& kind, const std::string& owner,
+                                                 const std::string& name);
+// "Count OK" when both sides listed as many objects, else "Count Mismatch".
+std::string CountCheckText(size_t current, size_t compare);
 // The ASE database sizes' work table dropped when it exists (before and after the listing).
 std::vector<std::string> SizesTableDropSql(const std::string& workTable);
 // One "select count(1)" per table, each a result set of its own, table names quoted as the server

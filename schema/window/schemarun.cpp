@@ -181,14 +181,47 @@ bool CountRows(SchemaRunHost& host, bool compareSide, std::vector<ListedObject>&
 
 }  // namespace
 
+namespace {
+
+// Oracle: each side lists its own owner's objects; tables carry the dictionary's row counts.
+SchemaRunOutcome RunOracleMissingCompare(SchemaRunHost& host) {
+    SchemaRunOutcome out;
+    const SchemaRunRequest& q = host.Request();
+    const std::string& kind = q.selection.kind;
+    const std::vector<std::string> currentSql =
+        OracleMissingObjectsSql(kind, q.selection.owner, q.selection.name);
+    if (currentSql.empty()) {
+        out.info = "Info: " + kind + " cannot be compared";
+        return out;
+    }
+    const std::string compareOwner = q.selection.owner.empty() ? "" : Trim(q.compareDatabase);
+    if (!host.workDir.empty()) (void)SaveWorkFile(host.workDir, "xx3", currentSql);
+    const ScriptRunResult current = host.RunOn(false, currentSql);
+    if (Failed(out, host, current)) return out;
+    const ScriptRunResult compare =
+        host.RunOn(true, OracleMissingObjectsSql(kind, compareOwner, q.selection.name));
+    if (Failed(out, host, compare)) return out;
+    std::vector<ListedObject> a = ListedObjects(RowsOf(current));
+    std::vector<ListedObject> b = ListedObjects(RowsOf(compare));
+    const bool table = kind == "TABLE";
+    for (auto* side : {&a, &b})
+        for (ListedObject& o : *side) {
+            if (table) o.count = o.cells.size() > 1 ? o.cells[1] : "";
+            // The table of an index or constraint is read, not shown, and no part of the key.
+            o.cells.resize(1);
+        }
+    out.countCheck = CountCheckText(a.size(), b.size());
+    out.rows = PairMissingObjects(table ? CompareLayout::Table : CompareLayout::Plain, a, b);
+    return out;
+}
+
+}  // namespace
+
 SchemaRunOutcome RunMissingCompare(SchemaRunHost& host) {
     SchemaRunOutcome out;
     const SchemaRunRequest& q = host.Request();
     const std::string& kind = q.selection.kind;
-    if (IsOracleKind(q.server.typeCode)) {
-        out.info = "Info: " + kind + " cannot be compared on Oracle here";
-        return out;
-    }
+    if (IsOracleKind(q.server.typeCode)) return RunOracleMissingCompare(host);
     const bool ase = q.server.typeCode == "SYB";
     CompareChoice choice{q.server.typeCode,
                          q.server.version,

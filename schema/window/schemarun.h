@@ -89,6 +89,7 @@ struct SchemaRunOutcome {
     bool generatorCalled = false;
     std::string info;  // a line for the pane when nothing could be run
     CompareRows rows;
+    std::string countCheck;  // Oracle compare: "Count OK" or "Count Mismatch"
     bool cancelled = false;
     Status status;
 };

@@ -477,6 +477,11 @@ void TFSchema::ModeClick() {
     CBoxSave->setChecked(false);
     CBoxSave->setEnabled(mode == "CREATE");
     for (QWidget* w : std::initializer_list<QWidget*>{LExt, EExt, ELocation, SBFolder}) w->hide();
+    if (mode == "COMPARE") {
+        // The Oracle compare writes its count check there.
+        LExt->setText("");
+        LExt->show();
+    }
     if (mode == "CREATE") {
         LExt->setText("Extention");
         ELocation->setText(QString::fromStdString(std::filesystem::current_path().string()));
@@ -693,6 +698,10 @@ void TFSchema::FinishRun(SchemaRunOutcome outcome) {
             for (int c = 0; c < static_cast<int>(outcome.rows.rows[r].size()) && c < grid.ColCount(); ++c)
                 grid.SetCells(c, r + 1, outcome.rows.rows[r][c]);
         FinishGridLayout(grid, rows + 1);
+    }
+    if (!outcome.countCheck.empty()) {
+        LExt->setText(QString::fromStdString(outcome.countCheck));
+        LExt->show();
     }
     OkCount = outcome.rows.ok;
     MismatchCount = outcome.rows.mismatch;

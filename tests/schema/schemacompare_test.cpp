@@ -97,6 +97,19 @@ TEST(MissingObjects, ListingSql) {
     EXPECT_EQ(index.back(), "order by 1,2");
 }
 
+TEST(MissingObjects, OracleListings) {
+    EXPECT_EQ(OracleMissingObjectsSql("CHECK CONSTRAINT", "", "ALL"),
+              (Lines{"select constraint_name,table_name", "from all_constraints", "where 1=1",
+                     "and CONSTRAINT_TYPE = 'C'  ", "order by 1"}));
+    const Lines index = OracleMissingObjectsSql("TBLINDEX", "SCOTT", "EMP");
+    EXPECT_EQ(index[3], "AND s1i.owner='SCOTT'");
+    EXPECT_EQ(index[4], "and s1i.table_name='EMP'");
+    EXPECT_EQ(index[8], "                            and c.constraint_type = 'P')");
+    EXPECT_TRUE(OracleMissingObjectsSql("SEQUENCE", "SCOTT", "ALL").empty());
+    EXPECT_EQ(CountCheckText(2, 2), "Count OK");
+    EXPECT_EQ(CountCheckText(2, 3), "Count Mismatch");
+}
+
 TEST(MissingObjects, DatabaseSizesInEachServersPages) {
     // 2 KB pages before 12.5 divide by 512; from 12.5 on the server's own page size counts.
     struct Case {

@@ -1,0 +1,139 @@
+// A schema window's run without the window: the host over the kept connection on the stub driver
+// (the connect sequence between the current and the compare server), the Oracle compare with its
+// dictionary row counts, a compare that cannot run, and the ASE sizes' work table dropped after a
+// failure.
+#include "schema/window/schemarun.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/odbcstub/stubfixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+SchemaRunRequest RequestFor(const std::string& driver, const std::string& kindCode,
+                            const std::string& kind) {
+    SchemaRunRequest q;
+    q.mode = "COMPARE";
+    q.server = {kindCode, kindCode == "ORA" ? "110" : "150", "pubs2"};
+    q.selection.mode = "COMPARE";
+    q.selection.kind = kind;
+    q.selection.owner = kindCode == "ORA" ? "SCOTT" : "";
+    q.connection = "DRIVER={" + driver + "};Server=cur1;UID=sa;PWD=pw;database=pubs2";
+    q.compareConnection = "DRIVER={" + driver + "};Server=cmp1;UID=sa;PWD=pw2;database=pubs2";
+    q.compareVersion = q.server.version;
+    q.compareDatabase = kindCode == "ORA" ? "TIGER" : "pubs2";
+    q.workSuffix = "s1";
+    q.loginTimeout = 5;
+    return q;
+}
+
+TEST(SchemaRun, KeptConnectionMovesBetweenTheServers) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript("match any\n  columns INT\n  row 1\nend\n");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunHost host(RequestFor("Adaptive Server Enterprise", "SYB", "TABLE"), runner, cancel);
+    for (bool compareSide : {false, false, true, false, false})
+        EXPECT_EQ(host.RunOn(compareSide, {"select 1"}).status, 0);
+    Lines servers;
+    for (const odbcstub::LogEntry& e : stub.Log())
+        if (e.kind == "CONNECT") servers.push_back(e.connection);
+    // A compare run opens its own connection; the next current run comes back, the one after reuses it.
+    EXPECT_EQ(servers, (Lines{"cur1", "cur1", "cmp1", "cur1"}));
+    runner.Release();
+}
+
+TEST(SchemaRun, OracleCompareListsEachOwnersObjectsWithRowCounts) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(R"(
+server cur1
+  match prefix select table_name,num_rows
+    columns VARCHAR(30) | INT
+    row DEPT | 4
+    row EMP | 14
+  end
+end
+server cmp1
+  match prefix select table_name,num_rows
+    columns VARCHAR(30) | INT
+    row emp | 15
+    row BONUS | \N
+  end
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunHost host(RequestFor("Oracle in XE", "ORA", "TABLE"), runner, cancel);
+    const SchemaRunOutcome out = RunMissingCompare(host);
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "DEPT", "4", "", ""},
+                                                   {"2", "EMP", "14", "emp", "15 ***"},
+                                                   {"3", "", "", "BONUS", "NULL"}}));
+    EXPECT_EQ(out.countCheck, "Count OK");
+    EXPECT_EQ(
+        stub.StatementsOf("cur1"),
+        (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='SCOTT'\norder by 1\n"}));
+    EXPECT_EQ(
+        stub.StatementsOf("cmp1"),
+        (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='TIGER'\norder by 1\n"}));
+    runner.Release();
+}
+
+TEST(SchemaRun, KindsWithoutAListingSendNothing) {
+    odbcstub::StubFixture stub({"SQL Server", "Oracle in XE"});
+    stub.WriteScript("match any\n  rowcount 0\nend\n");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    struct Case {
+        std::string driver, code, kind;
+        bool structure;
+    };
+    for (const Case& c : std::vector<Case>{{"SQL Server", "SQL", "FUNCTION", false},
+                                           {"Oracle in XE", "ORA", "SEQUENCE", false},
+                                           {"SQL Server", "SQL", "LOGIN", true},
+                                           {"SQL Server", "SQL", "DATABASE", true}}) {
+        SchemaRunHost host(RequestFor(c.driver, c.code, c.kind), runner, cancel);
+        const SchemaRunOutcome out = c.structure ? RunStructureCompare(host) : RunMissingCompare(host);
+        EXPECT_NE(out.info.find("compared"), std::string::npos) << c.kind << ": " << out.info;
+        EXPECT_TRUE(out.rows.rows.empty());
+    }
+    EXPECT_TRUE(stub.Statements().empty());
+}
+
+TEST(SchemaRun, SizesWorkTableIsDroppedAfterAFailedListing) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server cmp1
+  match regex into tempdb\.\.kvo_temp1_s1
+    error 42000 229 [Stub]Permission denied.
+  end
+end
+match regex select dbname,sum\(data\)
+  columns CHAR(30) | INT | INT
+  row pubs2 | 120 | 30
+end
+match any
+  rowcount 0
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunHost host(RequestFor("Adaptive Server Enterprise", "SYB", "DATABASE"), runner, cancel);
+    const SchemaRunOutcome out = RunMissingCompare(host);
+    EXPECT_FALSE(out.status.ok());
+    const Lines compare = stub.StatementsOf("cmp1");
+    ASSERT_EQ(compare.size(), 2u);
+    EXPECT_EQ(compare[1],
+              "if exists (select '1' from tempdb..sysobjects where name = 'kvo_temp1_s1')\n"
+              "drop table tempdb..kvo_temp1_s1\n");
+    // The failure was the server's: its box is queued for the window.
+    const Lines boxes = host.TakeMessages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Error:1> Permission denied.", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].find("pw2"), std::string::npos);
+    runner.Release();
+}
+
+}  // namespace
