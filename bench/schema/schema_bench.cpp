@@ -60,7 +60,7 @@ SchemaRunRequest Request() {
 void BM_SchemaCompare(benchmark::State& state) {
     const int names = static_cast<int>(state.range(0));
     Stub(names);
-    double fetch = 0, pairing = 0;
+    double totalSum = 0, fetchSum = 0, pairingSum = 0;
     for (auto _ : state) {
         OdbcScriptRunner runner(true);
         OdbcCancel cancel;
@@ -79,7 +79,7 @@ void BM_SchemaCompare(benchmark::State& state) {
         auto f0 = std::chrono::steady_clock::now();
         const ScriptRunResult a = fetchHost.RunOn(false, {kListing});
         const ScriptRunResult b = fetchHost.RunOn(true, {kListing});
-        fetch = Seconds(std::chrono::steady_clock::now() - f0);
+        const double fetch = Seconds(std::chrono::steady_clock::now() - f0);
         // The pairing alone, on the rows already read.
         auto p0 = std::chrono::steady_clock::now();
         std::vector<ListedObject> x, y;
@@ -88,14 +88,18 @@ void BM_SchemaCompare(benchmark::State& state) {
         for (const auto& set : b.resultSets)
             for (const auto& row : set.rows) y.push_back({{row[0].text}, "0"});
         benchmark::DoNotOptimize(PairMissingObjects(CompareLayout::Plain, x, y));
-        pairing = Seconds(std::chrono::steady_clock::now() - p0);
-        state.counters["total_ms"] = total * 1000;
-        state.counters["fetch_ms"] = fetch * 1000;
-        state.counters["compare_ms"] = (total - fetch) * 1000;
-        state.counters["pairing_ms"] = pairing * 1000;
+        const double pairing = Seconds(std::chrono::steady_clock::now() - p0);
+        totalSum += total;
+        fetchSum += fetch;
+        pairingSum += pairing;
         runner.Release();
         fetchRunner.Release();
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["total_ms"] = totalSum / n * 1000;
+    state.counters["fetch_ms"] = fetchSum / n * 1000;
+    state.counters["compare_ms"] = (totalSum - fetchSum) / n * 1000;
+    state.counters["pairing_ms"] = pairingSum / n * 1000;
 }
 
 void BM_UnixOdbcIsql(benchmark::State& state) {
@@ -127,13 +131,13 @@ BENCHMARK(BM_SchemaCompare)
     ->Arg(20000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 BENCHMARK(BM_UnixOdbcIsql)
     ->Arg(10000)
     ->Arg(20000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 
