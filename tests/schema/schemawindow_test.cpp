@@ -240,6 +240,20 @@ TEST_F(SchemaWindowTest, ViewsAllIntoFilesOfTheirOwn) {
               "use pubs2\nselect sc.text, sc.status & 1\nfrom sysobjects so, syscomments sc\n"
               "where so.type = 'V' and sc.id = so.id\nand so.name = 'v1'\nand user_name(so.uid) = 'dbo'\n"
               "order by sc.colid\n");
+
+    // DROP writes into the pane.
+    w->RBDrop->setChecked(true);
+    w->ModeClick();
+    Choose(w->CBObjName, "ALL");
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(w->RE1->toPlainText().toStdString(), "DROP VIEW dbo.v1\ngo\nDROP VIEW joe.v2\ngo");
+    const std::string shot = dir_.path() + "/pane.png";
+    w->resize(1000, 500);
+    w->grab().save(QString::fromStdString(shot));
+    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(shot, std::string(keep) + "/schema-pane.png",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
@@ -320,6 +334,43 @@ TEST_F(SchemaWindowTest, CompareDdlTableMarksTheLinesThatDiffer) {
         std::string::npos);
     EXPECT_NE(w->Label1->text().toStdString().find("Ok 2  Mismatch 3"), std::string::npos)
         << w->Label1->text().toStdString();
+}
+
+TEST_F(SchemaWindowTest, TwoWindowsCompareWithTheirOwnServers) {
+    DataSourceEntry e = ReadDataSourceEntries(FParams->MDataSrc).front();
+    e.server = "SYB3";
+    e.key = "SYB3_DSN";
+    e.host = "cmp2";
+    AppendDataSourceEntry(FParams->MDataSrc, e);
+    stub_->WriteScript(std::string(kScript) + R"(
+server cmp2
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+    columns CHAR(30) | CHAR(30)
+    row titles | dbo
+  end
+  match prefix select convert(char(30),name) from master..sysdatabases
+    columns CHAR(30)
+    row pubs2
+  end
+end
+)");
+    TFSchema* first = Open();
+    TFSchema* second = Open();
+    ASSERT_NE(first, second);
+    PrepareCompare(*first, "TABLE", first->RBCompare);
+    PrepareCompare(*second, "TABLE", second->RBCompare);
+    Choose(second->CBCmpSrvr, "SYB3");
+    second->CBCmpSrvrChange();
+    first->SBOKClick();
+    second->SBOKClick();
+    Settle(*first);
+    Settle(*second);
+    EXPECT_EQ(Cell(*first, 3, 0), "Target: SYB2");
+    EXPECT_EQ(Cell(*first, 3, 3), "sales");
+    EXPECT_EQ(Cell(*second, 3, 0), "Target: SYB3");
+    EXPECT_EQ(Cell(*second, 3, 2), "titles");
+    EXPECT_EQ(Cell(*second, 1, 1), "orders");
+    EXPECT_EQ(Cell(*second, 3, 1), "");
 }
 
 TEST_F(SchemaWindowTest, ClosingDuringALongCompareStopsItAndCloses) {
