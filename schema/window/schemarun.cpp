@@ -262,15 +262,29 @@ SchemaRunOutcome RunMissingCompare(SchemaRunHost& host) {
         currentBatch.insert(currentBatch.end(), drop.begin(), drop.end());
         compareBatch.insert(compareBatch.end(), drop.begin(), drop.end());
     }
+    // Trace files for diagnosis: the query, the current server's keys, the compare server's rows.
+    if (!host.workDir.empty()) (void)SaveWorkFile(host.workDir, "xx99", currentSql);
     current = host.RunOn(false, currentBatch);
     if (failed(false, current)) return out;
     std::vector<ListedObject> a = ListedObjects(RowsOf(current));
+    auto traceRows = [&host](const char* name, const std::vector<ListedObject>& objects) {
+        if (host.workDir.empty()) return;
+        std::vector<std::string> lines;
+        for (const ListedObject& o : objects) {
+            std::string line;
+            for (size_t i = 0; i < o.cells.size(); ++i) line += (i ? "^" : "") + o.cells[i];
+            lines.push_back(line);
+        }
+        (void)SaveWorkFile(host.workDir, name, lines);
+    };
+    traceRows("x19", a);
     const bool counts = kind == "TABLE" && q.includeRowCount;
     if (counts && !CountRows(host, false, a, nullptr, out)) return out;
 
     compare = host.RunOn(true, compareBatch);
     if (failed(true, compare)) return out;
     std::vector<ListedObject> b = ListedObjects(RowsOf(compare));
+    traceRows("x29", b);
     host.Progress(static_cast<int>(b.size()), static_cast<int>(b.size()));
     if (counts) {
         std::unordered_set<std::string> replicated;

@@ -275,6 +275,12 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
         for (size_t c = 0; c < rows[r].size(); ++c)
             EXPECT_EQ(Cell(*w, static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c]) << r << "," << c;
     EXPECT_EQ(w->MismatchCount, 1);
+    // The trace files are bare names in the install directory and hold no connection string.
+    std::ifstream trace(dir_.path() + "/x29");
+    std::stringstream traced;
+    traced << trace.rdbuf();
+    EXPECT_EQ(traced.str(), "ORDERS^dbo\nsales^dbo\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/xx99"));
     // Each side lists, then counts its tables under the owners the listing gave.
     const Lines current = StatementsOf("SYB1");
     ASSERT_EQ(current.size(), 2u);
@@ -334,6 +340,44 @@ TEST_F(SchemaWindowTest, CompareDdlTableMarksTheLinesThatDiffer) {
         std::string::npos);
     EXPECT_NE(w->Label1->text().toStdString().find("Ok 2  Mismatch 3"), std::string::npos)
         << w->Label1->text().toStdString();
+}
+
+TEST_F(SchemaWindowTest, FailuresShowInABoxAndTheWindowComesBackIdle) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    // A save folder that is not there: the error shows and the run ends idle.
+    Choose(w->CBObjType, "VIEW");
+    w->CBObjTypeChange();
+    Choose(w->CBObjName, "ALL");
+    w->CBoxSave->setChecked(true);
+    w->CBoxSaveClick();
+    w->ELocation->setText(QString::fromStdString(dir_.path() + "/missing"));
+    w->SBOKClick();
+    Settle(*w);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("missing"), std::string::npos) << dialogs_.Messages()[0];
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_TRUE(w->CBObjType->isEnabled());
+
+    // A compare server that refuses the login: its box, password masked, and no rows.
+    stub_->WriteScript("server cmp1\n  connect\n    refuse\n  end\nend\n" + std::string(kScript));
+    w->RBCompare->setChecked(true);
+    w->ModeClick();
+    Choose(w->CBObjType, "TABLE");
+    w->CBObjTypeChange();
+    Choose(w->CBCmpSrvr, "SYB2");
+    dialogs_.Reset();
+    w->CBCmpSrvrChange();
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("Error2 :", 0), 0u) << dialogs_.Messages()[0];
+    EXPECT_EQ(dialogs_.Messages()[0].find("pw2"), std::string::npos);
+    dialogs_.Reset();
+    w->SBOKClick();
+    Settle(*w);
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("Error2 :", 0), 0u) << dialogs_.Messages()[0];
+    EXPECT_EQ(Cell(*w, 1, 1), "");
+    EXPECT_FALSE(w->RunInProgress());
 }
 
 TEST_F(SchemaWindowTest, TwoWindowsCompareWithTheirOwnServers) {
