@@ -612,6 +612,7 @@ void TFSchema::SBOKClick() {
         grid.SetColWidths(static_cast<int>(c + 1), titles.widths[c]);
     if (compare && CompareTarget.key.empty()) {
         AppDialogs().ShowMessage("Choose a compare data source first");
+        SBOK->setEnabled(true);
         return;
     }
     if (mode == "COMPARE")

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -42,6 +45,31 @@ TEST(SchemaRun, KeptConnectionMovesBetweenTheServers) {
         if (e.kind == "CONNECT") servers.push_back(e.connection);
     // A compare run opens its own connection; the next current run comes back, the one after reuses it.
     EXPECT_EQ(servers, (Lines{"cur1", "cur1", "cmp1", "cur1"}));
+    runner.Release();
+}
+
+// A real driver: what one run leaves in the session (a temporary table) the next run sees, until the
+// window lets its connection go.
+TEST(SchemaRun, KeptConnectionKeepsTheSessionUntilReleased) {
+    const char* const driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    if (!std::filesystem::exists(driver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    odbcstub::RegisterDrivers({{"SQLite3", driver}});
+    TempDir dir("velmora-schemarun-");
+    const std::string connection = "DRIVER={SQLite3};Database=" + dir.path() + "/test.db;";
+    OdbcScriptRunner runner(true);
+    auto run = [&](const std::string& sql) {
+        return runner.Run({sql}, OdbcScriptRunner::Choice::Own, connection, 10);
+    };
+    // The first two runs connect (the window's first connect, then in its database); later ones reuse.
+    EXPECT_EQ(run("select 1").status, 0);
+    EXPECT_EQ(run("create temp table work1 (a int)").status, 0);
+    EXPECT_EQ(run("insert into work1 values (7)").status, 0);
+    const ScriptRunResult seen = run("select a from work1");
+    ASSERT_EQ(seen.status, 0) << seen.errorText;
+    EXPECT_EQ(seen.lines, (Lines{"7"}));
+    runner.Release();
+    run("select 1");
+    EXPECT_NE(run("select a from work1").status, 0);
     runner.Release();
 }
 
