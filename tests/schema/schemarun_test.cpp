@@ -109,6 +109,43 @@ end
     runner.Release();
 }
 
+TEST(SchemaRun, OnlyReplicatedTablesAreCountedAndShown) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server cur1
+  match regex sysstat & -32768
+    columns CHAR(30) | CHAR(30)
+    row orders | dbo
+  end
+end
+server cmp1
+  match regex where type = 'U'
+    columns CHAR(30) | CHAR(30)
+    row ORDERS | dbo
+    row sales | dbo
+  end
+end
+match prefix select count(1)
+  columns INT
+  row 3
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("Adaptive Server Enterprise", "SYB", "TABLE");
+    q.includeRowCount = true;
+    q.replicatedOnly = true;
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunMissingCompare(host);
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    // The compare server's other table is left uncounted and outside the grid.
+    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "orders", "3", "ORDERS", "3"}}));
+    EXPECT_EQ(stub.StatementsOf("cmp1").back(), "select count(1) from dbo.ORDERS\n");
+    // The replication filter is the current server's alone.
+    EXPECT_EQ(stub.StatementsOf("cmp1").front().find("sysstat"), std::string::npos);
+    runner.Release();
+}
+
 TEST(SchemaRun, KindsWithoutAListingSendNothing) {
     odbcstub::StubFixture stub({"SQL Server", "Oracle in XE"});
     stub.WriteScript("match any\n  rowcount 0\nend\n");
