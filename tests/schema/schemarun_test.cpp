@@ -146,6 +146,58 @@ end
     runner.Release();
 }
 
+TEST(SchemaRun, ViewTextsComparedLineByLine) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server cur1
+  match regex where type = 'V'
+    columns CHAR(30) | CHAR(30)
+    row v1 | dbo
+    row v2 | dbo
+  end
+  match regex object_id\('dbo\.v1'\)
+    columns text VARCHAR(255)
+    row create view v1 as\n\s\ssel
+    row ect 1\n
+  end
+  match regex object_id\('dbo\.v2'\)
+    columns text VARCHAR(255)
+    row create view v2 as select 2
+  end
+end
+server cmp1
+  match regex object_id\('dbo\.v1'\)
+    columns text VARCHAR(255)
+    row create view v1 as\n    select 1\n
+  end
+  match regex object_id\('dbo\.v2'\)
+    columns text VARCHAR(255)
+  end
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("Adaptive Server Enterprise", "SYB", "VIEW");
+    q.mode = q.selection.mode = "COMPAREDDL";
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunStructureCompare(host);
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    EXPECT_EQ(out.rows.rows,
+              (std::vector<GridRow>{{"1", "< v1 >", "< v1 >", "OK"},
+                                    {"2", "create view v1 as", "create view v1 as", ""},
+                                    {"3", "select 1", "select 1", ""},
+                                    {"", "", "", ""},
+                                    {"5", "< v2 >", "< v2 >", "MisMatch"},
+                                    {"6", "create view v2 as select 2", "Object Not Found...", "******"},
+                                    {"", "", "", ""}}));
+    EXPECT_EQ(stub.StatementsOf("cur1")[1],
+              "use pubs2\nselect t.text from syscomments t\nwhere t.id = object_id('dbo.v1')\n"
+              "order by t.colid\n");
+    EXPECT_EQ(stub.StatementsOf("cmp1")[0],
+              "select t.text from syscomments t\nwhere t.id = object_id('dbo.v1')\norder by t.colid\n");
+    runner.Release();
+}
+
 TEST(SchemaRun, KindsWithoutAListingSendNothing) {
     odbcstub::StubFixture stub({"SQL Server", "Oracle in XE"});
     stub.WriteScript("match any\n  rowcount 0\nend\n");
