@@ -380,7 +380,8 @@ void TFSchema::CBObjTypeChange() {
         if (serverKind == "SYB") CBoxRepObj->show();
     }
     RBCompareDDL->setEnabled(!oracle && row && row->compareDdl);
-    if (oracle && row) RBCompare->setEnabled(row->compare);
+    // Oracle kinds without an owner (TABLESPACE, USER) leave Compare as the last kind set it.
+    if (oracle && row && KindHasOwner(kind)) RBCompare->setEnabled(row->compare);
     if (row && !row->extension.empty() && kind != "TBLINDEX")
         EExt->setText(QString::fromStdString(row->extension));
     if (!row || !KindHasOwner(kind)) {
@@ -431,8 +432,9 @@ void TFSchema::CBObjNameDropDown() {
     if (!row) return;
     std::vector<std::string> names;
     if (IsOracleKind(serverKind)) {
-        // The Oracle listings put "ALL" first themselves.
+        // Oracle lists offer "ALL" first.
         names = ShowNames();
+        if (!names.empty()) names.insert(names.begin(), "ALL");
         SetItems(CBObjName, names);
         return;
     }

@@ -204,6 +204,58 @@ TEST_F(SchemaWindowTest, OpensIdleInCreateModeWithTheKindsOfItsServer) {
     EXPECT_FALSE(w->CBOwner->isVisibleTo(w));
 }
 
+TEST_F(SchemaWindowTest, OracleKindsOwnersAndNames) {
+    stub_.reset();
+    stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
+    stub_->WriteScript(R"(
+match prefix select distinct owner from all_views
+  columns VARCHAR(30)
+  row SCOTT
+  row HR
+end
+match regex all_views
+  columns VARCHAR(30) | VARCHAR(30)
+  row EMP_V | SCOTT
+end
+match any
+  rowcount 0
+end
+)");
+    FData->ServerTypeSlot = "ORA110";
+    FData->OraDriverSlot = "Oracle in XE";
+    FData->ConnStrSlot = stub_->ConnectionString("Dbq=ORA1;UID=scott;PWD=tiger");
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBObjTypeDropDown();
+    EXPECT_EQ(w->CBObjType->count(), 21);
+    // Two owners, neither PUBLIC: PUBLIC joins them and none is chosen.
+    Choose(w->CBObjType, "VIEW");
+    w->CBObjTypeChange();
+    ASSERT_EQ(w->CBOwner->count(), 3);
+    EXPECT_EQ(w->CBOwner->itemText(2).toStdString(), "SCOTT");
+    EXPECT_EQ(w->CBOwner->itemText(1).toStdString(), "PUBLIC");
+    EXPECT_EQ(w->CBOwner->currentText().toStdString(), "");
+    EXPECT_EQ(w->EExt->text().toStdString(), ".VW");
+    EXPECT_FALSE(w->RBCompareDDL->isEnabled());
+    // The Oracle listings put "ALL" first.
+    Choose(w->CBOwner, "SCOTT");
+    w->CBObjNameDropDown();
+    ASSERT_EQ(w->CBObjName->count(), 2);
+    EXPECT_EQ(w->CBObjName->itemText(0).toStdString(), "ALL");
+    EXPECT_EQ(w->CBObjName->itemText(1).toStdString(), "EMP_V");
+    // SEQUENCE switches Compare off; TABLESPACE, without an owner, leaves it so; TABLE switches it on.
+    Choose(w->CBObjType, "SEQUENCE");
+    w->CBObjTypeChange();
+    EXPECT_FALSE(w->RBCompare->isEnabled());
+    Choose(w->CBObjType, "TABLESPACE");
+    w->CBObjTypeChange();
+    EXPECT_FALSE(w->RBCompare->isEnabled());
+    EXPECT_FALSE(w->CBOwner->isVisibleTo(w));
+    Choose(w->CBObjType, "TABLE");
+    w->CBObjTypeChange();
+    EXPECT_TRUE(w->RBCompare->isEnabled());
+}
+
 TEST_F(SchemaWindowTest, ViewsAllIntoFilesOfTheirOwn) {
     TFSchema* w = Open();
     ASSERT_NE(w, nullptr);
