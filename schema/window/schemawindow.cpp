@@ -302,17 +302,16 @@ bool TFSchema::ListQuery(bool compareSide, const std::vector<std::string>& sql,
     const std::string connection = compareSide ? CompareConnection() : SessionConnection();
     if (compareSide && connection.empty()) return false;
     const int timeout = FData ? FData->LoginTimeout : 30;
-    running_ = true;
+    cancel_.Reset();
     auto future = std::async(std::launch::async, [&] {
         return runner_.Run(sql,
                            compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
-                           connection, timeout);
+                           connection, timeout, &cancel_);
     });
-    while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    running_ = false;
+    WaitForList(
+        [&future] { return future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; });
     const ScriptRunResult r = future.get();
-    ShowMessages(r.messages);
+    if (!r.cancelled) ShowMessages(r.messages);
     if (r.status != 0 || !r.ran) return false;
     for (const ScriptResultSet& set : r.resultSets)
         for (const auto& cells : set.rows) {
@@ -406,17 +405,35 @@ void TFSchema::CBObjTypeChange() {
     SetItems(CBUser, owners);
 }
 
+void TFSchema::WaitForList(const std::function<bool()>& ready) {
+    // The selection waits for its list; Cancel and the close box stay live and stop the query.
+    std::vector<QWidget*> held;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             CBObjType, CBOwner,  CBObjName, CBUser,       CBCmpSrvr, CBCmpDB,     RBCreate,   RBDrop,
+             RBGrant,   RBRevoke, RBCompare, RBCompareDDL, CBoxSave,  CBoxForLoad, CBoxRepObj, EExt,
+             ELocation, SBFolder, SBOK,      SBHelp,       SGCmp,     RE1})
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            held.push_back(w);
+        }
+    running_ = true;
+    listing_ = true;
+    while (!ready()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    listing_ = false;
+    running_ = false;
+    for (QWidget* w : held) w->setEnabled(true);
+    if (closePending_) QTimer::singleShot(0, this, [this] { CloseFrame(); });
+}
+
 std::vector<std::string> TFSchema::ShowNames() {
     if (running_) return {};
     SchemaRunRequest q = Request("SHOW");
     q.saveFolder.clear();
     SchemaRunHost host(q, runner_, cancel_);
     cancel_.Reset();
-    running_ = true;
     auto future = std::async(std::launch::async, [&host] { return RunSchemaScript(host); });
-    while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    running_ = false;
+    WaitForList(
+        [&future] { return future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; });
     (void)future.get();
     ShowMessages(host.TakeMessages());
     return host.Names();
@@ -725,7 +742,12 @@ void TFSchema::SBCancelClick() {
         CloseFrame();
         return;
     }
-    if (!host_) return;  // a drop-down's query: it ends by itself
+    if (listing_) {
+        // A list's query: nothing to lose, so no question.
+        cancel_.Cancel();
+        return;
+    }
+    if (!host_) return;
     const DialogButton answer = AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning",
                                                         dlg::kYesNo, MsgDlgType::Warning);
     if (answer != DialogButton::No && host_) host_->RequestStop();
@@ -766,7 +788,9 @@ void TFSchema::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (running_) {
+    if (listing_) {
+        closePending_ = true;
+        cancel_.Cancel();
         event->ignore();
         return;
     }

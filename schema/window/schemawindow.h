@@ -6,11 +6,12 @@
 //
 // Threading: user-interface thread. OK's run goes to a worker thread while the window paints and its
 // selection waits; Cancel stops it (the running statement too). The drop-down lists run their query
-// on the worker while the event loop turns without user input. Closing during a run stops it and
-// closes once the run has returned.
+// on a worker while the event loop turns with the selection disabled; Cancel stops such a query too.
+// Closing during a run or a list's query stops it and closes once it has returned.
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,6 +92,8 @@ class TFSchema : public ModuleWindow {
     bool ListQuery(bool compareSide, const std::vector<std::string>& sql, std::vector<OdbcRow>& rows);
     // Runs a generator in SHOW mode for the name list.
     std::vector<std::string> ShowNames();
+    // Turns the event loop until `ready`, the selection disabled, Cancel and closing live.
+    void WaitForList(const std::function<bool()>& ready);
     SchemaRunRequest Request(const std::string& mode);
     std::string SessionConnection() const;
     std::string CompareConnection() const;
@@ -106,6 +109,7 @@ class TFSchema : public ModuleWindow {
     std::thread worker_;
     bool running_ = false;
     bool closePending_ = false;
+    bool listing_ = false;  // a drop-down's query is under way
     std::string runMode_;
     long long runStart_ = 0;
     int animationStep_ = 0;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -430,6 +431,30 @@ TEST_F(SchemaWindowTest, FailuresShowInABoxAndTheWindowComesBackIdle) {
     EXPECT_EQ(dialogs_.Messages()[0].rfind("Error2 :", 0), 0u) << dialogs_.Messages()[0];
     EXPECT_EQ(Cell(*w, 1, 1), "");
     EXPECT_FALSE(w->RunInProgress());
+}
+
+TEST_F(SchemaWindowTest, ADropDownWhoseQueryHangsCanBeCancelledOrClosed) {
+    stub_->WriteScript("match prefix use pubs2\n  sleep 3600000\nend\n" + std::string(kScript));
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    // Cancel stops the group and user list's query: no question, no box, an empty list.
+    QTimer::singleShot(200, w, [w] {
+        EXPECT_FALSE(w->CBObjType->isEnabled());
+        w->SBCancelClick();
+    });
+    w->CBUserDropDown();
+    EXPECT_EQ(w->CBUser->count(), 0);
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    EXPECT_TRUE(w->CBObjType->isEnabled());
+    EXPECT_FALSE(w->RunInProgress());
+    // Closing meanwhile stops it and closes once the handler is done.
+    QPointer<TFSchema> watched(w);
+    QTimer::singleShot(200, w, [w] { EXPECT_FALSE(w->close()); });
+    w->CBUserDropDown();
+    QElapsedTimer t;
+    t.start();
+    while (watched && t.elapsed() < 10000) QApplication::processEvents();
+    EXPECT_TRUE(watched.isNull());
 }
 
 TEST_F(SchemaWindowTest, TwoWindowsCompareWithTheirOwnServers) {
