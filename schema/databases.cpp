@@ -54,12 +54,12 @@ std::string AseSizeText(const DdlServer& server, long long kilobytes) {
     return "'" + IntToStr(kilobytes) + "K'";
 }
 
-std::vector<std::string> AseLayoutLines(const DdlServer& server,
-                                        const std::vector<AseFragment>& fragments) {
+std::vector<std::string> AseLayoutLines(const DdlServer& server, const std::vector<AseFragment>& fragments,
+                                        bool forLoadOption) {
     std::vector<std::string> lines;
     if (fragments.empty()) return lines;
     const std::string name = DdlName(server, fragments.front().database);
-    const bool forLoad = fragments.front().forLoad;
+    const bool forLoad = fragments.front().forLoad || forLoadOption;
     size_t i = 0;
     bool first = true;
     while (i < fragments.size()) {
@@ -284,9 +284,11 @@ namespace {
 
 // The layout, options, owner and segments of one database.
 void WriteDatabase(DdlRun& run, const std::string& database, const std::vector<AseFragment>& fragments) {
+    const bool schema = run.settings.form == DdlForm::Schema;
     run.Out({"use master", "go"});
     if (run.Ase()) {
-        std::vector<std::string> layout = AseLayoutLines(run.server, fragments);
+        std::vector<std::string> layout =
+            AseLayoutLines(run.server, fragments, schema && run.host.Selection().forLoad);
         if (layout.empty()) {
             run.Unread({"Create Database " + run.Name(database), "go"}, "database " + database,
                        "layout not read");
@@ -294,6 +296,8 @@ void WriteDatabase(DdlRun& run, const std::string& database, const std::vector<A
             run.Out(layout);
         }
         ScriptDatabaseOptions(run, database);
+        // A database created for load takes its owner and segments from the dump loaded into it.
+        if (schema && !fragments.empty() && fragments.front().forLoad) return;
         if (ScriptDatabaseOwner(run, database)) ScriptDatabaseSegments(run, database);
         return;
     }
@@ -305,7 +309,10 @@ void WriteDatabase(DdlRun& run, const std::string& database, const std::vector<A
                    "layout not read");
     else
         run.Out(layout);
-    run.Out({"use " + run.Name(database), "go"});
+    if (schema)
+        ScriptDatabaseOptions(run, database);
+    else
+        run.Out({"use " + run.Name(database), "go"});
     ScriptDatabaseOwner(run, database);
 }
 

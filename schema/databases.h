@@ -30,8 +30,10 @@ std::vector<AseFragment> ReadAseFragments(const std::vector<OdbcRow>& rows);
 std::string AseSizeText(const DdlServer& server, long long kilobytes);
 // CREATE DATABASE with the fragments up to the end of the first log run, then one ALTER DATABASE per
 // later fragment; each statement ends in one "go", with "WITH OVERRIDE" when data and log share a
-// device and "for load" when the database was created so. The fragments of one database.
-std::vector<std::string> AseLayoutLines(const DdlServer& server, const std::vector<AseFragment>& fragments);
+// device and "for load" when the database was created so, or for every statement when `forLoad` asks
+// for a script that makes the database for a load. The fragments of one database.
+std::vector<std::string> AseLayoutLines(const DdlServer& server, const std::vector<AseFragment>& fragments,
+                                        bool forLoad = false);
 
 // One file of a SQL Server database; sizes in 8 KB pages as sysfiles keeps them.
 struct SqlServerFile {
@@ -63,8 +65,10 @@ std::vector<std::string> DatabaseOptionsSql(const std::string& database, long lo
 Status ScriptDatabase(DdlHost& host, const std::string& database);
 
 // The schema window's DATABASE kind: SHOW lists the databases, DROP drops each once, CREATE scripts
-// each database of the selection ("ALL": every one) as the explorer does, under a ScriptHeader line,
-// one file per database when the host saves objects.
+// each database of the selection ("ALL": every one) under a ScriptHeader line (ASE), one file per
+// database when the host saves objects. Unlike the explorer's script, SQL Server databases get their
+// options too; an ASE database created for load gets neither owner nor segments (its catalogue is not
+// there yet), and the selection's For Load makes every statement "for load".
 std::vector<std::string> DatabaseNamesSql(const std::string& name);
 Status ScriptDatabases(DdlHost& host);
 

@@ -69,6 +69,7 @@ struct DdlSelection {
     std::string name = "ALL";
     std::string grantee;  // "ALL" or empty: every grantee
     bool grant = true;    // the Grant choice; false: Revoke
+    bool forLoad = false;  // DATABASE in CREATE: databases created for load
 };
 
 // The outcome of one read: the rows of every result set that had columns, in order. Values come

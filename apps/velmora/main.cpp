@@ -13,6 +13,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/sqlcust.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("DBAdmin", CreateDBAdmin);
     RegisterModuleKind("ODBAdmin", CreateODBAdmin);
     RegisterModuleKind("SRDBAdmin", CreateSRDBAdmin);
+    RegisterModuleKind("Schema", CreateSchema);
     RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
     RegisterModuleKind("DataGraph", CreateDataGraphWindow);
     RegisterModuleKind("WHAdd", CreateWHAddWindow);

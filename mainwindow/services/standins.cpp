@@ -69,7 +69,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"CfgDiff", "FConfigDiff", "Configuration comparison", "", false},
         {"HelpDB", "FHelpDB", "Database space", "", false},
         {"MDBAdmin", "FMDBAdmin", "SQL Server administration", "", false},
-        {"Schema", "FSchema", "Schema extraction and compare", "", false},
         {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},

@@ -258,7 +258,10 @@ TEST(DatabaseScripts, SchemaModesOnSqlServer) {
                "growth INT", "status INT"},
               {{"sales", "C:\\data\\sales.mdf", "PRIMARY", "1280", "-1", "10", "1048578"},
                {"sales_log", "C:\\data\\sales_log.ldf", std::nullopt, "64", "268435456", "128", "66"}}}}) +
-        StubRule("suser_sname", {{{"n VARCHAR(128)"}, {{"ann"}}}}) + StubOkRest());
+        StubRule("suser_sname", {{{"n VARCHAR(128)"}, {{"ann"}}}}) +
+        StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, {{"D", "1024"}}}}) +
+        StubRule("convert\\(char\\(60\\),v\\.name\\)", {{{"name VARCHAR(60)"}, {{"read only"}}}}) +
+        StubOkRest());
     TestHost host(ServerOf("SQL20080", "master"), DdlSettings::Schema("t1"));
     host.selection.kind = "DATABASE";
     std::string text;
@@ -270,6 +273,58 @@ TEST(DatabaseScripts, SchemaModesOnSqlServer) {
     }
     EXPECT_EQ(host.shownNames, (std::vector<std::string>{"sales"}));
     ExpectGolden("schema_database_SQL20080.sql", text);
+}
+
+// The schema window's For Load, and a database created for load: every statement "for load"; the
+// loaded database's owner and segments come with its dump.
+TEST(DatabaseScripts, SchemaForLoad) {
+    struct Case {
+        const char* what;
+        const char* loadFlag;
+        bool forLoad;
+        std::string text;
+    };
+    const std::string layout =
+        "Create Database sales\n\tOn datadev = 100\n\tLog On logdev = 20\n\tfor load\ngo\n"
+        "Alter Database sales\n\tOn datadev = 10\n\tfor load\ngo\n";
+    const std::string options =
+        "exec sp_dboption 'sales','trunc log on chkpt',true\ngo\nuse sales\ngo\n"
+        "checkpoint\ngo\n";
+    const std::vector<Case> cases = {
+        {"For Load checked", "0", true,
+         layout + options + "Exec sp_changedbowner joe\ngo\nExec sp_addsegment idxseg,sales,datadev\ngo\n"},
+        {"created for load", "1", false, layout + options},
+    };
+    for (const Case& c : cases) {
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+        stub.WriteScript(
+            StubRule("^select name from master\\.\\.sysdatabases", {{{"name VARCHAR(30)"}, {{"sales"}}}}) +
+            StubRule(
+                "from master\\.dbo\\.sysusages u",
+                {{{"name VARCHAR(30)", "lstart INT", "kb INT", "dev VARCHAR(30)", "segmap INT", "load INT"},
+                  {{"sales", "0", "102400", "datadev", "3", c.loadFlag},
+                   {"sales", "51200", "20480", "logdev", "4", c.loadFlag},
+                   {"sales", "61440", "10240", "datadev", "3", c.loadFlag}}}}) +
+            StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, {{"D", "15"}}}}) +
+            StubRule("convert\\(char\\(60\\),v\\.name\\)",
+                     {{{"name VARCHAR(60)"}, {{"trunc log on chkpt"}}}}) +
+            StubRule("^select status,status2", {{{"s INT", "s2 INT"}, {}}}) +
+            StubRule("sysalternates", {{{"n VARCHAR(30)"}, {}}}) +
+            StubRule("suser_name\\(d\\.suid\\)", {{{"n VARCHAR(30)"}, {{"joe"}}}}) +
+            StubRule("syssegments", {{{"s VARCHAR(30)", "d VARCHAR(30)"}, {{"idxseg", "datadev"}}}}) +
+            StubOkRest());
+        TestHost host(ServerOf("SYB150", "master"), DdlSettings::Schema("t1"));
+        host.selection.kind = "DATABASE";
+        host.selection.mode = "CREATE";
+        host.selection.forLoad = c.forLoad;
+        ASSERT_TRUE(ScriptDatabases(host).ok()) << c.what;
+        std::string text;
+        for (size_t i = 3; i < host.output.size(); ++i) text += host.output[i] + "\n";
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+    // The explorer's script of a database is left as it was: no For Load of its own.
+    EXPECT_EQ(AseLayoutLines(kAse150, {Frag("d", 10, 3)}),
+              (std::vector<std::string>{"Create Database sales", "\tOn d = 10", "go"}));
 }
 
 TEST(DatabaseScripts, HeaderTakesTheProgramsDateFormat) {

@@ -32,6 +32,7 @@
 #include "platform/process/process.h"
 #include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
+#include "schema/window/schemawindow.h"
 #include "servicesfixture.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -99,6 +100,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["DataGraph"] = CreateDataGraphWindow;
     host_->factories["WHAdd"] = CreateWHAddWindow;
     host_->factories["WHParameter"] = CreateWHParameterWindow;
+    host_->factories["Schema"] = CreateSchema;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

@@ -30,6 +30,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
@@ -83,6 +84,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("WHAdd", CreateWHAddWindow);
         RegisterModuleKind("WHSelect", CreateWHSelectWindow);
         RegisterModuleKind("WHParameter", CreateWHParameterWindow);
+        RegisterModuleKind("Schema", CreateSchema);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

@@ -21,7 +21,11 @@ SIZE=512KB,
 MAXSIZE=2097152MB,
 FILEGROWTH=1MB)
 go
+exec sp_dboption 'sales','read only',true
+go
 use sales
+go
+checkpoint
 go
 Exec sp_changedbowner ann
 go

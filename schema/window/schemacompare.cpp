@@ -1,0 +1,583 @@
+#include "schema/window/schemacompare.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool NameChosen(const std::string& name) { return !name.empty() && UpperCase(name) != "ALL"; }
+
+std::string CellText(const OdbcRow& row, size_t i) {
+    if (i >= row.size()) return "";
+    return row[i] ? TrimRight(*row[i]) : "NULL";
+}
+
+// A page count as megabytes: whole megabytes of the server's own page size where it has one.
+std::string MegabytesOf(const std::string& pages, int version) {
+    if (version >= 125) return pages + "/(1048576/@@maxpagesize)";
+    return pages + "/512";
+}
+
+int VersionNumber(const std::string& version) { return StrToIntDef(Trim(version), 0); }
+
+}  // namespace
+
+CompareLayout MissingObjectsLayout(const std::string& serverKind, const std::string& kind) {
+    if (kind == "TABLE") return CompareLayout::Table;
+    if (kind == "DATABASE" && serverKind == "SYB") return CompareLayout::AseDatabase;
+    if (kind == "INDEX") return CompareLayout::Index;
+    return CompareLayout::Plain;
+}
+
+CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, const std::string& kind,
+                                const std::string& server, const std::string& compareSource) {
+    if (!structure && kind == "TABLE")
+        return {{"Sr#", "Source: " + server, "Rows", "Target: " + compareSource, "Rows"},
+                {200, 96, 200, 100}};
+    if (!structure && kind == "DATABASE" && serverKind == "SYB")
+        return {{"Sr#", "Source: " + server, "Data->Log", "Target: " + compareSource, "Data->Log"},
+                {200, 96, 200, 100}};
+    if (structure && kind == "TABLE") return {{"Sr#", server, compareSource, "Status"}, {200, 200, 100}};
+    if (structure && kind == "DATABASE" && serverKind == "SYB")
+        return {{"Sr#", server, "Data/Log", "Size", compareSource, "Data/Log", "Size", ""},
+                {200, 64, 64, 200, 64, 64, 80}};
+    if (structure && (kind == "VIEW" || kind == "TRIGGER" || kind == "STORED PROCEDURE"))
+        return {{"Sr#", server, compareSource, "status"}, {200, 200, 100}};
+    return {{"Sr#", server, compareSource}, {200, 200}};
+}
+
+std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
+    const bool ase = c.serverKind == "SYB";
+    const bool named = NameChosen(c.name);
+    std::vector<std::string> sql;
+    auto add = [&sql](std::initializer_list<const char*> lines) {
+        for (const char* l : lines) sql.push_back(l);
+    };
+    auto ownerLine = [&](const std::string& piece) {
+        if (!c.owner.empty()) sql.push_back(piece + QuotedStr(c.owner));
+    };
+    auto nameLine = [&](const std::string& piece) {
+        if (named) sql.push_back(piece + QuotedStr(c.name));
+    };
+    const std::string& k = c.kind;
+    if (k == "ALIAS") {
+        add({"select distinct convert(char(30),suser_name(s.suid)),convert(char(30),user_name(s.altsuid)) ",
+             "from sysalternates s,sysusers u", "where s.altsuid = u.suid"});
+        nameLine("and suser_name(s.suid)=");
+    } else if (k == "DATATYPE") {
+        add({"select distinct 'xx'=convert(char(30),b.name)", "from systypes b, master..spt_values v",
+             "where b.usertype > 100  and v.low = b.type"});
+        nameLine("and b.name=");
+    } else if (k == "DATABASE" && ase) {
+        const int version = VersionNumber(c.version);
+        const std::string table = "tempdb.." + c.workTable;
+        sql.push_back("select 'dbname'=convert(char(30),d.name),'data'=" +
+                      MegabytesOf("sum(u.size)", version) + ",'log'=convert(int,0) into " + table);
+        add({"from master..sysdatabases d, master..sysusages u",
+             "where d.dbid = u.dbid and u.segmap != 4"});
+        nameLine("and d.name=");
+        add({"group by d.name", "union"});
+        sql.push_back("select 'dbname'=convert(char(30),d.name),0,'log'=" +
+                      MegabytesOf("sum(u.size)", version));
+        add({"from master..sysdatabases d, master..sysusages u", "where d.dbid = u.dbid and u.segmap = 4"});
+        nameLine("and d.name=");
+        add({"group by d.name"});
+        sql.push_back("select dbname,sum(data),sum(log) from " + table + " group by dbname");
+    } else if (k == "DATABASE") {
+        add({"select convert(char(30),name)", "from master..sysdatabases", "where 1=1 "});
+        nameLine("and name=");
+    } else if (k == "DATA DEVICE") {
+        add({"select d.name,d.phyname", "from master..sysdevices d ", "where d.cntrltype=0"});
+        nameLine("and d.name=");
+    } else if (k == "DEFAULT") {
+        add({"select convert(char(30),a.name)", "from sysobjects a", "where a.type = 'D' "});
+        ownerLine("and user_name(a.uid)=");
+        nameLine("and a.name=");
+    } else if (k == "DUMP DISK DEVICE" || k == "DUMP TAPE DEVICE") {
+        add({"select convert(char(30),d.name)", "from master..sysdevices d", "where 1=1"});
+        sql.push_back(k == "DUMP DISK DEVICE" ? "and d.cntrltype = 2" : "and d.cntrltype = 3");
+        nameLine("and d.name=");
+    } else if (k == "GROUP") {
+        add({"select convert(char(30),name) ", "from sysusers ", "where (environ is not NULL or uid = 0)"});
+        nameLine("and user_name(gid) = ");
+    } else if (k == "INDEX" || k == "TBLINDEX") {
+        if (k == "INDEX")
+            add({"select distinct convert(varchar(30),s1i.name),convert(varchar(30),o.name) "});
+        else
+            add({"select distinct convert(varchar(30),s1i.name)+'->'+convert(varchar(30),o.name)"});
+        add({"from sysindexes s1i,sysobjects o", "where o.id = s1i.id  and o.type = 'U'"});
+        ownerLine("and user_name(o.uid)=");
+        if (named && k == "INDEX") {
+            const size_t arrow = c.name.find("->");
+            const std::string index = arrow == std::string::npos ? "" : c.name.substr(0, arrow);
+            const std::string table = arrow == std::string::npos ? c.name : c.name.substr(arrow + 2);
+            sql.push_back("and s1i.name = " + QuotedStr(index));
+            sql.push_back("and o.name = " + QuotedStr(table));
+        } else if (named) {
+            sql.push_back("and o.name = " + QuotedStr(c.name));
+        } else {
+            sql.push_back("and s1i.indid between 1 and 250 ");
+            sql.push_back(ase ? "and s1i.status &2048 != 2048 and s1i.status2 &2 != 2"
+                              : "and (s1i.status & 2048) != 2048 and (s1i.status &4098) != 4098 "
+                                "and s1i.status < 8000000 ");
+        }
+    } else if (k == "LOGIN") {
+        add({"select convert(char(30),name)", "from master..syslogins"});
+        nameLine("where name=");
+    } else if (k == "MESSAGE") {
+        add({"select convert(char(10),error),convert(varchar(50),description) ", "from sysusermessages"});
+        nameLine("where convert(char(10),error) = ");
+    } else if (k == "RULE" || k == "STORED PROCEDURE" || k == "TRIGGER" || k == "VIEW") {
+        const std::string code = k == "RULE"               ? "R"
+                                 : k == "STORED PROCEDURE" ? "P"
+                                 : k == "TRIGGER"          ? "TR"
+                                                           : "V";
+        add({"select convert(char(30),name)", "from sysobjects"});
+        sql.push_back("where type = '" + code + "'");
+        ownerLine("and user_name(uid)=");
+        nameLine("and name=");
+    } else if (k == "ROLE") {
+        const std::string db = QuoteIdentifier(c.serverKind, c.database);
+        add({"select convert(char(30),u.name) ,convert(char(30),s.name) "});
+        sql.push_back("from master..syssrvroles s," + db + "..sysroles r," + db + "..sysusers u ");
+        add({"where r.id = s.srid ", "and   r.lrid = u.uid ", "and   s.name <> u.name "});
+        nameLine("and u.name = ");
+    } else if (k == "SEGMENT") {
+        add({"select convert(char(30),name)", "from syssegments", "where segment > 2"});
+        nameLine("and name=");
+    } else if (k == "TABLE") {
+        add({"select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects",
+             "where type = 'U'"});
+        ownerLine("and user_name(uid)=");
+        nameLine("and name=");
+        if (c.replicatedOnly && ase) sql.push_back("and (sysstat & -32768) = -32768");
+    } else if (k == "USER") {
+        if (ase) {
+            add({"select distinct 'user'=convert(varchar(30),du.name)",
+                 "from sysusers du, master..syslogins dl,sysusers g",
+                 "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"});
+        } else if (Trim(c.version) <= std::string("20000")) {
+            add({"select distinct 'user'=convert(varchar(30),du.name)",
+                 "from master..syslogins dl,sysusers du", "where du.sid *= dl.sid ",
+                 "and du.uid < 16383 and du.uid > 0"});
+        } else {
+            add({"select distinct 'user'=convert(varchar(30),du.name)",
+                 "from master..syslogins dl left outer join sysusers du", "on du.sid = dl.sid ",
+                 "where du.uid < 16383 and du.uid > 0"});
+        }
+        nameLine("and du.name = ");
+    } else {
+        // FUNCTION and any other text: there is no listing to compare.
+        return {};
+    }
+    if (k == "DATABASE" && ase) return sql;
+    if (k != "SEGMENT") sql.push_back(k == "INDEX" ? "order by 1,2" : "order by 1");
+    return sql;
+}
+
+std::vector<std::string> OracleMissingObjectsSql(const std::string& kind, const std::string& owner,
+                                                 const std::string& name) {
+    struct Listing {
+        const char* kind;
+        std::vector<std::string> lines;
+        const char* ownerLine;
+        const char* nameLine;
+    };
+    static const std::vector<Listing> listings = {
+        {"CHECK CONSTRAINT",
+         {"select constraint_name,table_name", "from all_constraints", "where 1=1"},
+         "AND OWNER=",
+         "and CONSTRAINT_NAME ="},
+        {"FUNCTION",
+         {"select distinct name", "from all_source", "where TYPE = 'FUNCTION'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"INDEX",
+         {"select s1i.index_name,s1i.table_name", "from all_indexes s1i", "where 1=1"},
+         "AND s1i.OWNER=",
+         "and s1i.INDEX_NAME="},
+        {"MATERIALIZED VIEW",
+         {"select mview_name", "from all_mviews", "where 1=1"},
+         "AND OWNER=",
+         "and MVIEW_NAME="},
+        {"PACKAGE",
+         {"select distinct name", "from all_source", "where TYPE = 'PACKAGE'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"PACKAGE BODY",
+         {"select distinct name", "from all_source", "where TYPE = 'PACKAGE BODY'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"PROCEDURE",
+         {"select distinct name", "from all_source", "where TYPE = 'PROCEDURE'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"SYNONYM",
+         {"select synonym_name", "from all_synonyms", "where 1=1"},
+         "AND OWNER=",
+         "and SYNONYM_NAME="},
+        {"TABLE",
+         {"select table_name,num_rows", "from all_tables", "where 1=1"},
+         "AND OWNER=",
+         "and TABLE_NAME="},
+        {"TBLINDEX",
+         {"select s1i.index_name,s1i.table_name", "from all_indexes s1i", "where 1=1"},
+         "AND s1i.owner=",
+         "and s1i.table_name="},
+        {"TABLESPACE",
+         {"select tablespace_name", "from dba_tablespaces", "where 1=1"},
+         nullptr,
+         "and tablespace_name="},
+        {"TRIGGER",
+         {"select distinct name", "from all_source", "where TYPE = 'TRIGGER'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"TYPE",
+         {"select distinct name", "from all_source", "where TYPE = 'TYPE'"},
+         "AND OWNER=",
+         "and NAME="},
+        {"VIEW",
+         {"select distinct view_name", "from all_views", "where 1=1"},
+         "AND OWNER=",
+         "and VIEW_NAME="},
+    };
+    for (const Listing& l : listings) {
+        if (kind != l.kind) continue;
+        std::vector<std::string> sql = l.lines;
+        if (l.ownerLine && !owner.empty()) sql.push_back(l.ownerLine + QuotedStr(owner));
+        if (NameChosen(name)) sql.push_back(l.nameLine + QuotedStr(name));
+        if (kind == "CHECK CONSTRAINT") sql.push_back("and CONSTRAINT_TYPE = 'C'  ");
+        if (kind == "INDEX" || kind == "TBLINDEX") {
+            // Indexes that carry a primary key are scripted with the key.
+            sql.push_back(" and s1i.index_name not in (select constraint_name from all_constraints c  ");
+            sql.push_back("                            where s1i.table_owner = c.owner ");
+            sql.push_back("                            and s1i.index_name = c.constraint_name");
+            sql.push_back("                            and c.constraint_type = 'P')");
+        }
+        sql.push_back("order by 1");
+        return sql;
+    }
+    return {};
+}
+
+std::string CountCheckText(size_t current, size_t compare) {
+    return current == compare ? "Count OK" : "Count Mismatch";
+}
+
+std::vector<std::string> SizesTableDropSql(const std::string& workTable) {
+    return {"if exists (select '1' from tempdb..sysobjects where name = " + QuotedStr(workTable) + ")",
+            "drop table tempdb.." + workTable};
+}
+
+std::vector<std::string> RowCountSql(const std::string& serverKind,
+                                     const std::vector<std::pair<std::string, std::string>>& ownerTables) {
+    std::vector<std::string> sql;
+    for (const auto& [owner, table] : ownerTables) {
+        const std::string qualified =
+            owner.empty() ? QuoteIdentifier(serverKind, table)
+                          : QuoteIdentifier(serverKind, owner) + "." + QuoteIdentifier(serverKind, table);
+        sql.push_back("select count(1) from " + qualified);
+    }
+    return sql;
+}
+
+std::vector<ListedObject> ListedObjects(const std::vector<OdbcRow>& rows) {
+    std::vector<ListedObject> objects;
+    for (const OdbcRow& row : rows) {
+        ListedObject o;
+        for (size_t i = 0; i < row.size(); ++i) o.cells.push_back(CellText(row, i));
+        objects.push_back(std::move(o));
+    }
+    return objects;
+}
+
+namespace {
+
+std::string Cell0(const ListedObject& o, size_t i) { return i < o.cells.size() ? o.cells[i] : ""; }
+
+std::string KeyOf(CompareLayout layout, const ListedObject& o) {
+    std::string key = Cell0(o, 0);
+    if (layout == CompareLayout::Index) key += Cell0(o, 1);
+    return LowerCase(key);
+}
+
+std::string SizesText(const ListedObject& o) {
+    const std::string data = Trim(Cell0(o, 1));
+    const std::string log = Trim(Cell0(o, 2));
+    return data + "->" + log + " = " +
+           IntToStr(StrToInt64(data.empty() ? "0" : data) + StrToInt64(log.empty() ? "0" : log));
+}
+
+}  // namespace
+
+CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObject>& current,
+                               const std::vector<ListedObject>& compare) {
+    CompareRows out;
+    const size_t width = layout == CompareLayout::Table || layout == CompareLayout::AseDatabase ? 5 : 3;
+    std::unordered_map<std::string, size_t> keys;
+    for (const ListedObject& o : current) {
+        GridRow row(width);
+        row[0] = IntToStr(static_cast<long long>(out.rows.size() + 1));
+        if (layout == CompareLayout::Index) {
+            row[1] = Cell0(o, 0) + "->" + Cell0(o, 1);
+        } else {
+            row[1] = Cell0(o, 0);
+            if (layout == CompareLayout::Table) row[2] = o.count;
+            if (layout == CompareLayout::AseDatabase) row[2] = SizesText(o);
+        }
+        keys.emplace(KeyOf(layout, o), out.rows.size());
+        out.rows.push_back(std::move(row));
+    }
+    for (const ListedObject& o : compare) {
+        const auto found = keys.find(KeyOf(layout, o));
+        const std::string value = layout == CompareLayout::Table         ? o.count
+                                  : layout == CompareLayout::AseDatabase ? SizesText(o)
+                                                                         : std::string();
+        if (found == keys.end()) {
+            GridRow row(width);
+            row[0] = IntToStr(static_cast<long long>(out.rows.size() + 1));
+            if (layout == CompareLayout::Index) {
+                row[2] = Cell0(o, 0) + "->" + Cell0(o, 1);
+            } else if (width == 5) {
+                row[3] = Cell0(o, 0);
+                row[4] = value;
+            } else {
+                row[2] = Cell0(o, 0);
+            }
+            out.rows.push_back(std::move(row));
+            continue;
+        }
+        GridRow& row = out.rows[found->second];
+        if (layout == CompareLayout::Index) {
+            const std::string text = Cell0(o, 0) + "->" + Cell0(o, 1);
+            const bool same = text == row[1];
+            row[2] = same ? text : text + " ??***";
+            ++(same ? out.ok : out.mismatch);
+        } else if (width == 5) {
+            row[3] = Cell0(o, 0);
+            const bool same = value == row[2];
+            row[4] = same ? value : value + " ***";
+            ++(same ? out.ok : out.mismatch);
+        } else {
+            row[2] = Cell0(o, 0);
+        }
+    }
+    return out;
+}
+
+// ---- structure ---------------------------------------------------------------------------------
+
+std::vector<std::string> TableColumnsSql(const std::string& serverKind, const std::string& owner,
+                                         const std::string& table) {
+    std::vector<std::string> sql;
+    if (serverKind == "SYB") {
+        sql = {"select a.name,b.name,a.length,a.prec,a.scale,s.name,",
+               "'ident'=convert(int,a.status & 0x80),a.status,isnull(m.text,'KB') ",
+               "from syscolumns a,systypes b,sysobjects c,syscomments m",
+               ",sysindexes s1i,syssegments s",
+               "where s1i.indid < 2 ",
+               "and   c.type in ('U','S')    ",
+               "and   a.id   = c.id          ",
+               "and   a.usertype = b.usertype ",
+               "and   s1i.id   = c.id         ",
+               "and   s1i.segment = s.segment ",
+               "and   c.name =" + QuotedStr(table),
+               "and   a.cdefault *= m.id"};
+        if (!owner.empty()) sql.push_back("and user_name(c.uid) = " + QuotedStr(owner));
+        sql.push_back("order by c.name,a.colid ");
+        return sql;
+    }
+    sql = {"select distinct convert(char(30),a.name),",
+           "convert(char(30),b.name),a.length,a.prec,a.scale,",
+           "'NoSegment',convert(int,a.status & 0x80),a.isnullable,a.colid,'',0,'',0",
+           "from syscolumns a,systypes b,",
+           "sysobjects c,sysindexes s1i",
+           "where c.name =" + QuotedStr(table),
+           "and c.type in ('U','S')",
+           "and a.id=c.id",
+           "and a.usertype = b.usertype ",
+           "and s1i.id=c.id"};
+    if (!owner.empty()) sql.push_back("and convert(char(30),user_name(c.uid)) = " + QuotedStr(owner));
+    sql.push_back("and a.xtype = b.xtype");
+    sql.push_back("order by a.colid ");
+    return sql;
+}
+
+std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& database,
+                                             const std::string& typeCode, const std::string& owner,
+                                             const std::string& name) {
+    std::vector<std::string> sql{
+        "use " + QuoteIdentifier(serverKind, database), "go",
+        "select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects"};
+    sql.push_back(typeCode == "U" ? "where type in ('U','S')" : "where type = '" + typeCode + "'");
+    if (!owner.empty()) sql.push_back("and user_name(uid) = " + QuotedStr(owner));
+    if (NameChosen(name)) sql.push_back("and name=" + QuotedStr(name));
+    sql.push_back("order by 1");
+    return sql;
+}
+
+std::string TableColumnLine(const OdbcRow& row) {
+    static const std::set<std::string> sized = {"CHAR",    "VARCHAR",    "NCHAR",  "NVARCHAR",
+                                                "UNICHAR", "UNIVARCHAR", "BINARY", "VARBINARY"};
+    std::string type = UpperCase(Trim(CellText(row, 1)));
+    int identity = 0;
+    if (!TryStrToInt(Trim(CellText(row, 6)), identity)) identity = 0;
+    if (sized.count(type)) {
+        type += "(" + Trim(CellText(row, 2)) + ")";
+    } else if (type == "NUMERIC" || type == "DECIMAL") {
+        type += "(" + Trim(CellText(row, 3)) + "," + Trim(CellText(row, 4)) + ")";
+        if (identity > 0) type += " IDENTITY";
+    }
+    std::string def = Trim(CellText(row, 8));
+    if (def == "KB") def.clear();
+    return Trim(CellText(row, 0)) + " " + type + " " + def +
+           (Trim(CellText(row, 7)) == "0" ? " NOT NULL" : " NULL");
+}
+
+std::vector<std::string> TableStructureLines(const std::vector<OdbcRow>& rows, bool ase) {
+    std::vector<std::string> lines;
+    for (const OdbcRow& row : rows) lines.push_back(TableColumnLine(row));
+    if (ase && !rows.empty()) {
+        const std::string segment = Trim(CellText(rows.back(), 5));
+        if (segment != "NoSegment") lines.push_back("ON " + segment);
+    }
+    return lines;
+}
+
+std::vector<std::string> NormalisedSourceLines(const std::vector<std::string>& pieces) {
+    std::string text;
+    for (const std::string& p : pieces) text += p;
+    std::vector<std::string> lines;
+    std::string line;
+    auto flush = [&] {
+        std::string t = Trim(line);
+        if (!t.empty()) lines.push_back(t);
+        line.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\r' || ch == '\n') {
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            flush();
+        } else {
+            line += ch;
+        }
+    }
+    flush();
+    return lines;
+}
+
+void AppendStructureBlock(CompareRows& out, const std::string& name,
+                          const std::vector<std::string>& current,
+                          const std::vector<std::string>& compare) {
+    auto number = [&out] { return IntToStr(static_cast<long long>(out.rows.size() + 1)); };
+    const std::string label = "< " + name + " >";
+    const bool same = current == compare;
+    out.rows.push_back({number(), label, label, same ? "OK" : "MisMatch"});
+    ++(same ? out.ok : out.mismatch);
+    const size_t n = std::max(current.size(), compare.size());
+    for (size_t k = 0; k < n; ++k) {
+        const std::string a = k < current.size() ? current[k] : "";
+        const std::string b = k < compare.size() ? compare[k] : "";
+        const bool lineSame = a == b;
+        out.rows.push_back({number(), a, b, lineSame ? "" : "******"});
+        if (!same) ++(lineSame ? out.ok : out.mismatch);
+    }
+    out.rows.push_back({"", "", "", ""});
+}
+
+std::vector<std::string> DatabaseFragmentsSql(int version, const std::string& database) {
+    std::vector<std::string> sql{
+        "select d.name,'dbsize'=" + MegabytesOf("u.size", version) + ",u.segmap,b.name",
+        "from master.dbo.sysusages u,master.dbo.sysdevices d,master..sysdatabases b"};
+    sql.push_back(version > 125 ? "where u.vdevno = d.vdevno" : "where u.vstart between d.low and d.high");
+    sql.push_back("and u.dbid = b.dbid");
+    if (NameChosen(Trim(database))) sql.push_back("and b.name =" + QuotedStr(database));
+    sql.push_back("and d.status&2 =2");
+    sql.push_back("order by b.name,u.lstart");
+    return sql;
+}
+
+std::string UsageWord(const std::string& code) {
+    const std::string c = Trim(code);
+    if (c == "3") return "Data";
+    if (c == "4") return "Log";
+    if (c == "7") return "Mixed";
+    return "???";
+}
+
+namespace {
+
+struct DatabaseFragments {
+    std::string name;
+    std::vector<std::vector<std::string>> fragments;  // device, usage, size
+};
+
+std::vector<DatabaseFragments> GroupFragments(const std::vector<OdbcRow>& rows) {
+    std::vector<DatabaseFragments> dbs;
+    for (const OdbcRow& row : rows) {
+        const std::string db = Trim(CellText(row, 3));
+        if (dbs.empty() || dbs.back().name != db) dbs.push_back({db, {}});
+        dbs.back().fragments.push_back(
+            {Trim(CellText(row, 0)), UsageWord(CellText(row, 2)), Trim(CellText(row, 1))});
+    }
+    return dbs;
+}
+
+}  // namespace
+
+CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
+                                     const std::vector<OdbcRow>& compare) {
+    CompareRows out;
+    const std::vector<DatabaseFragments> a = GroupFragments(current);
+    const std::vector<DatabaseFragments> b = GroupFragments(compare);
+    std::unordered_map<std::string, size_t> byName;
+    for (size_t i = 0; i < b.size(); ++i) byName.emplace(LowerCase(b[i].name), i);
+    std::vector<bool> used(b.size(), false);
+    auto number = [&out] { return IntToStr(static_cast<long long>(out.rows.size() + 1)); };
+    auto block = [&](const DatabaseFragments* cur, const DatabaseFragments* cmp) {
+        const size_t labelRow = out.rows.size();
+        out.rows.push_back({number(), cur ? "< " + cur->name + " >" : "", "", "",
+                            cmp ? "< " + cmp->name + " >" : "", "", "", ""});
+        const size_t n = std::max(cur ? cur->fragments.size() : 0, cmp ? cmp->fragments.size() : 0);
+        bool differs = false;
+        for (size_t k = 0; k < n; ++k) {
+            GridRow row(8);
+            row[0] = number();
+            if (cur && k < cur->fragments.size())
+                std::copy(cur->fragments[k].begin(), cur->fragments[k].end(), row.begin() + 1);
+            if (cmp && k < cmp->fragments.size())
+                std::copy(cmp->fragments[k].begin(), cmp->fragments[k].end(), row.begin() + 4);
+            if (cur && cmp) {
+                const bool same = row[2] + row[3] == row[5] + row[6];
+                if (!same) {
+                    row[7] = "******";
+                    differs = true;
+                }
+                ++(same ? out.ok : out.mismatch);
+            }
+            out.rows.push_back(std::move(row));
+        }
+        if (cur && cmp) {
+            out.rows[labelRow][7] = differs ? "MisMatch" : "OK";
+            ++(differs ? out.mismatch : out.ok);
+        }
+        out.rows.push_back(GridRow(8));
+    };
+    for (const DatabaseFragments& db : a) {
+        const auto found = byName.find(LowerCase(db.name));
+        const DatabaseFragments* cmp = nullptr;
+        if (found != byName.end() && !used[found->second]) {
+            cmp = &b[found->second];
+            used[found->second] = true;
+        }
+        block(&db, cmp);
+    }
+    for (size_t i = 0; i < b.size(); ++i)
+        if (!used[i]) block(nullptr, &b[i]);
+    return out;
+}

@@ -1,0 +1,110 @@
+// The schema window's compares, as pure functions over plain rows: the listing of one kind on a
+// server, the pairing of two listings into the compare grid's rows (objects missing on either side,
+// row counts, ASE database sizes), and the structure compare of tables, databases and source objects
+// line by line. The window reads both servers and hands the rows here; the grid shows what comes
+// back. Any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+
+using GridRow = std::vector<std::string>;
+
+// What a run of a compare puts into the grid below its title row, with the counts the window shows.
+struct CompareRows {
+    std::vector<GridRow> rows;  // cells from column 0 (the row number) on
+    int ok = 0;
+    int mismatch = 0;
+};
+
+// ---- missing objects ---------------------------------------------------------------------------
+
+// The choice a compare listing is built from. An owner of "" lists every owner; a name of "" or
+// "ALL" (any case) every object of the kind.
+struct CompareChoice {
+    std::string serverKind;  // "SYB" ASE; any other code is read as SQL Server
+    std::string version;     // the listed server's normalised version
+    std::string database;    // the session database (ROLE and SEGMENT name it)
+    std::string kind;
+    std::string owner;
+    std::string name;
+    bool replicatedOnly = false;  // ASE TABLE: only tables marked for replication
+    std::string workTable;        // ASE DATABASE: the host's sizes work table, unqualified
+};
+
+// The grid layout of a missing-objects compare.
+enum class CompareLayout { Plain, Table, AseDatabase, Index };
+CompareLayout MissingObjectsLayout(const std::string& serverKind, const std::string& kind);
+// Row 0 of the compare grid: the titles and column widths of the mode and kind.
+struct CompareTitles {
+    GridRow titles;
+    std::vector<int> widths;  // of columns 1 on
+};
+CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, const std::string& kind,
+                                const std::string& server, const std::string& compareSource);
+
+// The listing of a kind on one server; empty when the kind cannot be compared (it has no listing).
+// Columns: TABLE name, owner; INDEX index, table; ASE DATABASE name, data MB, log MB; others name.
+std::vector<std::string> MissingObjectsSql(const CompareChoice& choice);
+// The Oracle listing of a kind for one side's owner (empty: every owner the login sees); empty for
+// the kinds that have none. Columns: name, then num_rows for TABLE.
+std::vector<std::string> OracleMissingObjectsSql(const std::string& kind, const std::string& owner,
+                                                 const std::string& name);
+// "Count OK" when both sides listed as many objects, else "Count Mismatch".
+std::string CountCheckText(size_t current, size_t compare);
+// The ASE database sizes' work table dropped when it exists (before and after the listing).
+std::vector<std::string> SizesTableDropSql(const std::string& workTable);
+// One "select count(1)" per table, each a result set of its own, table names quoted as the server
+// kind wants them.
+std::vector<std::string> RowCountSql(const std::string& serverKind,
+                                     const std::vector<std::pair<std::string, std::string>>& ownerTables);
+
+// One listed object: its cells as the listing gave them (trailing blanks trimmed) and, for tables
+// with row counts, the count ("0" when not counted).
+struct ListedObject {
+    std::vector<std::string> cells;
+    std::string count = "0";
+};
+std::vector<ListedObject> ListedObjects(const std::vector<OdbcRow>& rows);
+
+// Pairs the compare server's objects with the current server's by name without regard to letter case
+// (the first current object of a key wins), each side keeping its own spelling. Objects only the
+// compare server has follow after the others.
+CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObject>& current,
+                               const std::vector<ListedObject>& compare);
+
+// ---- structure ---------------------------------------------------------------------------------
+
+// The column list of one table in column order: name, type, length, prec, scale, segment,
+// identity flag, null flag, default text ("KB": none; the ordinal on SQL Server).
+std::vector<std::string> TableColumnsSql(const std::string& serverKind, const std::string& owner,
+                                         const std::string& table);
+// The tables, views, triggers or procedures ("U", "V", "TR", "P") a structure compare walks.
+std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& database,
+                                             const std::string& typeCode, const std::string& owner,
+                                             const std::string& name);
+// One column's line: name, type (upper case, with its length for character and binary types, with
+// precision and scale for NUMERIC and DECIMAL), the default, and the null word.
+std::string TableColumnLine(const OdbcRow& row);
+// A table's lines: a line per column and, on ASE, "ON " + the segment.
+std::vector<std::string> TableStructureLines(const std::vector<OdbcRow>& rows, bool ase);
+
+// A stored text, its pieces joined in order as they are, split at its own line breaks (CR LF, LF or
+// CR), each line trimmed at both ends, empty lines left out.
+std::vector<std::string> NormalisedSourceLines(const std::vector<std::string>& pieces);
+
+// One object of a structure compare: a label row "< name >" on both sides with "OK" or "MisMatch",
+// then the two sides' lines position by position, "******" where they differ, then an empty row.
+// `compareMissing` shows "Object Not Found..." as the compare side's only line.
+void AppendStructureBlock(CompareRows& out, const std::string& name,
+                          const std::vector<std::string>& current, const std::vector<std::string>& compare);
+
+// ASE database fragments: device, size in megabytes of the server's pages, usage code, database.
+std::vector<std::string> DatabaseFragmentsSql(int version, const std::string& database);
+std::string UsageWord(const std::string& code);
+// The eight-column database compare: per database of either side a label row, then its fragments
+// side by side, usage and size compared position by position (device names do not count).
+CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
+                                     const std::vector<OdbcRow>& compare);

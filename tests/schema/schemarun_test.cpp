@@ -1,0 +1,256 @@
+// A schema window's run without the window: the host over the kept connection on the stub driver
+// (the connect sequence between the current and the compare server), the Oracle compare with its
+// dictionary row counts, a compare that cannot run, and the ASE sizes' work table dropped after a
+// failure.
+#include "schema/window/schemarun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+SchemaRunRequest RequestFor(const std::string& driver, const std::string& kindCode,
+                            const std::string& kind) {
+    SchemaRunRequest q;
+    q.mode = "COMPARE";
+    q.server = {kindCode, kindCode == "ORA" ? "110" : "150", "pubs2"};
+    q.selection.mode = "COMPARE";
+    q.selection.kind = kind;
+    q.selection.owner = kindCode == "ORA" ? "SCOTT" : "";
+    q.connection = "DRIVER={" + driver + "};Server=cur1;UID=sa;PWD=pw;database=pubs2";
+    q.compareConnection = "DRIVER={" + driver + "};Server=cmp1;UID=sa;PWD=pw2;database=pubs2";
+    q.compareVersion = q.server.version;
+    q.compareDatabase = kindCode == "ORA" ? "TIGER" : "pubs2";
+    q.workSuffix = "s1";
+    q.loginTimeout = 5;
+    return q;
+}
+
+TEST(SchemaRun, KeptConnectionMovesBetweenTheServers) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript("match any\n  columns INT\n  row 1\nend\n");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunHost host(RequestFor("Adaptive Server Enterprise", "SYB", "TABLE"), runner, cancel);
+    for (bool compareSide : {false, false, true, false, false})
+        EXPECT_EQ(host.RunOn(compareSide, {"select 1"}).status, 0);
+    Lines servers;
+    for (const odbcstub::LogEntry& e : stub.Log())
+        if (e.kind == "CONNECT") servers.push_back(e.connection);
+    // A compare run opens its own connection; the next current run comes back, the one after reuses it.
+    EXPECT_EQ(servers, (Lines{"cur1", "cur1", "cmp1", "cur1"}));
+    runner.Release();
+}
+
+// A real driver: what one run leaves in the session (a temporary table) the next run sees, until the
+// window lets its connection go.
+TEST(SchemaRun, KeptConnectionKeepsTheSessionUntilReleased) {
+    const char* const driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    if (!std::filesystem::exists(driver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    odbcstub::RegisterDrivers({{"SQLite3", driver}});
+    TempDir dir("velmora-schemarun-");
+    const std::string connection = "DRIVER={SQLite3};Database=" + dir.path() + "/test.db;";
+    OdbcScriptRunner runner(true);
+    auto run = [&](const std::string& sql) {
+        return runner.Run({sql}, OdbcScriptRunner::Choice::Own, connection, 10);
+    };
+    // The first two runs connect (the window's first connect, then in its database); later ones reuse.
+    EXPECT_EQ(run("select 1").status, 0);
+    EXPECT_EQ(run("create temp table work1 (a int)").status, 0);
+    EXPECT_EQ(run("insert into work1 values (7)").status, 0);
+    const ScriptRunResult seen = run("select a from work1");
+    ASSERT_EQ(seen.status, 0) << seen.errorText;
+    EXPECT_EQ(seen.lines, (Lines{"7"}));
+    runner.Release();
+    run("select 1");
+    EXPECT_NE(run("select a from work1").status, 0);
+    runner.Release();
+}
+
+TEST(SchemaRun, OracleCompareListsEachOwnersObjectsWithRowCounts) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(R"(
+server cur1
+  match prefix select table_name,num_rows
+    columns VARCHAR(30) | INT
+    row DEPT | 4
+    row EMP | 14
+  end
+end
+server cmp1
+  match prefix select table_name,num_rows
+    columns VARCHAR(30) | INT
+    row emp | 15
+    row BONUS | \N
+  end
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunHost host(RequestFor("Oracle in XE", "ORA", "TABLE"), runner, cancel);
+    const SchemaRunOutcome out = RunMissingCompare(host);
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "DEPT", "4", "", ""},
+                                                   {"2", "EMP", "14", "emp", "15 ***"},
+                                                   {"3", "", "", "BONUS", "NULL"}}));
+    EXPECT_EQ(out.countCheck, "Count OK");
+    EXPECT_EQ(
+        stub.StatementsOf("cur1"),
+        (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='SCOTT'\norder by 1\n"}));
+    EXPECT_EQ(
+        stub.StatementsOf("cmp1"),
+        (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='TIGER'\norder by 1\n"}));
+    runner.Release();
+}
+
+TEST(SchemaRun, OnlyReplicatedTablesAreCountedAndShown) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server cur1
+  match regex sysstat & -32768
+    columns CHAR(30) | CHAR(30)
+    row orders | dbo
+  end
+end
+server cmp1
+  match regex where type = 'U'
+    columns CHAR(30) | CHAR(30)
+    row ORDERS | dbo
+    row sales | dbo
+  end
+end
+match prefix select count(1)
+  columns INT
+  row 3
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("Adaptive Server Enterprise", "SYB", "TABLE");
+    q.includeRowCount = true;
+    q.replicatedOnly = true;
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunMissingCompare(host);
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    // The compare server's other table is left uncounted and outside the grid.
+    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "orders", "3", "ORDERS", "3"}}));
+    EXPECT_EQ(stub.StatementsOf("cmp1").back(), "select count(1) from dbo.ORDERS\n");
+    // The replication filter is the current server's alone.
+    EXPECT_EQ(stub.StatementsOf("cmp1").front().find("sysstat"), std::string::npos);
+    runner.Release();
+}
+
+TEST(SchemaRun, ViewTextsComparedLineByLine) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server cur1
+  match regex where type = 'V'
+    columns CHAR(30) | CHAR(30)
+    row v1 | dbo
+    row v2 | dbo
+  end
+  match regex object_id\('dbo\.v1'\)
+    columns text VARCHAR(255)
+    row create view v1 as\n\s\ssel
+    row ect 1\n
+  end
+  match regex object_id\('dbo\.v2'\)
+    columns text VARCHAR(255)
+    row create view v2 as select 2
+  end
+end
+server cmp1
+  match regex object_id\('dbo\.v1'\)
+    columns text VARCHAR(255)
+    row create view v1 as\n    select 1\n
+  end
+  match regex object_id\('dbo\.v2'\)
+    columns text VARCHAR(255)
+  end
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("Adaptive Server Enterprise", "SYB", "VIEW");
+    q.mode = q.selection.mode = "COMPAREDDL";
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunStructureCompare(host);
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    EXPECT_EQ(out.rows.rows,
+              (std::vector<GridRow>{{"1", "< v1 >", "< v1 >", "OK"},
+                                    {"2", "create view v1 as", "create view v1 as", ""},
+                                    {"3", "select 1", "select 1", ""},
+                                    {"", "", "", ""},
+                                    {"5", "< v2 >", "< v2 >", "MisMatch"},
+                                    {"6", "create view v2 as select 2", "Object Not Found...", "******"},
+                                    {"", "", "", ""}}));
+    EXPECT_EQ(stub.StatementsOf("cur1")[1],
+              "use pubs2\nselect t.text from syscomments t\nwhere t.id = object_id('dbo.v1')\n"
+              "order by t.colid\n");
+    EXPECT_EQ(stub.StatementsOf("cmp1")[0],
+              "select t.text from syscomments t\nwhere t.id = object_id('dbo.v1')\norder by t.colid\n");
+    runner.Release();
+}
+
+TEST(SchemaRun, KindsWithoutAListingSendNothing) {
+    odbcstub::StubFixture stub({"SQL Server", "Oracle in XE"});
+    stub.WriteScript("match any\n  rowcount 0\nend\n");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    struct Case {
+        std::string driver, code, kind;
+        bool structure;
+    };
+    for (const Case& c : std::vector<Case>{{"SQL Server", "SQL", "FUNCTION", false},
+                                           {"Oracle in XE", "ORA", "SEQUENCE", false},
+                                           {"SQL Server", "SQL", "LOGIN", true},
+                                           {"SQL Server", "SQL", "DATABASE", true}}) {
+        SchemaRunHost host(RequestFor(c.driver, c.code, c.kind), runner, cancel);
+        const SchemaRunOutcome out = c.structure ? RunStructureCompare(host) : RunMissingCompare(host);
+        EXPECT_NE(out.info.find("compared"), std::string::npos) << c.kind << ": " << out.info;
+        EXPECT_TRUE(out.rows.rows.empty());
+    }
+    EXPECT_TRUE(stub.Statements().empty());
+}
+
+TEST(SchemaRun, SizesWorkTableIsDroppedAfterAFailedListing) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server cmp1
+  match regex into tempdb\.\.kvo_temp1_s1
+    error 42000 229 [Stub]Permission denied.
+  end
+end
+match regex select dbname,sum\(data\)
+  columns CHAR(30) | INT | INT
+  row pubs2 | 120 | 30
+end
+match any
+  rowcount 0
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunHost host(RequestFor("Adaptive Server Enterprise", "SYB", "DATABASE"), runner, cancel);
+    const SchemaRunOutcome out = RunMissingCompare(host);
+    EXPECT_FALSE(out.status.ok());
+    const Lines compare = stub.StatementsOf("cmp1");
+    ASSERT_EQ(compare.size(), 2u);
+    EXPECT_EQ(compare[1],
+              "if exists (select '1' from tempdb..sysobjects where name = 'kvo_temp1_s1')\n"
+              "drop table tempdb..kvo_temp1_s1\n");
+    // The failure was the server's: its box is queued for the window.
+    const Lines boxes = host.TakeMessages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Error:1> Permission denied.", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].find("pw2"), std::string::npos);
+    runner.Release();
+}
+
+}  // namespace

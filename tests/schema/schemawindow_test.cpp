@@ -1,0 +1,542 @@
+// The schema window in the real main window on the offscreen platform, the stub ODBC driver playing
+// the current server SYB1 and the compare server (host cmp1): kind lists, VIEW "ALL" into files, the
+// missing-objects and structure compares with their exact SQL, sorting, and a close during a run.
+#include "schema/window/schemawindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/session/datasourceentry.h"
+#include "mainwindow/modulekinds.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/mainwindow/formfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kScript = R"(
+server SYB1
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+    columns CHAR(30) | CHAR(30)
+    row orders | dbo
+    row titles | dbo
+  end
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type in
+    columns CHAR(30) | CHAR(30)
+    row titles | dbo
+  end
+  match regex from syscolumns a,systypes b
+    columns VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30) | INT | INT | VARCHAR(255)
+    row title_id | varchar | 6 | \N | \N | default | 0 | 0 | KB
+    row price | numeric | 6 | 10 | 2 | default | 0 | 8 | KB
+    row pubdate | datetime | 8 | \N | \N | default | 0 | 0 | getdate()
+  end
+  match prefix select count(1) from dbo.orders
+    columns INT
+    row 5
+  end
+end
+server cmp1
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+    columns CHAR(30) | CHAR(30)
+    row ORDERS | dbo
+    row sales | dbo
+  end
+  match regex from syscolumns a,systypes b
+    columns VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30) | INT | INT | VARCHAR(255)
+    row title_id | varchar | 6 | \N | \N | default | 0 | 0 | KB
+    row price | numeric | 7 | 12 | 4 | default | 0 | 8 | KB
+    row pubdate | smalldatetime | 4 | \N | \N | default | 0 | 0 | getdate()
+  end
+  match prefix select convert(char(30),name) from master..sysdatabases
+    columns CHAR(30)
+    row master
+    row pubs2
+  end
+  match prefix select count(1) from dbo.ORDERS
+    columns INT
+    row 7
+  end
+end
+match regex select distinct convert\(char\(30\),user_name\(uid\)\) from sysobjects
+  columns CHAR(30)
+  row dbo
+end
+match regex select o\.name, user_name\(o\.uid\)
+  columns VARCHAR(30) | VARCHAR(30)
+  row v1 | dbo
+  row v2 | joe
+end
+match regex and so\.name = 'v1'
+  columns text VARCHAR(255) | s INT
+  row create view v1 as\n | 0
+  row \sselect 1 | 0
+end
+match regex and so\.name = 'v2'
+  columns text VARCHAR(255) | s INT
+  row create view v2 as select 2 | 0
+end
+match prefix waitfor
+  sleep 3600000
+end
+match any
+  rowcount 0
+end
+)";
+
+// Put at the head of the compare server's block: its table listing answers only when cancelled.
+const char* const kSlowCompareListing =
+    "server cmp1\n  match regex from sysobjects\\nwhere type = 'U'\n    sleep 3600000\n"
+    "    columns CHAR(30)\n  end";
+
+class SchemaWindowTest : public MainFormFixture {
+  protected:
+    void RegisterKinds() override { RegisterModuleKind("Schema", CreateSchema); }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        stub_ =
+            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
+        stub_->WriteScript(kScript);
+        FData->InstallDirSlot = dir_.path();
+        QDir::setCurrent(QString::fromStdString(dir_.path()));
+        FData->ServerTypeSlot = "SYB150";
+        FData->ServerSlot = "SYB1";
+        FData->LoginSlot = "sa";
+        FData->PasswordSlot = "pw";
+        FData->DatabaseSlot = "pubs2";
+        FData->LoginTimeout = 5;
+        FData->AseDriverSlot = "Adaptive Server Enterprise";
+        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
+        DataSourceEntry e;
+        e.server = "SYB2";
+        e.key = "SYB2_DSN";
+        e.login = "sa";
+        e.password = "pw2";
+        e.envType = "DEV";
+        e.autoConnect = "Y";
+        e.confirmAction = "N";
+        e.loginFlags = "NN";
+        e.serverGroup = "SYBASE";
+        e.version = "15.0.3";
+        e.host = "cmp1";
+        e.port = "5000";
+        FParams->MDataSrc.Clear();
+        AppendDataSourceEntry(FParams->MDataSrc, e);
+    }
+    void TearDown() override {
+        stub_.reset();
+        MainFormFixture::TearDown();
+    }
+    TFSchema* Open() {
+        form_->OpenModuleWindow("Schema");
+        return FSchema;
+    }
+    static void Settle(TFSchema& w) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QApplication::processEvents();
+        } while ((w.RunInProgress() || t.elapsed() < 30) && t.elapsed() < 20000);
+    }
+    static void Choose(DropDownComboBox* box, const std::string& text) {
+        box->setEditText(QString::fromStdString(text));
+    }
+    // The window set up for a compare of `kind` with SYB2.
+    void PrepareCompare(TFSchema& w, const std::string& kind, QRadioButton* mode) {
+        Choose(w.CBObjType, kind);
+        w.CBObjTypeChange();
+        mode->setChecked(true);
+        w.ModeClick();
+        Choose(w.CBCmpSrvr, "SYB2");
+        w.CBCmpSrvrChange();
+        Choose(w.CBObjName, "ALL");
+    }
+    static std::string Cell(TFSchema& w, int col, int row) { return w.SGCmp->Grid().Cells(col, row); }
+    Lines StatementsOf(const std::string& server) const { return stub_->StatementsOf(server); }
+
+    TempDir dir_{"velmora-schema-"};
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+};
+
+TEST_F(SchemaWindowTest, OpensIdleInCreateModeWithTheKindsOfItsServer) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Schema1");
+    EXPECT_TRUE(w->RBCreate->isChecked());
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    EXPECT_FALSE(w->CBCmpSrvr->isEnabled());
+    w->CBObjTypeDropDown();
+    EXPECT_EQ(w->CBObjType->count(), 19);
+    EXPECT_EQ(w->CBObjType->itemText(0).toStdString(), "ALIAS");
+    FData->ServerTypeSlot = "SQL20000";
+    w->CBObjTypeDropDown();
+    EXPECT_EQ(w->CBObjType->count(), 16);
+    FData->ServerTypeSlot = "SYB150";
+    // A kind with an owner lists the owners; the only one is chosen.
+    Choose(w->CBObjType, "VIEW");
+    w->CBObjTypeChange();
+    EXPECT_EQ(w->CBOwner->currentText().toStdString(), "dbo");
+    EXPECT_TRUE(w->RBGrant->isEnabled());
+    EXPECT_TRUE(w->RBCompareDDL->isEnabled());
+    EXPECT_EQ(w->EExt->text().toStdString(), ".vw");
+    EXPECT_EQ(stub_->Statements().back(),
+              "use pubs2\nselect distinct convert(char(30),user_name(uid)) from sysobjects\norder by 1 \n");
+    Choose(w->CBObjType, "LOGIN");
+    w->CBObjTypeChange();
+    EXPECT_FALSE(w->RBGrant->isEnabled());
+    EXPECT_FALSE(w->CBOwner->isVisibleTo(w));
+}
+
+TEST_F(SchemaWindowTest, OracleKindsOwnersAndNames) {
+    stub_.reset();
+    stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
+    stub_->WriteScript(R"(
+match prefix select distinct owner from all_views
+  columns VARCHAR(30)
+  row SCOTT
+  row HR
+end
+match regex all_views
+  columns VARCHAR(30) | VARCHAR(30)
+  row EMP_V | SCOTT
+end
+match any
+  rowcount 0
+end
+)");
+    FData->ServerTypeSlot = "ORA110";
+    FData->OraDriverSlot = "Oracle in XE";
+    FData->ConnStrSlot = stub_->ConnectionString("Dbq=ORA1;UID=scott;PWD=tiger");
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->CBObjTypeDropDown();
+    EXPECT_EQ(w->CBObjType->count(), 21);
+    // Two owners, neither PUBLIC: PUBLIC joins them and none is chosen.
+    Choose(w->CBObjType, "VIEW");
+    w->CBObjTypeChange();
+    ASSERT_EQ(w->CBOwner->count(), 3);
+    EXPECT_EQ(w->CBOwner->itemText(2).toStdString(), "SCOTT");
+    EXPECT_EQ(w->CBOwner->itemText(1).toStdString(), "PUBLIC");
+    EXPECT_EQ(w->CBOwner->currentText().toStdString(), "");
+    EXPECT_EQ(w->EExt->text().toStdString(), ".VW");
+    EXPECT_FALSE(w->RBCompareDDL->isEnabled());
+    // The Oracle listings put "ALL" first.
+    Choose(w->CBOwner, "SCOTT");
+    w->CBObjNameDropDown();
+    ASSERT_EQ(w->CBObjName->count(), 2);
+    EXPECT_EQ(w->CBObjName->itemText(0).toStdString(), "ALL");
+    EXPECT_EQ(w->CBObjName->itemText(1).toStdString(), "EMP_V");
+    // SEQUENCE switches Compare off; TABLESPACE, without an owner, leaves it so; TABLE switches it on.
+    Choose(w->CBObjType, "SEQUENCE");
+    w->CBObjTypeChange();
+    EXPECT_FALSE(w->RBCompare->isEnabled());
+    Choose(w->CBObjType, "TABLESPACE");
+    w->CBObjTypeChange();
+    EXPECT_FALSE(w->RBCompare->isEnabled());
+    EXPECT_FALSE(w->CBOwner->isVisibleTo(w));
+    Choose(w->CBObjType, "TABLE");
+    w->CBObjTypeChange();
+    EXPECT_TRUE(w->RBCompare->isEnabled());
+}
+
+TEST_F(SchemaWindowTest, ViewsAllIntoFilesOfTheirOwn) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    Choose(w->CBObjType, "VIEW");
+    w->CBObjTypeChange();
+    Choose(w->CBOwner, "");
+    w->CBObjNameDropDown();
+    ASSERT_EQ(w->CBObjName->count(), 3);
+    EXPECT_EQ(w->CBObjName->itemText(2).toStdString(), "ALL");
+    Choose(w->CBObjName, "ALL");
+    w->CBoxSave->setChecked(true);
+    w->CBoxSaveClick();
+    const std::string out = dir_.path() + "/out";
+    std::filesystem::create_directory(out);
+    w->ELocation->setText(QString::fromStdString(out));
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_FALSE(w->SBOK->isEnabled());
+    Settle(*w);
+    EXPECT_EQ(w->Memo2.front(), "OK SYB,VIEW");
+    std::ifstream f1(out + "/v1.vw"), f2(out + "/v2.vw");
+    std::stringstream s1, s2;
+    s1 << f1.rdbuf();
+    s2 << f2.rdbuf();
+    EXPECT_NE(s1.str().find("create view v1 as\n select 1\ngo\n"), std::string::npos) << s1.str();
+    EXPECT_NE(s2.str().find("setuser 'joe'"), std::string::npos) << s2.str();
+    EXPECT_TRUE(w->RE1->toPlainText().isEmpty());
+    const Lines sent = stub_->Statements();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0],
+              "use pubs2\nselect o.name, user_name(o.uid)\nfrom sysobjects o\nwhere o.type = 'V'\n"
+              "and exists (select 1 from syscomments s where s.id = o.id)\norder by 2, 1\n");
+    EXPECT_EQ(sent[1],
+              "use pubs2\nselect sc.text, sc.status & 1\nfrom sysobjects so, syscomments sc\n"
+              "where so.type = 'V' and sc.id = so.id\nand so.name = 'v1'\nand user_name(so.uid) = 'dbo'\n"
+              "order by sc.colid\n");
+
+    // DROP writes into the pane.
+    w->RBDrop->setChecked(true);
+    w->ModeClick();
+    Choose(w->CBObjName, "ALL");
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(w->RE1->toPlainText().toStdString(), "DROP VIEW dbo.v1\ngo\nDROP VIEW joe.v2\ngo");
+    const std::string shot = dir_.path() + "/pane.png";
+    w->resize(1000, 500);
+    w->grab().save(QString::fromStdString(shot));
+    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(shot, std::string(keep) + "/schema-pane.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    PrepareCompare(*w, "TABLE", w->RBCompare);
+    EXPECT_EQ(w->CBCmpDB->currentText().toStdString(), "pubs2");
+    EXPECT_EQ(w->CBoxForLoad->text().toStdString(), "Include RowCount");
+    w->CBoxForLoad->setChecked(true);
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages().front();
+    EXPECT_EQ(Cell(*w, 1, 0), "Source: SYB1");
+    EXPECT_EQ(Cell(*w, 3, 0), "Target: SYB2");
+    const std::vector<Lines> rows = {
+        {"1", "orders", "5", "ORDERS", "7 ***"}, {"2", "titles", "0", "", ""}, {"3", "", "", "sales", "0"}};
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            EXPECT_EQ(Cell(*w, static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c]) << r << "," << c;
+    EXPECT_EQ(w->MismatchCount, 1);
+    // The trace files are bare names in the install directory and hold no connection string.
+    std::ifstream trace(dir_.path() + "/x29");
+    std::stringstream traced;
+    traced << trace.rdbuf();
+    EXPECT_EQ(traced.str(), "ORDERS^dbo\nsales^dbo\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/xx99"));
+    // Each side lists, then counts its tables under the owners the listing gave.
+    const Lines current = StatementsOf("SYB1");
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_EQ(current[0],
+              "select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects\n"
+              "where type = 'U'\nand user_name(uid)='dbo'\norder by 1\n");
+    EXPECT_EQ(current[1], "select count(1) from dbo.orders\nselect count(1) from dbo.titles\n");
+    const Lines compare = StatementsOf("cmp1");
+    ASSERT_EQ(compare.size(), 2u);
+    EXPECT_EQ(compare[1], "select count(1) from dbo.ORDERS\nselect count(1) from dbo.sales\n");
+    // Current, then the compare server in its database, each connection opened once per side.
+    const Lines conns = stub_->ConnectionStrings();
+    ASSERT_GE(conns.size(), 3u);
+    EXPECT_NE(conns[conns.size() - 3].find("SERVER=SYB1"), std::string::npos);
+    EXPECT_NE(conns.back().find("Server=cmp1;Port=5000"), std::string::npos);
+    EXPECT_NE(conns.back().find(";database=pubs2"), std::string::npos);
+
+    // A double click on a title sorts by that column, ascending then descending.
+    w->GridState.SelectedCol = 1;
+    w->GridState.SelectedRow = 0;
+    emit w->SGCmp->DblClick();
+    EXPECT_EQ(Cell(*w, 1, 1), " ");
+    EXPECT_EQ(Cell(*w, 1, 2), "orders");
+    emit w->SGCmp->DblClick();
+    EXPECT_EQ(Cell(*w, 1, 1), "titles");
+
+    const std::string shot = dir_.path() + "/compare.png";
+    w->resize(1000, 500);
+    w->grab().save(QString::fromStdString(shot));
+    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        std::filesystem::copy_file(shot, std::string(keep) + "/schema-compare.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(SchemaWindowTest, CompareDdlTableMarksTheLinesThatDiffer) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    PrepareCompare(*w, "TABLE", w->RBCompareDDL);
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(Cell(*w, 3, 0), "Status");
+    const std::vector<Lines> rows = {
+        {"1", "< titles >", "< titles >", "MisMatch"},
+        {"2", "title_id VARCHAR(6)  NOT NULL", "title_id VARCHAR(6)  NOT NULL", ""},
+        {"3", "price NUMERIC(10,2)  NULL", "price NUMERIC(12,4)  NULL", "******"},
+        {"4", "pubdate DATETIME getdate() NOT NULL", "pubdate SMALLDATETIME getdate() NOT NULL", "******"},
+        {"5", "ON default", "ON default", ""},
+    };
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            EXPECT_EQ(Cell(*w, static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c]) << r << "," << c;
+    const Lines compare = StatementsOf("cmp1");
+    ASSERT_EQ(compare.size(), 1u);
+    EXPECT_NE(
+        compare[0].find("and   c.name ='titles'\nand   a.cdefault *= m.id\nand user_name(c.uid) = 'dbo'\n"),
+        std::string::npos);
+    EXPECT_NE(w->Label1->text().toStdString().find("Ok 2  Mismatch 3"), std::string::npos)
+        << w->Label1->text().toStdString();
+}
+
+TEST_F(SchemaWindowTest, FailuresShowInABoxAndTheWindowComesBackIdle) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    // A save folder that is not there: the error shows and the run ends idle.
+    Choose(w->CBObjType, "VIEW");
+    w->CBObjTypeChange();
+    Choose(w->CBObjName, "ALL");
+    w->CBoxSave->setChecked(true);
+    w->CBoxSaveClick();
+    w->ELocation->setText(QString::fromStdString(dir_.path() + "/missing"));
+    w->SBOKClick();
+    Settle(*w);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("missing"), std::string::npos) << dialogs_.Messages()[0];
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_TRUE(w->CBObjType->isEnabled());
+
+    // A compare server that refuses the login: its box, password masked, and no rows.
+    stub_->WriteScript("server cmp1\n  connect\n    refuse\n  end\nend\n" + std::string(kScript));
+    w->RBCompare->setChecked(true);
+    w->ModeClick();
+    Choose(w->CBObjType, "TABLE");
+    w->CBObjTypeChange();
+    Choose(w->CBCmpSrvr, "SYB2");
+    dialogs_.Reset();
+    w->CBCmpSrvrChange();
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("Error2 :", 0), 0u) << dialogs_.Messages()[0];
+    EXPECT_EQ(dialogs_.Messages()[0].find("pw2"), std::string::npos);
+    dialogs_.Reset();
+    w->SBOKClick();
+    Settle(*w);
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("Error2 :", 0), 0u) << dialogs_.Messages()[0];
+    EXPECT_EQ(Cell(*w, 1, 1), "");
+    EXPECT_FALSE(w->RunInProgress());
+}
+
+TEST_F(SchemaWindowTest, ADropDownWhoseQueryHangsCanBeCancelledOrClosed) {
+    stub_->WriteScript("match prefix use pubs2\n  sleep 3600000\nend\n" + std::string(kScript));
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    // Cancel stops the group and user list's query: no question, no box, an empty list.
+    QTimer::singleShot(200, w, [w] {
+        EXPECT_FALSE(w->CBObjType->isEnabled());
+        w->SBCancelClick();
+    });
+    w->CBUserDropDown();
+    EXPECT_EQ(w->CBUser->count(), 0);
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    EXPECT_TRUE(w->CBObjType->isEnabled());
+    EXPECT_FALSE(w->RunInProgress());
+    // Closing meanwhile stops it and closes once the handler is done.
+    QPointer<TFSchema> watched(w);
+    QTimer::singleShot(200, w, [w] { EXPECT_FALSE(w->close()); });
+    w->CBUserDropDown();
+    QElapsedTimer t;
+    t.start();
+    while (watched && t.elapsed() < 10000) QApplication::processEvents();
+    EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(SchemaWindowTest, TwoWindowsCompareWithTheirOwnServers) {
+    DataSourceEntry e = ReadDataSourceEntries(FParams->MDataSrc).front();
+    e.server = "SYB3";
+    e.key = "SYB3_DSN";
+    e.host = "cmp2";
+    AppendDataSourceEntry(FParams->MDataSrc, e);
+    stub_->WriteScript(std::string(kScript) + R"(
+server cmp2
+  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+    columns CHAR(30) | CHAR(30)
+    row titles | dbo
+  end
+  match prefix select convert(char(30),name) from master..sysdatabases
+    columns CHAR(30)
+    row pubs2
+  end
+end
+)");
+    TFSchema* first = Open();
+    TFSchema* second = Open();
+    ASSERT_NE(first, second);
+    PrepareCompare(*first, "TABLE", first->RBCompare);
+    PrepareCompare(*second, "TABLE", second->RBCompare);
+    Choose(second->CBCmpSrvr, "SYB3");
+    second->CBCmpSrvrChange();
+    first->SBOKClick();
+    second->SBOKClick();
+    Settle(*first);
+    Settle(*second);
+    EXPECT_EQ(Cell(*first, 3, 0), "Target: SYB2");
+    EXPECT_EQ(Cell(*first, 3, 3), "sales");
+    EXPECT_EQ(Cell(*second, 3, 0), "Target: SYB3");
+    EXPECT_EQ(Cell(*second, 3, 2), "titles");
+    EXPECT_EQ(Cell(*second, 1, 1), "orders");
+    EXPECT_EQ(Cell(*second, 3, 1), "");
+}
+
+TEST_F(SchemaWindowTest, ClosingDuringALongCompareStopsItAndCloses) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    // The compare server's listing never answers until cancelled.
+    stub_->WriteScript(
+        std::string(kScript).replace(std::string(kScript).find("server cmp1"), 11, kSlowCompareListing));
+    PrepareCompare(*w, "TABLE", w->RBCompare);
+    w->SBOKClick();
+    QElapsedTimer t;
+    t.start();
+    while (!w->RunInProgress() && t.elapsed() < 2000) QApplication::processEvents();
+    ASSERT_TRUE(w->RunInProgress());
+    QPointer<TFSchema> watched(w);
+    // The frame asks the window, which refuses while running and closes once the run has returned.
+    EXPECT_FALSE(w->close());
+    while (watched && t.elapsed() < 20000) QApplication::processEvents();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(form_->ModuleWindowCount(), 0);
+}
+
+TEST_F(SchemaWindowTest, CancelAsksThenStopsTheRunAndOkComesBack) {
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    stub_->WriteScript(
+        std::string(kScript).replace(std::string(kScript).find("server cmp1"), 11, kSlowCompareListing));
+    PrepareCompare(*w, "TABLE", w->RBCompare);
+    w->SBOKClick();
+    QElapsedTimer t;
+    t.start();
+    while (StatementsOf("cmp1").empty() && t.elapsed() < 5000) QApplication::processEvents();
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBCancelClick();
+    EXPECT_TRUE(w->RunInProgress());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    Settle(*w);
+    EXPECT_FALSE(w->RunInProgress());
+    // Rows of the current side only were never shown: the run ended without a grid or an error box.
+    EXPECT_EQ(Cell(*w, 1, 1), "");
+    EXPECT_TRUE(w->CBObjType->isEnabled());
+    Choose(w->CBObjName, "titles");
+    emit w->CBObjName->activated(0);
+    EXPECT_TRUE(w->SBOK->isEnabled());
+}
+
+}  // namespace
