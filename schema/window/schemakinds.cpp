@@ -226,7 +226,7 @@ SchemaGenerator TsqlGenerator(const std::string& serverKind, const std::string& 
     if (kind == "DATA DEVICE") return ScriptDataDevice;
     if (kind == "DUMP DISK DEVICE") return [](DdlHost& h) { return ScriptDumpDevices(h, "DISK"); };
     if (kind == "DUMP TAPE DEVICE") return [](DdlHost& h) { return ScriptDumpDevices(h, "TAPE"); };
-    if (kind == "INDEX") return ScriptIndexes;
+    if (kind == "INDEX") return [](DdlHost& h) { return ScriptIndexes(h); };
     if (kind == "TBLINDEX") return ScriptTableIndexes;
     if (kind == "LOGIN") return ScriptLogin;
     if (kind == "MESSAGE") return ScriptUserMessage;
