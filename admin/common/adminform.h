@@ -139,6 +139,9 @@ class AdminFormPattern : public ModuleWindow {
         return future.get();
     }
     void ShowTrace(const std::vector<std::string>& lines);
+    // The cancels a close sets during a run, for windows that run through their own runners.
+    OdbcCancel* RunCancel() { return &cancel_; }
+    const std::atomic<bool>* ClientCancelFlag() const { return &clientCancel_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

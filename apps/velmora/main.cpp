@@ -1,6 +1,7 @@
 // The workbench: registers the module windows it is built with and runs the main window.
 #include "configuration/confdlg.h"
 #include "admin/ase/dbadmin.h"
+#include "admin/mssql/mdbadmin.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("SQL", CreateSqlWindow);
     RegisterModuleKind("SqlCust", CreateSqlCustWindow);
     RegisterModuleKind("DBAdmin", CreateDBAdmin);
+    RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
     RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
     RegisterModuleKind("DataGraph", CreateDataGraphWindow);
     RegisterModuleKind("WHAdd", CreateWHAddWindow);

@@ -68,7 +68,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"Config", "FConfig", "Server configuration", "", false},
         {"CfgDiff", "FConfigDiff", "Configuration comparison", "", false},
         {"HelpDB", "FHelpDB", "Database space", "", false},
-        {"MDBAdmin", "FMDBAdmin", "SQL Server administration", "", false},
         {"ODBAdmin", "FODBAdmin", "Oracle administration", "", false},
         {"SRDBAdmin", "FSRDBAdmin", "Replication Server administration", "", false},
         {"Schema", "FSchema", "Schema extraction and compare", "", false},

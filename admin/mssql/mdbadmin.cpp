@@ -1,0 +1,819 @@
+#include "admin/mssql/mdbadmin.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "admin/common/adminlist.h"
+#include "admin/mssql/mssdbcopy.h"
+#include "common/gridsort/gridhandlers.h"
+#include "common/session/datasourcelookup.h"
+#include "common/session/servertype.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/stringgridview.h"
+
+TFMDBAdmin* FMDBAdmin = nullptr;
+
+namespace {
+
+const char* const kTabs[] = {"Device", "Database",      "Login",        "Role",
+                             "User",   "ObjPermission", "CmdPermission"};
+
+// Look-ups of typed names fire this long after the last keystroke.
+constexpr int kTypingPauseMs = 400;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+template <class T>
+T* Named(T* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+DropDownComboBox* Combo(QWidget* parent, const char* name) {
+    auto* c = Named(new DropDownComboBox(parent), name);
+    c->setEditable(true);
+    c->setMaxVisibleItems(15);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QRadioButton* Radio(QWidget* parent, const char* name, const char* caption, bool enabled = true) {
+    auto* r = Named(new QRadioButton(caption, parent), name);
+    r->setEnabled(enabled);
+    return r;
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* text) {
+    return Named(new QLabel(text, parent), name);
+}
+
+void Uncheck(QRadioButton* b) {
+    b->setAutoExclusive(false);
+    b->setChecked(false);
+    b->setAutoExclusive(true);
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const char* caption,
+                 std::initializer_list<QRadioButton*> buttons) {
+    auto* g = Named(new QGroupBox(caption, parent), name);
+    auto* v = new QVBoxLayout(g);
+    for (QRadioButton* b : buttons) {
+        b->setParent(g);
+        v->addWidget(b);
+    }
+    return g;
+}
+
+std::string FirstField(const std::string& line) {
+    const std::vector<std::string> f = SplitAdminFields(line);
+    return f.empty() ? std::string() : Trim(f[0]);
+}
+
+}  // namespace
+
+TFMDBAdmin::TFMDBAdmin(const std::string& key, QWidget* parent)
+    : AdminFormPattern("MDBAdmin", key, parent) {
+    setObjectName("FMDBAdmin");
+    setWindowTitle(Q(key));
+    resize(865, 513);
+    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    PageControl1->addTab(BuildDeviceTab(), "Device");
+    PageControl1->addTab(BuildDatabaseTab(), "Database");
+    PageControl1->addTab(BuildLoginTab(), "Login");
+    PageControl1->addTab(BuildListTab(SG5, "SG5"), "Role");
+    PageControl1->addTab(BuildListTab(SG6, "SG6"), "User");
+    PageControl1->addTab(BuildListTab(SG7, "SG7"), "ObjPermission");
+    StringGridView* unused = nullptr;
+    PageControl1->addTab(BuildListTab(unused, "SGCmd"), "CmdPermission");
+    unused->hide();
+    for (int i = 0; i < PageControl1->count(); ++i) PageControl1->widget(i)->setObjectName(kTabs[i]);
+    SetBody(PageControl1);
+    for (StringGridView* g : {SG1, SG4, SG5, SG6, SG7}) MakeSortable(g);
+    // The database grid sorts only while it lists databases: in a file layout column 0 holds the
+    // logical file names the OK action reads.
+    SG2->OnSelectCell = [this](int col, int row, bool& canSelect) {
+        RememberGridCell(GridState, col, row, canSelect);
+    };
+    connect(SG2, &StringGridView::DblClick, this, Guarded([this] {
+                if (SG2->Grid().FixedCols() > 0) SortGridByColumn(SG2->Grid(), GridState);
+            }));
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            Guarded([this](int index) { PageShow(index); }));
+    connect(SBOK, &QPushButton::clicked, this, Guarded(this, &TFMDBAdmin::SBOKClick));
+    LoadSessionParams();
+    FMDBAdmin = this;
+    QTimer::singleShot(0, this, Guarded([this] { FormShow(); }));
+}
+
+TFMDBAdmin::~TFMDBAdmin() {
+    if (FMDBAdmin == this) FMDBAdmin = nullptr;
+}
+
+ModuleWindow* CreateMDBAdmin(const std::string& key) { return new TFMDBAdmin(key); }
+
+StringGridView* TFMDBAdmin::ListGrid(QWidget* parent, const char* name) {
+    auto* g = Named(new StringGridView(parent), name);
+    g->Grid().SetColCount(2);
+    g->Grid().SetRowCount(2);
+    g->Grid().SetFixedRows(1);
+    g->Grid().SetFixedCols(1);
+    g->SetColSizing(true);
+    g->SetRangeSelect(true);
+    QFont courier("Courier New");
+    courier.setStyleHint(QFont::Monospace);
+    g->setFont(courier);
+    return g;
+}
+
+QTimer* TFMDBAdmin::TypingPause(DropDownComboBox* box, void (TFMDBAdmin::*handler)(bool)) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(kTypingPauseMs);
+    // A pause that ends during a run waits for it: the last typed text is still looked up.
+    connect(timer, &QTimer::timeout, this, Guarded([this, timer, handler] {
+                if (RunInProgress())
+                    timer->start();
+                else
+                    (this->*handler)(false);
+            }));
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, [timer] { timer->start(); });
+    connect(box, &QComboBox::textActivated, this, Guarded([this, timer, handler] {
+                timer->stop();
+                if (!RunInProgress()) (this->*handler)(true);
+            }));
+    pauses_.push_back(timer);
+    pauseHandlers_.push_back(handler);
+    return timer;
+}
+
+void TFMDBAdmin::FlushPendingLookups() {
+    for (size_t i = 0; i < pauses_.size(); ++i) {
+        if (pauses_[i]->isActive()) {
+            pauses_[i]->stop();
+            (this->*pauseHandlers_[i])(false);
+        }
+    }
+}
+
+// ---- the tabs --------------------------------------------------------------------------------------
+
+QWidget* TFMDBAdmin::BuildDeviceTab() {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    auto* left = Named(new QWidget(page), "Panel2");
+    auto* v = new QVBoxLayout(left);
+    RBDisk = Radio(left, "RBDisk", "Disk");
+    RBTape = Radio(left, "RBTape", "Tape");
+    RBPipe = Radio(left, "RBPipe", "Pipe");
+    RBDisk->setChecked(true);
+    v->addWidget(Group(left, "GBDevType", "Device Type", {RBDisk, RBTape, RBPipe}));
+    auto* params = Named(new QGroupBox("Parameters", left), "GBDevParam");
+    auto* form = new QFormLayout(params);
+    CBDevLName = Combo(params, "CBDevLName");
+    EDevPName = Named(new QLineEdit(params), "EDevPName");
+    form->addRow(Caption(params, "Label1", "Locical Name"), CBDevLName);
+    form->addRow(Caption(params, "Label2", "Physical Name"), EDevPName);
+    v->addWidget(params);
+    RBDevAdd = Radio(left, "RBDevAdd", "Add", false);
+    RBDevDrop = Radio(left, "RBDevDrop", "Drop", false);
+    v->addWidget(Group(left, "GroupBox1", "Select", {RBDevAdd, RBDevDrop}));
+    v->addStretch(1);
+    h->addWidget(left);
+    SG1 = ListGrid(page, "SG1");
+    h->addWidget(SG1, 1);
+    for (QRadioButton* r : {RBDisk, RBTape, RBPipe})
+        connect(r, &QRadioButton::clicked, this, Guarded(this, &TFMDBAdmin::RBDiskClick));
+    CBDevLName->OnDropDown = Guarded([this] {
+        if (!RunInProgress()) CBDevLNameDropDown();
+    });
+    TypingPause(CBDevLName, &TFMDBAdmin::CBDevLNameChange);
+    return page;
+}
+
+QWidget* TFMDBAdmin::BuildDatabaseTab() {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    auto* params = Named(new QGroupBox("Parameters", page), "GroupBox4");
+    auto* pv = new QVBoxLayout(params);
+    auto* top = Named(new QWidget(params), "Panel23");
+    auto* th = new QHBoxLayout(top);
+    th->setContentsMargins(0, 0, 0, 0);
+    CBDDatabase = Combo(top, "CBDDatabase");
+    CBoxForAttach = Named(new QCheckBox("For Attach", top), "CBoxForAttach");
+    th->addWidget(Caption(top, "Label6", "Name"));
+    th->addWidget(CBDDatabase, 1);
+    th->addWidget(CBoxForAttach);
+    pv->addWidget(top);
+    SG2 = ListGrid(params, "SG2");
+    SG2->Grid().SetFixedCols(0);
+    SG2->Grid().SetDefaultRowHeight(20);
+    SG2->SetEditing(true);
+    pv->addWidget(SG2, 1);
+    h->addWidget(params, 1);
+    auto* right = new QWidget(page);
+    auto* rv = new QVBoxLayout(right);
+    RBDBAdd = Radio(right, "RBDBAdd", "Add");
+    RBDBDrop = Radio(right, "RBDBDrop", "Drop");
+    RBDBAlter = Radio(right, "RBDBAlter", "Alter");
+    RBDBCopy = Radio(right, "RBDBCopy", "Replicate");
+    rv->addWidget(Group(right, "GroupBox2", "Select", {RBDBAdd, RBDBDrop, RBDBAlter, RBDBCopy}));
+    LDServer = Caption(right, "LDServer", "To Server");
+    CBDSrvrMove = Combo(right, "CBDSrvrMove");
+    LDServer->hide();
+    CBDSrvrMove->hide();
+    rv->addWidget(LDServer);
+    rv->addWidget(CBDSrvrMove);
+    rv->addStretch(1);
+    h->addWidget(right);
+    for (QRadioButton* r : {RBDBAdd, RBDBDrop, RBDBAlter, RBDBCopy})
+        connect(r, &QRadioButton::clicked, this, Guarded([this, r] {
+                    SBOK->setEnabled(true);
+                    LDServer->setVisible(r == RBDBCopy);
+                    CBDSrvrMove->setVisible(r == RBDBCopy);
+                }));
+    CBDDatabase->OnDropDown = Guarded([this] {
+        if (!RunInProgress()) CBDDatabaseDropDown();
+    });
+    CBDSrvrMove->OnDropDown = Guarded([this] { CBDSrvrMoveDropDown(); });
+    TypingPause(CBDDatabase, &TFMDBAdmin::CBDDatabaseChange);
+    return page;
+}
+
+QWidget* TFMDBAdmin::BuildLoginTab() {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    auto* left = new QWidget(page);
+    auto* v = new QVBoxLayout(left);
+    auto* form = new QFormLayout;
+    CBLLogin = Combo(left, "CBLLogin");
+    ELPass = Named(new QLineEdit(left), "ELPass");
+    ELPass->setEchoMode(QLineEdit::Password);
+    CBLDefDB = Combo(left, "CBLDefDB");
+    LNewPass = Caption(left, "LNewPass", "New Pass");
+    ELNewPass = Named(new QLineEdit(left), "ELNewPass");
+    ELNewPass->setEchoMode(QLineEdit::Password);
+    LServer = Caption(left, "LServer", "To Server");
+    CBLSrvrMove = Combo(left, "CBLSrvrMove");
+    form->addRow(Caption(left, "Label7", "Login"), CBLLogin);
+    form->addRow(Caption(left, "Label8", "Password"), ELPass);
+    form->addRow(Caption(left, "Label9", "Default DB"), CBLDefDB);
+    form->addRow(LNewPass, ELNewPass);
+    form->addRow(LServer, CBLSrvrMove);
+    v->addLayout(form);
+    LStatus = Caption(left, "LStatus", "");
+    LStatus->setStyleSheet("color: red");
+    v->addWidget(LStatus);
+    for (QWidget* w :
+         {static_cast<QWidget*>(LNewPass), static_cast<QWidget*>(ELNewPass), static_cast<QWidget*>(LServer),
+          static_cast<QWidget*>(CBLSrvrMove), static_cast<QWidget*>(LStatus)})
+        w->hide();
+    ListView2 = Named(new QTreeWidget(left), "ListView2");
+    ListView2->setColumnCount(1);
+    ListView2->setRootIsDecorated(false);
+    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->addWidget(ListView2, 1);
+    RBLAdd = Radio(left, "RBLAdd", "Add");
+    RBLDrop = Radio(left, "RBLDrop", "Drop");
+    RBLModify = Radio(left, "RBLModify", "Modify");
+    RBLChangePass = Radio(left, "RBLChangePass", "ChangePass");
+    RBLLock = Radio(left, "RBLLock", "Lock");
+    RBLCopy = Radio(left, "RBLCopy", "Replicate", false);
+    v->addWidget(
+        Group(left, "GroupBox3", "Select", {RBLAdd, RBLDrop, RBLModify, RBLChangePass, RBLLock, RBLCopy}));
+    h->addWidget(left);
+    SG4 = ListGrid(page, "SG4");
+    h->addWidget(SG4, 1);
+    for (QRadioButton* r : {RBLAdd, RBLDrop, RBLModify, RBLChangePass, RBLLock, RBLCopy})
+        connect(r, &QRadioButton::clicked, this, Guarded(this, &TFMDBAdmin::LoginRadioClick));
+    CBLLogin->OnDropDown = Guarded([this] {
+        if (!RunInProgress()) CBLLoginDropDown();
+    });
+    CBLDefDB->OnDropDown = Guarded([this] {
+        if (!RunInProgress()) CBLDefDBDropDown();
+    });
+    TypingPause(CBLLogin, &TFMDBAdmin::CBLLoginChange);
+    return page;
+}
+
+QWidget* TFMDBAdmin::BuildListTab(StringGridView*& grid, const char* name) {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    grid = ListGrid(page, name);
+    h->addWidget(grid, 1);
+    return page;
+}
+
+// ---- window ----------------------------------------------------------------------------------------
+
+void TFMDBAdmin::LoadSessionParams() {
+    AdminFormPattern::LoadSessionParams();
+    SessionVersion = ::VersionNumber(Session().Version);
+}
+
+void TFMDBAdmin::SetBusy(bool busy) {
+    SetBusyAnimation(busy ? "E" : "D");
+    // No toolbar button may start a second action while one runs.
+    Panel1->setEnabled(!busy);
+}
+
+void TFMDBAdmin::FormShow() {
+    PageControl1->setCurrentIndex(0);
+    RBDisk->setChecked(true);
+    DeviceShow();
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::PageShow(int index) {
+    if (RunInProgress()) return;
+    const std::string tab = S(PageControl1->widget(index)->objectName());
+    if (tab == "Device")
+        DeviceShow();
+    else if (tab == "Database")
+        DatabaseShow();
+    else if (tab == "Login")
+        LoginShow();
+    else {
+        LRowCount->setVisible(true);
+        SortText.clear();
+        SBGet->setEnabled(false);
+        SBOK->setEnabled(false);
+    }
+}
+
+MssOdbcSettings TFMDBAdmin::OdbcSettings() const {
+    MssOdbcSettings s;
+    s.sessionConnectionString = Session().ConnStr;
+    s.driver = FData ? FData->MssDriverSlot : std::string();
+    s.database = Session().Database;
+    s.loginTimeout = FData ? FData->LoginTimeout : 0;
+    s.trace = FData && FData->DebugOn();
+    return s;
+}
+
+MssRunOutcome TFMDBAdmin::RunMss(const std::vector<std::string>& lines, bool withNames,
+                                 const MssTarget* target) {
+    const MssOdbcSettings settings = OdbcSettings();
+    std::optional<MssTarget> copy;
+    if (target) copy = *target;
+    OdbcCancel* cancel = RunCancel();
+    MssRunOutcome out = RunAway([settings, lines, withNames, copy, cancel] {
+        return MssRunOdbc(settings, lines, withNames, copy ? &*copy : nullptr, cancel);
+    });
+    ShowTrace(out.traceLines);
+    ResultList = out.resultLines;
+    RunErrorFlag = out.status;
+    for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
+    return out;
+}
+
+MssClientOutcome TFMDBAdmin::RunOsql(const std::vector<std::string>& lines, const MssTarget& target) {
+    MssClientRequest r;
+    r.osql = FData ? FData->OsqlSlot : std::string();
+    r.target = target;
+    r.statements = lines;
+    r.scriptFile = Session().WorkSqlFile;
+    r.outputFile = Session().WorkOutFile;
+    r.keepFiles = r.trace = FData && FData->DebugOn();
+    ClientRunOptions options;
+    options.workDir = FData ? FData->InstallDirSlot : std::string();
+    options.cancel = ClientCancelFlag();
+    MssClientOutcome out = RunAway([r, options] { return MssRunClient(r, options); });
+    ShowTrace(out.traceLines);
+    ResultList = out.resultLines;
+    return out;
+}
+
+bool TFMDBAdmin::LoadList(StringGridView* grid, const std::vector<std::string>& lines,
+                          const std::string& caption) {
+    RunMss(lines, true);
+    const AdminGrid filled = FillListGrid(grid);
+    LRowCount->setText(Q(AdminCountCaption(caption, filled, RunErrorFlag == 1, S(LRowCount->text()))));
+    return RunErrorFlag == 0;
+}
+
+bool TFMDBAdmin::FillCombo(QComboBox* box, const std::vector<std::string>& lines) {
+    LoadSessionParams();
+    const QString text = box->currentText();
+    {
+        QSignalBlocker block(box);
+        box->clear();
+        box->setEditText(text);
+    }
+    RunMss(lines, false);
+    if (RunErrorFlag == 1) return false;
+    QSignalBlocker block(box);
+    for (const std::string& line : ResultList) box->addItem(Q(FirstField(line)));
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+    return true;
+}
+
+// ---- Device ----------------------------------------------------------------------------------------
+
+MssDeviceType TFMDBAdmin::DeviceType() const {
+    if (RBTape->isChecked()) return MssDeviceType::Tape;
+    if (RBPipe->isChecked()) return MssDeviceType::Pipe;
+    return MssDeviceType::Disk;
+}
+
+void TFMDBAdmin::DeviceShow() {
+    LoadSessionParams();
+    LRowCount->setVisible(true);
+    SortText.clear();
+    SBGet->setEnabled(false);
+    RBDiskClick();
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::RBDiskClick() {
+    LoadSessionParams();
+    LoadList(SG1, MssDeviceListSql(Form(), DeviceType(), SortText), "Number Of Devices: ");
+}
+
+void TFMDBAdmin::CBDevLNameDropDown() { FillCombo(CBDevLName, MssDeviceNamesSql(Form(), DeviceType())); }
+
+void TFMDBAdmin::CBDevLNameChange(bool picked) {
+    LoadSessionParams();
+    const std::string name = S(CBDevLName->currentText());
+    if (picked) {
+        if (!name.empty()) {
+            RunMss(MssDevicePhysicalSql(Form(), DeviceType(), name), false);
+            if (RunErrorFlag == 1) return;
+            if (!ResultList.empty()) {
+                const std::string phys = TrimRight(SplitAdminFields(ResultList.front()).front());
+                if (!phys.empty()) EDevPName->setText(Q(phys));
+            }
+        }
+        RBDevAdd->setEnabled(false);
+        RBDevDrop->setEnabled(true);
+        RBDevDrop->setChecked(true);
+    } else {
+        SetActionRadios(false, RBDevAdd, {RBDevDrop});
+    }
+    SBOK->setEnabled(true);
+}
+
+AdminAction TFMDBAdmin::DeviceSection() {
+    MssDeviceInput in;
+    in.type = DeviceType();
+    in.add = RBDevAdd->isChecked();
+    in.logicalName = S(CBDevLName->currentText());
+    in.physicalName = S(EDevPName->text());
+    return MssDeviceAction(in);
+}
+
+// ---- Database --------------------------------------------------------------------------------------
+
+void TFMDBAdmin::DatabaseShow() {
+    LRowCount->setVisible(true);
+    SortText.clear();
+    RBDBAdd->setEnabled(false);
+    RBDBCopy->setEnabled(false);
+    SBGet->setEnabled(false);
+    LoadSessionParams();
+    LoadDatabaseList();
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::LoadDatabaseList() {
+    LoadSessionParams();
+    SG2->Grid().SetFixedCols(1);
+    if (!LoadList(SG2, MssDatabaseListSql(SortText), "Number Of Databases: ")) return;
+    const std::string name = S(CBDDatabase->currentText());
+    if (name.empty() || RBDBDrop->isChecked()) return;
+    RunMss(MssDatabaseFilesSql(name), true);
+    if (RunErrorFlag == 1) return;
+    const std::vector<std::vector<std::string>> rows = MssFileLayout(ResultList);
+    StringGrid& g = SG2->Grid();
+    g.BeginUpdate();
+    g.Clear();
+    g.SetFixedCols(0);
+    g.SetColCount(6);
+    g.SetRowCount(std::max<int>(2, static_cast<int>(rows.size())));
+    for (size_t r = 0; r < rows.size(); ++r) g.SetRows(static_cast<int>(r), rows[r]);
+    for (int c = 0; c < 6; ++c) {
+        size_t longest = 0;
+        for (const auto& row : rows) longest = std::max(longest, row[c].size());
+        g.SetColWidths(c, static_cast<int>(longest) * 8 + 5);
+    }
+    g.EndUpdate();
+}
+
+void TFMDBAdmin::CBDDatabaseDropDown() { FillCombo(CBDDatabase, MssDatabaseNamesSql()); }
+
+void TFMDBAdmin::CBDDatabaseChange(bool picked) {
+    LoadSessionParams();
+    const std::string name = S(CBDDatabase->currentText());
+    if (picked) {
+        RunMss(MssDatabaseExistsSql(name), false);
+        if (RunErrorFlag == 1) return;
+        if (!ResultList.empty()) LoadDatabaseList();
+        CBoxForAttach->setEnabled(false);
+        RBDBAdd->setEnabled(false);
+        for (QRadioButton* r : {RBDBDrop, RBDBAlter, RBDBCopy}) r->setEnabled(true);
+    } else {
+        CBoxForAttach->setEnabled(true);
+        RunMss(MssMasterFileSql(), false);
+        if (RunErrorFlag == 1) return;
+        const std::string path = ResultList.empty() ? std::string() : FirstField(ResultList.back());
+        const auto rows = MssNewLayout(name, MssLayoutDirectory(path));
+        StringGrid& g = SG2->Grid();
+        g.BeginUpdate();
+        g.Clear();
+        g.SetFixedCols(0);
+        g.SetColCount(6);
+        g.SetRowCount(3);
+        for (size_t r = 0; r < rows.size(); ++r) g.SetRows(static_cast<int>(r), rows[r]);
+        for (int c = 0; c < 6; ++c) g.SetColWidths(c, c == 1 ? 196 : c == 0 ? 96 : 64);
+        g.EndUpdate();
+        SetActionRadios(false, RBDBAdd, {RBDBDrop, RBDBAlter, RBDBCopy});
+    }
+    SBOK->setEnabled(true);
+}
+
+void TFMDBAdmin::CBDSrvrMoveDropDown() {
+    const QString text = CBDSrvrMove->currentText();
+    QSignalBlocker block(CBDSrvrMove);
+    CBDSrvrMove->clear();
+    if (FParams)
+        for (const std::string& n : ListRegisteredNames(FParams->MDataSrc, "SQLSERVER"))
+            CBDSrvrMove->addItem(Q(n));
+    CBDSrvrMove->setCurrentIndex(-1);
+    CBDSrvrMove->setEditText(text);
+}
+
+AdminAction TFMDBAdmin::DatabaseSection() {
+    MssDatabaseInput in;
+    in.name = S(CBDDatabase->currentText());
+    in.forAttach = CBoxForAttach->isChecked();
+    if (RBDBAdd->isChecked())
+        in.action = MssDatabaseInput::Action::Add;
+    else if (RBDBDrop->isChecked())
+        in.action = MssDatabaseInput::Action::Drop;
+    else if (RBDBAlter->isChecked())
+        in.action = MssDatabaseInput::Action::Alter;
+    else if (RBDBCopy->isChecked())
+        in.action = MssDatabaseInput::Action::Copy;
+    const StringGrid& g = SG2->Grid();
+    for (int r = 0; r < g.RowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < g.ColCount(); ++c) row.push_back(g.Cells(c, r));
+        in.grid.push_back(row);
+    }
+    AdminAction a = MssDatabaseAction(in);
+    if (!a.stop.empty() || in.action != MssDatabaseInput::Action::Copy) return a;
+    // The target first: nothing is read for a server the action cannot reach.
+    const std::string targetName = S(CBDSrvrMove->currentText());
+    MssTargetLookup found = FindMssTarget(FParams ? FParams->MDataSrc : StringList(), targetName);
+    if (!found.ok) return AdminAction::Stop(found.message);
+    target_ = found.target;
+    const MssOdbcSettings settings = OdbcSettings();
+    const int version = SessionVersion;
+    OdbcCancel* cancel = RunCancel();
+    const std::string name = in.name;
+    MssCopyScript copy = RunAway(
+        [settings, version, name, cancel] { return BuildDatabaseCopy(settings, version, name, cancel); });
+    ShowTrace(copy.traceLines);
+    if (!copy.status.ok()) return AdminAction::Stop(copy.status.message());
+    a.statements = copy.lines;
+    a.runner = AdminRunner::Target;
+    a.useMaster = true;
+    a.caption = "Database Move";
+    return a;
+}
+
+// ---- Login -----------------------------------------------------------------------------------------
+
+void TFMDBAdmin::LoginShow() {
+    LRowCount->setVisible(true);
+    SortText.clear();
+    SBGet->setEnabled(false);
+    LoadLoginList();
+    ListView2->clear();
+    RunMss(MssServerRolesSql(), true);
+    if (RunErrorFlag == 0 && !ResultList.empty()) {
+        ListView2->setHeaderLabels({Q(FirstField(ResultList.front()))});
+        ListView2->setColumnWidth(0, 180);
+        for (size_t i = 1; i < ResultList.size(); ++i) {
+            auto* item = new QTreeWidgetItem(ListView2, {Q(FirstField(ResultList[i]))});
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    }
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::LoadLoginList() {
+    LoadSessionParams();
+    for (QWidget* w :
+         {static_cast<QWidget*>(LNewPass), static_cast<QWidget*>(ELNewPass), static_cast<QWidget*>(LServer),
+          static_cast<QWidget*>(CBLSrvrMove), static_cast<QWidget*>(LStatus)})
+        w->hide();
+    LoadList(SG4, MssLoginListSql(Form(), SortText), "Number Of Logins: ");
+}
+
+void TFMDBAdmin::CBLLoginDropDown() {
+    if (FillCombo(CBLLogin, MssLoginNamesSql(Form()))) LStatus->hide();
+}
+
+void TFMDBAdmin::CBLDefDBDropDown() { FillCombo(CBLDefDB, MssDefaultDatabasesSql()); }
+
+void TFMDBAdmin::CBLLoginChange(bool picked) {
+    LoadSessionParams();
+    auto checkItems = [this](const std::vector<std::string>& roles) {
+        for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView2->topLevelItem(i);
+            const std::string caption = S(item->text(0));
+            if (std::find(roles.begin(), roles.end(), caption) == roles.end()) continue;
+            item->setCheckState(0, Qt::Checked);
+            CheckedRoles.push_back(caption);
+        }
+    };
+    if (!picked) {
+        // A new login holds no roles yet: what was loaded for another login must not count as held.
+        CheckedRoles.clear();
+        RBLAdd->setEnabled(true);
+        RBLAdd->setChecked(true);
+        for (QRadioButton* r : {RBLModify, RBLDrop, RBLChangePass, RBLLock, RBLCopy}) r->setEnabled(false);
+        SBOK->setEnabled(true);
+        return;
+    }
+    const std::string login = S(CBLLogin->currentText());
+    CheckedRoles.clear();
+    for (int i = 0; i < ListView2->topLevelItemCount(); ++i)
+        ListView2->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    RunMss(MssLoginDefaultDbSql(Form(), login), false);
+    if (RunErrorFlag == 1) return;
+    const std::string defdb = ResultList.empty() ? std::string() : FirstField(ResultList.back());
+    ELPass->setText("*****");
+    if (!defdb.empty()) {
+        QSignalBlocker block(CBLDefDB);
+        CBLDefDB->setEditText(Q(defdb));
+        LoadedDefaultDatabase = defdb;
+    }
+    RunMss(MssLoginRolesSql(Form(), login), false);
+    if (RunErrorFlag == 1) return;
+    checkItems(MssHeldServerRoles(Form(), ResultList));
+    Uncheck(RBLAdd);
+    RBLAdd->setEnabled(false);
+    RBLModify->setEnabled(true);
+    RBLModify->setChecked(true);
+    for (QRadioButton* r : {RBLDrop, RBLChangePass, RBLLock}) r->setEnabled(true);
+    // A login cannot be replicated yet: its password is not readable in a form another server takes.
+    RBLCopy->setEnabled(false);
+    RunMss(MssLoginStatusSql(Form(), login), false);
+    if (RunErrorFlag == 1) return;
+    const bool y2005 = Form() == MssVersionForm::Y2005;
+    std::string status;
+    if (!ResultList.empty()) {
+        status = y2005 ? "Account is Disabled " : "Account is Locked ";
+        RBLLock->setText(y2005 ? "Enable" : "Unlock");
+    } else {
+        RBLLock->setText(y2005 ? "Disable" : "Lock");
+    }
+    if (!y2005) {
+        RunMss(MssLoginExpiredSql(login), false);
+        if (RunErrorFlag == 1) return;
+        if (!ResultList.empty()) status += " ( Password is Expired ) ";
+    }
+    if (!status.empty()) {
+        LStatus->setText(Q(status));
+        LStatus->show();
+    }
+    SBOK->setEnabled(true);
+}
+
+void TFMDBAdmin::LoginRadioClick() {
+    LNewPass->setVisible(RBLChangePass->isChecked());
+    ELNewPass->setVisible(RBLChangePass->isChecked());
+    LServer->setVisible(RBLCopy->isChecked());
+    CBLSrvrMove->setVisible(RBLCopy->isChecked());
+}
+
+AdminAction TFMDBAdmin::LoginSection() {
+    MssLoginInput in;
+    using A = MssLoginInput::Action;
+    if (RBLAdd->isChecked())
+        in.action = A::Add;
+    else if (RBLModify->isChecked())
+        in.action = A::Modify;
+    else if (RBLDrop->isChecked())
+        in.action = A::Drop;
+    else if (RBLChangePass->isChecked())
+        in.action = A::ChangePass;
+    else if (RBLLock->isChecked())
+        in.action = A::Lock;
+    in.login = S(CBLLogin->currentText());
+    in.password = S(ELPass->text());
+    in.defaultDb = S(CBLDefDB->currentText());
+    in.loadedDefaultDb = LoadedDefaultDatabase;
+    in.newPassword = S(ELNewPass->text());
+    in.lockCaption = S(RBLLock->text());
+    AdminAction a = MssLoginAction(Form(), in);
+    if (a.stop.empty() && in.action == A::Lock &&
+        (a.caption == "Account Enabled" || a.caption == "Account UnLocked")) {
+        RBLLock->setText(Form() == MssVersionForm::Y2005 ? "Disable" : "Lock");
+        LStatus->hide();
+    }
+    return a;
+}
+
+// ---- OK --------------------------------------------------------------------------------------------
+
+void TFMDBAdmin::ReloadAfterRun(const std::string& tab) {
+    if (tab == "Device")
+        RBDiskClick();
+    else if (tab == "Database")
+        LoadDatabaseList();
+    else if (tab == "Login")
+        LoadLoginList();
+}
+
+namespace {
+
+// Every run of one action: it reports an error when any run failed, with what the runs said.
+struct ActionReport {
+    bool ran = false;
+    bool failed = false;
+    std::vector<std::string> errors;
+    void Odbc(const MssRunOutcome& out) {
+        ran = true;
+        if (out.status == 1) failed = true;
+    }
+    void Client(const MssClientOutcome& out) {
+        ran = true;
+        if (!out.failed) return;
+        failed = true;
+        errors.insert(errors.end(), out.errorLines.begin(), out.errorLines.end());
+    }
+};
+
+}  // namespace
+
+void TFMDBAdmin::SBOKClick() {
+    if (RunInProgress()) return;
+    ActionScope scope(*this);
+    if (!ConfirmSessionAction()) return;
+    SetBusy(true);
+    FlushPendingLookups();
+    LoadSessionParams();
+    StatementList.clear();
+    const std::string tab = S(PageControl1->currentWidget()->objectName());
+    AdminAction action;
+    if (tab == "Device")
+        action = DeviceSection();
+    else if (tab == "Database")
+        action = DatabaseSection();
+    else if (tab == "Login")
+        action = LoginSection();
+    if (!action.stop.empty()) {
+        AppDialogs().ShowMessage(action.stop);
+        SetBusy(false);
+        return;
+    }
+    if (!action.caption.empty()) ActionCaption = action.caption;
+    const std::string context = AdminContextLine("SQL", action.useMaster, Session().Database);
+    ActionReport report;
+    if (!AdminScriptText(action.statements).empty()) {
+        StatementList = WithContextLines(action.statements, context);
+        if (!ConfirmScript(ActionCaption, AdminScriptText(StatementList))) {
+            SetBusy(false);
+            return;
+        }
+        if (action.runner == AdminRunner::Session) {
+            report.Odbc(RunMss(StatementList, false));
+            ReloadAfterRun(tab);
+        } else if (action.runner == AdminRunner::Target) {
+            report.Client(RunOsql(StatementList, target_));
+        }
+    }
+    // Role changes follow only an add or modify that went through (or sent nothing).
+    if (tab == "Login" && (RBLAdd->isChecked() || RBLModify->isChecked()) && !report.failed) {
+        std::vector<MssRoleItem> items;
+        for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView2->topLevelItem(i);
+            items.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
+        }
+        for (const std::string& statement :
+             MssServerRoleStatements(S(CBLLogin->currentText()), items, CheckedRoles))
+            report.Odbc(RunMss({statement}, false));
+    }
+    SetBusy(false);
+    if (!report.ran) return;
+    std::string text = ActionCaption + (report.failed ? "... Error" : "... Completed");
+    for (const std::string& e : report.errors) text += "\n" + e;
+    AppDialogs().ShowMessage(text);
+    SBOK->setEnabled(false);
+}

@@ -1,0 +1,119 @@
+// TFMDBAdmin, the administration window of one SQL Server: seven tabs listing backup devices,
+// databases with their files, logins with their server roles, roles, users and permissions, with the
+// look-ups that set each tab's actions and the OK action that confirms, runs and reports a tab's
+// statements. Statements come from mssstatements (by the server's statement form); runs from
+// mssrun, on the session's server or on a registered target.
+//
+// Threading: user-interface thread; every run goes to a worker while the event loop turns without
+// user input (AdminFormPattern), one run at a time; a close meanwhile cancels the run and waits.
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <string>
+#include <vector>
+
+#include "admin/common/adminform.h"
+#include "admin/mssql/mssrun.h"
+#include "admin/mssql/mssstatements.h"
+#include "platform/ui/dropdowncombo.h"
+
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+
+class TFMDBAdmin : public AdminFormPattern {
+    Q_OBJECT
+  public:
+    explicit TFMDBAdmin(const std::string& key, QWidget* parent = nullptr);
+    ~TFMDBAdmin() override;
+
+    QTabWidget* PageControl1 = nullptr;
+    // Device
+    QRadioButton *RBDisk, *RBTape, *RBPipe;
+    DropDownComboBox* CBDevLName;
+    QLineEdit* EDevPName;
+    QRadioButton *RBDevAdd, *RBDevDrop;
+    StringGridView* SG1;
+    // Database
+    DropDownComboBox* CBDDatabase;
+    QCheckBox* CBoxForAttach;
+    StringGridView* SG2;
+    QRadioButton *RBDBAdd, *RBDBDrop, *RBDBAlter, *RBDBCopy;
+    QLabel* LDServer;
+    DropDownComboBox* CBDSrvrMove;
+    // Login
+    DropDownComboBox *CBLLogin, *CBLDefDB, *CBLSrvrMove;
+    QLineEdit *ELPass, *ELNewPass;
+    QLabel *LStatus, *LNewPass, *LServer;
+    QTreeWidget* ListView2;
+    QRadioButton *RBLAdd, *RBLDrop, *RBLModify, *RBLChangePass, *RBLLock, *RBLCopy;
+    StringGridView* SG4;
+    // Role, User, ObjPermission: their lists
+    StringGridView *SG5, *SG6, *SG7;
+
+    std::vector<std::string> CheckedRoles;
+    std::string LoadedDefaultDatabase;
+    std::string SortText;  // emptied by every tab's show; nothing fills it
+    int SessionVersion = 0;
+    MssVersionForm Form() const { return MssForm(SessionVersion); }
+
+    void FormShow();
+    void PageShow(int index);
+    void LoadSessionParams();
+
+    void DeviceShow();
+    void RBDiskClick();
+    void CBDevLNameDropDown();
+    // picked: an item of the list was chosen; otherwise the text was typed.
+    void CBDevLNameChange(bool picked);
+
+    void DatabaseShow();
+    void LoadDatabaseList();
+    void CBDDatabaseDropDown();
+    void CBDDatabaseChange(bool picked);
+    void CBDSrvrMoveDropDown();
+
+    void LoginShow();
+    void LoadLoginList();
+    void CBLLoginDropDown();
+    void CBLLoginChange(bool picked);
+    void CBLDefDBDropDown();
+    void LoginRadioClick();
+
+    void SBOKClick();
+    AdminAction DeviceSection();
+    AdminAction DatabaseSection();
+    AdminAction LoginSection();
+
+    // One ODBC run on the session's server (target null) or a target: ResultList, RunErrorFlag,
+    // the runner's boxes shown, the trace relayed.
+    MssRunOutcome RunMss(const std::vector<std::string>& lines, bool withNames,
+                         const MssTarget* target = nullptr);
+    MssClientOutcome RunOsql(const std::vector<std::string>& lines, const MssTarget& target);
+
+  protected:
+    void SetBusy(bool busy);
+    bool LoadList(StringGridView* grid, const std::vector<std::string>& lines, const std::string& caption);
+    bool FillCombo(QComboBox* box, const std::vector<std::string>& lines);
+    void FlushPendingLookups();
+
+  private:
+    QWidget* BuildDeviceTab();
+    QWidget* BuildDatabaseTab();
+    QWidget* BuildLoginTab();
+    QWidget* BuildListTab(StringGridView*& grid, const char* name);
+    StringGridView* ListGrid(QWidget* parent, const char* name);
+    QTimer* TypingPause(DropDownComboBox* box, void (TFMDBAdmin::*handler)(bool));
+    MssOdbcSettings OdbcSettings() const;
+    void ReloadAfterRun(const std::string& tab);
+    MssDeviceType DeviceType() const;
+
+    MssTarget target_;
+    std::vector<QTimer*> pauses_;
+    std::vector<void (TFMDBAdmin::*)(bool)> pauseHandlers_;
+};
+
+extern TFMDBAdmin* FMDBAdmin;
+ModuleWindow* CreateMDBAdmin(const std::string& key);

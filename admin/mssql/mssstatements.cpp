@@ -1,0 +1,396 @@
+#include "admin/mssql/mssstatements.h"
+
+#include <algorithm>
+
+#include "admin/common/adminlist.h"
+#include "admin/common/adminsql.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string DeviceTypeWord(MssDeviceType type) {
+    switch (type) {
+        case MssDeviceType::Disk:
+            return "disk";
+        case MssDeviceType::Tape:
+            return "tape";
+        case MssDeviceType::Pipe:
+            break;
+    }
+    return "pipe";
+}
+
+// The first box whose text would break the statement list, as the message that stops the action.
+std::string FirstBoxProblem(const std::vector<std::pair<std::string, std::string>>& boxes) {
+    for (const auto& [caption, text] : boxes) {
+        std::string problem = BoxTextProblem(caption, text);
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
+std::string Cell(const std::vector<std::vector<std::string>>& grid, size_t row, size_t col) {
+    if (row >= grid.size() || col >= grid[row].size()) return {};
+    return grid[row][col];
+}
+
+}  // namespace
+
+MssVersionForm MssForm(int sessionVersion) {
+    if (sessionVersion > 20000) return MssVersionForm::Y2005;
+    if (sessionVersion > 200) return MssVersionForm::Y2000;
+    return MssVersionForm::Y70;
+}
+
+std::string MssArg(const std::string& name) {
+    return QuoteIdentifier("SQL", name) == name ? name : QuotedStr(name);
+}
+
+std::string MssName(const std::string& name) { return QuoteIdentifier("SQL", name); }
+
+std::string MssOrderBy(const std::string& sort) { return sort.empty() ? "order by 1" : "order by " + sort; }
+
+// ---- Device tab ------------------------------------------------------------------------------------
+
+std::string MssDeviceCode(MssDeviceType type) {
+    switch (type) {
+        case MssDeviceType::Disk:
+            return "2";
+        case MssDeviceType::Tape:
+            return "5";
+        case MssDeviceType::Pipe:
+            break;
+    }
+    return "6";
+}
+
+std::vector<std::string> MssDeviceListSql(MssVersionForm form, MssDeviceType type,
+                                          const std::string& sort) {
+    if (form == MssVersionForm::Y2005)
+        return {"select 'name'=convert(char(60),name),'Physical_Name'=convert(varchar(90),physical_name)",
+                "from sys.backup_devices", "where type = " + MssDeviceCode(type), MssOrderBy(sort)};
+    return {"select 'name'=convert(char(30),name),'PhyName'=convert(varchar(90),phyname)",
+            "from master..sysdevices", "where cntrltype = " + MssDeviceCode(type), MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssDeviceNamesSql(MssVersionForm form, MssDeviceType type) {
+    const std::string from = form == MssVersionForm::Y2005 ? "from sys.backup_devices where type = "
+                                                           : "from master..sysdevices where cntrltype = ";
+    return {"select distinct 'name'=convert(sysname,name) ", from + MssDeviceCode(type), "order by 1"};
+}
+
+std::vector<std::string> MssDevicePhysicalSql(MssVersionForm form, MssDeviceType type,
+                                              const std::string& name) {
+    if (form == MssVersionForm::Y2005)
+        return {"select physical_name", "from sys.backup_devices where name = " + QuotedStr(name),
+                "and type = " + MssDeviceCode(type) + " "};
+    return {"select phyname", "from master..sysdevices where name = " + QuotedStr(name),
+            "and cntrltype = " + MssDeviceCode(type) + " "};
+}
+
+AdminAction MssDeviceAction(const MssDeviceInput& in) {
+    if (in.logicalName.empty()) return AdminAction::Stop("No Logical Device Name");
+    if (in.physicalName.empty()) return AdminAction::Stop("No Physical Device Name");
+    std::string problem =
+        FirstBoxProblem({{"Logical Name", in.logicalName}, {"Physical Name", in.physicalName}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    // Pipe devices are listed only: nothing is built for them.
+    if (in.type == MssDeviceType::Pipe) return a;
+    const std::string word = DeviceTypeWord(in.type);
+    if (!in.add) {
+        a.statements = {"exec sp_dropdevice " + MssArg(in.logicalName)};
+        a.caption = word + " device drop ";
+        return a;
+    }
+    if (in.type == MssDeviceType::Disk)
+        a.statements = {"exec sp_addumpdevice 'disk'," + QuotedStr(in.logicalName) + "," +
+                        QuotedStr(in.physicalName)};
+    else
+        a.statements = {"exec sp_addumpdevice 'tape',",
+                        MssArg(in.logicalName) + "," + QuotedStr(in.physicalName)};
+    a.caption = word + " device add";
+    return a;
+}
+
+// ---- Database tab ----------------------------------------------------------------------------------
+
+std::vector<std::string> MssDatabaseListSql(const std::string& sort) {
+    return {"select 'name'=convert(varchar(30),name),dbid from master..sysdatabases ", MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssDatabaseFilesSql(const std::string& database) {
+    // Logical and physical names go back into a create statement: read whole.
+    return {
+        "select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size*8/1024,groupid,growth,"
+        "maxsize",
+        "from " + MssName(database) + "..sysfiles f"};
+}
+
+std::vector<std::string> MssDatabaseNamesSql() {
+    return {"select convert(sysname,name) from master..sysdatabases"};
+}
+
+std::vector<std::string> MssDatabaseExistsSql(const std::string& database) {
+    return {"Select convert(sysname,name),status from master..sysdatabases where name = " +
+            QuotedStr(database)};
+}
+
+std::vector<std::string> MssMasterFileSql() {
+    return {"Select filename from master..sysfiles where fileid=1"};
+}
+
+std::string MssLayoutDirectory(const std::string& path) {
+    const size_t p = path.find_last_of("\\/");
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::vector<std::vector<std::string>> MssNewLayout(const std::string& name, const std::string& directory) {
+    const bool named = !name.empty();
+    return {{"device", "filename", "sizeMB", "type", "growth%", "maxsize"},
+            {named ? name + "_data" : "", named ? directory + name + "_data.mdf" : "", "10", "data", "10",
+             "unlimited"},
+            {named ? name + "_log" : "", named ? directory + name + "_log.ldf" : "", "2", "log", "10",
+             "unlimited"}};
+}
+
+std::vector<std::vector<std::string>> MssFileLayout(const std::vector<std::string>& resultLines) {
+    std::vector<std::vector<std::string>> rows{{"Device", "File", "SizeMB", "Type", "growth", "maxsize"}};
+    for (size_t i = 1; i < resultLines.size(); ++i) {
+        std::vector<std::string> f = SplitAdminFields(resultLines[i]);
+        f.resize(6);
+        f[3] = Trim(f[3]) == "0" ? "Log" : "Data";
+        if (Trim(f[5]) == "-1") f[5] = "Unlimited";
+        rows.push_back(f);
+    }
+    return rows;
+}
+
+AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
+    if (in.name.empty()) return AdminAction::Stop("No Database Name");
+    if (Cell(in.grid, 1, 0).empty()) return AdminAction::Stop("No Device Name");
+    if (Cell(in.grid, 1, 1).empty()) return AdminAction::Stop("No Size");
+    if (Cell(in.grid, 1, 2).empty()) return AdminAction::Stop("No Type");
+    std::string problem = FirstBoxProblem({{"Name", in.name}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    if (in.action == MssDatabaseInput::Action::Drop) {
+        a.statements = {"drop database " + MssName(in.name)};
+        a.caption = "database drop";
+        return a;
+    }
+    if (in.action != MssDatabaseInput::Action::Add) return a;
+    std::vector<std::string> data, log;
+    for (size_t r = 1; r < in.grid.size(); ++r) {
+        const std::string type = UpperCase(Trim(Cell(in.grid, r, 3)));
+        if (type != "DATA" && type != "LOG") continue;
+        const std::string name = Cell(in.grid, r, 0), file = Cell(in.grid, r, 1);
+        problem = FirstBoxProblem({{"Device", name}, {"File", file}});
+        if (!problem.empty()) return AdminAction::Stop(problem);
+        auto size = WholeNumber(Cell(in.grid, r, 2), problem);
+        if (!size) return AdminAction::Stop(problem);
+        auto growth = WholeNumber(Cell(in.grid, r, 4), problem);
+        if (!growth) return AdminAction::Stop(problem);
+        std::string maxsize = Trim(Cell(in.grid, r, 5));
+        if (UpperCase(maxsize) != "UNLIMITED") {
+            auto m = WholeNumber(Cell(in.grid, r, 5), problem);
+            if (!m) return AdminAction::Stop(problem);
+            maxsize = IntToStr(*m);
+        }
+        std::vector<std::string>& group = type == "DATA" ? data : log;
+        // Further files of a group follow the first after a comma.
+        group.push_back(std::string(group.empty() ? "" : ",") + "( name=" + QuotedStr(name) + ",");
+        group.push_back("  filename=" + QuotedStr(file) + ",");
+        group.push_back("  size=" + IntToStr(*size) + "MB,");
+        group.push_back("  filegrowth=" + IntToStr(*growth) + "%,");
+        group.push_back("  maxsize=" + maxsize + ")");
+    }
+    a.statements = {"create database " + MssName(in.name)};
+    if (!data.empty()) {
+        a.statements.push_back("on primary");
+        a.statements.insert(a.statements.end(), data.begin(), data.end());
+    }
+    if (!log.empty()) {
+        a.statements.push_back("log on ");
+        a.statements.insert(a.statements.end(), log.begin(), log.end());
+    }
+    if (in.forAttach) a.statements.push_back("for attach");
+    a.caption = "database add";
+    return a;
+}
+
+// ---- Login tab -------------------------------------------------------------------------------------
+
+std::vector<std::string> MssServerRolesSql() {
+    return {"select 'Server Role'=convert(char(30),name) from master..spt_values",
+            "where type = 'SRV' and low = 0 ", "order by 1"};
+}
+
+std::vector<std::string> MssLoginListSql(MssVersionForm form, const std::string& sort) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                "from sys.server_principals", "where type in ('U','S')", MssOrderBy(sort)};
+    return {
+        "select 'name'=convert(char(30),name),'dbname'=convert(char(30),dbname),createdate from "
+        "master..syslogins ",
+        "where name is not null ", MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssLoginNamesSql(MssVersionForm form) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                "from sys.server_principals", "where type in ('U','S','G')"};
+    return {"select distinct 'name'=convert(sysname,name) from master..syslogins order by name"};
+}
+
+std::vector<std::string> MssDefaultDatabasesSql() {
+    return {"select 'name'=convert(sysname,name) from master..sysdatabases order by name "};
+}
+
+namespace {
+std::vector<std::string> SysloginRoleColumns(MssVersionForm form) {
+    return {"select convert(sysname,dbname),sysadmin,securityadmin,serveradmin",
+            form == MssVersionForm::Y2000 ? ",setupadmin,processadmin,diskadmin,dbcreator,bulkadmin"
+                                          : ",setupadmin,processadmin,diskadmin,dbcreator",
+            "from master..syslogins"};
+}
+}  // namespace
+
+std::vector<std::string> MssLoginDefaultDbSql(MssVersionForm form, const std::string& login) {
+    if (form == MssVersionForm::Y2005)
+        return {"select default_database_name", "from sys.server_principals",
+                "where name = " + QuotedStr(login)};
+    std::vector<std::string> sql = SysloginRoleColumns(MssVersionForm::Y70);
+    sql.push_back("where name = " + QuotedStr(login));
+    return sql;
+}
+
+std::vector<std::string> MssLoginRolesSql(MssVersionForm form, const std::string& login) {
+    if (form == MssVersionForm::Y2005)
+        return {"SELECT SP2.[name] AS 'ServerRole' ",
+                "FROM sys.server_principals SP1    ",
+                "JOIN sys.server_role_members SRM  ",
+                "ON SP1.principal_id = SRM.member_principal_id ",
+                "JOIN sys.server_principals SP2                ",
+                "ON SRM.role_principal_id = SP2.principal_id   ",
+                "AND SP1.[name] = " + QuotedStr(login),
+                "ORDER BY 1"};
+    std::vector<std::string> sql = SysloginRoleColumns(form);
+    sql.push_back("where name = " + QuotedStr(login));
+    return sql;
+}
+
+std::vector<std::string> MssHeldServerRoles(MssVersionForm form,
+                                            const std::vector<std::string>& resultLines) {
+    static const char* const kRoles[] = {"sysadmin",     "securityadmin", "serveradmin", "setupadmin",
+                                         "processadmin", "diskadmin",     "dbcreator",   "bulkadmin"};
+    std::vector<std::string> held;
+    for (const std::string& line : resultLines) {
+        const std::vector<std::string> f = SplitAdminFields(line);
+        if (form == MssVersionForm::Y2005) {
+            if (!f.empty()) held.push_back(Trim(f[0]));
+            continue;
+        }
+        const size_t count = form == MssVersionForm::Y2000 ? 8 : 7;
+        for (size_t i = 1; i <= count && i < f.size(); ++i)
+            if (Trim(f[i]) == "1") held.push_back(kRoles[i - 1]);
+    }
+    return held;
+}
+
+std::vector<std::string> MssLoginStatusSql(MssVersionForm form, const std::string& login) {
+    if (form == MssVersionForm::Y2005)
+        return {"select is_disabled ", "from sys.server_principals",
+                "where name = " + QuotedStr(login) + " and is_disabled > 0 "};
+    return {"select convert(char(60),name) from master..syslogins", "where name = " + QuotedStr(login),
+            "and status &2 = 2"};
+}
+
+std::vector<std::string> MssLoginExpiredSql(const std::string& login) {
+    return {"select convert(char(40),name) from master..syslogins", "where name = " + QuotedStr(login),
+            "and status &4 = 4"};
+}
+
+AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
+    using A = MssLoginInput::Action;
+    const bool y2005 = form == MssVersionForm::Y2005;
+    AdminAction a;
+    if (in.action == A::None) return a;
+    if (in.action != A::Lock && in.login.empty()) return AdminAction::Stop("No Login Name");
+    std::string problem = FirstBoxProblem({{"Login", in.login},
+                                           {"Password", in.password},
+                                           {"Default DB", in.defaultDb},
+                                           {"New Pass", in.newPassword}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    switch (in.action) {
+        case A::Add:
+            if (in.password.empty()) return AdminAction::Stop("No Password Name");
+            if (in.defaultDb.empty()) return AdminAction::Stop("No Default database Name");
+            if (y2005)
+                a.statements = {"create login  " + MssName(in.login) + " with password = " +
+                                QuotedStr(in.password) + " ,default_database= " + MssName(in.defaultDb)};
+            else
+                a.statements = {"exec sp_addlogin @loginame=" + QuotedStr(in.login) + ",@passwd=" +
+                                QuotedStr(in.password) + ",@defdb=" + QuotedStr(in.defaultDb)};
+            a.caption = "Login Add";
+            break;
+        case A::Modify:
+            if (in.defaultDb != in.loadedDefaultDb)
+                a.statements = {"exec sp_defaultdb @loginame=" + QuotedStr(in.login) +
+                                ",@defdb=" + QuotedStr(in.defaultDb)};
+            a.caption = "Login Modify ";
+            break;
+        case A::Drop:
+            a.statements = {y2005 ? "drop login " + MssName(in.login)
+                                  : "exec sp_droplogin " + MssArg(in.login)};
+            a.caption = "Login Drop ";
+            break;
+        case A::ChangePass:
+            if (in.newPassword.empty()) return AdminAction::Stop("No New Password ");
+            if (y2005) {
+                if (!in.password.empty())
+                    a.statements = {"alter login " + MssName(in.login) +
+                                    " with password =" + QuotedStr(in.newPassword)};
+            } else if (in.password.empty() || in.password == "*****") {
+                // The placeholder stands for a password nobody typed: no old password is sent.
+                a.statements = {"exec sp_password NULL," + QuotedStr(in.newPassword) + "," +
+                                QuotedStr(in.login)};
+            } else {
+                a.statements = {"exec sp_password " + QuotedStr(in.password) + "," +
+                                QuotedStr(in.newPassword) + "," + QuotedStr(in.login)};
+            }
+            a.caption = "Password Change";
+            break;
+        case A::Lock:
+            if (y2005) {
+                const bool disable = in.lockCaption == "Disable";
+                a.statements = {"alter login " + MssName(in.login) + (disable ? " disable" : " enable")};
+                a.caption = disable ? "Account Disabled" : "Account Enabled";
+            } else {
+                const bool lock = in.lockCaption == "Lock";
+                a.statements = {"exec sp_locklogin " + MssArg(in.login) + (lock ? ",'lock'" : ",'unlock'")};
+                a.caption = lock ? "Account Locked" : "Account UnLocked";
+            }
+            break;
+        case A::None:
+            break;
+    }
+    return a;
+}
+
+std::vector<std::string> MssServerRoleStatements(const std::string& login,
+                                                 const std::vector<MssRoleItem>& items,
+                                                 const std::vector<std::string>& held) {
+    std::vector<std::string> out;
+    for (const MssRoleItem& item : items) {
+        const bool had = std::find(held.begin(), held.end(), item.name) != held.end();
+        if (item.checked && !had)
+            out.push_back("exec sp_addsrvrolemember @loginame=" + QuotedStr(login) +
+                          ",@rolename=" + QuotedStr(item.name));
+        else if (!item.checked && had)
+            out.push_back("exec sp_dropsrvrolemember @loginame=" + QuotedStr(login) +
+                          ",@rolename=" + QuotedStr(item.name));
+    }
+    return out;
+}

@@ -1,0 +1,312 @@
+// The SQL Server administration window's statements as exact text, per statement form.
+#include "admin/mssql/mssstatements.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text/secrets.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(MssFormTest, VersionsTakeTheirForm) {
+    const struct {
+        int version;
+        MssVersionForm form;
+    } cases[] = {
+        {20050, MssVersionForm::Y2005}, {20090, MssVersionForm::Y2005}, {20001, MssVersionForm::Y2005},
+        {20049, MssVersionForm::Y2005}, {20000, MssVersionForm::Y2000}, {201, MssVersionForm::Y2000},
+        {200, MssVersionForm::Y70},     {70, MssVersionForm::Y70},      {0, MssVersionForm::Y70}};
+    for (const auto& c : cases) EXPECT_EQ(MssForm(c.version), c.form) << c.version;
+}
+
+TEST(MssDeviceTest, ListsTakeTheBackupDeviceCodes) {
+    // Disk backup devices are 2 in both catalogues: 0 in sysdevices marks database files.
+    EXPECT_EQ(MssDeviceListSql(MssForm(20000), MssDeviceType::Disk, ""),
+              (Lines{"select 'name'=convert(char(30),name),'PhyName'=convert(varchar(90),phyname)",
+                     "from master..sysdevices", "where cntrltype = 2", "order by 1"}));
+    EXPECT_EQ(
+        MssDeviceListSql(MssForm(20050), MssDeviceType::Tape, "2"),
+        (Lines{"select 'name'=convert(char(60),name),'Physical_Name'=convert(varchar(90),physical_name)",
+               "from sys.backup_devices", "where type = 5", "order by 2"}));
+    EXPECT_EQ(MssDeviceNamesSql(MssForm(20000), MssDeviceType::Disk),
+              (Lines{"select distinct 'name'=convert(sysname,name) ",
+                     "from master..sysdevices where cntrltype = 2", "order by 1"}));
+    EXPECT_EQ(MssDeviceNamesSql(MssForm(20050), MssDeviceType::Pipe),
+              (Lines{"select distinct 'name'=convert(sysname,name) ",
+                     "from sys.backup_devices where type = 6", "order by 1"}));
+    EXPECT_EQ(
+        MssDevicePhysicalSql(MssForm(20050), MssDeviceType::Disk, "o'dev"),
+        (Lines{"select physical_name", "from sys.backup_devices where name = 'o''dev'", "and type = 2 "}));
+    EXPECT_EQ(MssDevicePhysicalSql(MssForm(20000), MssDeviceType::Tape, "T1"),
+              (Lines{"select phyname", "from master..sysdevices where name = 'T1'", "and cntrltype = 5 "}));
+}
+
+TEST(MssDeviceTest, Actions) {
+    const struct {
+        MssDeviceType type;
+        bool add;
+        std::string logical, physical;
+        Lines statements;
+        std::string caption, stop;
+    } cases[] = {
+        {MssDeviceType::Disk,
+         true,
+         "D1",
+         "C:\\bk\\d1.bak",
+         {"exec sp_addumpdevice 'disk','D1','C:\\bk\\d1.bak'"},
+         "disk device add",
+         ""},
+        {MssDeviceType::Disk, false, "D1", "x", {"exec sp_dropdevice D1"}, "disk device drop ", ""},
+        {MssDeviceType::Tape,
+         true,
+         "T1",
+         "\\\\.\\tape0",
+         {"exec sp_addumpdevice 'tape',", "T1,'\\\\.\\tape0'"},
+         "tape device add",
+         ""},
+        {MssDeviceType::Tape,
+         false,
+         "my dev",
+         "x",
+         {"exec sp_dropdevice 'my dev'"},
+         "tape device drop ",
+         ""},
+        {MssDeviceType::Tape,
+         true,
+         "my'dev",
+         "x",
+         {"exec sp_addumpdevice 'tape',", "'my''dev','x'"},
+         "tape device add",
+         ""},
+        {MssDeviceType::Pipe, true, "P1", "x", {}, "", ""},
+        {MssDeviceType::Disk, true, "", "x", {}, "", "No Logical Device Name"},
+        {MssDeviceType::Disk, false, "D1", "", {}, "", "No Physical Device Name"},
+        {MssDeviceType::Disk, true, "D1", "a\nb", {}, "", "Physical Name"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssDeviceAction({c.type, c.add, c.logical, c.physical});
+        EXPECT_EQ(a.statements, c.statements) << c.logical;
+        EXPECT_EQ(a.caption, c.caption) << c.logical;
+        if (c.stop.empty())
+            EXPECT_EQ(a.stop, "");
+        else
+            EXPECT_NE(a.stop.find(c.stop), std::string::npos) << a.stop;
+        EXPECT_EQ(a.runner, AdminRunner::Session);
+        EXPECT_TRUE(a.useMaster);
+    }
+}
+
+MssDatabaseInput NewSales(bool attach) {
+    MssDatabaseInput in;
+    in.action = MssDatabaseInput::Action::Add;
+    in.name = "sales";
+    in.forAttach = attach;
+    in.grid = MssNewLayout("sales", MssLayoutDirectory("C:\\MSSQL\\Data\\master.mdf"));
+    return in;
+}
+
+TEST(MssDatabaseTest, NewLayoutCreatesTheSixteenLineScript) {
+    const AdminAction a = MssDatabaseAction(NewSales(true));
+    EXPECT_EQ(WithContextLines(a.statements, AdminContextLine("SQL", a.useMaster, "pubs")),
+              (Lines{"use master", "go", "create database sales", "on primary", "( name='sales_data',",
+                     "  filename='C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", "log on ", "( name='sales_log',",
+                     "  filename='C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", "for attach"}));
+    EXPECT_EQ(a.caption, "database add");
+}
+
+TEST(MssDatabaseTest, LayoutDirectoryEndsAtEitherSlash) {
+    EXPECT_EQ(MssLayoutDirectory("C:\\MSSQL\\Data\\master.mdf"), "C:\\MSSQL\\Data\\");
+    EXPECT_EQ(MssLayoutDirectory("/var/opt/mssql/data/master.mdf"), "/var/opt/mssql/data/");
+    EXPECT_EQ(MssLayoutDirectory("master.mdf"), "");
+    EXPECT_EQ(MssNewLayout("", "C:\\")[1], (Lines{"", "", "10", "data", "10", "unlimited"}));
+}
+
+TEST(MssDatabaseTest, SeveralFilesOtherTypesAndBadNumbers) {
+    MssDatabaseInput in = NewSales(false);
+    in.name = "my db";
+    in.grid.push_back({"sales_d2", "D:\\d2.ndf", "5", "Data", "0", "100"});
+    in.grid.push_back({"junk", "x", "1", "index", "1", "1"});
+    AdminAction a = MssDatabaseAction(in);
+    EXPECT_EQ(a.statements,
+              (Lines{"create database [my db]", "on primary", "( name='sales_data',",
+                     "  filename='C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", ",( name='sales_d2',", "  filename='D:\\d2.ndf',",
+                     "  size=5MB,", "  filegrowth=0%,", "  maxsize=100)", "log on ", "( name='sales_log',",
+                     "  filename='C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)"}));
+    in.grid[3][2] = "5; drop table x";
+    a = MssDatabaseAction(in);
+    EXPECT_EQ(a.stop, "'5; drop table x' is not a valid integer value");
+    EXPECT_TRUE(a.statements.empty());
+}
+
+TEST(MssDatabaseTest, ChecksDropAndAlter) {
+    MssDatabaseInput in = NewSales(false);
+    in.action = MssDatabaseInput::Action::Drop;
+    EXPECT_EQ(MssDatabaseAction(in).statements, (Lines{"drop database sales"}));
+    EXPECT_EQ(MssDatabaseAction(in).caption, "database drop");
+    in.action = MssDatabaseInput::Action::Alter;
+    EXPECT_TRUE(MssDatabaseAction(in).statements.empty());
+    EXPECT_EQ(MssDatabaseAction(in).stop, "");
+    const struct {
+        int row, col;
+        std::string stop;
+    } checks[] = {{1, 0, "No Device Name"}, {1, 1, "No Size"}, {1, 2, "No Type"}};
+    for (const auto& c : checks) {
+        MssDatabaseInput bad = NewSales(false);
+        bad.grid[c.row][c.col].clear();
+        EXPECT_EQ(MssDatabaseAction(bad).stop, c.stop);
+    }
+    in.name.clear();
+    EXPECT_EQ(MssDatabaseAction(in).stop, "No Database Name");
+}
+
+TEST(MssDatabaseTest, FileRowsOfAnExistingDatabase) {
+    EXPECT_EQ(
+        MssDatabaseFilesSql("sales"),
+        (Lines{"select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size*8/1024,groupid,"
+               "growth,maxsize",
+               "from sales..sysfiles f"}));
+    EXPECT_EQ(MssDatabaseFilesSql("a]b")[1], "from [a]]b]..sysfiles f");
+    const auto rows =
+        MssFileLayout({"Device^File^SizeMB^groupid^growth^maxsize", "sales_data^C:\\d.mdf^3000^1^10^-1",
+                       "sales_log^C:\\l.ldf^1^0^128^2560"});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Lines{"Device", "File", "SizeMB", "Type", "growth", "maxsize"}));
+    EXPECT_EQ(rows[1], (Lines{"sales_data", "C:\\d.mdf", "3000", "Data", "10", "Unlimited"}));
+    EXPECT_EQ(rows[2], (Lines{"sales_log", "C:\\l.ldf", "1", "Log", "128", "2560"}));
+}
+
+MssLoginInput Login(MssLoginInput::Action action) {
+    MssLoginInput in;
+    in.action = action;
+    in.login = "joe";
+    in.password = "it's";
+    in.defaultDb = "pubs";
+    in.loadedDefaultDb = "master";
+    in.newPassword = "n'w";
+    in.lockCaption = "Lock";
+    return in;
+}
+
+TEST(MssLoginTest, StatementsInBothForms) {
+    using A = MssLoginInput::Action;
+    const struct {
+        int version;
+        MssLoginInput in;
+        Lines statements;
+        std::string caption;
+    } cases[] = {
+        {20050,
+         Login(A::Add),
+         {"create login  joe with password = 'it''s' ,default_database= pubs"},
+         "Login Add"},
+        {20000,
+         Login(A::Add),
+         {"exec sp_addlogin @loginame='joe',@passwd='it''s',@defdb='pubs'"},
+         "Login Add"},
+        {20050, Login(A::Modify), {"exec sp_defaultdb @loginame='joe',@defdb='pubs'"}, "Login Modify "},
+        {20050, Login(A::Drop), {"drop login joe"}, "Login Drop "},
+        {20000, Login(A::Drop), {"exec sp_droplogin joe"}, "Login Drop "},
+        {20050, Login(A::ChangePass), {"alter login joe with password ='n''w'"}, "Password Change"},
+        {20000, Login(A::ChangePass), {"exec sp_password 'it''s','n''w','joe'"}, "Password Change"},
+        {20050, Login(A::Lock), {"alter login joe enable"}, "Account Enabled"},
+        {20000, Login(A::Lock), {"exec sp_locklogin joe,'lock'"}, "Account Locked"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssLoginAction(MssForm(c.version), c.in);
+        EXPECT_EQ(a.statements, c.statements) << c.version << " " << c.caption;
+        EXPECT_EQ(a.caption, c.caption);
+        EXPECT_TRUE(a.useMaster);
+    }
+}
+
+TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
+    using A = MssLoginInput::Action;
+    MssLoginInput in = Login(A::Modify);
+    in.defaultDb = in.loadedDefaultDb;
+    EXPECT_TRUE(MssLoginAction(MssForm(20000), in).statements.empty());
+    // The placeholder shown for a loaded login is no old password.
+    in = Login(A::ChangePass);
+    in.password = "*****";
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    in.password.clear();
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    EXPECT_TRUE(MssLoginAction(MssForm(20050), in).statements.empty());
+    in = Login(A::Lock);
+    in.lockCaption = "Disable";
+    EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements, (Lines{"alter login joe disable"}));
+    in.lockCaption = "Unlock";
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_locklogin joe,'unlock'"}));
+    in = Login(A::Add);
+    in.login = "DOM\\bob";
+    EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements,
+              (Lines{"create login  [DOM\\bob] with password = 'it''s' ,default_database= pubs"}));
+    const struct {
+        A action;
+        std::string field, stop;
+    } stops[] = {{A::Add, "login", "No Login Name"},
+                 {A::Add, "password", "No Password Name"},
+                 {A::Add, "db", "No Default database Name"},
+                 {A::ChangePass, "new", "No New Password "},
+                 {A::Drop, "login", "No Login Name"}};
+    for (const auto& s : stops) {
+        MssLoginInput bad = Login(s.action);
+        if (s.field == "login") bad.login.clear();
+        if (s.field == "password") bad.password.clear();
+        if (s.field == "db") bad.defaultDb.clear();
+        if (s.field == "new") bad.newPassword.clear();
+        EXPECT_EQ(MssLoginAction(MssForm(20050), bad).stop, s.stop);
+    }
+}
+
+TEST(MssLoginTest, ConfirmationsHideThePasswords) {
+    using A = MssLoginInput::Action;
+    for (int v : {20000, 20050}) {
+        for (A action : {A::Add, A::ChangePass}) {
+            const std::string text = AdminScriptText(MssLoginAction(MssForm(v), Login(action)).statements);
+            const std::string masked = MaskSecrets(text);
+            EXPECT_EQ(masked.find("it''s"), std::string::npos) << masked;
+            EXPECT_EQ(masked.find("n''w"), std::string::npos) << masked;
+        }
+    }
+}
+
+TEST(MssLoginTest, CatalogueReads) {
+    EXPECT_EQ(MssLoginListSql(MssForm(20050), ""),
+              (Lines{"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                     "from sys.server_principals", "where type in ('U','S')", "order by 1"}));
+    EXPECT_EQ(
+        MssLoginListSql(MssForm(20000), ""),
+        (Lines{"select 'name'=convert(char(30),name),'dbname'=convert(char(30),dbname),createdate from "
+               "master..syslogins ",
+               "where name is not null ", "order by 1"}));
+    EXPECT_EQ(MssLoginRolesSql(MssForm(20000), "joe"),
+              (Lines{"select convert(sysname,dbname),sysadmin,securityadmin,serveradmin",
+                     ",setupadmin,processadmin,diskadmin,dbcreator,bulkadmin", "from master..syslogins",
+                     "where name = 'joe'"}));
+    EXPECT_EQ(MssLoginRolesSql(MssForm(70), "joe")[1], ",setupadmin,processadmin,diskadmin,dbcreator");
+    EXPECT_EQ(MssLoginRolesSql(MssForm(20050), "o'neil")[6], "AND SP1.[name] = 'o''neil'");
+    EXPECT_EQ(MssHeldServerRoles(MssForm(20000), {"master^1^0^0^0^0^1^0^1"}),
+              (Lines{"sysadmin", "diskadmin", "bulkadmin"}));
+    EXPECT_EQ(MssHeldServerRoles(MssForm(70), {"master^0^0^0^0^0^0^1^1"}), (Lines{"dbcreator"}));
+    EXPECT_EQ(MssHeldServerRoles(MssForm(20050), {"sysadmin", "dbcreator"}),
+              (Lines{"sysadmin", "dbcreator"}));
+    EXPECT_EQ(MssLoginStatusSql(MssForm(20050), "joe"),
+              (Lines{"select is_disabled ", "from sys.server_principals",
+                     "where name = 'joe' and is_disabled > 0 "}));
+}
+
+TEST(MssLoginTest, ServerRoleChangesAgainstTheHeldRoles) {
+    EXPECT_EQ(
+        MssServerRoleStatements("joe", {{"sysadmin", true}, {"dbcreator", false}, {"diskadmin", true}},
+                                {"dbcreator", "diskadmin"}),
+        (Lines{"exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'",
+               "exec sp_dropsrvrolemember @loginame='joe',@rolename='dbcreator'"}));
+    EXPECT_TRUE(MssServerRoleStatements("joe", {{"sysadmin", false}}, {}).empty());
+}
+
+}  // namespace
