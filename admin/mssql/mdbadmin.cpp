@@ -442,7 +442,9 @@ void TFMDBAdmin::RBDiskClick() {
     LoadList(SG1, MssDeviceListSql(Form(), DeviceType(), SortText), "Number Of Devices: ");
 }
 
-void TFMDBAdmin::CBDevLNameDropDown() { FillCombo(CBDevLName, MssDeviceNamesSql(Form(), DeviceType())); }
+void TFMDBAdmin::CBDevLNameDropDown() {
+    if (!RunInProgress()) FillCombo(CBDevLName, MssDeviceNamesSql(Form(), DeviceType()));
+}
 
 void TFMDBAdmin::CBDevLNameChange(bool picked) {
     LoadSessionParams();
@@ -511,7 +513,9 @@ void TFMDBAdmin::LoadDatabaseList() {
     g.EndUpdate();
 }
 
-void TFMDBAdmin::CBDDatabaseDropDown() { FillCombo(CBDDatabase, MssDatabaseNamesSql()); }
+void TFMDBAdmin::CBDDatabaseDropDown() {
+    if (!RunInProgress()) FillCombo(CBDDatabase, MssDatabaseNamesSql());
+}
 
 void TFMDBAdmin::CBDDatabaseChange(bool picked) {
     LoadSessionParams();
@@ -625,10 +629,13 @@ void TFMDBAdmin::LoadLoginList() {
 }
 
 void TFMDBAdmin::CBLLoginDropDown() {
+    if (RunInProgress()) return;
     if (FillCombo(CBLLogin, MssLoginNamesSql(Form()))) LStatus->hide();
 }
 
-void TFMDBAdmin::CBLDefDBDropDown() { FillCombo(CBLDefDB, MssDefaultDatabasesSql()); }
+void TFMDBAdmin::CBLDefDBDropDown() {
+    if (!RunInProgress()) FillCombo(CBLDefDB, MssDefaultDatabasesSql());
+}
 
 void TFMDBAdmin::CBLLoginChange(bool picked) {
     LoadSessionParams();

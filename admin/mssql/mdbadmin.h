@@ -59,6 +59,7 @@ class TFMDBAdmin : public AdminFormPattern {
     int SessionVersion = 0;
     MssVersionForm Form() const { return MssForm(SessionVersion); }
 
+    // Pickers (the drop-downs) do nothing while a run of the window waits.
     void FormShow();
     void PageShow(int index);
     void LoadSessionParams();
