@@ -315,6 +315,33 @@ bool AdminFormPattern::ConfirmScript(const std::string& caption, const std::stri
 
 std::string AdminFormPattern::ResultStamp() { return DateTimeToStr(Now()); }
 
+AdminFormPattern::RunEachOutcome AdminFormPattern::RunEach(
+    const std::vector<std::vector<std::string>>& statements, bool onTarget, bool stopOnFailure,
+    const std::string& caption, bool announce) {
+    RunEachOutcome out;
+    const bool inDatabase = Runner.DatabaseRunFlag;
+    // Held over the loop, so a close between two runs also stops the rest.
+    BeginRun();
+    for (const std::vector<std::string>& script : statements) {
+        const std::string text = AdminScriptText(script);
+        if (text.empty()) continue;
+        if (cancel_.cancelled() || clientCancel_) break;
+        if (announce) REMesg.Add(ResultStamp() + ": " + MaskSecrets(text));
+        StatementList = script;
+        Runner.DatabaseRunFlag = inDatabase;
+        RunOdbcScript(onTarget ? 9 : 0);
+        ++out.runs;
+        const bool failed = RunErrorFlag > 0;
+        if (failed) ++out.failed;
+        if (!caption.empty()) REMesg.Add(AdminResultLine(ResultStamp(), caption, failed, ResultList));
+        if (failed && stopOnFailure) break;
+    }
+    EndRun();
+    StatementList.clear();
+    Runner.DatabaseRunFlag = false;
+    return out;
+}
+
 void AdminFormPattern::Timer12Timer() {
     if (!FParams) return;
     Timer12->stop();

@@ -118,6 +118,18 @@ class AdminFormPattern : public ModuleWindow {
     // A box value that may enter a statement list; false (and the message shown) when it may not.
     bool CheckBoxText(const std::string& caption, const std::string& text);
 
+    struct RunEachOutcome {
+        int runs = 0;    // scripts run
+        int failed = 0;  // of which failed
+    };
+    // One ODBC run per script, in order (mode 0, or 9 on the target), each with the DatabaseRunFlag
+    // the caller set, which a run clears. A failed run goes on to the next script unless
+    // `stopOnFailure`; a close of the window stops the rest. With `caption`, each run's result line
+    // (AdminResultLine) goes to the outbox; with `announce`, the script (masked) goes there first.
+    // Empty scripts are skipped.
+    RunEachOutcome RunEach(const std::vector<std::vector<std::string>>& statements, bool onTarget,
+                           bool stopOnFailure, const std::string& caption = {}, bool announce = false);
+
     void Timer12Timer();
     void SBHelpClick();
     void SBCancelClick();
