@@ -83,7 +83,8 @@ class AdminFormPattern : public ModuleWindow {
 
     // Runs the statement list over ODBC (0 rows, 1 with names, 9 on the target) into ResultList and
     // RunErrorFlag; a refused connection shows its boxes.
-    void RunOdbcScript(int mode);
+    // Virtual so a window of another server kind runs its own form (RunEach goes through it).
+    virtual void RunOdbcScript(int mode);
     // Runs the statement list through isql on the session's server or the target.
     void RunClientScript(bool onTarget);
     // Fills the list's grid and count caption from one run.

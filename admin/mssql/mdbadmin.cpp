@@ -92,8 +92,8 @@ TFMDBAdmin::TFMDBAdmin(const std::string& key, QWidget* parent)
     PageControl1->addTab(BuildDeviceTab(), "Device");
     PageControl1->addTab(BuildDatabaseTab(), "Database");
     PageControl1->addTab(BuildLoginTab(), "Login");
-    PageControl1->addTab(BuildListTab(SG5, "SG5"), "Role");
-    PageControl1->addTab(BuildListTab(SG6, "SG6"), "User");
+    PageControl1->addTab(BuildRoleTab(), "Role");
+    PageControl1->addTab(BuildUserTab(), "User");
     PageControl1->addTab(BuildListTab(SG7, "SG7"), "ObjPermission");
     StringGridView* unused = nullptr;
     PageControl1->addTab(BuildListTab(unused, "SGCmd"), "CmdPermission");
@@ -344,6 +344,10 @@ void TFMDBAdmin::PageShow(int index) {
         DatabaseShow();
     else if (tab == "Login")
         LoginShow();
+    else if (tab == "Role")
+        RoleShow();
+    else if (tab == "User")
+        UserShow();
     else {
         LRowCount->setVisible(true);
         SortText.clear();
@@ -376,6 +380,10 @@ MssRunOutcome TFMDBAdmin::RunMss(const std::vector<std::string>& lines, bool wit
     RunErrorFlag = out.status;
     for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
     return out;
+}
+
+void TFMDBAdmin::RunOdbcScript(int mode) {
+    RunMss(StatementList, mode == 1, mode == 9 ? &target_ : nullptr);
 }
 
 MssClientOutcome TFMDBAdmin::RunOsql(const std::vector<std::string>& lines, const MssTarget& target) {
@@ -547,15 +555,23 @@ void TFMDBAdmin::CBDDatabaseChange(bool picked) {
     SBOK->setEnabled(true);
 }
 
-void TFMDBAdmin::CBDSrvrMoveDropDown() {
-    const QString text = CBDSrvrMove->currentText();
-    QSignalBlocker block(CBDSrvrMove);
-    CBDSrvrMove->clear();
+void TFMDBAdmin::CBDSrvrMoveDropDown() { FillTargets(CBDSrvrMove); }
+
+void TFMDBAdmin::FillTargets(QComboBox* box) {
+    const QString text = box->currentText();
+    QSignalBlocker block(box);
+    box->clear();
     if (FParams)
-        for (const std::string& n : ListRegisteredNames(FParams->MDataSrc, "SQLSERVER"))
-            CBDSrvrMove->addItem(Q(n));
-    CBDSrvrMove->setCurrentIndex(-1);
-    CBDSrvrMove->setEditText(text);
+        for (const std::string& n : ListRegisteredNames(FParams->MDataSrc, "SQLSERVER")) box->addItem(Q(n));
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+bool TFMDBAdmin::TakeTarget(const std::string& name, std::string& message) {
+    MssTargetLookup found = FindMssTarget(FParams ? FParams->MDataSrc : StringList(), name);
+    target_ = found.target;
+    message = found.message;
+    return found.ok;
 }
 
 AdminAction TFMDBAdmin::DatabaseSection() {
@@ -579,10 +595,8 @@ AdminAction TFMDBAdmin::DatabaseSection() {
     AdminAction a = MssDatabaseAction(in);
     if (!a.stop.empty() || in.action != MssDatabaseInput::Action::Copy) return a;
     // The target first: nothing is read for a server the action cannot reach.
-    const std::string targetName = S(CBDSrvrMove->currentText());
-    MssTargetLookup found = FindMssTarget(FParams ? FParams->MDataSrc : StringList(), targetName);
-    if (!found.ok) return AdminAction::Stop(found.message);
-    target_ = found.target;
+    std::string message;
+    if (!TakeTarget(S(CBDSrvrMove->currentText()), message)) return AdminAction::Stop(message);
     const MssOdbcSettings settings = OdbcSettings();
     const int version = SessionVersion;
     OdbcCancel* cancel = RunCancel();
@@ -737,6 +751,292 @@ AdminAction TFMDBAdmin::LoginSection() {
     return a;
 }
 
+// ---- Role ------------------------------------------------------------------------------------------
+
+QWidget* TFMDBAdmin::BuildRoleTab() {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    auto* left = new QWidget(page);
+    auto* v = new QVBoxLayout(left);
+    auto* form = new QFormLayout;
+    CBGrpGroup = Combo(left, "CBGrpGroup");
+    form->addRow(Caption(left, "Label12", "Role"), CBGrpGroup);
+    LGServer = Caption(left, "LGServer", "To Server");
+    CBGSrvrMove = Combo(left, "CBGSrvrMove");
+    form->addRow(LGServer, CBGSrvrMove);
+    LGServer->hide();
+    CBGSrvrMove->hide();
+    v->addLayout(form);
+    RBGrpAdd = Radio(left, "RBGrpAdd", "Add", false);
+    RBGrpDrop = Radio(left, "RBGrpDrop", "Drop", false);
+    RBGrpCopy = Radio(left, "RBGrpCopy", "Replicate", false);
+    v->addWidget(Group(left, "GroupBox5", "Select", {RBGrpAdd, RBGrpDrop, RBGrpCopy}));
+    v->addStretch(1);
+    h->addWidget(left);
+    SG5 = ListGrid(page, "SG5");
+    h->addWidget(SG5, 1);
+    for (QRadioButton* r : {RBGrpAdd, RBGrpDrop, RBGrpCopy})
+        connect(r, &QRadioButton::clicked, this, Guarded([this] {
+                    LGServer->setVisible(RBGrpCopy->isChecked());
+                    CBGSrvrMove->setVisible(RBGrpCopy->isChecked());
+                }));
+    CBGrpGroup->OnDropDown = Guarded([this] { CBGrpGroupDropDown(); });
+    CBGSrvrMove->OnDropDown = Guarded([this] { FillTargets(CBGSrvrMove); });
+    TypingPause(CBGrpGroup, &TFMDBAdmin::CBGrpGroupChange);
+    return page;
+}
+
+void TFMDBAdmin::RoleShow() {
+    LoadSessionParams();
+    LRowCount->setVisible(true);
+    SortText.clear();
+    SBGet->setEnabled(false);
+    LoadRoleList();
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::LoadRoleList() {
+    LoadList(SG5, MssRoleListSql(Form(), Session().Database, SortText), "Number Of Roles: ");
+}
+
+void TFMDBAdmin::CBGrpGroupDropDown() {
+    if (!RunInProgress()) FillCombo(CBGrpGroup, MssRoleNamesSql(Form(), Session().Database, false));
+}
+
+void TFMDBAdmin::CBGrpGroupChange(bool) {
+    LoadSessionParams();
+    const std::string role = S(CBGrpGroup->currentText());
+    RunMss(MssRoleLookupSql(Form(), Session().Database, role), false);
+    if (RunErrorFlag == 1) return;
+    const bool found = !ResultList.empty() && !FirstField(ResultList.back()).empty();
+    if (!found) {
+        RBGrpAdd->setEnabled(true);
+        RBGrpAdd->setChecked(true);
+        RBGrpDrop->setEnabled(false);
+        RBGrpCopy->setEnabled(false);
+        CBGSrvrMove->setEnabled(false);
+    } else {
+        RBGrpAdd->setEnabled(false);
+        Uncheck(RBGrpAdd);
+        RBGrpDrop->setEnabled(true);
+        RBGrpCopy->setEnabled(true);
+        CBGSrvrMove->setEnabled(true);
+    }
+    SBOK->setEnabled(true);
+}
+
+AdminAction TFMDBAdmin::RoleSection() {
+    MssRoleInput in;
+    in.role = S(CBGrpGroup->currentText());
+    if (RBGrpAdd->isChecked())
+        in.action = MssRoleInput::Action::Add;
+    else if (RBGrpDrop->isChecked())
+        in.action = MssRoleInput::Action::Drop;
+    else if (RBGrpCopy->isChecked())
+        in.action = MssRoleInput::Action::Copy;
+    if (in.action == MssRoleInput::Action::Copy && !in.role.empty()) {
+        std::string message;
+        if (!TakeTarget(S(CBGSrvrMove->currentText()), message)) return AdminAction::Stop(message);
+    }
+    return MssRoleAction(Form(), MssForm(target_.version), in);
+}
+
+// ---- User ------------------------------------------------------------------------------------------
+
+QWidget* TFMDBAdmin::BuildUserTab() {
+    auto* page = new QWidget;
+    auto* h = new QHBoxLayout(page);
+    auto* left = new QWidget(page);
+    auto* v = new QVBoxLayout(left);
+    auto* form = new QFormLayout;
+    CBUUser = Combo(left, "CBUUser");
+    CBULogin = Combo(left, "CBULogin");
+    CBUGroup = Combo(left, "CBUGroup");
+    Label13 = Caption(left, "Label13", "Group");
+    LUServer = Caption(left, "LUServer", "To Server");
+    CBUSrvrMove = Combo(left, "CBUSrvrMove");
+    LUNewGroup = Caption(left, "LUNewGroup", "NewGroup");
+    CBUNewGroup = Combo(left, "CBUNewGroup");
+    form->addRow(Caption(left, "Label10", "User"), CBUUser);
+    form->addRow(Caption(left, "Label11", "Login"), CBULogin);
+    form->addRow(Label13, CBUGroup);
+    form->addRow(LUNewGroup, CBUNewGroup);
+    form->addRow(LUServer, CBUSrvrMove);
+    v->addLayout(form);
+    for (QWidget* w : {static_cast<QWidget*>(LUServer), static_cast<QWidget*>(CBUSrvrMove),
+                       static_cast<QWidget*>(LUNewGroup), static_cast<QWidget*>(CBUNewGroup)})
+        w->hide();
+    ListView1 = Named(new QTreeWidget(left), "ListView1");
+    ListView1->setColumnCount(1);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->addWidget(ListView1, 1);
+    CBoxAllDB = Named(new QCheckBox("All Databases", left), "CBoxAllDB");
+    CBoxAllDB->hide();
+    RBUAdd = Radio(left, "RBUAdd", "Add");
+    RBUDrop = Radio(left, "RBUDrop", "Drop");
+    RBUChangeGrp = Radio(left, "RBUChangeGrp", "ChangeGroup");
+    RBUModify = Radio(left, "RBUModify", "Modify");
+    RBUCopy = Radio(left, "RBUCopy", "Replicate");
+    v->addWidget(Group(left, "GroupBox6", "Select", {RBUAdd, RBUDrop, RBUChangeGrp, RBUModify, RBUCopy}));
+    h->addWidget(left);
+    SG6 = ListGrid(page, "SG6");
+    h->addWidget(SG6, 1);
+    for (QRadioButton* r : {RBUAdd, RBUDrop, RBUChangeGrp, RBUModify, RBUCopy})
+        connect(r, &QRadioButton::clicked, this, Guarded(this, &TFMDBAdmin::UserRadioClick));
+    CBUUser->OnDropDown = Guarded([this] { CBUUserDropDown(); });
+    CBULogin->OnDropDown = Guarded([this] { CBULoginDropDown(); });
+    CBUGroup->OnDropDown = Guarded([this] { CBUGroupDropDown(); });
+    CBUNewGroup->OnDropDown = Guarded([this] { CBUNewGroupDropDown(); });
+    CBUSrvrMove->OnDropDown = Guarded([this] { FillTargets(CBUSrvrMove); });
+    TypingPause(CBUUser, &TFMDBAdmin::CBUUserChange);
+    TypingPause(CBULogin, &TFMDBAdmin::CBULoginChange);
+    return page;
+}
+
+void TFMDBAdmin::UserShow() {
+    LoadSessionParams();
+    const bool y2005 = Form() == MssVersionForm::Y2005;
+    CBUGroup->setVisible(!y2005);
+    Label13->setVisible(!y2005);
+    RBUChangeGrp->setText(y2005 ? "ChangeRole" : "ChangeGroup");
+    LUNewGroup->setText(y2005 ? "NewRole" : "NewGroup");
+    RBUAdd->setEnabled(true);
+    RBUAdd->setChecked(true);
+    for (QRadioButton* r : {RBUDrop, RBUChangeGrp, RBUCopy, RBUModify}) r->setEnabled(false);
+    CBUGroup->setEditText("");
+    for (QWidget* w : {static_cast<QWidget*>(LUServer), static_cast<QWidget*>(CBUSrvrMove),
+                       static_cast<QWidget*>(LUNewGroup), static_cast<QWidget*>(CBUNewGroup)})
+        w->hide();
+    LRowCount->setVisible(true);
+    SortText.clear();
+    SBGet->setEnabled(false);
+    LoadUserList();
+    CheckedRoles.clear();
+    ListView1->clear();
+    RunMss(MssDatabaseRolesSql(), true);
+    if (RunErrorFlag == 0 && !ResultList.empty()) {
+        ListView1->setHeaderLabels({Q(FirstField(ResultList.front()))});
+        ListView1->setColumnWidth(0, 180);
+        for (size_t i = 1; i < ResultList.size(); ++i) {
+            auto* item = new QTreeWidgetItem(ListView1, {Q(FirstField(ResultList[i]))});
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    }
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::LoadUserList() {
+    LoadSessionParams();
+    LoadList(SG6, MssUserListSql(Form(), SessionVersion, Session().Database, SortText),
+             "Number Of Users: ");
+}
+
+void TFMDBAdmin::CBUUserDropDown() {
+    if (!RunInProgress()) FillCombo(CBUUser, MssUserNamesSql(Form(), Session().Database));
+}
+
+void TFMDBAdmin::CBULoginDropDown() {
+    if (!RunInProgress()) FillCombo(CBULogin, MssUserLoginsSql(Form()));
+}
+
+void TFMDBAdmin::CBUGroupDropDown() {
+    if (RunInProgress()) return;
+    if (!FillCombo(CBUGroup, MssRoleNamesSql(Form(), Session().Database, true))) return;
+    QSignalBlocker block(CBUNewGroup);
+    const QString text = CBUNewGroup->currentText();
+    CBUNewGroup->clear();
+    for (int i = 0; i < CBUGroup->count(); ++i) CBUNewGroup->addItem(CBUGroup->itemText(i));
+    CBUNewGroup->setCurrentIndex(-1);
+    CBUNewGroup->setEditText(text);
+}
+
+void TFMDBAdmin::CBUNewGroupDropDown() {
+    if (!RunInProgress()) FillCombo(CBUNewGroup, MssRoleNamesSql(Form(), Session().Database, false));
+}
+
+void TFMDBAdmin::CBULoginChange(bool) {
+    SBOK->setEnabled(true);
+    {
+        QSignalBlocker block(CBUUser);
+        CBUUser->setCurrentIndex(-1);
+        CBUUser->setEditText(CBULogin->currentText());
+    }
+    CBUUserChange(false);
+}
+
+void TFMDBAdmin::CBUUserChange(bool) {
+    LoadSessionParams();
+    SBOK->setEnabled(true);
+    CheckedRoles.clear();
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    const std::string user = S(CBUUser->currentText());
+    RunMss(MssUserLookupSql(Form(), Session().Database, user), false);
+    if (RunErrorFlag == 1) return;
+    if (ResultList.empty()) {
+        RBUAdd->setEnabled(true);
+        RBUAdd->setChecked(true);
+        for (QRadioButton* r : {RBUDrop, RBUChangeGrp, RBUCopy, RBUModify}) r->setEnabled(false);
+        CBUGroup->setEditText("");
+        CBoxAllDB->setEnabled(true);
+        return;
+    }
+    const std::vector<std::string> f = SplitAdminFields(ResultList.back());
+    {
+        QSignalBlocker block(CBULogin);
+        CBULogin->setEditText(Q(f.empty() ? std::string() : Trim(f[0])));
+    }
+    CBUGroup->setEditText(Q(f.size() > 1 ? Trim(f[1]) : std::string()));
+    RBUAdd->setEnabled(false);
+    for (QRadioButton* r : {RBUDrop, RBUChangeGrp, RBUCopy, RBUModify}) r->setEnabled(true);
+    RBUModify->setChecked(true);
+    CBoxAllDB->setEnabled(false);
+    RunMss(MssUserRolesSql(Form(), user), false);
+    if (RunErrorFlag == 1) return;
+    for (const std::string& line : ResultList) {
+        const std::string role = FirstField(line);
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            if (S(item->text(0)) != role) continue;
+            item->setCheckState(0, Qt::Checked);
+            CheckedRoles.push_back(role);
+        }
+    }
+}
+
+void TFMDBAdmin::UserRadioClick() {
+    LUServer->setVisible(RBUCopy->isChecked());
+    CBUSrvrMove->setVisible(RBUCopy->isChecked());
+    LUNewGroup->setVisible(RBUChangeGrp->isChecked());
+    CBUNewGroup->setVisible(RBUChangeGrp->isChecked());
+}
+
+AdminAction TFMDBAdmin::UserSection() {
+    using A = MssUserInput::Action;
+    MssUserInput in;
+    in.user = S(CBUUser->currentText());
+    in.login = S(CBULogin->currentText());
+    in.group = S(CBUGroup->currentText());
+    in.newGroup = S(CBUNewGroup->currentText());
+    if (RBUAdd->isChecked())
+        in.action = A::Add;
+    else if (RBUDrop->isChecked())
+        in.action = A::Drop;
+    else if (RBUChangeGrp->isChecked())
+        in.action = A::ChangeGroup;
+    else if (RBUModify->isChecked())
+        in.action = A::Modify;
+    else if (RBUCopy->isChecked())
+        in.action = A::Copy;
+    if (in.action == A::Copy && !in.user.empty()) {
+        std::string message;
+        if (!TakeTarget(S(CBUSrvrMove->currentText()), message)) return AdminAction::Stop(message);
+    }
+    return MssUserAction(Form(), MssForm(target_.version), in);
+}
+
 // ---- OK --------------------------------------------------------------------------------------------
 
 void TFMDBAdmin::ReloadAfterRun(const std::string& tab) {
@@ -746,6 +1046,10 @@ void TFMDBAdmin::ReloadAfterRun(const std::string& tab) {
         LoadDatabaseList();
     else if (tab == "Login")
         LoadLoginList();
+    else if (tab == "Role")
+        LoadRoleList();
+    else if (tab == "User")
+        LoadUserList();
 }
 
 namespace {
@@ -755,6 +1059,10 @@ struct ActionReport {
     bool ran = false;
     bool failed = false;
     std::vector<std::string> errors;
+    void Each(const AdminFormPattern::RunEachOutcome& out) {
+        ran = ran || out.runs > 0;
+        failed = failed || out.failed > 0;
+    }
     void Odbc(const MssRunOutcome& out) {
         ran = true;
         if (out.status == 1) failed = true;
@@ -785,6 +1093,10 @@ void TFMDBAdmin::SBOKClick() {
         action = DatabaseSection();
     else if (tab == "Login")
         action = LoginSection();
+    else if (tab == "Role")
+        action = RoleSection();
+    else if (tab == "User")
+        action = UserSection();
     if (!action.stop.empty()) {
         AppDialogs().ShowMessage(action.stop);
         SetBusy(false);
@@ -802,20 +1114,45 @@ void TFMDBAdmin::SBOKClick() {
         if (action.runner == AdminRunner::Session) {
             report.Odbc(RunMss(StatementList, false));
             ReloadAfterRun(tab);
+        } else if (action.runner == AdminRunner::Target && tab == "Role") {
+            report.Odbc(RunMss(StatementList, false, &target_));
         } else if (action.runner == AdminRunner::Target) {
             report.Client(RunOsql(StatementList, target_));
+            // Memberships on the target only for a user that is there, each run alone.
+            if (tab == "User" && !report.failed)
+                for (int i = 0; i < ListView1->topLevelItemCount() && !report.failed; ++i) {
+                    QTreeWidgetItem* item = ListView1->topLevelItem(i);
+                    if (item->checkState(0) != Qt::Checked) continue;
+                    report.Client(RunOsql(MssTargetMembershipScript(Session().Database, S(item->text(0)),
+                                                                    S(CBUUser->currentText())),
+                                          target_));
+                }
         }
     }
     // Role changes follow only an add or modify that went through (or sent nothing).
     if (tab == "Login" && (RBLAdd->isChecked() || RBLModify->isChecked()) && !report.failed) {
-        std::vector<MssRoleItem> items;
+        std::vector<CheckedRole> items;
         for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView2->topLevelItem(i);
             items.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
         }
+        std::vector<std::vector<std::string>> scripts;
         for (const std::string& statement :
              MssServerRoleStatements(S(CBLLogin->currentText()), items, CheckedRoles))
-            report.Odbc(RunMss({statement}, false));
+            scripts.push_back({statement});
+        report.Each(RunEach(scripts, false, false));
+    }
+    if (tab == "User" && (RBUAdd->isChecked() || RBUModify->isChecked()) && !report.failed) {
+        std::vector<CheckedRole> items;
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            items.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
+        }
+        for (const std::string& statement :
+             MssMembershipStatements(S(CBUUser->currentText()), items, CheckedRoles)) {
+            if (statement.rfind("exec sp_addrolemember", 0) == 0) AppDialogs().ShowMessage(statement);
+            report.Each(RunEach({{statement}}, false, false));
+        }
     }
     SetBusy(false);
     if (!report.ran) return;

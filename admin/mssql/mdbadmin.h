@@ -50,8 +50,20 @@ class TFMDBAdmin : public AdminFormPattern {
     QTreeWidget* ListView2;
     QRadioButton *RBLAdd, *RBLDrop, *RBLModify, *RBLChangePass, *RBLLock, *RBLCopy;
     StringGridView* SG4;
-    // Role, User, ObjPermission: their lists
-    StringGridView *SG5, *SG6, *SG7;
+    // Role
+    DropDownComboBox *CBGrpGroup, *CBGSrvrMove;
+    QRadioButton *RBGrpAdd, *RBGrpDrop, *RBGrpCopy;
+    QLabel* LGServer;
+    StringGridView* SG5;
+    // User
+    DropDownComboBox *CBUUser, *CBULogin, *CBUGroup, *CBUSrvrMove, *CBUNewGroup;
+    QLabel *Label13, *LUServer, *LUNewGroup;
+    QTreeWidget* ListView1;
+    QCheckBox* CBoxAllDB;
+    QRadioButton *RBUAdd, *RBUDrop, *RBUChangeGrp, *RBUModify, *RBUCopy;
+    StringGridView* SG6;
+    // ObjPermission: its list
+    StringGridView* SG7;
 
     std::vector<std::string> CheckedRoles;
     std::string LoadedDefaultDatabase;
@@ -83,7 +95,27 @@ class TFMDBAdmin : public AdminFormPattern {
     void CBLDefDBDropDown();
     void LoginRadioClick();
 
+    void RoleShow();
+    void LoadRoleList();
+    void CBGrpGroupDropDown();
+    void CBGrpGroupChange(bool picked);
+
+    void UserShow();
+    void LoadUserList();
+    void CBUUserDropDown();
+    void CBUUserChange(bool picked);
+    void CBULoginDropDown();
+    void CBULoginChange(bool picked);
+    void CBUGroupDropDown();
+    void CBUNewGroupDropDown();
+    void UserRadioClick();
+
+    // The registered SQL Servers in a target combo.
+    void FillTargets(QComboBox* box);
+
     void SBOKClick();
+    AdminAction RoleSection();
+    AdminAction UserSection();
     AdminAction DeviceSection();
     AdminAction DatabaseSection();
     AdminAction LoginSection();
@@ -92,6 +124,8 @@ class TFMDBAdmin : public AdminFormPattern {
     // the runner's boxes shown, the trace relayed.
     MssRunOutcome RunMss(const std::vector<std::string>& lines, bool withNames,
                          const MssTarget* target = nullptr);
+    // The shared runs (RunEach) in this window's form: 0 rows, 1 with names, 9 on the target.
+    void RunOdbcScript(int mode) override;
     MssClientOutcome RunOsql(const std::vector<std::string>& lines, const MssTarget& target);
 
   protected:
@@ -104,6 +138,10 @@ class TFMDBAdmin : public AdminFormPattern {
     QWidget* BuildDeviceTab();
     QWidget* BuildDatabaseTab();
     QWidget* BuildLoginTab();
+    QWidget* BuildRoleTab();
+    QWidget* BuildUserTab();
+    // Looks the target up; false (and nothing of an earlier target kept) when it cannot be used.
+    bool TakeTarget(const std::string& name, std::string& message);
     QWidget* BuildListTab(StringGridView*& grid, const char* name);
     StringGridView* ListGrid(QWidget* parent, const char* name);
     QTimer* TypingPause(DropDownComboBox* box, void (TFMDBAdmin::*handler)(bool));

@@ -380,17 +380,231 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
 }
 
 std::vector<std::string> MssServerRoleStatements(const std::string& login,
-                                                 const std::vector<MssRoleItem>& items,
+                                                 const std::vector<CheckedRole>& items,
                                                  const std::vector<std::string>& held) {
     std::vector<std::string> out;
-    for (const MssRoleItem& item : items) {
-        const bool had = std::find(held.begin(), held.end(), item.name) != held.end();
-        if (item.checked && !had)
-            out.push_back("exec sp_addsrvrolemember @loginame=" + QuotedStr(login) +
-                          ",@rolename=" + QuotedStr(item.name));
-        else if (!item.checked && had)
-            out.push_back("exec sp_dropsrvrolemember @loginame=" + QuotedStr(login) +
-                          ",@rolename=" + QuotedStr(item.name));
+    for (const RoleChange& c : DiffCheckedRoles(items, held))
+        out.push_back(std::string(c.grant ? "exec sp_addsrvrolemember" : "exec sp_dropsrvrolemember") +
+                      " @loginame=" + QuotedStr(login) + ",@rolename=" + QuotedStr(c.role));
+    return out;
+}
+
+// ---- Role and User tabs ----------------------------------------------------------------------------
+
+std::vector<std::string> MssRoleListSql(MssVersionForm form, const std::string& database,
+                                        const std::string& sort) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,create_date", "from sys.database_principals", "where type = 'R' ",
+                MssOrderBy(sort)};
+    return {"select 'Server Role'=convert(char(30),name) from " + MssName(database) + "..sysusers ",
+            "where uid > 16383 or uid = 0 ", MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssRoleNamesSql(MssVersionForm form, const std::string& database, bool distinct) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name ", "from sys.database_principals ", "where type = 'R' ", "order by 1 "};
+    return {std::string(distinct ? "select distinct " : "select ") + "'name'=convert(sysname,name) from " +
+                MssName(database) + "..sysusers ",
+            "where uid > 16383 or uid = 0 ", "order by 1 "};
+}
+
+std::vector<std::string> MssRoleLookupSql(MssVersionForm form, const std::string& database,
+                                          const std::string& role) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name ", "from sys.database_principals r ",
+                "where type = 'R' and name = " + QuotedStr(role)};
+    return {"select 'name'=convert(sysname,name) from " + MssName(database) + "..sysusers ",
+            "where name = " + QuotedStr(role)};
+}
+
+AdminAction MssRoleAction(MssVersionForm form, MssVersionForm targetForm, const MssRoleInput& in) {
+    using A = MssRoleInput::Action;
+    if (in.role.empty()) return AdminAction::Stop("No Role Name");
+    std::string problem = FirstBoxProblem({{"Role", in.role}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.useMaster = false;
+    const bool y2005 = form == MssVersionForm::Y2005;
+    switch (in.action) {
+        case A::Add:
+            a.statements = {y2005 ? "create role " + MssName(in.role)
+                                  : "exec sp_addgroup " + MssArg(in.role)};
+            a.caption = y2005 ? "Role Add" : "Group Add";
+            break;
+        case A::Drop:
+            a.statements = {y2005 ? "drop role " + MssName(in.role)
+                                  : "exec sp_dropgroup " + MssArg(in.role)};
+            a.caption = y2005 ? "Role Drop" : "Group Drop";
+            break;
+        case A::Copy:
+            a.statements = {targetForm == MssVersionForm::Y2005 ? "create role " + MssName(in.role)
+                                                                : "exec sp_addgroup " + QuotedStr(in.role)};
+            a.caption = "Role Replicate";
+            a.runner = AdminRunner::Target;
+            break;
+        case A::None:
+            break;
     }
+    return a;
+}
+
+std::vector<std::string> MssUserListSql(MssVersionForm form, int sessionVersion,
+                                        const std::string& database, const std::string& sort) {
+    const std::string db = MssName(database);
+    std::vector<std::string> sql;
+    if (form == MssVersionForm::Y2005 && sessionVersion >= 20050)
+        sql = {"select u.name, r.name as role,l.name as login", "from sys.database_principals u ",
+               "left join (sys.database_role_members m join sys.database_principals r on "
+               "m.role_principal_id = "
+               "r.principal_id) on u.principal_id = m.member_principal_id  ",
+               "left join sys.server_principals l on u.sid = l.sid  ",
+               "where u.type <> 'R' and l.name is not NULL"};
+    else if (form == MssVersionForm::Y2005)
+        sql = {"select 'UserName'=convert(char(30),u.name),'Login'=convert(char(30),l.name)",
+               "from " + db + "..sysusers u , master..syslogins l where u.sid = l.sid ",
+               "and (u.uid != 0 and u.uid <= 16383) or issqlrole = 0 "};
+    else
+        sql = {
+            "select "
+            "'UserName'=convert(char(30),u.name),'GroupName'=convert(char(30),g.name),'Login'=convert(char("
+            "30),l.name)",
+            "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
+            "where u.sid *= l.sid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383"};
+    sql.push_back(MssOrderBy(sort));
+    return sql;
+}
+
+std::vector<std::string> MssUserLoginsSql(MssVersionForm form) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                "from sys.server_principals", "where type in ('U','S')"};
+    return {"select 'lname'=convert(sysname,name) from master..syslogins"};
+}
+
+std::vector<std::string> MssUserNamesSql(MssVersionForm form, const std::string& database) {
+    if (form == MssVersionForm::Y2005)
+        return {"select distinct u.name, r.name as role,l.name as login,l.default_database_name",
+                "from sys.database_principals u ",
+                "left join (sys.database_role_members m join sys.database_principals r on "
+                "m.role_principal_id = "
+                "r.principal_id) on u.principal_id = m.member_principal_id  ",
+                "left join sys.server_principals l on u.sid = l.sid  ", "where u.type <> 'R' order by 1"};
+    const std::string db = MssName(database);
+    return {
+        "select "
+        "'UserName'=convert(sysname,u.name),'Group'=convert(sysname,g.name),'Login'=convert(sysname,l."
+        "name)",
+        "from " + db + "..sysusers u left outer join master..syslogins l",
+        "on u.sid = l.sid ",
+        "left outer join " + db + "..sysusers g on u.gid = g.uid ",
+        "and u.uid != 0 ",
+        "and u.uid <= 16383",
+        "order by 1"};
+}
+
+std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string& database,
+                                          const std::string& user) {
+    if (form == MssVersionForm::Y2005)
+        return {"select l.name, l.name", "from sys.database_principals u ", ",sys.server_principals l ",
+                "where u.sid = l.sid ", "and u.name = " + QuotedStr(user)};
+    const std::string db = MssName(database);
+    return {"select convert(sysname,l.name),convert(sysname,g.name)",
+            "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
+            "where u.sid *= l.sid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383",
+            "and u.name = " + QuotedStr(user)};
+}
+
+std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string& user) {
+    if (form == MssVersionForm::Y2005)
+        return {"SELECT SDPS.name AS [Database Role] ",
+                "FROM sys.database_principals SDP    ",
+                "INNER JOIN sys.database_role_members SDRM ",
+                "ON SDP.principal_id=SDRM.member_principal_id ",
+                "INNER JOIN sys.database_principals SDPS      ",
+                "ON SDRM.role_principal_id = SDPS.principal_id",
+                "and SDP.name = " + QuotedStr(user)};
+    return {"select distinct convert(sysname,user_name(groupuid))", "from sysmembers",
+            "where memberuid = user_id(" + QuotedStr(user) + ")"};
+}
+
+std::vector<std::string> MssDatabaseRolesSql() {
+    return {"select distinct 'role member'=convert(char(30),name) from sysusers ",
+            "where uid > 16383 or uid = 0 "};
+}
+
+std::vector<std::string> MssTargetMembershipScript(const std::string& database, const std::string& role,
+                                                   const std::string& user) {
+    return {"use " + MssName(database), "go",
+            "exec sp_addrolemember " + QuotedStr(role) + "," + QuotedStr(user)};
+}
+
+AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const MssUserInput& in) {
+    using A = MssUserInput::Action;
+    if (in.user.empty()) return AdminAction::Stop("No User Name");
+    std::string problem = FirstBoxProblem(
+        {{"User", in.user}, {"Login", in.login}, {"Group", in.group}, {"NewGroup", in.newGroup}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.useMaster = false;
+    const bool y2005 = form == MssVersionForm::Y2005;
+    const std::string user = QuotedStr(in.user);
+    const std::vector<std::string> guardedDrop = {
+        "IF EXISTS (select '1' from sysusers Where uid = USER_ID(" + user + "))", "Begin",
+        "  exec sp_dropuser " + user, "End"};
+    switch (in.action) {
+        case A::Add:
+            if (y2005) {
+                a.statements = {"create user " + MssName(in.user) + " for login " + MssName(in.login)};
+            } else {
+                a.statements = guardedDrop;
+                a.statements.push_back("exec sp_adduser @loginame=" + QuotedStr(in.login));
+                a.statements.push_back(",@name_in_db =" + user);
+                if (!in.group.empty()) a.statements.push_back(",@grpname =" + QuotedStr(in.group));
+            }
+            a.caption = "User Add";
+            break;
+        case A::Drop:
+            if (y2005) {
+                a.statements = {"drop user " + MssName(in.user)};
+            } else {
+                a.statements = guardedDrop;
+                a.statements[2] = "exec sp_dropuser " + user;
+            }
+            a.caption = "User Drop";
+            break;
+        case A::ChangeGroup:
+            // A procedure after the "use" line of the batch needs its exec.
+            a.statements = {y2005 ? "exec sp_addrolemember " + QuotedStr(in.newGroup) + "," + user
+                                  : "exec sp_changegroup " + MssArg(in.newGroup) + "," + MssArg(in.user)};
+            a.caption = "Group / Role Chang";
+            break;
+        case A::Modify:
+            a.caption = "User Modify";
+            break;
+        case A::Copy:
+            if (targetForm == MssVersionForm::Y2005) {
+                a.statements = {"create user " + MssName(in.user) + " for login " + MssName(in.login)};
+            } else {
+                // From a 2005 session the group box holds the login: only an older session's group goes.
+                std::string call = "Exec sp_adduser " + QuotedStr(in.login) + "," + user;
+                if (!y2005 && !in.group.empty()) call += "," + QuotedStr(in.group);
+                a.statements = {call};
+            }
+            a.caption = "User replicate";
+            a.runner = AdminRunner::Target;
+            break;
+        case A::None:
+            break;
+    }
+    return a;
+}
+
+std::vector<std::string> MssMembershipStatements(const std::string& user,
+                                                 const std::vector<CheckedRole>& items,
+                                                 const std::vector<std::string>& held) {
+    std::vector<std::string> out;
+    for (const RoleChange& c : DiffCheckedRoles(items, held))
+        out.push_back(std::string(c.grant ? "exec sp_addrolemember " : "exec sp_droprolemember ") +
+                      QuotedStr(c.role) + "," + QuotedStr(user));
     return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "admin/common/adminaction.h"
+#include "admin/common/adminroles.h"
 
 // The statement form of a server version: 2005 and later above 20000, 2000 down to 7.0 above 200,
 // older at 200 or less.
@@ -89,13 +90,49 @@ struct MssLoginInput {
 };
 AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in);
 
-// A role of a list with its check mark.
-struct MssRoleItem {
-    std::string name;
-    bool checked = false;
-};
 // One statement per change against the roles held when the login was loaded: a checked role not
 // held is added, a held role unchecked is dropped.
 std::vector<std::string> MssServerRoleStatements(const std::string& login,
-                                                 const std::vector<MssRoleItem>& items,
+                                                 const std::vector<CheckedRole>& items,
                                                  const std::vector<std::string>& held);
+
+// ---- Role and User tabs ----------------------------------------------------------------------------
+
+// `database`: the session's database, named where the older catalogue is read across databases.
+std::vector<std::string> MssRoleListSql(MssVersionForm form, const std::string& database,
+                                        const std::string& sort);
+std::vector<std::string> MssRoleNamesSql(MssVersionForm form, const std::string& database, bool distinct);
+std::vector<std::string> MssRoleLookupSql(MssVersionForm form, const std::string& database,
+                                          const std::string& role);
+
+struct MssRoleInput {
+    enum class Action { None, Add, Drop, Copy } action = Action::None;
+    std::string role;
+};
+// Copy builds the target's statement by the target's form; the runner and context are set.
+AdminAction MssRoleAction(MssVersionForm form, MssVersionForm targetForm, const MssRoleInput& in);
+
+std::vector<std::string> MssUserListSql(MssVersionForm form, int sessionVersion,
+                                        const std::string& database, const std::string& sort);
+std::vector<std::string> MssUserLoginsSql(MssVersionForm form);
+std::vector<std::string> MssUserNamesSql(MssVersionForm form, const std::string& database);
+// Login and group of a user: fields 0 and 1 of the last row.
+std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string& database,
+                                          const std::string& user);
+std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string& user);
+std::vector<std::string> MssDatabaseRolesSql();
+
+struct MssUserInput {
+    enum class Action { None, Add, Drop, ChangeGroup, Modify, Copy } action = Action::None;
+    std::string user, login, group, newGroup;
+};
+// The section's statements; Copy's by the target's form, the runner and the context set (its
+// memberships follow as MssTargetMembershipScript runs).
+AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const MssUserInput& in);
+// The membership changes against the roles held when the user was loaded.
+std::vector<std::string> MssMembershipStatements(const std::string& user,
+                                                 const std::vector<CheckedRole>& items,
+                                                 const std::vector<std::string>& held);
+// The script of one membership on the replicate target: its own "use" line, as osql runs it alone.
+std::vector<std::string> MssTargetMembershipScript(const std::string& database, const std::string& role,
+                                                   const std::string& user);

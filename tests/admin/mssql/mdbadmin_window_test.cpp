@@ -137,6 +137,35 @@ end
 match regex sp_addsrvrolemember @loginame='ann',@rolename='bulkadmin'
   error 42000 15247 [Microsoft][SQL Server]User does not have permission to perform this action.
 end
+match prefix select name,create_date
+  columns name VARCHAR(128) | create_date VARCHAR(30)
+  row clerks | 2026-01-01
+end
+match regex ^select name \nfrom sys.database_principals r \nwhere type = 'R' and name = 'clerks'
+  columns VARCHAR(128)
+  row clerks
+end
+match regex ^select name \nfrom sys.database_principals r
+  columns VARCHAR(128)
+end
+match prefix select u.name, r.name as role
+  columns name VARCHAR(128) | role VARCHAR(128) | login VARCHAR(128)
+  row ann | clerks | ann
+end
+match prefix select distinct 'role member'
+  columns role member CHAR(30)
+  row clerks
+  row db_owner
+  row public
+end
+match prefix select l.name, l.name
+  columns VARCHAR(128) | VARCHAR(128)
+  row ann | ann
+end
+match prefix SELECT SDPS.name
+  columns VARCHAR(128)
+  row clerks
+end
 match any
   rowcount 0
 end
@@ -523,6 +552,95 @@ TEST_F(MDBAdminWindowTest, LoginRolesFollowTheModify) {
               "use master\nexec sp_addlogin @loginame='ann',@passwd='s''cret',@defdb='pubs'\n");
     EXPECT_TRUE(Sent("@rolename='bulkadmin'"));
     EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error");
+}
+
+// A role runs in the session's database; its replicate goes over ODBC to the target, whose password
+// holding ";" stays one value of the connection string.
+TEST_F(MDBAdminWindowTest, RoleAddAndReplicate) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(3);
+    Settle(*w);
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Roles: 1");
+    Type(w->CBGrpGroup, "auditors");
+    w->CBGrpGroupChange(false);
+    EXPECT_TRUE(w->RBGrpAdd->isChecked());
+    EXPECT_FALSE(w->RBGrpCopy->isEnabled());
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Asked()[0].text, "use pubs\ngo\ncreate role auditors");
+    EXPECT_EQ(stub_->Statements()[0], "use pubs\ncreate role auditors\n");
+    EXPECT_EQ(dialogs_.Messages().back(), "Role Add... Completed");
+
+    Pick(w->CBGrpGroup, "clerks");
+    w->CBGrpGroupChange(true);
+    EXPECT_FALSE(w->RBGrpAdd->isEnabled());
+    w->RBGrpCopy->click();
+    Type(w->CBGSrvrMove, "tgt1");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(stub_->StatementsOf("TGT"), (Lines{"use pubs\ncreate role clerks\n"}));
+    bool braced = false;
+    for (const auto& e : stub_->Log())
+        if (e.kind == "CONNECT" && e.text.find("Server=TGT") != std::string::npos)
+            braced = e.text.find("Pwd={p;w}") != std::string::npos;
+    EXPECT_TRUE(braced);
+    EXPECT_EQ(dialogs_.Messages().back(), "Role Replicate... Completed");
+}
+
+// A user replicate with two checked roles: the user's script, then one osql run per role, each with
+// its own "use" line, none with a password on its command line.
+TEST_F(MDBAdminWindowTest, UserReplicateRunsEachMembershipInTheDatabase) {
+    clientstandin::StandinFixture standin("");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(4);
+    Settle(*w);
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 3);
+    EXPECT_EQ(w->RBUChangeGrp->text().toStdString(), "ChangeRole");
+    Pick(w->CBUUser, "ann");
+    w->CBUUserChange(true);
+    EXPECT_EQ(w->CBULogin->currentText().toStdString(), "ann");
+    EXPECT_EQ(w->CheckedRoles, (Lines{"clerks"}));
+    EXPECT_TRUE(w->RBUModify->isChecked());
+    w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    w->RBUCopy->click();
+    Type(w->CBUSrvrMove, "tgt1");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(*log[0].File("MDBAdmin19.sql"),
+              (Lines{"use pubs", "go", "create user ann for login ann", "go"}));
+    EXPECT_EQ(*log[1].File("MDBAdmin19.sql"),
+              (Lines{"use pubs", "go", "exec sp_addrolemember 'clerks','ann'", "go"}));
+    EXPECT_EQ(*log[2].File("MDBAdmin19.sql"),
+              (Lines{"use pubs", "go", "exec sp_addrolemember 'db_owner','ann'", "go"}));
+    for (const auto& r : log) EXPECT_EQ(r.passwordFrom, "stdin");
+    EXPECT_EQ(dialogs_.Messages().back(), "User replicate... Completed");
+}
+
+// Modify with changed ticks: each added membership is shown, then run, in the session's database.
+TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(4);
+    Settle(*w);
+    Pick(w->CBUUser, "ann");
+    w->CBUUserChange(true);
+    w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember 'clerks','ann'\n",
+                                          "exec sp_addrolemember 'db_owner','ann'\n"}));
+    EXPECT_EQ(dialogs_.Messages(),
+              (Lines{"exec sp_addrolemember 'db_owner','ann'", "User Modify... Completed"}));
+    for (const auto& e : stub_->Log())
+        if (e.kind == "CONNECT") EXPECT_NE(e.text.find(";database=pubs"), std::string::npos);
 }
 
 }  // namespace

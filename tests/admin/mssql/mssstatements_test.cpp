@@ -309,4 +309,104 @@ TEST(MssLoginTest, ServerRoleChangesAgainstTheHeldRoles) {
     EXPECT_TRUE(MssServerRoleStatements("joe", {{"sysadmin", false}}, {}).empty());
 }
 
+TEST(MssRoleTest, StatementsInBothFormsRunInTheSessionDatabase) {
+    using A = MssRoleInput::Action;
+    const MssVersionForm y05 = MssForm(20050), y00 = MssForm(20000);
+    const struct {
+        MssVersionForm form, target;
+        MssRoleInput in;
+        Lines statements;
+        std::string caption;
+    } cases[] = {
+        {y05, y05, {A::Add, "clerks"}, {"create role clerks"}, "Role Add"},
+        {y00, y05, {A::Add, "clerks"}, {"exec sp_addgroup clerks"}, "Group Add"},
+        {y05, y05, {A::Drop, "my role"}, {"drop role [my role]"}, "Role Drop"},
+        {y00, y05, {A::Drop, "my role"}, {"exec sp_dropgroup 'my role'"}, "Group Drop"},
+        {y00, y05, {A::Copy, "clerks"}, {"create role clerks"}, "Role Replicate"},
+        {y05, y00, {A::Copy, "clerks"}, {"exec sp_addgroup 'clerks'"}, "Role Replicate"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssRoleAction(c.form, c.target, c.in);
+        EXPECT_EQ(a.statements, c.statements);
+        EXPECT_EQ(a.caption, c.caption);
+        EXPECT_FALSE(a.useMaster);
+        EXPECT_EQ(a.runner, c.in.action == A::Copy ? AdminRunner::Target : AdminRunner::Session);
+    }
+    EXPECT_EQ(MssRoleAction(y05, y05, {A::Add, ""}).stop, "No Role Name");
+    EXPECT_EQ(MssRoleListSql(MssForm(70), "pubs", ""),
+              (Lines{"select 'Server Role'=convert(char(30),name) from pubs..sysusers ",
+                     "where uid > 16383 or uid = 0 ", "order by 1"}));
+    EXPECT_EQ(MssRoleListSql(y00, "pubs", ""), MssRoleListSql(MssForm(70), "pubs", ""));
+    EXPECT_EQ(MssRoleListSql(y05, "pubs", ""),
+              (Lines{"select name,create_date", "from sys.database_principals", "where type = 'R' ",
+                     "order by 1"}));
+}
+
+TEST(MssUserTest, StatementsInBothForms) {
+    using A = MssUserInput::Action;
+    const MssVersionForm y05 = MssForm(20050), y00 = MssForm(20000);
+    const struct {
+        MssVersionForm form, target;
+        MssUserInput in;
+        Lines statements;
+        std::string caption;
+    } cases[] = {
+        {y05, y05, {A::Add, "ann", "ann", "", ""}, {"create user ann for login ann"}, "User Add"},
+        {y00,
+         y05,
+         {A::Add, "ann", "ann", "staff", ""},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
+          "  exec sp_dropuser 'ann'", "End", "exec sp_adduser @loginame='ann'", ",@name_in_db ='ann'",
+          ",@grpname ='staff'"},
+         "User Add"},
+        {y00,
+         y05,
+         {A::Add, "ann", "DOM\\ann", "", ""},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
+          "  exec sp_dropuser 'ann'", "End", "exec sp_adduser @loginame='DOM\\ann'", ",@name_in_db ='ann'"},
+         "User Add"},
+        {y05, y05, {A::Drop, "ann", "", "", ""}, {"drop user ann"}, "User Drop"},
+        {y00,
+         y05,
+         {A::Drop, "ann", "", "", ""},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
+          "exec sp_dropuser 'ann'", "End"},
+         "User Drop"},
+        {y00,
+         y05,
+         {A::ChangeGroup, "ann", "", "", "staff"},
+         {"exec sp_changegroup staff,ann"},
+         "Group / Role Chang"},
+        {y05,
+         y05,
+         {A::ChangeGroup, "ann", "", "", "clerks"},
+         {"exec sp_addrolemember 'clerks','ann'"},
+         "Group / Role Chang"},
+        {y05, y05, {A::Modify, "ann", "", "", ""}, {}, "User Modify"},
+        {y00,
+         y05,
+         {A::Copy, "ann", "ann", "staff", ""},
+         {"create user ann for login ann"},
+         "User replicate"},
+        {y00,
+         y00,
+         {A::Copy, "ann", "ann", "staff", ""},
+         {"Exec sp_adduser 'ann','ann','staff'"},
+         "User replicate"},
+        // From a 2005 session the group box holds the login: no group goes to an older target.
+        {y05, y00, {A::Copy, "ann", "ann", "ann", ""}, {"Exec sp_adduser 'ann','ann'"}, "User replicate"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssUserAction(c.form, c.target, c.in);
+        EXPECT_EQ(a.statements, c.statements) << c.caption;
+        EXPECT_EQ(a.caption, c.caption);
+        EXPECT_FALSE(a.useMaster);
+    }
+    EXPECT_EQ(MssUserAction(y05, y05, {A::Add, "", "x", "", ""}).stop, "No User Name");
+    EXPECT_EQ(MssTargetMembershipScript("pubs", "clerks", "o'hara"),
+              (Lines{"use pubs", "go", "exec sp_addrolemember 'clerks','o''hara'"}));
+    EXPECT_EQ(MssMembershipStatements("ann", {{"clerks", true}, {"db_owner", false}}, {"DB_OWNER"}),
+              (Lines{"exec sp_addrolemember 'clerks','ann'", "exec sp_droprolemember 'db_owner','ann'"}));
+}
+
 }  // namespace
