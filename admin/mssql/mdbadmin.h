@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "admin/common/adminform.h"
+#include "admin/common/grantlists.h"
 #include "admin/mssql/mssrun.h"
 #include "admin/mssql/mssstatements.h"
 #include "platform/ui/dropdowncombo.h"
 
+class QListWidget;
+class QPushButton;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -62,8 +65,22 @@ class TFMDBAdmin : public AdminFormPattern {
     QCheckBox* CBoxAllDB;
     QRadioButton *RBUAdd, *RBUDrop, *RBUChangeGrp, *RBUModify, *RBUCopy;
     StringGridView* SG6;
-    // ObjPermission: its list
+    // ObjPermission
+    DropDownComboBox *CBOwner, *CBUserGroup, *CBObjType, *CBObjectName, *CBColumn;
+    QLabel* Label18;
+    QPushButton* SBGo;
+    QRadioButton *RBGrant, *RBRevoke;
+    QWidget *PListBox, *PGrid;
+    QListWidget *LBPer1, *LBGrant1, *LBColumn, *LBGOption, *LBRevoke1;
+    QPushButton *SBGrant1, *SBGrant2, *SBRevoke1, *SBRevoke2;
     StringGridView* SG7;
+    // CmdPermission
+    DropDownComboBox* CBUserGroup1;
+    QRadioButton *RBGrant1, *RBRevoke1;
+    QListWidget *LBPer, *LBGrant, *LBRevoke;
+    QPushButton *SBGrant, *SBGrantt, *SBRevoke, *SBRevokee;
+    PermissionLists ObjLists;  // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
+    PermissionLists CmdLists;  // behind LBPer, LBGrant, LBRevoke
 
     std::vector<std::string> CheckedRoles;
     std::string LoadedDefaultDatabase;
@@ -110,12 +127,34 @@ class TFMDBAdmin : public AdminFormPattern {
     void CBUNewGroupDropDown();
     void UserRadioClick();
 
+    void ObjPermissionShow();
+    void CmdPermissionShow();
+    void CBOwnerDropDown();
+    void CBUserGroupDropDown();
+    void CBObjectNameDropDown();
+    void CBColumnDropDown();
+    void CBObjTypeChange();
+    void SBGoClick();
+    void RBGrantClick();
+    void RBRevokeClick();
+    // Get: the grants the grantee holds on the object and what can still be granted.
+    void SBGetClick();
+    void CBUserGroup1DropDown();
+    void CBUserGroup1Change();
+    void CBUserGroup1ChangeTyped(bool);
+    void RBGrant1Click();
+    void RBRevoke1Click();
+    void MoveClick(ListMove move);
+    void ShowPermissionLists();
+
     // The registered SQL Servers in a target combo.
     void FillTargets(QComboBox* box);
 
     void SBOKClick();
     AdminAction RoleSection();
     AdminAction UserSection();
+    AdminAction ObjPermissionSection();
+    AdminAction CmdPermissionSection();
     AdminAction DeviceSection();
     AdminAction DatabaseSection();
     AdminAction LoginSection();
@@ -140,6 +179,8 @@ class TFMDBAdmin : public AdminFormPattern {
     QWidget* BuildLoginTab();
     QWidget* BuildRoleTab();
     QWidget* BuildUserTab();
+    QWidget* BuildObjPermissionTab();
+    QWidget* BuildCmdPermissionTab();
     // Looks the target up; false (and nothing of an earlier target kept) when it cannot be used.
     bool TakeTarget(const std::string& name, std::string& message);
     QWidget* BuildListTab(StringGridView*& grid, const char* name);

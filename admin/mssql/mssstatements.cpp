@@ -608,3 +608,180 @@ std::vector<std::string> MssMembershipStatements(const std::string& user,
                       QuotedStr(c.role) + "," + QuotedStr(user));
     return out;
 }
+
+// ---- ObjPermission and CmdPermission tabs ----------------------------------------------------------
+
+namespace {
+std::string TypeCode(const std::string& type) {
+    if (type == "Table" || type == "Column") return "U";
+    if (type == "View") return "V";
+    if (type == "SProc") return "P";
+    return {};
+}
+}  // namespace
+
+std::vector<std::string> MssOwnersSql(const std::string& database) {
+    return {"select distinct convert(sysname,user_name(uid)) from " + MssName(database) +
+            "..sysobjects order by 1"};
+}
+
+std::vector<std::string> MssGranteesSql(MssVersionForm form, const std::string& database) {
+    if (form == MssVersionForm::Y2005)
+        return {"select convert(sysname,name) from " + MssName(database) +
+                ".sys.database_principals order by name"};
+    return {"select convert(sysname,name) from " + MssName(database) + "..sysusers order by name"};
+}
+
+std::vector<std::string> MssObjectNamesSql(MssVersionForm form, const std::string& database,
+                                           const std::string& type, const std::string& owner) {
+    const std::string code = TypeCode(type);
+    std::string first;
+    if (form == MssVersionForm::Y2005) {
+        if (code == "U")
+            first = "Select 'name'=convert(sysname,name) from sys.tables where type = 'U' ";
+        else if (code == "V")
+            first = "Select 'name'=convert(sysname,name) from sys.views  where type = 'V' ";
+        else if (code == "P")
+            first = "Select 'name'=convert(sysname,name) from sys.procedures  where type = 'P' ";
+        else
+            first = "Select 'name'=convert(sysname,name) from sys.tables  where 1=1";
+        return {first, "and schema_name(schema_id) = " + QuotedStr(owner), "order by 1"};
+    }
+    const std::string from =
+        "Select 'name'=convert(sysname,name) from " + MssName(database) + "..sysobjects where ";
+    first = code.empty() ? from + "1=1" : from + "type = '" + code + "' ";
+    return {first, "and user_name(uid) = " + QuotedStr(owner), "order by 1"};
+}
+
+std::vector<std::string> MssColumnsSql(const std::string& database, const std::string& object,
+                                       const std::string& owner) {
+    const std::string db = MssName(database);
+    return {"select distinct 'Column'=convert(sysname,a.name)",
+            "From " + db + "..syscolumns a,",
+            db + "..sysobjects c," + db + "..systypes b",
+            "where a.id = c.id and a.usertype = b.usertype",
+            "and c.name =" + QuotedStr(object),
+            "and user_name(c.uid) =" + QuotedStr(owner),
+            "order by 1"};
+}
+
+std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string& database,
+                                          const std::string& owner, const std::string& object,
+                                          const std::string& grantee) {
+    if (form == MssVersionForm::Y2005)
+        return {"select p.permission_name,",
+                "case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+                "case p.state when 'W' then 'YES' else 'NO' end",
+                "from sys.database_permissions p, sys.objects o",
+                "where p.class = 1 and p.major_id = o.object_id",
+                "and p.state in ('G','W')",
+                "and schema_name(o.schema_id) = " + QuotedStr(owner),
+                "and o.name = " + QuotedStr(object),
+                "and user_name(p.grantee_principal_id) = " + QuotedStr(grantee),
+                "order by 1"};
+    // 204 grant with grant option, 205 grant; 206 is a deny and no grant to keep.
+    const std::string db = MssName(database);
+    return {"select v.name, '', case p.protecttype when 204 then 'YES' else 'NO' end",
+            "from " + db + "..sysprotects p," + db + "..sysobjects o,master..spt_values v",
+            "where p.id = o.id and v.type = 'T' and p.action = v.number",
+            "and p.protecttype in (204,205)",
+            "and user_name(o.uid) = " + QuotedStr(owner),
+            "and o.name = " + QuotedStr(object),
+            "and p.uid = user_id(" + QuotedStr(grantee) + ")",
+            "order by 1"};
+}
+
+std::vector<std::string> MssOfferedPermissions(const std::string& type,
+                                               const std::vector<std::string>& held) {
+    std::vector<std::string> offer;
+    if (type == "Table")
+        offer = {"ALL", "Delete", "Insert", "References", "Select", "Update"};
+    else if (type == "View")
+        offer = {"ALL", "Delete", "Insert", "Select", "Update"};
+    else if (type == "Column")
+        offer = {"ALL", "References", "Select", "Update"};
+    else if (type == "SProc")
+        offer = {"Execute"};
+    for (const std::string& h : held) {
+        auto it =
+            std::find_if(offer.begin(), offer.end(), [&](const std::string& o) { return SameText(o, h); });
+        if (it != offer.end()) offer.erase(it);
+    }
+    return offer;
+}
+
+std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std::string& database) {
+    std::vector<std::string> sql = {"use " + MssName(database), "go"};
+    if (form == MssVersionForm::Y2005) {
+        sql.push_back("select permission_name from fn_builtin_permissions(default) ");
+        sql.push_back("where class_desc='DATABASE'");
+    } else {
+        sql.push_back("select convert(sysname,name) from master..spt_values where type = 'T' ");
+        sql.push_back("and name like 'create%' ");
+    }
+    sql.push_back("order by 1 ");
+    return sql;
+}
+
+std::vector<std::string> MssHeldCommandsSql(const std::string& database, const std::string& grantee) {
+    const std::string db = MssName(database);
+    return {"use " + db,
+            "go",
+            "select convert(sysname,v.name),convert(char(40),p.action) from " + db +
+                "..sysprotects p,master..spt_values v",
+            "where p.uid = user_id(" + QuotedStr(grantee) + ")",
+            "and v.name like 'create%' ",
+            "and p.action = v.number",
+            "order by 1"};
+}
+
+AdminAction MssObjectGrantAction(const MssObjectGrantInput& in) {
+    if (in.object.empty()) return AdminAction::Stop("No Object Name");
+    // Both go into every statement.
+    if (in.owner.empty() || in.grantee.empty()) return AdminAction::Stop("No User/Group ");
+    std::string problem =
+        FirstBoxProblem({{"Owner", in.owner}, {"User/Group/Role", in.grantee}, {"Object Name", in.object}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    std::vector<GrantListRow> rows;
+    if (in.grant) {
+        if (in.lists.grant.empty()) return AdminAction::Stop("Nothing to Grant ?");
+        for (size_t i = 0; i < in.lists.grant.size(); ++i)
+            rows.push_back({in.lists.grant[i], i < in.lists.column.size() ? in.lists.column[i] : "",
+                            i < in.lists.option.size() ? in.lists.option[i] : ""});
+    } else {
+        if (in.lists.revoke.empty()) return AdminAction::Stop("Nothing to Revoke ");
+        rows = in.lists.revoke;
+    }
+    std::vector<std::string> objects;
+    if (in.object == "ALL")
+        objects.assign(in.listedObjects.size() > 1 ? in.listedObjects.begin() + 1 : in.listedObjects.end(),
+                       in.listedObjects.end());
+    else
+        objects = {in.object};
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    a.useMaster = false;
+    a.caption = in.grant ? "Grant" : "Revoke";
+    for (const auto& statement : BuildGrantStatements(
+             rows, objects, in.owner, in.grantee, in.grant ? GrantMode::Grant : GrantMode::Revoke, "SQL"))
+        a.statements.insert(a.statements.end(), statement.begin(), statement.end());
+    return a;
+}
+
+AdminAction MssCommandGrantAction(const MssCommandGrantInput& in) {
+    if (in.grantee.empty()) return AdminAction::Stop("must select user/group");
+    std::string problem = FirstBoxProblem({{"User/Group/Role", in.grantee}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    const std::vector<std::string>& entries = in.grant ? in.grants : in.revokes;
+    if (entries.empty()) return AdminAction::Stop(in.grant ? "Nothing to Grant " : "Nothing to Revoke ");
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    a.useMaster = false;
+    a.caption = in.grant ? "Grant" : "Revoke";
+    for (const std::string& e : entries) {
+        if (Trim(e).empty()) continue;
+        a.statements.push_back(in.grant ? "GRANT " + e + " TO " + MssName(in.grantee)
+                                        : "REVOKE " + e + " FROM " + MssName(in.grantee));
+    }
+    return a;
+}

@@ -136,3 +136,40 @@ std::vector<std::string> MssMembershipStatements(const std::string& user,
 // The script of one membership on the replicate target: its own "use" line, as osql runs it alone.
 std::vector<std::string> MssTargetMembershipScript(const std::string& database, const std::string& role,
                                                    const std::string& user);
+
+// ---- ObjPermission and CmdPermission tabs ----------------------------------------------------------
+
+std::vector<std::string> MssOwnersSql(const std::string& database);
+std::vector<std::string> MssGranteesSql(MssVersionForm form, const std::string& database);
+// Objects of the owner and type ("Table", "View", "SProc", "Column"; any other: no type filter).
+std::vector<std::string> MssObjectNamesSql(MssVersionForm form, const std::string& database,
+                                           const std::string& type, const std::string& owner);
+std::vector<std::string> MssColumnsSql(const std::string& database, const std::string& object,
+                                       const std::string& owner);
+// The grants (no denies) the grantee holds on the object: permission, column ("" for the whole
+// object), "YES" or "NO" for the grant option; ordered by permission.
+std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string& database,
+                                          const std::string& owner, const std::string& object,
+                                          const std::string& grantee);
+// The permissions the type offers, less those held (compared without regard to case).
+std::vector<std::string> MssOfferedPermissions(const std::string& type,
+                                               const std::vector<std::string>& held);
+
+std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std::string& database);
+std::vector<std::string> MssHeldCommandsSql(const std::string& database, const std::string& grantee);
+
+struct MssObjectGrantInput {
+    bool grant = true;
+    std::string owner, grantee, object;
+    std::vector<std::string> listedObjects;  // CBObjectName's list: "ALL" first
+    PermissionLists lists;
+};
+// Runner Own: the statements run once, as one batch, in the session's database.
+AdminAction MssObjectGrantAction(const MssObjectGrantInput& in);
+
+struct MssCommandGrantInput {
+    bool grant = true;
+    std::string grantee;
+    std::vector<std::string> grants, revokes;
+};
+AdminAction MssCommandGrantAction(const MssCommandGrantInput& in);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -165,6 +166,23 @@ end
 match prefix SELECT SDPS.name
   columns VARCHAR(128)
   row clerks
+end
+match prefix select p.permission_name,
+  columns VARCHAR(128) | VARCHAR(128) | CHAR(3)
+  row SELECT | | YES
+  row UPDATE | au_id | NO
+end
+match regex GRANT Insert ON dbo.authors TO guest
+  error 42000 4613 [Microsoft][SQL Server]Grantor does not have GRANT permission.
+end
+match regex use pubs\nselect permission_name from fn_builtin_permissions
+  columns VARCHAR(128)
+  row CREATE TABLE
+  row CREATE VIEW
+end
+match regex select convert\(sysname,v.name\),convert\(char\(40\),p.action\)
+  columns VARCHAR(128) | CHAR(40)
+  row CREATE TABLE | 198
 end
 match any
   rowcount 0
@@ -639,8 +657,68 @@ TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
                                           "exec sp_addrolemember 'db_owner','ann'\n"}));
     EXPECT_EQ(dialogs_.Messages(),
               (Lines{"exec sp_addrolemember 'db_owner','ann'", "User Modify... Completed"}));
-    for (const auto& e : stub_->Log())
-        if (e.kind == "CONNECT") EXPECT_NE(e.text.find(";database=pubs"), std::string::npos);
+    for (const auto& e : stub_->Log()) {
+        if (e.kind == "CONNECT") {
+            EXPECT_NE(e.text.find(";database=pubs"), std::string::npos);
+        }
+    }
+}
+
+// Get loads the held grants (their options and columns) and what is left to grant; OK runs the batch
+// unconfirmed in the session's database; a failed batch shows the server's text and no result box.
+TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(5);
+    Settle(*w);
+    EXPECT_TRUE(w->SBGet->isEnabled());
+    EXPECT_FALSE(w->LRowCount->isVisible());
+    Type(w->CBOwner, "dbo");
+    Type(w->CBUserGroup, "guest");
+    Type(w->CBObjType, "Table");
+    Type(w->CBObjectName, "authors");
+    w->SBGetClick();
+    EXPECT_TRUE(w->PListBox->isVisibleTo(w));
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "UPDATE"}));
+    EXPECT_EQ(w->ObjLists.column, (Lines{"", "au_id"}));
+    EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO"}));
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References"}));
+    EXPECT_TRUE(w->RBRevoke->isEnabled());
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"GRANT SELECT ON dbo.authors TO guest\nWITH GRANT OPTION\nGRANT "
+                                          "UPDATE ON dbo.authors(au_id) TO "
+                                          "guest\n"}));
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Grant... Completed"}));
+    EXPECT_FALSE(w->SBOK->isEnabled());
+
+    w->LBPer1->setCurrentRow(2);
+    w->MoveClick(ListMove::SBGrant1);
+    EXPECT_EQ(w->ObjLists.grant.back(), "Insert");
+    w->SBOK->setEnabled(true);
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Error:1> Grantor does not have GRANT permission.");
+    EXPECT_TRUE(w->SBOK->isEnabled());
+}
+
+TEST_F(MDBAdminWindowTest, CommandPermissionsRevoke) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(6);
+    Settle(*w);
+    Type(w->CBUserGroup1, "guest");
+    w->RBRevoke1->setChecked(true);
+    w->RBRevoke1Click();
+    EXPECT_EQ(w->CmdLists.per, (Lines{"CREATE TABLE", "CREATE VIEW"}));
+    EXPECT_EQ(w->CmdLists.grant, (Lines{"CREATE TABLE"}));
+    EXPECT_TRUE(w->SBRevoke->isEnabled());
+    w->LBGrant->setCurrentRow(0);
+    w->MoveClick(ListMove::SBRevoke);
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"REVOKE CREATE TABLE FROM guest\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Revoke... Completed");
 }
 
 }  // namespace

@@ -409,4 +409,86 @@ TEST(MssUserTest, StatementsInBothForms) {
               (Lines{"exec sp_addrolemember 'clerks','ann'", "exec sp_droprolemember 'db_owner','ann'"}));
 }
 
+MssObjectGrantInput Grant(bool grant) {
+    MssObjectGrantInput in;
+    in.grant = grant;
+    in.owner = "dbo";
+    in.grantee = "guest";
+    in.object = "authors";
+    in.listedObjects = {"ALL", "authors", "titles", "sales"};
+    return in;
+}
+
+TEST(MssPermissionTest, ObjectGrantsAndRevokes) {
+    MssObjectGrantInput in = Grant(true);
+    in.lists.grant = {"Select"};
+    in.lists.column = {""};
+    in.lists.option = {""};
+    AdminAction a = MssObjectGrantAction(in);
+    EXPECT_EQ(a.statements, (Lines{"GRANT Select ON dbo.authors TO guest"}));
+    EXPECT_EQ(a.runner, AdminRunner::Own);
+    EXPECT_EQ(a.caption, "Grant");
+    in.lists.column = {"au_id"};
+    in.lists.option = {"YES"};
+    EXPECT_EQ(MssObjectGrantAction(in).statements,
+              (Lines{"GRANT Select ON dbo.authors(au_id) TO guest", "WITH GRANT OPTION"}));
+    // "ALL": every listed object, the rows in order; a place kept by a moved row gives nothing.
+    in = Grant(true);
+    in.object = "ALL";
+    in.lists.grant = {"Select", "", "Update"};
+    in.lists.column = {"", "", ""};
+    in.lists.option = {"", "", ""};
+    EXPECT_EQ(MssObjectGrantAction(in).statements,
+              (Lines{"GRANT Select ON dbo.authors TO guest", "GRANT Select ON dbo.titles TO guest",
+                     "GRANT Select ON dbo.sales TO guest", "GRANT Update ON dbo.authors TO guest",
+                     "GRANT Update ON dbo.titles TO guest", "GRANT Update ON dbo.sales TO guest"}));
+    in = Grant(false);
+    in.grantee = "my role";
+    in.lists.revoke = {{"Update", "", "YES"}};
+    EXPECT_EQ(MssObjectGrantAction(in).statements,
+              (Lines{"REVOKE Update ON dbo.authors FROM [my role]", "CASCADE"}));
+    EXPECT_EQ(MssObjectGrantAction(Grant(true)).stop, "Nothing to Grant ?");
+    EXPECT_EQ(MssObjectGrantAction(Grant(false)).stop, "Nothing to Revoke ");
+    in = Grant(true);
+    in.object.clear();
+    EXPECT_EQ(MssObjectGrantAction(in).stop, "No Object Name");
+    in = Grant(true);
+    in.owner.clear();
+    EXPECT_EQ(MssObjectGrantAction(in).stop, "No User/Group ");
+}
+
+TEST(MssPermissionTest, CommandGrantsAndRevokes) {
+    EXPECT_EQ(MssCommandGrantAction({false, "guest", {}, {"Create Table", "Create View"}}).statements,
+              (Lines{"REVOKE Create Table FROM guest", "REVOKE Create View FROM guest"}));
+    EXPECT_EQ(MssCommandGrantAction({true, "guest", {"CREATE VIEW"}, {}}).statements,
+              (Lines{"GRANT CREATE VIEW TO guest"}));
+    EXPECT_EQ(MssCommandGrantAction({true, "", {"x"}, {}}).stop, "must select user/group");
+    EXPECT_EQ(MssCommandGrantAction({true, "guest", {}, {}}).stop, "Nothing to Grant ");
+    EXPECT_EQ(MssCommandGrantAction({false, "guest", {"x"}, {}}).stop, "Nothing to Revoke ");
+}
+
+TEST(MssPermissionTest, HeldGrantsLeaveDeniesOut) {
+    const Lines y05 = MssHeldGrantsSql(MssForm(20050), "pubs", "dbo", "authors", "guest");
+    EXPECT_EQ(y05, (Lines{"select p.permission_name,",
+                          "case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+                          "case p.state when 'W' then 'YES' else 'NO' end",
+                          "from sys.database_permissions p, sys.objects o",
+                          "where p.class = 1 and p.major_id = o.object_id", "and p.state in ('G','W')",
+                          "and schema_name(o.schema_id) = 'dbo'", "and o.name = 'authors'",
+                          "and user_name(p.grantee_principal_id) = 'guest'", "order by 1"}));
+    const Lines y00 = MssHeldGrantsSql(MssForm(20000), "pubs", "dbo", "o'x", "guest");
+    EXPECT_EQ(y00[3], "and p.protecttype in (204,205)");
+    EXPECT_EQ(y00[5], "and o.name = 'o''x'");
+    EXPECT_EQ(MssOfferedPermissions("Table", {"select", "Update"}),
+              (Lines{"ALL", "Delete", "Insert", "References"}));
+    EXPECT_EQ(MssOfferedPermissions("SProc", {}), (Lines{"Execute"}));
+    EXPECT_TRUE(MssOfferedPermissions("Other", {}).empty());
+    EXPECT_EQ(MssObjectNamesSql(MssForm(20000), "pubs", "View", "dbo"),
+              (Lines{"Select 'name'=convert(sysname,name) from pubs..sysobjects where type = 'V' ",
+                     "and user_name(uid) = 'dbo'", "order by 1"}));
+    EXPECT_EQ(MssObjectNamesSql(MssForm(20050), "pubs", "SProc", "dbo"),
+              (Lines{"Select 'name'=convert(sysname,name) from sys.procedures  where type = 'P' ",
+                     "and schema_name(schema_id) = 'dbo'", "order by 1"}));
+}
+
 }  // namespace
