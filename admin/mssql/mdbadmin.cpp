@@ -1260,7 +1260,7 @@ void TFMDBAdmin::CBObjectNameDropDown() {
     if (RunInProgress()) return;
     LBPer1->clear();
     ObjLists.per.clear();
-    PGrid->hide();
+    SG7->hide();
     {
         QSignalBlocker block(CBObjectName);
         CBObjectName->setEditText("");
@@ -1339,8 +1339,24 @@ void TFMDBAdmin::SBGetClick() {
     const std::string owner = S(CBOwner->currentText()), grantee = S(CBUserGroup->currentText()),
                       type = S(CBObjType->currentText()), object = S(CBObjectName->currentText());
     if (grantee.empty() || object.empty() || type == "Column") {
-        // The permission report is not offered here: Get loads the lists of one grantee and object.
+        MssReportKind kind;
+        if (type == "Column")
+            kind = MssReportKind::Columns;
+        else if (!object.empty())
+            kind = MssReportKind::Object;
+        else if (grantee.empty())
+            kind = MssReportKind::Owner;
+        else if (!owner.empty())
+            kind = MssReportKind::Grantee;
+        else
+            return;
         PListBox->hide();
+        PGrid->show();
+        SG7->show();
+        if (!LoadList(SG7, MssPermissionReportSql(Form(), kind, owner, type, object, grantee),
+                      "Number Of Roles: "))
+            return;
+        SBOK->setEnabled(true);
         return;
     }
     RBRevoke->setEnabled(true);

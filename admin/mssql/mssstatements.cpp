@@ -785,3 +785,50 @@ AdminAction MssCommandGrantAction(const MssCommandGrantInput& in) {
     }
     return a;
 }
+
+std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKind kind,
+                                                const std::string& owner, const std::string& type,
+                                                const std::string& object, const std::string& grantee) {
+    const std::string objType =
+        "select 'ObjType'=case o.type when 'U' then 'Table' when 'V' then 'View' when 'P' then 'SProc' "
+        "else o.type "
+        "end,";
+    const std::string code = kind == MssReportKind::Columns ? "U" : TypeCode(type);
+    std::vector<std::string> sql;
+    if (form == MssVersionForm::Y2005) {
+        sql = {objType,
+               "'Permission'=p.permission_name,'Object'=o.name,",
+               "'Column'=case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+               "'WithGrantOption'=case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end,",
+               "'grantedto'=user_name(p.grantee_principal_id),'grantor'=user_name(p.grantor_principal_id),",
+               "'UserType'=case g.type when 'R' then 'ROLE' when 'A' then 'ROLE' else 'USER' end",
+               "from sys.database_permissions p join sys.objects o on p.major_id = o.object_id",
+               "join sys.database_principals g on g.principal_id = p.grantee_principal_id",
+               "where p.class = 1",
+               "and schema_name(o.schema_id) = " + QuotedStr(owner)};
+        if (kind == MssReportKind::Columns) sql.push_back("and p.minor_id > 0");
+    } else {
+        sql = {
+            objType,
+            "'Permission'=v.name,'Object'=o.name,",
+            "'Column'=isnull(col_name(p.id, c.number),''),",
+            "'WithGrantOption'=case p.protecttype when 204 then 'YES' when 206 then 'DENY' else 'NO' end,",
+            "'grantedto'=user_name(p.uid),'grantor'=user_name(p.grantor),",
+            "'UserType'=case when p.uid = 0 or p.uid > 16391 then 'GROUP' when p.uid >= 16384 then 'ROLE' "
+            "else 'USER' end",
+            "from sysprotects p join sysobjects o on p.id = o.id",
+            "join master..spt_values v on v.type = 'T' and v.number = p.action",
+            "left join master..spt_values c on c.type = 'P' and c.number != 0",
+            " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0",
+            "where user_name(o.uid) = " + QuotedStr(owner)};
+        if (kind == MssReportKind::Columns) sql.push_back("and c.number is not null");
+    }
+    if (!code.empty()) sql.push_back("and o.type = '" + code + "'");
+    if (kind == MssReportKind::Object) sql.push_back("and o.name = " + QuotedStr(object));
+    if (kind == MssReportKind::Grantee)
+        sql.push_back(form == MssVersionForm::Y2005
+                          ? "and user_name(p.grantee_principal_id) = " + QuotedStr(grantee)
+                          : "and p.uid = user_id(" + QuotedStr(grantee) + ")");
+    sql.push_back("order by 7,3");
+    return sql;
+}

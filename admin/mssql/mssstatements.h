@@ -173,3 +173,12 @@ struct MssCommandGrantInput {
     std::vector<std::string> grants, revokes;
 };
 AdminAction MssCommandGrantAction(const MssCommandGrantInput& in);
+
+// The permission report of the ObjPermission tab, one select in the session's database (no work
+// tables): ObjType, Permission, Object, Column, WithGrantOption ("YES", "NO" or "DENY"), grantedto,
+// grantor, UserType; by grantor and object. Objects are the owner's (of the type, when one is
+// chosen); Object narrows to one object, Grantee to one grantee, Columns to column permissions.
+enum class MssReportKind { Object, Owner, Grantee, Columns };
+std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKind kind,
+                                                const std::string& owner, const std::string& type,
+                                                const std::string& object, const std::string& grantee);

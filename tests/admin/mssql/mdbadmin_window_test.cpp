@@ -172,6 +172,12 @@ match prefix select p.permission_name,
   row SELECT | | YES
   row UPDATE | au_id | NO
 end
+match prefix select 'ObjType'=case o.type
+  columns ObjType VARCHAR(5) | Permission VARCHAR(128) | Object VARCHAR(128) | Column VARCHAR(128) | WithGrantOption VARCHAR(4) | grantedto VARCHAR(128) | grantor VARCHAR(128) | UserType VARCHAR(5)
+  row Table | SELECT | authors | | YES | guest | dbo | USER
+  row Table | UPDATE | authors | au_id | NO | guest | dbo | USER
+  row Table | DELETE | authors | | DENY | clerks | dbo | ROLE
+end
 match regex GRANT Insert ON dbo.authors TO guest
   error 42000 4613 [Microsoft][SQL Server]Grantor does not have GRANT permission.
 end
@@ -719,6 +725,24 @@ TEST_F(MDBAdminWindowTest, CommandPermissionsRevoke) {
     w->SBOKClick();
     EXPECT_EQ(stub_->Statements(), (Lines{"REVOKE CREATE TABLE FROM guest\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Revoke... Completed");
+}
+
+TEST_F(MDBAdminWindowTest, PermissionReportOfOneObject) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(5);
+    Settle(*w);
+    Type(w->CBOwner, "dbo");
+    Type(w->CBObjType, "Table");
+    Type(w->CBObjectName, "authors");
+    w->SBGetClick();
+    EXPECT_TRUE(w->PGrid->isVisibleTo(w));
+    EXPECT_FALSE(w->PListBox->isVisibleTo(w));
+    EXPECT_TRUE(Sent("and o.name = 'authors'\norder by 7,3"));
+    EXPECT_EQ(Cell(w->SG7, 0, 0), "Sr#");
+    EXPECT_EQ(Cell(w->SG7, 2, 0), "Permission");
+    EXPECT_EQ(Cell(w->SG7, 5, 3), "DENY");
+    EXPECT_FALSE(w->RBRevoke->isEnabled());
 }
 
 }  // namespace

@@ -491,4 +491,36 @@ TEST(MssPermissionTest, HeldGrantsLeaveDeniesOut) {
                      "and schema_name(schema_id) = 'dbo'", "order by 1"}));
 }
 
+TEST(MssPermissionTest, ReportShowsDeniesAndReadsTheObjectsOfTheOwner) {
+    EXPECT_EQ(
+        MssPermissionReportSql(MssForm(20050), MssReportKind::Object, "dbo", "Table", "authors", ""),
+        (Lines{
+            "select 'ObjType'=case o.type when 'U' then 'Table' when 'V' then 'View' when 'P' then 'SProc' "
+            "else o.type end,",
+            "'Permission'=p.permission_name,'Object'=o.name,",
+            "'Column'=case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+            "'WithGrantOption'=case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end,",
+            "'grantedto'=user_name(p.grantee_principal_id),'grantor'=user_name(p.grantor_principal_id),",
+            "'UserType'=case g.type when 'R' then 'ROLE' when 'A' then 'ROLE' else 'USER' end",
+            "from sys.database_permissions p join sys.objects o on p.major_id = o.object_id",
+            "join sys.database_principals g on g.principal_id = p.grantee_principal_id",
+            "where p.class = 1", "and schema_name(o.schema_id) = 'dbo'", "and o.type = 'U'",
+            "and o.name = 'authors'", "order by 7,3"}));
+    const Lines older =
+        MssPermissionReportSql(MssForm(20000), MssReportKind::Grantee, "dbo", "", "", "guest");
+    EXPECT_EQ(
+        older[3],
+        "'WithGrantOption'=case p.protecttype when 204 then 'YES' when 206 then 'DENY' else 'NO' end,");
+    EXPECT_EQ(
+        older[5],
+        "'UserType'=case when p.uid = 0 or p.uid > 16391 then 'GROUP' when p.uid >= 16384 then 'ROLE' else "
+        "'USER' end");
+    EXPECT_EQ(Lines(older.end() - 3, older.end()),
+              (Lines{"where user_name(o.uid) = 'dbo'", "and p.uid = user_id('guest')", "order by 7,3"}));
+    const Lines columns =
+        MssPermissionReportSql(MssForm(20000), MssReportKind::Columns, "dbo", "Column", "", "");
+    EXPECT_EQ(Lines(columns.end() - 3, columns.end()),
+              (Lines{"and c.number is not null", "and o.type = 'U'", "order by 7,3"}));
+}
+
 }  // namespace
