@@ -99,6 +99,10 @@ TFMDBAdmin::TFMDBAdmin(const std::string& key, QWidget* parent)
     PageControl1->addTab(BuildCmdPermissionTab(), "CmdPermission");
     for (int i = 0; i < PageControl1->count(); ++i) PageControl1->widget(i)->setObjectName(kTabs[i]);
     SetBody(PageControl1);
+    // The permission tabs hide the count; the toolbar keeps its place.
+    QSizePolicy keep = LRowCount->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    LRowCount->setSizePolicy(keep);
     for (StringGridView* g : {SG1, SG4, SG5, SG6, SG7}) MakeSortable(g);
     // The database grid sorts only while it lists databases: in a file layout column 0 holds the
     // logical file names the OK action reads.
