@@ -509,11 +509,12 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     w->RBDBCopy->click();
     Type(w->CBDSrvrMove, "tgt1");
     dialogs_.Answer(DialogAnswer::Yes());
-    bool closed = true;
+    bool closed = true, panelDuring = true;
     size_t sentDuring = 0, sentAfterRefused = 1;
     QPointer<TFMDBAdmin> guard(w);
     QTimer::singleShot(500, w, [&] {
         sentDuring = stub_->Statements().size();
+        panelDuring = w->Panel1->isEnabled();
         w->SBOKClick();
         w->CBDDatabaseDropDown();
         sentAfterRefused = stub_->Statements().size() - sentDuring;
@@ -521,6 +522,7 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     });
     w->SBOKClick();
     EXPECT_FALSE(closed);
+    EXPECT_FALSE(panelDuring);
     EXPECT_EQ(sentAfterRefused, 0u);
     ASSERT_TRUE(guard);
     EXPECT_EQ(dialogs_.Messages().back().rfind("Database Move... Error", 0), 0u);
@@ -743,6 +745,18 @@ TEST_F(MDBAdminWindowTest, PermissionReportOfOneObject) {
     EXPECT_EQ(Cell(w->SG7, 2, 0), "Permission");
     EXPECT_EQ(Cell(w->SG7, 5, 3), "DENY");
     EXPECT_FALSE(w->RBRevoke->isEnabled());
+}
+
+// "-d": each ODBC run's connection string, its password masked, goes to the message outbox.
+TEST_F(MDBAdminWindowTest, DebugSwitchTracesMaskedConnections) {
+    FData->SwitchArgSlot = "-d";
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->REMesg.Count(), 0);
+    const std::string trace = w->REMesg[w->REMesg.Count() - 1];
+    EXPECT_EQ(trace.rfind("mdbadmin ", 0), 0u) << trace;
+    EXPECT_NE(trace.find("database=pubs"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("PWD=pw"), std::string::npos) << trace;
 }
 
 }  // namespace
