@@ -2,7 +2,8 @@
 // databases with their files, logins with their server roles, roles, users and permissions, with the
 // look-ups that set each tab's actions and the OK action that confirms, runs and reports a tab's
 // statements. Statements come from mssstatements (by the server's statement form); runs from
-// mssrun, on the session's server or on a registered target.
+// mssrun, on the session's server or on a registered target. The Login, Role and User tabs live in
+// mdbadmin_security.cpp, the permission tabs in mdbadmin_permissions.cpp.
 //
 // Threading: user-interface thread; every run goes to a worker while the event loop turns without
 // user input (AdminFormPattern), one run at a time; a close meanwhile cancels the run and waits.
@@ -183,7 +184,6 @@ class TFMDBAdmin : public AdminFormPattern {
     QWidget* BuildCmdPermissionTab();
     // Looks the target up; false (and nothing of an earlier target kept) when it cannot be used.
     bool TakeTarget(const std::string& name, std::string& message);
-    QWidget* BuildListTab(StringGridView*& grid, const char* name);
     StringGridView* ListGrid(QWidget* parent, const char* name);
     QTimer* TypingPause(DropDownComboBox* box, void (TFMDBAdmin::*handler)(bool));
     MssOdbcSettings OdbcSettings() const;
