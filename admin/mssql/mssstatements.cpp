@@ -679,16 +679,22 @@ std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string
                 "and o.name = " + QuotedStr(object),
                 "and user_name(p.grantee_principal_id) = " + QuotedStr(grantee),
                 "order by 1"};
-    // 204 grant with grant option, 205 grant; 206 is a deny and no grant to keep.
+    // 204 grant with grant option, 205 grant; 206 is a deny and no grant to keep. A column grant
+    // gives one row per column of its mask, so it never comes back as a grant on the whole object.
     const std::string db = MssName(database);
-    return {"select v.name, '', case p.protecttype when 204 then 'YES' else 'NO' end",
-            "from " + db + "..sysprotects p," + db + "..sysobjects o,master..spt_values v",
-            "where p.id = o.id and v.type = 'T' and p.action = v.number",
-            "and p.protecttype in (204,205)",
-            "and user_name(o.uid) = " + QuotedStr(owner),
-            "and o.name = " + QuotedStr(object),
-            "and p.uid = user_id(" + QuotedStr(grantee) + ")",
-            "order by 1"};
+    return {
+        "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' else "
+        "'NO' "
+        "end",
+        "from " + db + "..sysprotects p join " + db + "..sysobjects o on p.id = o.id",
+        "join master..spt_values v on v.type = 'T' and v.number = p.action",
+        "left join master..spt_values c on c.type = 'P' and c.number != 0",
+        " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0",
+        "where p.protecttype in (204,205)",
+        "and user_name(o.uid) = " + QuotedStr(owner),
+        "and o.name = " + QuotedStr(object),
+        "and p.uid = user_id(" + QuotedStr(grantee) + ")",
+        "order by 1"};
 }
 
 std::vector<std::string> MssOfferedPermissions(const std::string& type,

@@ -759,4 +759,29 @@ TEST_F(MDBAdminWindowTest, DebugSwitchTracesMaskedConnections) {
     EXPECT_EQ(trace.find("PWD=pw"), std::string::npos) << trace;
 }
 
+// A catalogue read that fails while the copy is scripted ends the action: no half script reaches
+// the target.
+TEST_F(MDBAdminWindowTest, DatabaseReplicateStopsWhenAReadFails) {
+    stub_->WriteScript(
+        std::string("match prefix select type,number\n"
+                    "  error 42S02 208 [Microsoft][SQL Server]Invalid object name 'spt_values'.\n"
+                    "end\n") +
+        kScript);
+    clientstandin::StandinFixture standin("");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(1);
+    Settle(*w);
+    Pick(w->CBDDatabase, "sales");
+    w->CBDDatabaseChange(true);
+    w->RBDBCopy->click();
+    Type(w->CBDSrvrMove, "tgt1");
+    w->SBOKClick();
+    EXPECT_TRUE(standin.Log().empty());
+    const std::string last = dialogs_.Messages().back();
+    EXPECT_NE(last.find("Invalid object name 'spt_values'."), std::string::npos) << last;
+    EXPECT_TRUE(w->Panel1->isEnabled());
+}
+
 }  // namespace

@@ -477,8 +477,12 @@ TEST(MssPermissionTest, HeldGrantsLeaveDeniesOut) {
                           "and schema_name(o.schema_id) = 'dbo'", "and o.name = 'authors'",
                           "and user_name(p.grantee_principal_id) = 'guest'", "order by 1"}));
     const Lines y00 = MssHeldGrantsSql(MssForm(20000), "pubs", "dbo", "o'x", "guest");
-    EXPECT_EQ(y00[3], "and p.protecttype in (204,205)");
-    EXPECT_EQ(y00[5], "and o.name = 'o''x'");
+    EXPECT_EQ(y00[0],
+              "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' "
+              "else 'NO' end");
+    EXPECT_EQ(y00[4], " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0");
+    EXPECT_EQ(y00[5], "where p.protecttype in (204,205)");
+    EXPECT_EQ(y00[7], "and o.name = 'o''x'");
     EXPECT_EQ(MssOfferedPermissions("Table", {"select", "Update"}),
               (Lines{"ALL", "Delete", "Insert", "References"}));
     EXPECT_EQ(MssOfferedPermissions("SProc", {}), (Lines{"Execute"}));
