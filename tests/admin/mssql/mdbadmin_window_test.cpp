@@ -178,6 +178,9 @@ match prefix select 'ObjType'=case o.type
   row Table | UPDATE | authors | au_id | NO | guest | dbo | USER
   row Table | DELETE | authors | | DENY | clerks | dbo | ROLE
 end
+match regex create login  bad with
+  error 42000 15025 [Microsoft][SQL Server]The server principal 'bad' already exists.
+end
 match regex GRANT Insert ON dbo.authors TO guest
   error 42000 4613 [Microsoft][SQL Server]Grantor does not have GRANT permission.
 end
@@ -782,6 +785,27 @@ TEST_F(MDBAdminWindowTest, DatabaseReplicateStopsWhenAReadFails) {
     const std::string last = dialogs_.Messages().back();
     EXPECT_NE(last.find("Invalid object name 'spt_values'."), std::string::npos) << last;
     EXPECT_TRUE(w->Panel1->isEnabled());
+}
+
+// Server roles follow only a login that was made: a refused add sends no role change.
+TEST_F(MDBAdminWindowTest, FailedLoginAddSendsNoRoles) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(2);
+    Settle(*w);
+    Type(w->CBLLogin, "bad");
+    w->CBLLoginChange(false);
+    w->ELPass->setText("x");
+    {
+        QSignalBlocker block(w->CBLDefDB);
+        w->CBLDefDB->setEditText("pubs");
+    }
+    w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_FALSE(Sent("sp_addsrvrolemember"));
+    EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error");
 }
 
 }  // namespace
