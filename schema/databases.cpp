@@ -329,6 +329,29 @@ Status ScriptDatabase(DdlHost& host, const std::string& database) {
     });
 }
 
+Status ScriptDatabaseCopy(DdlHost& host, const std::string& database) {
+    DdlRun run(host);
+    return RunGenerator([&] {
+        DdlResult files = ReadIn(run, database, SqlServerFilesSql(), "files of " + database);
+        std::vector<std::string> layout =
+            SqlServerLayoutLines(run.server, database, ReadSqlServerFiles(AllRows(files)));
+        if (layout.empty()) {
+            // Without its files there is nothing to create on the other server.
+            throw DdlStop{Status::Error("No files of " + database)};
+        }
+        run.Out(layout);
+        ScriptDatabaseOptions(run, database);
+        DdlResult db = run.Read({"select suser_sname(d.sid)", "from master..sysdatabases d",
+                                 "where d.name = " + QuotedStr(database)},
+                                "", "owner of " + database);
+        std::string owner;
+        for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
+        // A Windows login ("DOM\user") is no identifier: the owner always goes as a literal.
+        if (!owner.empty() && !SameText(owner, "sa"))
+            run.Out({"Exec sp_changedbowner " + QuotedStr(owner), "go"});
+    });
+}
+
 std::string ScriptHeader(const DateTime& when) {
     return "--- Created By Velmora On : " + DateTimeToStr(when);
 }

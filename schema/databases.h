@@ -64,6 +64,11 @@ std::vector<std::string> DatabaseOptionsSql(const std::string& database, long lo
 // The explorer's script of one database: layout, options, owner and (ASE) user segments.
 Status ScriptDatabase(DdlHost& host, const std::string& database);
 
+// The administration window's copy of a SQL Server database to another server: the layout as
+// above, the options the database has set, "use" and the owner unless it is "sa". No "use master"
+// line: the window puts the context first.
+Status ScriptDatabaseCopy(DdlHost& host, const std::string& database);
+
 // The schema window's DATABASE kind: SHOW lists the databases, DROP drops each once, CREATE scripts
 // each database of the selection ("ALL": every one) under a ScriptHeader line (ASE), one file per
 // database when the host saves objects. Unlike the explorer's script, SQL Server databases get their

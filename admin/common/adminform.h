@@ -83,7 +83,7 @@ class AdminFormPattern : public ModuleWindow {
 
     // Runs the statement list over ODBC (0 rows, 1 with names, 9 on the target) into ResultList and
     // RunErrorFlag; a refused connection shows its boxes. A window whose server runs statements
-    // differently (Oracle) brings its own; the list loaders call that one.
+    // differently brings its own; the list loaders and RunEach call that one.
     virtual void RunOdbcScript(int mode);
     // Runs the statement list through isql on the session's server or the target.
     void RunClientScript(bool onTarget);
@@ -152,8 +152,9 @@ class AdminFormPattern : public ModuleWindow {
         return future.get();
     }
     void ShowTrace(const std::vector<std::string>& lines);
-    // The cancel of the current action, for a window's own runs inside RunAway.
+    // The cancels a close sets during a run, for a window's own runs inside RunAway.
     OdbcCancel* RunCancel() { return &cancel_; }
+    const std::atomic<bool>* ClientCancelFlag() const { return &clientCancel_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include "admin/ase/dbadmin.h"
 #include "admin/oracle/odbadmin.h"
 #include "admin/replication/srdbadmin.h"
+#include "admin/mssql/mdbadmin.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("ODBAdmin", CreateODBAdmin);
     RegisterModuleKind("SRDBAdmin", CreateSRDBAdmin);
     RegisterModuleKind("Schema", CreateSchema);
+    RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
     RegisterModuleKind("SqlBuild", CreateSqlBuildWindow);
     RegisterModuleKind("DataGraph", CreateDataGraphWindow);
     RegisterModuleKind("WHAdd", CreateWHAddWindow);

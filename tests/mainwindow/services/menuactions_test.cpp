@@ -20,6 +20,7 @@
 #include <functional>
 #include <set>
 
+#include "admin/mssql/mdbadmin.h"
 #include "common/modulewindow/commandqueue.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
@@ -85,6 +86,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("WHSelect", CreateWHSelectWindow);
         RegisterModuleKind("WHParameter", CreateWHParameterWindow);
         RegisterModuleKind("Schema", CreateSchema);
+        RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

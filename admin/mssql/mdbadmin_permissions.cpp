@@ -1,0 +1,435 @@
+// The ObjPermission and CmdPermission tabs of the SQL Server administration window.
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "admin/mssql/mdbadmin.h"
+#include "admin/mssql/mdbadmin_widgets.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/stringgridview.h"
+
+using namespace mdbadmin;
+
+// ---- Permissions -----------------------------------------------------------------------------------
+
+QWidget* TFMDBAdmin::BuildObjPermissionTab() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* top = new QWidget(page);
+    auto* form = new QFormLayout(top);
+    CBOwner = Combo(top, "CBOwner");
+    CBUserGroup = Combo(top, "CBUserGroup");
+    CBObjType = Combo(top, "CBObjType");
+    CBObjectName = Combo(top, "CBObjectName");
+    CBColumn = Combo(top, "CBColumn");
+    Label18 = Caption(top, "Label18", "Column Name");
+    SBGo = Named(new QPushButton("Go", top), "SBGo");
+    auto* columnRow = new QWidget(top);
+    auto* ch = new QHBoxLayout(columnRow);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->addWidget(CBColumn, 1);
+    ch->addWidget(SBGo);
+    form->addRow(Caption(top, "Label14", "Owner"), CBOwner);
+    form->addRow(Caption(top, "Label15", "User/Group/Role"), CBUserGroup);
+    form->addRow(Caption(top, "Label16", "Object Type"), CBObjType);
+    form->addRow(Caption(top, "Label17", "Object Name"), CBObjectName);
+    form->addRow(Label18, columnRow);
+    for (QWidget* w :
+         {static_cast<QWidget*>(CBColumn), static_cast<QWidget*>(Label18), static_cast<QWidget*>(SBGo)})
+        w->hide();
+    RBGrant = Radio(top, "RBGrant", "Grant");
+    RBRevoke = Radio(top, "RBRevoke", "Revoke", false);
+    RBGrant->setChecked(true);
+    form->addRow(Group(top, "GroupBox7", "Select", {RBGrant, RBRevoke}));
+    v->addWidget(top);
+    PListBox = Named(new QWidget(page), "PListBox");
+    auto* lh = new QHBoxLayout(PListBox);
+    LBPer1 = ListBox(PListBox, "LBPer1");
+    LBGrant1 = ListBox(PListBox, "LBGrant1");
+    LBColumn = ListBox(PListBox, "LBColumn");
+    LBGOption = ListBox(PListBox, "LBGOption");
+    LBRevoke1 = ListBox(PListBox, "LBRevoke1");
+    SBGrant1 = Arrow(PListBox, "SBGrant1", ">");
+    SBGrant2 = Arrow(PListBox, "SBGrant2", "<");
+    SBRevoke1 = Arrow(PListBox, "SBRevoke1", ">");
+    SBRevoke2 = Arrow(PListBox, "SBRevoke2", "<");
+    auto arrows = [this](QPushButton* a, QPushButton* b) {
+        auto* w = new QWidget(PListBox);
+        auto* av = new QVBoxLayout(w);
+        av->addStretch(1);
+        av->addWidget(a);
+        av->addWidget(b);
+        av->addStretch(1);
+        return w;
+    };
+    lh->addWidget(Titled(PListBox, "Permissions", LBPer1), 1);
+    lh->addWidget(arrows(SBGrant1, SBGrant2));
+    lh->addWidget(Titled(PListBox, "Grants", LBGrant1), 1);
+    lh->addWidget(Titled(PListBox, "Columns", LBColumn), 1);
+    lh->addWidget(Titled(PListBox, "GrantOption", LBGOption), 1);
+    lh->addWidget(arrows(SBRevoke1, SBRevoke2));
+    lh->addWidget(Titled(PListBox, "Revokes", LBRevoke1), 1);
+    v->addWidget(PListBox, 1);
+    PGrid = Named(new QWidget(page), "PGrid");
+    auto* gv = new QVBoxLayout(PGrid);
+    SG7 = ListGrid(PGrid, "SG7");
+    gv->addWidget(SG7);
+    v->addWidget(PGrid, 1);
+    PListBox->hide();
+    PGrid->hide();
+    const std::pair<QPushButton*, ListMove> moves[] = {{SBGrant1, ListMove::SBGrant1},
+                                                       {SBGrant2, ListMove::SBGrant2},
+                                                       {SBRevoke1, ListMove::SBRevoke1},
+                                                       {SBRevoke2, ListMove::SBRevoke2}};
+    for (const auto& [b, m] : moves)
+        connect(b, &QPushButton::clicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer1, ListMove::LBPer1DblClick},
+                                                       {LBGrant1, ListMove::LBGrant1DblClick},
+                                                       {LBRevoke1, ListMove::LBRevoke1DblClick}};
+    for (const auto& [l, m] : lists)
+        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    CBOwner->OnDropDown = Guarded([this] { CBOwnerDropDown(); });
+    CBUserGroup->OnDropDown = Guarded([this] { CBUserGroupDropDown(); });
+    CBObjectName->OnDropDown = Guarded([this] { CBObjectNameDropDown(); });
+    CBColumn->OnDropDown = Guarded([this] { CBColumnDropDown(); });
+    CBObjType->OnDropDown = Guarded([this] {
+        QSignalBlocker block(CBObjType);
+        const QString text = CBObjType->currentText();
+        CBObjType->clear();
+        CBObjType->addItems({"Table", "View", "SProc", "Column"});
+        CBObjType->setCurrentIndex(-1);
+        CBObjType->setEditText(text);
+    });
+    connect(CBObjType, &QComboBox::currentTextChanged, this, Guarded([this] { CBObjTypeChange(); }));
+    connect(CBOwner, &QComboBox::currentTextChanged, this, Guarded([this](const QString& text) {
+                if (text.isEmpty() && !RunInProgress())
+                    AppDialogs().ShowMessage("You must select the OWNER");
+            }));
+    connect(SBGo, &QPushButton::clicked, this, Guarded(this, &TFMDBAdmin::SBGoClick));
+    connect(RBGrant, &QRadioButton::clicked, this, Guarded(this, &TFMDBAdmin::RBGrantClick));
+    connect(RBRevoke, &QRadioButton::clicked, this, Guarded(this, &TFMDBAdmin::RBRevokeClick));
+    connect(SBGet, &QPushButton::clicked, this, Guarded([this] {
+                if (!RunInProgress()) SBGetClick();
+            }));
+    return page;
+}
+
+QWidget* TFMDBAdmin::BuildCmdPermissionTab() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* grantee = Named(new QGroupBox("User/Group/Role", page), "GroupBox8");
+    auto* gh = new QHBoxLayout(grantee);
+    CBUserGroup1 = Combo(grantee, "CBUserGroup1");
+    gh->addWidget(CBUserGroup1, 1);
+    RBGrant1 = Radio(grantee, "RBGrant1", "Grant");
+    RBRevoke1 = Radio(grantee, "RBRevoke1", "Revoke");
+    RBGrant1->setChecked(true);
+    gh->addWidget(RBGrant1);
+    gh->addWidget(RBRevoke1);
+    v->addWidget(grantee);
+    auto* lists = new QWidget(page);
+    auto* lh = new QHBoxLayout(lists);
+    LBPer = ListBox(lists, "LBPer");
+    LBGrant = ListBox(lists, "LBGrant");
+    LBRevoke = ListBox(lists, "LBRevoke");
+    SBGrant = Arrow(lists, "SBGrant", ">");
+    SBGrantt = Arrow(lists, "SBGrantt", "<");
+    SBRevoke = Arrow(lists, "SBRevoke", ">");
+    SBRevokee = Arrow(lists, "SBRevokee", "<");
+    auto arrows = [lists](QPushButton* a, QPushButton* b) {
+        auto* w = new QWidget(lists);
+        auto* av = new QVBoxLayout(w);
+        av->addStretch(1);
+        av->addWidget(a);
+        av->addWidget(b);
+        av->addStretch(1);
+        return w;
+    };
+    lh->addWidget(Titled(lists, "Permissions", LBPer), 1);
+    lh->addWidget(arrows(SBGrant, SBGrantt));
+    lh->addWidget(Titled(lists, "Grants", LBGrant), 1);
+    lh->addWidget(arrows(SBRevoke, SBRevokee));
+    lh->addWidget(Titled(lists, "Revokes", LBRevoke), 1);
+    v->addWidget(lists, 1);
+    const std::pair<QPushButton*, ListMove> moves[] = {{SBGrant, ListMove::SBGrant},
+                                                       {SBGrantt, ListMove::SBGrantt},
+                                                       {SBRevoke, ListMove::SBRevoke},
+                                                       {SBRevokee, ListMove::SBRevokee}};
+    for (const auto& [b, m] : moves)
+        connect(b, &QPushButton::clicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    const std::pair<QListWidget*, ListMove> dbl[] = {{LBPer, ListMove::LBPerDblClick},
+                                                     {LBGrant, ListMove::LBGrantDblClick},
+                                                     {LBRevoke, ListMove::LBRevokeDblClick}};
+    for (const auto& [l, m] : dbl)
+        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    CBUserGroup1->OnDropDown = Guarded([this] { CBUserGroup1DropDown(); });
+    connect(CBUserGroup1, &QComboBox::textActivated, this, Guarded([this] {
+                if (!RunInProgress()) CBUserGroup1Change();
+            }));
+    TypingPause(CBUserGroup1, &TFMDBAdmin::CBUserGroup1ChangeTyped);
+    connect(RBGrant1, &QRadioButton::clicked, this, Guarded([this] {
+                if (!RunInProgress()) RBGrant1Click();
+            }));
+    connect(RBRevoke1, &QRadioButton::clicked, this, Guarded([this] {
+                if (!RunInProgress()) RBRevoke1Click();
+            }));
+    return page;
+}
+
+void TFMDBAdmin::ObjPermissionShow() {
+    LRowCount->hide();
+    SortText.clear();
+    SBGet->setEnabled(true);
+    PGrid->hide();
+    PListBox->hide();
+    LoadSessionParams();
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::CmdPermissionShow() {
+    LRowCount->hide();
+    SortText.clear();
+    SBGet->setEnabled(false);
+    LoadSessionParams();
+    SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::CBOwnerDropDown() {
+    if (!RunInProgress()) FillCombo(CBOwner, MssOwnersSql(Session().Database));
+}
+
+void TFMDBAdmin::CBUserGroupDropDown() {
+    if (!RunInProgress()) FillCombo(CBUserGroup, MssGranteesSql(Form(), Session().Database));
+}
+
+void TFMDBAdmin::CBUserGroup1DropDown() {
+    if (!RunInProgress()) FillCombo(CBUserGroup1, MssGranteesSql(Form(), Session().Database));
+}
+
+void TFMDBAdmin::CBObjectNameDropDown() {
+    if (RunInProgress()) return;
+    LBPer1->clear();
+    ObjLists.per.clear();
+    SG7->hide();
+    {
+        QSignalBlocker block(CBObjectName);
+        CBObjectName->setEditText("");
+    }
+    LoadSessionParams();
+    if (!FillCombo(CBObjectName, MssObjectNamesSql(Form(), Session().Database, S(CBObjType->currentText()),
+                                                   S(CBOwner->currentText()))))
+        return;
+    if (CBObjectName->count() > 0) {
+        QSignalBlocker block(CBObjectName);
+        CBObjectName->insertItem(0, "ALL");
+        CBObjectName->setCurrentIndex(-1);
+        CBObjectName->setEditText("");
+    }
+}
+
+void TFMDBAdmin::CBColumnDropDown() {
+    if (RunInProgress()) return;
+    if (CBObjectName->currentText().isEmpty()) {
+        AppDialogs().ShowMessage("You Must Select TableName");
+        return;
+    }
+    // The list is the table's columns once, however often it drops down.
+    FillCombo(CBColumn,
+              MssColumnsSql(Session().Database, S(CBObjectName->currentText()), S(CBOwner->currentText())));
+}
+
+void TFMDBAdmin::CBObjTypeChange() {
+    const bool column = CBObjType->currentText() == "Column";
+    CBColumn->setVisible(column);
+    Label18->setVisible(column);
+    SBGo->setVisible(column);
+}
+
+void TFMDBAdmin::SBGoClick() {
+    const std::string column = S(CBColumn->currentText());
+    if (column.empty()) {
+        AppDialogs().ShowMessage("Select Column Name");
+        return;
+    }
+    if (!AddPickedColumn(ObjLists, column)) {
+        AppDialogs().ShowMessage("Duplicate Column");
+        return;
+    }
+    ShowPermissionLists();
+}
+
+void TFMDBAdmin::RBGrantClick() {
+    SBGet->setEnabled(true);
+    LBPer1->setEnabled(true);
+    SBGrant1->setEnabled(true);
+    LBRevoke1->setEnabled(false);
+    SBRevoke1->setEnabled(false);
+    SBGetClick();
+}
+
+void TFMDBAdmin::RBRevokeClick() {
+    RBGrantClick();
+    ObjLists.revoke.clear();
+    LBRevoke1->clear();
+    LBRevoke1->setEnabled(true);
+    SBRevoke1->setEnabled(true);
+    LBPer1->setEnabled(false);
+    SBGrant1->setEnabled(false);
+    SBGet->setEnabled(false);
+}
+
+void TFMDBAdmin::SBGetClick() {
+    LoadSessionParams();
+    ObjLists = PermissionLists();
+    ShowPermissionLists();
+    RBRevoke->setEnabled(false);
+    for (QWidget* w :
+         {static_cast<QWidget*>(SBGo), static_cast<QWidget*>(Label18), static_cast<QWidget*>(CBColumn)})
+        w->hide();
+    const std::string owner = S(CBOwner->currentText()), grantee = S(CBUserGroup->currentText()),
+                      type = S(CBObjType->currentText()), object = S(CBObjectName->currentText());
+    if (grantee.empty() || object.empty() || type == "Column") {
+        MssReportKind kind;
+        if (type == "Column")
+            kind = MssReportKind::Columns;
+        else if (!object.empty())
+            kind = MssReportKind::Object;
+        else if (grantee.empty())
+            kind = MssReportKind::Owner;
+        else if (!owner.empty())
+            kind = MssReportKind::Grantee;
+        else
+            return;
+        PListBox->hide();
+        PGrid->show();
+        SG7->show();
+        if (!LoadList(SG7, MssPermissionReportSql(Form(), kind, owner, type, object, grantee),
+                      "Number Of Roles: "))
+            return;
+        SBOK->setEnabled(true);
+        return;
+    }
+    RBRevoke->setEnabled(true);
+    PGrid->hide();
+    PListBox->show();
+    LBRevoke1->setEnabled(false);
+    SBRevoke1->setEnabled(false);
+    // Under "ALL" the lists show what the grantee holds on no object in particular.
+    if (object != "ALL") {
+        RunMss(MssHeldGrantsSql(Form(), Session().Database, owner, object, grantee), false);
+        if (RunErrorFlag == 1) return;
+        for (const std::string& line : ResultList) {
+            std::vector<std::string> f = SplitAdminFields(line);
+            f.resize(3);
+            ObjLists.grant.push_back(Trim(f[0]));
+            ObjLists.column.push_back(Trim(f[1]));
+            ObjLists.option.push_back(Trim(f[2]));
+        }
+    }
+    ObjLists.per = MssOfferedPermissions(type, ObjLists.grant);
+    ShowPermissionLists();
+    SBGrant2->setEnabled(!ObjLists.grant.empty());
+    SBGrantt->setEnabled(!CmdLists.grant.empty());
+    SBOK->setEnabled(true);
+}
+
+void TFMDBAdmin::CBUserGroup1ChangeTyped(bool) { CBUserGroup1Change(); }
+
+void TFMDBAdmin::CBUserGroup1Change() {
+    SBOK->setEnabled(true);
+    LBPer->setEnabled(true);
+    SBGrant->setEnabled(true);
+    LBRevoke->setEnabled(false);
+    SBRevoke->setEnabled(false);
+    LoadSessionParams();
+    CmdLists = PermissionLists();
+    ShowPermissionLists();
+    RunMss(MssCommandPermissionsSql(Form(), Session().Database), false);
+    if (RunErrorFlag == 1) return;
+    for (const std::string& line : ResultList) CmdLists.per.push_back(FirstField(line));
+    RunMss(MssHeldCommandsSql(Session().Database, S(CBUserGroup1->currentText())), false);
+    if (RunErrorFlag == 0)
+        for (const std::string& line : ResultList) CmdLists.grant.push_back(FirstField(line));
+    ShowPermissionLists();
+}
+
+void TFMDBAdmin::RBGrant1Click() {
+    CBUserGroup1Change();
+    SBOK->setEnabled(true);
+}
+
+void TFMDBAdmin::RBRevoke1Click() {
+    RBGrant1Click();
+    LBRevoke->setEnabled(true);
+    SBRevoke->setEnabled(true);
+    LBPer->setEnabled(false);
+    SBGrant->setEnabled(false);
+}
+
+void TFMDBAdmin::ShowPermissionLists() {
+    auto fill = [](QListWidget* box, const std::vector<std::string>& items) {
+        box->clear();
+        for (const std::string& i : items) box->addItem(Q(i));
+    };
+    auto names = [](const std::vector<GrantListRow>& rows) {
+        std::vector<std::string> out;
+        for (const GrantListRow& r : rows) out.push_back(r.permission);
+        return out;
+    };
+    fill(LBPer1, ObjLists.per);
+    fill(LBGrant1, ObjLists.grant);
+    fill(LBColumn, ObjLists.column);
+    fill(LBGOption, ObjLists.option);
+    fill(LBRevoke1, names(ObjLists.revoke));
+    fill(LBPer, CmdLists.per);
+    fill(LBGrant, CmdLists.grant);
+    fill(LBRevoke, names(CmdLists.revoke));
+}
+
+void TFMDBAdmin::MoveClick(ListMove move) {
+    const bool obj = move <= ListMove::LBRevoke1DblClick;
+    PermissionLists& lists = obj ? ObjLists : CmdLists;
+    QListWidget* source = nullptr;
+    switch (MoveSource(move)) {
+        case ListId::Per:
+            source = obj ? LBPer1 : LBPer;
+            break;
+        case ListId::Grant:
+            source = obj ? LBGrant1 : LBGrant;
+            break;
+        case ListId::Revoke:
+            source = obj ? LBRevoke1 : LBRevoke;
+            break;
+    }
+    const int selected = source->selectedItems().isEmpty() ? -1 : source->currentRow();
+    const bool grantMode = obj ? RBGrant->isChecked() : RBGrant1->isChecked();
+    const auto buttons = MoveListItems(lists, move, selected, grantMode);
+    if (selected < 0) return;
+    ShowPermissionLists();
+    for (const auto& [name, enabled] : buttons)
+        if (auto* b = findChild<QPushButton*>(Q(name))) b->setEnabled(enabled);
+}
+
+AdminAction TFMDBAdmin::ObjPermissionSection() {
+    MssObjectGrantInput in;
+    in.grant = RBGrant->isChecked();
+    in.owner = S(CBOwner->currentText());
+    in.grantee = S(CBUserGroup->currentText());
+    in.object = S(CBObjectName->currentText());
+    for (int i = 0; i < CBObjectName->count(); ++i)
+        in.listedObjects.push_back(S(CBObjectName->itemText(i)));
+    in.lists = ObjLists;
+    return MssObjectGrantAction(in);
+}
+
+AdminAction TFMDBAdmin::CmdPermissionSection() {
+    MssCommandGrantInput in;
+    in.grant = RBGrant1->isChecked();
+    in.grantee = S(CBUserGroup1->currentText());
+    in.grants = CmdLists.grant;
+    for (const GrantListRow& r : CmdLists.revoke) in.revokes.push_back(r.permission);
+    return MssCommandGrantAction(in);
+}

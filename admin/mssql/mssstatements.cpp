@@ -1,0 +1,840 @@
+#include "admin/mssql/mssstatements.h"
+
+#include <algorithm>
+
+#include "admin/common/adminlist.h"
+#include "admin/common/adminsql.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string DeviceTypeWord(MssDeviceType type) {
+    switch (type) {
+        case MssDeviceType::Disk:
+            return "disk";
+        case MssDeviceType::Tape:
+            return "tape";
+        case MssDeviceType::Pipe:
+            break;
+    }
+    return "pipe";
+}
+
+// The first box whose text would break the statement list, as the message that stops the action.
+std::string FirstBoxProblem(const std::vector<std::pair<std::string, std::string>>& boxes) {
+    for (const auto& [caption, text] : boxes) {
+        std::string problem = BoxTextProblem(caption, text);
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
+std::string Cell(const std::vector<std::vector<std::string>>& grid, size_t row, size_t col) {
+    if (row >= grid.size() || col >= grid[row].size()) return {};
+    return grid[row][col];
+}
+
+}  // namespace
+
+MssVersionForm MssForm(int sessionVersion) {
+    if (sessionVersion > 20000) return MssVersionForm::Y2005;
+    if (sessionVersion > 200) return MssVersionForm::Y2000;
+    return MssVersionForm::Y70;
+}
+
+std::string MssArg(const std::string& name) {
+    return QuoteIdentifier("SQL", name) == name ? name : QuotedStr(name);
+}
+
+std::string MssName(const std::string& name) { return QuoteIdentifier("SQL", name); }
+
+std::string MssOrderBy(const std::string& sort) { return sort.empty() ? "order by 1" : "order by " + sort; }
+
+// ---- Device tab ------------------------------------------------------------------------------------
+
+std::string MssDeviceCode(MssDeviceType type) {
+    switch (type) {
+        case MssDeviceType::Disk:
+            return "2";
+        case MssDeviceType::Tape:
+            return "5";
+        case MssDeviceType::Pipe:
+            break;
+    }
+    return "6";
+}
+
+std::vector<std::string> MssDeviceListSql(MssVersionForm form, MssDeviceType type,
+                                          const std::string& sort) {
+    if (form == MssVersionForm::Y2005)
+        return {"select 'name'=convert(char(60),name),'Physical_Name'=convert(varchar(90),physical_name)",
+                "from sys.backup_devices", "where type = " + MssDeviceCode(type), MssOrderBy(sort)};
+    return {"select 'name'=convert(char(30),name),'PhyName'=convert(varchar(90),phyname)",
+            "from master..sysdevices", "where cntrltype = " + MssDeviceCode(type), MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssDeviceNamesSql(MssVersionForm form, MssDeviceType type) {
+    const std::string from = form == MssVersionForm::Y2005 ? "from sys.backup_devices where type = "
+                                                           : "from master..sysdevices where cntrltype = ";
+    return {"select distinct 'name'=convert(sysname,name) ", from + MssDeviceCode(type), "order by 1"};
+}
+
+std::vector<std::string> MssDevicePhysicalSql(MssVersionForm form, MssDeviceType type,
+                                              const std::string& name) {
+    if (form == MssVersionForm::Y2005)
+        return {"select physical_name", "from sys.backup_devices where name = " + QuotedStr(name),
+                "and type = " + MssDeviceCode(type) + " "};
+    return {"select phyname", "from master..sysdevices where name = " + QuotedStr(name),
+            "and cntrltype = " + MssDeviceCode(type) + " "};
+}
+
+AdminAction MssDeviceAction(const MssDeviceInput& in) {
+    if (in.logicalName.empty()) return AdminAction::Stop("No Logical Device Name");
+    if (in.physicalName.empty()) return AdminAction::Stop("No Physical Device Name");
+    std::string problem =
+        FirstBoxProblem({{"Logical Name", in.logicalName}, {"Physical Name", in.physicalName}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    // Pipe devices are listed only: nothing is built for them.
+    if (in.type == MssDeviceType::Pipe) return a;
+    const std::string word = DeviceTypeWord(in.type);
+    if (!in.add) {
+        a.statements = {"exec sp_dropdevice " + MssArg(in.logicalName)};
+        a.caption = word + " device drop ";
+        return a;
+    }
+    if (in.type == MssDeviceType::Disk)
+        a.statements = {"exec sp_addumpdevice 'disk'," + QuotedStr(in.logicalName) + "," +
+                        QuotedStr(in.physicalName)};
+    else
+        a.statements = {"exec sp_addumpdevice 'tape',",
+                        MssArg(in.logicalName) + "," + QuotedStr(in.physicalName)};
+    a.caption = word + " device add";
+    return a;
+}
+
+// ---- Database tab ----------------------------------------------------------------------------------
+
+std::vector<std::string> MssDatabaseListSql(const std::string& sort) {
+    return {"select 'name'=convert(varchar(30),name),dbid from master..sysdatabases ", MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssDatabaseFilesSql(const std::string& database) {
+    // Logical and physical names go back into a create statement: read whole.
+    return {
+        "select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size*8/1024,groupid,growth,"
+        "maxsize",
+        "from " + MssName(database) + "..sysfiles f"};
+}
+
+std::vector<std::string> MssDatabaseNamesSql() {
+    return {"select convert(sysname,name) from master..sysdatabases"};
+}
+
+std::vector<std::string> MssDatabaseExistsSql(const std::string& database) {
+    return {"Select convert(sysname,name),status from master..sysdatabases where name = " +
+            QuotedStr(database)};
+}
+
+std::vector<std::string> MssMasterFileSql() {
+    return {"Select filename from master..sysfiles where fileid=1"};
+}
+
+std::string MssLayoutDirectory(const std::string& path) {
+    const size_t p = path.find_last_of("\\/");
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::vector<std::vector<std::string>> MssNewLayout(const std::string& name, const std::string& directory) {
+    const bool named = !name.empty();
+    return {{"device", "filename", "sizeMB", "type", "growth%", "maxsize"},
+            {named ? name + "_data" : "", named ? directory + name + "_data.mdf" : "", "10", "data", "10",
+             "unlimited"},
+            {named ? name + "_log" : "", named ? directory + name + "_log.ldf" : "", "2", "log", "10",
+             "unlimited"}};
+}
+
+std::vector<std::vector<std::string>> MssFileLayout(const std::vector<std::string>& resultLines) {
+    std::vector<std::vector<std::string>> rows{{"Device", "File", "SizeMB", "Type", "growth", "maxsize"}};
+    for (size_t i = 1; i < resultLines.size(); ++i) {
+        std::vector<std::string> f = SplitAdminFields(resultLines[i]);
+        f.resize(6);
+        f[3] = Trim(f[3]) == "0" ? "Log" : "Data";
+        if (Trim(f[5]) == "-1") f[5] = "Unlimited";
+        rows.push_back(f);
+    }
+    return rows;
+}
+
+AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
+    if (in.name.empty()) return AdminAction::Stop("No Database Name");
+    if (Cell(in.grid, 1, 0).empty()) return AdminAction::Stop("No Device Name");
+    if (Cell(in.grid, 1, 1).empty()) return AdminAction::Stop("No Size");
+    if (Cell(in.grid, 1, 2).empty()) return AdminAction::Stop("No Type");
+    std::string problem = FirstBoxProblem({{"Name", in.name}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    if (in.action == MssDatabaseInput::Action::Drop) {
+        a.statements = {"drop database " + MssName(in.name)};
+        a.caption = "database drop";
+        return a;
+    }
+    if (in.action != MssDatabaseInput::Action::Add) return a;
+    std::vector<std::string> data, log;
+    for (size_t r = 1; r < in.grid.size(); ++r) {
+        const std::string type = UpperCase(Trim(Cell(in.grid, r, 3)));
+        if (type != "DATA" && type != "LOG") continue;
+        const std::string name = Cell(in.grid, r, 0), file = Cell(in.grid, r, 1);
+        problem = FirstBoxProblem({{"Device", name}, {"File", file}});
+        if (!problem.empty()) return AdminAction::Stop(problem);
+        auto size = WholeNumber(Cell(in.grid, r, 2), problem);
+        if (!size) return AdminAction::Stop(problem);
+        auto growth = WholeNumber(Cell(in.grid, r, 4), problem);
+        if (!growth) return AdminAction::Stop(problem);
+        std::string maxsize = Trim(Cell(in.grid, r, 5));
+        if (UpperCase(maxsize) != "UNLIMITED") {
+            auto m = WholeNumber(Cell(in.grid, r, 5), problem);
+            if (!m) return AdminAction::Stop(problem);
+            maxsize = IntToStr(*m);
+        }
+        std::vector<std::string>& group = type == "DATA" ? data : log;
+        // Further files of a group follow the first after a comma.
+        group.push_back(std::string(group.empty() ? "" : ",") + "( name=" + QuotedStr(name) + ",");
+        group.push_back("  filename=" + QuotedStr(file) + ",");
+        group.push_back("  size=" + IntToStr(*size) + "MB,");
+        group.push_back("  filegrowth=" + IntToStr(*growth) + "%,");
+        group.push_back("  maxsize=" + maxsize + ")");
+    }
+    a.statements = {"create database " + MssName(in.name)};
+    if (!data.empty()) {
+        a.statements.push_back("on primary");
+        a.statements.insert(a.statements.end(), data.begin(), data.end());
+    }
+    if (!log.empty()) {
+        a.statements.push_back("log on ");
+        a.statements.insert(a.statements.end(), log.begin(), log.end());
+    }
+    if (in.forAttach) a.statements.push_back("for attach");
+    a.caption = "database add";
+    return a;
+}
+
+// ---- Login tab -------------------------------------------------------------------------------------
+
+std::vector<std::string> MssServerRolesSql() {
+    return {"select 'Server Role'=convert(char(30),name) from master..spt_values",
+            "where type = 'SRV' and low = 0 ", "order by 1"};
+}
+
+std::vector<std::string> MssLoginListSql(MssVersionForm form, const std::string& sort) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                "from sys.server_principals", "where type in ('U','S')", MssOrderBy(sort)};
+    return {
+        "select 'name'=convert(char(30),name),'dbname'=convert(char(30),dbname),createdate from "
+        "master..syslogins ",
+        "where name is not null ", MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssLoginNamesSql(MssVersionForm form) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                "from sys.server_principals", "where type in ('U','S','G')"};
+    return {"select distinct 'name'=convert(sysname,name) from master..syslogins order by name"};
+}
+
+std::vector<std::string> MssDefaultDatabasesSql() {
+    return {"select 'name'=convert(sysname,name) from master..sysdatabases order by name "};
+}
+
+namespace {
+std::vector<std::string> SysloginRoleColumns(MssVersionForm form) {
+    return {"select convert(sysname,dbname),sysadmin,securityadmin,serveradmin",
+            form == MssVersionForm::Y2000 ? ",setupadmin,processadmin,diskadmin,dbcreator,bulkadmin"
+                                          : ",setupadmin,processadmin,diskadmin,dbcreator",
+            "from master..syslogins"};
+}
+}  // namespace
+
+std::vector<std::string> MssLoginDefaultDbSql(MssVersionForm form, const std::string& login) {
+    if (form == MssVersionForm::Y2005)
+        return {"select default_database_name", "from sys.server_principals",
+                "where name = " + QuotedStr(login)};
+    std::vector<std::string> sql = SysloginRoleColumns(MssVersionForm::Y70);
+    sql.push_back("where name = " + QuotedStr(login));
+    return sql;
+}
+
+std::vector<std::string> MssLoginRolesSql(MssVersionForm form, const std::string& login) {
+    if (form == MssVersionForm::Y2005)
+        return {"SELECT SP2.[name] AS 'ServerRole' ",
+                "FROM sys.server_principals SP1    ",
+                "JOIN sys.server_role_members SRM  ",
+                "ON SP1.principal_id = SRM.member_principal_id ",
+                "JOIN sys.server_principals SP2                ",
+                "ON SRM.role_principal_id = SP2.principal_id   ",
+                "AND SP1.[name] = " + QuotedStr(login),
+                "ORDER BY 1"};
+    std::vector<std::string> sql = SysloginRoleColumns(form);
+    sql.push_back("where name = " + QuotedStr(login));
+    return sql;
+}
+
+std::vector<std::string> MssHeldServerRoles(MssVersionForm form,
+                                            const std::vector<std::string>& resultLines) {
+    static const char* const kRoles[] = {"sysadmin",     "securityadmin", "serveradmin", "setupadmin",
+                                         "processadmin", "diskadmin",     "dbcreator",   "bulkadmin"};
+    std::vector<std::string> held;
+    for (const std::string& line : resultLines) {
+        const std::vector<std::string> f = SplitAdminFields(line);
+        if (form == MssVersionForm::Y2005) {
+            if (!f.empty()) held.push_back(Trim(f[0]));
+            continue;
+        }
+        const size_t count = form == MssVersionForm::Y2000 ? 8 : 7;
+        for (size_t i = 1; i <= count && i < f.size(); ++i)
+            if (Trim(f[i]) == "1") held.push_back(kRoles[i - 1]);
+    }
+    return held;
+}
+
+std::vector<std::string> MssLoginStatusSql(MssVersionForm form, const std::string& login) {
+    if (form == MssVersionForm::Y2005)
+        return {"select is_disabled ", "from sys.server_principals",
+                "where name = " + QuotedStr(login) + " and is_disabled > 0 "};
+    return {"select convert(char(60),name) from master..syslogins", "where name = " + QuotedStr(login),
+            "and status &2 = 2"};
+}
+
+std::vector<std::string> MssLoginExpiredSql(const std::string& login) {
+    return {"select convert(char(40),name) from master..syslogins", "where name = " + QuotedStr(login),
+            "and status &4 = 4"};
+}
+
+AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
+    using A = MssLoginInput::Action;
+    const bool y2005 = form == MssVersionForm::Y2005;
+    AdminAction a;
+    if (in.action == A::None) return a;
+    if (in.action != A::Lock && in.login.empty()) return AdminAction::Stop("No Login Name");
+    std::string problem = FirstBoxProblem({{"Login", in.login},
+                                           {"Password", in.password},
+                                           {"Default DB", in.defaultDb},
+                                           {"New Pass", in.newPassword}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    switch (in.action) {
+        case A::Add:
+            if (in.password.empty()) return AdminAction::Stop("No Password Name");
+            if (in.defaultDb.empty()) return AdminAction::Stop("No Default database Name");
+            if (y2005)
+                a.statements = {"create login  " + MssName(in.login) + " with password = " +
+                                QuotedStr(in.password) + " ,default_database= " + MssName(in.defaultDb)};
+            else
+                a.statements = {"exec sp_addlogin @loginame=" + QuotedStr(in.login) + ",@passwd=" +
+                                QuotedStr(in.password) + ",@defdb=" + QuotedStr(in.defaultDb)};
+            a.caption = "Login Add";
+            break;
+        case A::Modify:
+            if (in.defaultDb != in.loadedDefaultDb)
+                a.statements = {"exec sp_defaultdb @loginame=" + QuotedStr(in.login) +
+                                ",@defdb=" + QuotedStr(in.defaultDb)};
+            a.caption = "Login Modify ";
+            break;
+        case A::Drop:
+            a.statements = {y2005 ? "drop login " + MssName(in.login)
+                                  : "exec sp_droplogin " + MssArg(in.login)};
+            a.caption = "Login Drop ";
+            break;
+        case A::ChangePass:
+            if (in.newPassword.empty()) return AdminAction::Stop("No New Password ");
+            if (y2005) {
+                if (!in.password.empty())
+                    a.statements = {"alter login " + MssName(in.login) +
+                                    " with password =" + QuotedStr(in.newPassword)};
+            } else if (in.password.empty() || in.password == "*****") {
+                // The placeholder stands for a password nobody typed: no old password is sent.
+                a.statements = {"exec sp_password NULL," + QuotedStr(in.newPassword) + "," +
+                                QuotedStr(in.login)};
+            } else {
+                a.statements = {"exec sp_password " + QuotedStr(in.password) + "," +
+                                QuotedStr(in.newPassword) + "," + QuotedStr(in.login)};
+            }
+            a.caption = "Password Change";
+            break;
+        case A::Lock:
+            if (y2005) {
+                const bool disable = in.lockCaption == "Disable";
+                a.statements = {"alter login " + MssName(in.login) + (disable ? " disable" : " enable")};
+                a.caption = disable ? "Account Disabled" : "Account Enabled";
+            } else {
+                const bool lock = in.lockCaption == "Lock";
+                a.statements = {"exec sp_locklogin " + MssArg(in.login) + (lock ? ",'lock'" : ",'unlock'")};
+                a.caption = lock ? "Account Locked" : "Account UnLocked";
+            }
+            break;
+        case A::None:
+            break;
+    }
+    return a;
+}
+
+std::vector<std::string> MssServerRoleStatements(const std::string& login,
+                                                 const std::vector<CheckedRole>& items,
+                                                 const std::vector<std::string>& held) {
+    std::vector<std::string> out;
+    for (const RoleChange& c : DiffCheckedRoles(items, held))
+        out.push_back(std::string(c.grant ? "exec sp_addsrvrolemember" : "exec sp_dropsrvrolemember") +
+                      " @loginame=" + QuotedStr(login) + ",@rolename=" + QuotedStr(c.role));
+    return out;
+}
+
+// ---- Role and User tabs ----------------------------------------------------------------------------
+
+std::vector<std::string> MssRoleListSql(MssVersionForm form, const std::string& database,
+                                        const std::string& sort) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,create_date", "from sys.database_principals", "where type = 'R' ",
+                MssOrderBy(sort)};
+    return {"select 'Server Role'=convert(char(30),name) from " + MssName(database) + "..sysusers ",
+            "where uid > 16383 or uid = 0 ", MssOrderBy(sort)};
+}
+
+std::vector<std::string> MssRoleNamesSql(MssVersionForm form, const std::string& database, bool distinct) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name ", "from sys.database_principals ", "where type = 'R' ", "order by 1 "};
+    return {std::string(distinct ? "select distinct " : "select ") + "'name'=convert(sysname,name) from " +
+                MssName(database) + "..sysusers ",
+            "where uid > 16383 or uid = 0 ", "order by 1 "};
+}
+
+std::vector<std::string> MssRoleLookupSql(MssVersionForm form, const std::string& database,
+                                          const std::string& role) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name ", "from sys.database_principals r ",
+                "where type = 'R' and name = " + QuotedStr(role)};
+    return {"select 'name'=convert(sysname,name) from " + MssName(database) + "..sysusers ",
+            "where name = " + QuotedStr(role)};
+}
+
+AdminAction MssRoleAction(MssVersionForm form, MssVersionForm targetForm, const MssRoleInput& in) {
+    using A = MssRoleInput::Action;
+    if (in.role.empty()) return AdminAction::Stop("No Role Name");
+    std::string problem = FirstBoxProblem({{"Role", in.role}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.useMaster = false;
+    const bool y2005 = form == MssVersionForm::Y2005;
+    switch (in.action) {
+        case A::Add:
+            a.statements = {y2005 ? "create role " + MssName(in.role)
+                                  : "exec sp_addgroup " + MssArg(in.role)};
+            a.caption = y2005 ? "Role Add" : "Group Add";
+            break;
+        case A::Drop:
+            a.statements = {y2005 ? "drop role " + MssName(in.role)
+                                  : "exec sp_dropgroup " + MssArg(in.role)};
+            a.caption = y2005 ? "Role Drop" : "Group Drop";
+            break;
+        case A::Copy:
+            a.statements = {targetForm == MssVersionForm::Y2005 ? "create role " + MssName(in.role)
+                                                                : "exec sp_addgroup " + QuotedStr(in.role)};
+            a.caption = "Role Replicate";
+            a.runner = AdminRunner::Target;
+            break;
+        case A::None:
+            break;
+    }
+    return a;
+}
+
+std::vector<std::string> MssUserListSql(MssVersionForm form, int sessionVersion,
+                                        const std::string& database, const std::string& sort) {
+    const std::string db = MssName(database);
+    std::vector<std::string> sql;
+    if (form == MssVersionForm::Y2005 && sessionVersion >= 20050)
+        sql = {"select u.name, r.name as role,l.name as login", "from sys.database_principals u ",
+               "left join (sys.database_role_members m join sys.database_principals r on "
+               "m.role_principal_id = "
+               "r.principal_id) on u.principal_id = m.member_principal_id  ",
+               "left join sys.server_principals l on u.sid = l.sid  ",
+               "where u.type <> 'R' and l.name is not NULL"};
+    else if (form == MssVersionForm::Y2005)
+        sql = {"select 'UserName'=convert(char(30),u.name),'Login'=convert(char(30),l.name)",
+               "from " + db + "..sysusers u , master..syslogins l where u.sid = l.sid ",
+               "and (u.uid != 0 and u.uid <= 16383) or issqlrole = 0 "};
+    else
+        sql = {
+            "select "
+            "'UserName'=convert(char(30),u.name),'GroupName'=convert(char(30),g.name),'Login'=convert(char("
+            "30),l.name)",
+            "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
+            "where u.sid *= l.sid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383"};
+    sql.push_back(MssOrderBy(sort));
+    return sql;
+}
+
+std::vector<std::string> MssUserLoginsSql(MssVersionForm form) {
+    if (form == MssVersionForm::Y2005)
+        return {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                "from sys.server_principals", "where type in ('U','S')"};
+    return {"select 'lname'=convert(sysname,name) from master..syslogins"};
+}
+
+std::vector<std::string> MssUserNamesSql(MssVersionForm form, const std::string& database) {
+    if (form == MssVersionForm::Y2005)
+        return {"select distinct u.name, r.name as role,l.name as login,l.default_database_name",
+                "from sys.database_principals u ",
+                "left join (sys.database_role_members m join sys.database_principals r on "
+                "m.role_principal_id = "
+                "r.principal_id) on u.principal_id = m.member_principal_id  ",
+                "left join sys.server_principals l on u.sid = l.sid  ", "where u.type <> 'R' order by 1"};
+    const std::string db = MssName(database);
+    return {
+        "select "
+        "'UserName'=convert(sysname,u.name),'Group'=convert(sysname,g.name),'Login'=convert(sysname,l."
+        "name)",
+        "from " + db + "..sysusers u left outer join master..syslogins l",
+        "on u.sid = l.sid ",
+        "left outer join " + db + "..sysusers g on u.gid = g.uid ",
+        "and u.uid != 0 ",
+        "and u.uid <= 16383",
+        "order by 1"};
+}
+
+std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string& database,
+                                          const std::string& user) {
+    if (form == MssVersionForm::Y2005)
+        return {"select l.name, l.name", "from sys.database_principals u ", ",sys.server_principals l ",
+                "where u.sid = l.sid ", "and u.name = " + QuotedStr(user)};
+    const std::string db = MssName(database);
+    return {"select convert(sysname,l.name),convert(sysname,g.name)",
+            "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
+            "where u.sid *= l.sid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383",
+            "and u.name = " + QuotedStr(user)};
+}
+
+std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string& user) {
+    if (form == MssVersionForm::Y2005)
+        return {"SELECT SDPS.name AS [Database Role] ",
+                "FROM sys.database_principals SDP    ",
+                "INNER JOIN sys.database_role_members SDRM ",
+                "ON SDP.principal_id=SDRM.member_principal_id ",
+                "INNER JOIN sys.database_principals SDPS      ",
+                "ON SDRM.role_principal_id = SDPS.principal_id",
+                "and SDP.name = " + QuotedStr(user)};
+    return {"select distinct convert(sysname,user_name(groupuid))", "from sysmembers",
+            "where memberuid = user_id(" + QuotedStr(user) + ")"};
+}
+
+std::vector<std::string> MssDatabaseRolesSql() {
+    return {"select distinct 'role member'=convert(char(30),name) from sysusers ",
+            "where uid > 16383 or uid = 0 "};
+}
+
+std::vector<std::string> MssTargetMembershipScript(const std::string& database, const std::string& role,
+                                                   const std::string& user) {
+    return {"use " + MssName(database), "go",
+            "exec sp_addrolemember " + QuotedStr(role) + "," + QuotedStr(user)};
+}
+
+AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const MssUserInput& in) {
+    using A = MssUserInput::Action;
+    if (in.user.empty()) return AdminAction::Stop("No User Name");
+    std::string problem = FirstBoxProblem(
+        {{"User", in.user}, {"Login", in.login}, {"Group", in.group}, {"NewGroup", in.newGroup}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.useMaster = false;
+    const bool y2005 = form == MssVersionForm::Y2005;
+    const std::string user = QuotedStr(in.user);
+    const std::vector<std::string> guardedDrop = {
+        "IF EXISTS (select '1' from sysusers Where uid = USER_ID(" + user + "))", "Begin",
+        "  exec sp_dropuser " + user, "End"};
+    switch (in.action) {
+        case A::Add:
+            if (y2005) {
+                a.statements = {"create user " + MssName(in.user) + " for login " + MssName(in.login)};
+            } else {
+                a.statements = guardedDrop;
+                a.statements.push_back("exec sp_adduser @loginame=" + QuotedStr(in.login));
+                a.statements.push_back(",@name_in_db =" + user);
+                if (!in.group.empty()) a.statements.push_back(",@grpname =" + QuotedStr(in.group));
+            }
+            a.caption = "User Add";
+            break;
+        case A::Drop:
+            if (y2005) {
+                a.statements = {"drop user " + MssName(in.user)};
+            } else {
+                a.statements = guardedDrop;
+                a.statements[2] = "exec sp_dropuser " + user;
+            }
+            a.caption = "User Drop";
+            break;
+        case A::ChangeGroup:
+            // A procedure after the "use" line of the batch needs its exec.
+            a.statements = {y2005 ? "exec sp_addrolemember " + QuotedStr(in.newGroup) + "," + user
+                                  : "exec sp_changegroup " + MssArg(in.newGroup) + "," + MssArg(in.user)};
+            a.caption = "Group / Role Chang";
+            break;
+        case A::Modify:
+            a.caption = "User Modify";
+            break;
+        case A::Copy:
+            if (targetForm == MssVersionForm::Y2005) {
+                a.statements = {"create user " + MssName(in.user) + " for login " + MssName(in.login)};
+            } else {
+                // From a 2005 session the group box holds the login: only an older session's group goes.
+                std::string call = "Exec sp_adduser " + QuotedStr(in.login) + "," + user;
+                if (!y2005 && !in.group.empty()) call += "," + QuotedStr(in.group);
+                a.statements = {call};
+            }
+            a.caption = "User replicate";
+            a.runner = AdminRunner::Target;
+            break;
+        case A::None:
+            break;
+    }
+    return a;
+}
+
+std::vector<std::string> MssMembershipStatements(const std::string& user,
+                                                 const std::vector<CheckedRole>& items,
+                                                 const std::vector<std::string>& held) {
+    std::vector<std::string> out;
+    for (const RoleChange& c : DiffCheckedRoles(items, held))
+        out.push_back(std::string(c.grant ? "exec sp_addrolemember " : "exec sp_droprolemember ") +
+                      QuotedStr(c.role) + "," + QuotedStr(user));
+    return out;
+}
+
+// ---- ObjPermission and CmdPermission tabs ----------------------------------------------------------
+
+namespace {
+std::string TypeCode(const std::string& type) {
+    if (type == "Table" || type == "Column") return "U";
+    if (type == "View") return "V";
+    if (type == "SProc") return "P";
+    return {};
+}
+}  // namespace
+
+std::vector<std::string> MssOwnersSql(const std::string& database) {
+    return {"select distinct convert(sysname,user_name(uid)) from " + MssName(database) +
+            "..sysobjects order by 1"};
+}
+
+std::vector<std::string> MssGranteesSql(MssVersionForm form, const std::string& database) {
+    if (form == MssVersionForm::Y2005)
+        return {"select convert(sysname,name) from " + MssName(database) +
+                ".sys.database_principals order by name"};
+    return {"select convert(sysname,name) from " + MssName(database) + "..sysusers order by name"};
+}
+
+std::vector<std::string> MssObjectNamesSql(MssVersionForm form, const std::string& database,
+                                           const std::string& type, const std::string& owner) {
+    const std::string code = TypeCode(type);
+    std::string first;
+    if (form == MssVersionForm::Y2005) {
+        if (code == "U")
+            first = "Select 'name'=convert(sysname,name) from sys.tables where type = 'U' ";
+        else if (code == "V")
+            first = "Select 'name'=convert(sysname,name) from sys.views  where type = 'V' ";
+        else if (code == "P")
+            first = "Select 'name'=convert(sysname,name) from sys.procedures  where type = 'P' ";
+        else
+            first = "Select 'name'=convert(sysname,name) from sys.tables  where 1=1";
+        return {first, "and schema_name(schema_id) = " + QuotedStr(owner), "order by 1"};
+    }
+    const std::string from =
+        "Select 'name'=convert(sysname,name) from " + MssName(database) + "..sysobjects where ";
+    first = code.empty() ? from + "1=1" : from + "type = '" + code + "' ";
+    return {first, "and user_name(uid) = " + QuotedStr(owner), "order by 1"};
+}
+
+std::vector<std::string> MssColumnsSql(const std::string& database, const std::string& object,
+                                       const std::string& owner) {
+    const std::string db = MssName(database);
+    return {"select distinct 'Column'=convert(sysname,a.name)",
+            "From " + db + "..syscolumns a,",
+            db + "..sysobjects c," + db + "..systypes b",
+            "where a.id = c.id and a.usertype = b.usertype",
+            "and c.name =" + QuotedStr(object),
+            "and user_name(c.uid) =" + QuotedStr(owner),
+            "order by 1"};
+}
+
+std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string& database,
+                                          const std::string& owner, const std::string& object,
+                                          const std::string& grantee) {
+    if (form == MssVersionForm::Y2005)
+        return {"select p.permission_name,",
+                "case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+                "case p.state when 'W' then 'YES' else 'NO' end",
+                "from sys.database_permissions p, sys.objects o",
+                "where p.class = 1 and p.major_id = o.object_id",
+                "and p.state in ('G','W')",
+                "and schema_name(o.schema_id) = " + QuotedStr(owner),
+                "and o.name = " + QuotedStr(object),
+                "and user_name(p.grantee_principal_id) = " + QuotedStr(grantee),
+                "order by 1"};
+    // 204 grant with grant option, 205 grant; 206 is a deny and no grant to keep. A column grant
+    // gives one row per column of its mask, so it never comes back as a grant on the whole object.
+    const std::string db = MssName(database);
+    return {
+        "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' else "
+        "'NO' "
+        "end",
+        "from " + db + "..sysprotects p join " + db + "..sysobjects o on p.id = o.id",
+        "join master..spt_values v on v.type = 'T' and v.number = p.action",
+        "left join master..spt_values c on c.type = 'P' and c.number != 0",
+        " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0",
+        "where p.protecttype in (204,205)",
+        "and user_name(o.uid) = " + QuotedStr(owner),
+        "and o.name = " + QuotedStr(object),
+        "and p.uid = user_id(" + QuotedStr(grantee) + ")",
+        "order by 1"};
+}
+
+std::vector<std::string> MssOfferedPermissions(const std::string& type,
+                                               const std::vector<std::string>& held) {
+    std::vector<std::string> offer;
+    if (type == "Table")
+        offer = {"ALL", "Delete", "Insert", "References", "Select", "Update"};
+    else if (type == "View")
+        offer = {"ALL", "Delete", "Insert", "Select", "Update"};
+    else if (type == "Column")
+        offer = {"ALL", "References", "Select", "Update"};
+    else if (type == "SProc")
+        offer = {"Execute"};
+    for (const std::string& h : held) {
+        auto it =
+            std::find_if(offer.begin(), offer.end(), [&](const std::string& o) { return SameText(o, h); });
+        if (it != offer.end()) offer.erase(it);
+    }
+    return offer;
+}
+
+std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std::string& database) {
+    std::vector<std::string> sql = {"use " + MssName(database), "go"};
+    if (form == MssVersionForm::Y2005) {
+        sql.push_back("select permission_name from fn_builtin_permissions(default) ");
+        sql.push_back("where class_desc='DATABASE'");
+    } else {
+        sql.push_back("select convert(sysname,name) from master..spt_values where type = 'T' ");
+        sql.push_back("and name like 'create%' ");
+    }
+    sql.push_back("order by 1 ");
+    return sql;
+}
+
+std::vector<std::string> MssHeldCommandsSql(const std::string& database, const std::string& grantee) {
+    const std::string db = MssName(database);
+    return {"use " + db,
+            "go",
+            "select convert(sysname,v.name),convert(char(40),p.action) from " + db +
+                "..sysprotects p,master..spt_values v",
+            "where p.uid = user_id(" + QuotedStr(grantee) + ")",
+            "and v.name like 'create%' ",
+            "and p.action = v.number",
+            "order by 1"};
+}
+
+AdminAction MssObjectGrantAction(const MssObjectGrantInput& in) {
+    if (in.object.empty()) return AdminAction::Stop("No Object Name");
+    // Both go into every statement.
+    if (in.owner.empty() || in.grantee.empty()) return AdminAction::Stop("No User/Group ");
+    std::string problem =
+        FirstBoxProblem({{"Owner", in.owner}, {"User/Group/Role", in.grantee}, {"Object Name", in.object}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    std::vector<GrantListRow> rows;
+    if (in.grant) {
+        if (in.lists.grant.empty()) return AdminAction::Stop("Nothing to Grant ?");
+        for (size_t i = 0; i < in.lists.grant.size(); ++i)
+            rows.push_back({in.lists.grant[i], i < in.lists.column.size() ? in.lists.column[i] : "",
+                            i < in.lists.option.size() ? in.lists.option[i] : ""});
+    } else {
+        if (in.lists.revoke.empty()) return AdminAction::Stop("Nothing to Revoke ");
+        rows = in.lists.revoke;
+    }
+    std::vector<std::string> objects;
+    if (in.object == "ALL")
+        objects.assign(in.listedObjects.size() > 1 ? in.listedObjects.begin() + 1 : in.listedObjects.end(),
+                       in.listedObjects.end());
+    else
+        objects = {in.object};
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    a.useMaster = false;
+    a.caption = in.grant ? "Grant" : "Revoke";
+    for (const auto& statement : BuildGrantStatements(
+             rows, objects, in.owner, in.grantee, in.grant ? GrantMode::Grant : GrantMode::Revoke, "SQL"))
+        a.statements.insert(a.statements.end(), statement.begin(), statement.end());
+    return a;
+}
+
+AdminAction MssCommandGrantAction(const MssCommandGrantInput& in) {
+    if (in.grantee.empty()) return AdminAction::Stop("must select user/group");
+    std::string problem = FirstBoxProblem({{"User/Group/Role", in.grantee}});
+    if (!problem.empty()) return AdminAction::Stop(problem);
+    const std::vector<std::string>& entries = in.grant ? in.grants : in.revokes;
+    if (entries.empty()) return AdminAction::Stop(in.grant ? "Nothing to Grant " : "Nothing to Revoke ");
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    a.useMaster = false;
+    a.caption = in.grant ? "Grant" : "Revoke";
+    for (const std::string& e : entries) {
+        if (Trim(e).empty()) continue;
+        a.statements.push_back(in.grant ? "GRANT " + e + " TO " + MssName(in.grantee)
+                                        : "REVOKE " + e + " FROM " + MssName(in.grantee));
+    }
+    return a;
+}
+
+std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKind kind,
+                                                const std::string& owner, const std::string& type,
+                                                const std::string& object, const std::string& grantee) {
+    const std::string objType =
+        "select 'ObjType'=case o.type when 'U' then 'Table' when 'V' then 'View' when 'P' then 'SProc' "
+        "else o.type "
+        "end,";
+    const std::string code = kind == MssReportKind::Columns ? "U" : TypeCode(type);
+    std::vector<std::string> sql;
+    if (form == MssVersionForm::Y2005) {
+        sql = {objType,
+               "'Permission'=p.permission_name,'Object'=o.name,",
+               "'Column'=case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+               "'WithGrantOption'=case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end,",
+               "'grantedto'=user_name(p.grantee_principal_id),'grantor'=user_name(p.grantor_principal_id),",
+               "'UserType'=case g.type when 'R' then 'ROLE' when 'A' then 'ROLE' else 'USER' end",
+               "from sys.database_permissions p join sys.objects o on p.major_id = o.object_id",
+               "join sys.database_principals g on g.principal_id = p.grantee_principal_id",
+               "where p.class = 1",
+               "and schema_name(o.schema_id) = " + QuotedStr(owner)};
+        if (kind == MssReportKind::Columns) sql.push_back("and p.minor_id > 0");
+    } else {
+        sql = {
+            objType,
+            "'Permission'=v.name,'Object'=o.name,",
+            "'Column'=isnull(col_name(p.id, c.number),''),",
+            "'WithGrantOption'=case p.protecttype when 204 then 'YES' when 206 then 'DENY' else 'NO' end,",
+            "'grantedto'=user_name(p.uid),'grantor'=user_name(p.grantor),",
+            "'UserType'=case when p.uid = 0 or p.uid > 16391 then 'GROUP' when p.uid >= 16384 then 'ROLE' "
+            "else 'USER' end",
+            "from sysprotects p join sysobjects o on p.id = o.id",
+            "join master..spt_values v on v.type = 'T' and v.number = p.action",
+            "left join master..spt_values c on c.type = 'P' and c.number != 0",
+            " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0",
+            "where user_name(o.uid) = " + QuotedStr(owner)};
+        if (kind == MssReportKind::Columns) sql.push_back("and c.number is not null");
+    }
+    if (!code.empty()) sql.push_back("and o.type = '" + code + "'");
+    if (kind == MssReportKind::Object) sql.push_back("and o.name = " + QuotedStr(object));
+    if (kind == MssReportKind::Grantee)
+        sql.push_back(form == MssVersionForm::Y2005
+                          ? "and user_name(p.grantee_principal_id) = " + QuotedStr(grantee)
+                          : "and p.uid = user_id(" + QuotedStr(grantee) + ")");
+    sql.push_back("order by 7,3");
+    return sql;
+}

@@ -1,0 +1,811 @@
+// The SQL Server administration window in the real main window on the offscreen platform, the stub
+// ODBC driver playing the server in both catalogue forms and the osql stand-in the replicate target:
+// each tab's list and look-ups, OK building, confirming, running, reloading and reporting every run
+// of the action, one run at a time, and a close during the osql wait.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "admin/mssql/mdbadmin.h"
+#include "common/session/datasourceentry.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/services/services.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/mainwindow/formfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kScript = R"(
+match prefix select 'name'=convert(char(60),name),'Physical_Name'
+  columns name CHAR(60) | Physical_Name VARCHAR(90)
+  row dumpdev1 | C:\\bk\\d1.bak
+end
+match prefix select 'name'=convert(char(30),name),'PhyName'
+  columns name CHAR(30) | PhyName VARCHAR(90)
+  row olddev | C:\\bk\\old.bak
+  row olddev2 | C:\\bk\\old2.bak
+end
+match prefix select distinct 'name'=convert(sysname,name)
+  columns name VARCHAR(128)
+  row dumpdev1
+end
+match prefix select physical_name
+  columns VARCHAR(260)
+  row C:\\bk\\d1.bak
+end
+match regex sp_addumpdevice
+  info 01000 5701 [Microsoft][SQL Server]Changed database context to 'master'.
+end
+match regex sp_dropdevice
+  error 01000 5701 [Microsoft][SQL Server]Changed database context to 'master'.
+  error 42000 15012 [Microsoft][SQL Server]Device 'dumpdev1' does not exist. Use sp_helpdevice to show available devices.
+end
+match prefix select 'name'=convert(varchar(30),name),dbid
+  columns name VARCHAR(30) | dbid INT
+  row master | 1
+  row sales | 5
+end
+match prefix select convert(sysname,name) from master..sysdatabases
+  columns VARCHAR(128)
+  row master
+  row sales
+end
+match prefix Select convert(sysname,name),status
+  columns VARCHAR(128) | INT
+  row sales | 0
+end
+match prefix select 'Device'=convert(sysname,f.name)
+  columns Device VARCHAR(128) | File VARCHAR(260) | SizeMB INT | groupid INT | growth INT | maxsize INT
+  row sales_data | C:\\MSSQL\\Data\\sales_data.mdf | 10 | 1 | 10 | -1
+  row sales_log | C:\\MSSQL\\Data\\sales_log.ldf | 2 | 0 | 10 | -1
+end
+match prefix Select filename from master..sysfiles
+  columns VARCHAR(260)
+  row C:\\MSSQL\\Data\\master.mdf
+end
+match prefix select f.name, f.filename, g.groupname
+  columns VARCHAR(128) | VARCHAR(260) | VARCHAR(128) | INT | INT | INT | INT
+  row sales_data | C:\\d\\sales_data.mdf | PRIMARY | 1280 | -1 | 10 | 1048576
+  row sales_hist | C:\\d\\sales_hist.ndf | HIST | 100 | 2560 | 128 | 0
+  row sales_log | C:\\d\\sales_log.ldf | \N | 192 | -1 | 10 | 1048576
+end
+match prefix select type,number  from master..spt_values
+  columns CHAR(2) | INT
+  row D | 4
+end
+match prefix select convert(char(60),v.name) from master.dbo.spt_values
+  columns CHAR(60)
+  row trunc. log on chkpt.
+end
+match prefix select suser_sname(d.sid)
+  columns VARCHAR(128)
+  row DOM\\bob
+end
+match prefix select 'Server Role'=convert(char(30),name)
+  columns Server Role CHAR(30)
+  row bulkadmin
+  row dbcreator
+  row sysadmin
+end
+match prefix select name,default_database_name,type_desc
+  columns name VARCHAR(128) | default_database_name VARCHAR(128) | type_desc VARCHAR(60) | is_disabled INT | create_date VARCHAR(30) | modify_date VARCHAR(30)
+  row sa | master | SQL_LOGIN | 0 | 2026-01-01 | 2026-01-01
+  row joe | pubs | SQL_LOGIN | 0 | 2026-01-01 | 2026-01-01
+end
+match prefix select 'name'=convert(char(30),name),'dbname'
+  columns name CHAR(30) | dbname CHAR(30) | createdate VARCHAR(30)
+  row sa | master | Jan  1 2026
+  row joe | pubs | Jan  1 2026
+end
+match prefix select default_database_name
+  columns VARCHAR(128)
+  row pubs
+end
+match prefix SELECT SP2.[name] AS 'ServerRole'
+  columns VARCHAR(128)
+  row dbcreator
+end
+match prefix select convert(sysname,dbname),sysadmin
+  columns VARCHAR(128) | INT | INT | INT | INT | INT | INT | INT | INT
+  row pubs | 0 | 0 | 0 | 0 | 0 | 0 | 1 | 0
+end
+match prefix select is_disabled
+  columns INT
+end
+match prefix select convert(char(60),name) from master..syslogins
+  columns CHAR(60)
+  row joe
+end
+match prefix select convert(char(40),name) from master..syslogins
+  columns CHAR(40)
+end
+match regex sp_addsrvrolemember @loginame='ann',@rolename='bulkadmin'
+  error 42000 15247 [Microsoft][SQL Server]User does not have permission to perform this action.
+end
+match prefix select name,create_date
+  columns name VARCHAR(128) | create_date VARCHAR(30)
+  row clerks | 2026-01-01
+end
+match regex ^select name \nfrom sys.database_principals r \nwhere type = 'R' and name = 'clerks'
+  columns VARCHAR(128)
+  row clerks
+end
+match regex ^select name \nfrom sys.database_principals r
+  columns VARCHAR(128)
+end
+match prefix select u.name, r.name as role
+  columns name VARCHAR(128) | role VARCHAR(128) | login VARCHAR(128)
+  row ann | clerks | ann
+end
+match prefix select distinct 'role member'
+  columns role member CHAR(30)
+  row clerks
+  row db_owner
+  row public
+end
+match prefix select l.name, l.name
+  columns VARCHAR(128) | VARCHAR(128)
+  row ann | ann
+end
+match prefix SELECT SDPS.name
+  columns VARCHAR(128)
+  row clerks
+end
+match prefix select p.permission_name,
+  columns VARCHAR(128) | VARCHAR(128) | CHAR(3)
+  row SELECT | | YES
+  row UPDATE | au_id | NO
+end
+match prefix select 'ObjType'=case o.type
+  columns ObjType VARCHAR(5) | Permission VARCHAR(128) | Object VARCHAR(128) | Column VARCHAR(128) | WithGrantOption VARCHAR(4) | grantedto VARCHAR(128) | grantor VARCHAR(128) | UserType VARCHAR(5)
+  row Table | SELECT | authors | | YES | guest | dbo | USER
+  row Table | UPDATE | authors | au_id | NO | guest | dbo | USER
+  row Table | DELETE | authors | | DENY | clerks | dbo | ROLE
+end
+match regex create login  bad with
+  error 42000 15025 [Microsoft][SQL Server]The server principal 'bad' already exists.
+end
+match regex GRANT Insert ON dbo.authors TO guest
+  error 42000 4613 [Microsoft][SQL Server]Grantor does not have GRANT permission.
+end
+match regex use pubs\nselect permission_name from fn_builtin_permissions
+  columns VARCHAR(128)
+  row CREATE TABLE
+  row CREATE VIEW
+end
+match regex select convert\(sysname,v.name\),convert\(char\(40\),p.action\)
+  columns VARCHAR(128) | CHAR(40)
+  row CREATE TABLE | 198
+end
+match any
+  rowcount 0
+end
+)";
+
+class MDBAdminWindowTest : public MainFormFixture {
+  protected:
+    void RegisterKinds() override { RegisterModuleKind("MDBAdmin", CreateMDBAdmin); }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"SQL Server"});
+        stub_->WriteScript(kScript);
+        FData->InstallDirSlot = dir_.path();
+        QDir::setCurrent(QString::fromStdString(dir_.path()));
+        FData->ServerTypeSlot = "SQL20050";
+        FData->ServerSlot = "MSS1";
+        FData->LoginSlot = "sa";
+        FData->PasswordSlot = "pw";
+        FData->DatabaseSlot = "pubs";
+        FData->LoginTimeout = 5;
+        FData->MssDriverSlot = "SQL Server";
+        FData->ConnStrSlot = stub_->ConnectionString("Server=MSS1;UID=sa;PWD=pw");
+        form_->Session.CurrentTypeCode = "SQL";
+        DataSourceEntry target;
+        target.server = "TGT";
+        target.key = "tgt1_DSN";
+        target.login = "bob";
+        target.password = "p;w";
+        target.autoConnect = "Y";
+        target.loginFlags = "NN";
+        target.serverGroup = "SQLSERVER";
+        target.version = "2005";
+        FParams->MDataSrc.Clear();
+        AppendDataSourceEntry(FParams->MDataSrc, target);
+        target.key = "manual_DSN";
+        target.autoConnect = "N";
+        AppendDataSourceEntry(FParams->MDataSrc, target);
+    }
+    void TearDown() override {
+        form_.reset();
+        stub_.reset();
+        MainFormFixture::TearDown();
+    }
+    TFMDBAdmin* Open() {
+        form_->Services->DBAdmin1Click();
+        auto* w = FMDBAdmin;
+        if (w) Settle(*w);
+        return w;
+    }
+    static void Settle(TFMDBAdmin& w) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QApplication::processEvents();
+        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
+    }
+    static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
+    bool Sent(const std::string& text) const {
+        for (const std::string& s : stub_->Statements())
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+    static void Type(QComboBox* box, const std::string& text) {
+        QSignalBlocker block(box);
+        box->setCurrentIndex(-1);
+        box->setEditText(QString::fromStdString(text));
+    }
+    static void Pick(QComboBox* box, const std::string& text) {
+        QSignalBlocker block(box);
+        box->clear();
+        box->addItem(QString::fromStdString(text));
+        box->setCurrentIndex(0);
+    }
+    std::vector<AskedDialog> Boxes() const { return dialogs_.Asked(); }
+
+    TempDir dir_{"velmora-mdbadmin-"};
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+};
+
+TEST_F(MDBAdminWindowTest, OpensOnDeviceWithTheBackupDevices) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->PageControl1->count(), 7);
+    EXPECT_EQ(w->PageControl1->currentWidget()->objectName(), "Device");
+    EXPECT_TRUE(w->RBDisk->isChecked());
+    EXPECT_FALSE(w->SBOK->isEnabled());
+    EXPECT_TRUE(Sent("from sys.backup_devices\nwhere type = 2"));
+    EXPECT_EQ(Cell(w->SG1, 0, 0), "Sr#");
+    EXPECT_EQ(Cell(w->SG1, 1, 1), "dumpdev1");
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Devices: 1");
+    // The window's runs connect to the session's database.
+    EXPECT_NE(stub_->ConnectionStrings().back().find(";database=pubs"), std::string::npos);
+    form_->Services->DBAdmin1Click();
+    EXPECT_EQ(dialogs_.Messages().back(), "Admin Module is already open");
+}
+
+TEST_F(MDBAdminWindowTest, OlderServersListDiskDevicesByTheirBackupCode) {
+    FData->ServerTypeSlot = "SQL20000";
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(Sent("from master..sysdevices\nwhere cntrltype = 2"));
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Devices: 2");
+    w->RBTape->setChecked(true);
+    w->RBDiskClick();
+    EXPECT_TRUE(Sent("where cntrltype = 5"));
+}
+
+// A context notice alone is no failure: one confirmation, one run, the list again, "... Completed".
+TEST_F(MDBAdminWindowTest, DeviceAddConfirmsRunsReloadsAndReports) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w->CBDevLName, "newdev");
+    w->CBDevLNameChange(false);
+    EXPECT_TRUE(w->RBDevAdd->isChecked());
+    EXPECT_FALSE(w->RBDevDrop->isEnabled());
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    w->EDevPName->setText("C:\\bk\\new.bak");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "disk device add");
+    EXPECT_EQ(boxes[0].text, "use master\ngo\nexec sp_addumpdevice 'disk','newdev','C:\\bk\\new.bak'");
+    EXPECT_EQ(boxes[1].text, "disk device add... Completed");
+    const Lines sent = stub_->Statements();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "use master\nexec sp_addumpdevice 'disk','newdev','C:\\bk\\new.bak'\n");
+    EXPECT_EQ(sent[1].rfind("select 'name'=convert(char(60),name)", 0), 0u);
+    EXPECT_FALSE(w->SBOK->isEnabled());
+    EXPECT_TRUE(w->Panel1->isEnabled());
+}
+
+// A picked device shows its physical name; the drop fails after a context notice: one "Error:1> "
+// box with the error, and the action ends "... Error".
+TEST_F(MDBAdminWindowTest, FailedDropShowsOneErrorBoxAndEndsInError) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    Pick(w->CBDevLName, "dumpdev1");
+    w->CBDevLNameChange(true);
+    EXPECT_TRUE(Sent("from sys.backup_devices where name = 'dumpdev1'\nand type = 2 "));
+    EXPECT_EQ(w->EDevPName->text().toStdString(), "C:\\bk\\d1.bak");
+    EXPECT_TRUE(w->RBDevDrop->isChecked());
+    EXPECT_FALSE(w->RBDevAdd->isEnabled());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const Lines messages = dialogs_.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1],
+              "Error:1> Device 'dumpdev1' does not exist. Use sp_helpdevice to show available devices.");
+    EXPECT_EQ(messages[2], "disk device drop ... Error");
+}
+
+TEST_F(MDBAdminWindowTest, NothingBuiltShowsNothingAndNoMeansNothingRuns) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->RBPipe->setChecked(true);
+    Type(w->CBDevLName, "p1");
+    w->CBDevLNameChange(false);
+    w->EDevPName->setText("\\\\.\\pipe\\x");
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_TRUE(dialogs_.Asked().empty());
+    EXPECT_TRUE(stub_->Statements().empty());
+    w->RBDisk->setChecked(true);
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_TRUE(w->Panel1->isEnabled());
+    w->EDevPName->clear();
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "No Physical Device Name");
+    // The session's own confirmation comes first.
+    FData->EConfirm = "Y";
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Are you sure execute query ?");
+    EXPECT_TRUE(stub_->Statements().empty());
+}
+
+TEST_F(MDBAdminWindowTest, DatabaseListFilesAndNewLayout) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(1);
+    Settle(*w);
+    EXPECT_EQ(Cell(w->SG2, 1, 2), "sales");
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Databases: 2");
+    Pick(w->CBDDatabase, "sales");
+    w->CBDDatabaseChange(true);
+    EXPECT_TRUE(Sent("from sales..sysfiles f"));
+    EXPECT_EQ(Cell(w->SG2, 0, 0), "Device");
+    EXPECT_EQ(Cell(w->SG2, 0, 1), "sales_data");
+    EXPECT_EQ(Cell(w->SG2, 3, 2), "Log");
+    EXPECT_EQ(Cell(w->SG2, 5, 1), "Unlimited");
+    EXPECT_FALSE(w->RBDBAdd->isEnabled());
+    EXPECT_TRUE(w->RBDBCopy->isEnabled());
+    // A sort would renumber the logical names OK reads.
+    emit w->SG2->DblClick();
+    EXPECT_EQ(Cell(w->SG2, 0, 1), "sales_data");
+
+    Type(w->CBDDatabase, "crm");
+    w->CBDDatabaseChange(false);
+    EXPECT_EQ(Cell(w->SG2, 1, 1), "C:\\MSSQL\\Data\\crm_data.mdf");
+    EXPECT_TRUE(w->RBDBAdd->isChecked());
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    ASSERT_FALSE(stub_->Statements().empty());
+    EXPECT_EQ(
+        stub_->Statements()[0].rfind("use master\ncreate database crm\non primary\n( name='crm_data',", 0),
+        0u);
+    EXPECT_EQ(dialogs_.Messages().back(), "database add... Completed");
+}
+
+// The replicate reads the layout, options and owner on the session's server and runs the script
+// through osql on the target: "-b", the password on standard input only; a refused create ends it.
+TEST_F(MDBAdminWindowTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
+    clientstandin::StandinFixture standin(
+        "[osql]\nmatch Create Database\nmsg 1801 16 3 Database 'sales' already exists.\n");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(1);
+    Settle(*w);
+    Pick(w->CBDDatabase, "sales");
+    w->CBDDatabaseChange(true);
+    w->RBDBCopy->click();
+    EXPECT_TRUE(w->CBDSrvrMove->isVisibleTo(w));
+    w->CBDSrvrMoveDropDown();
+    ASSERT_EQ(w->CBDSrvrMove->count(), 2);
+    EXPECT_EQ(w->CBDSrvrMove->itemText(0).toStdString(), "tgt1");
+    Type(w->CBDSrvrMove, "tgt1");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].args, (Lines{"-Ubob", "-STGT", "-s^", "-n", "-h-1", "-w8000", "-b", "-iMDBAdmin19.sql",
+                                  "-oMDBAdmin19.sql.out"}));
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    EXPECT_EQ(log[0].stdinLines, (Lines{"p;w"}));
+    const auto script = log[0].File("MDBAdmin19.sql");
+    ASSERT_TRUE(script.has_value());
+    const Lines expected = {"use master",
+                            "go",
+                            "Create Database sales",
+                            "ON PRIMARY",
+                            "(",
+                            "NAME='sales_data',",
+                            "FILENAME='C:\\d\\sales_data.mdf',",
+                            "SIZE=10MB,",
+                            "MAXSIZE=UNLIMITED,",
+                            "FILEGROWTH=10%)",
+                            ",FILEGROUP HIST",
+                            "(",
+                            "NAME='sales_hist',",
+                            "FILENAME='C:\\d\\sales_hist.ndf',",
+                            "SIZE=800KB,",
+                            "MAXSIZE=20MB,",
+                            "FILEGROWTH=1MB)",
+                            "LOG ON",
+                            "(",
+                            "NAME='sales_log',",
+                            "FILENAME='C:\\d\\sales_log.ldf',",
+                            "SIZE=1536KB,",
+                            "MAXSIZE=UNLIMITED,",
+                            "FILEGROWTH=10%)",
+                            "go",
+                            "exec sp_dboption 'sales','trunc. log on chkpt.',true",
+                            "go",
+                            "use sales",
+                            "go",
+                            "checkpoint",
+                            "go",
+                            "Exec sp_changedbowner 'DOM\\bob'",
+                            "go"};
+    EXPECT_EQ(*script, expected);
+    EXPECT_EQ(dialogs_.Asked()[0].caption, "Database Move");
+    const std::string last = dialogs_.Messages().back();
+    EXPECT_EQ(last.rfind("Database Move... Error\nMsg 1801, Level 16, State 3", 0), 0u) << last;
+    // Work files go unless "-d".
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql.out"));
+}
+
+TEST_F(MDBAdminWindowTest, ReplicateTargetMustBeRegisteredAndConnectByItself) {
+    clientstandin::StandinFixture standin("");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(1);
+    Settle(*w);
+    Pick(w->CBDDatabase, "sales");
+    w->CBDDatabaseChange(true);
+    w->RBDBCopy->click();
+    for (const auto& [name, message] :
+         {std::pair<std::string, std::string>{"nosuch", "Invalid server nosuch"},
+          {"manual", "You Must Register DataSource with AutoConnect Mode"}}) {
+        Type(w->CBDSrvrMove, name);
+        w->SBOKClick();
+        EXPECT_EQ(dialogs_.Messages().back(), message);
+    }
+    EXPECT_TRUE(standin.Log().empty());
+}
+
+// The osql wait: OK and the pickers are refused, a close is refused and cancels osql, and the window
+// closes afterwards.
+TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
+    clientstandin::StandinFixture standin("[osql]\nhang\n");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(1);
+    Settle(*w);
+    Pick(w->CBDDatabase, "sales");
+    w->CBDDatabaseChange(true);
+    w->RBDBCopy->click();
+    Type(w->CBDSrvrMove, "tgt1");
+    dialogs_.Answer(DialogAnswer::Yes());
+    bool closed = true, panelDuring = true;
+    size_t sentDuring = 0, sentAfterRefused = 1;
+    QPointer<TFMDBAdmin> guard(w);
+    QTimer::singleShot(500, w, [&] {
+        sentDuring = stub_->Statements().size();
+        panelDuring = w->Panel1->isEnabled();
+        w->SBOKClick();
+        w->CBDDatabaseDropDown();
+        sentAfterRefused = stub_->Statements().size() - sentDuring;
+        closed = w->close();
+    });
+    w->SBOKClick();
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(panelDuring);
+    EXPECT_EQ(sentAfterRefused, 0u);
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Database Move... Error", 0), 0u);
+    EXPECT_TRUE(w->close());
+}
+
+// Login tab on SQL Server 2000: the roles held come from syslogins, the changes run one statement
+// each after a Modify that sends nothing; a failed one ends the action "... Error".
+TEST_F(MDBAdminWindowTest, LoginRolesFollowTheModify) {
+    FData->ServerTypeSlot = "SQL20000";
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(2);
+    Settle(*w);
+    EXPECT_EQ(w->ListView2->topLevelItemCount(), 3);
+    EXPECT_EQ(w->ListView2->headerItem()->text(0).toStdString(), "Server Role");
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Logins: 2");
+    Pick(w->CBLLogin, "joe");
+    w->CBLLoginChange(true);
+    EXPECT_EQ(w->ELPass->text().toStdString(), "*****");
+    EXPECT_EQ(w->ELPass->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w->CBLDefDB->currentText().toStdString(), "pubs");
+    EXPECT_EQ(w->CheckedRoles, (Lines{"dbcreator"}));
+    EXPECT_EQ(w->ListView2->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(w->RBLModify->isChecked());
+    EXPECT_EQ(w->LStatus->text().toStdString(), "Account is Locked ");
+    EXPECT_EQ(w->RBLLock->text().toStdString(), "Unlock");
+    w->ListView2->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(),
+              (Lines{"exec sp_dropsrvrolemember @loginame='joe',@rolename='dbcreator'\n",
+                     "exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Login Modify ... Completed");
+
+    // Typed over the loaded login: a new login holds none of joe's roles.
+    Type(w->CBLLogin, "ann");
+    w->CBLLoginChange(false);
+    EXPECT_TRUE(w->CheckedRoles.empty());
+    EXPECT_TRUE(w->RBLAdd->isChecked());
+    w->ELPass->setText("s'cret");
+    w->ListView2->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const auto asked = dialogs_.Asked();
+    const AskedDialog& confirm = asked[asked.size() - 3];
+    EXPECT_EQ(confirm.caption, "Login Add");
+    EXPECT_EQ(confirm.text.find("s''cret"), std::string::npos) << confirm.text;
+    EXPECT_EQ(stub_->Statements()[0],
+              "use master\nexec sp_addlogin @loginame='ann',@passwd='s''cret',@defdb='pubs'\n");
+    EXPECT_TRUE(Sent("@rolename='bulkadmin'"));
+    EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error");
+}
+
+// A role runs in the session's database; its replicate goes over ODBC to the target, whose password
+// holding ";" stays one value of the connection string.
+TEST_F(MDBAdminWindowTest, RoleAddAndReplicate) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(3);
+    Settle(*w);
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Roles: 1");
+    Type(w->CBGrpGroup, "auditors");
+    w->CBGrpGroupChange(false);
+    EXPECT_TRUE(w->RBGrpAdd->isChecked());
+    EXPECT_FALSE(w->RBGrpCopy->isEnabled());
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Asked()[0].text, "use pubs\ngo\ncreate role auditors");
+    EXPECT_EQ(stub_->Statements()[0], "use pubs\ncreate role auditors\n");
+    EXPECT_EQ(dialogs_.Messages().back(), "Role Add... Completed");
+
+    Pick(w->CBGrpGroup, "clerks");
+    w->CBGrpGroupChange(true);
+    EXPECT_FALSE(w->RBGrpAdd->isEnabled());
+    w->RBGrpCopy->click();
+    Type(w->CBGSrvrMove, "tgt1");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_EQ(stub_->StatementsOf("TGT"), (Lines{"use pubs\ncreate role clerks\n"}));
+    bool braced = false;
+    for (const auto& e : stub_->Log())
+        if (e.kind == "CONNECT" && e.text.find("Server=TGT") != std::string::npos)
+            braced = e.text.find("Pwd={p;w}") != std::string::npos;
+    EXPECT_TRUE(braced);
+    EXPECT_EQ(dialogs_.Messages().back(), "Role Replicate... Completed");
+}
+
+// A user replicate with two checked roles: the user's script, then one osql run per role, each with
+// its own "use" line, none with a password on its command line.
+TEST_F(MDBAdminWindowTest, UserReplicateRunsEachMembershipInTheDatabase) {
+    clientstandin::StandinFixture standin("");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(4);
+    Settle(*w);
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 3);
+    EXPECT_EQ(w->RBUChangeGrp->text().toStdString(), "ChangeRole");
+    Pick(w->CBUUser, "ann");
+    w->CBUUserChange(true);
+    EXPECT_EQ(w->CBULogin->currentText().toStdString(), "ann");
+    EXPECT_EQ(w->CheckedRoles, (Lines{"clerks"}));
+    EXPECT_TRUE(w->RBUModify->isChecked());
+    w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    w->RBUCopy->click();
+    Type(w->CBUSrvrMove, "tgt1");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(*log[0].File("MDBAdmin19.sql"),
+              (Lines{"use pubs", "go", "create user ann for login ann", "go"}));
+    EXPECT_EQ(*log[1].File("MDBAdmin19.sql"),
+              (Lines{"use pubs", "go", "exec sp_addrolemember 'clerks','ann'", "go"}));
+    EXPECT_EQ(*log[2].File("MDBAdmin19.sql"),
+              (Lines{"use pubs", "go", "exec sp_addrolemember 'db_owner','ann'", "go"}));
+    for (const auto& r : log) EXPECT_EQ(r.passwordFrom, "stdin");
+    EXPECT_EQ(dialogs_.Messages().back(), "User replicate... Completed");
+}
+
+// Modify with changed ticks: each added membership is shown, then run, in the session's database.
+TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(4);
+    Settle(*w);
+    Pick(w->CBUUser, "ann");
+    w->CBUUserChange(true);
+    w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember 'clerks','ann'\n",
+                                          "exec sp_addrolemember 'db_owner','ann'\n"}));
+    EXPECT_EQ(dialogs_.Messages(),
+              (Lines{"exec sp_addrolemember 'db_owner','ann'", "User Modify... Completed"}));
+    for (const auto& e : stub_->Log()) {
+        if (e.kind == "CONNECT") {
+            EXPECT_NE(e.text.find(";database=pubs"), std::string::npos);
+        }
+    }
+}
+
+// Get loads the held grants (their options and columns) and what is left to grant; OK runs the batch
+// unconfirmed in the session's database; a failed batch shows the server's text and no result box.
+TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(5);
+    Settle(*w);
+    EXPECT_TRUE(w->SBGet->isEnabled());
+    EXPECT_FALSE(w->LRowCount->isVisible());
+    Type(w->CBOwner, "dbo");
+    Type(w->CBUserGroup, "guest");
+    Type(w->CBObjType, "Table");
+    Type(w->CBObjectName, "authors");
+    w->SBGetClick();
+    EXPECT_TRUE(w->PListBox->isVisibleTo(w));
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "UPDATE"}));
+    EXPECT_EQ(w->ObjLists.column, (Lines{"", "au_id"}));
+    EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO"}));
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References"}));
+    EXPECT_TRUE(w->RBRevoke->isEnabled());
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"GRANT SELECT ON dbo.authors TO guest\nWITH GRANT OPTION\nGRANT "
+                                          "UPDATE ON dbo.authors(au_id) TO "
+                                          "guest\n"}));
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Grant... Completed"}));
+    EXPECT_FALSE(w->SBOK->isEnabled());
+
+    w->LBPer1->setCurrentRow(2);
+    w->MoveClick(ListMove::SBGrant1);
+    EXPECT_EQ(w->ObjLists.grant.back(), "Insert");
+    w->SBOK->setEnabled(true);
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Error:1> Grantor does not have GRANT permission.");
+    EXPECT_TRUE(w->SBOK->isEnabled());
+}
+
+TEST_F(MDBAdminWindowTest, CommandPermissionsRevoke) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(6);
+    Settle(*w);
+    Type(w->CBUserGroup1, "guest");
+    w->RBRevoke1->setChecked(true);
+    w->RBRevoke1Click();
+    EXPECT_EQ(w->CmdLists.per, (Lines{"CREATE TABLE", "CREATE VIEW"}));
+    EXPECT_EQ(w->CmdLists.grant, (Lines{"CREATE TABLE"}));
+    EXPECT_TRUE(w->SBRevoke->isEnabled());
+    w->LBGrant->setCurrentRow(0);
+    w->MoveClick(ListMove::SBRevoke);
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"REVOKE CREATE TABLE FROM guest\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Revoke... Completed");
+}
+
+TEST_F(MDBAdminWindowTest, PermissionReportOfOneObject) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(5);
+    Settle(*w);
+    Type(w->CBOwner, "dbo");
+    Type(w->CBObjType, "Table");
+    Type(w->CBObjectName, "authors");
+    w->SBGetClick();
+    EXPECT_TRUE(w->PGrid->isVisibleTo(w));
+    EXPECT_FALSE(w->PListBox->isVisibleTo(w));
+    EXPECT_TRUE(Sent("and o.name = 'authors'\norder by 7,3"));
+    EXPECT_EQ(Cell(w->SG7, 0, 0), "Sr#");
+    EXPECT_EQ(Cell(w->SG7, 2, 0), "Permission");
+    EXPECT_EQ(Cell(w->SG7, 5, 3), "DENY");
+    EXPECT_FALSE(w->RBRevoke->isEnabled());
+}
+
+// "-d": each ODBC run's connection string, its password masked, goes to the message outbox.
+TEST_F(MDBAdminWindowTest, DebugSwitchTracesMaskedConnections) {
+    FData->SwitchArgSlot = "-d";
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->REMesg.Count(), 0);
+    const std::string trace = w->REMesg[w->REMesg.Count() - 1];
+    EXPECT_EQ(trace.rfind("mdbadmin ", 0), 0u) << trace;
+    EXPECT_NE(trace.find("database=pubs"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("PWD=pw"), std::string::npos) << trace;
+}
+
+// A catalogue read that fails while the copy is scripted ends the action: no half script reaches
+// the target.
+TEST_F(MDBAdminWindowTest, DatabaseReplicateStopsWhenAReadFails) {
+    stub_->WriteScript(
+        std::string("match prefix select type,number\n"
+                    "  error 42S02 208 [Microsoft][SQL Server]Invalid object name 'spt_values'.\n"
+                    "end\n") +
+        kScript);
+    clientstandin::StandinFixture standin("");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(1);
+    Settle(*w);
+    Pick(w->CBDDatabase, "sales");
+    w->CBDDatabaseChange(true);
+    w->RBDBCopy->click();
+    Type(w->CBDSrvrMove, "tgt1");
+    w->SBOKClick();
+    EXPECT_TRUE(standin.Log().empty());
+    const std::string last = dialogs_.Messages().back();
+    EXPECT_NE(last.find("Invalid object name 'spt_values'."), std::string::npos) << last;
+    EXPECT_TRUE(w->Panel1->isEnabled());
+}
+
+// Server roles follow only a login that was made: a refused add sends no role change.
+TEST_F(MDBAdminWindowTest, FailedLoginAddSendsNoRoles) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(2);
+    Settle(*w);
+    Type(w->CBLLogin, "bad");
+    w->CBLLoginChange(false);
+    w->ELPass->setText("x");
+    {
+        QSignalBlocker block(w->CBLDefDB);
+        w->CBLDefDB->setEditText("pubs");
+    }
+    w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_FALSE(Sent("sp_addsrvrolemember"));
+    EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The SQL Server administration runs without the window: osql against a target in its four login
+// forms (always "-b", the password on standard input and never on the command line), a refused
+// login, the work files; the target's ODBC connection string.
+#include "admin/mssql/mssrun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/session/datasourceentry.h"
+#include "tests/support/clients/standinfixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+MssTarget Target(const std::string& flags) {
+    MssTarget t;
+    t.server = {"TGT", "bob", "p;w", flags, "HOST", ""};
+    t.version = 20050;
+    return t;
+}
+
+MssClientRequest Request(const std::string& flags, const std::string& dir) {
+    MssClientRequest r;
+    r.osql = clientstandin::ToolPath("osql");
+    r.target = Target(flags);
+    r.statements = {"use master", "go", "select 1"};
+    r.scriptFile = "MDBAdmin19.sql";
+    r.outputFile = "MDBAdmin19.sql.out";
+    (void)dir;
+    return r;
+}
+
+TEST(MssRunClientTest, FourLoginFormsStopOnErrorAndKeepThePasswordOffTheCommandLine) {
+    clientstandin::StandinFixture standin("[osql]\n| 1\n");
+    const struct {
+        std::string flags;
+        Lines login;
+        std::string passwordFrom;
+    } cases[] = {
+        {"NN", {"-Ubob", "-STGT"}, "stdin"},
+        {"LN", {"-Ubob", "-SHOST\\TGT"}, "stdin"},
+        {"NY", {"-E", "-S", "TGT"}, "none"},
+        {"LY", {"-E", "-S", "HOST\\TGT"}, "none"},
+    };
+    ClientRunOptions options;
+    options.workDir = standin.Dir();
+    for (const auto& c : cases) {
+        MssClientRequest r = Request(c.flags, standin.Dir());
+        r.trace = true;
+        const MssClientOutcome out = MssRunClient(r, options);
+        EXPECT_FALSE(out.failed) << c.flags;
+        EXPECT_EQ(out.resultLines, (Lines{"1"})) << c.flags;
+        ASSERT_EQ(out.traceLines.size(), 1u);
+        EXPECT_EQ(out.traceLines[0].rfind("mdbadmin-1 ", 0), 0u);
+        EXPECT_EQ(out.traceLines[0].find("p;w"), std::string::npos);
+    }
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        Lines expected = cases[i].login;
+        for (const char* a :
+             {"-s^", "-n", "-h-1", "-w8000", "-b", "-iMDBAdmin19.sql", "-oMDBAdmin19.sql.out"})
+            expected.push_back(a);
+        EXPECT_EQ(log[i].args, expected) << cases[i].flags;
+        EXPECT_EQ(log[i].passwordFrom, cases[i].passwordFrom) << cases[i].flags;
+        // "go" closes the script only where it is missing.
+        EXPECT_EQ(*log[i].File("MDBAdmin19.sql"), (Lines{"use master", "go", "select 1", "go"}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(standin.Path("MDBAdmin19.sql")));
+    EXPECT_FALSE(std::filesystem::exists(standin.Path("MDBAdmin19.sql.out")));
+}
+
+TEST(MssRunClientTest, RefusedLoginFailsWithTheClientsLines) {
+    clientstandin::StandinFixture standin("[osql]\npassword other\n| never\n");
+    ClientRunOptions options;
+    options.workDir = standin.Dir();
+    MssClientRequest r = Request("NN", standin.Dir());
+    r.keepFiles = true;
+    const MssClientOutcome out = MssRunClient(r, options);
+    EXPECT_TRUE(out.failed);
+    ASSERT_FALSE(out.errorLines.empty());
+    EXPECT_EQ(out.errorLines[0].rfind("Msg 18456", 0), 0u) << out.errorLines[0];
+    // "-d" keeps the files for a look.
+    EXPECT_TRUE(std::filesystem::exists(standin.Path("MDBAdmin19.sql")));
+}
+
+TEST(MssTargetTest, ConnectionStringQuotesValuesAndNamesTheDatabase) {
+    EXPECT_EQ(MssTargetConnectionString("SQL Server", Target("NN").server, "pubs"),
+              "Driver={SQL Server};Uid=bob;Server=TGT;Pwd={p;w};database=pubs");
+    const std::string trusted = MssTargetConnectionString("SQL Server", Target("LY").server, "my db;x");
+    EXPECT_NE(trusted.find("HOST\\TGT"), std::string::npos) << trusted;
+    EXPECT_NE(trusted.find("rusted_connection=yes"), std::string::npos) << trusted;
+    EXPECT_EQ(trusted.find("p;w"), std::string::npos) << trusted;
+    EXPECT_NE(trusted.find(";database={my db;x}"), std::string::npos) << trusted;
+}
+
+TEST(MssTargetTest, LookupTakesOnlyUsableEntries) {
+    StringList list;
+    DataSourceEntry e;
+    e.server = "TGT";
+    e.key = "tgt1_DSN";
+    e.autoConnect = "Y";
+    e.serverGroup = "SQLSERVER";
+    e.version = "2005";
+    AppendDataSourceEntry(list, e);
+    e.key = "old_DSN";
+    e.version = "2000";
+    AppendDataSourceEntry(list, e);
+    e.key = "manual_DSN";
+    e.autoConnect = "N";
+    AppendDataSourceEntry(list, e);
+    MssTargetLookup found = FindMssTarget(list, "TGT1");
+    EXPECT_TRUE(found.ok);
+    EXPECT_EQ(found.target.version, 20050);
+    EXPECT_EQ(FindMssTarget(list, "old").target.version, 20000);
+    found = FindMssTarget(list, "manual");
+    EXPECT_FALSE(found.ok);
+    EXPECT_EQ(found.message, "You Must Register DataSource with AutoConnect Mode");
+    EXPECT_TRUE(found.target.server.server.empty());
+    EXPECT_EQ(FindMssTarget(list, "none").message, "Invalid server none");
+}
+
+}  // namespace

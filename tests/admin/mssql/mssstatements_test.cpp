@@ -1,0 +1,530 @@
+// The SQL Server administration window's statements as exact text, per statement form.
+#include "admin/mssql/mssstatements.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text/secrets.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(MssFormTest, VersionsTakeTheirForm) {
+    const struct {
+        int version;
+        MssVersionForm form;
+    } cases[] = {
+        {20050, MssVersionForm::Y2005}, {20090, MssVersionForm::Y2005}, {20001, MssVersionForm::Y2005},
+        {20049, MssVersionForm::Y2005}, {20000, MssVersionForm::Y2000}, {201, MssVersionForm::Y2000},
+        {200, MssVersionForm::Y70},     {70, MssVersionForm::Y70},      {0, MssVersionForm::Y70}};
+    for (const auto& c : cases) EXPECT_EQ(MssForm(c.version), c.form) << c.version;
+}
+
+TEST(MssDeviceTest, ListsTakeTheBackupDeviceCodes) {
+    // Disk backup devices are 2 in both catalogues: 0 in sysdevices marks database files.
+    EXPECT_EQ(MssDeviceListSql(MssForm(20000), MssDeviceType::Disk, ""),
+              (Lines{"select 'name'=convert(char(30),name),'PhyName'=convert(varchar(90),phyname)",
+                     "from master..sysdevices", "where cntrltype = 2", "order by 1"}));
+    EXPECT_EQ(
+        MssDeviceListSql(MssForm(20050), MssDeviceType::Tape, "2"),
+        (Lines{"select 'name'=convert(char(60),name),'Physical_Name'=convert(varchar(90),physical_name)",
+               "from sys.backup_devices", "where type = 5", "order by 2"}));
+    EXPECT_EQ(MssDeviceNamesSql(MssForm(20000), MssDeviceType::Disk),
+              (Lines{"select distinct 'name'=convert(sysname,name) ",
+                     "from master..sysdevices where cntrltype = 2", "order by 1"}));
+    EXPECT_EQ(MssDeviceNamesSql(MssForm(20050), MssDeviceType::Pipe),
+              (Lines{"select distinct 'name'=convert(sysname,name) ",
+                     "from sys.backup_devices where type = 6", "order by 1"}));
+    EXPECT_EQ(
+        MssDevicePhysicalSql(MssForm(20050), MssDeviceType::Disk, "o'dev"),
+        (Lines{"select physical_name", "from sys.backup_devices where name = 'o''dev'", "and type = 2 "}));
+    EXPECT_EQ(MssDevicePhysicalSql(MssForm(20000), MssDeviceType::Tape, "T1"),
+              (Lines{"select phyname", "from master..sysdevices where name = 'T1'", "and cntrltype = 5 "}));
+}
+
+TEST(MssDeviceTest, Actions) {
+    const struct {
+        MssDeviceType type;
+        bool add;
+        std::string logical, physical;
+        Lines statements;
+        std::string caption, stop;
+    } cases[] = {
+        {MssDeviceType::Disk,
+         true,
+         "D1",
+         "C:\\bk\\d1.bak",
+         {"exec sp_addumpdevice 'disk','D1','C:\\bk\\d1.bak'"},
+         "disk device add",
+         ""},
+        {MssDeviceType::Disk, false, "D1", "x", {"exec sp_dropdevice D1"}, "disk device drop ", ""},
+        {MssDeviceType::Tape,
+         true,
+         "T1",
+         "\\\\.\\tape0",
+         {"exec sp_addumpdevice 'tape',", "T1,'\\\\.\\tape0'"},
+         "tape device add",
+         ""},
+        {MssDeviceType::Tape,
+         false,
+         "my dev",
+         "x",
+         {"exec sp_dropdevice 'my dev'"},
+         "tape device drop ",
+         ""},
+        {MssDeviceType::Tape,
+         true,
+         "my'dev",
+         "x",
+         {"exec sp_addumpdevice 'tape',", "'my''dev','x'"},
+         "tape device add",
+         ""},
+        {MssDeviceType::Pipe, true, "P1", "x", {}, "", ""},
+        {MssDeviceType::Disk, true, "", "x", {}, "", "No Logical Device Name"},
+        {MssDeviceType::Disk, false, "D1", "", {}, "", "No Physical Device Name"},
+        {MssDeviceType::Disk, true, "D1", "a\nb", {}, "", "Physical Name"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssDeviceAction({c.type, c.add, c.logical, c.physical});
+        EXPECT_EQ(a.statements, c.statements) << c.logical;
+        EXPECT_EQ(a.caption, c.caption) << c.logical;
+        if (c.stop.empty())
+            EXPECT_EQ(a.stop, "");
+        else
+            EXPECT_NE(a.stop.find(c.stop), std::string::npos) << a.stop;
+        EXPECT_EQ(a.runner, AdminRunner::Session);
+        EXPECT_TRUE(a.useMaster);
+    }
+}
+
+MssDatabaseInput NewSales(bool attach) {
+    MssDatabaseInput in;
+    in.action = MssDatabaseInput::Action::Add;
+    in.name = "sales";
+    in.forAttach = attach;
+    in.grid = MssNewLayout("sales", MssLayoutDirectory("C:\\MSSQL\\Data\\master.mdf"));
+    return in;
+}
+
+TEST(MssDatabaseTest, NewLayoutCreatesTheSixteenLineScript) {
+    const AdminAction a = MssDatabaseAction(NewSales(true));
+    EXPECT_EQ(WithContextLines(a.statements, AdminContextLine("SQL", a.useMaster, "pubs")),
+              (Lines{"use master", "go", "create database sales", "on primary", "( name='sales_data',",
+                     "  filename='C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", "log on ", "( name='sales_log',",
+                     "  filename='C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", "for attach"}));
+    EXPECT_EQ(a.caption, "database add");
+}
+
+TEST(MssDatabaseTest, LayoutDirectoryEndsAtEitherSlash) {
+    EXPECT_EQ(MssLayoutDirectory("C:\\MSSQL\\Data\\master.mdf"), "C:\\MSSQL\\Data\\");
+    EXPECT_EQ(MssLayoutDirectory("/var/opt/mssql/data/master.mdf"), "/var/opt/mssql/data/");
+    EXPECT_EQ(MssLayoutDirectory("master.mdf"), "");
+    EXPECT_EQ(MssNewLayout("", "C:\\")[1], (Lines{"", "", "10", "data", "10", "unlimited"}));
+}
+
+TEST(MssDatabaseTest, SeveralFilesOtherTypesAndBadNumbers) {
+    MssDatabaseInput in = NewSales(false);
+    in.name = "my db";
+    in.grid.push_back({"sales_d2", "D:\\d2.ndf", "5", "Data", "0", "100"});
+    in.grid.push_back({"junk", "x", "1", "index", "1", "1"});
+    AdminAction a = MssDatabaseAction(in);
+    EXPECT_EQ(a.statements,
+              (Lines{"create database [my db]", "on primary", "( name='sales_data',",
+                     "  filename='C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", ",( name='sales_d2',", "  filename='D:\\d2.ndf',",
+                     "  size=5MB,", "  filegrowth=0%,", "  maxsize=100)", "log on ", "( name='sales_log',",
+                     "  filename='C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)"}));
+    in.grid[3][2] = "5; drop table x";
+    a = MssDatabaseAction(in);
+    EXPECT_EQ(a.stop, "'5; drop table x' is not a valid integer value");
+    EXPECT_TRUE(a.statements.empty());
+}
+
+TEST(MssDatabaseTest, ChecksDropAndAlter) {
+    MssDatabaseInput in = NewSales(false);
+    in.action = MssDatabaseInput::Action::Drop;
+    EXPECT_EQ(MssDatabaseAction(in).statements, (Lines{"drop database sales"}));
+    EXPECT_EQ(MssDatabaseAction(in).caption, "database drop");
+    in.action = MssDatabaseInput::Action::Alter;
+    EXPECT_TRUE(MssDatabaseAction(in).statements.empty());
+    EXPECT_EQ(MssDatabaseAction(in).stop, "");
+    const struct {
+        int row, col;
+        std::string stop;
+    } checks[] = {{1, 0, "No Device Name"}, {1, 1, "No Size"}, {1, 2, "No Type"}};
+    for (const auto& c : checks) {
+        MssDatabaseInput bad = NewSales(false);
+        bad.grid[c.row][c.col].clear();
+        EXPECT_EQ(MssDatabaseAction(bad).stop, c.stop);
+    }
+    in.name.clear();
+    EXPECT_EQ(MssDatabaseAction(in).stop, "No Database Name");
+}
+
+TEST(MssDatabaseTest, FileRowsOfAnExistingDatabase) {
+    EXPECT_EQ(
+        MssDatabaseFilesSql("sales"),
+        (Lines{"select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size*8/1024,groupid,"
+               "growth,maxsize",
+               "from sales..sysfiles f"}));
+    EXPECT_EQ(MssDatabaseFilesSql("a]b")[1], "from [a]]b]..sysfiles f");
+    const auto rows =
+        MssFileLayout({"Device^File^SizeMB^groupid^growth^maxsize", "sales_data^C:\\d.mdf^3000^1^10^-1",
+                       "sales_log^C:\\l.ldf^1^0^128^2560"});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Lines{"Device", "File", "SizeMB", "Type", "growth", "maxsize"}));
+    EXPECT_EQ(rows[1], (Lines{"sales_data", "C:\\d.mdf", "3000", "Data", "10", "Unlimited"}));
+    EXPECT_EQ(rows[2], (Lines{"sales_log", "C:\\l.ldf", "1", "Log", "128", "2560"}));
+}
+
+MssLoginInput Login(MssLoginInput::Action action) {
+    MssLoginInput in;
+    in.action = action;
+    in.login = "joe";
+    in.password = "it's";
+    in.defaultDb = "pubs";
+    in.loadedDefaultDb = "master";
+    in.newPassword = "n'w";
+    in.lockCaption = "Lock";
+    return in;
+}
+
+TEST(MssLoginTest, StatementsInBothForms) {
+    using A = MssLoginInput::Action;
+    const struct {
+        int version;
+        MssLoginInput in;
+        Lines statements;
+        std::string caption;
+    } cases[] = {
+        {20050,
+         Login(A::Add),
+         {"create login  joe with password = 'it''s' ,default_database= pubs"},
+         "Login Add"},
+        {20000,
+         Login(A::Add),
+         {"exec sp_addlogin @loginame='joe',@passwd='it''s',@defdb='pubs'"},
+         "Login Add"},
+        {20050, Login(A::Modify), {"exec sp_defaultdb @loginame='joe',@defdb='pubs'"}, "Login Modify "},
+        {20050, Login(A::Drop), {"drop login joe"}, "Login Drop "},
+        {20000, Login(A::Drop), {"exec sp_droplogin joe"}, "Login Drop "},
+        {20050, Login(A::ChangePass), {"alter login joe with password ='n''w'"}, "Password Change"},
+        {20000, Login(A::ChangePass), {"exec sp_password 'it''s','n''w','joe'"}, "Password Change"},
+        {20050, Login(A::Lock), {"alter login joe enable"}, "Account Enabled"},
+        {20000, Login(A::Lock), {"exec sp_locklogin joe,'lock'"}, "Account Locked"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssLoginAction(MssForm(c.version), c.in);
+        EXPECT_EQ(a.statements, c.statements) << c.version << " " << c.caption;
+        EXPECT_EQ(a.caption, c.caption);
+        EXPECT_TRUE(a.useMaster);
+    }
+}
+
+TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
+    using A = MssLoginInput::Action;
+    MssLoginInput in = Login(A::Modify);
+    in.defaultDb = in.loadedDefaultDb;
+    EXPECT_TRUE(MssLoginAction(MssForm(20000), in).statements.empty());
+    // The placeholder shown for a loaded login is no old password.
+    in = Login(A::ChangePass);
+    in.password = "*****";
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    in.password.clear();
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    EXPECT_TRUE(MssLoginAction(MssForm(20050), in).statements.empty());
+    in = Login(A::Lock);
+    in.lockCaption = "Disable";
+    EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements, (Lines{"alter login joe disable"}));
+    in.lockCaption = "Unlock";
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_locklogin joe,'unlock'"}));
+    in = Login(A::Add);
+    in.login = "DOM\\bob";
+    EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements,
+              (Lines{"create login  [DOM\\bob] with password = 'it''s' ,default_database= pubs"}));
+    const struct {
+        A action;
+        std::string field, stop;
+    } stops[] = {{A::Add, "login", "No Login Name"},
+                 {A::Add, "password", "No Password Name"},
+                 {A::Add, "db", "No Default database Name"},
+                 {A::ChangePass, "new", "No New Password "},
+                 {A::Drop, "login", "No Login Name"}};
+    for (const auto& s : stops) {
+        MssLoginInput bad = Login(s.action);
+        if (s.field == "login") bad.login.clear();
+        if (s.field == "password") bad.password.clear();
+        if (s.field == "db") bad.defaultDb.clear();
+        if (s.field == "new") bad.newPassword.clear();
+        EXPECT_EQ(MssLoginAction(MssForm(20050), bad).stop, s.stop);
+    }
+}
+
+TEST(MssLoginTest, ConfirmationsHideThePasswords) {
+    using A = MssLoginInput::Action;
+    for (int v : {20000, 20050}) {
+        for (A action : {A::Add, A::ChangePass}) {
+            const std::string text = AdminScriptText(MssLoginAction(MssForm(v), Login(action)).statements);
+            const std::string masked = MaskSecrets(text);
+            EXPECT_EQ(masked.find("it''s"), std::string::npos) << masked;
+            EXPECT_EQ(masked.find("n''w"), std::string::npos) << masked;
+        }
+    }
+}
+
+TEST(MssLoginTest, CatalogueReads) {
+    EXPECT_EQ(MssLoginListSql(MssForm(20050), ""),
+              (Lines{"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
+                     "from sys.server_principals", "where type in ('U','S')", "order by 1"}));
+    EXPECT_EQ(
+        MssLoginListSql(MssForm(20000), ""),
+        (Lines{"select 'name'=convert(char(30),name),'dbname'=convert(char(30),dbname),createdate from "
+               "master..syslogins ",
+               "where name is not null ", "order by 1"}));
+    EXPECT_EQ(MssLoginRolesSql(MssForm(20000), "joe"),
+              (Lines{"select convert(sysname,dbname),sysadmin,securityadmin,serveradmin",
+                     ",setupadmin,processadmin,diskadmin,dbcreator,bulkadmin", "from master..syslogins",
+                     "where name = 'joe'"}));
+    EXPECT_EQ(MssLoginRolesSql(MssForm(70), "joe")[1], ",setupadmin,processadmin,diskadmin,dbcreator");
+    EXPECT_EQ(MssLoginRolesSql(MssForm(20050), "o'neil")[6], "AND SP1.[name] = 'o''neil'");
+    EXPECT_EQ(MssHeldServerRoles(MssForm(20000), {"master^1^0^0^0^0^1^0^1"}),
+              (Lines{"sysadmin", "diskadmin", "bulkadmin"}));
+    EXPECT_EQ(MssHeldServerRoles(MssForm(70), {"master^0^0^0^0^0^0^1^1"}), (Lines{"dbcreator"}));
+    EXPECT_EQ(MssHeldServerRoles(MssForm(20050), {"sysadmin", "dbcreator"}),
+              (Lines{"sysadmin", "dbcreator"}));
+    EXPECT_EQ(MssLoginStatusSql(MssForm(20050), "joe"),
+              (Lines{"select is_disabled ", "from sys.server_principals",
+                     "where name = 'joe' and is_disabled > 0 "}));
+}
+
+TEST(MssLoginTest, ServerRoleChangesAgainstTheHeldRoles) {
+    EXPECT_EQ(
+        MssServerRoleStatements("joe", {{"sysadmin", true}, {"dbcreator", false}, {"diskadmin", true}},
+                                {"dbcreator", "diskadmin"}),
+        (Lines{"exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'",
+               "exec sp_dropsrvrolemember @loginame='joe',@rolename='dbcreator'"}));
+    EXPECT_TRUE(MssServerRoleStatements("joe", {{"sysadmin", false}}, {}).empty());
+}
+
+TEST(MssRoleTest, StatementsInBothFormsRunInTheSessionDatabase) {
+    using A = MssRoleInput::Action;
+    const MssVersionForm y05 = MssForm(20050), y00 = MssForm(20000);
+    const struct {
+        MssVersionForm form, target;
+        MssRoleInput in;
+        Lines statements;
+        std::string caption;
+    } cases[] = {
+        {y05, y05, {A::Add, "clerks"}, {"create role clerks"}, "Role Add"},
+        {y00, y05, {A::Add, "clerks"}, {"exec sp_addgroup clerks"}, "Group Add"},
+        {y05, y05, {A::Drop, "my role"}, {"drop role [my role]"}, "Role Drop"},
+        {y00, y05, {A::Drop, "my role"}, {"exec sp_dropgroup 'my role'"}, "Group Drop"},
+        {y00, y05, {A::Copy, "clerks"}, {"create role clerks"}, "Role Replicate"},
+        {y05, y00, {A::Copy, "clerks"}, {"exec sp_addgroup 'clerks'"}, "Role Replicate"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssRoleAction(c.form, c.target, c.in);
+        EXPECT_EQ(a.statements, c.statements);
+        EXPECT_EQ(a.caption, c.caption);
+        EXPECT_FALSE(a.useMaster);
+        EXPECT_EQ(a.runner, c.in.action == A::Copy ? AdminRunner::Target : AdminRunner::Session);
+    }
+    EXPECT_EQ(MssRoleAction(y05, y05, {A::Add, ""}).stop, "No Role Name");
+    EXPECT_EQ(MssRoleListSql(MssForm(70), "pubs", ""),
+              (Lines{"select 'Server Role'=convert(char(30),name) from pubs..sysusers ",
+                     "where uid > 16383 or uid = 0 ", "order by 1"}));
+    EXPECT_EQ(MssRoleListSql(y00, "pubs", ""), MssRoleListSql(MssForm(70), "pubs", ""));
+    EXPECT_EQ(MssRoleListSql(y05, "pubs", ""),
+              (Lines{"select name,create_date", "from sys.database_principals", "where type = 'R' ",
+                     "order by 1"}));
+}
+
+TEST(MssUserTest, StatementsInBothForms) {
+    using A = MssUserInput::Action;
+    const MssVersionForm y05 = MssForm(20050), y00 = MssForm(20000);
+    const struct {
+        MssVersionForm form, target;
+        MssUserInput in;
+        Lines statements;
+        std::string caption;
+    } cases[] = {
+        {y05, y05, {A::Add, "ann", "ann", "", ""}, {"create user ann for login ann"}, "User Add"},
+        {y00,
+         y05,
+         {A::Add, "ann", "ann", "staff", ""},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
+          "  exec sp_dropuser 'ann'", "End", "exec sp_adduser @loginame='ann'", ",@name_in_db ='ann'",
+          ",@grpname ='staff'"},
+         "User Add"},
+        {y00,
+         y05,
+         {A::Add, "ann", "DOM\\ann", "", ""},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
+          "  exec sp_dropuser 'ann'", "End", "exec sp_adduser @loginame='DOM\\ann'", ",@name_in_db ='ann'"},
+         "User Add"},
+        {y05, y05, {A::Drop, "ann", "", "", ""}, {"drop user ann"}, "User Drop"},
+        {y00,
+         y05,
+         {A::Drop, "ann", "", "", ""},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
+          "exec sp_dropuser 'ann'", "End"},
+         "User Drop"},
+        {y00,
+         y05,
+         {A::ChangeGroup, "ann", "", "", "staff"},
+         {"exec sp_changegroup staff,ann"},
+         "Group / Role Chang"},
+        {y05,
+         y05,
+         {A::ChangeGroup, "ann", "", "", "clerks"},
+         {"exec sp_addrolemember 'clerks','ann'"},
+         "Group / Role Chang"},
+        {y05, y05, {A::Modify, "ann", "", "", ""}, {}, "User Modify"},
+        {y00,
+         y05,
+         {A::Copy, "ann", "ann", "staff", ""},
+         {"create user ann for login ann"},
+         "User replicate"},
+        {y00,
+         y00,
+         {A::Copy, "ann", "ann", "staff", ""},
+         {"Exec sp_adduser 'ann','ann','staff'"},
+         "User replicate"},
+        // From a 2005 session the group box holds the login: no group goes to an older target.
+        {y05, y00, {A::Copy, "ann", "ann", "ann", ""}, {"Exec sp_adduser 'ann','ann'"}, "User replicate"},
+    };
+    for (const auto& c : cases) {
+        const AdminAction a = MssUserAction(c.form, c.target, c.in);
+        EXPECT_EQ(a.statements, c.statements) << c.caption;
+        EXPECT_EQ(a.caption, c.caption);
+        EXPECT_FALSE(a.useMaster);
+    }
+    EXPECT_EQ(MssUserAction(y05, y05, {A::Add, "", "x", "", ""}).stop, "No User Name");
+    EXPECT_EQ(MssTargetMembershipScript("pubs", "clerks", "o'hara"),
+              (Lines{"use pubs", "go", "exec sp_addrolemember 'clerks','o''hara'"}));
+    EXPECT_EQ(MssMembershipStatements("ann", {{"clerks", true}, {"db_owner", false}}, {"DB_OWNER"}),
+              (Lines{"exec sp_addrolemember 'clerks','ann'", "exec sp_droprolemember 'db_owner','ann'"}));
+}
+
+MssObjectGrantInput Grant(bool grant) {
+    MssObjectGrantInput in;
+    in.grant = grant;
+    in.owner = "dbo";
+    in.grantee = "guest";
+    in.object = "authors";
+    in.listedObjects = {"ALL", "authors", "titles", "sales"};
+    return in;
+}
+
+TEST(MssPermissionTest, ObjectGrantsAndRevokes) {
+    MssObjectGrantInput in = Grant(true);
+    in.lists.grant = {"Select"};
+    in.lists.column = {""};
+    in.lists.option = {""};
+    AdminAction a = MssObjectGrantAction(in);
+    EXPECT_EQ(a.statements, (Lines{"GRANT Select ON dbo.authors TO guest"}));
+    EXPECT_EQ(a.runner, AdminRunner::Own);
+    EXPECT_EQ(a.caption, "Grant");
+    in.lists.column = {"au_id"};
+    in.lists.option = {"YES"};
+    EXPECT_EQ(MssObjectGrantAction(in).statements,
+              (Lines{"GRANT Select ON dbo.authors(au_id) TO guest", "WITH GRANT OPTION"}));
+    // "ALL": every listed object, the rows in order; a place kept by a moved row gives nothing.
+    in = Grant(true);
+    in.object = "ALL";
+    in.lists.grant = {"Select", "", "Update"};
+    in.lists.column = {"", "", ""};
+    in.lists.option = {"", "", ""};
+    EXPECT_EQ(MssObjectGrantAction(in).statements,
+              (Lines{"GRANT Select ON dbo.authors TO guest", "GRANT Select ON dbo.titles TO guest",
+                     "GRANT Select ON dbo.sales TO guest", "GRANT Update ON dbo.authors TO guest",
+                     "GRANT Update ON dbo.titles TO guest", "GRANT Update ON dbo.sales TO guest"}));
+    in = Grant(false);
+    in.grantee = "my role";
+    in.lists.revoke = {{"Update", "", "YES"}};
+    EXPECT_EQ(MssObjectGrantAction(in).statements,
+              (Lines{"REVOKE Update ON dbo.authors FROM [my role]", "CASCADE"}));
+    EXPECT_EQ(MssObjectGrantAction(Grant(true)).stop, "Nothing to Grant ?");
+    EXPECT_EQ(MssObjectGrantAction(Grant(false)).stop, "Nothing to Revoke ");
+    in = Grant(true);
+    in.object.clear();
+    EXPECT_EQ(MssObjectGrantAction(in).stop, "No Object Name");
+    in = Grant(true);
+    in.owner.clear();
+    EXPECT_EQ(MssObjectGrantAction(in).stop, "No User/Group ");
+}
+
+TEST(MssPermissionTest, CommandGrantsAndRevokes) {
+    EXPECT_EQ(MssCommandGrantAction({false, "guest", {}, {"Create Table", "Create View"}}).statements,
+              (Lines{"REVOKE Create Table FROM guest", "REVOKE Create View FROM guest"}));
+    EXPECT_EQ(MssCommandGrantAction({true, "guest", {"CREATE VIEW"}, {}}).statements,
+              (Lines{"GRANT CREATE VIEW TO guest"}));
+    EXPECT_EQ(MssCommandGrantAction({true, "", {"x"}, {}}).stop, "must select user/group");
+    EXPECT_EQ(MssCommandGrantAction({true, "guest", {}, {}}).stop, "Nothing to Grant ");
+    EXPECT_EQ(MssCommandGrantAction({false, "guest", {"x"}, {}}).stop, "Nothing to Revoke ");
+}
+
+TEST(MssPermissionTest, HeldGrantsLeaveDeniesOut) {
+    const Lines y05 = MssHeldGrantsSql(MssForm(20050), "pubs", "dbo", "authors", "guest");
+    EXPECT_EQ(y05, (Lines{"select p.permission_name,",
+                          "case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+                          "case p.state when 'W' then 'YES' else 'NO' end",
+                          "from sys.database_permissions p, sys.objects o",
+                          "where p.class = 1 and p.major_id = o.object_id", "and p.state in ('G','W')",
+                          "and schema_name(o.schema_id) = 'dbo'", "and o.name = 'authors'",
+                          "and user_name(p.grantee_principal_id) = 'guest'", "order by 1"}));
+    const Lines y00 = MssHeldGrantsSql(MssForm(20000), "pubs", "dbo", "o'x", "guest");
+    EXPECT_EQ(y00[0],
+              "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' "
+              "else 'NO' end");
+    EXPECT_EQ(y00[4], " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0");
+    EXPECT_EQ(y00[5], "where p.protecttype in (204,205)");
+    EXPECT_EQ(y00[7], "and o.name = 'o''x'");
+    EXPECT_EQ(MssOfferedPermissions("Table", {"select", "Update"}),
+              (Lines{"ALL", "Delete", "Insert", "References"}));
+    EXPECT_EQ(MssOfferedPermissions("SProc", {}), (Lines{"Execute"}));
+    EXPECT_TRUE(MssOfferedPermissions("Other", {}).empty());
+    EXPECT_EQ(MssObjectNamesSql(MssForm(20000), "pubs", "View", "dbo"),
+              (Lines{"Select 'name'=convert(sysname,name) from pubs..sysobjects where type = 'V' ",
+                     "and user_name(uid) = 'dbo'", "order by 1"}));
+    EXPECT_EQ(MssObjectNamesSql(MssForm(20050), "pubs", "SProc", "dbo"),
+              (Lines{"Select 'name'=convert(sysname,name) from sys.procedures  where type = 'P' ",
+                     "and schema_name(schema_id) = 'dbo'", "order by 1"}));
+}
+
+TEST(MssPermissionTest, ReportShowsDeniesAndReadsTheObjectsOfTheOwner) {
+    EXPECT_EQ(
+        MssPermissionReportSql(MssForm(20050), MssReportKind::Object, "dbo", "Table", "authors", ""),
+        (Lines{
+            "select 'ObjType'=case o.type when 'U' then 'Table' when 'V' then 'View' when 'P' then 'SProc' "
+            "else o.type end,",
+            "'Permission'=p.permission_name,'Object'=o.name,",
+            "'Column'=case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+            "'WithGrantOption'=case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end,",
+            "'grantedto'=user_name(p.grantee_principal_id),'grantor'=user_name(p.grantor_principal_id),",
+            "'UserType'=case g.type when 'R' then 'ROLE' when 'A' then 'ROLE' else 'USER' end",
+            "from sys.database_permissions p join sys.objects o on p.major_id = o.object_id",
+            "join sys.database_principals g on g.principal_id = p.grantee_principal_id",
+            "where p.class = 1", "and schema_name(o.schema_id) = 'dbo'", "and o.type = 'U'",
+            "and o.name = 'authors'", "order by 7,3"}));
+    const Lines older =
+        MssPermissionReportSql(MssForm(20000), MssReportKind::Grantee, "dbo", "", "", "guest");
+    EXPECT_EQ(
+        older[3],
+        "'WithGrantOption'=case p.protecttype when 204 then 'YES' when 206 then 'DENY' else 'NO' end,");
+    EXPECT_EQ(
+        older[5],
+        "'UserType'=case when p.uid = 0 or p.uid > 16391 then 'GROUP' when p.uid >= 16384 then 'ROLE' else "
+        "'USER' end");
+    EXPECT_EQ(Lines(older.end() - 3, older.end()),
+              (Lines{"where user_name(o.uid) = 'dbo'", "and p.uid = user_id('guest')", "order by 7,3"}));
+    const Lines columns =
+        MssPermissionReportSql(MssForm(20000), MssReportKind::Columns, "dbo", "Column", "", "");
+    EXPECT_EQ(Lines(columns.end() - 3, columns.end()),
+              (Lines{"and c.number is not null", "and o.type = 'U'", "order by 7,3"}));
+}
+
+}  // namespace
