@@ -185,6 +185,11 @@ AdminAction AseLoginLock(const AseLoginBoxes& b, bool lock) {
                   lock ? "Account Lock..." : "Account UnLock...");
 }
 
+std::string AseLoginReplicateProblem(const AseLoginBoxes& b) {
+    const std::string p = LineProblem(b);
+    return p.empty() ? NumberProblem(b) : p;
+}
+
 std::vector<std::string> AseAllowUpdatesCheckSql() {
     return {"select 'Run_Value'=isnull(convert(char(30),c.value2),'0')",
             "from master..sysconfigures b, master..syscurconfigs c ", "where b.config = c.config  ",

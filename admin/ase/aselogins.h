@@ -53,6 +53,8 @@ std::string AseAddLoginStatement(const AseLoginBoxes& b, const std::string& pass
 
 // ---- the login replicate ----------------------------------------------------------------------------
 
+// What stops a replicate before anything runs: a box of several lines or a number that is none.
+std::string AseLoginReplicateProblem(const AseLoginBoxes& b);
 // The target's "allow updates" run value (field 0 of the row).
 std::vector<std::string> AseAllowUpdatesCheckSql();
 // A row when the login exists on the target.

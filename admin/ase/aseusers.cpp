@@ -79,3 +79,8 @@ AdminAction AseUserAction(const AseUserBoxes& b, AseUserAct act) {
     a.runner = AdminRunner::Target;
     return a;
 }
+
+std::vector<std::string> AseGroupLookupSql(const std::string& group) {
+    return {"select distinct 'name'=convert(char(30),name) from sysusers ",
+            "where (environ is not NULL or uid = 0 )", "and name =" + QuotedStr(group)};
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "admin/common/adminaction.h"
 
@@ -20,6 +21,9 @@ struct AseUserBoxes {
 };
 enum class AseUserAct { Add, Drop, ChangeGroup, Replicate };
 AdminAction AseUserAction(const AseUserBoxes& b, AseUserAct act);
+
+// The group row of a name as shown (the look-up of a picked group).
+std::vector<std::string> AseGroupLookupSql(const std::string& group);
 
 // "exec sp_adduser login[,user][,group]": no group for "public" in any case; without a user name
 // but with a group the login is the user name, so the group keeps its place.
