@@ -419,10 +419,12 @@ QWidget* TFDBAdmin::BuildLoginTab() {
                     loginPause_->start();
                     return;
                 }
-                loginPicked_ = false;
                 CBLogin1Change();
             }));
-    connect(CBLogin1->lineEdit(), &QLineEdit::textEdited, this, [this] { loginPause_->start(); });
+    connect(CBLogin1->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        loginPicked_ = false;
+        loginPause_->start();
+    });
     connect(CBLogin1, &QComboBox::textActivated, this, Guarded([this] {
                 loginPause_->stop();
                 loginPicked_ = true;
@@ -463,10 +465,12 @@ QWidget* TFDBAdmin::BuildGroupTab() {
                     groupPause_->start();
                     return;
                 }
-                groupPicked_ = false;
                 GrpCBGroupChange();
             }));
-    connect(GrpCBGroup->lineEdit(), &QLineEdit::textEdited, this, [this] { groupPause_->start(); });
+    connect(GrpCBGroup->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        groupPicked_ = false;
+        groupPause_->start();
+    });
     connect(GrpCBGroup, &QComboBox::textActivated, this, Guarded([this] {
                 groupPause_->stop();
                 groupPicked_ = true;
@@ -1461,11 +1465,12 @@ ModuleWindow* CreateDBAdmin(const std::string& key) { return new TFDBAdmin(key);
 
 void TFDBAdmin::SBOKClick() {
     if (RunInProgress()) return;
+    // Before the action holds the window: a look-up refuses to run during a run.
+    FlushPendingLookups();
     ActionScope scope(*this);
     Runner.SingleUserFlag = false;
     if (!ConfirmSessionAction()) return;
     SetBusyAnimation("E");
-    FlushPendingLookups();
     LoadSessionParams();
     StatementList.clear();
     const std::string tab = S(PageControl1->currentWidget()->objectName());
