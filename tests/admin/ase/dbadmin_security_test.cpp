@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "admin/ase/dbadmin.h"
 #include "common/client/clientrunner.h"
@@ -535,6 +536,66 @@ TEST_F(DBAdminSecurityTest, TemporaryPasswordIsASetting) {
     ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
     ASSERT_TRUE(r.WriteString("ReplicateLoginPassword", "Other9x").ok());
     EXPECT_EQ(ReplicateTemporaryPassword(), "Other9x");
+}
+
+}  // namespace
+
+namespace {
+
+// The Alias, Group and User sections read their tabs and run through the frame in the session's
+// database; a group picked from the list makes Drop the action.
+TEST_F(DBAdminSecurityTest, AliasGroupAndUserThroughTheFrame) {
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int tab;
+        std::function<void()> fill;
+        std::string sent, caption;
+    };
+    const std::vector<Case> cases = {
+        {3,
+         [w] {
+             w->CBAliasLogin->setEditText("joe");
+             w->CBAliasUser->setEditText("dbo");
+             w->RBAliasAdd->setChecked(true);
+         },
+         "use pubs2\nuse pubs2\nexec sp_addalias joe,dbo\n", "Alias Add..."},
+        {5,
+         [w] {
+             w->GrpCBGroup->addItem("staff");
+             emit w->GrpCBGroup->textActivated("staff");
+             Settle(*w);
+             w->GrpCBGroup->setEditText("staff");
+         },
+         "use pubs2\nexec sp_dropgroup staff\n", "Group Drop..."},
+        {6,
+         [w] {
+             w->CBNameInDB->setEditText("");
+             w->CBLogin->setEditText("ann");
+             w->CBGroup->setEditText("staff");
+             w->RBUserAdd->setEnabled(true);
+             w->RBUserAdd->setChecked(true);
+         },
+         "use pubs2\nexec sp_adduser ann,ann,staff\n", "User Add..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        w->PageControl1->setCurrentIndex(c.tab);
+        Settle(*w);
+        c.fill();
+        stub_->ClearLog();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->REMesg.Clear();
+        w->SBOKClick();
+        Settle(*w);
+        EXPECT_EQ(dialogs_.Last().caption, c.caption);
+        const Lines sent = SessionStatements();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0], c.sent);
+        EXPECT_NE(stub_->ConnectionStrings()[0].find(";database=pubs2"), std::string::npos);
+        ASSERT_FALSE(Outbox(*w).empty());
+        EXPECT_NE(Outbox(*w)[0].find(c.caption + "...Successful"), std::string::npos);
+    }
 }
 
 }  // namespace
