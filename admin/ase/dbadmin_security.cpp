@@ -388,6 +388,8 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
         if (failed) return;
         const std::vector<std::string> script =
             AseLoginRoleScript(DiffCheckedRoles(RoleItems(), HeldRoleList), plan.login);
+        // No role changed: nothing to run or report.
+        if (script.empty()) return;
         Runner.DatabaseRunFlag = false;
         RunEach({WithContextLines(script, "use master")}, false, false, "Login Roles...");
         return;
@@ -423,6 +425,7 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
     for (const RoleChange& c : DiffCheckedRoles(RoleItems(), HeldRoleList))
         if (c.grant) grants.push_back(c);
     const std::vector<std::string> script = AseLoginRoleScript(grants, plan.login);
+    if (script.empty()) return;
     Runner.DatabaseRunFlag = false;
     RunEach({WithContextLines(script, "use master")}, true, false, "Login Replicate Roles...");
 }

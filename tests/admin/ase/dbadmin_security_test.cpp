@@ -599,3 +599,34 @@ TEST_F(DBAdminSecurityTest, AliasGroupAndUserThroughTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Modify with nothing changed asks nothing and runs nothing; unticking a held role then revokes it
+// without a confirmation, with its own result line.
+TEST_F(DBAdminSecurityTest, ModifyWithoutChangesRunsOnlyTheRoleDifference) {
+    clientstandin::StandinFixture standin(kDetails);
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    PickJoe(*w);
+    ASSERT_TRUE(w->RBLoginModify->isChecked());
+    const size_t asked = dialogs_.Asked().size();
+    w->REMesg.Clear();
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(dialogs_.Asked().size(), asked);
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(w->REMesg.Count(), 0);
+
+    w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);  // sa_role, held
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(dialogs_.Asked().size(), asked);
+    EXPECT_EQ(SessionStatements(), (Lines{"use master\nexec sp_role 'revoke','sa_role','joe'\n"
+                                          "exec sp_modifylogin joe,'drop default role',sa_role\n"}));
+    ASSERT_EQ(w->REMesg.Count(), 1);
+    EXPECT_NE(w->REMesg[0].find("Login Roles......Successful"), std::string::npos);
+}
+
+}  // namespace
