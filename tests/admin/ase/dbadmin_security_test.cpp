@@ -412,7 +412,16 @@ TEST_F(DBAdminSecurityTest, ReplicateThatFailsIsPutRight) {
         PickJoe(*w);
         Tick(*w, "oper_role");
         SetDefaultClientTimeout(std::chrono::seconds(c.cancel ? 60 : 1));
-        if (c.cancel) QTimer::singleShot(500, w, [w] { w->close(); });
+        // The close comes once isql has the script (it logs before it hangs).
+        QTimer closer;
+        if (c.cancel) {
+            QObject::connect(&closer, &QTimer::timeout, w, [w, &standin, &closer] {
+                if (standin.LogText().find("sp_addlogin") == std::string::npos) return;
+                closer.stop();
+                w->close();
+            });
+            closer.start(20);
+        }
         dialogs_.Answer(DialogAnswer::Yes());
         Replicate(*w);
         const Lines onTarget = TargetStatements();
