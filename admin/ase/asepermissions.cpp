@@ -1,6 +1,7 @@
 #include "admin/ase/asepermissions.h"
 
 #include "admin/common/adminlist.h"
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -223,4 +224,62 @@ std::vector<std::string> AseObjectNamesSql(const std::string& objectType, const 
     else if (objectType == "Procedure")
         where = "type = 'P' ";
     return {select + where, "and user_name(uid) = " + QuotedStr(Trim(owner)), "order by 1"};
+}
+
+std::vector<GrantListRow> AseObjectPermissionRows(const PermissionLists& lists, bool grant) {
+    if (!grant) return lists.revoke;
+    std::vector<GrantListRow> rows;
+    for (size_t i = 0; i < lists.grant.size(); ++i)
+        rows.push_back({lists.grant[i], i < lists.column.size() ? lists.column[i] : std::string(),
+                        i < lists.option.size() ? lists.option[i] : std::string()});
+    return rows;
+}
+
+AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows, const std::string& owner,
+                                            const std::string& objectBox,
+                                            const std::vector<std::string>& listedObjects,
+                                            const std::string& grantee, bool grant,
+                                            const std::string& database) {
+    AsePermissionRun run;
+    if (objectBox.empty()) {
+        run.stop = "No Object Name";
+        return run;
+    }
+    // The statements need both names; a blank one would leave "ON .object" or "TO " behind.
+    if (Trim(owner).empty() || Trim(grantee).empty()) {
+        run.stop = "No User/Group ";
+        return run;
+    }
+    run.caption = grant ? "Grant..." : "Revoke...";
+    std::vector<std::string> objects;
+    if (objectBox == "ALL") {
+        for (size_t i = 1; i < listedObjects.size(); ++i) objects.push_back(listedObjects[i]);
+    } else {
+        objects.push_back(Trim(objectBox));
+    }
+    const std::string use = UseDatabaseSql("SYB", database);
+    for (std::vector<std::string>& statement : BuildGrantStatements(
+             rows, objects, Trim(owner), Trim(grantee), grant ? GrantMode::Grant : GrantMode::Revoke)) {
+        std::vector<std::string> script{use, "go"};
+        script.insert(script.end(), statement.begin(), statement.end());
+        script.push_back("go");
+        run.scripts.push_back(std::move(script));
+    }
+    return run;
+}
+
+AsePermissionRun AseCommandPermissionScript(const std::vector<std::string>& entries,
+                                            const std::string& grantee, bool grant) {
+    AsePermissionRun run;
+    if (grantee.empty()) {
+        run.stop = "must select user/group";
+        return run;
+    }
+    run.caption = grant ? "Grant..." : "Revoke...";
+    const std::string who = QuoteIdentifier("SYB", Trim(grantee));
+    std::vector<std::string> script;
+    for (const std::string& entry : entries)
+        script.push_back((grant ? "GRANT " : "REVOKE ") + entry + (grant ? " TO " : " FROM ") + who);
+    run.scripts.push_back(std::move(script));
+    return run;
 }

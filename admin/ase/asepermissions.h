@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "admin/common/adminroles.h"
+#include "admin/common/grantlists.h"
+
 // Get's filters as the tab's boxes hold them (not trimmed).
 struct AsePermissionFilter {
     std::string owner;       // W
@@ -60,3 +63,30 @@ std::vector<std::string> AseCommandPermissionsSql();
 // The object-name picker: the objects of the window database of one type ("Table" and "Column"
 // tables, "View", "Procedure", anything else every object) owned by the trimmed owner, whole names.
 std::vector<std::string> AseObjectNamesSql(const std::string& objectType, const std::string& owner);
+
+// ---- OK on the permission tabs ------------------------------------------------------------------
+
+// What OK on a permission tab runs: a stop message, or the caption and the scripts, one run each.
+struct AsePermissionRun {
+    std::string stop;
+    std::string caption;
+    std::vector<std::vector<std::string>> scripts;
+};
+
+// The grant rows of the object tab's lists by position (column and option empty where the lists
+// run short); in revoke mode the revoke entries.
+std::vector<GrantListRow> AseObjectPermissionRows(const PermissionLists& lists, bool grant);
+
+// The object tab: "No Object Name" for an empty object box; "No User/Group " when owner or grantee
+// is blank. "ALL" (exactly) takes every listed object after the first entry, else the trimmed box.
+// One script per statement: "use <database>", "go", the statement (and its option line), "go".
+AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows, const std::string& owner,
+                                            const std::string& objectBox,
+                                            const std::vector<std::string>& listedObjects,
+                                            const std::string& grantee, bool grant,
+                                            const std::string& database);
+
+// The command tab: "must select user/group" for an empty grantee; else one script of one line per
+// entry, "GRANT <entry> TO <grantee>" or "REVOKE <entry> FROM <grantee>" (it may be empty).
+AsePermissionRun AseCommandPermissionScript(const std::vector<std::string>& entries,
+                                            const std::string& grantee, bool grant);

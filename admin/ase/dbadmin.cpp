@@ -202,7 +202,9 @@ void TFDBAdmin::FlushPendingLookups() {
                                   std::pair{aliasPause_, &TFDBAdmin::CBAliasLoginChange},
                                   std::pair{userPause_, &TFDBAdmin::CBNameInDBChange},
                                   std::pair{devicePause_, &TFDBAdmin::CBLogicalNameChange},
-                                  std::pair{grantee1Pause_, &TFDBAdmin::CBUserGroup1Change}}) {
+                                  std::pair{grantee1Pause_, &TFDBAdmin::CBUserGroup1Change},
+                                  std::pair{loginPause_, &TFDBAdmin::CBLogin1Change},
+                                  std::pair{groupPause_, &TFDBAdmin::GrpCBGroupChange}}) {
         if (timer && timer->isActive()) {
             timer->stop();
             (this->*handler)();
@@ -422,6 +424,8 @@ QWidget* TFDBAdmin::BuildLoginTab() {
     Label25->hide();
     ENewPass->hide();
     v->addLayout(form);
+    LLStatus = Caption(Panel6, "LLStatus", "Status");
+    v->addWidget(LLStatus);
     Lstatus = Caption(Panel6, "Lstatus", "Status");
     Lstatus->setStyleSheet("color: red; font-weight: bold");
     Lstatus->hide();
@@ -452,8 +456,30 @@ QWidget* TFDBAdmin::BuildLoginTab() {
     SG4 = ListGrid(page, "SG4");
     CBLogin1->OnDropDown = [this] { RunGuarded([this] { CBLogin1DropDown(); }); };
     CBDefaultDB->OnDropDown = [this] { RunGuarded([this] { CBDefaultDBDropDown(); }); };
+    CBLSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBLSrvrMoveDropDown(); }); };
     for (QRadioButton* b : {RBLoginAdd, RBLoginModify, RBLoginDrop, RBChangePass, RBLockUnlock})
         connect(b, &QRadioButton::clicked, this, Guarded([this, b] { LoginActionClick(b); }));
+    connect(RBLMove, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBLMoveClick));
+    // A typed name is looked up after the typing pause as not found; a picked one at once as found.
+    loginPause_ = new QTimer(this);
+    loginPause_->setSingleShot(true);
+    loginPause_->setInterval(kTypingPauseMs);
+    connect(loginPause_, &QTimer::timeout, this, Guarded([this] {
+                if (RunInProgress()) {
+                    loginPause_->start();
+                    return;
+                }
+                CBLogin1Change();
+            }));
+    connect(CBLogin1->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        loginPicked_ = false;
+        loginPause_->start();
+    });
+    connect(CBLogin1, &QComboBox::textActivated, this, Guarded([this] {
+                loginPause_->stop();
+                loginPicked_ = true;
+                CBLogin1Change();
+            }));
     return Split(page, Panel6, SG4);
 }
 
@@ -469,11 +495,37 @@ QWidget* TFDBAdmin::BuildGroupTab() {
     RBGMove = Radio(left, "RBGMove", "Replicate", false);
     RBGroupAdd->setChecked(true);
     v->addWidget(Actions(left, "RGGroup", {RBGroupAdd, RBGroupDrop, RBGMove}));
+    LGServer = Caption(left, "LGServer", "To Server");
     CBGSrvrMove = Combo(left, "CBGSrvrMove");
+    LGServer->hide();
     CBGSrvrMove->hide();
+    v->addWidget(LGServer);
     v->addWidget(CBGSrvrMove);
     v->addStretch(1);
     SG5 = ListGrid(page, "SG5");
+    GrpCBGroup->OnDropDown = [this] { RunGuarded([this] { GrpCBGroupDropDown(); }); };
+    CBGSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBGSrvrMoveDropDown(); }); };
+    for (QRadioButton* b : {RBGroupAdd, RBGroupDrop, RBGMove})
+        connect(b, &QRadioButton::clicked, this, Guarded([this, b] { GroupActionClick(b); }));
+    groupPause_ = new QTimer(this);
+    groupPause_->setSingleShot(true);
+    groupPause_->setInterval(kTypingPauseMs);
+    connect(groupPause_, &QTimer::timeout, this, Guarded([this] {
+                if (RunInProgress()) {
+                    groupPause_->start();
+                    return;
+                }
+                GrpCBGroupChange();
+            }));
+    connect(GrpCBGroup->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        groupPicked_ = false;
+        groupPause_->start();
+    });
+    connect(GrpCBGroup, &QComboBox::textActivated, this, Guarded([this] {
+                groupPause_->stop();
+                groupPicked_ = true;
+                GrpCBGroupChange();
+            }));
     return Split(page, left, SG5);
 }
 
@@ -495,11 +547,19 @@ QWidget* TFDBAdmin::BuildUserTab() {
     RBUMove = Radio(GBSybUser, "RBUMove", "Replicate", false);
     RBUserAdd->setChecked(true);
     v->addWidget(Actions(GBSybUser, "RGUser", {RBUserAdd, RBUserDrop, RBUserChngGrp, RBUMove}));
+    LUServer = Caption(GBSybUser, "LUServer", "To Server");
     CBUSrvrMove = Combo(GBSybUser, "CBUSrvrMove");
+    LUServer->hide();
     CBUSrvrMove->hide();
+    v->addWidget(LUServer);
     v->addWidget(CBUSrvrMove);
     v->addStretch(1);
     SG7 = ListGrid(page, "SG7");
+    CBUSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBUSrvrMoveDropDown(); }); };
+    for (QRadioButton* b : {RBUserAdd, RBUserDrop, RBUserChngGrp, RBUMove})
+        connect(b, &QRadioButton::clicked, this, Guarded([this, b] { UserActionClick(b); }));
+    connect(CBLogin, &QComboBox::textActivated, this, Guarded(this, &TFDBAdmin::CBLoginChange));
+    connect(CBLogin->lineEdit(), &QLineEdit::textEdited, this, [this] { SBOK->setEnabled(true); });
     CBNameInDB->OnDropDown = [this] { RunGuarded([this] { CBNameInDBDropDown(); }); };
     CBLogin->OnDropDown = [this] { RunGuarded([this] { CBLoginDropDown(); }); };
     CBGroup->OnDropDown = [this] { RunGuarded([this] { CBGroupDropDown(); }); };
@@ -1506,11 +1566,12 @@ ModuleWindow* CreateDBAdmin(const std::string& key) { return new TFDBAdmin(key);
 
 void TFDBAdmin::SBOKClick() {
     if (RunInProgress()) return;
+    // Before the action holds the window: a look-up refuses to run during a run.
+    FlushPendingLookups();
     ActionScope scope(*this);
     Runner.SingleUserFlag = false;
     if (!ConfirmSessionAction()) return;
     SetBusyAnimation("E");
-    FlushPendingLookups();
     LoadSessionParams();
     StatementList.clear();
     ActionRunStatus = -1;
@@ -1562,7 +1623,10 @@ void TFDBAdmin::SBOKClick() {
             RunOdbcScript(0);
             ActionRunStatus = RunErrorFlag > 0 ? 1 : 0;
             REMesg.Add(AdminResultLine(ResultStamp(), ActionCaption, RunErrorFlag > 0, ResultList));
+            // The steps after the run go by the action's outcome, not by the reload's.
+            const int runError = RunErrorFlag;
             ReloadAfterRun(caption, action);
+            RunErrorFlag = runError;
         }
     } else if (action.runner == AdminRunner::Target) {
         StatementList = WithContextLines(action.statements, context);

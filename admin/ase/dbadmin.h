@@ -16,8 +16,10 @@
 
 #include "admin/ase/asecaches.h"
 #include "admin/ase/asemaintenance.h"
+#include "admin/ase/aselogins.h"
 #include "admin/ase/asepermissions.h"
 #include "admin/ase/asestatements.h"
+#include "admin/ase/aseusers.h"
 #include "admin/common/adminform.h"
 #include "admin/common/grantlists.h"
 #include "platform/ui/dropdowncombo.h"
@@ -137,6 +139,21 @@ class TFDBAdmin : public AdminFormPattern {
     bool FoundFlag = false;
     std::string DsyncValue;  // what CBDSync showed when a database device was last looked up
     std::vector<std::string> HeldRoleList;
+
+    // Login, Group and User tabs: what their actions read beyond the controls above.
+    QLabel *LLStatus = nullptr, *LGServer = nullptr, *LUServer = nullptr;
+    StringList Memo2;                // the chosen login's loaded values, one a line
+    std::string SourcePasswordHash;  // its stored password value as isql printed it
+    void CBLogin1Change();
+    void RBLMoveClick();
+    void CBLSrvrMoveDropDown();
+    void GrpCBGroupDropDown();
+    void GrpCBGroupChange();
+    void GroupActionClick(QRadioButton* button);
+    void CBGSrvrMoveDropDown();
+    void UserActionClick(QRadioButton* button);
+    void CBUSrvrMoveDropDown();
+    void CBLoginChange();
 
     void FormShow();
     void PageShow(int index);
@@ -336,6 +353,24 @@ class TFDBAdmin : public AdminFormPattern {
     QTimer *cachePause_ = nullptr, *poolPause_ = nullptr, *pCachePause_ = nullptr,
            *oDatabasePause_ = nullptr, *oTablePause_ = nullptr, *oIndexPause_ = nullptr,
            *oCachePause_ = nullptr;
+    // Login and Group tabs: a name picked from the list counts as found, a typed one does not.
+    QTimer *loginPause_ = nullptr, *groupPause_ = nullptr;
+    bool loginPicked_ = false, groupPicked_ = false;
+    // What follows the frame's run of a Login action (roles, or the replicate's reset and lock).
+    struct LoginRunPlan {
+        enum Kind { None, Roles, Replicate } kind = None;
+        bool resetUpdates = false;
+        bool existedOnTarget = false;
+        std::string login, target, caption;
+    };
+    LoginRunPlan loginPlan_;
+    AseLoginBoxes LoginBoxes() const;
+    std::vector<CheckedRole> RoleItems() const;
+    AdminAction LoginReplicateSection(const AseLoginBoxes& boxes);
+    // Looks the replicate target up; false (with the message) when it may not be used.
+    bool TakeTarget(const std::string& name, std::string& message);
+    // An ODBC run on the target that a cancel does not stop (the steps that put the target right).
+    AdminRunOutcome RunOnTargetToEnd(const std::vector<std::string>& statements);
     std::string workToken_;
     bool workTablesLeft_ = false;
 };

@@ -1,16 +1,470 @@
-// The Alias, Login, Group, User and permission tabs' sections of TFDBAdmin.
+// The Alias, Login, Group, User and permission tabs' sections of TFDBAdmin, the Login tab's details
+// load and what follows a Login action's run, and the handlers of the Group and User tabs.
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+
 #include "admin/ase/dbadmin.h"
+#include "admin/common/adminlist.h"
+#include "common/session/datasourcelookup.h"
+#include "common/session/sessionrecord.h"
+#include "common/text/secrets.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
 
-AdminAction TFDBAdmin::AliasSection() { return {}; }
+namespace {
 
-AdminAction TFDBAdmin::LoginSection() { return {}; }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
 
-void TFDBAdmin::LoginAfterRun(const AdminAction&) {}
+std::vector<std::string> Lines(const StringList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
+    return out;
+}
 
-AdminAction TFDBAdmin::GroupSection() { return {}; }
+std::vector<std::string> Items(const QComboBox* box) {
+    std::vector<std::string> out;
+    for (int i = 0; i < box->count(); ++i) out.push_back(S(box->itemText(i)));
+    return out;
+}
 
-AdminAction TFDBAdmin::UserSection() { return {}; }
+// The registered ASE data sources, sorted as the target combos show them.
+void FillTargets(QComboBox* box, const std::string& leaveOutKey) {
+    const QString text = box->currentText();
+    box->clear();
+    if (!FParams) return;
+    std::vector<std::string> names = ListRegisteredNames(FParams->MDataSrc, "SYBASE", {leaveOutKey});
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) box->addItem(Q(n));
+    box->setEditText(text);
+}
 
-AdminAction TFDBAdmin::ObjPermissionSection() { return {}; }
+std::string FirstField(const std::vector<std::string>& resultLines) {
+    if (resultLines.empty()) return "";
+    const std::vector<std::string> f = SplitAdminFields(resultLines[0]);
+    return f.empty() ? "" : Trim(f[0]);
+}
 
-AdminAction TFDBAdmin::CmdPermissionSection() { return {}; }
+}  // namespace
+
+// ---- Alias, Group, User ------------------------------------------------------------------------------
+
+AdminAction TFDBAdmin::AliasSection() {
+    AdminAction a = AseAliasAction(S(CBAliasLogin->currentText()), S(CBAliasUser->currentText()),
+                                   RBAliasAdd->isChecked(), RunDatabase);
+    if (!a.stop.empty()) setFocus();
+    return a;
+}
+
+bool TFDBAdmin::TakeTarget(const std::string& name, std::string& message) {
+    const AdminTargetLookup t = FindRegisteredServer(FParams ? FParams->MDataSrc : StringList(), name);
+    // An unregistered target, or one that does not connect by itself, ends the action before
+    // anything runs: going on would log in with an empty or stored login.
+    if (!t.message.empty()) {
+        message = t.message;
+        return false;
+    }
+    Runner.TargetServer = t.target;
+    return true;
+}
+
+AdminAction TFDBAdmin::GroupSection() {
+    AseGroupAct act;
+    if (RBGroupAdd->isChecked())
+        act = AseGroupAct::Add;
+    else if (RBGroupDrop->isChecked())
+        act = AseGroupAct::Drop;
+    else if (RBGMove->isChecked())
+        act = AseGroupAct::Replicate;
+    else
+        return {};
+    AdminAction a = AseGroupAction(S(GrpCBGroup->currentText()), act);
+    std::string message;
+    if (a.stop.empty() && act == AseGroupAct::Replicate &&
+        !TakeTarget(S(CBGSrvrMove->currentText()), message))
+        return AdminAction::Stop(message);
+    return a;
+}
+
+AdminAction TFDBAdmin::UserSection() {
+    AseUserAct act;
+    if (RBUserAdd->isChecked())
+        act = AseUserAct::Add;
+    else if (RBUserDrop->isChecked())
+        act = AseUserAct::Drop;
+    else if (RBUserChngGrp->isChecked())
+        act = AseUserAct::ChangeGroup;
+    else if (RBUMove->isChecked())
+        act = AseUserAct::Replicate;
+    else
+        return {};
+    AdminAction a = AseUserAction(
+        {S(CBNameInDB->currentText()), S(CBLogin->currentText()), S(CBGroup->currentText())}, act);
+    std::string message;
+    if (a.stop.empty() && act == AseUserAct::Replicate &&
+        !TakeTarget(S(CBUSrvrMove->currentText()), message))
+        return AdminAction::Stop(message);
+    return a;
+}
+
+void TFDBAdmin::GrpCBGroupDropDown() {
+    if (RunInProgress()) return;
+    FillComboFromQuery(GrpCBGroup, AseGroupNamesSql(), true);
+}
+
+void TFDBAdmin::GrpCBGroupChange() {
+    if (RunInProgress()) return;
+    const std::string group = S(GrpCBGroup->currentText());
+    if (!CheckBoxText("Group", group)) return;
+    const bool found = groupPicked_;
+    if (found && !group.empty()) {
+        LoadSessionParams();
+        StatementList.clear();
+        UseSessionDatabase();
+        StatementList = AseGroupLookupSql(group);
+        RunOdbcScript(0);
+        if (RunErrorFlag == 1) return;
+    }
+    SetActionRadios(found, RBGroupAdd, {RBGroupDrop, RBGMove}, RBGroupDrop);
+    SBOK->setEnabled(true);
+}
+
+void TFDBAdmin::GroupActionClick(QRadioButton* button) {
+    const bool move = button == RBGMove;
+    LGServer->setVisible(move);
+    CBGSrvrMove->setVisible(move);
+}
+
+void TFDBAdmin::CBGSrvrMoveDropDown() { FillTargets(CBGSrvrMove, ""); }
+
+void TFDBAdmin::UserActionClick(QRadioButton* button) {
+    const bool move = button == RBUMove;
+    LUServer->setVisible(move);
+    CBUSrvrMove->setVisible(move);
+}
+
+void TFDBAdmin::CBUSrvrMoveDropDown() { FillTargets(CBUSrvrMove, ""); }
+
+void TFDBAdmin::CBLoginChange() {
+    if (RunInProgress()) return;
+    CBNameInDB->setEditText(CBLogin->currentText());
+    CBNameInDBChange();
+    SBOK->setEnabled(true);
+}
+
+// ---- Login --------------------------------------------------------------------------------------------
+
+AseLoginBoxes TFDBAdmin::LoginBoxes() const {
+    AseLoginBoxes b;
+    b.login = S(CBLogin1->currentText());
+    b.password = S(EPassword->text());
+    b.defaultDb = S(CBDefaultDB->currentText());
+    b.fullName = S(EFullName->text());
+    b.pwdExpire = S(Epwdexpire->text());
+    b.minPwdLen = S(Eminpwdlen->text());
+    b.maxFailedLogins = S(Emaxfailedlogin->text());
+    b.newPassword = S(ENewPass->text());
+    return b;
+}
+
+std::vector<CheckedRole> TFDBAdmin::RoleItems() const {
+    std::vector<CheckedRole> items;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        items.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
+    }
+    return items;
+}
+
+void TFDBAdmin::RBLMoveClick() {
+    CBLSrvrMove->show();
+    LServer->show();
+    CBLSrvrMove->setEditText("");
+    Label25->hide();
+    ENewPass->hide();
+}
+
+void TFDBAdmin::CBLSrvrMoveDropDown() {
+    FillTargets(CBLSrvrMove, FData ? FData->DsnKeySlot : std::string());
+}
+
+void TFDBAdmin::CBLogin1Change() {
+    if (RunInProgress()) return;
+    const std::string login = S(CBLogin1->currentText());
+    if (!CheckBoxText("Login", login)) return;
+    const bool found = loginPicked_;
+    // The held roles belong to the login they were read for: a typed name holds none, so its ticks
+    // are all granted (the ticks themselves stay as a template).
+    HeldRoleList.clear();
+    if (found) {
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+            ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        Memo2.Clear();
+        StatementList.clear();
+        Epwdexpire->clear();
+        Eminpwdlen->clear();
+        Emaxfailedlogin->clear();
+        // The stored value stays out of the password box, where Add would send it as a password.
+        SourcePasswordHash.clear();
+        EPassword->clear();
+    }
+    if (found && !login.empty()) {
+        Label16->show();
+        EFullName->show();
+        LoadSessionParams();
+        StatementList = AseLoginDetailsSql(login);
+        RunClientScript(false);
+        if (RunErrorFlag == 1) {
+            SetBusyAnimation("D");
+            return;
+        }
+        for (const std::string& line : ResultList) {
+            std::vector<std::string> f = SplitAdminFields(line);
+            f.resize(3);
+            CBDefaultDB->setEditText(Q(f[0]));
+            EFullName->setText(Q(f[1]));
+            Memo2.Add(f[0]);
+            Memo2.Add(f[1]);
+            SourcePasswordHash = Trim(f[2]);
+        }
+    }
+    SetActionRadios(found, RBLoginAdd, {RBLoginModify, RBLoginDrop, RBChangePass, RBLockUnlock, RBLMove},
+                    RBLoginModify);
+    if (!found) {
+        // A typed name may be added at once.
+        SBOK->setEnabled(true);
+        SetBusyAnimation("D");
+        return;
+    }
+    auto run = [this](const std::vector<std::string>& lines) {
+        StatementList = lines;
+        RunOdbcScript(0);
+        return RunErrorFlag != 1;
+    };
+    auto stop = [this] { SetBusyAnimation("D"); };
+    std::string status;
+    if (!run(AseLoginLockedSql(login))) return stop();
+    if (!ResultList.empty()) {
+        status = "Account is Locaked ";
+        RBLockUnlock->setText("Unlock");
+        LLStatus->setText("Status: Locked ");
+        LLStatus->setStyleSheet("color: red");
+    } else {
+        RBLockUnlock->setText("Lock");
+        LLStatus->setText("Status: UnLocked ");
+        LLStatus->setStyleSheet("color: black");
+    }
+    if (!run(AseLoginExpiredSql(login))) return stop();
+    if (!ResultList.empty()) status += " ,Password Expired ";
+    if (!status.empty()) {
+        Lstatus->setText(Q(status));
+        Lstatus->show();
+    }
+    if (!run(AseLoginFailedCountSql(login))) return stop();
+    const std::string count = FirstField(ResultList);
+    if (!count.empty()) status += " Current Failed Logins: " + count;
+    if (!status.empty()) {
+        Lstatus->setText(Q(status));
+        Lstatus->show();
+    }
+    if (!run(AsePasswordAttributeClassSql())) return stop();
+    const long long attributeClass = StrToIntDef(FirstField(ResultList), 0);
+    if (!run(AseLoginPasswordAttributesSql(attributeClass, login))) return stop();
+    for (const std::string& line : ResultList) {
+        std::vector<std::string> f = SplitAdminFields(line);
+        f.resize(2);
+        const std::string attribute = Trim(f[0]);
+        if (attribute == "0") Epwdexpire->setText(Q(Trim(f[1])));
+        if (attribute == "1") Eminpwdlen->setText(Q(Trim(f[1])));
+        if (attribute == "2") Emaxfailedlogin->setText(Q(Trim(f[1])));
+    }
+    QLineEdit* const settings[] = {Epwdexpire, Eminpwdlen, Emaxfailedlogin};
+    for (int i = 0; i < 3; ++i) {
+        if (!Trim(S(settings[i]->text())).empty()) continue;
+        if (!run(AseServerPasswordSettingSql(i))) return stop();
+        for (const std::string& line : ResultList) {
+            const std::vector<std::string> f = SplitAdminFields(line);
+            settings[i]->setText(Q(f.empty() ? std::string() : Trim(f[0])));
+        }
+    }
+    for (QLineEdit* e : settings) Memo2.Add(S(e->text()));
+    if (!run(AseLoginRolesSql(login))) return stop();
+    for (const std::string& line : ResultList) {
+        const std::string role = FirstField({line});
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = ListView1->topLevelItem(i);
+            if (S(item->text(0)) != role) continue;
+            item->setCheckState(0, Qt::Checked);
+            HeldRoleList.push_back(role);
+        }
+    }
+    SetBusyAnimation("D");
+    SBOK->setEnabled(true);
+}
+
+AdminAction TFDBAdmin::LoginSection() {
+    loginPlan_ = {};
+    const AseLoginBoxes b = LoginBoxes();
+    AdminAction a;
+    if (RBLoginAdd->isChecked() || RBLoginModify->isChecked()) {
+        a = RBLoginAdd->isChecked() ? AseLoginAdd(b) : AseLoginModify(b, Lines(Memo2));
+        if (a.stop.empty()) loginPlan_ = {LoginRunPlan::Roles, false, false, b.login, "", ""};
+    } else if (RBLoginDrop->isChecked()) {
+        a = AseLoginDrop(b);
+    } else if (RBChangePass->isChecked()) {
+        a = AseLoginChangePass(b);
+    } else if (RBLockUnlock->isChecked()) {
+        const bool lock = RBLockUnlock->text() == "Lock";
+        a = AseLoginLock(b, lock);
+        if (!lock && a.stop.empty()) {
+            RBLockUnlock->setText("Lock");
+            Lstatus->hide();
+        }
+    } else if (RBLMove->isChecked()) {
+        a = LoginReplicateSection(b);
+    }
+    return a;
+}
+
+AdminAction TFDBAdmin::LoginReplicateSection(const AseLoginBoxes& b) {
+    const std::string caption = "Login Replicate...";
+    ActionCaption = caption;
+    if (const std::string p = AseLoginReplicateProblem(b); !p.empty()) return AdminAction::Stop(p);
+    const std::string target = S(CBLSrvrMove->currentText());
+    std::string message;
+    if (!TakeTarget(target, message)) return AdminAction::Stop(message);
+    // The value goes into the script as text: only the form isql prints is taken.
+    if (!IsStoredPasswordHash(SourcePasswordHash))
+        return AdminAction::Stop("No stored password of login " + Trim(b.login) +
+                                 " was read: choose the login from the list again");
+    AdminAction own;
+    own.runner = AdminRunner::Own;
+    auto failed = [&] {
+        REMesg.Add(AdminResultLine(ResultStamp(), caption, true, ResultList));
+        return own;
+    };
+    Runner.DatabaseRunFlag = false;
+    StatementList = AseAllowUpdatesCheckSql();
+    RunOdbcScript(9);
+    if (RunErrorFlag == 1) return failed();
+    const bool switchUpdates = FirstField(ResultList) != "1";
+    StatementList = AseLoginExistsSql(Trim(b.login));
+    RunOdbcScript(9);
+    if (RunErrorFlag == 1) return failed();
+    const bool existed = !ResultList.empty();
+    const AseLoginReplicateScript script =
+        AseLoginReplicate(b, ReplicateTemporaryPassword(), SourcePasswordHash, switchUpdates);
+    AdminAction a;
+    a.statements = script.statements;
+    a.followUps = script.followUps;
+    a.caption = caption;
+    a.runner = AdminRunner::Target;
+    loginPlan_ = {LoginRunPlan::Replicate, switchUpdates, existed, Trim(b.login), target, caption};
+    return a;
+}
+
+AdminRunOutcome TFDBAdmin::RunOnTargetToEnd(const std::vector<std::string>& statements) {
+    AdminOdbcSettings settings;
+    settings.sessionConnectionString = Session().ConnStr;
+    settings.aseDriver = FData ? FData->AseDriverSlot : std::string();
+    settings.windowDatabase = RunDatabase;
+    settings.loginTimeout = FData ? FData->LoginTimeout : 0;
+    Runner.DatabaseRunFlag = false;
+    return RunAway([this, settings, statements] {
+        return Runner.Run(settings, statements, AdminOdbcRunner::Target, nullptr, nullptr);
+    });
+}
+
+void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
+    const LoginRunPlan plan = loginPlan_;
+    loginPlan_ = {};
+    // RunErrorFlag is the outcome of the action's own run; nothing ran for an empty Modify.
+    const bool failed = !action.statements.empty() && RunErrorFlag > 0;
+    if (plan.kind == LoginRunPlan::Roles) {
+        if (failed) return;
+        const std::vector<std::string> script =
+            AseLoginRoleScript(DiffCheckedRoles(RoleItems(), HeldRoleList), plan.login);
+        // No role changed: nothing to run or report.
+        if (script.empty()) return;
+        Runner.DatabaseRunFlag = false;
+        RunEach({WithContextLines(script, "use master")}, false, false, "Login Roles...");
+        return;
+    }
+    if (plan.kind != LoginRunPlan::Replicate) return;
+    const std::string stamp = ResultStamp();
+    // The script's own reset is its last batch: a time-out, a cancel or a lost connection skips it.
+    if (plan.resetUpdates) {
+        const AdminRunOutcome reset = RunOnTargetToEnd(AseAllowUpdatesResetSql());
+        if (reset.status == 1) {
+            std::vector<std::string> why = reset.resultLines;
+            why.insert(why.end(), reset.boxes.begin(), reset.boxes.end());
+            REMesg.Add(AdminResultLine(
+                stamp, plan.caption + " 'allow updates' is still on at " + plan.target + ":", true, why));
+        }
+    }
+    if (failed) {
+        // A login the run made but whose stored password was not written holds the temporary one.
+        if (!plan.existedOnTarget) {
+            const AdminRunOutcome check =
+                RunOnTargetToEnd(AseLoginHoldsOtherPasswordSql(plan.login, SourcePasswordHash));
+            if (check.status == 0 && !check.resultLines.empty()) {
+                const AdminRunOutcome lock = RunOnTargetToEnd(AseLockLoginSql(plan.login));
+                REMesg.Add("Error:" + stamp + ": " + plan.caption + " login " + plan.login + " on " +
+                           plan.target +
+                           (lock.status == 0 ? " was locked: its password was not copied"
+                                             : " could not be locked: its password was not copied"));
+            }
+        }
+        return;
+    }
+    std::vector<RoleChange> grants;
+    for (const RoleChange& c : DiffCheckedRoles(RoleItems(), HeldRoleList))
+        if (c.grant) grants.push_back(c);
+    const std::vector<std::string> script = AseLoginRoleScript(grants, plan.login);
+    if (script.empty()) return;
+    Runner.DatabaseRunFlag = false;
+    RunEach({WithContextLines(script, "use master")}, true, false, "Login Replicate Roles...");
+}
+
+// ---- permissions --------------------------------------------------------------------------------------
+
+AdminAction TFDBAdmin::ObjPermissionSection() {
+    const bool grant = RBGrant->isChecked();
+    const AsePermissionRun run = AseObjectPermissionScripts(
+        AseObjectPermissionRows(ObjLists, grant), S(CBOwner->currentText()), S(CBObjectName->currentText()),
+        Items(CBObjectName), S(CBUserGroup->currentText()), grant, RunDatabase);
+    if (!run.stop.empty()) return AdminAction::Stop(run.stop);
+    ActionCaption = run.caption;
+    Runner.DatabaseRunFlag = true;
+    RunEach(run.scripts, false, false, run.caption, true);
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    return a;
+}
+
+AdminAction TFDBAdmin::CmdPermissionSection() {
+    const bool grant = RBGrant1->isChecked();
+    std::vector<std::string> entries;
+    if (grant) {
+        entries = CmdLists.grant;
+    } else {
+        for (const GrantListRow& r : CmdLists.revoke) entries.push_back(r.permission);
+    }
+    const AsePermissionRun run = AseCommandPermissionScript(entries, S(CBUserGroup1->currentText()), grant);
+    if (!run.stop.empty()) return AdminAction::Stop(run.stop);
+    ActionCaption = run.caption;
+    const std::vector<std::string>& script = run.scripts.front();
+    REMesg.Add(ResultStamp() + ": " + MaskSecrets(AdminScriptText(script)));
+    StatementList = script;
+    Runner.DatabaseRunFlag = true;
+    RunOdbcScript(0);
+    REMesg.Add(AdminResultLine(ResultStamp(), run.caption, RunErrorFlag > 0, ResultList));
+    StatementList.clear();
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    return a;
+}

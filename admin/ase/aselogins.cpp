@@ -1,0 +1,242 @@
+#include "admin/ase/aselogins.h"
+
+#include <cctype>
+
+#include "admin/ase/asenames.h"
+#include "admin/common/adminsql.h"
+#include "platform/registry/registry.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+// A box text with a line break would split the statement list: it stops the action first.
+std::string LineProblem(const AseLoginBoxes& b) {
+    const std::pair<const char*, const std::string*> boxes[] = {{"Login", &b.login},
+                                                                {"Password", &b.password},
+                                                                {"Default DB", &b.defaultDb},
+                                                                {"Full Name", &b.fullName},
+                                                                {"Password expire Interval", &b.pwdExpire},
+                                                                {"Min passwd length", &b.minPwdLen},
+                                                                {"Max failed logins", &b.maxFailedLogins},
+                                                                {"New Password", &b.newPassword}};
+    for (auto [caption, text] : boxes) {
+        const std::string p = BoxTextProblem(caption, *text);
+        if (!p.empty()) return p;
+    }
+    return "";
+}
+
+// The three password settings, in the order of the statements: shown text and option name.
+struct Setting {
+    const std::string* shown;
+    const char* addParam;
+    const char* option;
+};
+
+std::vector<Setting> Settings(const AseLoginBoxes& b) {
+    return {{&b.pwdExpire, ",@passwdexp=", "passwd expiration"},
+            {&b.maxFailedLogins, ",@maxfailedlogins=", "max failed_logins"},
+            {&b.minPwdLen, ",@minpwdlen=", "min passwd length"}};
+}
+
+// Every number the statement will carry must be whole: the conversion text stops the action.
+std::string NumberProblem(const AseLoginBoxes& b) {
+    for (const Setting& s : Settings(b)) {
+        if (s.shown->empty()) continue;
+        std::string problem;
+        if (!WholeNumber(*s.shown, problem)) return problem;
+    }
+    return "";
+}
+
+std::string Login(const AseLoginBoxes& b) { return AseNameArg(Trim(b.login)); }
+
+AdminAction Single(const std::string& statement, const std::string& caption) {
+    AdminAction a;
+    a.statements = {statement};
+    a.caption = caption;
+    return a;
+}
+
+}  // namespace
+
+std::string ReplicateTemporaryPassword() {
+    Registry registry(RootKey::LocalMachine);
+    std::string value;
+    if (registry.OpenKey("SOFTWARE\\Velmora2.0", false))
+        value = registry.ReadString("ReplicateLoginPassword");
+    return value.empty() ? "Kwelpond7" : value;
+}
+
+std::vector<std::string> AseLoginDetailsSql(const std::string& login) {
+    return {"select dbname,fullname,password from master..syslogins", "where name =  " + QuotedStr(login)};
+}
+
+std::vector<std::string> AseLoginLockedSql(const std::string& login) {
+    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login),
+            "and status &2 = 2"};
+}
+
+std::vector<std::string> AseLoginExpiredSql(const std::string& login) {
+    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login),
+            "and status &4 = 4"};
+}
+
+std::vector<std::string> AseLoginFailedCountSql(const std::string& login) {
+    return {"select logincount from master..syslogins where name = " + QuotedStr(login)};
+}
+
+std::vector<std::string> AsePasswordAttributeClassSql() {
+    return {"select distinct class", "from sysattributes", "where object_type='PS'"};
+}
+
+std::vector<std::string> AseLoginPasswordAttributesSql(long long attributeClass, const std::string& login) {
+    return {"select attribute,int_value", "from sysattributes",
+            "where class = " + std::to_string(attributeClass) + " and object_cinfo='login'",
+            "and object = suser_id(" + QuotedStr(login) + ") order by 1"};
+}
+
+std::vector<std::string> AseServerPasswordSettingSql(int which) {
+    static const char* const names[] = {"systemwide password expiration", "minimum password length",
+                                        "maximum failed logins"};
+    return {"select value", "from master..sysconfigures",
+            std::string("where name = '") + names[which < 0 || which > 2 ? 0 : which] + "'"};
+}
+
+std::vector<std::string> AseLoginRolesSql(const std::string& login) {
+    return {"select s.name ", "from master..sysloginroles l, master..syssrvroles s",
+            "where l.srid = s.srid ", "and l.suid = suser_id(" + QuotedStr(login) + ")"};
+}
+
+bool IsStoredPasswordHash(const std::string& text) {
+    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+    for (size_t i = 2; i < text.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+std::string AseAddLoginStatement(const AseLoginBoxes& b, const std::string& password) {
+    std::string s = "exec sp_addlogin " + Login(b) + ",@passwd=" + QuotedStr(password) +
+                    ",@defdb=" + QuotedStr(Trim(b.defaultDb));
+    if (!b.fullName.empty()) s += ",@fullname=" + QuotedStr(Trim(b.fullName));
+    for (const Setting& setting : Settings(b))
+        if (!setting.shown->empty()) s += setting.addParam + Trim(*setting.shown);
+    return s;
+}
+
+AdminAction AseLoginAdd(const AseLoginBoxes& b) {
+    if (b.login.empty()) return AdminAction::Stop("No Login Name");
+    if (b.password.empty()) return AdminAction::Stop("No Password Name");
+    if (b.defaultDb.empty()) return AdminAction::Stop("No Default database Name");
+    for (const std::string& p : {LineProblem(b), NumberProblem(b)})
+        if (!p.empty()) return AdminAction::Stop(p);
+    return Single(AseAddLoginStatement(b, Trim(b.password)), "Login Add...");
+}
+
+AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string>& loaded) {
+    if (b.login.empty()) return AdminAction::Stop("No Login Name");
+    for (const std::string& p : {LineProblem(b), NumberProblem(b)})
+        if (!p.empty()) return AdminAction::Stop(p);
+    auto old = [&loaded](size_t i) { return i < loaded.size() ? loaded[i] : std::string(); };
+    AdminAction a;
+    const std::string head = "exec sp_modifylogin " + Login(b) + ",";
+    auto change = [&](const std::string& line) {
+        a.statements.push_back(head);
+        a.statements.push_back(line);
+        a.caption = "Login Modify...";
+    };
+    if (b.defaultDb != old(0))
+        change(b.defaultDb.empty() ? "defdb ," : "defdb ," + AseNameArg(Trim(b.defaultDb)));
+    if (b.fullName != old(1))
+        change(b.fullName.empty() ? "fullname ," : "fullname ," + AseNameArg(Trim(b.fullName)));
+    const std::pair<const std::string*, const char*> settings[] = {
+        {&b.pwdExpire, "passwd expiration"},
+        {&b.minPwdLen, "min passwd length"},
+        {&b.maxFailedLogins, "max failed_logins"}};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto [shown, option] = settings[i];
+        if (*shown == old(2 + i)) continue;
+        change(shown->empty() ? std::string("'all overrides','") + option + "','-1'"
+                              : std::string("'") + option + "'," + QuotedStr(*shown));
+    }
+    return a;
+}
+
+AdminAction AseLoginDrop(const AseLoginBoxes& b) {
+    if (b.login.empty()) return AdminAction::Stop("No Login Name");
+    if (const std::string p = LineProblem(b); !p.empty()) return AdminAction::Stop(p);
+    return Single("exec sp_droplogin " + Login(b), "Login Drop...");
+}
+
+AdminAction AseLoginChangePass(const AseLoginBoxes& b) {
+    if (b.login.empty()) return AdminAction::Stop("No Login Name");
+    if (b.password.empty()) return AdminAction::Stop("No Old Password ");
+    if (b.newPassword.empty()) return AdminAction::Stop("No New Password ");
+    if (const std::string p = LineProblem(b); !p.empty()) return AdminAction::Stop(p);
+    // Both passwords as literals: bare, any password that is no identifier breaks the call.
+    return Single("exec sp_password " + QuotedStr(Trim(b.password)) + "," + QuotedStr(Trim(b.newPassword)) +
+                      "," + Login(b),
+                  "Password Chnage...");
+}
+
+AdminAction AseLoginLock(const AseLoginBoxes& b, bool lock) {
+    if (const std::string p = LineProblem(b); !p.empty()) return AdminAction::Stop(p);
+    return Single("exec sp_locklogin " + Login(b) + (lock ? ",'lock'" : ",'unlock'"),
+                  lock ? "Account Lock..." : "Account UnLock...");
+}
+
+std::string AseLoginReplicateProblem(const AseLoginBoxes& b) {
+    const std::string p = LineProblem(b);
+    return p.empty() ? NumberProblem(b) : p;
+}
+
+std::vector<std::string> AseAllowUpdatesCheckSql() {
+    return {"select 'Run_Value'=isnull(convert(char(30),c.value2),'0')",
+            "from master..sysconfigures b, master..syscurconfigs c ", "where b.config = c.config  ",
+            "and b.name like 'allow updates%' "};
+}
+
+std::vector<std::string> AseLoginExistsSql(const std::string& login) {
+    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login)};
+}
+
+AseLoginReplicateScript AseLoginReplicate(const AseLoginBoxes& b, const std::string& temporaryPassword,
+                                          const std::string& passwordHash, bool switchUpdates) {
+    AseLoginReplicateScript s;
+    if (switchUpdates) s.statements = {"exec sp_configure 'allow updates',1", "go"};
+    s.statements.push_back(AseAddLoginStatement(b, temporaryPassword));
+    s.statements.push_back("go");
+    // The login the add statement made: a padded box would otherwise update no row and leave the
+    // temporary password in place.
+    s.followUps = {"update master..syslogins", "set password = strtobin(" + QuotedStr(passwordHash) + ")",
+                   "where name = " + QuotedStr(Trim(b.login)), "go"};
+    if (switchUpdates) s.followUps.push_back("exec sp_configure 'allow updates',0");
+    return s;
+}
+
+std::vector<std::string> AseAllowUpdatesResetSql() { return {"exec sp_configure 'allow updates',0"}; }
+
+std::vector<std::string> AseLoginHoldsOtherPasswordSql(const std::string& login,
+                                                       const std::string& passwordHash) {
+    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login),
+            "and (password is null or password <> strtobin(" + QuotedStr(passwordHash) + "))"};
+}
+
+std::vector<std::string> AseLockLoginSql(const std::string& login) {
+    return {"exec sp_locklogin " + AseNameArg(login) + ",'lock'"};
+}
+
+std::vector<std::string> AseLoginRoleScript(const std::vector<RoleChange>& changes,
+                                            const std::string& login) {
+    std::vector<std::string> out;
+    const std::string name = Trim(login);
+    for (const RoleChange& c : changes) {
+        const char* verb = c.grant ? "'grant'," : "'revoke',";
+        out.push_back("exec sp_role " + std::string(verb) + QuotedStr(c.role) + "," + QuotedStr(name));
+        out.push_back("go");
+        out.push_back("exec sp_modifylogin " + AseNameArg(name) +
+                      (c.grant ? ",'add default role'," : ",'drop default role',") + AseNameArg(c.role));
+        out.push_back("go");
+    }
+    return out;
+}

@@ -1,0 +1,641 @@
+// The Login, Group, User and permission tabs of the ASE administration window in the real main
+// window offscreen: the stub ODBC driver plays the session's server SYB1 (its own block) and the
+// replicate target (every connection naming no block), the isql stand-in plays the client on both.
+// Covered: the login details load, Add with its role steps, the login replicate end to end (target
+// check in both connection-string forms, the script with and without the option switch, no password
+// on the command line, the separate reset after a time-out or a cancel, the lock of a half-made
+// login, role grants only after success), targets that may not be used, and the permission runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "admin/ase/dbadmin.h"
+#include "common/client/clientrunner.h"
+#include "common/session/datasourceentry.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/services/services.h"
+#include "platform/registry/registry.h"
+#include "tests/mainwindow/formfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The session's server: what the Login tab's show and details load read.
+const char* const kSession = R"(
+server SYB1
+  match prefix select distinct 'Role'=s.name
+    columns Role VARCHAR(30)
+    row oper_role
+    row sa_role
+    row sso_role
+  end
+  match regex status &2 = 2
+    columns CHAR(30)
+    row joe
+  end
+  match regex status &4 = 4
+    columns CHAR(30)
+  end
+  match prefix select logincount
+    columns INT
+    row 2
+  end
+  match prefix select distinct class
+    columns INT
+    row 14
+  end
+  match prefix select attribute,int_value
+    columns INT | INT
+    row 0 | 90
+  end
+  match regex 'minimum password length'
+    columns INT
+    row 6
+  end
+  match regex 'maximum failed logins'
+    columns INT
+    row 5
+  end
+  match prefix select s.name
+    columns VARCHAR(30)
+    row sa_role
+  end
+  match regex sp_role 'grant','sso_role'
+    error 42000 12345 [Sybase][ODBC Driver][Adaptive Server Enterprise]Role sso_role refused.
+  end
+  match any
+    rowcount 0
+  end
+end
+)";
+
+// The target's answers by default: "allow updates" off, the login not there yet.
+const char* const kTargetOff = R"(
+match regex allow updates%
+  columns Run_Value CHAR(30)
+  row 0
+end
+match regex from master..syslogins where name = 'joe'\s*$
+  columns CHAR(30)
+end
+match regex password is null or password <>
+  columns CHAR(30)
+  row joe
+end
+match any
+  rowcount 0
+end
+)";
+
+const char* const kDetails =
+    "[isql]\nmatch select dbname,fullname,password\nresult dbname fullname password\n"
+    "row pubs2 | Joe Bloggs | 0xAB12CD\n";
+
+class DBAdminSecurityTest : public MainFormFixture {
+  protected:
+    void RegisterKinds() override { RegisterModuleKind("DBAdmin", CreateDBAdmin); }
+    void SetUp() override {
+        MainFormFixture::SetUp();
+        stub_ = std::make_unique<odbcstub::StubFixture>(
+            std::vector<std::string>{"Adaptive Server Enterprise", "Sybase ASE ODBC Driver"});
+        Script(kTargetOff);
+        FData->InstallDirSlot = dir_.path();
+        QDir::setCurrent(QString::fromStdString(dir_.path()));
+        FData->ServerTypeSlot = "SYB150";
+        FData->ServerSlot = "SYB1";
+        FData->LoginSlot = "sa";
+        FData->PasswordSlot = "pw";
+        FData->DatabaseSlot = "pubs2";
+        FData->LoginTimeout = 5;
+        FData->AseDriverSlot = "Adaptive Server Enterprise";
+        FData->DsnKeySlot = "syb1_DSN";
+        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
+        FData->IsqlSlot = clientstandin::ToolPath("isql");
+        form_->Session.CurrentTypeCode = "SYB";
+        oldTimeout_ = DefaultClientTimeout();
+    }
+    void TearDown() override {
+        SetDefaultClientTimeout(oldTimeout_);
+        form_.reset();
+        stub_.reset();
+        MainFormFixture::TearDown();
+    }
+    void Script(const std::string& target) { stub_->WriteScript(std::string(kSession) + target); }
+    void Register(const std::string& name, const std::string& server, const std::string& autoConnect,
+                  const std::string& host) {
+        DataSourceEntry e;
+        e.server = server;
+        e.key = DataSourceKey(name);
+        e.login = "tgtsa";
+        e.password = "tgtpw";
+        e.envType = "DEV";
+        e.autoConnect = autoConnect;
+        e.confirmAction = "N";
+        e.serverGroup = "SYBASE";
+        e.version = "15.0";
+        e.host = host;
+        e.port = "5000";
+        AppendDataSourceEntry(FParams->MDataSrc, e);
+    }
+    TFDBAdmin* OpenLoginTab() {
+        form_->Services->DBAdmin1Click();
+        TFDBAdmin* w = FDBAdmin;
+        if (!w) return nullptr;
+        // The outbox is read by the tests, not relayed.
+        w->Timer12->stop();
+        Settle(*w);
+        FParams->MDataSrc.Clear();
+        Register("syb1", "SYB1", "Y", "syb1host");
+        Register("syb2", "SYB2", "Y", "tgthost");
+        Register("syb3", "SYB3", "N", "otherhost");
+        w->PageControl1->setCurrentIndex(4);
+        Settle(*w);
+        return w;
+    }
+    static void Settle(TFDBAdmin& w) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QApplication::processEvents();
+        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
+    }
+    // Picks joe from the login list: the details load.
+    void PickJoe(TFDBAdmin& w) {
+        w.CBLogin1->addItem("joe");
+        w.CBLogin1->setCurrentText("joe");
+        emit w.CBLogin1->textActivated("joe");
+        Settle(w);
+    }
+    // The statements of the connections to the target (host tgthost, or no server block at all).
+    Lines TargetStatements() const {
+        Lines out;
+        for (const odbcstub::LogEntry& e : stub_->Log())
+            if (e.kind == "EXEC" && e.connection != "SYB1") out.push_back(e.text);
+        return out;
+    }
+    Lines SessionStatements() const { return stub_->StatementsOf("SYB1"); }
+    static bool Has(const Lines& lines, const std::string& part) {
+        for (const std::string& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    static Lines Outbox(const TFDBAdmin& w) {
+        Lines out;
+        for (int i = 0; i < w.REMesg.Count(); ++i) out.push_back(w.REMesg[i]);
+        return out;
+    }
+    // Replicate joe to SYB2 with `tick` ticked as well.
+    void Replicate(TFDBAdmin& w, const std::string& target = "syb2") {
+        w.RBLMove->click();
+        w.CBLSrvrMove->setEditText(QString::fromStdString(target));
+        w.REMesg.Clear();
+        stub_->ClearLog();
+        w.SBOKClick();
+        Settle(w);
+    }
+    void Tick(TFDBAdmin& w, const std::string& role) {
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
+            if (w.ListView1->topLevelItem(i)->text(0).toStdString() == role)
+                w.ListView1->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    }
+
+    TempDir dir_{"velmora-dbadmin-sec-"};
+    std::unique_ptr<odbcstub::StubFixture> stub_;
+    std::chrono::seconds oldTimeout_{0};
+};
+
+TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
+    clientstandin::StandinFixture standin(kDetails);
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    w->EPassword->setText("typed");
+    PickJoe(*w);
+    EXPECT_EQ(w->CBDefaultDB->currentText().toStdString(), "pubs2");
+    EXPECT_EQ(w->EFullName->text().toStdString(), "Joe Bloggs");
+    // The stored value is kept for the replicate only, never in the password box.
+    EXPECT_EQ(w->SourcePasswordHash, "0xAB12CD");
+    EXPECT_EQ(w->EPassword->text().toStdString(), "");
+    EXPECT_EQ(w->LLStatus->text().toStdString(), "Status: Locked ");
+    EXPECT_EQ(w->RBLockUnlock->text().toStdString(), "Unlock");
+    EXPECT_EQ(w->Lstatus->text().toStdString(), "Account is Locaked  Current Failed Logins: 2");
+    EXPECT_TRUE(w->Lstatus->isVisibleTo(w));
+    EXPECT_EQ(w->Epwdexpire->text().toStdString(), "90");
+    EXPECT_EQ(w->Eminpwdlen->text().toStdString(), "6");
+    EXPECT_EQ(w->Emaxfailedlogin->text().toStdString(), "5");
+    EXPECT_EQ(w->Memo2.Text(), "pubs2\r\nJoe Bloggs\r\n90\r\n6\r\n5\r\n");
+    EXPECT_EQ(w->HeldRoleList, (Lines{"sa_role"}));
+    EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(w->RBLoginModify->isChecked());
+    EXPECT_FALSE(w->RBLoginAdd->isEnabled());
+    EXPECT_TRUE(w->RBLMove->isEnabled());
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    // The server-wide expiration was not asked: the login sets its own.
+    EXPECT_FALSE(Has(SessionStatements(), "systemwide password expiration"));
+
+    // A name typed afterwards: Add, no held roles, the ticks kept as a template, OK enabled.
+    w->CBLogin1->lineEdit()->setText("ann");
+    emit w->CBLogin1->lineEdit()->textEdited("ann");
+    QElapsedTimer t;
+    t.start();
+    while (!w->RBLoginAdd->isChecked() && t.elapsed() < 5000) QApplication::processEvents();
+    EXPECT_TRUE(w->RBLoginAdd->isChecked());
+    EXPECT_FALSE(w->RBLMove->isEnabled());
+    EXPECT_TRUE(w->HeldRoleList.empty());
+    EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    EXPECT_EQ(w->SourcePasswordHash, "0xAB12CD");
+
+    if (const char* shots = getenv("VELMORA_SCREENSHOT_DIR")) {
+        PickJoe(*w);
+        w->resize(1100, 700);
+        w->show();
+        Settle(*w);
+        w->grab().save(QString::fromStdString(std::string(shots) + "/login_tab.png"));
+    }
+}
+
+// Add of a typed name: the password typed, the ticked roles granted after the add succeeded, one
+// result line for the add and one for the roles; a failed add sends no role.
+TEST_F(DBAdminSecurityTest, AddGrantsTickedRolesOnlyAfterSuccess) {
+    clientstandin::StandinFixture standin(kDetails);
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    PickJoe(*w);
+    w->CBLogin1->lineEdit()->setText("ann");
+    emit w->CBLogin1->lineEdit()->textEdited("ann");
+    w->EPassword->setText("it's new");
+    Tick(*w, "oper_role");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->REMesg.Clear();
+    stub_->ClearLog();
+    w->SBOKClick();  // the pending look-up runs first
+    Settle(*w);
+    ASSERT_FALSE(dialogs_.Asked().empty());
+    EXPECT_EQ(dialogs_.Last().caption, "Login Add...");
+    EXPECT_EQ(dialogs_.Last().text.find("it's new"), std::string::npos) << dialogs_.Last().text;
+    const Lines sent = SessionStatements();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[0],
+              "use master\nexec sp_addlogin ann,@passwd='it''s new',@defdb='pubs2',@fullname='Joe Bloggs',"
+              "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6\n");
+    // oper_role and the template's sa_role are granted; ann holds nothing.
+    EXPECT_EQ(sent.back(),
+              "use master\nexec sp_role 'grant','oper_role','ann'\n"
+              "exec sp_modifylogin ann,'add default role',oper_role\n"
+              "exec sp_role 'grant','sa_role','ann'\nexec sp_modifylogin ann,'add default role',sa_role\n");
+    const Lines box = Outbox(*w);
+    ASSERT_EQ(box.size(), 2u);
+    EXPECT_NE(box[0].find("Login Add......Successful"), std::string::npos);
+    EXPECT_NE(box[1].find("Login Roles......Successful"), std::string::npos);
+
+    // A failed add: no role step.
+    stub_->WriteScript(std::string("server SYB1\n  match regex sp_addlogin\n    error 42000 12345 "
+                                   "[Sybase][ODBC Driver]Login exists.\n  end\nend\n") +
+                       kSession + kTargetOff);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->REMesg.Clear();
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_FALSE(Has(SessionStatements(), "sp_role"));
+    ASSERT_FALSE(Outbox(*w).empty());
+    EXPECT_EQ(Outbox(*w)[0].rfind("Error:", 0), 0u);
+    EXPECT_NE(Outbox(*w)[0].find("Login exists."), std::string::npos);
+}
+
+// The replicate in both connection-string forms of the driver: the target's check over ODBC, the
+// script through isql on the target with its own login and the password on standard input.
+TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
+    struct Case {
+        std::string driver, address;
+        std::string runValue;
+        bool switched;
+    };
+    const std::vector<Case> cases = {
+        {"Adaptive Server Enterprise", "Server=tgthost;Port=5000", "0", true},
+        {"Sybase ASE ODBC Driver", "NA=tgthost,5000", "1", false},
+    };
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        std::string target = kTargetOff;
+        target.replace(target.find("row 0"), 5, "row " + c.runValue);
+        Script(target);
+        clientstandin::StandinFixture standin(kDetails);
+        FData->AseDriverSlot = c.driver;
+        PickJoe(*w);
+        Tick(*w, "oper_role");
+        dialogs_.Answer(DialogAnswer::Yes());
+        Replicate(*w);
+        // The check and the existence query reached the target in the driver's form.
+        bool checked = false;
+        for (const odbcstub::LogEntry& e : stub_->Log())
+            if (e.kind == "CONNECT" && e.text.find(c.address) != std::string::npos) checked = true;
+        EXPECT_TRUE(checked);
+        const Lines onTarget = TargetStatements();
+        ASSERT_GE(onTarget.size(), 2u);
+        EXPECT_NE(onTarget[0].find("b.name like 'allow updates%'"), std::string::npos);
+        // The confirmation shows the script with the temporary password masked.
+        EXPECT_EQ(dialogs_.Last().caption, "Login Replicate...");
+        EXPECT_EQ(dialogs_.Last().text.find("Kwelpond7"), std::string::npos);
+        EXPECT_NE(dialogs_.Last().text.find("exec sp_addlogin joe"), std::string::npos);
+        const auto log = standin.Log();
+        ASSERT_EQ(log.size(), 2u);  // the details load, then the replicate
+        EXPECT_EQ(log[1].passwordFrom, "stdin");
+        for (const std::string& a : log[1].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
+        EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-SSYB2") != log[1].args.end());
+        EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-Utgtsa") != log[1].args.end());
+        const auto file = log[1].File(".sql");
+        ASSERT_TRUE(file.has_value());
+        Lines want = {"use master", "go"};
+        if (c.switched) want.insert(want.end(), {"exec sp_configure 'allow updates',1", "go"});
+        want.insert(want.end(),
+                    {"exec sp_addlogin joe,@passwd='Kwelpond7',@defdb='pubs2',@fullname='Joe Bloggs',"
+                     "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6",
+                     "go", "update master..syslogins", "set password = strtobin('0xAB12CD')",
+                     "where name = 'joe'", "go"});
+        if (c.switched) want.insert(want.end(), {"exec sp_configure 'allow updates',0", "go"});
+        EXPECT_EQ(*file, want);
+        // The reset runs again on its own when the option was switched; the ticked role the source
+        // lacks is granted on the target after the success.
+        EXPECT_EQ(Has(onTarget, "exec sp_configure 'allow updates',0"), c.switched);
+        EXPECT_TRUE(Has(onTarget, "exec sp_role 'grant','oper_role','joe'"));
+        EXPECT_FALSE(Has(onTarget, "'sa_role'"));
+        EXPECT_FALSE(Has(onTarget, "sp_locklogin"));
+        const Lines box = Outbox(*w);
+        for (const std::string& l : box) EXPECT_EQ(l.find("Kwelpond7"), std::string::npos) << l;
+        EXPECT_TRUE(Has(box, "Login Replicate......Successful"));
+        EXPECT_TRUE(Has(box, "Login Replicate Roles......Successful"));
+    }
+}
+
+// A client run that hangs past the time-out, or is cancelled by a close: the reset still reaches the
+// target; a login the run made with the temporary password is locked, one that was there is not;
+// no role is granted.
+TEST_F(DBAdminSecurityTest, ReplicateThatFailsIsPutRight) {
+    struct Case {
+        std::string name;
+        bool cancel;
+        bool existed;
+    };
+    const std::vector<Case> cases = {
+        {"time-out", false, false}, {"cancel", true, false}, {"existing", false, true}};
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string target = kTargetOff;
+        if (c.existed) {
+            const std::string exists = "where name = 'joe'\\s*$\n  columns CHAR(30)\n";
+            target.replace(target.find(exists), exists.size(), exists + "  row joe\n");
+        }
+        Script(target);
+        clientstandin::StandinFixture standin(std::string(kDetails) + "[isql]\nmatch sp_addlogin\nhang\n");
+        PickJoe(*w);
+        Tick(*w, "oper_role");
+        SetDefaultClientTimeout(std::chrono::seconds(c.cancel ? 60 : 1));
+        // The close comes once isql has the script (it logs before it hangs).
+        QTimer closer;
+        if (c.cancel) {
+            QObject::connect(&closer, &QTimer::timeout, w, [w, &standin, &closer] {
+                if (standin.LogText().find("sp_addlogin") == std::string::npos) return;
+                closer.stop();
+                w->close();
+            });
+            closer.start(20);
+        }
+        dialogs_.Answer(DialogAnswer::Yes());
+        Replicate(*w);
+        const Lines onTarget = TargetStatements();
+        EXPECT_TRUE(Has(onTarget, "exec sp_configure 'allow updates',0"));
+        EXPECT_FALSE(Has(onTarget, "sp_role"));
+        EXPECT_EQ(Has(onTarget, "exec sp_locklogin joe,'lock'"), !c.existed);
+        const Lines box = Outbox(*w);
+        EXPECT_EQ(Has(box, "login joe on syb2 was locked"), !c.existed);
+        for (const std::string& l : box) EXPECT_EQ(l.find("Kwelpond7"), std::string::npos) << l;
+    }
+    EXPECT_TRUE(w->close());
+}
+
+// Targets that may not be used end the action before anything runs; so does a password value that
+// is not the client's hexadecimal form.
+TEST_F(DBAdminSecurityTest, TargetsThatMayNotBeUsed) {
+    clientstandin::StandinFixture standin(kDetails);
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    PickJoe(*w);
+    for (const auto& [target, message] : std::vector<std::pair<std::string, std::string>>{
+             {"nosuch", "Invalid server nosuch"},
+             {"syb3", "You Must Register DataSource with AutoConnect Mode"}}) {
+        Replicate(*w, target);
+        EXPECT_EQ(dialogs_.Messages().back(), message);
+        EXPECT_TRUE(TargetStatements().empty());
+        EXPECT_EQ(standin.Log().size(), 1u);
+    }
+    w->SourcePasswordHash = "0xAB') --";
+    Replicate(*w);
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "No stored password of login joe was read: choose the login from the list again");
+    EXPECT_TRUE(TargetStatements().empty());
+
+    // The group and user replicates stop the same way.
+    w->PageControl1->setCurrentIndex(5);
+    Settle(*w);
+    w->GrpCBGroup->setEditText("staff");
+    w->RBGMove->setEnabled(true);
+    w->RBGMove->click();
+    EXPECT_TRUE(w->CBGSrvrMove->isVisibleTo(w));
+    w->CBGSrvrMove->setEditText("syb3");
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "You Must Register DataSource with AutoConnect Mode");
+    EXPECT_EQ(standin.Log().size(), 1u);
+    // The group and user targets list the own server too; the login's leaves it out.
+    w->CBGSrvrMoveDropDown();
+    EXPECT_EQ(w->CBGSrvrMove->count(), 3);
+    w->CBLSrvrMoveDropDown();
+    ASSERT_EQ(w->CBLSrvrMove->count(), 2);
+    EXPECT_EQ(w->CBLSrvrMove->itemText(0).toStdString(), "syb2");
+}
+
+// Object grants: one run per script with the script and its outcome in the outbox, on after a
+// failure; the command batch in one run.
+TEST_F(DBAdminSecurityTest, PermissionRuns) {
+    Script(std::string(kTargetOff));
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    stub_->WriteScript(R"(
+server SYB1
+  match regex GRANT update ON dbo.b
+    error 42000 4602 [Sybase][ODBC Driver][Adaptive Server Enterprise]Only the owner may grant.
+  end
+  match any
+    rowcount 0
+  end
+end
+)");
+    w->PageControl1->setCurrentIndex(7);
+    Settle(*w);
+    w->CBOwner->setEditText("dbo");
+    w->CBUserGroup->setEditText("public");
+    w->CBObjectName->addItems({"ALL", "a", "b"});
+    w->CBObjectName->setEditText("ALL");
+    w->ObjLists.grant = {"select", "", "update"};
+    w->ObjLists.column = {"", "", ""};
+    w->ObjLists.option = {"YES", "", ""};
+    w->REMesg.Clear();
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    const Lines sent = SessionStatements();
+    EXPECT_EQ(sent, (Lines{"use pubs2\nGRANT select ON dbo.a TO public\nWITH GRANT OPTION\n",
+                           "use pubs2\nGRANT select ON dbo.b TO public\nWITH GRANT OPTION\n",
+                           "use pubs2\nGRANT update ON dbo.a TO public\n",
+                           "use pubs2\nGRANT update ON dbo.b TO public\n"}));
+    for (const std::string& conn : stub_->ConnectionStrings())
+        EXPECT_NE(conn.find(";database=pubs2"), std::string::npos);
+    const Lines box = Outbox(*w);
+    ASSERT_EQ(box.size(), 8u);
+    EXPECT_NE(box[0].find(": use pubs2\ngo\nGRANT select ON dbo.a TO public\nWITH GRANT OPTION\ngo"),
+              std::string::npos);
+    EXPECT_NE(box[1].find("Grant......Successful"), std::string::npos);
+    EXPECT_EQ(box[7].rfind("Error:", 0), 0u);
+    EXPECT_NE(box[7].find("Only the owner may grant."), std::string::npos);
+
+    w->CBOwner->setEditText("");
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "No User/Group ");
+
+    w->PageControl1->setCurrentIndex(8);
+    Settle(*w);
+    w->CBUserGroup1->setEditText("joe");
+    w->RBRevoke1->setChecked(true);
+    w->CmdLists.revoke = {{"create table", "", ""}, {"create view", "", ""}};
+    w->REMesg.Clear();
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(SessionStatements(), (Lines{"REVOKE create table FROM joe\nREVOKE create view FROM joe\n"}));
+    ASSERT_EQ(Outbox(*w).size(), 2u);
+    EXPECT_NE(Outbox(*w)[1].find("Revoke......Successful"), std::string::npos);
+}
+
+TEST_F(DBAdminSecurityTest, TemporaryPasswordIsASetting) {
+    TempDir reg("velmora-reg-");
+    ScopedEnv env("VELMORA_REGISTRY", reg.path() + "/registry.ini");
+    EXPECT_EQ(ReplicateTemporaryPassword(), "Kwelpond7");
+    Registry r(RootKey::LocalMachine);
+    ASSERT_TRUE(r.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    ASSERT_TRUE(r.WriteString("ReplicateLoginPassword", "Other9x").ok());
+    EXPECT_EQ(ReplicateTemporaryPassword(), "Other9x");
+}
+
+}  // namespace
+
+namespace {
+
+// The Alias, Group and User sections read their tabs and run through the frame in the session's
+// database; a group picked from the list makes Drop the action.
+TEST_F(DBAdminSecurityTest, AliasGroupAndUserThroughTheFrame) {
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int tab;
+        std::function<void()> fill;
+        std::string sent, caption;
+    };
+    const std::vector<Case> cases = {
+        {3,
+         [w] {
+             w->CBAliasLogin->setEditText("joe");
+             w->CBAliasUser->setEditText("dbo");
+             w->RBAliasAdd->setChecked(true);
+         },
+         "use pubs2\nuse pubs2\nexec sp_addalias joe,dbo\n", "Alias Add..."},
+        {5,
+         [w] {
+             w->GrpCBGroup->addItem("staff");
+             emit w->GrpCBGroup->textActivated("staff");
+             Settle(*w);
+             w->GrpCBGroup->setEditText("staff");
+         },
+         "use pubs2\nexec sp_dropgroup staff\n", "Group Drop..."},
+        {6,
+         [w] {
+             w->CBNameInDB->setEditText("");
+             w->CBLogin->setEditText("ann");
+             w->CBGroup->setEditText("staff");
+             w->RBUserAdd->setEnabled(true);
+             w->RBUserAdd->setChecked(true);
+         },
+         "use pubs2\nexec sp_adduser ann,ann,staff\n", "User Add..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        w->PageControl1->setCurrentIndex(c.tab);
+        Settle(*w);
+        c.fill();
+        stub_->ClearLog();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->REMesg.Clear();
+        w->SBOKClick();
+        Settle(*w);
+        EXPECT_EQ(dialogs_.Last().caption, c.caption);
+        const Lines sent = SessionStatements();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0], c.sent);
+        EXPECT_NE(stub_->ConnectionStrings()[0].find(";database=pubs2"), std::string::npos);
+        ASSERT_FALSE(Outbox(*w).empty());
+        EXPECT_NE(Outbox(*w)[0].find(c.caption + "...Successful"), std::string::npos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Modify with nothing changed asks nothing and runs nothing; unticking a held role then revokes it
+// without a confirmation, with its own result line.
+TEST_F(DBAdminSecurityTest, ModifyWithoutChangesRunsOnlyTheRoleDifference) {
+    clientstandin::StandinFixture standin(kDetails);
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    PickJoe(*w);
+    ASSERT_TRUE(w->RBLoginModify->isChecked());
+    const size_t asked = dialogs_.Asked().size();
+    w->REMesg.Clear();
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(dialogs_.Asked().size(), asked);
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(w->REMesg.Count(), 0);
+
+    w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);  // sa_role, held
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(dialogs_.Asked().size(), asked);
+    EXPECT_EQ(SessionStatements(), (Lines{"use master\nexec sp_role 'revoke','sa_role','joe'\n"
+                                          "exec sp_modifylogin joe,'drop default role',sa_role\n"}));
+    ASSERT_EQ(w->REMesg.Count(), 1);
+    EXPECT_NE(w->REMesg[0].find("Login Roles......Successful"), std::string::npos);
+}
+
+}  // namespace
