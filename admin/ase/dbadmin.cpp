@@ -272,7 +272,12 @@ QWidget* TFDBAdmin::BuildDeviceTab() {
                 devicePicked_ = false;
                 CBLogicalNameChange();
             }));
-    connect(CBLogicalName->lineEdit(), &QLineEdit::textEdited, this, [this] { devicePause_->start(); });
+    // A keystroke makes the name a typed one at once, so a look-up flushed before OK does not take
+    // it for the name picked before.
+    connect(CBLogicalName->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        devicePicked_ = false;
+        devicePause_->start();
+    });
     connect(CBLogicalName, &QComboBox::textActivated, this, Guarded([this] {
                 devicePause_->stop();
                 devicePicked_ = true;

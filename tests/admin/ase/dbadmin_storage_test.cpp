@@ -423,6 +423,30 @@ end
     EXPECT_EQ(dialogs_.Last().text, "exec sp_deviceattr data_dev1,dsync,true");
 }
 
+// A name typed after a pick is a typed one from the first keystroke: the look-up OK flushes treats it
+// as new, not as the device picked before.
+TEST_F(DBAdminStorageTest, TypingAfterAPickIsANewName) {
+    Script(R"(match prefix select phyname,vdevno
+  columns VARCHAR(80) | INT | INT | INT | INT | INT
+  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
+end
+)");
+    w_->CBLogicalName->addItem("data_dev1");
+    emit w_->CBLogicalName->textActivated("data_dev1");
+    Settle();
+    ASSERT_FALSE(w_->RBAdd->isEnabled());
+    w_->CBLogicalName->setEditText("data_dev12");
+    emit w_->CBLogicalName->lineEdit()->textEdited("data_dev12");
+    w_->EPhysicalName->setText("/data/dev12.dat");
+    w_->ESize->setText("10");
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    EXPECT_FALSE(Sent("select phyname,vdevno"));
+    EXPECT_TRUE(w_->RBAdd->isEnabled());
+    EXPECT_EQ(dialogs_.Last().caption, "Data Device Add...");
+}
+
 class DBAdminReplicateTest : public DBAdminStorageTest {
   protected:
     void Register(const std::string& name, const std::string& autoConnect) {
