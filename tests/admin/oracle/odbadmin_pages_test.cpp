@@ -389,7 +389,16 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     dialogs_.Reset();
     dialogs_.Answer(DialogAnswer::Yes());
     bool closedDuringRun = true;
-    QTimer::singleShot(300, w, [&] { closedDuringRun = w->close(); });
+    // The close comes once the target has the statement that waits, however slow the build.
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (Execs("h5:1525").size() < 2 && waited.elapsed() < 20000) return;
+        poll.stop();
+        closedDuringRun = w->close();
+    });
+    poll.start(10);
     w->SBOKClick();
     EXPECT_FALSE(closedDuringRun);
     // The copy stopped at the statement that was waiting: nothing after it, no completion.
