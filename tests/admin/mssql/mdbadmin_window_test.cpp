@@ -515,7 +515,13 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     bool closed = true, panelDuring = true;
     size_t sentDuring = 0, sentAfterRefused = 1;
     QPointer<TFMDBAdmin> guard(w);
-    QTimer::singleShot(500, w, [&] {
+    // Once osql has started and hangs, however slow the build.
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (standin.Log().empty() && waited.elapsed() < 20000) return;
+        poll.stop();
         sentDuring = stub_->Statements().size();
         panelDuring = w->Panel1->isEnabled();
         w->SBOKClick();
@@ -523,6 +529,7 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
         sentAfterRefused = stub_->Statements().size() - sentDuring;
         closed = w->close();
     });
+    poll.start(10);
     w->SBOKClick();
     EXPECT_FALSE(closed);
     EXPECT_FALSE(panelDuring);
