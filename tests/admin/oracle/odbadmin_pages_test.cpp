@@ -22,9 +22,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/adminwindow/windowfixture.h"
 
 namespace {
 
@@ -152,41 +150,26 @@ match any
 end
 )";
 
-class ODBAdminPagesTest : public MainFormFixture {
+using adminwindow::Settle;
+
+class ODBAdminPagesTest : public adminwindow::WindowFixture {
   protected:
+    ODBAdminPagesTest() : WindowFixture("velmora-odbpages-") {}
     void RegisterKinds() override { RegisterModuleKind("ODBAdmin", CreateODBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
-        stub_->WriteScript(kScript);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "ORA102";
-        FData->ServerSlot = "ORCL";
-        FData->LoginSlot = "system";
-        FData->PasswordSlot = "manager";
-        FData->LoginTimeout = 5;
-        FData->OraDriverSlot = "Oracle in XE";
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Oracle, kScript);
         // The window's own login is no DBA; the login connected last is.
         FData->WindowRoleSlot = " CONNECT";
         FData->RoleSlot = " DBA";
-        FData->ConnStrSlot = stub_->ConnectionString("UID=system;PWD=manager;DBQ=ORCL");
-        form_->Session.CurrentTypeCode = "ORA";
-        const std::vector<DataSourceEntry> entries = {
+        adminwindow::RegisterTargets({
             {"ORCL", "orcl_DSN", "system", "manager", "DEV", "Y", "N", "NN", "ORACLE", "10", "h1", "1521"},
             {"ORA2", "ora2_DSN", "system", "pw2", "DEV", "Y", "N", "NN", "ORACLE", "19", "h2", "1522"},
             {"ORA3", "ora3_DSN", "system", "pw3", "DEV", "N", "N", "NN", "ORACLE", "19", "h3", "1523"},
             {"ORA4", "ora4_DSN", "system", "pw4", "DEV", "Y", "N", "NY", "ORACLE", "19", "h4", "1524"},
             {"ORA5", "ora5_DSN", "system", "pw5", "DEV", "Y", "N", "NN", "ORACLE", "19", "h5", "1525"},
             {"SYB1", "syb1_DSN", "sa", "pw", "DEV", "Y", "N", "NN", "SYBASE", "15.7", "h", "5000"},
-        };
-        FParams->MDataSrc.Clear();
-        for (const auto& e : entries) AppendDataSourceEntry(FParams->MDataSrc, e);
-    }
-    void TearDown() override {
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        });
     }
     TFODBAdmin* Open() {
         form_->Services->DBAdmin1Click();
@@ -194,17 +177,8 @@ class ODBAdminPagesTest : public MainFormFixture {
         if (w) Settle(*w);
         return w;
     }
-    static void Settle(TFODBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
-    void ShowPage(TFODBAdmin& w, const std::string& caption) {
-        for (int i = 0; i < w.PageControl1->count(); ++i)
-            if (w.PageControl1->tabText(i).toStdString() == caption) w.PageControl1->setCurrentIndex(i);
-        Settle(w);
+    static void ShowPage(TFODBAdmin& w, const std::string& caption) {
+        adminwindow::ShowTabCaption(w, caption);
     }
     static void Tick(TFODBAdmin& w, const std::string& role, bool on) {
         for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
@@ -230,9 +204,6 @@ class ODBAdminPagesTest : public MainFormFixture {
             if (s.rfind("select", 0) != 0 && s.rfind("Select", 0) != 0) out.push_back(s);
         return out;
     }
-
-    TempDir dir_{"velmora-odbpages-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
 TEST_F(ODBAdminPagesTest, LoadingAUserKeepsTheHashOutOfSightAndShowsKilobytes) {

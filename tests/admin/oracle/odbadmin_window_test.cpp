@@ -17,9 +17,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/adminwindow/windowfixture.h"
 
 namespace {
 
@@ -100,30 +98,16 @@ const char* const kScript =
     "end\n"
     "\n";
 
-class ODBAdminWindowTest : public MainFormFixture {
+using adminwindow::Settle;
+
+class ODBAdminWindowTest : public adminwindow::WindowFixture {
   protected:
+    ODBAdminWindowTest() : WindowFixture("velmora-odbadmin-") {}
     void RegisterKinds() override { RegisterModuleKind("ODBAdmin", CreateODBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ = std::make_unique<odbcstub::StubFixture>(
-            std::vector<std::string>{"Oracle in XE", "Oracle in OraHome92", "Oracle 19 ODBC driver"});
-        stub_->WriteScript(kScript);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "ORA102";
-        FData->ServerSlot = "ORCL";
-        FData->LoginSlot = "system";
-        FData->PasswordSlot = "manager";
-        FData->LoginTimeout = 5;
-        FData->OraDriverSlot = "Oracle in XE";
-        FData->WindowRoleSlot = " CONNECT DBA";
-        FData->ConnStrSlot = stub_->ConnectionString("UID=system;PWD=manager;DBQ=ORCL");
-        form_->Session.CurrentTypeCode = "ORA";
-    }
-    void TearDown() override {
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Oracle, kScript,
+                     {"Oracle in XE", "Oracle in OraHome92", "Oracle 19 ODBC driver"});
     }
     TFODBAdmin* Open() {
         form_->Services->DBAdmin1Click();
@@ -131,22 +115,10 @@ class ODBAdminWindowTest : public MainFormFixture {
         if (w) Settle(*w);
         return w;
     }
-    static void Settle(TFODBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
-    void ShowPage(TFODBAdmin& w, const std::string& caption) {
-        for (int i = 0; i < w.PageControl1->count(); ++i)
-            if (w.PageControl1->tabText(i).toStdString() == caption) w.PageControl1->setCurrentIndex(i);
-        Settle(w);
+    static void ShowPage(TFODBAdmin& w, const std::string& caption) {
+        adminwindow::ShowTabCaption(w, caption);
     }
-
-    TempDir dir_{"velmora-odbadmin-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
 TEST_F(ODBAdminWindowTest, OpensOnTablespaceWithNinePages) {
