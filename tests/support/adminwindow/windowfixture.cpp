@@ -35,52 +35,57 @@ std::vector<std::pair<std::string, std::string>> RunsWithDatabase(const odbcstub
     return runs;
 }
 
-std::vector<std::string> DefaultDrivers(Server kind) {
-    switch (kind) {
-        case Server::Ase:
-            return {"Adaptive Server Enterprise"};
-        case Server::SqlServer:
-            return {"SQL Server"};
-        case Server::Oracle:
-            return {"Oracle in XE"};
-    }
-    return {};
+namespace {
+
+// The test server of one kind as the session holds it after a login.
+struct SessionFields {
+    Server kind;
+    const char* serverType;
+    const char* server;
+    const char* login;
+    const char* password;
+    const char* database;
+    const char* driver;
+    const char* connection;  // after the stub's DRIVER={...};
+    const char* windowRole;
+    const char* typeCode;
+};
+
+const SessionFields kSessions[] = {
+    {Server::Ase, "SYB150", "SYB1", "sa", "pw", "pubs2", "Adaptive Server Enterprise",
+     "SERVER=SYB1;UID=sa;PWD=pw", nullptr, "SYB"},
+    {Server::SqlServer, "SQL20050", "MSS1", "sa", "pw", "pubs", "SQL Server", "Server=MSS1;UID=sa;PWD=pw",
+     nullptr, "SQL"},
+    {Server::Oracle, "ORA102", "ORCL", "system", "manager", nullptr, "Oracle in XE",
+     "UID=system;PWD=manager;DBQ=ORCL", " CONNECT DBA", "ORA"},
+};
+
+const SessionFields& FieldsOf(Server kind) {
+    for (const SessionFields& f : kSessions)
+        if (f.kind == kind) return f;
+    return kSessions[0];
 }
 
+}  // namespace
+
+std::vector<std::string> DefaultDrivers(Server kind) { return {FieldsOf(kind).driver}; }
+
 void UseSession(Server kind, const odbcstub::StubFixture& stub, TFMain& form) {
+    const SessionFields& f = FieldsOf(kind);
     FData->LoginTimeout = 5;
-    switch (kind) {
-        case Server::Ase:
-            FData->ServerTypeSlot = "SYB150";
-            FData->ServerSlot = "SYB1";
-            FData->LoginSlot = "sa";
-            FData->PasswordSlot = "pw";
-            FData->DatabaseSlot = "pubs2";
-            FData->AseDriverSlot = "Adaptive Server Enterprise";
-            FData->ConnStrSlot = stub.ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
-            form.Session.CurrentTypeCode = "SYB";
-            break;
-        case Server::SqlServer:
-            FData->ServerTypeSlot = "SQL20050";
-            FData->ServerSlot = "MSS1";
-            FData->LoginSlot = "sa";
-            FData->PasswordSlot = "pw";
-            FData->DatabaseSlot = "pubs";
-            FData->MssDriverSlot = "SQL Server";
-            FData->ConnStrSlot = stub.ConnectionString("Server=MSS1;UID=sa;PWD=pw");
-            form.Session.CurrentTypeCode = "SQL";
-            break;
-        case Server::Oracle:
-            FData->ServerTypeSlot = "ORA102";
-            FData->ServerSlot = "ORCL";
-            FData->LoginSlot = "system";
-            FData->PasswordSlot = "manager";
-            FData->OraDriverSlot = "Oracle in XE";
-            FData->WindowRoleSlot = " CONNECT DBA";
-            FData->ConnStrSlot = stub.ConnectionString("UID=system;PWD=manager;DBQ=ORCL");
-            form.Session.CurrentTypeCode = "ORA";
-            break;
-    }
+    FData->ServerTypeSlot = f.serverType;
+    FData->ServerSlot = f.server;
+    FData->LoginSlot = f.login;
+    FData->PasswordSlot = f.password;
+    if (f.database) FData->DatabaseSlot = f.database;
+    if (f.windowRole) FData->WindowRoleSlot = f.windowRole;
+    // Each kind reads the driver name from its own field.
+    std::string& driver = kind == Server::Ase         ? FData->AseDriverSlot
+                          : kind == Server::SqlServer ? FData->MssDriverSlot
+                                                      : FData->OraDriverSlot;
+    driver = f.driver;
+    FData->ConnStrSlot = stub.ConnectionString(f.connection);
+    form.Session.CurrentTypeCode = f.typeCode;
 }
 
 void RegisterTargets(const std::vector<DataSourceEntry>& entries) {

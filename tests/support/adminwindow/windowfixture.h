@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabWidget>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,21 @@ void ShowTabAt(Window& w, int index) {
     Settle(w);
 }
 
+// Whether pictures of the windows are wanted (VELMORA_SCREENSHOT_DIR names where they go).
+inline bool ShotsWanted() { return std::getenv("VELMORA_SCREENSHOT_DIR") != nullptr; }
+
+// Under Xvfb a picture of the window can be kept for a look: when wanted, the window is shown at
+// `width` x `height`, settled and saved as `file` in VELMORA_SCREENSHOT_DIR.
+template <class Window>
+void KeepShot(Window& w, int width, int height, const std::string& file) {
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir) return;
+    w.resize(width, height);
+    w.show();
+    Settle(w);
+    w.grab().save(QString::fromStdString(std::string(dir) + "/" + file));
+}
+
 bool AnyStartsWith(const Lines& lines, const std::string& prefix);
 bool AnyHolds(const Lines& lines, const std::string& text);
 // The lines that hold `text`, in order.
@@ -86,6 +103,15 @@ class WindowFixture : public MainFormFixture {
     void TearDown() override;
     // Starts the stub for `drivers` with `script` and logs in as the test server of `kind`.
     void StartSession(Server kind, const std::string& script, std::vector<std::string> drivers = {});
+
+    // OK with the stub's log and the dialog record cleared, a confirmation answered with `answer`.
+    template <class Window>
+    void ClickOk(Window& w, std::optional<DialogAnswer> answer = std::nullopt) {
+        stub_->ClearLog();
+        dialogs_.Reset();
+        if (answer) dialogs_.Answer(*answer);
+        w.SBOKClick();
+    }
 
     bool SentStartingWith(const std::string& prefix) const;
     bool SentHolding(const std::string& text) const;
