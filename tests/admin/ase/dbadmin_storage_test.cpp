@@ -65,6 +65,17 @@ class DBAdminStorageTest : public adminwindow::WindowFixture {
     }
     bool Sent(const std::string& text) const { return SentHolding(text); }
     std::string LastLine() const { return w_->REMesg.Count() ? w_->REMesg[w_->REMesg.Count() - 1] : ""; }
+    // data_dev1 picked from the device list: its details (2 GB, dsync off) load.
+    void PickDataDev1() {
+        Script(R"(match prefix select phyname,vdevno
+  columns VARCHAR(80) | INT | INT | INT | INT | INT
+  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
+end
+)");
+        w_->CBLogicalName->addItem("data_dev1");
+        emit w_->CBLogicalName->textActivated("data_dev1");
+        Settle();
+    }
     void TypeDevice(const std::string& name, const std::string& phys, const std::string& size) {
         w_->CBLogicalName->setEditText(QString::fromStdString(name));
         w_->EPhysicalName->setText(QString::fromStdString(phys));
@@ -360,14 +371,7 @@ TEST_F(DBAdminStorageTest, ThresholdProcedureText) {
 
 // dsync changed on a picked data device enables Modify; Resize relabels the size.
 TEST_F(DBAdminStorageTest, DsyncChangeAndResize) {
-    Script(R"(match prefix select phyname,vdevno
-  columns VARCHAR(80) | INT | INT | INT | INT | INT
-  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
-end
-)");
-    w_->CBLogicalName->addItem("data_dev1");
-    emit w_->CBLogicalName->textActivated("data_dev1");
-    Settle();
+    PickDataDev1();
     ASSERT_EQ(w_->CBDSync->currentText().toStdString(), "OFF");
     EXPECT_FALSE(w_->RBModify->isEnabled());
     w_->CBDSync->setCurrentText("ON");
@@ -385,14 +389,7 @@ end
 // A name typed after a pick is a typed one from the first keystroke: the look-up OK flushes treats it
 // as new, not as the device picked before.
 TEST_F(DBAdminStorageTest, TypingAfterAPickIsANewName) {
-    Script(R"(match prefix select phyname,vdevno
-  columns VARCHAR(80) | INT | INT | INT | INT | INT
-  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
-end
-)");
-    w_->CBLogicalName->addItem("data_dev1");
-    emit w_->CBLogicalName->textActivated("data_dev1");
-    Settle();
+    PickDataDev1();
     ASSERT_FALSE(w_->RBAdd->isEnabled());
     w_->CBLogicalName->setEditText("data_dev12");
     emit w_->CBLogicalName->lineEdit()->textEdited("data_dev12");
