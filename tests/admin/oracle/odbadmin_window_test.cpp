@@ -214,10 +214,7 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     EXPECT_EQ(g.Cells(4, 1), "UNLIMITED");
     g.SetCells(4, 1, "500");
 
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     const Lines sent = stub_->Statements();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0],
@@ -239,18 +236,13 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     w->RBAlter->setChecked(true);
     w->RBAlterClick();
     EXPECT_EQ(g.Cells(0, 3), "ALTER");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Alter Tablespace ... Completed"}));
     EXPECT_TRUE(stub_->Statements().empty());
 
     // No to "Are you sure execute query ?": nothing is built or run.
     FData->EConfirm = "Y";
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::No());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::No());
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Are you sure execute query ?"}));
     EXPECT_TRUE(stub_->Statements().empty());
 }
@@ -307,10 +299,7 @@ TEST_F(ODBAdminWindowTest, TablespaceReplicateToARegisteredTarget) {
     ASSERT_EQ(w->CBTblSpcMove->count(), 2);
     w->CBTblSpcMove->setEditText("ORCL2");
 
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     const auto asked = dialogs_.Asked();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].caption, "Replicate Tablespace ");
@@ -349,9 +338,7 @@ TEST_F(ODBAdminWindowTest, DBLinkCreateAndDrop) {
     EXPECT_TRUE(w->RBDLDrop->isChecked());
     EXPECT_EQ(w->CBDLUser->currentText().toStdString(), "HR");
     EXPECT_EQ(w->EDLService->text().toStdString(), "orcl3");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Only its owner HR can drop the database link HR.LINK"}));
     EXPECT_TRUE(stub_->Statements().empty());
 
@@ -396,10 +383,7 @@ TEST_F(ODBAdminWindowTest, DatabaseLogGroups) {
     g.SetRows(4, {"", "3", "/u01/redo03a.log", "50"});
     g.SetRows(5, {"", "3", "/bad/redo03b.log", "50"});
     g.SetRows(6, {"", "4", "/u01/redo04.log", "50"});
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(stub_->Statements(),
               (Lines{"ALTER DATABASE XE\nADD LOGFILE GROUP 3 ('/u01/redo03a.log') SIZE 50M\n",
                      "ALTER DATABASE XE\nADD LOGFILE MEMBER '/bad/redo03b.log' TO GROUP 3\n"}));
@@ -409,10 +393,7 @@ TEST_F(ODBAdminWindowTest, DatabaseLogGroups) {
     w->RBLogClick();
     w->RBDBDrop->setChecked(true);
     w->ClickedRow = 2;
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     const Lines sent = stub_->Statements();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], "ALTER DATABASE XE\nDROP LOGFILE MEMBER '/u01/redo02.log'\n");
