@@ -235,10 +235,7 @@ TEST_F(ODBAdminPagesTest, AlterThenTheRoleStep) {
     ASSERT_NE(w, nullptr);
     Tick(*w, "CONNECT", false);
     Tick(*w, "RESOURCE", true);
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"Alter USER SCOTT\nIDENTIFIED BY values 'F894844C34402B67'\n",
                                       "REVOKE CONNECT FROM SCOTT\n", "GRANT RESOURCE TO SCOTT\n",
                                       "ALTER USER SCOTT DEFAULT ROLE RESOURCE,DBA\n"}));
@@ -261,10 +258,7 @@ TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
     EXPECT_TRUE(w->GrantedRoles.empty());
     w->EOPass->setText("tiger 2");
     Tick(*w, "DBA", false);
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"),
               (Lines{"CREATE USER SCOTT2 IDENTIFIED BY \"tiger 2\"\nDEFAULT TABLESPACE USERS\n"
                      "TEMPORARY TABLESPACE TEMP\nQUOTA 10240K ON USERS\nQUOTA UNLIMITED ON TOOLS\n"
@@ -284,10 +278,7 @@ TEST_F(ODBAdminPagesTest, ChangePasswordAndTheQuotaChooser) {
     EXPECT_TRUE(w->ENewPass->isVisibleTo(w));
     EXPECT_EQ(w->ENewPass->echoMode(), QLineEdit::Password);
     w->ENewPass->setText("n3w pw");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"ALTER USER SCOTT IDENTIFIED BY \"n3w pw\"\n"}));
     const auto asked = dialogs_.Asked();
     ASSERT_FALSE(asked.empty());
@@ -378,10 +369,7 @@ TEST_F(ODBAdminPagesTest, ResetStopsAtTheFirstFailure) {
     w->RBUChngTemp->click();
     w->CBUFrom->setEditText("TEMP");
     w->CBUTo->setEditText("TEMP2");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"Alter user SCOTT TEMPORARY TABLESPACE TEMP2\n",
                                       "Alter user ADAMS TEMPORARY TABLESPACE TEMP2\n"}));
     const auto asked = dialogs_.Asked();
@@ -404,9 +392,7 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
     EXPECT_FALSE(w->ERolePass->isVisibleTo(w));
     w->RBRoleMove->click();
     w->CBRoleMove->setEditText("ALL");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Enter the password of role SECRET to replicate it"}));
     EXPECT_TRUE(w->ERolePass->isVisibleTo(w));
     EXPECT_TRUE(Changes("h2:1522").empty());
@@ -439,9 +425,7 @@ TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     EXPECT_EQ(w->LBPer1->count(), 4);
     w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
     w->SBGrant1->click();
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
 
@@ -484,9 +468,7 @@ TEST_F(ODBAdminPagesTest, SystemRevokeCountsFailures) {
         "  match prefix REVOKE DBA\n    error 42000 1951 [Oracle][ODBC][Ora]ORA-01951: ROLE 'DBA' not "
         "granted\n  end\n");
     stub_->WriteScript(script);
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"REVOKE CREATE SESSION FROM SCOTT\n", "REVOKE DBA FROM SCOTT\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Revoke ... Completed: 1 of 2 statements failed");
 }
