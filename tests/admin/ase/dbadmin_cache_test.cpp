@@ -244,12 +244,7 @@ TEST_F(DBAdminCacheTest, CacheLookupModifyAndAdd) {
     EXPECT_TRUE(w->LoadedCacheValues.empty());
     EXPECT_EQ(SentWith("exec sp_cacheconfig").at(0),
               "use master\nexec sp_cacheconfig 'default data cache','50M'\n");
-    if (const char* shot = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-        w->resize(900, 450);
-        w->show();
-        Settle(*w);
-        w->grab().save(QString::fromStdString(std::string(shot) + "/cache.png"));
-    }
+    adminwindow::KeepShot(*w, 900, 450, "cache.png");
 }
 
 TEST_F(DBAdminCacheTest, PoolModeListsEveryPoolAndSendsPoolconfig) {
@@ -471,13 +466,9 @@ TEST_F(DBAdminCacheTest, FragmentationMenuPaintingAndHandOffs) {
     EXPECT_TRUE(w->SG10DrawCell(&again, option, 1, 1));
     again.end();
 
-    // Under Xvfb a picture of the tab can be kept for a look.
-    if (const char* shot = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+    if (adminwindow::ShotsWanted()) {
         w->SG10->SetSelection({1, 3, 5, 3});
-        w->resize(900, 400);
-        w->show();
-        Settle(*w);
-        w->grab().save(QString::fromStdString(std::string(shot) + "/fragmentation.png"));
+        adminwindow::KeepShot(*w, 900, 400, "fragmentation.png");
     }
 }
 
