@@ -237,12 +237,9 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
     EXPECT_TRUE(w->SBOK->isEnabled());
     EXPECT_EQ(w->SourcePasswordHash, "0xAB12CD");
 
-    if (const char* shots = getenv("VELMORA_SCREENSHOT_DIR")) {
+    if (adminwindow::ShotsWanted()) {
         PickJoe(*w);
-        w->resize(1100, 700);
-        w->show();
-        Settle(*w);
-        w->grab().save(QString::fromStdString(std::string(shots) + "/login_tab.png"));
+        adminwindow::KeepShot(*w, 1100, 700, "login_tab.png");
     }
 }
 
