@@ -145,6 +145,16 @@ class SchemaWindowTest : public adminwindow::WindowFixture {
         w.CBCmpSrvrChange();
         Choose(w.CBObjName, "ALL");
     }
+    // The window painted at 1000 x 500 into the work folder as `name`.png; kept as schema-`name`.png in
+    // VELMORA_SCREENSHOT_DIR when that is set.
+    void Snapshot(TFSchema& w, const std::string& name) {
+        const std::string shot = dir_.path() + "/" + name + ".png";
+        w.resize(1000, 500);
+        w.grab().save(QString::fromStdString(shot));
+        if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
+            std::filesystem::copy_file(shot, std::string(keep) + "/schema-" + name + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
     static std::string Cell(TFSchema& w, int col, int row) { return w.SGCmp->Grid().Cells(col, row); }
     Lines StatementsOf(const std::string& server) const { return stub_->StatementsOf(server); }
 };
@@ -274,12 +284,7 @@ TEST_F(SchemaWindowTest, ViewsAllIntoFilesOfTheirOwn) {
     w->SBOKClick();
     Settle(*w);
     EXPECT_EQ(w->RE1->toPlainText().toStdString(), "DROP VIEW dbo.v1\ngo\nDROP VIEW joe.v2\ngo");
-    const std::string shot = dir_.path() + "/pane.png";
-    w->resize(1000, 500);
-    w->grab().save(QString::fromStdString(shot));
-    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
-        std::filesystem::copy_file(shot, std::string(keep) + "/schema-pane.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    Snapshot(*w, "pane");
 }
 
 TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
@@ -333,12 +338,7 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     emit w->SGCmp->DblClick();
     EXPECT_EQ(Cell(*w, 1, 1), "titles");
 
-    const std::string shot = dir_.path() + "/compare.png";
-    w->resize(1000, 500);
-    w->grab().save(QString::fromStdString(shot));
-    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
-        std::filesystem::copy_file(shot, std::string(keep) + "/schema-compare.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    Snapshot(*w, "compare");
 }
 
 TEST_F(SchemaWindowTest, CompareDdlTableMarksTheLinesThatDiffer) {
