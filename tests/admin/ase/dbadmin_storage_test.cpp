@@ -406,12 +406,8 @@ TEST_F(DBAdminStorageTest, TypingAfterAPickIsANewName) {
 class DBAdminReplicateTest : public DBAdminStorageTest {
   protected:
     void Register(const std::string& name, const std::string& autoConnect) {
-        std::ofstream f(dir_.path() + "/dsns9.dat", std::ios::app);
-        for (const std::string& l :
-             {std::string("SYB2"), name + "_DSN", std::string("sa2"), std::string("secret2"),
-              std::string("PROD"), autoConnect, std::string("N"), std::string("NN"), std::string("SYBASE"),
-              std::string("15.0"), std::string("host2"), std::string("5000")})
-            f << l << "\r\n";
+        RegisterInFile({"SYB2", name + "_DSN", "sa2", "secret2", "PROD", autoConnect, "N", "NN", "SYBASE",
+                        "15.0", "host2", "5000"});
     }
 };
 
