@@ -24,9 +24,7 @@
 #include "mainwindow/modulekinds.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/adminwindow/windowfixture.h"
 
 namespace {
 
@@ -107,24 +105,13 @@ const char* const kSlowCompareListing =
     "server cmp1\n  match regex from sysobjects\\nwhere type = 'U'\n    sleep 3600000\n"
     "    columns CHAR(30)\n  end";
 
-class SchemaWindowTest : public MainFormFixture {
+class SchemaWindowTest : public adminwindow::WindowFixture {
   protected:
+    SchemaWindowTest() : WindowFixture("velmora-schema-") {}
     void RegisterKinds() override { RegisterModuleKind("Schema", CreateSchema); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ =
-            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
-        stub_->WriteScript(kScript);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "SYB150";
-        FData->ServerSlot = "SYB1";
-        FData->LoginSlot = "sa";
-        FData->PasswordSlot = "pw";
-        FData->DatabaseSlot = "pubs2";
-        FData->LoginTimeout = 5;
-        FData->AseDriverSlot = "Adaptive Server Enterprise";
-        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Ase, kScript);
         DataSourceEntry e;
         e.server = "SYB2";
         e.key = "SYB2_DSN";
@@ -138,24 +125,13 @@ class SchemaWindowTest : public MainFormFixture {
         e.version = "15.0.3";
         e.host = "cmp1";
         e.port = "5000";
-        FParams->MDataSrc.Clear();
-        AppendDataSourceEntry(FParams->MDataSrc, e);
-    }
-    void TearDown() override {
-        stub_.reset();
-        MainFormFixture::TearDown();
+        adminwindow::RegisterTargets({e});
     }
     TFSchema* Open() {
         form_->OpenModuleWindow("Schema");
         return FSchema;
     }
-    static void Settle(TFSchema& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 30) && t.elapsed() < 20000);
-    }
+    static void Settle(TFSchema& w) { adminwindow::Settle(w, 30); }
     static void Choose(DropDownComboBox* box, const std::string& text) {
         box->setEditText(QString::fromStdString(text));
     }
@@ -169,11 +145,18 @@ class SchemaWindowTest : public MainFormFixture {
         w.CBCmpSrvrChange();
         Choose(w.CBObjName, "ALL");
     }
+    // The window painted at 1000 x 500 into the work folder as `name`.png; kept as schema-`name`.png in
+    // VELMORA_SCREENSHOT_DIR when that is set.
+    void Snapshot(TFSchema& w, const std::string& name) {
+        const std::string shot = dir_.path() + "/" + name + ".png";
+        w.resize(1000, 500);
+        w.grab().save(QString::fromStdString(shot));
+        if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
+            std::filesystem::copy_file(shot, std::string(keep) + "/schema-" + name + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
     static std::string Cell(TFSchema& w, int col, int row) { return w.SGCmp->Grid().Cells(col, row); }
     Lines StatementsOf(const std::string& server) const { return stub_->StatementsOf(server); }
-
-    TempDir dir_{"velmora-schema-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
 TEST_F(SchemaWindowTest, OpensIdleInCreateModeWithTheKindsOfItsServer) {
@@ -301,12 +284,7 @@ TEST_F(SchemaWindowTest, ViewsAllIntoFilesOfTheirOwn) {
     w->SBOKClick();
     Settle(*w);
     EXPECT_EQ(w->RE1->toPlainText().toStdString(), "DROP VIEW dbo.v1\ngo\nDROP VIEW joe.v2\ngo");
-    const std::string shot = dir_.path() + "/pane.png";
-    w->resize(1000, 500);
-    w->grab().save(QString::fromStdString(shot));
-    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
-        std::filesystem::copy_file(shot, std::string(keep) + "/schema-pane.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    Snapshot(*w, "pane");
 }
 
 TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
@@ -360,12 +338,7 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     emit w->SGCmp->DblClick();
     EXPECT_EQ(Cell(*w, 1, 1), "titles");
 
-    const std::string shot = dir_.path() + "/compare.png";
-    w->resize(1000, 500);
-    w->grab().save(QString::fromStdString(shot));
-    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR"))
-        std::filesystem::copy_file(shot, std::string(keep) + "/schema-compare.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    Snapshot(*w, "compare");
 }
 
 TEST_F(SchemaWindowTest, CompareDdlTableMarksTheLinesThatDiffer) {

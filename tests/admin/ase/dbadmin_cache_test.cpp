@@ -28,9 +28,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/adminwindow/windowfixture.h"
 
 namespace {
 
@@ -150,55 +148,29 @@ std::string ReadFile(const std::string& path) {
     return b.str();
 }
 
-class DBAdminCacheTest : public MainFormFixture {
+using adminwindow::Settle;
+
+class DBAdminCacheTest : public adminwindow::WindowFixture {
   protected:
+    DBAdminCacheTest() : WindowFixture("velmora-dbadmin-cache-") {}
     void RegisterKinds() override { RegisterModuleKind("DBAdmin", CreateDBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ =
-            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
-        stub_->WriteScript(Script());
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "SYB150";
-        FData->ServerSlot = "SYB1";
-        FData->LoginSlot = "sa";
-        FData->PasswordSlot = "pw";
-        FData->DatabaseSlot = "pubs2";
-        FData->LoginTimeout = 5;
-        FData->AseDriverSlot = "Adaptive Server Enterprise";
-        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
-        form_->Session.CurrentTypeCode = "SYB";
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Ase, Script());
     }
     void TearDown() override {
         ClearSqlHandoffs();
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        WindowFixture::TearDown();
     }
     TFDBAdmin* Open(int tab) {
         form_->Services->DBAdmin1Click();
         auto* w = FDBAdmin;
         if (!w) return nullptr;
         Settle(*w);
-        w->PageControl1->setCurrentIndex(tab);
-        Settle(*w);
+        adminwindow::ShowTabAt(*w, tab);
         return w;
     }
-    static void Settle(TFDBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
-    Lines SentWith(const std::string& text) const {
-        Lines found;
-        for (const std::string& s : stub_->Statements())
-            if (s.find(text) != std::string::npos) found.push_back(s);
-        return found;
-    }
     // The outbox line of the last action.
     std::string LastMessage(TFDBAdmin& w) const {
         return w.REMesg.Count() ? w.REMesg[w.REMesg.Count() - 1] : "";
@@ -212,8 +184,6 @@ class DBAdminCacheTest : public MainFormFixture {
         return text;
     }
 
-    TempDir dir_{"velmora-dbadmin-cache-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
     std::string word_;
 };
 
@@ -274,12 +244,7 @@ TEST_F(DBAdminCacheTest, CacheLookupModifyAndAdd) {
     EXPECT_TRUE(w->LoadedCacheValues.empty());
     EXPECT_EQ(SentWith("exec sp_cacheconfig").at(0),
               "use master\nexec sp_cacheconfig 'default data cache','50M'\n");
-    if (const char* shot = std::getenv("VELMORA_SCREENSHOT_DIR")) {
-        w->resize(900, 450);
-        w->show();
-        Settle(*w);
-        w->grab().save(QString::fromStdString(std::string(shot) + "/cache.png"));
-    }
+    adminwindow::KeepShot(*w, 900, 450, "cache.png");
 }
 
 TEST_F(DBAdminCacheTest, PoolModeListsEveryPoolAndSendsPoolconfig) {
@@ -501,13 +466,9 @@ TEST_F(DBAdminCacheTest, FragmentationMenuPaintingAndHandOffs) {
     EXPECT_TRUE(w->SG10DrawCell(&again, option, 1, 1));
     again.end();
 
-    // Under Xvfb a picture of the tab can be kept for a look.
-    if (const char* shot = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+    if (adminwindow::ShotsWanted()) {
         w->SG10->SetSelection({1, 3, 5, 3});
-        w->resize(900, 400);
-        w->show();
-        Settle(*w);
-        w->grab().save(QString::fromStdString(std::string(shot) + "/fragmentation.png"));
+        adminwindow::KeepShot(*w, 900, 400, "fragmentation.png");
     }
 }
 

@@ -26,11 +26,9 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/registry/registry.h"
-#include "tests/mainwindow/formfixture.h"
+#include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -107,34 +105,23 @@ const char* const kDetails =
     "[isql]\nmatch select dbname,fullname,password\nresult dbname fullname password\n"
     "row pubs2 | Joe Bloggs | 0xAB12CD\n";
 
-class DBAdminSecurityTest : public MainFormFixture {
+using adminwindow::Settle;
+
+class DBAdminSecurityTest : public adminwindow::WindowFixture {
   protected:
+    DBAdminSecurityTest() : WindowFixture("velmora-dbadmin-sec-") {}
     void RegisterKinds() override { RegisterModuleKind("DBAdmin", CreateDBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ = std::make_unique<odbcstub::StubFixture>(
-            std::vector<std::string>{"Adaptive Server Enterprise", "Sybase ASE ODBC Driver"});
-        Script(kTargetOff);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "SYB150";
-        FData->ServerSlot = "SYB1";
-        FData->LoginSlot = "sa";
-        FData->PasswordSlot = "pw";
-        FData->DatabaseSlot = "pubs2";
-        FData->LoginTimeout = 5;
-        FData->AseDriverSlot = "Adaptive Server Enterprise";
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Ase, std::string(kSession) + kTargetOff,
+                     {"Adaptive Server Enterprise", "Sybase ASE ODBC Driver"});
         FData->DsnKeySlot = "syb1_DSN";
-        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
         FData->IsqlSlot = clientstandin::ToolPath("isql");
-        form_->Session.CurrentTypeCode = "SYB";
         oldTimeout_ = DefaultClientTimeout();
     }
     void TearDown() override {
         SetDefaultClientTimeout(oldTimeout_);
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        WindowFixture::TearDown();
     }
     void Script(const std::string& target) { stub_->WriteScript(std::string(kSession) + target); }
     void Register(const std::string& name, const std::string& server, const std::string& autoConnect,
@@ -164,16 +151,8 @@ class DBAdminSecurityTest : public MainFormFixture {
         Register("syb1", "SYB1", "Y", "syb1host");
         Register("syb2", "SYB2", "Y", "tgthost");
         Register("syb3", "SYB3", "N", "otherhost");
-        w->PageControl1->setCurrentIndex(4);
-        Settle(*w);
+        adminwindow::ShowTabAt(*w, 4);
         return w;
-    }
-    static void Settle(TFDBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
     }
     // Picks joe from the login list: the details load.
     void PickJoe(TFDBAdmin& w) {
@@ -191,9 +170,7 @@ class DBAdminSecurityTest : public MainFormFixture {
     }
     Lines SessionStatements() const { return stub_->StatementsOf("SYB1"); }
     static bool Has(const Lines& lines, const std::string& part) {
-        for (const std::string& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
+        return adminwindow::AnyHolds(lines, part);
     }
     static Lines Outbox(const TFDBAdmin& w) {
         Lines out;
@@ -215,8 +192,6 @@ class DBAdminSecurityTest : public MainFormFixture {
                 w.ListView1->topLevelItem(i)->setCheckState(0, Qt::Checked);
     }
 
-    TempDir dir_{"velmora-dbadmin-sec-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
     std::chrono::seconds oldTimeout_{0};
 };
 
@@ -262,12 +237,9 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
     EXPECT_TRUE(w->SBOK->isEnabled());
     EXPECT_EQ(w->SourcePasswordHash, "0xAB12CD");
 
-    if (const char* shots = getenv("VELMORA_SCREENSHOT_DIR")) {
+    if (adminwindow::ShotsWanted()) {
         PickJoe(*w);
-        w->resize(1100, 700);
-        w->show();
-        Settle(*w);
-        w->grab().save(QString::fromStdString(std::string(shots) + "/login_tab.png"));
+        adminwindow::KeepShot(*w, 1100, 700, "login_tab.png");
     }
 }
 

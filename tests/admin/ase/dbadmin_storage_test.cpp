@@ -18,10 +18,8 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
+#include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -45,73 +43,45 @@ match any
 end
 )";
 
-class DBAdminStorageTest : public MainFormFixture {
+class DBAdminStorageTest : public adminwindow::WindowFixture {
   protected:
+    DBAdminStorageTest() : WindowFixture("velmora-dbadmin-storage-") {}
     void RegisterKinds() override { RegisterModuleKind("DBAdmin", CreateDBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ =
-            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
-        Script("");
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "SYB150";
-        FData->ServerSlot = "SYB1";
-        FData->LoginSlot = "sa";
-        FData->PasswordSlot = "pw";
-        FData->DatabaseSlot = "pubs2";
-        FData->LoginTimeout = 5;
-        FData->AseDriverSlot = "Adaptive Server Enterprise";
-        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Ase, kCatalogue);
         FData->EConfirm = "N";
-        form_->Session.CurrentTypeCode = "SYB";
         form_->Services->DBAdmin1Click();
         w_ = FDBAdmin;
         ASSERT_NE(w_, nullptr);
         Settle();
     }
-    void TearDown() override {
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
-    }
     void Script(const std::string& rules) { stub_->WriteScript(rules + kCatalogue); }
-    void Settle() {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w_->RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
-    void Tab(const char* name) {
-        for (int i = 0; i < w_->PageControl1->count(); ++i)
-            if (w_->PageControl1->widget(i)->objectName() == name) w_->PageControl1->setCurrentIndex(i);
-        Settle();
-    }
+    void Settle() { adminwindow::Settle(*w_); }
+    void Tab(const char* name) { adminwindow::ShowTabNamed(*w_, name); }
     // The batches sent since the log was cleared, with the database each connected to.
     std::vector<std::pair<std::string, std::string>> Runs() const {
-        std::vector<std::pair<std::string, std::string>> runs;
-        std::string database;
-        for (const auto& e : stub_->Log()) {
-            if (e.kind == "CONNECT") database = e.text.substr(e.text.rfind('=') + 1);
-            if (e.kind == "EXEC") runs.push_back({e.text, database});
-        }
-        return runs;
+        return adminwindow::RunsWithDatabase(*stub_);
     }
-    bool Sent(const std::string& text) const {
-        for (const std::string& s : stub_->Statements())
-            if (s.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool Sent(const std::string& text) const { return SentHolding(text); }
     std::string LastLine() const { return w_->REMesg.Count() ? w_->REMesg[w_->REMesg.Count() - 1] : ""; }
+    // data_dev1 picked from the device list: its details (2 GB, dsync off) load.
+    void PickDataDev1() {
+        Script(R"(match prefix select phyname,vdevno
+  columns VARCHAR(80) | INT | INT | INT | INT | INT
+  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
+end
+)");
+        w_->CBLogicalName->addItem("data_dev1");
+        emit w_->CBLogicalName->textActivated("data_dev1");
+        Settle();
+    }
     void TypeDevice(const std::string& name, const std::string& phys, const std::string& size) {
         w_->CBLogicalName->setEditText(QString::fromStdString(name));
         w_->EPhysicalName->setText(QString::fromStdString(phys));
         w_->ESize->setText(QString::fromStdString(size));
     }
 
-    TempDir dir_{"velmora-dbadmin-storage-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
     TFDBAdmin* w_ = nullptr;
 };
 
@@ -401,14 +371,7 @@ TEST_F(DBAdminStorageTest, ThresholdProcedureText) {
 
 // dsync changed on a picked data device enables Modify; Resize relabels the size.
 TEST_F(DBAdminStorageTest, DsyncChangeAndResize) {
-    Script(R"(match prefix select phyname,vdevno
-  columns VARCHAR(80) | INT | INT | INT | INT | INT
-  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
-end
-)");
-    w_->CBLogicalName->addItem("data_dev1");
-    emit w_->CBLogicalName->textActivated("data_dev1");
-    Settle();
+    PickDataDev1();
     ASSERT_EQ(w_->CBDSync->currentText().toStdString(), "OFF");
     EXPECT_FALSE(w_->RBModify->isEnabled());
     w_->CBDSync->setCurrentText("ON");
@@ -426,14 +389,7 @@ end
 // A name typed after a pick is a typed one from the first keystroke: the look-up OK flushes treats it
 // as new, not as the device picked before.
 TEST_F(DBAdminStorageTest, TypingAfterAPickIsANewName) {
-    Script(R"(match prefix select phyname,vdevno
-  columns VARCHAR(80) | INT | INT | INT | INT | INT
-  row /sybase/data/data_dev1.dat | 1 | 2048 | 0 | 0 | 0
-end
-)");
-    w_->CBLogicalName->addItem("data_dev1");
-    emit w_->CBLogicalName->textActivated("data_dev1");
-    Settle();
+    PickDataDev1();
     ASSERT_FALSE(w_->RBAdd->isEnabled());
     w_->CBLogicalName->setEditText("data_dev12");
     emit w_->CBLogicalName->lineEdit()->textEdited("data_dev12");
@@ -450,12 +406,8 @@ end
 class DBAdminReplicateTest : public DBAdminStorageTest {
   protected:
     void Register(const std::string& name, const std::string& autoConnect) {
-        std::ofstream f(dir_.path() + "/dsns9.dat", std::ios::app);
-        for (const std::string& l :
-             {std::string("SYB2"), name + "_DSN", std::string("sa2"), std::string("secret2"),
-              std::string("PROD"), autoConnect, std::string("N"), std::string("NN"), std::string("SYBASE"),
-              std::string("15.0"), std::string("host2"), std::string("5000")})
-            f << l << "\r\n";
+        RegisterInFile({"SYB2", name + "_DSN", "sa2", "secret2", "PROD", autoConnect, "N", "NN", "SYBASE",
+                        "15.0", "host2", "5000"});
     }
 };
 

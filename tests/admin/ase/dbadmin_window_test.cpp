@@ -23,10 +23,8 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
+#include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -145,31 +143,16 @@ match prefix waitfor
 end
 )";
 
-class DBAdminWindowTest : public MainFormFixture {
+using adminwindow::Settle;
+using adminwindow::ShowTabAt;
+
+class DBAdminWindowTest : public adminwindow::WindowFixture {
   protected:
+    DBAdminWindowTest() : WindowFixture("velmora-dbadmin-") {}
     void RegisterKinds() override { RegisterModuleKind("DBAdmin", CreateDBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ =
-            std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Adaptive Server Enterprise"});
-        stub_->WriteScript(kScript);
-        FData->InstallDirSlot = dir_.path();
-        // The main window keeps its log and work files in the current directory.
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "SYB150";
-        FData->ServerSlot = "SYB1";
-        FData->LoginSlot = "sa";
-        FData->PasswordSlot = "pw";
-        FData->DatabaseSlot = "pubs2";
-        FData->LoginTimeout = 5;
-        FData->AseDriverSlot = "Adaptive Server Enterprise";
-        FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB1;UID=sa;PWD=pw");
-        form_->Session.CurrentTypeCode = "SYB";
-    }
-    void TearDown() override {
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Ase, kScript);
     }
     TFDBAdmin* Open() {
         form_->Services->DBAdmin1Click();
@@ -177,24 +160,9 @@ class DBAdminWindowTest : public MainFormFixture {
         if (w) Settle(*w);
         return w;
     }
-    // Lets the queued show handlers and their runs finish.
-    static void Settle(TFDBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
-    bool Sent(const std::string& prefix) const {
-        for (const std::string& s : stub_->Statements())
-            if (s.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
+    bool Sent(const std::string& prefix) const { return SentStartingWith(prefix); }
     std::string LastConnection() const { return stub_->ConnectionStrings().back(); }
-
-    TempDir dir_{"velmora-dbadmin-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
 TEST_F(DBAdminWindowTest, OpensOnDeviceWithItsList) {
@@ -245,25 +213,20 @@ TEST_F(DBAdminWindowTest, EachTabsShowLoadsItsList) {
     };
     for (const Case& c : cases) {
         stub_->ClearLog();
-        w->PageControl1->setCurrentIndex(c.tab);
-        Settle(*w);
+        ShowTabAt(*w, c.tab);
         EXPECT_EQ(Cell(c.grid, 1, 0), c.title) << c.tab;
         EXPECT_EQ(Cell(c.grid, 1, 1), c.first) << c.tab;
         EXPECT_EQ(w->LRowCount->text().toStdString(), c.caption) << c.tab;
         EXPECT_NE(LastConnection().find(";database=" + c.database), std::string::npos) << c.tab;
     }
     // The fragmentation list counts nothing: the caption stays.
-    w->PageControl1->setCurrentIndex(11);
-    Settle(*w);
+    ShowTabAt(*w, 11);
     EXPECT_EQ(Cell(w->SG10, 1, 1), "titles");
     EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Aliases: 0");
     // The login tab's role list has one "Role" column however often it is shown.
-    w->PageControl1->setCurrentIndex(4);
-    Settle(*w);
-    w->PageControl1->setCurrentIndex(0);
-    Settle(*w);
-    w->PageControl1->setCurrentIndex(4);
-    Settle(*w);
+    ShowTabAt(*w, 4);
+    ShowTabAt(*w, 0);
+    ShowTabAt(*w, 4);
     EXPECT_EQ(w->ListView1->columnCount(), 1);
     EXPECT_EQ(w->ListView1->headerItem()->text(0).toStdString(), "Role");
     ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
@@ -320,8 +283,7 @@ TEST_F(DBAdminWindowTest, FailedLoadBlanksTheGridAndKeepsTheCaption) {
     ASSERT_NE(w, nullptr);
     stub_->WriteScript(
         "match prefix select segment\n  error 42000 208 [Sybase][ODBC Driver]syssegments not found\nend\n");
-    w->PageControl1->setCurrentIndex(1);
-    Settle(*w);
+    ShowTabAt(*w, 1);
     EXPECT_EQ(w->SG6->Grid().RowCount(), 2);
     EXPECT_EQ(w->SG6->Grid().ColCount(), 2);
     EXPECT_EQ(Cell(w->SG6, 0, 0), "");
@@ -368,8 +330,7 @@ TEST_F(DBAdminWindowTest, LookupsSetTheActionButtons) {
     EXPECT_EQ(w->Label4->text().toStdString(), "Size(MB)");
 
     // A segment typed on the Segment tab: devices found by number on 15.x.
-    w->PageControl1->setCurrentIndex(1);
-    Settle(*w);
+    ShowTabAt(*w, 1);
     stub_->ClearLog();
     w->CBSegment->lineEdit()->setText("default");
     emit w->CBSegment->lineEdit()->textEdited("default");
@@ -385,8 +346,7 @@ TEST_F(DBAdminWindowTest, LookupsSetTheActionButtons) {
     EXPECT_NE(LastConnection().find(";database=pubs2"), std::string::npos);
 
     // An existing user on the User tab.
-    w->PageControl1->setCurrentIndex(6);
-    Settle(*w);
+    ShowTabAt(*w, 6);
     emit w->CBNameInDB->textActivated("joe");
     Settle(*w);
     EXPECT_EQ(w->CBLogin->currentText().toStdString(), "joe");
@@ -395,8 +355,7 @@ TEST_F(DBAdminWindowTest, LookupsSetTheActionButtons) {
     EXPECT_TRUE(w->RBUMove->isEnabled());
 
     // An aliased login on the Alias tab.
-    w->PageControl1->setCurrentIndex(3);
-    Settle(*w);
+    ShowTabAt(*w, 3);
     w->CBAliasLogin->setEditText("joe");
     emit w->CBAliasLogin->textActivated("joe");
     Settle(*w);
@@ -432,8 +391,7 @@ TEST_F(DBAdminWindowTest, BoxTextWithALineBreakIsRefused) {
 TEST_F(DBAdminWindowTest, GetLoadsGrantsOrTheReport) {
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(7);
-    Settle(*w);
+    ShowTabAt(*w, 7);
     w->CBOwner->setEditText("dbo");
     w->CBObjType->setCurrentText("Table");
     w->CBObjectName->setEditText("titles");
@@ -482,8 +440,7 @@ TEST_F(DBAdminWindowTest, GetLoadsGrantsOrTheReport) {
 TEST_F(DBAdminWindowTest, ObjectPickerAndColumnPicker) {
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(7);
-    Settle(*w);
+    ShowTabAt(*w, 7);
     w->CBOwner->setEditText(" dbo ");
     w->CBObjType->setCurrentText("Table");
     stub_->ClearLog();
@@ -515,8 +472,7 @@ TEST_F(DBAdminWindowTest, ObjectPickerAndColumnPicker) {
 TEST_F(DBAdminWindowTest, CommandPermissionsLoadPerGrantee) {
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(8);
-    Settle(*w);
+    ShowTabAt(*w, 8);
     stub_->ClearLog();
     w->CBUserGroup1->setEditText("public");
     emit w->CBUserGroup1->textActivated("public");
@@ -645,28 +601,24 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
                                                                 {4, w->SG4},  {5, w->SG5},  {6, w->SG7},
                                                                 {10, w->SG9}, {11, w->SG10}};
     for (const auto& [tab, grid] : lists) {
-        w->PageControl1->setCurrentIndex(tab);
-        Settle(*w);
+        ShowTabAt(*w, tab);
         EXPECT_EQ(Cell(grid, 0, 0), "Sr#") << tab;
         EXPECT_FALSE(Cell(grid, 1, 0).empty()) << tab;
     }
     // The database layout grid keeps its three titles however often the tab is shown.
-    w->PageControl1->setCurrentIndex(2);
-    Settle(*w);
+    ShowTabAt(*w, 2);
     EXPECT_EQ(w->SG2->Grid().ColCount(), 3);
     EXPECT_EQ(Cell(w->SG2, 0, 0) + "|" + Cell(w->SG2, 1, 0) + "|" + Cell(w->SG2, 2, 0), "Device|Size|Type");
     EXPECT_EQ(w->SG2->Grid().ColWidths(0), 196);
     EXPECT_EQ(w->SG2->Grid().ColWidths(2), 84);
     // The Cache tab shows the database names of its Object panel and the cache list.
     stub_->ClearLog();
-    w->PageControl1->setCurrentIndex(9);
-    Settle(*w);
+    ShowTabAt(*w, 9);
     EXPECT_TRUE(Sent("select name from master..sysdatabases order by 1"));
     EXPECT_TRUE(Sent("select convert(char(30),co.name) name,"));
 
     // Logins sort by name.
-    w->PageControl1->setCurrentIndex(4);
-    Settle(*w);
+    ShowTabAt(*w, 4);
     ASSERT_EQ(Cell(w->SG4, 1, 1), "sa");
     bool canSelect = true;
     w->SG4->OnSelectCell(1, 0, canSelect);
@@ -676,8 +628,7 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
     EXPECT_EQ(Cell(w->SG4, 0, 1), "1");
 
     // A user picked on the User tab sets its actions and OK.
-    w->PageControl1->setCurrentIndex(6);
-    Settle(*w);
+    ShowTabAt(*w, 6);
     EXPECT_FALSE(w->SBOK->isEnabled());
     emit w->CBNameInDB->textActivated("joe");
     Settle(*w);
@@ -686,8 +637,7 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
     EXPECT_TRUE(w->SBOK->isEnabled());
 
     // Get: a grantee's grants, then the report.
-    w->PageControl1->setCurrentIndex(7);
-    Settle(*w);
+    ShowTabAt(*w, 7);
     w->CBOwner->setEditText("dbo");
     w->CBObjType->setCurrentText("Table");
     w->CBObjectName->setEditText("titles");

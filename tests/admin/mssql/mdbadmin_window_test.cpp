@@ -22,10 +22,8 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
+#include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -198,24 +196,16 @@ match any
 end
 )";
 
-class MDBAdminWindowTest : public MainFormFixture {
+using adminwindow::Settle;
+using adminwindow::ShowTabAt;
+
+class MDBAdminWindowTest : public adminwindow::WindowFixture {
   protected:
+    MDBAdminWindowTest() : WindowFixture("velmora-mdbadmin-") {}
     void RegisterKinds() override { RegisterModuleKind("MDBAdmin", CreateMDBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"SQL Server"});
-        stub_->WriteScript(kScript);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "SQL20050";
-        FData->ServerSlot = "MSS1";
-        FData->LoginSlot = "sa";
-        FData->PasswordSlot = "pw";
-        FData->DatabaseSlot = "pubs";
-        FData->LoginTimeout = 5;
-        FData->MssDriverSlot = "SQL Server";
-        FData->ConnStrSlot = stub_->ConnectionString("Server=MSS1;UID=sa;PWD=pw");
-        form_->Session.CurrentTypeCode = "SQL";
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::SqlServer, kScript);
         DataSourceEntry target;
         target.server = "TGT";
         target.key = "tgt1_DSN";
@@ -225,16 +215,10 @@ class MDBAdminWindowTest : public MainFormFixture {
         target.loginFlags = "NN";
         target.serverGroup = "SQLSERVER";
         target.version = "2005";
-        FParams->MDataSrc.Clear();
-        AppendDataSourceEntry(FParams->MDataSrc, target);
-        target.key = "manual_DSN";
-        target.autoConnect = "N";
-        AppendDataSourceEntry(FParams->MDataSrc, target);
-    }
-    void TearDown() override {
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        DataSourceEntry manual = target;
+        manual.key = "manual_DSN";
+        manual.autoConnect = "N";
+        adminwindow::RegisterTargets({target, manual});
     }
     TFMDBAdmin* Open() {
         form_->Services->DBAdmin1Click();
@@ -242,19 +226,8 @@ class MDBAdminWindowTest : public MainFormFixture {
         if (w) Settle(*w);
         return w;
     }
-    static void Settle(TFMDBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
-    bool Sent(const std::string& text) const {
-        for (const std::string& s : stub_->Statements())
-            if (s.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool Sent(const std::string& text) const { return SentHolding(text); }
     static void Type(QComboBox* box, const std::string& text) {
         QSignalBlocker block(box);
         box->setCurrentIndex(-1);
@@ -266,10 +239,14 @@ class MDBAdminWindowTest : public MainFormFixture {
         box->addItem(QString::fromStdString(text));
         box->setCurrentIndex(0);
     }
+    // The Database tab with sales picked and a copy to another server chosen.
+    static void ChooseSalesCopy(TFMDBAdmin& w) {
+        ShowTabAt(w, 1);
+        Pick(w.CBDDatabase, "sales");
+        w.CBDDatabaseChange(true);
+        w.RBDBCopy->click();
+    }
     std::vector<AskedDialog> Boxes() const { return dialogs_.Asked(); }
-
-    TempDir dir_{"velmora-mdbadmin-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
 TEST_F(MDBAdminWindowTest, OpensOnDeviceWithTheBackupDevices) {
@@ -377,8 +354,7 @@ TEST_F(MDBAdminWindowTest, NothingBuiltShowsNothingAndNoMeansNothingRuns) {
 TEST_F(MDBAdminWindowTest, DatabaseListFilesAndNewLayout) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(1);
-    Settle(*w);
+    ShowTabAt(*w, 1);
     EXPECT_EQ(Cell(w->SG2, 1, 2), "sales");
     EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Databases: 2");
     Pick(w->CBDDatabase, "sales");
@@ -416,11 +392,7 @@ TEST_F(MDBAdminWindowTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql)
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(1);
-    Settle(*w);
-    Pick(w->CBDDatabase, "sales");
-    w->CBDDatabaseChange(true);
-    w->RBDBCopy->click();
+    ChooseSalesCopy(*w);
     EXPECT_TRUE(w->CBDSrvrMove->isVisibleTo(w));
     w->CBDSrvrMoveDropDown();
     ASSERT_EQ(w->CBDSrvrMove->count(), 2);
@@ -483,11 +455,7 @@ TEST_F(MDBAdminWindowTest, ReplicateTargetMustBeRegisteredAndConnectByItself) {
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(1);
-    Settle(*w);
-    Pick(w->CBDDatabase, "sales");
-    w->CBDDatabaseChange(true);
-    w->RBDBCopy->click();
+    ChooseSalesCopy(*w);
     for (const auto& [name, message] :
          {std::pair<std::string, std::string>{"nosuch", "Invalid server nosuch"},
           {"manual", "You Must Register DataSource with AutoConnect Mode"}}) {
@@ -505,11 +473,7 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(1);
-    Settle(*w);
-    Pick(w->CBDDatabase, "sales");
-    w->CBDDatabaseChange(true);
-    w->RBDBCopy->click();
+    ChooseSalesCopy(*w);
     Type(w->CBDSrvrMove, "tgt1");
     dialogs_.Answer(DialogAnswer::Yes());
     bool closed = true, panelDuring = true;
@@ -545,8 +509,7 @@ TEST_F(MDBAdminWindowTest, LoginRolesFollowTheModify) {
     FData->ServerTypeSlot = "SQL20000";
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(2);
-    Settle(*w);
+    ShowTabAt(*w, 2);
     EXPECT_EQ(w->ListView2->topLevelItemCount(), 3);
     EXPECT_EQ(w->ListView2->headerItem()->text(0).toStdString(), "Server Role");
     EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Logins: 2");
@@ -595,8 +558,7 @@ TEST_F(MDBAdminWindowTest, LoginRolesFollowTheModify) {
 TEST_F(MDBAdminWindowTest, RoleAddAndReplicate) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(3);
-    Settle(*w);
+    ShowTabAt(*w, 3);
     EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Roles: 1");
     Type(w->CBGrpGroup, "auditors");
     w->CBGrpGroupChange(false);
@@ -633,8 +595,7 @@ TEST_F(MDBAdminWindowTest, UserReplicateRunsEachMembershipInTheDatabase) {
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(4);
-    Settle(*w);
+    ShowTabAt(*w, 4);
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 3);
     EXPECT_EQ(w->RBUChangeGrp->text().toStdString(), "ChangeRole");
     Pick(w->CBUUser, "ann");
@@ -663,8 +624,7 @@ TEST_F(MDBAdminWindowTest, UserReplicateRunsEachMembershipInTheDatabase) {
 TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(4);
-    Settle(*w);
+    ShowTabAt(*w, 4);
     Pick(w->CBUUser, "ann");
     w->CBUUserChange(true);
     w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -687,8 +647,7 @@ TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
 TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(5);
-    Settle(*w);
+    ShowTabAt(*w, 5);
     EXPECT_TRUE(w->SBGet->isEnabled());
     EXPECT_FALSE(w->LRowCount->isVisible());
     Type(w->CBOwner, "dbo");
@@ -723,8 +682,7 @@ TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
 TEST_F(MDBAdminWindowTest, CommandPermissionsRevoke) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(6);
-    Settle(*w);
+    ShowTabAt(*w, 6);
     Type(w->CBUserGroup1, "guest");
     w->RBRevoke1->setChecked(true);
     w->RBRevoke1Click();
@@ -742,8 +700,7 @@ TEST_F(MDBAdminWindowTest, CommandPermissionsRevoke) {
 TEST_F(MDBAdminWindowTest, PermissionReportOfOneObject) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(5);
-    Settle(*w);
+    ShowTabAt(*w, 5);
     Type(w->CBOwner, "dbo");
     Type(w->CBObjType, "Table");
     Type(w->CBObjectName, "authors");
@@ -781,11 +738,7 @@ TEST_F(MDBAdminWindowTest, DatabaseReplicateStopsWhenAReadFails) {
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(1);
-    Settle(*w);
-    Pick(w->CBDDatabase, "sales");
-    w->CBDDatabaseChange(true);
-    w->RBDBCopy->click();
+    ChooseSalesCopy(*w);
     Type(w->CBDSrvrMove, "tgt1");
     w->SBOKClick();
     EXPECT_TRUE(standin.Log().empty());
@@ -798,8 +751,7 @@ TEST_F(MDBAdminWindowTest, DatabaseReplicateStopsWhenAReadFails) {
 TEST_F(MDBAdminWindowTest, FailedLoginAddSendsNoRoles) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    w->PageControl1->setCurrentIndex(2);
-    Settle(*w);
+    ShowTabAt(*w, 2);
     Type(w->CBLLogin, "bad");
     w->CBLLoginChange(false);
     w->ELPass->setText("x");

@@ -22,9 +22,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/adminwindow/windowfixture.h"
 
 namespace {
 
@@ -152,41 +150,26 @@ match any
 end
 )";
 
-class ODBAdminPagesTest : public MainFormFixture {
+using adminwindow::Settle;
+
+class ODBAdminPagesTest : public adminwindow::WindowFixture {
   protected:
+    ODBAdminPagesTest() : WindowFixture("velmora-odbpages-") {}
     void RegisterKinds() override { RegisterModuleKind("ODBAdmin", CreateODBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
-        stub_->WriteScript(kScript);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "ORA102";
-        FData->ServerSlot = "ORCL";
-        FData->LoginSlot = "system";
-        FData->PasswordSlot = "manager";
-        FData->LoginTimeout = 5;
-        FData->OraDriverSlot = "Oracle in XE";
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Oracle, kScript);
         // The window's own login is no DBA; the login connected last is.
         FData->WindowRoleSlot = " CONNECT";
         FData->RoleSlot = " DBA";
-        FData->ConnStrSlot = stub_->ConnectionString("UID=system;PWD=manager;DBQ=ORCL");
-        form_->Session.CurrentTypeCode = "ORA";
-        const std::vector<DataSourceEntry> entries = {
+        adminwindow::RegisterTargets({
             {"ORCL", "orcl_DSN", "system", "manager", "DEV", "Y", "N", "NN", "ORACLE", "10", "h1", "1521"},
             {"ORA2", "ora2_DSN", "system", "pw2", "DEV", "Y", "N", "NN", "ORACLE", "19", "h2", "1522"},
             {"ORA3", "ora3_DSN", "system", "pw3", "DEV", "N", "N", "NN", "ORACLE", "19", "h3", "1523"},
             {"ORA4", "ora4_DSN", "system", "pw4", "DEV", "Y", "N", "NY", "ORACLE", "19", "h4", "1524"},
             {"ORA5", "ora5_DSN", "system", "pw5", "DEV", "Y", "N", "NN", "ORACLE", "19", "h5", "1525"},
             {"SYB1", "syb1_DSN", "sa", "pw", "DEV", "Y", "N", "NN", "SYBASE", "15.7", "h", "5000"},
-        };
-        FParams->MDataSrc.Clear();
-        for (const auto& e : entries) AppendDataSourceEntry(FParams->MDataSrc, e);
-    }
-    void TearDown() override {
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        });
     }
     TFODBAdmin* Open() {
         form_->Services->DBAdmin1Click();
@@ -194,17 +177,8 @@ class ODBAdminPagesTest : public MainFormFixture {
         if (w) Settle(*w);
         return w;
     }
-    static void Settle(TFODBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
-    void ShowPage(TFODBAdmin& w, const std::string& caption) {
-        for (int i = 0; i < w.PageControl1->count(); ++i)
-            if (w.PageControl1->tabText(i).toStdString() == caption) w.PageControl1->setCurrentIndex(i);
-        Settle(w);
+    static void ShowPage(TFODBAdmin& w, const std::string& caption) {
+        adminwindow::ShowTabCaption(w, caption);
     }
     static void Tick(TFODBAdmin& w, const std::string& role, bool on) {
         for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
@@ -230,9 +204,6 @@ class ODBAdminPagesTest : public MainFormFixture {
             if (s.rfind("select", 0) != 0 && s.rfind("Select", 0) != 0) out.push_back(s);
         return out;
     }
-
-    TempDir dir_{"velmora-odbpages-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
 TEST_F(ODBAdminPagesTest, LoadingAUserKeepsTheHashOutOfSightAndShowsKilobytes) {
@@ -264,10 +235,7 @@ TEST_F(ODBAdminPagesTest, AlterThenTheRoleStep) {
     ASSERT_NE(w, nullptr);
     Tick(*w, "CONNECT", false);
     Tick(*w, "RESOURCE", true);
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"Alter USER SCOTT\nIDENTIFIED BY values 'F894844C34402B67'\n",
                                       "REVOKE CONNECT FROM SCOTT\n", "GRANT RESOURCE TO SCOTT\n",
                                       "ALTER USER SCOTT DEFAULT ROLE RESOURCE,DBA\n"}));
@@ -290,10 +258,7 @@ TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
     EXPECT_TRUE(w->GrantedRoles.empty());
     w->EOPass->setText("tiger 2");
     Tick(*w, "DBA", false);
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"),
               (Lines{"CREATE USER SCOTT2 IDENTIFIED BY \"tiger 2\"\nDEFAULT TABLESPACE USERS\n"
                      "TEMPORARY TABLESPACE TEMP\nQUOTA 10240K ON USERS\nQUOTA UNLIMITED ON TOOLS\n"
@@ -313,10 +278,7 @@ TEST_F(ODBAdminPagesTest, ChangePasswordAndTheQuotaChooser) {
     EXPECT_TRUE(w->ENewPass->isVisibleTo(w));
     EXPECT_EQ(w->ENewPass->echoMode(), QLineEdit::Password);
     w->ENewPass->setText("n3w pw");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"ALTER USER SCOTT IDENTIFIED BY \"n3w pw\"\n"}));
     const auto asked = dialogs_.Asked();
     ASSERT_FALSE(asked.empty());
@@ -416,10 +378,7 @@ TEST_F(ODBAdminPagesTest, ResetStopsAtTheFirstFailure) {
     w->RBUChngTemp->click();
     w->CBUFrom->setEditText("TEMP");
     w->CBUTo->setEditText("TEMP2");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"Alter user SCOTT TEMPORARY TABLESPACE TEMP2\n",
                                       "Alter user ADAMS TEMPORARY TABLESPACE TEMP2\n"}));
     const auto asked = dialogs_.Asked();
@@ -442,9 +401,7 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
     EXPECT_FALSE(w->ERolePass->isVisibleTo(w));
     w->RBRoleMove->click();
     w->CBRoleMove->setEditText("ALL");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Enter the password of role SECRET to replicate it"}));
     EXPECT_TRUE(w->ERolePass->isVisibleTo(w));
     EXPECT_TRUE(Changes("h2:1522").empty());
@@ -477,9 +434,7 @@ TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     EXPECT_EQ(w->LBPer1->count(), 4);
     w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
     w->SBGrant1->click();
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
 
@@ -522,9 +477,7 @@ TEST_F(ODBAdminPagesTest, SystemRevokeCountsFailures) {
         "  match prefix REVOKE DBA\n    error 42000 1951 [Oracle][ODBC][Ora]ORA-01951: ROLE 'DBA' not "
         "granted\n  end\n");
     stub_->WriteScript(script);
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"REVOKE CREATE SESSION FROM SCOTT\n", "REVOKE DBA FROM SCOTT\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Revoke ... Completed: 1 of 2 statements failed");
 }

@@ -17,9 +17,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/adminwindow/windowfixture.h"
 
 namespace {
 
@@ -100,30 +98,16 @@ const char* const kScript =
     "end\n"
     "\n";
 
-class ODBAdminWindowTest : public MainFormFixture {
+using adminwindow::Settle;
+
+class ODBAdminWindowTest : public adminwindow::WindowFixture {
   protected:
+    ODBAdminWindowTest() : WindowFixture("velmora-odbadmin-") {}
     void RegisterKinds() override { RegisterModuleKind("ODBAdmin", CreateODBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
-        stub_ = std::make_unique<odbcstub::StubFixture>(
-            std::vector<std::string>{"Oracle in XE", "Oracle in OraHome92", "Oracle 19 ODBC driver"});
-        stub_->WriteScript(kScript);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
-        FData->ServerTypeSlot = "ORA102";
-        FData->ServerSlot = "ORCL";
-        FData->LoginSlot = "system";
-        FData->PasswordSlot = "manager";
-        FData->LoginTimeout = 5;
-        FData->OraDriverSlot = "Oracle in XE";
-        FData->WindowRoleSlot = " CONNECT DBA";
-        FData->ConnStrSlot = stub_->ConnectionString("UID=system;PWD=manager;DBQ=ORCL");
-        form_->Session.CurrentTypeCode = "ORA";
-    }
-    void TearDown() override {
-        form_.reset();
-        stub_.reset();
-        MainFormFixture::TearDown();
+        WindowFixture::SetUp();
+        StartSession(adminwindow::Server::Oracle, kScript,
+                     {"Oracle in XE", "Oracle in OraHome92", "Oracle 19 ODBC driver"});
     }
     TFODBAdmin* Open() {
         form_->Services->DBAdmin1Click();
@@ -131,22 +115,10 @@ class ODBAdminWindowTest : public MainFormFixture {
         if (w) Settle(*w);
         return w;
     }
-    static void Settle(TFODBAdmin& w) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QApplication::processEvents();
-        } while ((w.RunInProgress() || t.elapsed() < 50) && t.elapsed() < 20000);
-    }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
-    void ShowPage(TFODBAdmin& w, const std::string& caption) {
-        for (int i = 0; i < w.PageControl1->count(); ++i)
-            if (w.PageControl1->tabText(i).toStdString() == caption) w.PageControl1->setCurrentIndex(i);
-        Settle(w);
+    static void ShowPage(TFODBAdmin& w, const std::string& caption) {
+        adminwindow::ShowTabCaption(w, caption);
     }
-
-    TempDir dir_{"velmora-odbadmin-"};
-    std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
 TEST_F(ODBAdminWindowTest, OpensOnTablespaceWithNinePages) {
@@ -242,10 +214,7 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     EXPECT_EQ(g.Cells(4, 1), "UNLIMITED");
     g.SetCells(4, 1, "500");
 
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     const Lines sent = stub_->Statements();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0],
@@ -267,18 +236,13 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     w->RBAlter->setChecked(true);
     w->RBAlterClick();
     EXPECT_EQ(g.Cells(0, 3), "ALTER");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Alter Tablespace ... Completed"}));
     EXPECT_TRUE(stub_->Statements().empty());
 
     // No to "Are you sure execute query ?": nothing is built or run.
     FData->EConfirm = "Y";
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::No());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::No());
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Are you sure execute query ?"}));
     EXPECT_TRUE(stub_->Statements().empty());
 }
@@ -335,10 +299,7 @@ TEST_F(ODBAdminWindowTest, TablespaceReplicateToARegisteredTarget) {
     ASSERT_EQ(w->CBTblSpcMove->count(), 2);
     w->CBTblSpcMove->setEditText("ORCL2");
 
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     const auto asked = dialogs_.Asked();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].caption, "Replicate Tablespace ");
@@ -377,9 +338,7 @@ TEST_F(ODBAdminWindowTest, DBLinkCreateAndDrop) {
     EXPECT_TRUE(w->RBDLDrop->isChecked());
     EXPECT_EQ(w->CBDLUser->currentText().toStdString(), "HR");
     EXPECT_EQ(w->EDLService->text().toStdString(), "orcl3");
-    stub_->ClearLog();
-    dialogs_.Reset();
-    w->SBOKClick();
+    ClickOk(*w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Only its owner HR can drop the database link HR.LINK"}));
     EXPECT_TRUE(stub_->Statements().empty());
 
@@ -424,10 +383,7 @@ TEST_F(ODBAdminWindowTest, DatabaseLogGroups) {
     g.SetRows(4, {"", "3", "/u01/redo03a.log", "50"});
     g.SetRows(5, {"", "3", "/bad/redo03b.log", "50"});
     g.SetRows(6, {"", "4", "/u01/redo04.log", "50"});
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(stub_->Statements(),
               (Lines{"ALTER DATABASE XE\nADD LOGFILE GROUP 3 ('/u01/redo03a.log') SIZE 50M\n",
                      "ALTER DATABASE XE\nADD LOGFILE MEMBER '/bad/redo03b.log' TO GROUP 3\n"}));
@@ -437,10 +393,7 @@ TEST_F(ODBAdminWindowTest, DatabaseLogGroups) {
     w->RBLogClick();
     w->RBDBDrop->setChecked(true);
     w->ClickedRow = 2;
-    stub_->ClearLog();
-    dialogs_.Reset();
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
+    ClickOk(*w, DialogAnswer::Yes());
     const Lines sent = stub_->Statements();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], "ALTER DATABASE XE\nDROP LOGFILE MEMBER '/u01/redo02.log'\n");

@@ -22,9 +22,8 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/mainwindow/formfixture.h"
+#include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -149,14 +148,13 @@ nooutput
 match any
 )";
 
-class SRDBAdminWindowTest : public MainFormFixture {
+class SRDBAdminWindowTest : public adminwindow::WindowFixture {
   protected:
+    SRDBAdminWindowTest() : WindowFixture("velmora-srdbadmin-") {}
     void RegisterKinds() override { RegisterModuleKind("SRDBAdmin", CreateSRDBAdmin); }
     void SetUp() override {
-        MainFormFixture::SetUp();
+        WindowFixture::SetUp();
         clients_ = std::make_unique<clientstandin::StandinFixture>(kClients);
-        FData->InstallDirSlot = dir_.path();
-        QDir::setCurrent(QString::fromStdString(dir_.path()));
         FData->ServerTypeSlot = "REP157";
         FData->ServerSlot = "REP1";
         FData->LoginSlot = "sa";
@@ -170,7 +168,7 @@ class SRDBAdminWindowTest : public MainFormFixture {
     void TearDown() override {
         form_.reset();
         clients_.reset();
-        MainFormFixture::TearDown();
+        WindowFixture::TearDown();
     }
     void AddEntry(const std::string& name, const std::string& server, const std::string& login,
                   const std::string& password, const std::string& autoConnect = "Y") {
@@ -217,7 +215,6 @@ class SRDBAdminWindowTest : public MainFormFixture {
         return std::find(r.args.begin(), r.args.end(), a) != r.args.end();
     }
 
-    TempDir dir_{"velmora-srdbadmin-"};
     std::unique_ptr<clientstandin::StandinFixture> clients_;
 };
 
