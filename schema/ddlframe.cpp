@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/odbc/scriptrunner.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
@@ -18,6 +19,20 @@ bool PlainName(const std::string& name) { return QuoteIdentifier("SYB", name) ==
 bool DdlServer::IsAse() const { return Kind(typeCode) == "SYB"; }
 bool DdlServer::IsOracle() const { return Kind(typeCode) == "ORA"; }
 int DdlServer::Version() const { return VersionNumber(version); }
+
+DdlResult DdlResultOf(const ScriptRunResult& run) {
+    DdlResult out;
+    for (const ScriptResultSet& set : run.resultSets) {
+        std::vector<OdbcRow> rows;
+        for (const auto& cells : set.rows) {
+            OdbcRow row;
+            for (const ScriptCell& c : cells) row.push_back(c.null ? OdbcValue() : OdbcValue(c.text));
+            rows.push_back(std::move(row));
+        }
+        out.resultSets.push_back(std::move(rows));
+    }
+    return out;
+}
 
 DdlSettings DdlSettings::Explorer(const std::string& workSuffix) {
     DdlSettings s;

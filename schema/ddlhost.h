@@ -13,6 +13,8 @@
 #include "common/odbc/odbc.h"
 #include "platform/text/status.h"
 
+struct ScriptRunResult;
+
 // The server a run scripts: kind ("SYB" ASE, "SQL" SQL Server, "ORA" Oracle; the first three letters
 // count), the normalised version ("119", "125", "150", "70", "20000", "20050", "20080") and the
 // database whose catalogue is read.
@@ -78,6 +80,10 @@ struct DdlResult {
     Status status;
     std::vector<std::vector<OdbcRow>> resultSets;
 };
+
+// The rows of every result set of an ODBC script run, NULL cells as empty values. The status is left
+// Ok: each host words a failed read its own way.
+DdlResult DdlResultOf(const ScriptRunResult& run);
 
 class DdlHost {
   public:

@@ -17,20 +17,11 @@ DdlResult AseAdminDdlHost::Run(const std::vector<std::string>& batch, const std:
     const ScriptRunResult r =
         runner.Run(batch, OdbcScriptRunner::Choice::Own,
                    connectionString_ + ";database=" + ConnectionStringValue(db), loginTimeout_, cancel_);
-    DdlResult out;
+    DdlResult out = DdlResultOf(r);
     if (r.status != 0) {
         std::string text = r.errorText;
         if (text.empty() && !r.errorLines.empty()) text = r.errorLines.back();
         out.status = Status::Error(text.empty() ? "the read failed" : text);
-    }
-    for (const ScriptResultSet& set : r.resultSets) {
-        std::vector<OdbcRow> rows;
-        for (const auto& cells : set.rows) {
-            OdbcRow row;
-            for (const ScriptCell& c : cells) row.push_back(c.null ? OdbcValue() : OdbcValue(c.text));
-            rows.push_back(std::move(row));
-        }
-        out.resultSets.push_back(std::move(rows));
     }
     return out;
 }

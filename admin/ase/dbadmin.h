@@ -340,6 +340,9 @@ class TFDBAdmin : public AdminFormPattern {
     bool RunCacheRead(const std::vector<std::string>& lines);
     void FlushCacheLookups();
     std::string BindingWorkTable() const;
+    // The table (or index) bindings to `cache` in every database ResultList names, gathered in a
+    // work table and shown in SG8.
+    void ShowBindingsAcrossDatabases(const std::string& cache, bool indexes);
     // Fragmentation tab: the script to a new SQL window, or an "Error:" line.
     void HandOffScript(const std::vector<std::string>& lines);
     void RunMaintenance(MaintenanceCommand command);

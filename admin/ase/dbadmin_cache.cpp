@@ -270,17 +270,7 @@ void TFDBAdmin::RBOTableClick() {
         SetBusyAnimation("D");
         return;
     }
-    Lines databases;
-    for (const std::string& line : ResultList) databases.push_back(FirstField(line));
-    const std::string work = BindingWorkTable();
-    DropWorkTables({work});
-    if (!databases.empty()) {
-        RunCacheRead(AseBindingWorkTableSql(work, false));
-        const bool read = CollectAcrossDatabases(
-            databases, [&](const std::string& d) { return AseTableBindingRowsSql(d, cache); },
-            [&](const std::string& d, const Lines& f) { return AseBindingInsert(work, d, f, false); }, 100);
-        if (read) FillCacheGrid(AseBindingWorkListSql(work));
-    }
+    ShowBindingsAcrossDatabases(cache, false);
     SetBusyAnimation("D");
 }
 
@@ -295,18 +285,25 @@ void TFDBAdmin::RBOIndexClick() {
         SetBusyAnimation("D");
         return;
     }
+    ShowBindingsAcrossDatabases(cache, true);
+    SetBusyAnimation("D");
+}
+
+void TFDBAdmin::ShowBindingsAcrossDatabases(const std::string& cache, bool indexes) {
     Lines databases;
     for (const std::string& line : ResultList) databases.push_back(FirstField(line));
     const std::string work = BindingWorkTable();
     DropWorkTables({work});
-    if (!databases.empty()) {
-        RunCacheRead(AseBindingWorkTableSql(work, true));
-        const bool read = CollectAcrossDatabases(
-            databases, [&](const std::string& d) { return AseIndexBindingRowsSql(d, cache); },
-            [&](const std::string& d, const Lines& f) { return AseBindingInsert(work, d, f, true); }, 0);
-        if (read) FillCacheGrid(AseBindingWorkListSql(work));
-    }
-    SetBusyAnimation("D");
+    if (databases.empty()) return;
+    RunCacheRead(AseBindingWorkTableSql(work, indexes));
+    const bool read = CollectAcrossDatabases(
+        databases,
+        [&](const std::string& d) {
+            return indexes ? AseIndexBindingRowsSql(d, cache) : AseTableBindingRowsSql(d, cache);
+        },
+        [&](const std::string& d, const Lines& f) { return AseBindingInsert(work, d, f, indexes); },
+        indexes ? 0 : 100);
+    if (read) FillCacheGrid(AseBindingWorkListSql(work));
 }
 
 void TFDBAdmin::CBODatabaseChange() {

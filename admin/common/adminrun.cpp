@@ -66,17 +66,22 @@ std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& w
     return useDatabase ? windowDatabase : "master";
 }
 
-std::string AdminTargetConnectionString(const std::string& aseDriver, const AdminTarget& t) {
+std::string TargetConnectionString(const std::string& kind, const std::string& typeCode,
+                                   const std::string& driver, const AdminTarget& t) {
     ConnectionInput in;
-    in.typeCode = "SYB";
-    in.driver = aseDriver;
+    in.typeCode = typeCode;
+    in.driver = driver;
     in.loginFlags = t.loginFlags;
     in.server = t.server;
     in.host = t.host;
     in.port = t.port;
     in.login = t.login;
     in.password = t.password;
-    return BuildTestConnectionString("SYBASE", in);
+    return BuildTestConnectionString(kind, in);
+}
+
+std::string AdminTargetConnectionString(const std::string& aseDriver, const AdminTarget& t) {
+    return TargetConnectionString("SYBASE", "SYB", aseDriver, t);
 }
 
 AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,

@@ -35,6 +35,12 @@ AdminTargetLookup FindRegisteredServer(const StringList& dataSrc, const std::str
 // The database a run connects to: tempdb wins over the window database, else master.
 std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& windowDatabase);
 
+// The target form of the connection string of a server of `typeCode` ("SYB", "SQL", "ORA"), `kind`
+// its server type word ("SYBASE", "SQLSERVER", "ORACLE") and `driver` the ODBC driver of that kind;
+// without the database.
+std::string TargetConnectionString(const std::string& kind, const std::string& typeCode,
+                                   const std::string& driver, const AdminTarget& target);
+
 // The target form of the connection string (Server/Port or NA by the driver's name, values
 // brace-quoted where needed), without the database.
 std::string AdminTargetConnectionString(const std::string& aseDriver, const AdminTarget& target);

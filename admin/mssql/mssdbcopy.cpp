@@ -24,26 +24,17 @@ class CopyHost : public DdlHost {
     DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override {
         MssOdbcSettings s = settings_;
         if (!database.empty()) s.database = database;
-        DdlResult out;
         const std::string conn = s.sessionConnectionString + ";database=" + ConnValue(s.database);
         if (s.trace) trace.push_back("mdbadmin " + MaskSecrets(conn));
         OdbcScriptRunner runner;
         const ScriptRunResult r =
             runner.Run(batch, OdbcScriptRunner::Choice::Own, conn, s.loginTimeout, cancel_);
         if (r.status == 1) {
-            out.status = Status::Error(r.errorLines.empty() ? r.errorText : r.errorLines.front());
-            return out;
+            DdlResult failed;
+            failed.status = Status::Error(r.errorLines.empty() ? r.errorText : r.errorLines.front());
+            return failed;
         }
-        for (const ScriptResultSet& set : r.resultSets) {
-            std::vector<OdbcRow> rows;
-            for (const auto& cells : set.rows) {
-                OdbcRow row;
-                for (const ScriptCell& c : cells) row.push_back(c.null ? OdbcValue() : OdbcValue(c.text));
-                rows.push_back(std::move(row));
-            }
-            out.resultSets.push_back(std::move(rows));
-        }
-        return out;
+        return DdlResultOf(r);
     }
     void Write(const std::string& line) override { lines.push_back(line); }
     void Note(const std::string& line) override { notes.push_back(line); }

@@ -47,16 +47,7 @@ MssTargetLookup FindMssTarget(const StringList& dataSrc, const std::string& name
 
 std::string MssTargetConnectionString(const std::string& driver, const AdminTarget& t,
                                       const std::string& database) {
-    ConnectionInput in;
-    in.typeCode = "SQL";
-    in.driver = driver;
-    in.loginFlags = t.loginFlags;
-    in.server = t.server;
-    in.host = t.host;
-    in.port = t.port;
-    in.login = t.login;
-    in.password = t.password;
-    return BuildTestConnectionString("SQLSERVER", in) + ";database=" + ConnValue(database);
+    return TargetConnectionString("SQLSERVER", "SQL", driver, t) + ";database=" + ConnValue(database);
 }
 
 MssRunOutcome MssRunOdbc(const MssOdbcSettings& settings, const std::vector<std::string>& statements,

@@ -1,7 +1,6 @@
 #include "admin/oracle/oraclerun.h"
 
 #include "common/odbc/scriptrunner.h"
-#include "common/session/connectionstrings.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
@@ -64,16 +63,7 @@ std::vector<std::vector<std::string>> SplitStatements(const std::vector<std::str
 }
 
 std::string OracleTargetConnectionString(const std::string& oraDriver, const AdminTarget& t) {
-    ConnectionInput in;
-    in.typeCode = "ORA";
-    in.driver = oraDriver;
-    in.loginFlags = t.loginFlags;
-    in.server = t.server;
-    in.host = t.host;
-    in.port = t.port;
-    in.login = t.login;
-    in.password = t.password;
-    return BuildTestConnectionString("ORACLE", in);
+    return TargetConnectionString("ORACLE", "ORA", oraDriver, t);
 }
 
 bool LookupOracleTarget(const StringList& dataSrc, const std::string& name, AdminTarget& target,

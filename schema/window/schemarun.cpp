@@ -37,18 +37,9 @@ ScriptRunResult SchemaRunHost::RunOn(bool compareSide, const std::vector<std::st
 DdlResult SchemaRunHost::Run(const std::vector<std::string>& batch, const std::string& database) {
     (void)database;  // the generators' own "use" lines choose it on the kept connection
     const ScriptRunResult r = RunOn(false, batch);
-    DdlResult result;
+    DdlResult result = DdlResultOf(r);
     result.status =
         r.status == 0 ? Status::Ok() : Status::Error(r.errorText.empty() ? "failed" : r.errorText);
-    for (const ScriptResultSet& set : r.resultSets) {
-        std::vector<OdbcRow> rows;
-        for (const auto& cells : set.rows) {
-            OdbcRow row;
-            for (const ScriptCell& c : cells) row.push_back(c.null ? OdbcValue() : OdbcValue(c.text));
-            rows.push_back(std::move(row));
-        }
-        result.resultSets.push_back(std::move(rows));
-    }
     return result;
 }
 
