@@ -21,6 +21,7 @@
 
 #include "admin/common/adminlist.h"
 #include "admin/common/adminsql.h"
+#include "admin/common/adminwidgets.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -37,51 +38,18 @@ const char* const kTabs[] = {"Device",        "Segment", "Database",  "Alias",
 // A work table of one window: the base and the window's token, within 30 characters.
 std::string WorkTable(const std::string& base, const std::string& token) { return base + "_" + token; }
 
-// Look-ups fire this long after the last keystroke.
-constexpr int kTypingPauseMs = 400;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
-template <class T>
-T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
-DropDownComboBox* Combo(QWidget* parent, const char* name, bool editable = true) {
-    auto* c = Named(new DropDownComboBox(parent), name);
-    c->setEditable(editable);
-    c->setMaxVisibleItems(15);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QRadioButton* Radio(QWidget* parent, const char* name, const char* caption, bool enabled = true) {
-    auto* r = Named(new QRadioButton(caption, parent), name);
-    r->setEnabled(enabled);
-    return r;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name) { return Named(new QLineEdit(parent), name); }
-
-QLabel* Caption(QWidget* parent, const char* name, const char* text) {
-    return Named(new QLabel(text, parent), name);
-}
-
-QListWidget* ListBox(QWidget* parent, const char* name) {
-    auto* l = Named(new QListWidget(parent), name);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setToolTip("Double click left mouse button to move selected item");
-    return l;
-}
-
-// A checked button of an exclusive group unchecks only with the group's rule lifted.
-void Uncheck(QRadioButton* b) {
-    b->setAutoExclusive(false);
-    b->setChecked(false);
-    b->setAutoExclusive(true);
-}
+using adminui::Actions;
+using adminui::Caption;
+using adminui::Combo;
+using adminui::Edit;
+using adminui::kTypingPauseMs;
+using adminui::ListBox;
+using adminui::Named;
+using adminui::Q;
+using adminui::Radio;
+using adminui::S;
+using adminui::Split;
+using adminui::Uncheck;
 
 int IntOf(const std::string& s) {
     try {
@@ -89,24 +57,6 @@ int IntOf(const std::string& s) {
     } catch (...) {
         return 0;
     }
-}
-
-// The parameter panel on the left, the list grid on the right.
-QWidget* Split(QWidget* page, QWidget* left, QWidget* right) {
-    auto* h = new QHBoxLayout(page);
-    h->addWidget(left);
-    if (right) h->addWidget(right, 1);
-    return page;
-}
-
-QGroupBox* Actions(QWidget* parent, const char* name, std::initializer_list<QRadioButton*> buttons) {
-    auto* g = Named(new QGroupBox("Action", parent), name);
-    auto* v = new QVBoxLayout(g);
-    for (QRadioButton* b : buttons) {
-        b->setParent(g);
-        v->addWidget(b);
-    }
-    return g;
 }
 
 // Hands key presses to a handler, which may take them.
@@ -169,12 +119,7 @@ TFDBAdmin::~TFDBAdmin() {
 }
 
 StringGridView* TFDBAdmin::ListGrid(QWidget* parent, const char* name) {
-    auto* g = Named(new StringGridView(parent), name);
-    g->Grid().SetColCount(2);
-    g->Grid().SetRowCount(2);
-    g->Grid().SetFixedRows(1);
-    g->Grid().SetFixedCols(1);
-    return g;
+    return adminui::ListGrid(parent, name);
 }
 
 void TFDBAdmin::PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAdmin::*handler)()) {
@@ -1458,48 +1403,15 @@ void TFDBAdmin::SBGetClick() {
     SBGet->setEnabled(true);
 }
 
-void TFDBAdmin::ShowPermissionLists() {
-    auto fill = [](QListWidget* box, const std::vector<std::string>& items) {
-        box->clear();
-        for (const std::string& i : items) box->addItem(Q(i));
-    };
-    auto names = [](const std::vector<GrantListRow>& rows) {
-        std::vector<std::string> out;
-        for (const GrantListRow& r : rows) out.push_back(r.permission);
-        return out;
-    };
-    fill(LBPer1, ObjLists.per);
-    fill(LBGrant1, ObjLists.grant);
-    fill(LBColumn, ObjLists.column);
-    fill(LBGOption, ObjLists.option);
-    fill(LBRevoke1, names(ObjLists.revoke));
-    fill(LBPer, CmdLists.per);
-    fill(LBGrant, CmdLists.grant);
-    fill(LBRevoke, names(CmdLists.revoke));
+PermissionBoxes TFDBAdmin::PermissionBoxList() const {
+    return {LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1, LBPer, LBGrant, LBRevoke};
 }
 
+void TFDBAdmin::ShowPermissionLists() { ShowPermissionBoxes(PermissionBoxList(), ObjLists, CmdLists); }
+
 void TFDBAdmin::MoveClick(ListMove move) {
-    const bool obj = move <= ListMove::LBRevoke1DblClick;
-    PermissionLists& lists = obj ? ObjLists : CmdLists;
-    QListWidget* source = nullptr;
-    switch (MoveSource(move)) {
-        case ListId::Per:
-            source = obj ? LBPer1 : LBPer;
-            break;
-        case ListId::Grant:
-            source = obj ? LBGrant1 : LBGrant;
-            break;
-        case ListId::Revoke:
-            source = obj ? LBRevoke1 : LBRevoke;
-            break;
-    }
-    const int selected = source->selectedItems().isEmpty() ? -1 : source->currentRow();
-    const bool grantMode = obj ? RBGrant->isChecked() : RBGrant1->isChecked();
-    const auto buttons = MoveListItems(lists, move, selected, grantMode);
-    if (selected < 0) return;
-    ShowPermissionLists();
-    for (const auto& [name, enabled] : buttons)
-        if (auto* b = findChild<QPushButton*>(Q(name))) b->setEnabled(enabled);
+    MovePermissionBoxes(this, PermissionBoxList(), ObjLists, CmdLists, move, RBGrant->isChecked(),
+                        RBGrant1->isChecked());
 }
 
 void TFDBAdmin::CmdPermissionShow() {

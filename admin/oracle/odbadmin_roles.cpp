@@ -15,10 +15,6 @@
 
 using namespace odb;
 
-namespace {
-constexpr int kTypingPauseMs = 400;
-}
-
 QWidget* TFODBAdmin::BuildRolePage() {
     auto* page = new QWidget;
     auto* left = Named(new QWidget(page), "Panel8");

@@ -16,8 +16,6 @@ using namespace odb;
 
 namespace {
 
-constexpr int kTypingPauseMs = 400;
-
 void Fill(QListWidget* box, const std::vector<std::string>& items) {
     box->clear();
     for (const std::string& item : items) box->addItem(Q(item));
