@@ -22,6 +22,7 @@
 #include "admin/common/adminlist.h"
 #include "admin/common/adminsql.h"
 #include "admin/common/adminwidgets.h"
+#include "admin/common/typingpause.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -123,22 +124,7 @@ StringGridView* TFDBAdmin::ListGrid(QWidget* parent, const char* name) {
 }
 
 void TFDBAdmin::PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAdmin::*handler)()) {
-    timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setInterval(kTypingPauseMs);
-    QTimer* t = timer;
-    // A pause that ends during another run waits for it: the typed name is still looked up.
-    connect(timer, &QTimer::timeout, this, Guarded([this, t, handler] {
-                if (RunInProgress())
-                    t->start();
-                else
-                    (this->*handler)();
-            }));
-    connect(box->lineEdit(), &QLineEdit::textEdited, this, [t] { t->start(); });
-    connect(box, &QComboBox::textActivated, this, Guarded([this, t, handler] {
-                t->stop();
-                (this->*handler)();
-            }));
+    timer = ::PausedLookup(this, box, [this, handler] { (this->*handler)(); });
 }
 
 void TFDBAdmin::FlushPendingLookups() {
@@ -206,17 +192,10 @@ QWidget* TFDBAdmin::BuildDeviceTab() {
     connect(CBDSync, &QComboBox::activated, this, Guarded([this](int) { CBDSyncChange(); }));
     CBLogicalName->OnDropDown = [this] { RunGuarded([this] { CBLogicalNameDropDown(); }); };
     CBDevNo->OnDropDown = [this] { RunGuarded([this] { CBDevNoDropDown(); }); };
-    devicePause_ = new QTimer(this);
-    devicePause_->setSingleShot(true);
-    devicePause_->setInterval(kTypingPauseMs);
-    connect(devicePause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress()) {
-                    devicePause_->start();
-                    return;
-                }
-                devicePicked_ = false;
-                CBLogicalNameChange();
-            }));
+    devicePause_ = TypingPauseTimer(this, [this] {
+        devicePicked_ = false;
+        CBLogicalNameChange();
+    });
     // A keystroke makes the name a typed one at once, so a look-up flushed before OK does not take
     // it for the name picked before.
     connect(CBLogicalName->lineEdit(), &QLineEdit::textEdited, this, [this] {
@@ -411,16 +390,7 @@ QWidget* TFDBAdmin::BuildLoginTab() {
         connect(b, &QRadioButton::clicked, this, Guarded([this, b] { LoginActionClick(b); }));
     connect(RBLMove, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBLMoveClick));
     // A typed name is looked up after the typing pause as not found; a picked one at once as found.
-    loginPause_ = new QTimer(this);
-    loginPause_->setSingleShot(true);
-    loginPause_->setInterval(kTypingPauseMs);
-    connect(loginPause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress()) {
-                    loginPause_->start();
-                    return;
-                }
-                CBLogin1Change();
-            }));
+    loginPause_ = TypingPauseTimer(this, [this] { CBLogin1Change(); });
     connect(CBLogin1->lineEdit(), &QLineEdit::textEdited, this, [this] {
         loginPicked_ = false;
         loginPause_->start();
@@ -457,16 +427,7 @@ QWidget* TFDBAdmin::BuildGroupTab() {
     CBGSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBGSrvrMoveDropDown(); }); };
     for (QRadioButton* b : {RBGroupAdd, RBGroupDrop, RBGMove})
         connect(b, &QRadioButton::clicked, this, Guarded([this, b] { GroupActionClick(b); }));
-    groupPause_ = new QTimer(this);
-    groupPause_->setSingleShot(true);
-    groupPause_->setInterval(kTypingPauseMs);
-    connect(groupPause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress()) {
-                    groupPause_->start();
-                    return;
-                }
-                GrpCBGroupChange();
-            }));
+    groupPause_ = TypingPauseTimer(this, [this] { GrpCBGroupChange(); });
     connect(GrpCBGroup->lineEdit(), &QLineEdit::textEdited, this, [this] {
         groupPicked_ = false;
         groupPause_->start();
