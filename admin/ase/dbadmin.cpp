@@ -555,17 +555,8 @@ QWidget* TFDBAdmin::BuildObjPermissionTab() {
     connect(RBGrant, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBGrantClick));
     connect(RBRevoke, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBRevokeClick));
     connect(SBGet, &QPushButton::clicked, this, Guarded(this, &TFDBAdmin::SBGetClick));
-    const std::pair<QPushButton*, ListMove> arrows[] = {{SBGrant1, ListMove::SBGrant1},
-                                                        {SBGrant2, ListMove::SBGrant2},
-                                                        {SBRevoke1, ListMove::SBRevoke1},
-                                                        {SBRevoke2, ListMove::SBRevoke2}};
-    for (auto [button, move] : arrows)
-        connect(button, &QPushButton::clicked, this, Guarded([this, m = move] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer1, ListMove::LBPer1DblClick},
-                                                       {LBGrant1, ListMove::LBGrant1DblClick},
-                                                       {LBRevoke1, ListMove::LBRevoke1DblClick}};
-    for (auto [list, move] : lists)
-        connect(list, &QListWidget::itemDoubleClicked, this, Guarded([this, m = move] { MoveClick(m); }));
+    ConnectPermissionMoves(this, true, SBGrant1, SBGrant2, SBRevoke1, SBRevoke2, LBPer1, LBGrant1,
+                           LBRevoke1, [this](ListMove m) { MoveClick(m); });
     return Split(page, left, right);
 }
 
@@ -610,17 +601,8 @@ QWidget* TFDBAdmin::BuildCmdPermissionTab() {
     PausedLookup(CBUserGroup1, grantee1Pause_, &TFDBAdmin::CBUserGroup1Change);
     connect(RBGrant1, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBGrant1Click));
     connect(RBRevoke1, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBRevoke1Click));
-    const std::pair<QPushButton*, ListMove> arrows[] = {{SBGrant, ListMove::SBGrant},
-                                                        {SBGrantt, ListMove::SBGrantt},
-                                                        {SBRevoke, ListMove::SBRevoke},
-                                                        {SBRevokee, ListMove::SBRevokee}};
-    for (auto [button, move] : arrows)
-        connect(button, &QPushButton::clicked, this, Guarded([this, m = move] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer, ListMove::LBPerDblClick},
-                                                       {LBGrant, ListMove::LBGrantDblClick},
-                                                       {LBRevoke, ListMove::LBRevokeDblClick}};
-    for (auto [l, move] : lists)
-        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = move] { MoveClick(m); }));
+    ConnectPermissionMoves(this, false, SBGrant, SBGrantt, SBRevoke, SBRevokee, LBPer, LBGrant, LBRevoke,
+                           [this](ListMove m) { MoveClick(m); });
     return Split(page, left, right);
 }
 

@@ -3,7 +3,10 @@
 #include <QPushButton>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/ui/guard.h"
 
 namespace {
 
@@ -54,4 +57,25 @@ void MovePermissionBoxes(QWidget* window, const PermissionBoxes& boxes, Permissi
     ShowPermissionBoxes(boxes, obj, cmd);
     for (const auto& [name, enabled] : buttons)
         if (auto* b = window->findChild<QPushButton*>(QString::fromStdString(name))) b->setEnabled(enabled);
+}
+
+void ConnectPermissionMoves(QObject* context, bool objectTab, QPushButton* grant, QPushButton* ungrant,
+                            QPushButton* revoke, QPushButton* unrevoke, QListWidget* per,
+                            QListWidget* granted, QListWidget* revoked,
+                            std::function<void(ListMove)> move) {
+    using M = ListMove;
+    const std::pair<QPushButton*, ListMove> arrows[] = {
+        {grant, objectTab ? M::SBGrant1 : M::SBGrant},
+        {ungrant, objectTab ? M::SBGrant2 : M::SBGrantt},
+        {revoke, objectTab ? M::SBRevoke1 : M::SBRevoke},
+        {unrevoke, objectTab ? M::SBRevoke2 : M::SBRevokee}};
+    for (auto [button, m] : arrows)
+        QObject::connect(button, &QPushButton::clicked, context, Guarded([move, m = m] { move(m); }));
+    const std::pair<QListWidget*, ListMove> lists[] = {
+        {per, objectTab ? M::LBPer1DblClick : M::LBPerDblClick},
+        {granted, objectTab ? M::LBGrant1DblClick : M::LBGrantDblClick},
+        {revoked, objectTab ? M::LBRevoke1DblClick : M::LBRevokeDblClick}};
+    for (auto [list, m] : lists)
+        QObject::connect(list, &QListWidget::itemDoubleClicked, context,
+                         Guarded([move, m = m] { move(m); }));
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QWidget>
+#include <functional>
 
 #include "admin/common/grantlists.h"
 
@@ -29,3 +31,10 @@ void ShowPermissionBoxes(const PermissionBoxes& boxes, const PermissionLists& ob
 // `cmdGrant`: each tab's Grant button is checked.
 void MovePermissionBoxes(QWidget* window, const PermissionBoxes& boxes, PermissionLists& obj,
                          PermissionLists& cmd, ListMove move, bool objGrant, bool cmdGrant);
+
+// Runs `move` for a tab's arrows (grant, take back a grant, revoke, take back a revoke) and for a
+// double-click on its permission, grant and revoke boxes. `objectTab`: the object tab's moves, else
+// the command tab's.
+void ConnectPermissionMoves(QObject* context, bool objectTab, QPushButton* grant, QPushButton* ungrant,
+                            QPushButton* revoke, QPushButton* unrevoke, QListWidget* per,
+                            QListWidget* granted, QListWidget* revoked, std::function<void(ListMove)> move);

@@ -71,17 +71,8 @@ QWidget* TFMDBAdmin::BuildObjPermissionTab() {
     v->addWidget(PGrid, 1);
     PListBox->hide();
     PGrid->hide();
-    const std::pair<QPushButton*, ListMove> moves[] = {{SBGrant1, ListMove::SBGrant1},
-                                                       {SBGrant2, ListMove::SBGrant2},
-                                                       {SBRevoke1, ListMove::SBRevoke1},
-                                                       {SBRevoke2, ListMove::SBRevoke2}};
-    for (const auto& [b, m] : moves)
-        connect(b, &QPushButton::clicked, this, Guarded([this, m = m] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer1, ListMove::LBPer1DblClick},
-                                                       {LBGrant1, ListMove::LBGrant1DblClick},
-                                                       {LBRevoke1, ListMove::LBRevoke1DblClick}};
-    for (const auto& [l, m] : lists)
-        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    ConnectPermissionMoves(this, true, SBGrant1, SBGrant2, SBRevoke1, SBRevoke2, LBPer1, LBGrant1,
+                           LBRevoke1, [this](ListMove m) { MoveClick(m); });
     CBOwner->OnDropDown = Guarded([this] { CBOwnerDropDown(); });
     CBUserGroup->OnDropDown = Guarded([this] { CBUserGroupDropDown(); });
     CBObjectName->OnDropDown = Guarded([this] { CBObjectNameDropDown(); });
@@ -136,17 +127,8 @@ QWidget* TFMDBAdmin::BuildCmdPermissionTab() {
     lh->addWidget(ArrowPair(lists, SBRevoke, SBRevokee));
     lh->addWidget(Titled(lists, "Revokes", LBRevoke), 1);
     v->addWidget(lists, 1);
-    const std::pair<QPushButton*, ListMove> moves[] = {{SBGrant, ListMove::SBGrant},
-                                                       {SBGrantt, ListMove::SBGrantt},
-                                                       {SBRevoke, ListMove::SBRevoke},
-                                                       {SBRevokee, ListMove::SBRevokee}};
-    for (const auto& [b, m] : moves)
-        connect(b, &QPushButton::clicked, this, Guarded([this, m = m] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> dbl[] = {{LBPer, ListMove::LBPerDblClick},
-                                                     {LBGrant, ListMove::LBGrantDblClick},
-                                                     {LBRevoke, ListMove::LBRevokeDblClick}};
-    for (const auto& [l, m] : dbl)
-        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    ConnectPermissionMoves(this, false, SBGrant, SBGrantt, SBRevoke, SBRevokee, LBPer, LBGrant, LBRevoke,
+                           [this](ListMove m) { MoveClick(m); });
     CBUserGroup1->OnDropDown = Guarded([this] { CBUserGroup1DropDown(); });
     connect(CBUserGroup1, &QComboBox::textActivated, this, Guarded([this] {
                 if (!RunInProgress()) CBUserGroup1Change();
