@@ -21,6 +21,8 @@
 
 #include "admin/common/adminlist.h"
 #include "admin/common/adminsql.h"
+#include "admin/common/adminwidgets.h"
+#include "admin/common/typingpause.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -37,51 +39,18 @@ const char* const kTabs[] = {"Device",        "Segment", "Database",  "Alias",
 // A work table of one window: the base and the window's token, within 30 characters.
 std::string WorkTable(const std::string& base, const std::string& token) { return base + "_" + token; }
 
-// Look-ups fire this long after the last keystroke.
-constexpr int kTypingPauseMs = 400;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
-template <class T>
-T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
-DropDownComboBox* Combo(QWidget* parent, const char* name, bool editable = true) {
-    auto* c = Named(new DropDownComboBox(parent), name);
-    c->setEditable(editable);
-    c->setMaxVisibleItems(15);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QRadioButton* Radio(QWidget* parent, const char* name, const char* caption, bool enabled = true) {
-    auto* r = Named(new QRadioButton(caption, parent), name);
-    r->setEnabled(enabled);
-    return r;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name) { return Named(new QLineEdit(parent), name); }
-
-QLabel* Caption(QWidget* parent, const char* name, const char* text) {
-    return Named(new QLabel(text, parent), name);
-}
-
-QListWidget* ListBox(QWidget* parent, const char* name) {
-    auto* l = Named(new QListWidget(parent), name);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setToolTip("Double click left mouse button to move selected item");
-    return l;
-}
-
-// A checked button of an exclusive group unchecks only with the group's rule lifted.
-void Uncheck(QRadioButton* b) {
-    b->setAutoExclusive(false);
-    b->setChecked(false);
-    b->setAutoExclusive(true);
-}
+using adminui::Actions;
+using adminui::Caption;
+using adminui::Combo;
+using adminui::Edit;
+using adminui::kTypingPauseMs;
+using adminui::ListBox;
+using adminui::Named;
+using adminui::Q;
+using adminui::Radio;
+using adminui::S;
+using adminui::Split;
+using adminui::Uncheck;
 
 int IntOf(const std::string& s) {
     try {
@@ -89,24 +58,6 @@ int IntOf(const std::string& s) {
     } catch (...) {
         return 0;
     }
-}
-
-// The parameter panel on the left, the list grid on the right.
-QWidget* Split(QWidget* page, QWidget* left, QWidget* right) {
-    auto* h = new QHBoxLayout(page);
-    h->addWidget(left);
-    if (right) h->addWidget(right, 1);
-    return page;
-}
-
-QGroupBox* Actions(QWidget* parent, const char* name, std::initializer_list<QRadioButton*> buttons) {
-    auto* g = Named(new QGroupBox("Action", parent), name);
-    auto* v = new QVBoxLayout(g);
-    for (QRadioButton* b : buttons) {
-        b->setParent(g);
-        v->addWidget(b);
-    }
-    return g;
 }
 
 // Hands key presses to a handler, which may take them.
@@ -169,31 +120,11 @@ TFDBAdmin::~TFDBAdmin() {
 }
 
 StringGridView* TFDBAdmin::ListGrid(QWidget* parent, const char* name) {
-    auto* g = Named(new StringGridView(parent), name);
-    g->Grid().SetColCount(2);
-    g->Grid().SetRowCount(2);
-    g->Grid().SetFixedRows(1);
-    g->Grid().SetFixedCols(1);
-    return g;
+    return adminui::ListGrid(parent, name);
 }
 
 void TFDBAdmin::PausedLookup(DropDownComboBox* box, QTimer*& timer, void (TFDBAdmin::*handler)()) {
-    timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setInterval(kTypingPauseMs);
-    QTimer* t = timer;
-    // A pause that ends during another run waits for it: the typed name is still looked up.
-    connect(timer, &QTimer::timeout, this, Guarded([this, t, handler] {
-                if (RunInProgress())
-                    t->start();
-                else
-                    (this->*handler)();
-            }));
-    connect(box->lineEdit(), &QLineEdit::textEdited, this, [t] { t->start(); });
-    connect(box, &QComboBox::textActivated, this, Guarded([this, t, handler] {
-                t->stop();
-                (this->*handler)();
-            }));
+    timer = ::PausedLookup(this, box, [this, handler] { (this->*handler)(); });
 }
 
 void TFDBAdmin::FlushPendingLookups() {
@@ -261,17 +192,10 @@ QWidget* TFDBAdmin::BuildDeviceTab() {
     connect(CBDSync, &QComboBox::activated, this, Guarded([this](int) { CBDSyncChange(); }));
     CBLogicalName->OnDropDown = [this] { RunGuarded([this] { CBLogicalNameDropDown(); }); };
     CBDevNo->OnDropDown = [this] { RunGuarded([this] { CBDevNoDropDown(); }); };
-    devicePause_ = new QTimer(this);
-    devicePause_->setSingleShot(true);
-    devicePause_->setInterval(kTypingPauseMs);
-    connect(devicePause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress()) {
-                    devicePause_->start();
-                    return;
-                }
-                devicePicked_ = false;
-                CBLogicalNameChange();
-            }));
+    devicePause_ = TypingPauseTimer(this, [this] {
+        devicePicked_ = false;
+        CBLogicalNameChange();
+    });
     // A keystroke makes the name a typed one at once, so a look-up flushed before OK does not take
     // it for the name picked before.
     connect(CBLogicalName->lineEdit(), &QLineEdit::textEdited, this, [this] {
@@ -466,16 +390,7 @@ QWidget* TFDBAdmin::BuildLoginTab() {
         connect(b, &QRadioButton::clicked, this, Guarded([this, b] { LoginActionClick(b); }));
     connect(RBLMove, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBLMoveClick));
     // A typed name is looked up after the typing pause as not found; a picked one at once as found.
-    loginPause_ = new QTimer(this);
-    loginPause_->setSingleShot(true);
-    loginPause_->setInterval(kTypingPauseMs);
-    connect(loginPause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress()) {
-                    loginPause_->start();
-                    return;
-                }
-                CBLogin1Change();
-            }));
+    loginPause_ = TypingPauseTimer(this, [this] { CBLogin1Change(); });
     connect(CBLogin1->lineEdit(), &QLineEdit::textEdited, this, [this] {
         loginPicked_ = false;
         loginPause_->start();
@@ -512,16 +427,7 @@ QWidget* TFDBAdmin::BuildGroupTab() {
     CBGSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBGSrvrMoveDropDown(); }); };
     for (QRadioButton* b : {RBGroupAdd, RBGroupDrop, RBGMove})
         connect(b, &QRadioButton::clicked, this, Guarded([this, b] { GroupActionClick(b); }));
-    groupPause_ = new QTimer(this);
-    groupPause_->setSingleShot(true);
-    groupPause_->setInterval(kTypingPauseMs);
-    connect(groupPause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress()) {
-                    groupPause_->start();
-                    return;
-                }
-                GrpCBGroupChange();
-            }));
+    groupPause_ = TypingPauseTimer(this, [this] { GrpCBGroupChange(); });
     connect(GrpCBGroup->lineEdit(), &QLineEdit::textEdited, this, [this] {
         groupPicked_ = false;
         groupPause_->start();
@@ -649,17 +555,8 @@ QWidget* TFDBAdmin::BuildObjPermissionTab() {
     connect(RBGrant, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBGrantClick));
     connect(RBRevoke, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBRevokeClick));
     connect(SBGet, &QPushButton::clicked, this, Guarded(this, &TFDBAdmin::SBGetClick));
-    const std::pair<QPushButton*, ListMove> arrows[] = {{SBGrant1, ListMove::SBGrant1},
-                                                        {SBGrant2, ListMove::SBGrant2},
-                                                        {SBRevoke1, ListMove::SBRevoke1},
-                                                        {SBRevoke2, ListMove::SBRevoke2}};
-    for (auto [button, move] : arrows)
-        connect(button, &QPushButton::clicked, this, Guarded([this, m = move] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer1, ListMove::LBPer1DblClick},
-                                                       {LBGrant1, ListMove::LBGrant1DblClick},
-                                                       {LBRevoke1, ListMove::LBRevoke1DblClick}};
-    for (auto [list, move] : lists)
-        connect(list, &QListWidget::itemDoubleClicked, this, Guarded([this, m = move] { MoveClick(m); }));
+    ConnectPermissionMoves(this, true, SBGrant1, SBGrant2, SBRevoke1, SBRevoke2, LBPer1, LBGrant1,
+                           LBRevoke1, [this](ListMove m) { MoveClick(m); });
     return Split(page, left, right);
 }
 
@@ -704,17 +601,8 @@ QWidget* TFDBAdmin::BuildCmdPermissionTab() {
     PausedLookup(CBUserGroup1, grantee1Pause_, &TFDBAdmin::CBUserGroup1Change);
     connect(RBGrant1, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBGrant1Click));
     connect(RBRevoke1, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBRevoke1Click));
-    const std::pair<QPushButton*, ListMove> arrows[] = {{SBGrant, ListMove::SBGrant},
-                                                        {SBGrantt, ListMove::SBGrantt},
-                                                        {SBRevoke, ListMove::SBRevoke},
-                                                        {SBRevokee, ListMove::SBRevokee}};
-    for (auto [button, move] : arrows)
-        connect(button, &QPushButton::clicked, this, Guarded([this, m = move] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer, ListMove::LBPerDblClick},
-                                                       {LBGrant, ListMove::LBGrantDblClick},
-                                                       {LBRevoke, ListMove::LBRevokeDblClick}};
-    for (auto [l, move] : lists)
-        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = move] { MoveClick(m); }));
+    ConnectPermissionMoves(this, false, SBGrant, SBGrantt, SBRevoke, SBRevokee, LBPer, LBGrant, LBRevoke,
+                           [this](ListMove m) { MoveClick(m); });
     return Split(page, left, right);
 }
 
@@ -1458,48 +1346,15 @@ void TFDBAdmin::SBGetClick() {
     SBGet->setEnabled(true);
 }
 
-void TFDBAdmin::ShowPermissionLists() {
-    auto fill = [](QListWidget* box, const std::vector<std::string>& items) {
-        box->clear();
-        for (const std::string& i : items) box->addItem(Q(i));
-    };
-    auto names = [](const std::vector<GrantListRow>& rows) {
-        std::vector<std::string> out;
-        for (const GrantListRow& r : rows) out.push_back(r.permission);
-        return out;
-    };
-    fill(LBPer1, ObjLists.per);
-    fill(LBGrant1, ObjLists.grant);
-    fill(LBColumn, ObjLists.column);
-    fill(LBGOption, ObjLists.option);
-    fill(LBRevoke1, names(ObjLists.revoke));
-    fill(LBPer, CmdLists.per);
-    fill(LBGrant, CmdLists.grant);
-    fill(LBRevoke, names(CmdLists.revoke));
+PermissionBoxes TFDBAdmin::PermissionBoxList() const {
+    return {LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1, LBPer, LBGrant, LBRevoke};
 }
 
+void TFDBAdmin::ShowPermissionLists() { ShowPermissionBoxes(PermissionBoxList(), ObjLists, CmdLists); }
+
 void TFDBAdmin::MoveClick(ListMove move) {
-    const bool obj = move <= ListMove::LBRevoke1DblClick;
-    PermissionLists& lists = obj ? ObjLists : CmdLists;
-    QListWidget* source = nullptr;
-    switch (MoveSource(move)) {
-        case ListId::Per:
-            source = obj ? LBPer1 : LBPer;
-            break;
-        case ListId::Grant:
-            source = obj ? LBGrant1 : LBGrant;
-            break;
-        case ListId::Revoke:
-            source = obj ? LBRevoke1 : LBRevoke;
-            break;
-    }
-    const int selected = source->selectedItems().isEmpty() ? -1 : source->currentRow();
-    const bool grantMode = obj ? RBGrant->isChecked() : RBGrant1->isChecked();
-    const auto buttons = MoveListItems(lists, move, selected, grantMode);
-    if (selected < 0) return;
-    ShowPermissionLists();
-    for (const auto& [name, enabled] : buttons)
-        if (auto* b = findChild<QPushButton*>(Q(name))) b->setEnabled(enabled);
+    MovePermissionBoxes(this, PermissionBoxList(), ObjLists, CmdLists, move, RBGrant->isChecked(),
+                        RBGrant1->isChecked());
 }
 
 void TFDBAdmin::CmdPermissionShow() {

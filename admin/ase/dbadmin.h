@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "admin/ase/asecaches.h"
-#include "admin/ase/asemaintenance.h"
 #include "admin/ase/aselogins.h"
+#include "admin/ase/asemaintenance.h"
 #include "admin/ase/asepermissions.h"
 #include "admin/ase/asestatements.h"
 #include "admin/ase/aseusers.h"
 #include "admin/common/adminform.h"
 #include "admin/common/grantlists.h"
+#include "admin/common/permissionboxes.h"
 #include "platform/ui/dropdowncombo.h"
 
 class QGroupBox;
@@ -217,6 +218,7 @@ class TFDBAdmin : public AdminFormPattern {
     void RBRevoke1Click();
     // The arrows and double-clicks of both permission tabs.
     void MoveClick(ListMove move);
+    PermissionBoxes PermissionBoxList() const;
     void CacheShow();
     void RBSelCacheClick();
     void RBSelPoolClick();

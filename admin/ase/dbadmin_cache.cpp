@@ -15,6 +15,7 @@
 #include "admin/ase/dbadmin.h"
 #include "admin/common/adminlist.h"
 #include "admin/common/adminsql.h"
+#include "admin/common/adminwidgets.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
@@ -27,8 +28,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string S(const QString& s) { return s.toStdString(); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using adminui::Q;
+using adminui::S;
 std::string Text(QComboBox* c) { return S(c->currentText()); }
 std::string Text(QLineEdit* e) { return S(e->text()); }
 

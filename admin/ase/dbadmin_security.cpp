@@ -9,6 +9,7 @@
 
 #include "admin/ase/dbadmin.h"
 #include "admin/common/adminlist.h"
+#include "admin/common/adminwidgets.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+using adminui::Q;
+using adminui::S;
 
 std::vector<std::string> Lines(const StringList& list) {
     std::vector<std::string> out;

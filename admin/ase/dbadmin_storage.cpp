@@ -15,6 +15,7 @@
 #include "admin/ase/dbadmin.h"
 #include "admin/common/adminlist.h"
 #include "admin/common/adminsql.h"
+#include "admin/common/adminwidgets.h"
 #include "common/session/datasourcelookup.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -23,8 +24,9 @@
 
 namespace {
 
-std::string S(const QString& s) { return s.toStdString(); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using adminui::Q;
+using adminui::S;
+using adminui::Uncheck;
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string s;
@@ -35,12 +37,6 @@ std::string Joined(const std::vector<std::string>& lines) {
 std::string FirstField(const std::string& line) {
     const std::vector<std::string> f = SplitAdminFields(line);
     return f.empty() ? std::string() : f[0];
-}
-
-void Uncheck(QRadioButton* b) {
-    b->setAutoExclusive(false);
-    b->setChecked(false);
-    b->setAutoExclusive(true);
 }
 
 }  // namespace

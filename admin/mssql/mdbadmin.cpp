@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "admin/common/adminlist.h"
+#include "admin/common/typingpause.h"
 #include "admin/mssql/mdbadmin_widgets.h"
 #include "admin/mssql/mssdbcopy.h"
 #include "common/gridsort/gridhandlers.h"
@@ -92,16 +93,7 @@ StringGridView* TFMDBAdmin::ListGrid(QWidget* parent, const char* name) {
 }
 
 QTimer* TFMDBAdmin::TypingPause(DropDownComboBox* box, void (TFMDBAdmin::*handler)(bool)) {
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setInterval(kTypingPauseMs);
-    // A pause that ends during a run waits for it: the last typed text is still looked up.
-    connect(timer, &QTimer::timeout, this, Guarded([this, timer, handler] {
-                if (RunInProgress())
-                    timer->start();
-                else
-                    (this->*handler)(false);
-            }));
+    QTimer* timer = TypingPauseTimer(this, [this, handler] { (this->*handler)(false); });
     connect(box->lineEdit(), &QLineEdit::textEdited, this, [timer] { timer->start(); });
     connect(box, &QComboBox::textActivated, this, Guarded([this, timer, handler] {
                 timer->stop();

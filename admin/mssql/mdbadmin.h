@@ -17,6 +17,7 @@
 
 #include "admin/common/adminform.h"
 #include "admin/common/grantlists.h"
+#include "admin/common/permissionboxes.h"
 #include "admin/mssql/mssrun.h"
 #include "admin/mssql/mssstatements.h"
 #include "platform/ui/dropdowncombo.h"
@@ -146,6 +147,7 @@ class TFMDBAdmin : public AdminFormPattern {
     void RBGrant1Click();
     void RBRevoke1Click();
     void MoveClick(ListMove move);
+    PermissionBoxes PermissionBoxList() const;
     void ShowPermissionLists();
 
     // The registered SQL Servers in a target combo.

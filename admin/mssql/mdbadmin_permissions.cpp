@@ -56,21 +56,12 @@ QWidget* TFMDBAdmin::BuildObjPermissionTab() {
     SBGrant2 = Arrow(PListBox, "SBGrant2", "<");
     SBRevoke1 = Arrow(PListBox, "SBRevoke1", ">");
     SBRevoke2 = Arrow(PListBox, "SBRevoke2", "<");
-    auto arrows = [this](QPushButton* a, QPushButton* b) {
-        auto* w = new QWidget(PListBox);
-        auto* av = new QVBoxLayout(w);
-        av->addStretch(1);
-        av->addWidget(a);
-        av->addWidget(b);
-        av->addStretch(1);
-        return w;
-    };
     lh->addWidget(Titled(PListBox, "Permissions", LBPer1), 1);
-    lh->addWidget(arrows(SBGrant1, SBGrant2));
+    lh->addWidget(ArrowPair(PListBox, SBGrant1, SBGrant2));
     lh->addWidget(Titled(PListBox, "Grants", LBGrant1), 1);
     lh->addWidget(Titled(PListBox, "Columns", LBColumn), 1);
     lh->addWidget(Titled(PListBox, "GrantOption", LBGOption), 1);
-    lh->addWidget(arrows(SBRevoke1, SBRevoke2));
+    lh->addWidget(ArrowPair(PListBox, SBRevoke1, SBRevoke2));
     lh->addWidget(Titled(PListBox, "Revokes", LBRevoke1), 1);
     v->addWidget(PListBox, 1);
     PGrid = Named(new QWidget(page), "PGrid");
@@ -80,17 +71,8 @@ QWidget* TFMDBAdmin::BuildObjPermissionTab() {
     v->addWidget(PGrid, 1);
     PListBox->hide();
     PGrid->hide();
-    const std::pair<QPushButton*, ListMove> moves[] = {{SBGrant1, ListMove::SBGrant1},
-                                                       {SBGrant2, ListMove::SBGrant2},
-                                                       {SBRevoke1, ListMove::SBRevoke1},
-                                                       {SBRevoke2, ListMove::SBRevoke2}};
-    for (const auto& [b, m] : moves)
-        connect(b, &QPushButton::clicked, this, Guarded([this, m = m] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> lists[] = {{LBPer1, ListMove::LBPer1DblClick},
-                                                       {LBGrant1, ListMove::LBGrant1DblClick},
-                                                       {LBRevoke1, ListMove::LBRevoke1DblClick}};
-    for (const auto& [l, m] : lists)
-        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    ConnectPermissionMoves(this, true, SBGrant1, SBGrant2, SBRevoke1, SBRevoke2, LBPer1, LBGrant1,
+                           LBRevoke1, [this](ListMove m) { MoveClick(m); });
     CBOwner->OnDropDown = Guarded([this] { CBOwnerDropDown(); });
     CBUserGroup->OnDropDown = Guarded([this] { CBUserGroupDropDown(); });
     CBObjectName->OnDropDown = Guarded([this] { CBObjectNameDropDown(); });
@@ -139,32 +121,14 @@ QWidget* TFMDBAdmin::BuildCmdPermissionTab() {
     SBGrantt = Arrow(lists, "SBGrantt", "<");
     SBRevoke = Arrow(lists, "SBRevoke", ">");
     SBRevokee = Arrow(lists, "SBRevokee", "<");
-    auto arrows = [lists](QPushButton* a, QPushButton* b) {
-        auto* w = new QWidget(lists);
-        auto* av = new QVBoxLayout(w);
-        av->addStretch(1);
-        av->addWidget(a);
-        av->addWidget(b);
-        av->addStretch(1);
-        return w;
-    };
     lh->addWidget(Titled(lists, "Permissions", LBPer), 1);
-    lh->addWidget(arrows(SBGrant, SBGrantt));
+    lh->addWidget(ArrowPair(lists, SBGrant, SBGrantt));
     lh->addWidget(Titled(lists, "Grants", LBGrant), 1);
-    lh->addWidget(arrows(SBRevoke, SBRevokee));
+    lh->addWidget(ArrowPair(lists, SBRevoke, SBRevokee));
     lh->addWidget(Titled(lists, "Revokes", LBRevoke), 1);
     v->addWidget(lists, 1);
-    const std::pair<QPushButton*, ListMove> moves[] = {{SBGrant, ListMove::SBGrant},
-                                                       {SBGrantt, ListMove::SBGrantt},
-                                                       {SBRevoke, ListMove::SBRevoke},
-                                                       {SBRevokee, ListMove::SBRevokee}};
-    for (const auto& [b, m] : moves)
-        connect(b, &QPushButton::clicked, this, Guarded([this, m = m] { MoveClick(m); }));
-    const std::pair<QListWidget*, ListMove> dbl[] = {{LBPer, ListMove::LBPerDblClick},
-                                                     {LBGrant, ListMove::LBGrantDblClick},
-                                                     {LBRevoke, ListMove::LBRevokeDblClick}};
-    for (const auto& [l, m] : dbl)
-        connect(l, &QListWidget::itemDoubleClicked, this, Guarded([this, m = m] { MoveClick(m); }));
+    ConnectPermissionMoves(this, false, SBGrant, SBGrantt, SBRevoke, SBRevokee, LBPer, LBGrant, LBRevoke,
+                           [this](ListMove m) { MoveClick(m); });
     CBUserGroup1->OnDropDown = Guarded([this] { CBUserGroup1DropDown(); });
     connect(CBUserGroup1, &QComboBox::textActivated, this, Guarded([this] {
                 if (!RunInProgress()) CBUserGroup1Change();
@@ -369,48 +333,15 @@ void TFMDBAdmin::RBRevoke1Click() {
     SBGrant->setEnabled(false);
 }
 
-void TFMDBAdmin::ShowPermissionLists() {
-    auto fill = [](QListWidget* box, const std::vector<std::string>& items) {
-        box->clear();
-        for (const std::string& i : items) box->addItem(Q(i));
-    };
-    auto names = [](const std::vector<GrantListRow>& rows) {
-        std::vector<std::string> out;
-        for (const GrantListRow& r : rows) out.push_back(r.permission);
-        return out;
-    };
-    fill(LBPer1, ObjLists.per);
-    fill(LBGrant1, ObjLists.grant);
-    fill(LBColumn, ObjLists.column);
-    fill(LBGOption, ObjLists.option);
-    fill(LBRevoke1, names(ObjLists.revoke));
-    fill(LBPer, CmdLists.per);
-    fill(LBGrant, CmdLists.grant);
-    fill(LBRevoke, names(CmdLists.revoke));
+PermissionBoxes TFMDBAdmin::PermissionBoxList() const {
+    return {LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1, LBPer, LBGrant, LBRevoke};
 }
 
+void TFMDBAdmin::ShowPermissionLists() { ShowPermissionBoxes(PermissionBoxList(), ObjLists, CmdLists); }
+
 void TFMDBAdmin::MoveClick(ListMove move) {
-    const bool obj = move <= ListMove::LBRevoke1DblClick;
-    PermissionLists& lists = obj ? ObjLists : CmdLists;
-    QListWidget* source = nullptr;
-    switch (MoveSource(move)) {
-        case ListId::Per:
-            source = obj ? LBPer1 : LBPer;
-            break;
-        case ListId::Grant:
-            source = obj ? LBGrant1 : LBGrant;
-            break;
-        case ListId::Revoke:
-            source = obj ? LBRevoke1 : LBRevoke;
-            break;
-    }
-    const int selected = source->selectedItems().isEmpty() ? -1 : source->currentRow();
-    const bool grantMode = obj ? RBGrant->isChecked() : RBGrant1->isChecked();
-    const auto buttons = MoveListItems(lists, move, selected, grantMode);
-    if (selected < 0) return;
-    ShowPermissionLists();
-    for (const auto& [name, enabled] : buttons)
-        if (auto* b = findChild<QPushButton*>(Q(name))) b->setEnabled(enabled);
+    MovePermissionBoxes(this, PermissionBoxList(), ObjLists, CmdLists, move, RBGrant->isChecked(),
+                        RBGrant1->isChecked());
 }
 
 AdminAction TFMDBAdmin::ObjPermissionSection() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "admin/common/typingpause.h"
 #include "admin/oracle/odbadmin.h"
 #include "admin/oracle/odbadmin_widgets.h"
 #include "admin/oracle/oracopy.h"
@@ -14,10 +15,6 @@
 #include "platform/ui/guard.h"
 
 using namespace odb;
-
-namespace {
-constexpr int kTypingPauseMs = 400;
-}
 
 QWidget* TFODBAdmin::BuildRolePage() {
     auto* page = new QWidget;
@@ -61,21 +58,7 @@ QWidget* TFODBAdmin::BuildRolePage() {
     CBRole->OnDropDown = [this] { CBRoleDropDown(); };
     CBRoleOpt->OnDropDown = [this] { CBRoleOptDropDown(); };
     CBRoleMove->OnDropDown = [this] { CBRoleMoveDropDown(); };
-    rolePause_ = new QTimer(this);
-    rolePause_->setSingleShot(true);
-    rolePause_->setInterval(kTypingPauseMs);
-    // A pause that ends during a run waits for it: the last text is still looked up.
-    connect(rolePause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress())
-                    rolePause_->start();
-                else
-                    CBRoleChange();
-            }));
-    connect(CBRole->lineEdit(), &QLineEdit::textEdited, this, [this] { rolePause_->start(); });
-    connect(CBRole, &QComboBox::textActivated, this, Guarded([this] {
-                rolePause_->stop();
-                CBRoleChange();
-            }));
+    rolePause_ = PausedLookup(this, CBRole, [this] { CBRoleChange(); });
     connect(CBRoleOpt, &QComboBox::textActivated, this, Guarded([this] { CBRoleOptChange(); }));
     connect(CBRoleOpt->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBRoleOptChange(); }));
     connect(RBRoleAdd, &QRadioButton::clicked, this, Guarded([this] { RBRoleAddClick(); }));

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "admin/common/typingpause.h"
 #include "admin/oracle/odbadmin.h"
 #include "admin/oracle/odbadmin_widgets.h"
 #include "admin/oracle/oracopy.h"
@@ -15,8 +16,6 @@
 using namespace odb;
 
 namespace {
-
-constexpr int kTypingPauseMs = 400;
 
 void Fill(QListWidget* box, const std::vector<std::string>& items) {
     box->clear();
@@ -66,20 +65,7 @@ QWidget* TFODBAdmin::BuildSysPermissionPage() {
         LoadSessionParams();
         FillComboFromQuery(CBUserGroup1, OraGranteesSql(WindowHasDba()), false);
     };
-    granteePause_ = new QTimer(this);
-    granteePause_->setSingleShot(true);
-    granteePause_->setInterval(kTypingPauseMs);
-    connect(granteePause_, &QTimer::timeout, this, Guarded([this] {
-                if (RunInProgress())
-                    granteePause_->start();
-                else
-                    CBUserGroup1Change();
-            }));
-    connect(CBUserGroup1->lineEdit(), &QLineEdit::textEdited, this, [this] { granteePause_->start(); });
-    connect(CBUserGroup1, &QComboBox::textActivated, this, Guarded([this] {
-                granteePause_->stop();
-                CBUserGroup1Change();
-            }));
+    granteePause_ = PausedLookup(this, CBUserGroup1, [this] { CBUserGroup1Change(); });
     connect(RBGrant1, &QRadioButton::clicked, this, Guarded([this] { CBUserGroup1Change(); }));
     connect(RBRevoke1, &QRadioButton::clicked, this, Guarded([this] { RBRevoke1Click(); }));
     const std::vector<std::pair<QPushButton*, ListMove>> arrows = {{SBGrant, ListMove::SBGrant},

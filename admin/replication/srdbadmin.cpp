@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "admin/common/adminwidgets.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/rssdlookup.h"
 #include "common/session/sessionrecord.h"
@@ -31,16 +32,13 @@ namespace {
 
 const char* const kAllTables = "All_Tables_Marked_For_Replication";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+using adminui::Named;
+using adminui::Q;
+using adminui::S;
+using adminui::Uncheck;
+
 std::string T(const QComboBox* b) { return S(b->currentText()); }
 std::string T(const QLineEdit* e) { return S(e->text()); }
-
-template <class W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QRadioButton* Radio(QWidget* parent, const char* name, const char* caption) {
     return Named(new QRadioButton(caption, parent), name);
@@ -67,12 +65,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 void SetText(QComboBox* box, const std::string& text) {
     const QSignalBlocker block(box);
     box->setEditText(Q(text));
-}
-
-void Uncheck(QRadioButton* b) {
-    b->setAutoExclusive(false);
-    b->setChecked(false);
-    b->setAutoExclusive(true);
 }
 
 std::vector<std::string> Items(const QComboBox* box) {
