@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "platform/ui/qtdialogs.h"
@@ -29,7 +30,13 @@ TEST_F(FileDialogTest, TheChosenFilterComesBackWithTheName) {
             shownFilter = d->selectedNameFilter();
             d->selectNameFilter(d->nameFilters().at(5));
         }
-        d->selectFile(QString::fromStdString(dir / "out"));
+        // The name is typed into the name box, as a user does: selectFile from code can be lost while
+        // the directory model is still loading, and accept then only opens the folder again.
+        d->setDirectory(QString::fromStdString(dir.path()));
+        if (auto* name = d->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText("out");
+        else
+            d->selectFile(QString::fromStdString(dir / "out"));
         static_cast<QDialog*>(d)->accept();
     });
     timer->start();
