@@ -29,6 +29,14 @@ row master
 row a row selected here
 
 [isql]
+match admin who
+| ^Spid^Name^
+| ^----^----^
+| ?-----------
+| ^1   ^DSI ^
+| ^?-x ^DSI ^
+
+[isql]
 match broken
 | CT-LIBRARY error:
 | 	ct_connect(): network packet layer: internal net library error
@@ -111,6 +119,10 @@ TEST_F(RsRunTest, ReplicationServerTargetAndTheClosingRule) {
     odd.database = "my db";
     Run(odd);
     EXPECT_EQ(*fixture_.Log()[2].File("SRDBAdmin19.sql"), (Lines{"use [my db]", "go", "select 1", "go"}));
+    // With headings: the heading row stays, both underlines go, a framed "?-" value stays.
+    RsRunRequest who = Request(RsRunTarget::RepServer, {"admin who"});
+    who.headings = true;
+    EXPECT_EQ(Run(who).lines, (Lines{"^Spid^Name^", "^1   ^DSI ^", "^?-x ^DSI ^"}));
 }
 
 TEST_F(RsRunTest, FailuresAreReported) {

@@ -112,9 +112,33 @@ password dspw
 | ^added^char   ^2^0^0^3^
 
 [isql]
+match select name from sysobjects where type in ('U')
+password dspw
+| ^cust^
+| ^ord^
+
+[isql]
+match from syskeys
+match o.name = 'ord'
+password dspw
+
+[isql]
 match from syskeys
 password dspw
 | ^id^NULL^NULL^NULL^NULL^NULL^NULL^NULL^
+
+[isql]
+match from sysindexes
+password dspw
+| ^          2^
+
+[isql]
+match index_col(
+password dspw
+| ^name^
+| (1 row affected)
+| ^NULL^
+| (1 row affected)
 
 [isql]
 match select name from sysdatabases
@@ -122,10 +146,29 @@ password dspw
 result name
 row master
 row pdb
+row rdb
 
 [isql]
 match alter replication definition
 | Replication definition 'rd_cust' is altered.
+
+[isql]
+match alter database replication definition
+| Database replication definition 'dbr1' is altered.
+
+[isql]
+match drop database replication definition
+| Database replication definition 'dbr1' is dropped.
+
+[isql]
+match define subscription
+| Subscription 'sub1' is in the process of being created.
+| Subscription 'pub1_Sub' is in the process of being defined.
+
+[isql]
+match drop subscription
+| Subscription 's1' is in the process of being dropped.
+| Subscription 's2' is in the process of being dropped.
 
 [isql]
 match hangme
@@ -198,6 +241,19 @@ class SRDBAdminWindowTest : public adminwindow::WindowFixture {
         for (int i = 0; i < b->count(); ++i) out.push_back(b->itemText(i).toStdString());
         return out;
     }
+    // A pick from the list, as the user makes it: the item becomes the text, then `activated`.
+    static void Pick(QComboBox* b, const std::string& text) {
+        const int i = b->findText(QString::fromStdString(text));
+        ASSERT_GE(i, 0) << text;
+        b->setCurrentIndex(i);
+        emit b->activated(i);
+    }
+    // The pane after Run: the script, the marker and the answer.
+    static Lines Answered(Lines script, const Lines& answer) {
+        script.push_back("----- Result-----");
+        script.insert(script.end(), answer.begin(), answer.end());
+        return script;
+    }
     // The runs whose script holds `text`.
     std::vector<clientstandin::LogRecord> RunsWith(const std::string& text) const {
         std::vector<clientstandin::LogRecord> found;
@@ -239,6 +295,7 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
     EXPECT_EQ(g.Rows(1), (Lines{"1", "id", "id", "int", "", "", "YES", "", ""}));
     EXPECT_EQ(g.Rows(2), (Lines{"2", "name", "name", "varchar", "30->40", "", "", "", ""}));
     EXPECT_EQ(g.Rows(3), (Lines{"3", "->added", "", "->char", "->2", "", "", "", ""}));
+    if (adminwindow::ShotsWanted()) adminwindow::KeepShot(*w, 1280, 720, "srdbadmin_repdef.png");
     // The user takes name into the key.
     w->RSG1->Grid().SetCells(6, 2, "->YES");
     w->RBRAlter->setChecked(true);
@@ -284,26 +341,39 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
     EXPECT_TRUE(w->RBRDrop->isChecked());
 }
 
-// A new definition from a table: the primary's databases, the columns with the declared key
-// suggested, and the create text.
+// A new definition from the drop-downs: the registered servers, the primary's databases, its one
+// owner and its tables; the columns with the declared key suggested, and the create text. A table
+// without a declared key takes the columns of its lowest unique index, asked for with the owner.
 TEST_F(SRDBAdminWindowTest, NewTableDefinitionFromThePrimary) {
     TFSRDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
-    w->CBRPServer->setEditText("PDS");
+    w->CBRPServerDropDown();
+    EXPECT_EQ(Items(w->CBRPServer), (Lines{"PDS", "SRV1"}));
+    Pick(w->CBRPServer, "PDS");
     w->CBRPDatabaseDropDown();
-    EXPECT_EQ(Items(w->CBRPDatabase), (Lines{"master", "pdb"}));
+    EXPECT_EQ(Items(w->CBRPDatabase), (Lines{"master", "pdb", "rdb"}));
     EXPECT_EQ(RunsWith("select name from sysdatabases").back().files[0].second.front(), "use master");
-    w->CBRPDatabase->setEditText("pdb");
-    w->CBRTable->setEditText("cust");
-    w->RequestTableLoad();
-    w->RequestTableLoad();
-    QApplication::processEvents();
-    // Two requests before the load ran: one load.
+    Pick(w->CBRPDatabase, "pdb");
+    adminwindow::Settle(*w);
+    EXPECT_EQ(w->CBROwner->currentText().toStdString(), "dbo");
+    EXPECT_EQ(w->ERROwner->text().toStdString(), "dbo");
+    w->CBRTableDropDown();
+    EXPECT_EQ(Items(w->CBRTable), (Lines{"All_Tables_Marked_For_Replication", "cust", "ord"}));
+    const clientstandin::LogRecord tables = clients_->Log().back();
+    EXPECT_TRUE(HasArg(tables, "-Uds_sa") && HasArg(tables, "-SPDS"));
+    EXPECT_EQ(tables.files[0].second,
+              (Lines{"use pdb", "go", "select name from sysobjects where type in ('U') ",
+                     "and user_name(uid)='dbo'", "order by 1", "go"}));
+    // Two picks before the load ran: one load.
+    Pick(w->CBRTable, "cust");
+    Pick(w->CBRTable, "cust");
+    adminwindow::Settle(*w);
     EXPECT_EQ(RunsWith("From syscolumns a").size(), 1u);
     EXPECT_EQ(w->ERRTable->text().toStdString(), "cust");
     EXPECT_TRUE(w->RBRRMinimal->isChecked());
     EXPECT_EQ(w->RSG1->Grid().Rows(1), (Lines{"1", "id", "id", "int", "", "", "->YES*", "", ""}));
+    EXPECT_TRUE(RunsWith("sysindexes").empty());
     w->CBRName->setEditText("rd_new");
     w->RBRCreate->setChecked(true);
     w->SBRGenSyntaxClick();
@@ -312,6 +382,26 @@ TEST_F(SRDBAdminWindowTest, NewTableDefinitionFromThePrimary) {
                               "with all tables named 'cust'", "(\t\"id\"  int", "\t,\"name\"  varchar(40)",
                               "\t,\"added\"  char(2)", ")", "primary key (id)",
                               "replicate minimal columns ", "go", ""}));
+
+    Pick(w->CBRTable, "ord");
+    adminwindow::Settle(*w);
+    EXPECT_EQ(w->ERRTable->text().toStdString(), "ord");
+    EXPECT_EQ(w->RSG1->Grid().Rows(1), (Lines{"1", "id", "id", "int", "", "", "", "", ""}));
+    EXPECT_EQ(w->RSG1->Grid().Rows(2), (Lines{"2", "name", "name", "varchar", "40", "", "->YES*", "", ""}));
+    const auto unique = RunsWith("from sysindexes");
+    ASSERT_EQ(unique.size(), 1u);
+    EXPECT_TRUE(HasArg(unique[0], "-Uds_sa") && HasArg(unique[0], "-SPDS"));
+    EXPECT_EQ(unique[0].files[0].second,
+              (Lines{"use pdb", "go", "select min(i.indid) from sysindexes i, sysobjects o",
+                     "where i.id = o.id and i.indid > 0 and (i.status & 2 )= 2", "and o.name = 'ord'",
+                     "and user_name(o.uid) = 'dbo'", "go"}));
+    const auto columns = RunsWith("index_col(");
+    ASSERT_EQ(columns.size(), 1u);
+    Lines indexCol = {"use pdb", "go"};
+    for (int k = 1; k <= 16; ++k)
+        indexCol.push_back("select index_col('dbo.ord',2," + std::to_string(k) + ")");
+    indexCol.push_back("go");
+    EXPECT_EQ(columns[0].files[0].second, indexCol);
 }
 
 TEST_F(SRDBAdminWindowTest, UnregisteredServersStopWithAMessage) {
@@ -334,6 +424,16 @@ TEST_F(SRDBAdminWindowTest, UnregisteredServersStopWithAMessage) {
     w->CBRNameDropDown();
     EXPECT_EQ(dialogs_.Messages().back(), "You Must Register DataSource with AutoConnect Mode");
     EXPECT_EQ(Items(w->CBRName), (Lines{"ALL", "rd_cust", "rd_ord"}));
+    // The same for a primary server: said, and its databases read from it.
+    AddEntry("PDS2", "PDS2", "ds2_sa", "dspw", "N");
+    dialogs_.Reset();
+    w->CBRPServer->setEditText("PDS2");
+    w->CBRPDatabaseDropDown();
+    EXPECT_EQ(dialogs_.Messages(), Lines{"You Must Register DataSource with AutoConnect Mode"});
+    EXPECT_EQ(Items(w->CBRPDatabase), (Lines{"master", "pdb", "rdb"}));
+    const clientstandin::LogRecord databases = clients_->Log().back();
+    EXPECT_TRUE(HasArg(databases, "-Uds2_sa") && HasArg(databases, "-SPDS2"));
+    EXPECT_EQ(databases.files[0].second.front(), "use master");
 }
 
 // Database definitions: a reading twice keeps one copy of its subsets; create and drop texts.
@@ -359,28 +459,70 @@ TEST_F(SRDBAdminWindowTest, DatabaseDefinitionPage) {
                               "not replicate tables in ", "(", "t1", ")"}));
     w->RBDDrop->setChecked(true);
     w->SBDGenSyntaxClick();
-    EXPECT_EQ(Pane(w),
-              (Lines{"drop database replication definition dbr1", "with primary at PDS.pdb", "go"}));
+    const Lines drop = {"drop database replication definition dbr1", "with primary at PDS.pdb", "go"};
+    EXPECT_EQ(Pane(w), drop);
+    w->SBRunClick();
+    const auto run = RunsWith("drop database replication definition");
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_TRUE(HasArg(run[0], "-Usa") && HasArg(run[0], "-SREP1"));
+    EXPECT_EQ(run[0].files[0].second, drop);
+    EXPECT_EQ(Pane(w), Answered(drop, {"Database replication definition 'dbr1' is dropped."}));
 }
 
-// "ALL" publications with Define: each block named after its publication with the suffix and with
-// its own primary; the validate blocks follow all of them.
+// A publication subscription from the drop-downs: the registered servers and each one's databases,
+// read from the server picked in its own box. Then "ALL" publications with Define: each block named
+// after its publication with the suffix and with its own primary; the validate blocks follow all of
+// them, and Run sends the pane.
 TEST_F(SRDBAdminWindowTest, SubscriptionsForEveryPublication) {
+    AddEntry("RDS", "RDS", "rds_sa", "dspw");
     TFSRDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     w->RBSPublication->click();
     EXPECT_TRUE(w->CBSPServer->isEnabled());
+    struct Side {
+        DropDownComboBox* server;
+        void (TFSRDBAdmin::*listServers)();
+        DropDownComboBox* database;
+        void (TFSRDBAdmin::*listDatabases)();
+        std::string name, login, pick;
+    };
+    const Lines databases = {"use master", "go", "select name from sysdatabases ", "order by 1", "go"};
+    for (const Side& side : {Side{w->CBSPServer, &TFSRDBAdmin::CBSPServerDropDown, w->CBSPDatabase,
+                                  &TFSRDBAdmin::CBSPDatabaseDropDown, "PDS", "ds_sa", "pdb"},
+                             Side{w->CBSRServer, &TFSRDBAdmin::CBSRServerDropDown, w->CBSRDatabase,
+                                  &TFSRDBAdmin::CBSRDatabaseDropDown, "RDS", "rds_sa", "rdb"}}) {
+        (w->*side.listServers)();
+        EXPECT_EQ(Items(side.server), (Lines{"PDS", "RDS", "SRV1"})) << side.name;
+        // The server lists go on to the RSSD lookup.
+        EXPECT_EQ(clients_->Log().back().files[0].second, (Lines{"admin rssd_name", "go"})) << side.name;
+        Pick(side.server, side.name);
+        (w->*side.listDatabases)();
+        EXPECT_EQ(Items(side.database), (Lines{"master", "pdb", "rdb"})) << side.name;
+        const clientstandin::LogRecord read = clients_->Log().back();
+        EXPECT_TRUE(HasArg(read, "-U" + side.login) && HasArg(read, "-S" + side.name)) << side.name;
+        EXPECT_EQ(read.files[0].second, databases) << side.name;
+        Pick(side.database, side.pick);
+    }
     w->CBSRDNameDropDown();
     EXPECT_EQ(Items(w->CBSRDName), (Lines{"ALL", "pub1", "pub2", "pub3"}));
-    w->CBSRDName->setEditText("ALL");
-    w->CBSRDNameChange();
+    Pick(w->CBSRDName, "pub1");
+    w->CBSName->setEditText("sub1");
+    w->RBSCreate->click();
+    w->SBSGenSyntaxClick();
+    Lines want = {"----- 'creating subscription < sub1 >'",
+                  "create subscription sub1",
+                  "for publication pub1",
+                  "with primary   at PDS.pdb",
+                  "with replicate at RDS.rdb",
+                  "without materialization",
+                  "go"};
+    EXPECT_EQ(Pane(w), want);
+
+    Pick(w->CBSRDName, "ALL");
     EXPECT_TRUE(w->ESSuffix->isVisibleTo(w));
     EXPECT_TRUE(w->RBSCreate->isChecked());
-    w->CBSRServer->setEditText("RDS");
-    w->CBSRDatabase->setEditText("rdb");
     w->RBSDefine->click();
     w->SBSGenSyntaxClick();
-    Lines want;
     Lines validate;
     for (const auto& [pub, ds, db] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"pub1", "PDS", "db1"}, {"pub2", "PDS", "db2"}, {"pub3", "PDS2", "db3"}}) {
@@ -401,6 +543,13 @@ TEST_F(SRDBAdminWindowTest, SubscriptionsForEveryPublication) {
     want.insert(want.end(), validate.begin(), validate.end());
     EXPECT_EQ(Pane(w), want);
     EXPECT_EQ(w->CBSRDName->currentText().toStdString(), "ALL");
+    w->SBRunClick();
+    const auto run = RunsWith("define subscription");
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_TRUE(HasArg(run[0], "-Usa") && HasArg(run[0], "-SREP1"));
+    EXPECT_EQ(run[0].files[0].second, want);
+    EXPECT_EQ(Pane(w), Answered(want, {"Subscription 'sub1' is in the process of being created.",
+                                       "Subscription 'pub1_Sub' is in the process of being defined."}));
     // The check of the boxes in the "ALL" mode.
     w->RichEdit1->clear();
     w->CBSRDatabase->setEditText("");
@@ -434,11 +583,27 @@ TEST_F(SRDBAdminWindowTest, SubscriptionsListedReadAndDropped) {
     EXPECT_TRUE(w->GBSDrop->isVisibleTo(w));
     w->RBSWPurge->setChecked(true);
     w->SBSGenSyntaxClick();
-    EXPECT_EQ(Pane(w), (Lines{"----- 'dropping subscription < s1 >'", "drop subscription s1", "for rd_cust",
-                              "with replicate at RDS.rdb", "with purge", "go",
-                              "----- 'dropping subscription < s2 >'", "drop subscription s2", "for rd_ord",
-                              "with replicate at RDS.rdb2", "with purge", "go"}));
+    const Lines drop = {"----- 'dropping subscription < s1 >'",
+                        "drop subscription s1",
+                        "for rd_cust",
+                        "with replicate at RDS.rdb",
+                        "with purge",
+                        "go",
+                        "----- 'dropping subscription < s2 >'",
+                        "drop subscription s2",
+                        "for rd_ord",
+                        "with replicate at RDS.rdb2",
+                        "with purge",
+                        "go"};
+    EXPECT_EQ(Pane(w), drop);
     EXPECT_EQ(w->CBSName->currentText().toStdString(), "ALL");
+    w->SBRunClick();
+    const auto run = RunsWith("drop subscription");
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_TRUE(HasArg(run[0], "-Usa") && HasArg(run[0], "-SREP1"));
+    EXPECT_EQ(run[0].files[0].second, drop);
+    EXPECT_EQ(Pane(w), Answered(drop, {"Subscription 's1' is in the process of being dropped.",
+                                       "Subscription 's2' is in the process of being dropped."}));
     // A failed list fills nothing and shows the server's message.
     w->RBSDBRepDef->click();
     w->CBSNameDropDown();
@@ -458,7 +623,7 @@ TEST_F(SRDBAdminWindowTest, DatabaseDefinitionDropDowns) {
     EXPECT_EQ(Items(w->CBDPServer), (Lines{"PDS", "SRV1"}));
     w->CBDPServer->setEditText("PDS");
     w->CBDPDatabaseDropDown();
-    EXPECT_EQ(Items(w->CBDPDatabase), (Lines{"master", "pdb"}));
+    EXPECT_EQ(Items(w->CBDPDatabase), (Lines{"master", "pdb", "rdb"}));
     w->CBDPDatabase->setEditText("pdb");
     w->SBDPopulateClick();
     EXPECT_EQ(w->ListBox1->count(), 0);  // Tables unchecked: nothing listed
@@ -477,8 +642,22 @@ TEST_F(SRDBAdminWindowTest, DatabaseDefinitionDropDowns) {
     EXPECT_EQ(w->ListBox2->item(2)->text().toStdString(), "->t3");
     w->RBDAlter->setChecked(true);
     w->SBDGenSyntaxClick();
-    EXPECT_EQ(Pane(w), (Lines{"alter database replication definition dbr1", "with primary at PDS.pdb",
-                              "replicate tables in ", "(", "t3", ")"}));
+    const Lines alter = {"alter database replication definition dbr1",
+                         "with primary at PDS.pdb",
+                         "replicate tables in ",
+                         "(",
+                         "t3",
+                         ")"};
+    EXPECT_EQ(Pane(w), alter);
+    // Run sends the pane with the batch closed.
+    w->SBRunClick();
+    const auto run = RunsWith("alter database replication definition");
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_TRUE(HasArg(run[0], "-Usa") && HasArg(run[0], "-SREP1"));
+    Lines sent = alter;
+    sent.push_back("go");
+    EXPECT_EQ(run[0].files[0].second, sent);
+    EXPECT_EQ(Pane(w), Answered(alter, {"Database replication definition 'dbr1' is altered."}));
 }
 
 // Every table marked for replication: the list with headings, then one create per table; the drop
