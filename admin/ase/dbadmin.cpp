@@ -1489,13 +1489,15 @@ void TFDBAdmin::SBOKClick() {
             RunErrorFlag = runError;
         }
     } else if (action.runner == AdminRunner::Target) {
+        // The follow-ups run in the same script (the login replicate's system-table write and its
+        // reset), so the confirmation shows them too.
         StatementList = WithContextLines(action.statements, context);
+        StatementList.insert(StatementList.end(), action.followUps.begin(), action.followUps.end());
         Runner.DatabaseRunFlag = true;
         if (!ConfirmScript(ActionCaption, AdminScriptText(StatementList))) {
             SetBusyAnimation("D");
             return;
         }
-        StatementList.insert(StatementList.end(), action.followUps.begin(), action.followUps.end());
         RunClientScript(true);
         ActionRunStatus = RunErrorFlag == 1 ? 1 : 0;
         if (RunErrorFlag == 1)

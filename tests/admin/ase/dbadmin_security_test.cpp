@@ -4,7 +4,8 @@
 // Covered: the login details load, Add with its role steps, the login replicate end to end (target
 // check in both connection-string forms, the script with and without the option switch, no password
 // on the command line, the separate reset after a time-out or a cancel, the lock of a half-made
-// login, role grants only after success), targets that may not be used, and the permission runs.
+// login, role grants only after success), the group and user replicates through isql, no second OK
+// during a client run, targets that may not be used, and the permission runs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "admin/ase/dbadmin.h"
 #include "common/client/clientrunner.h"
 #include "common/session/datasourceentry.h"
+#include "common/text/secrets.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
 #include "platform/registry/registry.h"
@@ -325,26 +328,42 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
         const Lines onTarget = TargetStatements();
         ASSERT_GE(onTarget.size(), 2u);
         EXPECT_NE(onTarget[0].find("b.name like 'allow updates%'"), std::string::npos);
-        // The confirmation shows the script with the temporary password masked.
+        // The script as the window builds it: the system-table write and the reset run in it.
+        Lines script = {"use master", "go"};
+        if (c.switched) script.insert(script.end(), {"exec sp_configure 'allow updates',1", "go"});
+        script.insert(script.end(),
+                      {"exec sp_addlogin joe,@passwd='Kwelpond7',@defdb='pubs2',@fullname='Joe Bloggs',"
+                       "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6",
+                       "go", "update master..syslogins", "set password = strtobin('0xAB12CD')",
+                       "where name = 'joe'", "go"});
+        if (c.switched) script.push_back("exec sp_configure 'allow updates',0");
+        std::string scriptText;
+        for (const std::string& l : script) scriptText += (scriptText.empty() ? "" : "\n") + l;
+        // The confirmation shows all of it masked: the write, the reset, neither password.
         EXPECT_EQ(dialogs_.Last().caption, "Login Replicate...");
-        EXPECT_EQ(dialogs_.Last().text.find("Kwelpond7"), std::string::npos);
-        EXPECT_NE(dialogs_.Last().text.find("exec sp_addlogin joe"), std::string::npos);
+        const std::string shown = dialogs_.Last().text;
+        EXPECT_EQ(shown, MaskSecrets(scriptText));
+        EXPECT_NE(shown.find("exec sp_addlogin joe"), std::string::npos);
+        EXPECT_NE(shown.find("update master..syslogins\nset password = "), std::string::npos);
+        EXPECT_NE(shown.find("where name = 'joe'\ngo"), std::string::npos);
+        EXPECT_EQ(shown.find("AB12CD"), std::string::npos);
+        EXPECT_EQ(shown.find("Kwelpond7"), std::string::npos);
+        const std::string reset = "\nexec sp_configure 'allow updates',0";
+        EXPECT_EQ(shown.size() >= reset.size() &&
+                      shown.compare(shown.size() - reset.size(), reset.size(), reset) == 0,
+                  c.switched)
+            << shown;
         const auto log = standin.Log();
         ASSERT_EQ(log.size(), 2u);  // the details load, then the replicate
         EXPECT_EQ(log[1].passwordFrom, "stdin");
         for (const std::string& a : log[1].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
         EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-SSYB2") != log[1].args.end());
         EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-Utgtsa") != log[1].args.end());
+        // isql gets the real text, in the same order; the client closes a last batch left open.
         const auto file = log[1].File(".sql");
         ASSERT_TRUE(file.has_value());
-        Lines want = {"use master", "go"};
-        if (c.switched) want.insert(want.end(), {"exec sp_configure 'allow updates',1", "go"});
-        want.insert(want.end(),
-                    {"exec sp_addlogin joe,@passwd='Kwelpond7',@defdb='pubs2',@fullname='Joe Bloggs',"
-                     "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6",
-                     "go", "update master..syslogins", "set password = strtobin('0xAB12CD')",
-                     "where name = 'joe'", "go"});
-        if (c.switched) want.insert(want.end(), {"exec sp_configure 'allow updates',0", "go"});
+        Lines want = script;
+        if (c.switched) want.push_back("go");
         EXPECT_EQ(*file, want);
         // The reset runs again on its own when the option was switched; the ticked role the source
         // lacks is granted on the target after the success.
@@ -404,6 +423,107 @@ TEST_F(DBAdminSecurityTest, ReplicateThatFailsIsPutRight) {
         EXPECT_EQ(Has(box, "login joe on syb2 was locked"), !c.existed);
         for (const std::string& l : box) EXPECT_EQ(l.find("Kwelpond7"), std::string::npos) << l;
     }
+    EXPECT_TRUE(w->close());
+}
+
+// The group and user replicates: the statement through isql on the target in the session's
+// database, with the target's login and no password on the command line; no reload follows.
+TEST_F(DBAdminSecurityTest, GroupAndUserReplicatesReachTheClient) {
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int tab;
+        std::function<void()> fill;
+        std::string statement, caption;
+    };
+    const std::vector<Case> cases = {
+        {5,
+         [w] {
+             w->GrpCBGroup->setEditText("staff");
+             w->RBGMove->setEnabled(true);
+             w->RBGMove->click();
+             w->CBGSrvrMove->setEditText("syb2");
+         },
+         "Exec sp_addgroup 'staff'", "Group Replicate..."},
+        {6,
+         [w] {
+             w->CBNameInDB->setEditText("");
+             w->CBLogin->setEditText("ann");
+             w->CBGroup->setEditText("staff");
+             w->RBUMove->setEnabled(true);
+             w->RBUMove->click();
+             w->CBUSrvrMove->setEditText("syb2");
+         },
+         "exec sp_adduser ann,ann,staff", "User Replicate..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        clientstandin::StandinFixture standin;
+        w->PageControl1->setCurrentIndex(c.tab);
+        Settle(*w);
+        c.fill();
+        stub_->ClearLog();
+        w->REMesg.Clear();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->SBOKClick();
+        Settle(*w);
+        EXPECT_EQ(dialogs_.Last().caption, c.caption);
+        EXPECT_EQ(dialogs_.Last().text, "use pubs2\ngo\n" + c.statement);
+        const auto log = standin.Log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].passwordFrom, "stdin");
+        for (const std::string& a : log[0].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
+        EXPECT_TRUE(std::find(log[0].args.begin(), log[0].args.end(), "-SSYB2") != log[0].args.end());
+        EXPECT_TRUE(std::find(log[0].args.begin(), log[0].args.end(), "-Utgtsa") != log[0].args.end());
+        const auto file = log[0].File(".sql");
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(*file, (Lines{"use pubs2", "go", c.statement, "go"}));
+        EXPECT_TRUE(stub_->Statements().empty());
+        EXPECT_TRUE(Has(Outbox(*w), c.caption + "...Successful"));
+    }
+}
+
+// A second OK while the client run of an OK waits does nothing; a close meanwhile is refused and
+// cancels the run, and the next close closes the window.
+TEST_F(DBAdminSecurityTest, NoSecondOkDuringAClientRun) {
+    SetDefaultClientTimeout(std::chrono::seconds(60));
+    clientstandin::StandinFixture standin("[isql]\nmatch sp_addgroup\nhang\n");
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentIndex(5);
+    Settle(*w);
+    w->GrpCBGroup->setEditText("staff");
+    w->RBGMove->setEnabled(true);
+    w->RBGMove->click();
+    w->CBGSrvrMove->setEditText("syb2");
+    w->REMesg.Clear();
+    size_t askedBefore = 0, askedAfter = 0, runsAfter = 0;
+    bool closedDuringRun = true;
+    // Once isql has the script (it logs before it hangs).
+    QTimer poller;
+    QObject::connect(&poller, &QTimer::timeout, w, [&] {
+        if (standin.LogText().find("sp_addgroup") == std::string::npos) return;
+        poller.stop();
+        askedBefore = dialogs_.Asked().size();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->SBOKClick();
+        askedAfter = dialogs_.Asked().size();
+        runsAfter = standin.Log().size();
+        closedDuringRun = w->close();
+    });
+    poller.start(20);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    EXPECT_FALSE(poller.isActive());
+    EXPECT_EQ(askedAfter, askedBefore);
+    EXPECT_EQ(runsAfter, 1u);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(standin.Log().size(), 1u);
+    EXPECT_EQ(form_->ModuleWindowCount(), 1);
+    const Lines box = Outbox(*w);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(box.back().rfind("Error:", 0), 0u) << box.back();
+    EXPECT_FALSE(Has(box, "Group Replicate......Successful"));
     EXPECT_TRUE(w->close());
 }
 
