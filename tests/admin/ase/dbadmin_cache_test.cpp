@@ -166,6 +166,7 @@ class DBAdminCacheTest : public adminwindow::WindowFixture {
         form_->Services->DBAdmin1Click();
         auto* w = FDBAdmin;
         if (!w) return nullptr;
+        adminwindow::HoldOutbox(*w);
         Settle(*w);
         adminwindow::ShowTabAt(*w, tab);
         return w;

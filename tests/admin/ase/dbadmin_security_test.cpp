@@ -147,8 +147,7 @@ class DBAdminSecurityTest : public adminwindow::WindowFixture {
         form_->Services->DBAdmin1Click();
         TFDBAdmin* w = FDBAdmin;
         if (!w) return nullptr;
-        // The outbox is read by the tests, not relayed.
-        w->Timer12->stop();
+        adminwindow::HoldOutbox(*w);
         Settle(*w);
         FParams->MDataSrc.Clear();
         Register("syb1", "SYB1", "Y", "syb1host");

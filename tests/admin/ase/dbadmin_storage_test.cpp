@@ -54,6 +54,7 @@ class DBAdminStorageTest : public adminwindow::WindowFixture {
         form_->Services->DBAdmin1Click();
         w_ = FDBAdmin;
         ASSERT_NE(w_, nullptr);
+        adminwindow::HoldOutbox(*w_);
         Settle();
     }
     void Script(const std::string& rules) { stub_->WriteScript(rules + kCatalogue); }

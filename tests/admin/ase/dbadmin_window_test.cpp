@@ -157,7 +157,9 @@ class DBAdminWindowTest : public adminwindow::WindowFixture {
     TFDBAdmin* Open() {
         form_->Services->DBAdmin1Click();
         auto* w = FDBAdmin;
-        if (w) Settle(*w);
+        if (!w) return nullptr;
+        adminwindow::HoldOutbox(*w);
+        Settle(*w);
         return w;
     }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTabWidget>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,13 @@ void Settle(Window& w, int quietMs = 50) {
     do {
         QApplication::processEvents();
     } while ((w.RunInProgress() || t.elapsed() < quietMs) && t.elapsed() < 20000);
+}
+
+// Keeps the outbox for the test to read: the window's timer would otherwise relay it to the main
+// window, and empty it, whenever a settle under load outlasts its half second.
+template <class Window>
+void HoldOutbox(Window& w) {
+    w.Timer12->stop();
 }
 
 // Shows the page of PageControl1 whose object name is `name`, then settles.
