@@ -86,31 +86,41 @@ bool IsTitleCell(const StringGrid& grid, int col, int row) {
     return row == 0 || col == 0 || row < grid.FixedRows() || col < grid.FixedCols();
 }
 
+void DrawGridTitleCell(QPainter* painter, const QRect& rect, const QPalette& palette,
+                       const std::string& text, bool current) {
+    painter->save();
+    painter->fillRect(rect, current ? QColor(0, 128, 0) : palette.color(QPalette::Button));
+    // A raised frame one pixel wide: light on top and left, shadow on bottom and right.
+    painter->setPen(palette.color(QPalette::Light));
+    painter->drawLine(rect.topLeft(), rect.topRight());
+    painter->drawLine(rect.topLeft(), rect.bottomLeft());
+    painter->setPen(palette.color(QPalette::Dark));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    const QRect inner = rect.adjusted(1, 1, -1, -1);
+    painter->setPen(palette.color(QPalette::WindowText));
+    painter->drawText(inner.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                      QString::fromStdString(text));
+    painter->restore();
+}
+
+void DrawGridDataCell(QPainter* painter, const QRect& rect, const QPalette& palette,
+                      const std::string& text, bool marked) {
+    painter->save();
+    painter->fillRect(rect, palette.color(marked ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(palette.color(marked ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(rect);
+    painter->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      QString::fromStdString(text));
+    painter->restore();
+}
+
 void DrawSortableGridCell(QPainter* painter, const QRect& rect, const QPalette& palette,
                           const std::string& text, int col, int row, bool titleCell,
                           const SortableGridState& state) {
-    const QString shown = QString::fromStdString(text);
-    painter->save();
-    if (titleCell) {
-        const bool current = col == state.SelectedCol && col > 0;
-        painter->fillRect(rect, current ? QColor(0, 128, 0) : palette.color(QPalette::Button));
-        // A raised frame one pixel wide: light on top and left, shadow on bottom and right.
-        painter->setPen(palette.color(QPalette::Light));
-        painter->drawLine(rect.topLeft(), rect.topRight());
-        painter->drawLine(rect.topLeft(), rect.bottomLeft());
-        painter->setPen(palette.color(QPalette::Dark));
-        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter->drawLine(rect.topRight(), rect.bottomRight());
-        const QRect inner = rect.adjusted(1, 1, -1, -1);
-        painter->setPen(palette.color(QPalette::WindowText));
-        painter->drawText(inner.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                          shown);
-    } else {
-        const bool marked = row > 0 && (row == state.SelectedRow || row == state.FoundRow);
-        painter->fillRect(rect, palette.color(marked ? QPalette::Highlight : QPalette::Base));
-        painter->setPen(palette.color(marked ? QPalette::HighlightedText : QPalette::Text));
-        painter->setClipRect(rect);
-        painter->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
-    painter->restore();
+    if (titleCell)
+        DrawGridTitleCell(painter, rect, palette, text, col == state.SelectedCol && col > 0);
+    else
+        DrawGridDataCell(painter, rect, palette, text,
+                         row > 0 && (row == state.SelectedRow || row == state.FoundRow));
 }

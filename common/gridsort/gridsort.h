@@ -50,3 +50,9 @@ bool IsTitleCell(const StringGrid& grid, int col, int row);
 void DrawSortableGridCell(QPainter* painter, const QRect& rect, const QPalette& palette,
                           const std::string& text, int col, int row, bool titleCell,
                           const SortableGridState& state);
+// Its two looks, for grids that choose them by rules of their own: a title as a raised button (green
+// when `current`), a data cell plain or highlighted.
+void DrawGridTitleCell(QPainter* painter, const QRect& rect, const QPalette& palette,
+                       const std::string& text, bool current);
+void DrawGridDataCell(QPainter* painter, const QRect& rect, const QPalette& palette,
+                      const std::string& text, bool marked);

@@ -34,20 +34,29 @@ CompareLayout MissingObjectsLayout(const std::string& serverKind, const std::str
 }
 
 CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, const std::string& kind,
-                                const std::string& server, const std::string& compareSource) {
+                                const CompareSides& sides) {
+    const std::string& server = sides.server;
+    const std::string& compareSource = sides.compareSource;
     if (!structure && kind == "TABLE")
         return {{"Sr#", "Source: " + server, "Rows", "Target: " + compareSource, "Rows"},
                 {200, 96, 200, 100}};
     if (!structure && kind == "DATABASE" && serverKind == "SYB")
         return {{"Sr#", "Source: " + server, "Data->Log", "Target: " + compareSource, "Data->Log"},
                 {200, 96, 200, 100}};
-    if (structure && kind == "TABLE") return {{"Sr#", server, compareSource, "Status"}, {200, 200, 100}};
     if (structure && kind == "DATABASE" && serverKind == "SYB")
         return {{"Sr#", server, "Data/Log", "Size", compareSource, "Data/Log", "Size", ""},
                 {200, 64, 64, 200, 64, 64, 80}};
-    if (structure && (kind == "VIEW" || kind == "TRIGGER" || kind == "STORED PROCEDURE"))
-        return {{"Sr#", server, compareSource, "status"}, {200, 200, 100}};
-    return {{"Sr#", server, compareSource}, {200, 200}};
+    const bool lines = kind == "TABLE" || kind == "VIEW" || kind == "TRIGGER" || kind == "STORED PROCEDURE";
+    if (!structure || !lines) return {{"Sr#", server, compareSource}, {200, 200}};
+    CompareTitles out{{"Sr#", server, compareSource, kind == "TABLE" ? "Status" : "status"},
+                      {200, 200, 100}};
+    // Oracle has no structure compare to name the object for.
+    if (NameChosen(sides.name) && serverKind != "ORA") {
+        const std::string object = "." + sides.owner + "." + sides.name;
+        out.titles[1] = server + "." + sides.database + object;
+        out.titles[2] = compareSource + "." + sides.compareDatabase + object;
+    }
+    return out;
 }
 
 std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
@@ -94,8 +103,10 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         add({"select d.name,d.phyname", "from master..sysdevices d ", "where d.cntrltype=0"});
         nameLine("and d.name=");
     } else if (k == "DEFAULT") {
-        add({"select convert(char(30),a.name)", "from sysobjects a", "where a.type = 'D' "});
-        ownerLine("and user_name(a.uid)=");
+        // Only defaults made by "create default": a column's own default is a 'D' object as well.
+        add({"select 'ObjName'=convert(varchar(30),a.name),'Definition'=convert(varchar(200),b.text),",
+             "'Owner'=convert(char(30),user_name(a.uid)),a.crdate", "from sysobjects a,syscomments b",
+             "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'"});
         nameLine("and a.name=");
     } else if (k == "DUMP DISK DEVICE" || k == "DUMP TAPE DEVICE") {
         add({"select convert(char(30),d.name)", "from master..sysdevices d", "where 1=1"});

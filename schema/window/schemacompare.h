@@ -42,8 +42,17 @@ struct CompareTitles {
     GridRow titles;
     std::vector<int> widths;  // of columns 1 on
 };
+// What the two sides of a compare are called: the session's server and database, the compare data
+// source and its database, and the chosen owner and object name ("ALL" or "" for every object).
+struct CompareSides {
+    std::string server, database;
+    std::string compareSource, compareDatabase;
+    std::string owner, name;
+};
+// A structure compare of one named table, view, trigger or procedure titles each side with the
+// object's full name (server.database.owner.name); every other run with the server names.
 CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, const std::string& kind,
-                                const std::string& server, const std::string& compareSource);
+                                const CompareSides& sides);
 
 // The listing of a kind on one server; empty when the kind cannot be compared (it has no listing).
 // Columns: TABLE name, owner; INDEX index, table; ASE DATABASE name, data MB, log MB; others name.

@@ -11,11 +11,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -212,6 +215,26 @@ TFSchema::TFSchema(const std::string& key, QWidget* parent) : ModuleWindow("Sche
     SGCmp->OnSelectCell = [this](int col, int row, bool& canSelect) {
         RememberGridCell(GridState, col, row, canSelect);
     };
+    // Titles stay plain buttons, also while a click has unfixed them (unless selected); a selected
+    // cell is highlighted unless it is the current one, which gets the focus frame instead.
+    SGCmp->OnDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int row) {
+        const StringGrid& grid = SGCmp->Grid();
+        const std::string text = grid.Cells(col, row);
+        const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+        const bool selected = option.state.testFlag(QStyle::State_Selected) && !focused;
+        const bool fixed = row < grid.FixedRows() || col < grid.FixedCols();
+        if (fixed || (row == 0 && !selected))
+            DrawGridTitleCell(painter, option.rect, option.palette, text, false);
+        else
+            DrawGridDataCell(painter, option.rect, option.palette, text, selected);
+        if (focused) {
+            QStyleOptionFocusRect frame;
+            frame.QStyleOption::operator=(option);
+            frame.backgroundColor = option.palette.color(QPalette::Base);
+            SGCmp->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, SGCmp);
+        }
+        return true;
+    };
     connect(SGCmp, &StringGridView::DblClick, this,
             Guarded([this] { SortGridByColumn(SGCmp->Grid(), GridState); }));
     connect(SGCmp, &StringGridView::MouseDown, this,
@@ -295,6 +318,16 @@ std::string TFSchema::CompareConnection() const {
     return RegisteredServerConnectionString(in, Text(CBCmpDB));
 }
 
+void TFSchema::ResetConnection() {
+    if (!running_) runner_.Release();
+}
+
+void TFSchema::ReloadSessionParams() {
+    const std::string server = Session().Server;
+    ReloadSession();
+    if (Session().Server != server) ResetConnection();
+}
+
 bool TFSchema::ListQuery(bool compareSide, const std::vector<std::string>& sql,
                          std::vector<OdbcRow>& rows) {
     rows.clear();
@@ -354,7 +387,7 @@ SchemaRunRequest TFSchema::Request(const std::string& mode) {
 // ---- selection ---------------------------------------------------------------------------------
 
 void TFSchema::CBObjTypeDropDown() {
-    ReloadSession();
+    ReloadSessionParams();
     const std::string text = Text(CBObjType);
     SetItems(CBObjType, SchemaKindNames(Session().TypeCode), text);
 }
@@ -390,7 +423,7 @@ void TFSchema::CBObjTypeChange() {
     }
     LOwner->show();
     CBOwner->show();
-    ReloadSession();
+    ReloadSessionParams();
     std::vector<OdbcRow> rows;
     SetItems(CBOwner, {});
     SetItems(CBUser, {});
@@ -442,7 +475,7 @@ std::vector<std::string> TFSchema::ShowNames() {
 void TFSchema::CBObjNameDropDown() {
     RE1->clear();
     SetItems(CBObjName, {});
-    ReloadSession();
+    ReloadSessionParams();
     const std::string kind = Text(CBObjType);
     const std::string serverKind = Session().TypeCode;
     const SchemaKind* row = FindSchemaKind(serverKind, kind);
@@ -541,6 +574,7 @@ void TFSchema::CBCmpSrvrDropDown() {
 }
 
 void TFSchema::CBCmpSrvrChange() {
+    ResetConnection();
     const std::string name = Trim(Text(CBCmpSrvr));
     CompareTarget = DataSourceEntry();
     SetItems(CBCmpDB, {});
@@ -589,6 +623,7 @@ void TFSchema::CBCmpSrvrChange() {
 }
 
 void TFSchema::CBCmpDBChange() {
+    ResetConnection();
     if (!running_) SBOK->setEnabled(true);
 }
 
@@ -607,7 +642,7 @@ void TFSchema::SetBusyAnimation(const std::string& letter) {
 
 void TFSchema::SBOKClick() {
     if (running_) return;
-    ReloadSession();
+    ReloadSessionParams();
     const std::string mode = ModeWord();
     const std::string kind = Text(CBObjType);
     OkCount = MismatchCount = 0;
@@ -618,9 +653,12 @@ void TFSchema::SBOKClick() {
     const bool compare = mode == "COMPARE" || mode == "COMPAREDDL";
     RE1->setVisible(!compare);
     SGCmp->setVisible(compare);
+    SchemaRunRequest request = Request(mode);
     StringGrid& grid = SGCmp->Grid();
-    const CompareTitles titles = CompareGridTitles(mode == "COMPAREDDL", Session().TypeCode, kind,
-                                                   Session().Server, Text(CBCmpSrvr));
+    const CompareTitles titles =
+        CompareGridTitles(mode == "COMPAREDDL", Session().TypeCode, kind,
+                          {Session().Server, Session().Database, Text(CBCmpSrvr), Text(CBCmpDB),
+                           request.selection.owner, request.selection.name});
     grid.SetRowCount(2);
     grid.SetColCount(static_cast<int>(titles.titles.size()));
     for (int c = 0; c < grid.ColCount(); ++c) {
@@ -634,17 +672,21 @@ void TFSchema::SBOKClick() {
         SBOK->setEnabled(true);
         return;
     }
-    if (mode == "COMPARE")
-        StartRun(RunMissingCompare, mode);
-    else if (mode == "COMPAREDDL")
-        StartRun(RunStructureCompare, mode);
-    else
-        StartRun(RunSchemaScript, mode);
+    if (mode == "COMPARE") {
+        // The listings name no database: they read where a new connection opens, the session's.
+        ResetConnection();
+        StartRun(RunMissingCompare, std::move(request));
+    } else if (mode == "COMPAREDDL") {
+        StartRun(RunStructureCompare, std::move(request));
+    } else {
+        StartRun(RunSchemaScript, std::move(request));
+    }
 }
 
-void TFSchema::StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, const std::string& mode) {
+void TFSchema::StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, SchemaRunRequest request) {
+    const std::string mode = request.mode;
     cancel_.Reset();
-    host_ = std::make_unique<SchemaRunHost>(Request(mode), runner_, cancel_);
+    host_ = std::make_unique<SchemaRunHost>(std::move(request), runner_, cancel_);
     host_->workDir = FData && !FData->InstallDirSlot.empty() ? FData->InstallDirSlot
                                                              : std::filesystem::current_path().string();
     running_ = true;
@@ -694,11 +736,9 @@ void TFSchema::FinishRun(SchemaRunOutcome outcome) {
     if (worker_.joinable()) worker_.join();
     FlushRunLines();
     const std::vector<std::string> messages = host_ ? host_->TakeMessages() : std::vector<std::string>{};
+    // The generators' notes are the run's trace; the message pane gets only busy and idle lines.
     if (host_)
-        for (const std::string& note : host_->Notes()) {
-            Memo2.push_back(note);
-            REMsg.Add(note);
-        }
+        for (const std::string& note : host_->Notes()) Memo2.push_back(note);
     host_.reset();
     running_ = false;
     for (QWidget* w : std::initializer_list<QWidget*>{CBObjType, CBOwner, CBObjName, CBUser})

@@ -97,8 +97,13 @@ class TFSchema : public ModuleWindow {
     SchemaRunRequest Request(const std::string& mode);
     std::string SessionConnection() const;
     std::string CompareConnection() const;
+    // The next current-server run connects anew, in the session's database. Nothing while a run or a
+    // list's query holds the connection.
+    void ResetConnection();
+    // ReloadSession; another server than before connects anew.
+    void ReloadSessionParams();
     void SetBusyAnimation(const std::string& letter);
-    void StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, const std::string& mode);
+    void StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, SchemaRunRequest request);
     void FinishRun(SchemaRunOutcome outcome);
     void FlushRunLines();
     void ShowMessages(const std::vector<std::string>& messages);

@@ -90,6 +90,14 @@ TEST(MissingObjects, ListingSql) {
     EXPECT_EQ(MissingObjectsSql(c)[1], "from master..syslogins dl left outer join sysusers du");
     c.kind = "FUNCTION";
     EXPECT_TRUE(MissingObjectsSql(c).empty());
+    // Defaults made by "create default" only; the owner box does not narrow them.
+    c = {"SYB", "150", "pubs2", "DEFAULT", "dbo", "d1", false, ""};
+    EXPECT_EQ(
+        MissingObjectsSql(c),
+        (Lines{"select 'ObjName'=convert(varchar(30),a.name),'Definition'=convert(varchar(200),b.text),",
+               "'Owner'=convert(char(30),user_name(a.uid)),a.crdate", "from sysobjects a,syscomments b",
+               "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'", "and a.name='d1'",
+               "order by 1"}));
     c = {"SYB", "150", "pubs2", "INDEX", "", "ix1->titles", false, ""};
     const Lines index = MissingObjectsSql(c);
     EXPECT_EQ(index[3], "and s1i.name = 'ix1'");
@@ -275,14 +283,41 @@ TEST(StructureCompare, DatabaseFragmentsByUsageAndSize) {
 }
 
 TEST(CompareGrid, TitlesPerModeAndKind) {
-    EXPECT_EQ(CompareGridTitles(false, "SYB", "TABLE", "SYB1", "SYB2").titles,
+    const CompareSides all{"SYB1", "pubs2", "SYB2", "pubs3", "dbo", "ALL"};
+    EXPECT_EQ(CompareGridTitles(false, "SYB", "TABLE", all).titles,
               (GridRow{"Sr#", "Source: SYB1", "Rows", "Target: SYB2", "Rows"}));
-    EXPECT_EQ(CompareGridTitles(false, "SYB", "DATABASE", "SYB1", "SYB2").titles[2], "Data->Log");
-    EXPECT_EQ(CompareGridTitles(false, "SQL", "DATABASE", "S1", "S2").titles, (GridRow{"Sr#", "S1", "S2"}));
-    EXPECT_EQ(CompareGridTitles(true, "SYB", "TABLE", "S1", "S2").titles,
-              (GridRow{"Sr#", "S1", "S2", "Status"}));
-    EXPECT_EQ(CompareGridTitles(true, "SYB", "VIEW", "S1", "S2").titles,
-              (GridRow{"Sr#", "S1", "S2", "status"}));
+    EXPECT_EQ(CompareGridTitles(false, "SYB", "DATABASE", all).titles[2], "Data->Log");
+    EXPECT_EQ(CompareGridTitles(false, "SQL", "DATABASE", all).titles, (GridRow{"Sr#", "SYB1", "SYB2"}));
+    EXPECT_EQ(CompareGridTitles(true, "SYB", "TABLE", all).titles,
+              (GridRow{"Sr#", "SYB1", "SYB2", "Status"}));
+    EXPECT_EQ(CompareGridTitles(true, "SYB", "VIEW", all).titles,
+              (GridRow{"Sr#", "SYB1", "SYB2", "status"}));
+
+    // A structure compare of one object names it in full on each side.
+    struct Case {
+        bool structure;
+        std::string serverKind, kind, owner, name;
+        GridRow titles;
+    };
+    const std::vector<Case> cases = {
+        {true,
+         "SYB",
+         "TABLE",
+         "dbo",
+         "titles",
+         {"Sr#", "SYB1.pubs2.dbo.titles", "SYB2.pubs3.dbo.titles", "Status"}},
+        {true, "SQL", "STORED PROCEDURE", "", "p1", {"Sr#", "SYB1.pubs2..p1", "SYB2.pubs3..p1", "status"}},
+        {true, "SYB", "TRIGGER", "dbo", "all", {"Sr#", "SYB1", "SYB2", "status"}},
+        {true, "SYB", "VIEW", "dbo", "", {"Sr#", "SYB1", "SYB2", "status"}},
+        {true, "ORA", "VIEW", "SCOTT", "EMP_V", {"Sr#", "SYB1", "SYB2", "status"}},
+        {true, "SYB", "LOGIN", "", "sa", {"Sr#", "SYB1", "SYB2"}},
+        {false, "SYB", "VIEW", "dbo", "v1", {"Sr#", "SYB1", "SYB2"}},
+    };
+    for (const Case& c : cases) {
+        const CompareSides sides{"SYB1", "pubs2", "SYB2", "pubs3", c.owner, c.name};
+        EXPECT_EQ(CompareGridTitles(c.structure, c.serverKind, c.kind, sides).titles, c.titles)
+            << c.kind << " " << c.name;
+    }
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ server cur1
     columns CHAR(30) | CHAR(30)
     row v1 | dbo
     row v2 | dbo
+    row v3 | dbo
   end
   match regex object_id\('dbo\.v1'\)
     columns text VARCHAR(255)
@@ -164,6 +165,9 @@ server cur1
     columns text VARCHAR(255)
     row create view v2 as select 2
   end
+  match regex object_id\('dbo\.v3'\)
+    error 42000 229 [Stub]SELECT permission denied on syscomments.
+  end
 end
 server cmp1
   match regex object_id\('dbo\.v1'\)
@@ -172,6 +176,10 @@ server cmp1
   end
   match regex object_id\('dbo\.v2'\)
     columns text VARCHAR(255)
+  end
+  match regex object_id\('dbo\.v3'\)
+    columns text VARCHAR(255)
+    row create view v3 as select 3
   end
 end
 )");
@@ -189,12 +197,19 @@ end
                                     {"", "", "", ""},
                                     {"5", "< v2 >", "< v2 >", "MisMatch"},
                                     {"6", "create view v2 as select 2", "Object Not Found...", "******"},
+                                    {"", "", "", ""},
+                                    // The current side's failed read is no text to compare.
+                                    {"8", "< v3 >", "< v3 >", "MisMatch"},
+                                    {"9", "Object Not Found...", "create view v3 as select 3", "******"},
                                     {"", "", "", ""}}));
     EXPECT_EQ(stub.StatementsOf("cur1")[1],
               "use pubs2\nselect t.text from syscomments t\nwhere t.id = object_id('dbo.v1')\n"
               "order by t.colid\n");
     EXPECT_EQ(stub.StatementsOf("cmp1")[0],
               "select t.text from syscomments t\nwhere t.id = object_id('dbo.v1')\norder by t.colid\n");
+    const Lines boxes = host.TakeMessages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Error:1> SELECT permission denied on syscomments.", 0), 0u) << boxes[0];
     runner.Release();
 }
 

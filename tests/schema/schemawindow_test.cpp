@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,8 +19,10 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "common/gridsort/gridhandlers.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/ui/dropdowncombo.h"
@@ -156,6 +159,14 @@ class SchemaWindowTest : public adminwindow::WindowFixture {
                                        std::filesystem::copy_options::overwrite_existing);
     }
     static std::string Cell(TFSchema& w, int col, int row) { return w.SGCmp->Grid().Cells(col, row); }
+    // The colour the compare grid paints near the right edge of a cell, away from its text.
+    static QColor CellColour(TFSchema& w, int col, int row) {
+        w.resize(1000, 500);
+        const QImage image = w.SGCmp->grab().toImage();
+        const QRect cell = w.SGCmp->visualRect(w.SGCmp->model()->index(row, col));
+        const QPoint at = w.SGCmp->viewport()->mapTo(w.SGCmp, QPoint(cell.right() - 4, cell.center().y()));
+        return image.pixelColor(at);
+    }
     Lines StatementsOf(const std::string& server) const { return stub_->StatementsOf(server); }
 };
 
@@ -338,6 +349,16 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     emit w->SGCmp->DblClick();
     EXPECT_EQ(Cell(*w, 1, 1), "titles");
 
+    // Titles keep their plain button look, the sorted column's too, also while a click on the title
+    // row has unfixed it; data cells stay plain.
+    const QColor button = w->SGCmp->palette().color(QPalette::Button);
+    EXPECT_EQ(CellColour(*w, 1, 0), button);
+    EXPECT_EQ(CellColour(*w, 1, 1), w->SGCmp->palette().color(QPalette::Base));
+    GridHeaderMouseDown(w->SGCmp->Grid(), 0);
+    ASSERT_EQ(w->SGCmp->Grid().FixedRows(), 0);
+    EXPECT_EQ(CellColour(*w, 2, 0), button);
+    GridHeaderMouseUp(w->SGCmp->Grid(), 1);
+
     Snapshot(*w, "compare");
 }
 
@@ -366,11 +387,21 @@ TEST_F(SchemaWindowTest, CompareDdlTableMarksTheLinesThatDiffer) {
         std::string::npos);
     EXPECT_NE(w->Label1->text().toStdString().find("Ok 2  Mismatch 3"), std::string::npos)
         << w->Label1->text().toStdString();
+    // One table named: each side's title names it in full.
+    Choose(w->CBObjName, "titles");
+    ClickOk(*w);
+    Settle(*w);
+    EXPECT_EQ(Cell(*w, 1, 0), "SYB1.pubs2.dbo.titles");
+    EXPECT_EQ(Cell(*w, 2, 0), "SYB2.pubs2.dbo.titles");
+    EXPECT_EQ(Cell(*w, 3, 1), "MisMatch");
 }
 
 TEST_F(SchemaWindowTest, FailuresShowInABoxAndTheWindowComesBackIdle) {
     TFSchema* w = Open();
     ASSERT_NE(w, nullptr);
+    // What the message pane would receive stays in the window.
+    w->Timer92->stop();
+    w->REMsg.Clear();
     // A save folder that is not there: the error shows and the run ends idle.
     Choose(w->CBObjType, "VIEW");
     w->CBObjTypeChange();
@@ -384,6 +415,14 @@ TEST_F(SchemaWindowTest, FailuresShowInABoxAndTheWindowComesBackIdle) {
     EXPECT_NE(dialogs_.Messages()[0].find("missing"), std::string::npos) << dialogs_.Messages()[0];
     EXPECT_FALSE(w->RunInProgress());
     EXPECT_TRUE(w->CBObjType->isEnabled());
+    // The generator's note is the run's trace; the message pane gets the busy and idle lines only.
+    ASSERT_EQ(w->REMsg.Count(), 2);
+    for (int i = 0; i < w->REMsg.Count(); ++i)
+        EXPECT_EQ(w->REMsg[i].rfind(i == 0 ? "s1EnableDisable E" : "s1EnableDisable D", 0), 0u)
+            << w->REMsg[i];
+    EXPECT_TRUE(std::any_of(w->Memo2.begin(), w->Memo2.end(), [](const std::string& l) {
+        return l.rfind("Error: ", 0) == 0 && l.find("missing") != std::string::npos;
+    }));
 
     // A compare server that refuses the login: its box, password masked, and no rows.
     stub_->WriteScript("server cmp1\n  connect\n    refuse\n  end\nend\n" + std::string(kScript));
@@ -428,6 +467,103 @@ TEST_F(SchemaWindowTest, ADropDownWhoseQueryHangsCanBeCancelledOrClosed) {
     t.start();
     while (watched && t.elapsed() < 10000) QApplication::processEvents();
     EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(SchemaWindowTest, ACompareReadsInTheSessionsDatabaseWhereverAScriptLeftTheConnection) {
+    // The DATABASE script reads model's owner with "use model" on the kept connection.
+    stub_->WriteScript(
+        "match prefix select name from master..sysdatabases\n  columns VARCHAR(30)\n"
+        "  row model\nend\n" +
+        std::string(kScript));
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    PrepareCompare(*w, "SEGMENT", w->RBCompare);
+    Choose(w->CBObjType, "DATABASE");
+    w->CBObjTypeChange();
+    w->RBCreate->setChecked(true);
+    w->ModeClick();
+    Choose(w->CBObjName, "model");
+    ClickOk(*w);
+    Settle(*w);
+    ASSERT_TRUE(SentStartingWith("use model\n"));
+
+    // The segment listing names no database: it runs on a new connection to the session's.
+    Choose(w->CBObjType, "SEGMENT");
+    w->CBObjTypeChange();
+    w->RBCompare->setChecked(true);
+    w->ModeClick();
+    Choose(w->CBObjName, "ALL");
+    ClickOk(*w);
+    Settle(*w);
+    std::vector<odbcstub::LogEntry> current;
+    for (const odbcstub::LogEntry& e : stub_->Log())
+        if (e.connection == "SYB1" && e.kind != "DISCONNECT") current.push_back(e);
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_EQ(current[0].kind, "CONNECT");
+    EXPECT_NE(current[0].text.find(";database=pubs2"), std::string::npos) << current[0].text;
+    EXPECT_EQ(current[1].text, "select convert(char(30),name)\nfrom syssegments\nwhere segment > 2\n");
+
+    // Another session server: the kept connection is let go and the next run reads the new server.
+    Choose(w->CBObjType, "VIEW");
+    w->CBObjTypeChange();
+    w->RBDrop->setChecked(true);
+    w->ModeClick();
+    Choose(w->CBObjName, "ALL");
+    ClickOk(*w);
+    Settle(*w);
+    ASSERT_FALSE(StatementsOf("SYB1").empty());
+    FData->ServerSlot = "SYB9";
+    FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB9;UID=sa;PWD=pw");
+    Choose(w->CBObjName, "ALL");
+    ClickOk(*w);
+    Settle(*w);
+    EXPECT_TRUE(StatementsOf("SYB1").empty());
+    EXPECT_FALSE(StatementsOf("SYB9").empty());
+}
+
+TEST_F(SchemaWindowTest, ACompareDataSourceThatCannotBeUsedStopsAtItsMessage) {
+    auto add = [](const std::string& name, const std::function<void(DataSourceEntry&)>& change) {
+        DataSourceEntry e = ReadDataSourceEntries(FParams->MDataSrc).front();
+        e.server = name;
+        e.key = name + "_DSN";
+        change(e);
+        AppendDataSourceEntry(FParams->MDataSrc, e);
+    };
+    add("BADVER", [](DataSourceEntry& e) { e.version = "x.y"; });
+    add("MANUAL", [](DataSourceEntry& e) { e.autoConnect = "N"; });
+    // A password that reads like a key is no key.
+    add("SHIFTED", [](DataSourceEntry& e) { e.password = "GHOST_DSN"; });
+    struct Case {
+        std::string typed;
+        Lines messages;
+        bool listed;  // the compare server's databases were listed and OK may compare
+    };
+    const std::vector<Case> cases = {
+        {"NOPE", {"Server not found..."}, false},
+        {"GHOST", {"Server not found..."}, false},
+        {"BADVER", {"The version of BADVER is not readable: x.y"}, false},
+        {"MANUAL", {"You Must Register DataSource with AutoConnect Mode"}, true},
+    };
+    TFSchema* w = Open();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        // A good choice first: nothing of it may stay behind a stop.
+        PrepareCompare(*w, "TABLE", w->RBCompare);
+        ASSERT_EQ(w->CBCmpDB->count(), 2) << c.typed;
+        stub_->ClearLog();
+        dialogs_.Reset();
+        Choose(w->CBCmpSrvr, c.typed);
+        w->CBCmpSrvrChange();
+        EXPECT_EQ(dialogs_.Messages(), c.messages) << c.typed;
+        EXPECT_EQ(w->CBCmpDB->count(), c.listed ? 2 : 0) << c.typed;
+        EXPECT_EQ(StatementsOf("cmp1").size(), c.listed ? 1u : 0u) << c.typed;
+        if (c.listed) continue;
+        ClickOk(*w);
+        EXPECT_EQ(dialogs_.Messages(), Lines{"Choose a compare data source first"}) << c.typed;
+        EXPECT_FALSE(w->RunInProgress());
+        EXPECT_TRUE(w->SBOK->isEnabled());
+        EXPECT_TRUE(stub_->Statements().empty()) << c.typed;
+    }
 }
 
 TEST_F(SchemaWindowTest, TwoWindowsCompareWithTheirOwnServers) {
