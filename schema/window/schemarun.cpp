@@ -36,11 +36,19 @@ ScriptRunResult SchemaRunHost::RunOn(bool compareSide, const std::vector<std::st
 
 DdlResult SchemaRunHost::Run(const std::vector<std::string>& batch, const std::string& database) {
     (void)database;  // the generators' own "use" lines choose it on the kept connection
-    const ScriptRunResult r = RunOn(false, batch);
+    // A generator that saw the stop only drops its work tables now: those reads must reach the server.
+    const ScriptRunResult r = stopSeen_ ? runner_.Run(batch, OdbcScriptRunner::Choice::Own,
+                                                      request_.connection, request_.loginTimeout)
+                                        : RunOn(false, batch);
     DdlResult result = DdlResultOf(r);
     result.status =
         r.status == 0 ? Status::Ok() : Status::Error(r.errorText.empty() ? "failed" : r.errorText);
     return result;
+}
+
+bool SchemaRunHost::StopRequested() {
+    if (stop_) stopSeen_ = true;
+    return stop_;
 }
 
 void SchemaRunHost::Write(const std::string& line) {
@@ -81,6 +89,12 @@ void SchemaRunHost::RunCleanup(bool compareSide, const std::vector<std::string>&
     (void)runner_.Run(batch, compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
                       compareSide ? request_.compareConnection : request_.connection,
                       request_.loginTimeout);
+}
+
+void SchemaRunHost::KeepUnsavedLines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.insert(lines_.end(), object_.begin(), object_.end());
+    object_.clear();
 }
 
 void SchemaRunHost::RequestStop() {
@@ -125,6 +139,7 @@ SchemaRunOutcome RunSchemaScript(SchemaRunHost& host) {
     }
     out.generatorCalled = true;
     out.status = generator(host);
+    host.KeepUnsavedLines();
     out.cancelled = host.StopRequested();
     return out;
 }

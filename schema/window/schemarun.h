@@ -49,13 +49,16 @@ class SchemaRunHost : public DdlHost {
     void Note(const std::string& line) override;
     void WorkFile(const std::string& name, const std::vector<std::string>& lines) override;
     void Progress(int position, int maximum) override;
-    bool StopRequested() override { return stop_; }
+    bool StopRequested() override;
 
     // A read on the compare server (compareSide) or on the current one, rows of every result set.
     ScriptRunResult RunOn(bool compareSide, const std::vector<std::string>& batch);
     const SchemaRunRequest& Request() const { return request_; }
     // A clean-up read that runs even after a stop (a work table dropped); its outcome is not looked at.
     void RunCleanup(bool compareSide, const std::vector<std::string>& batch);
+    // The end of a script run: lines written after the last saved object (a generator's closing
+    // "USE master" and "GO") go to the pane.
+    void KeepUnsavedLines();
 
     // From the user-interface thread.
     void RequestStop();
@@ -75,6 +78,8 @@ class SchemaRunHost : public DdlHost {
     OdbcScriptRunner& runner_;
     OdbcCancel& cancel_;
     std::atomic<bool> stop_{false};
+    // The generator has seen the stop: what it still reads is its clean-up (worker thread only).
+    bool stopSeen_ = false;
     std::atomic<int> position_{0}, maximum_{0};
     std::mutex mutex_;
     std::vector<std::string> lines_;     // for the pane

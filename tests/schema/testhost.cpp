@@ -1,10 +1,17 @@
 #include "tests/schema/testhost.h"
 
-#include "common/odbc/scriptrunner.h"
+#include <cstdlib>
+#include <tuple>
+
 #include "common/sqltext/sqltext.h"
 #include "schema/ddlframe.h"
 
 namespace schematest {
+
+bool SchemaFormThroughWindow() {
+    const char* host = std::getenv("VELMORA_SCHEMA_TEST_HOST");
+    return host && std::string(host) == "window";
+}
 
 DdlServer ServerOf(const std::string& profile, const std::string& database) {
     return {profile.substr(0, 3), profile.substr(3), database};
@@ -15,8 +22,132 @@ std::string DriverOf(const DdlServer& server) {
     return server.IsAse() ? "Adaptive Server Enterprise" : "SQL Server";
 }
 
-TestHost::TestHost(DdlServer server, DdlSettings settings)
-    : server_(std::move(server)), settings_(std::move(settings)) {}
+TestHost::TestHost(DdlServer server, DdlSettings settings, bool throughWindow)
+    : server_(std::move(server)),
+      settings_(std::move(settings)),
+      throughWindow_(throughWindow && settings_.form == DdlForm::Schema) {
+    if (!throughWindow_) return;
+    runner_ = std::make_unique<OdbcScriptRunner>(true);
+    cancel_ = std::make_unique<OdbcCancel>();
+}
+
+TestHost::~TestHost() {
+    window_.reset();
+    if (runner_) runner_->Release();
+}
+
+std::string TestHost::ConnectionString() const {
+    const std::string connection = "DRIVER={" + DriverOf(server_) + "};UID=sa;PWD=secret";
+    if (settings_.form == DdlForm::Explorer) return connection;
+    return connection + ";database=" + ConnectionStringValue(server_.database);
+}
+
+namespace {
+
+bool SameChoice(const SchemaRunRequest& a, const SchemaRunRequest& b) {
+    auto key = [](const SchemaRunRequest& q) {
+        const DdlSelection& s = q.selection;
+        return std::tie(s.mode, s.kind, s.owner, s.name, s.grantee, s.grant, s.forLoad, q.saveFolder,
+                        q.saveExtension);
+    };
+    return key(a) == key(b);
+}
+
+}  // namespace
+
+SchemaRunHost* TestHost::Window() const {
+    if (!throughWindow_) return nullptr;
+    SchemaRunRequest q;
+    q.mode = selection.mode;
+    q.server = server_;
+    q.selection = selection;
+    q.saveFolder = saveFolder;
+    q.saveExtension = saveExtension;
+    q.connection = ConnectionString();
+    q.workSuffix = settings_.workSuffix;
+    q.loginTimeout = 10;
+    if (!window_ || !SameChoice(window_->Request(), q)) {
+        window_ = std::make_unique<SchemaRunHost>(q, *runner_, *cancel_);
+        notesTaken_ = namesTaken_ = 0;
+    }
+    return window_.get();
+}
+
+void TestHost::Collect() {
+    for (std::string& line : window_->TakeLines()) output.push_back(std::move(line));
+    const std::vector<std::string> n = window_->Notes();
+    notes.insert(notes.end(), n.begin() + static_cast<long>(notesTaken_), n.end());
+    notesTaken_ = n.size();
+    const std::vector<std::string> names = window_->Names();
+    shownNames.insert(shownNames.end(), names.begin() + static_cast<long>(namesTaken_), names.end());
+    namesTaken_ = names.size();
+}
+
+DdlServer TestHost::Server() const {
+    const SchemaRunHost* window = Window();
+    return window ? window->Server() : server_;
+}
+
+const DdlSettings& TestHost::Settings() const {
+    const SchemaRunHost* window = Window();
+    return window ? window->Settings() : settings_;
+}
+
+DdlSelection TestHost::Selection() const {
+    const SchemaRunHost* window = Window();
+    return window ? window->Selection() : selection;
+}
+
+void TestHost::Write(const std::string& line) {
+    SchemaRunHost* window = Window();
+    if (!window) {
+        output.push_back(line);
+        return;
+    }
+    window->Write(line);
+    Collect();
+}
+
+bool TestHost::SavesObjects() const {
+    const SchemaRunHost* window = Window();
+    return window ? window->SavesObjects() : !saveFolder.empty();
+}
+
+void TestHost::ShowNames(const std::vector<std::string>& names) {
+    SchemaRunHost* window = Window();
+    if (!window) {
+        shownNames = names;
+        return;
+    }
+    window->ShowNames(names);
+    Collect();
+}
+
+void TestHost::Note(const std::string& line) {
+    SchemaRunHost* window = Window();
+    if (!window) {
+        notes.push_back(line);
+        return;
+    }
+    window->Note(line);
+    Collect();
+}
+
+void TestHost::WorkFile(const std::string& name, const std::vector<std::string>& lines) {
+    // The window's host writes work files only into its install directory: the test keeps them here.
+    workFiles[name] = lines;
+    if (SchemaRunHost* window = Window()) window->WorkFile(name, lines);
+}
+
+void TestHost::Progress(int position, int maximum) {
+    SchemaRunHost* window = Window();
+    if (!window) {
+        progress.push_back({position, maximum});
+        return;
+    }
+    window->Progress(position, maximum);
+    progress.push_back(window->CurrentProgress());
+}
 
 namespace {
 
@@ -30,27 +161,37 @@ DdlResult ResultOf(const OdbcRunResult& run, const CollectingSink& sink) {
 }  // namespace
 
 DdlResult TestHost::Run(const std::vector<std::string>& batch, const std::string& database) {
-    const std::string connection = "DRIVER={" + DriverOf(server_) + "};UID=sa;PWD=secret";
+    const std::string connection = ConnectionString();
     CollectingSink sink;
+    if (SchemaRunHost* window = Window()) {
+        batches.push_back({ScriptRunText(batch), database});
+        DdlResult result = window->Run(batch, database);
+        Collect();
+        return result;
+    }
     if (settings_.form == DdlForm::Explorer) {
         std::string text;
         for (const std::string& line : batch) text += (text.empty() ? "" : "\n") + line;
         batches.push_back({text, database});
-        std::string full =
+        const std::string full =
             connection + (database.empty() ? "" : ";database=" + ConnectionStringValue(database));
         return ResultOf(RunOdbc(full, 10, text, sink), sink);
     }
     std::string text = ScriptRunText(batch);
     batches.push_back({text, database});
     if (!kept_.connected()) {
-        Status connected =
-            kept_.Connect(connection + ";database=" + ConnectionStringValue(server_.database), 10);
+        Status connected = kept_.Connect(connection, 10);
         if (!connected) return DdlResult{connected, {}};
     }
     return ResultOf(kept_.Execute(text, sink), sink);
 }
 
 Status TestHost::Save(const std::string& fileName, bool secret) {
+    if (SchemaRunHost* window = Window()) {
+        const Status saved = secret ? window->EndSecretObject(fileName) : window->EndObject(fileName);
+        if (saved) savedFiles.push_back(fileName + saveExtension);
+        return saved;
+    }
     std::vector<std::string> lines(output.begin() + static_cast<long>(savedUpTo_), output.end());
     Status saved = SaveObjectFile(saveFolder, fileName, saveExtension, lines, secret);
     if (!saved) return saved;
@@ -61,7 +202,11 @@ Status TestHost::Save(const std::string& fileName, bool secret) {
 
 bool TestHost::StopRequested() {
     ++polls_;
-    return stopAfterPolls >= 0 && polls_ > stopAfterPolls;
+    const bool stop = stopAfterPolls >= 0 && polls_ > stopAfterPolls;
+    SchemaRunHost* window = Window();
+    if (!window) return stop;
+    if (stop) window->RequestStop();
+    return window->StopRequested();
 }
 
 std::string Text(const std::vector<std::string>& lines) {

@@ -2,14 +2,21 @@
 // schema window's keeps one connection and sends its batches with their "use" lines, as the windows
 // do. Output, notes, names, work files and saved files are kept for the test to read; the stop can
 // be requested after a number of objects. Also a builder of stub-driver scripts for catalogue rows.
+//
+// With VELMORA_SCHEMA_TEST_HOST=window in the environment the schema window's setting runs through
+// the window's own host instead (SchemaRunHost on a kept OdbcScriptRunner), so the same cases and
+// goldens check it; CMake registers the schema-form cases a second time that way.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "common/odbc/scriptrunner.h"
 #include "schema/ddlhost.h"
+#include "schema/window/schemarun.h"
 
 namespace schematest {
 
@@ -18,25 +25,30 @@ namespace schematest {
 DdlServer ServerOf(const std::string& profile, const std::string& database = "pubs2");
 std::string DriverOf(const DdlServer& server);
 
+// True when VELMORA_SCHEMA_TEST_HOST is "window".
+bool SchemaFormThroughWindow();
+
 class TestHost : public DdlHost {
   public:
-    TestHost(DdlServer server, DdlSettings settings);
+    TestHost(DdlServer server, DdlSettings settings, bool throughWindow = SchemaFormThroughWindow());
+    ~TestHost() override;
 
-    DdlServer Server() const override { return server_; }
-    const DdlSettings& Settings() const override { return settings_; }
-    DdlSelection Selection() const override { return selection; }
+    DdlServer Server() const override;
+    const DdlSettings& Settings() const override;
+    DdlSelection Selection() const override;
     DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
-    void Write(const std::string& line) override { output.push_back(line); }
-    bool SavesObjects() const override { return !saveFolder.empty(); }
+    void Write(const std::string& line) override;
+    bool SavesObjects() const override;
     Status EndObject(const std::string& fileName) override { return Save(fileName, false); }
     Status EndSecretObject(const std::string& fileName) override { return Save(fileName, true); }
-    void ShowNames(const std::vector<std::string>& names) override { shownNames = names; }
-    void Note(const std::string& line) override { notes.push_back(line); }
-    void WorkFile(const std::string& name, const std::vector<std::string>& lines) override {
-        workFiles[name] = lines;
-    }
-    void Progress(int position, int maximum) override { progress.push_back({position, maximum}); }
+    void ShowNames(const std::vector<std::string>& names) override;
+    void Note(const std::string& line) override;
+    void WorkFile(const std::string& name, const std::vector<std::string>& lines) override;
+    void Progress(int position, int maximum) override;
     bool StopRequested() override;
+
+    // The connection string every read uses: the stub's driver, ";database=" on a kept connection.
+    std::string ConnectionString() const;
 
     DdlSelection selection;
     std::string saveFolder;     // saving one file per object when set
@@ -54,11 +66,23 @@ class TestHost : public DdlHost {
 
   private:
     Status Save(const std::string& fileName, bool secret);
+    // The window's host of the current choice: a new one (a new run on the same kept runner, as each
+    // OK of the window makes) when the test changed the choice since the last call; null in the
+    // explorer's form or without the environment setting.
+    SchemaRunHost* Window() const;
+    // Copies what the window's host holds into the fields tests read.
+    void Collect();
     DdlServer server_;
     DdlSettings settings_;
     OdbcConnection kept_;
     int polls_ = 0;
     size_t savedUpTo_ = 0;
+
+    bool throughWindow_;
+    std::unique_ptr<OdbcScriptRunner> runner_;
+    std::unique_ptr<OdbcCancel> cancel_;
+    mutable std::unique_ptr<SchemaRunHost> window_;
+    mutable size_t notesTaken_ = 0, namesTaken_ = 0;
 };
 
 // The whole output as text, one line each followed by "\n".
