@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "admin/oracle/odbadmin_widgets.h"
+#include "admin/oracle/oracopy.h"
 #include "common/modulewindow/messagerelay.h"
-#include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
 #include "common/session/sessionrecord.h"
 #include "platform/text/strings.h"
@@ -158,9 +158,7 @@ bool TFODBAdmin::LookupTarget(const std::string& name) {
 
 std::vector<std::string> TFODBAdmin::OtherOracleServers() const {
     if (!FParams) return {};
-    RegisteredNameOptions options;
-    options.leaveOutKey = Session().Server + "_DSN";
-    return ListRegisteredNames(FParams->MDataSrc, "ORACLE", options);
+    return OraTargetNames(FParams->MDataSrc, Session().Server, false, false);
 }
 
 bool TFODBAdmin::WindowHasDba() const { return HasDbaRole(Session().Role); }

@@ -262,7 +262,7 @@ void TFODBAdmin::CBTblSpcChange(bool picked) {
     StringGrid& g = SGTblSpc->Grid();
     if (!picked) {
         RBAdd->setEnabled(true);
-        RBAdd->setChecked(true);
+        CheckAndClick(RBAdd, [this] { RBAddClick(); });
         for (QRadioButton* b : {RBDrop, RBAlter, RBMove}) b->setEnabled(false);
         RBSetDefault->setEnabled(RBTemp->isChecked());
         g.SetFixedRows(1);

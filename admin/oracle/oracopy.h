@@ -41,7 +41,9 @@ AdminAction OraResetAction(OraReset reset, const std::vector<std::string>& userR
 // ---- targets ------------------------------------------------------------------------------------
 
 // The other registered Oracle servers (the own server left out, each once), sorted or in the file's
-// order, with "ALL" first when asked and there is at least one.
+// order, with "ALL" first when asked and there is at least one. Both the own server and a repeated
+// name are matched without regard to case, as a target is looked up: either would send a copy to a
+// server that has it already.
 std::vector<std::string> OraTargetNames(const StringList& dataSrc, const std::string& ownServer,
                                         bool sorted, bool withAll);
 

@@ -13,8 +13,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "admin/oracle/odbadmin.h"
@@ -198,6 +200,15 @@ class ODBAdminPagesTest : public adminwindow::WindowFixture {
     std::vector<std::string> Execs(const std::string& connection) const {
         return stub_->StatementsOf(connection);
     }
+    // The registered targets that connect by themselves, each over its own string (ora4 as sysdba).
+    void ExpectTheThreeTargetsConnected() const {
+        const Lines conns = stub_->ConnectionStrings();
+        for (const char* conn : {"Driver={Oracle in XE};Uid=system;Dbq=h2:1522;Pwd=pw2",
+                                 "Driver={Oracle in XE};Uid=system;Dbq=h4:1524;Pwd=pw4 as sysdba",
+                                 "Driver={Oracle in XE};Uid=system;Dbq=h5:1525;Pwd=pw5"})
+            EXPECT_TRUE(std::find(conns.begin(), conns.end(), conn) != conns.end()) << conn;
+        EXPECT_FALSE(adminwindow::AnyHolds(conns, "h3:1523"));
+    }
     std::vector<std::string> Changes(const std::string& connection) const {
         Lines out;
         for (const std::string& s : stub_->StatementsOf(connection))
@@ -225,6 +236,7 @@ TEST_F(ODBAdminPagesTest, LoadingAUserKeepsTheHashOutOfSightAndShowsKilobytes) {
     EXPECT_EQ(w->CBTemp, (Lines{"TOOLS", "USERS"}));
     EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(w->ListView1->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    adminwindow::KeepShot(*w, 1280, 800, "odbadmin_user.png");
 }
 
 // Alter with nothing changed sets the loaded hash again; the role step grants the newly ticked role
@@ -265,6 +277,59 @@ TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
                      "PROFILE DEFAULT\nACCOUNT UNLOCK\n",
                      "GRANT CONNECT TO SCOTT2\n", "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,DBA\n"}));
     EXPECT_EQ(dialogs_.Asked()[0].text.find("tiger"), std::string::npos);
+}
+
+// A failed grant or revoke of the role step after Add or Alter ends the action there: no further
+// role statement, no default-role statement, no completion.
+TEST_F(ODBAdminPagesTest, RoleStepFailureEndsTheAction) {
+    std::string script = kScript;
+    script.insert(script.find("  match prefix waitfor"),
+                  "  match prefix GRANT CONNECT TO SCOTT2\n"
+                  "    error 42000 1919 [Oracle][ODBC][Ora]ORA-01919: role 'CONNECT' does not exist\n"
+                  "  end\n"
+                  "  match prefix REVOKE CONNECT FROM SCOTT\n"
+                  "    error 42000 1951 [Oracle][ODBC][Ora]ORA-01951: ROLE 'CONNECT' not granted\n"
+                  "  end\n");
+    stub_->WriteScript(script);
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        Lines sent;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"Add of a typed name, the loaded ticks granted",
+         [&] {
+             w->CBOUser->setEditText("SCOTT2");
+             w->CBOUserChange(false);
+             w->EOPass->setText("tiger");
+         },
+         {"CREATE USER SCOTT2 IDENTIFIED BY tiger\nDEFAULT TABLESPACE USERS\nTEMPORARY TABLESPACE TEMP\n"
+          "QUOTA 10240K ON USERS\nQUOTA UNLIMITED ON TOOLS\nPROFILE DEFAULT\nACCOUNT UNLOCK\n",
+          "GRANT CONNECT TO SCOTT2\n"},
+         "Error:1> ORA-01919: role 'CONNECT' does not exist"},
+        {"Alter revoking before it grants",
+         [&] {
+             w->CBOUser->setEditText("SCOTT");
+             w->CBOUserChange(true);
+             Tick(*w, "CONNECT", false);
+             Tick(*w, "RESOURCE", true);
+         },
+         {"Alter USER SCOTT\nIDENTIFIED BY values 'F894844C34402B67'\n", "REVOKE CONNECT FROM SCOTT\n"},
+         "Error:1> ORA-01951: ROLE 'CONNECT' not granted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        ClickOk(*w, DialogAnswer::Yes());
+        EXPECT_EQ(Changes("ORCL"), c.sent);
+        const Lines messages = dialogs_.Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.error);
+        for (const std::string& m : messages) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
+    }
 }
 
 // Change Password and the quota chooser: the new password is written quoted when it is no plain
@@ -315,10 +380,7 @@ TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
     EXPECT_EQ(Execs("h4:1524"), script);
     EXPECT_EQ(Execs("h5:1525"), script);
     EXPECT_TRUE(Execs("h3:1523").empty());
-    bool sysdba = false;
-    for (const std::string& c : stub_->ConnectionStrings())
-        if (c == "Driver={Oracle in XE};Uid=system;Dbq=h4:1524;Pwd=pw4 as sysdba") sysdba = true;
-    EXPECT_TRUE(sysdba);
+    ExpectTheThreeTargetsConnected();
     const auto asked = dialogs_.Asked();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0].caption, "Replicate User ");
@@ -370,7 +432,8 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     Settle(*w);
 }
 
-// A reset is built whole, confirmed once, run one user at a time and stopped at the first failure.
+// A reset is built whole, confirmed once, run one user at a time and stopped at the first failure;
+// one that finds no user has nothing to confirm or run.
 TEST_F(ODBAdminPagesTest, ResetStopsAtTheFirstFailure) {
     TFODBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -387,6 +450,61 @@ TEST_F(ODBAdminPagesTest, ResetStopsAtTheFirstFailure) {
               "Alter user SCOTT TEMPORARY TABLESPACE TEMP2;\nAlter user ADAMS TEMPORARY TABLESPACE TEMP2;\n"
               "Alter user JONES TEMPORARY TABLESPACE TEMP2;");
     for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos);
+
+    w->RBUChngDef->click();
+    w->CBUFrom->setEditText("EMPTY");
+    w->CBUTo->setEditText("USERS");
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Execs("ORCL"), (Lines{"select username from dba_users where DEFAULT_TABLESPACE='EMPTY'\n"}));
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"... Completed"}));
+}
+
+// Add, Alter and Drop of a role through the frame: the look-up chooses the action, the statement is
+// confirmed under its title (a typed password masked), runs alone without its ";", "Result: " follows,
+// the role list is read again and the completion ends it.
+TEST_F(ODBAdminPagesTest, RoleAddAlterDropThroughTheFrame) {
+    std::string script = kScript;
+    script.insert(script.find("  match prefix select role,password_required from dba_roles"),
+                  "  match regex ROLE = 'APP'\n    columns VARCHAR | VARCHAR\n  end\n");
+    stub_->WriteScript(script);
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "Role");
+    struct Case {
+        std::string role;
+        QRadioButton* button;
+        std::string identification, password;
+        std::string caption, sent;
+    };
+    const std::vector<Case> cases = {
+        {"APP", w->RBRoleAdd, "", "", "Create Role ", "CREATE ROLE APP\n"},
+        {"SECRET", w->RBRoleAlter, "PASSWORD", "n3w pw", "Alter Role ",
+         "ALTER ROLE SECRET\nIDENTIFIED BY \"n3w pw\"\n"},
+        {"SECRET", w->RBRoleDrop, "PASSWORD", "", "Drop Role ", "DROP ROLE SECRET\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        w->CBRole->setEditText(QString::fromStdString(c.role));
+        w->CBRoleChange();
+        EXPECT_EQ(w->RBRoleAdd->isEnabled(), c.button == w->RBRoleAdd);
+        c.button->click();
+        EXPECT_TRUE(c.button->isChecked());
+        w->CBRoleOpt->setEditText(QString::fromStdString(c.identification));
+        w->CBRoleOptChange();
+        w->ERolePass->setText(QString::fromStdString(c.password));
+        ClickOk(*w, DialogAnswer::Yes());
+        EXPECT_EQ(Changes("ORCL"), (Lines{c.sent}));
+        const Lines sent = Execs("ORCL");
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), "select role,password_required  from dba_roles\norder by role\n");
+        const auto asked = dialogs_.Asked();
+        ASSERT_EQ(asked.size(), 3u);
+        EXPECT_EQ(asked[0].caption, c.caption);
+        EXPECT_EQ(asked[0].text.rfind(c.sent.substr(0, c.sent.find('\n')), 0), 0u);
+        EXPECT_EQ(asked[0].text.find("n3w"), std::string::npos);
+        EXPECT_EQ(asked[1].text, "Result: ");
+        EXPECT_EQ(asked[2].text, c.caption + "... Completed");
+    }
 }
 
 // A picked password role cannot be copied without its password: the edit is shown, nothing is sent.
@@ -412,9 +530,18 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
     stub_->WriteScript(
         std::string(kScript).replace(std::string(kScript).find("server h5:1525"), 14, "server h9:1529"));
     w->SBOKClick();
-    EXPECT_EQ(Execs("h2:1522"),
-              (Lines{"CREATE ROLE SECRET\nIDENTIFIED BY s3cret\n", "GRANT CREATE SESSION TO SECRET\n"}));
-    EXPECT_EQ(dialogs_.Messages().back().rfind("Replicate Role... Completed with failures:\n", 0), 0u);
+    // Every registered target that connects by itself gets the whole copy over its own string; the
+    // one that would ask for its password is not tried.
+    const Lines copy = {"CREATE ROLE SECRET\nIDENTIFIED BY s3cret\n", "GRANT CREATE SESSION TO SECRET\n"};
+    for (const char* target : {"h2:1522", "h4:1524", "h5:1525"}) EXPECT_EQ(Execs(target), copy) << target;
+    EXPECT_TRUE(Execs("h3:1523").empty());
+    ExpectTheThreeTargetsConnected();
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "Replicate Role... Completed with failures:\n"
+              "ora2: 0 of 2 statements failed\n"
+              "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
+              "ora4: 0 of 2 statements failed\n"
+              "ora5: 0 of 2 statements failed");
 }
 
 // Get reads the held privileges with the window's own role (all_ views); OK grants only what was

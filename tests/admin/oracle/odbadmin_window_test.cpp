@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -164,6 +166,7 @@ TEST_F(ODBAdminWindowTest, MonitorRunsItsCatalogue) {
     EXPECT_EQ(Cell(w->SG8, 0, 0), "Sr#");
     EXPECT_EQ(Cell(w->SG8, 3, 0), "RATIO");
     EXPECT_EQ(Cell(w->SG8, 1, 1), "3");
+    adminwindow::KeepShot(*w, 1100, 650, "odbadmin_monitor.png");
 
     w->CBMonitor->setCurrentIndex(13);  // SGA_STAT: no hint, and nothing of SORT left
     w->CBMonitorChange();
@@ -247,6 +250,32 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     EXPECT_TRUE(stub_->Statements().empty());
 }
 
+// A name typed after a loaded tablespace switches to Add as a click on Add would: the controls of
+// the action chosen before (Drop's "Including", Replicate's target and location) go away.
+TEST_F(ODBAdminWindowTest, TypedNameAfterAnActionHidesItsControls) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        QRadioButton* button;
+        std::vector<QWidget*> shown;
+    };
+    for (const Case& c :
+         std::vector<Case>{{w->RBDrop, {w->GBTblSpc}}, {w->RBMove, {w->CBTblSpcMove, w->ENewLocation}}}) {
+        w->CBTblSpcDropDown();
+        w->CBTblSpc->setCurrentIndex(1);
+        w->CBTblSpcChange(true);
+        c.button->click();
+        for (QWidget* shown : c.shown)
+            EXPECT_TRUE(shown->isVisibleTo(w)) << shown->objectName().toStdString();
+        w->CBTblSpc->setEditText("USERS3");
+        w->CBTblSpcChange(false);
+        EXPECT_TRUE(w->RBAdd->isChecked());
+        for (QWidget* shown : c.shown)
+            EXPECT_FALSE(shown->isVisibleTo(w))
+                << c.button->objectName().toStdString() << " left " << shown->objectName().toStdString();
+    }
+}
+
 // The kind buttons list their kind and set its controls; Replicate is refused for Undo.
 TEST_F(ODBAdminWindowTest, TablespaceKinds) {
     TFODBAdmin* w = Open();
@@ -282,7 +311,7 @@ TEST_F(ODBAdminWindowTest, TablespaceKinds) {
 // that is not registered, or does not connect by itself, ends the action without a run.
 TEST_F(ODBAdminWindowTest, TablespaceReplicateToARegisteredTarget) {
     FParams->MDataSrc.Clear();
-    for (const std::string& l :
+    for (const char* l :
          {"ORCL2", "ORCL2_DSN", "system", "secret", "PROD", "Y", "N", "NY", "ORACLE", "102", "db2", "1522",
           "ORCL3", "ORCL3_DSN", "system", "x",      "PROD", "N", "N", "NN", "ORACLE", "102", "db3", "1521"})
         FParams->MDataSrc.Add(l);

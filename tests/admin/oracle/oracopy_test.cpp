@@ -77,6 +77,9 @@ StringList Registered() {
 
 TEST(OraTargets, OwnServerLeftOutAllFirst) {
     EXPECT_EQ(OraTargetNames(Registered(), "ora1", false, true), (Lines{"ALL", "ora3", "ora2"}));
+    // A target is looked up without regard to case, so the session's server in other letters is
+    // still its own, and names that differ only in case are one target.
+    EXPECT_EQ(OraTargetNames(Registered(), "ORA1", false, true), (Lines{"ALL", "ora3", "ora2"}));
     EXPECT_EQ(OraTargetNames(Registered(), "ORA9", true, false), (Lines{"ora1", "ora2", "ora3"}));
     EXPECT_TRUE(OraTargetNames(StringList{}, "ORA1", true, true).empty());
 }

@@ -133,6 +133,8 @@ TEST(OraUserActions, AlterPerStatusPasswordAndHash) {
     OraUserForm quota = AsLoaded(false, false);
     quota.quotas[0].quota = "2048";
     quota.quotas.push_back({"TOOLS", "UNLIMITED"});
+    OraUserForm emptied = AsLoaded(false, false);
+    emptied.defaultTablespace = emptied.tempTablespace = emptied.profile = "";
     const std::vector<Case> cases = {
         {"open, unchanged: the hash is set again",
          "OPEN",
@@ -160,6 +162,12 @@ TEST(OraUserActions, AlterPerStatusPasswordAndHash) {
          "H",
          AsLoaded(true, true),
          {"Alter USER SCOTT2", "ACCOUNT LOCK", "PASSWORD EXPIRE", ";"}},
+        // "DEFAULT TABLESPACE" alone would be refused; an emptied box changes nothing.
+        {"emptied tablespace and profile boxes: no line",
+         "OPEN",
+         "H",
+         emptied,
+         {"Alter USER SCOTT2", "IDENTIFIED BY values 'H'", ";"}},
         {"changed quota in kilobytes",
          "OPEN",
          "",
