@@ -114,7 +114,9 @@ class ODBAdminWindowTest : public adminwindow::WindowFixture {
     TFODBAdmin* Open() {
         form_->Services->DBAdmin1Click();
         auto* w = FODBAdmin;
-        if (w) Settle(*w);
+        if (!w) return nullptr;
+        adminwindow::HoldOutbox(*w);
+        Settle(*w);
         return w;
     }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
