@@ -21,7 +21,17 @@ AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFai
     int cols = 2;
     std::vector<std::vector<std::string>> fields;
     if (!runFailed) {
-        for (const std::string& line : resultLines) fields.push_back(SplitAdminFields(line));
+        // The lines of an ODBC run: a leading "^" is an empty first value, which keeps its column.
+        ResultRowOptions options;
+        options.dropLeadingSeparator = false;
+        options.trim = CellTrim::Trailing;
+        options.skippedRests = {};
+        StringList split;
+        for (const std::string& line : resultLines) {
+            SplitResultRow(line, split, options);
+            fields.emplace_back();
+            for (int i = 0; i < split.Count(); ++i) fields.back().push_back(split[i]);
+        }
         if (!fields.empty()) cols = std::max(cols, static_cast<int>(fields[0].size()) + 1);
         for (const auto& f : fields) cols = std::max(cols, static_cast<int>(f.size()) + 1);
     }

@@ -19,8 +19,9 @@ struct AdminGrid {
 // right; "a^" is "a" and an empty last field.
 std::vector<std::string> SplitAdminFields(const std::string& line);
 
-// The grid of a run's result lines: at least 2 rows and 2 columns (an empty result leaves one empty
-// row under the titles); a failed run gives the blank 2 by 2 grid.
+// The grid of a run's result lines, split as SplitAdminFields but keeping an empty first value (a
+// leading "^") in its column: at least 2 rows and 2 columns (an empty result leaves one empty row
+// under the titles); a failed run gives the blank 2 by 2 grid.
 AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFailed);
 
 // The count caption after a run: caption + rows less the title row, set only after a successful run

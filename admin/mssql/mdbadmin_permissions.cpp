@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 
 #include "admin/mssql/mdbadmin.h"
 #include "admin/mssql/mdbadmin_widgets.h"
@@ -255,44 +256,44 @@ void TFMDBAdmin::SBGetClick() {
         w->hide();
     const std::string owner = S(CBOwner->currentText()), grantee = S(CBUserGroup->currentText()),
                       type = S(CBObjType->currentText()), object = S(CBObjectName->currentText());
-    if (grantee.empty() || object.empty() || type == "Column") {
-        MssReportKind kind;
-        if (type == "Column")
-            kind = MssReportKind::Columns;
-        else if (!object.empty())
-            kind = MssReportKind::Object;
-        else if (grantee.empty())
-            kind = MssReportKind::Owner;
-        else if (!owner.empty())
-            kind = MssReportKind::Grantee;
-        else
-            return;
+    const bool lists = !grantee.empty() && !object.empty() && type != "Column";
+    std::optional<MssReportKind> kind;
+    if (type == "Column")
+        kind = MssReportKind::Columns;
+    else if (!object.empty() && grantee.empty())
+        kind = MssReportKind::Object;
+    else if (object.empty() && grantee.empty())
+        kind = MssReportKind::Owner;
+    else if (object.empty() && !owner.empty())
+        kind = MssReportKind::Grantee;
+    if (kind) {
         PListBox->hide();
         PGrid->show();
         SG7->show();
-        if (!LoadList(SG7, MssPermissionReportSql(Form(), kind, owner, type, object, grantee),
+        if (!LoadList(SG7, MssPermissionReportSql(Form(), *kind, owner, type, object, grantee),
                       "Number Of Roles: "))
             return;
-        SBOK->setEnabled(true);
-        return;
-    }
-    RBRevoke->setEnabled(true);
-    PGrid->hide();
-    PListBox->show();
-    LBRevoke1->setEnabled(false);
-    SBRevoke1->setEnabled(false);
-    // Under "ALL" the lists show what the grantee holds on no object in particular.
-    if (object != "ALL") {
-        RunMss(MssHeldGrantsSql(Form(), Session().Database, owner, object, grantee), false);
-        if (RunErrorFlag == 1) return;
-        for (const std::string& line : ResultList) {
-            std::vector<std::string> f = SplitAdminFields(line);
-            f.resize(3);
-            ObjLists.grant.push_back(Trim(f[0]));
-            ObjLists.column.push_back(Trim(f[1]));
-            ObjLists.option.push_back(Trim(f[2]));
+    } else if (lists) {
+        RBRevoke->setEnabled(true);
+        PGrid->hide();
+        PListBox->show();
+        LBRevoke1->setEnabled(false);
+        SBRevoke1->setEnabled(false);
+        // Under "ALL" the lists show what the grantee holds on no object in particular.
+        if (object != "ALL") {
+            RunMss(MssHeldGrantsSql(Form(), Session().Database, owner, object, grantee), false);
+            if (RunErrorFlag == 1) return;
+            for (const std::string& line : ResultList) {
+                std::vector<std::string> f = SplitAdminFields(line);
+                f.resize(3);
+                ObjLists.grant.push_back(Trim(f[0]));
+                ObjLists.column.push_back(Trim(f[1]));
+                ObjLists.option.push_back(Trim(f[2]));
+            }
         }
     }
+    // A grantee alone (no owner, no object) reads nothing; every Get that did not fail offers the
+    // type's permissions and OK.
     ObjLists.per = MssOfferedPermissions(type, ObjLists.grant);
     ShowPermissionLists();
     SBGrant2->setEnabled(!ObjLists.grant.empty());

@@ -97,7 +97,9 @@ MssClientOutcome MssRunClient(const MssClientRequest& request, const ClientRunOp
     r.framing = framing;
     r.filter = OsqlFilter();
     const ClientRunResult run = RunClientScript(r, options);
-    if (request.trace) out.traceLines.push_back("mdbadmin-1 " + run.commandLine);
+    if (request.trace)
+        out.traceLines.push_back("mdbadmin-1 " +
+                                 MaskSecrets(run.commandLine, {request.target.server.password}));
     out.resultLines = run.lines;
     if (!run.status.ok()) {
         out.failed = true;

@@ -223,7 +223,7 @@ AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
 // ---- Login tab -------------------------------------------------------------------------------------
 
 std::vector<std::string> MssServerRolesSql() {
-    return {"select 'Server Role'=convert(char(30),name) from master..spt_values",
+    return {"select 'Server Role'=convert(sysname,name) from master..spt_values",
             "where type = 'SRV' and low = 0 ", "order by 1"};
 }
 
@@ -528,7 +528,7 @@ std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string&
 }
 
 std::vector<std::string> MssDatabaseRolesSql() {
-    return {"select distinct 'role member'=convert(char(30),name) from sysusers ",
+    return {"select distinct 'role member'=convert(sysname,name) from sysusers ",
             "where uid > 16383 or uid = 0 "};
 }
 
@@ -799,9 +799,11 @@ std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKi
         "select 'ObjType'=case o.type when 'U' then 'Table' when 'V' then 'View' when 'P' then 'SProc' "
         "else o.type "
         "end,";
-    const std::string code = kind == MssReportKind::Columns ? "U" : TypeCode(type);
+    const bool y2005 = form == MssVersionForm::Y2005;
+    const bool columns = kind == MssReportKind::Columns;
+    const std::string code = columns ? "U" : TypeCode(type);
     std::vector<std::string> sql;
-    if (form == MssVersionForm::Y2005) {
+    if (y2005)
         sql = {objType,
                "'Permission'=p.permission_name,'Object'=o.name,",
                "'Column'=case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
@@ -809,32 +811,34 @@ std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKi
                "'grantedto'=user_name(p.grantee_principal_id),'grantor'=user_name(p.grantor_principal_id),",
                "'UserType'=case g.type when 'R' then 'ROLE' when 'A' then 'ROLE' else 'USER' end",
                "from sys.database_permissions p join sys.objects o on p.major_id = o.object_id",
-               "join sys.database_principals g on g.principal_id = p.grantee_principal_id",
-               "where p.class = 1",
-               "and schema_name(o.schema_id) = " + QuotedStr(owner)};
-        if (kind == MssReportKind::Columns) sql.push_back("and p.minor_id > 0");
-    } else {
+               "join sys.database_principals g on g.principal_id = p.grantee_principal_id"};
+    else
         sql = {
             objType,
             "'Permission'=v.name,'Object'=o.name,",
             "'Column'=isnull(col_name(p.id, c.number),''),",
             "'WithGrantOption'=case p.protecttype when 204 then 'YES' when 206 then 'DENY' else 'NO' end,",
             "'grantedto'=user_name(p.uid),'grantor'=user_name(p.grantor),",
-            "'UserType'=case when p.uid = 0 or p.uid > 16391 then 'GROUP' when p.uid >= 16384 then 'ROLE' "
-            "else 'USER' end",
+            "'UserType'=case when p.uid = 0 or p.uid > 16391 then 'GROUP' when p.uid >= 16384 then "
+            "'ROLE' else 'USER' end",
             "from sysprotects p join sysobjects o on p.id = o.id",
             "join master..spt_values v on v.type = 'T' and v.number = p.action",
             "left join master..spt_values c on c.type = 'P' and c.number != 0",
-            " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0",
-            "where user_name(o.uid) = " + QuotedStr(owner)};
-        if (kind == MssReportKind::Columns) sql.push_back("and c.number is not null");
-    }
-    if (!code.empty()) sql.push_back("and o.type = '" + code + "'");
-    if (kind == MssReportKind::Object) sql.push_back("and o.name = " + QuotedStr(object));
-    if (kind == MssReportKind::Grantee)
-        sql.push_back(form == MssVersionForm::Y2005
-                          ? "and user_name(p.grantee_principal_id) = " + QuotedStr(grantee)
-                          : "and p.uid = user_id(" + QuotedStr(grantee) + ")");
+            " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0"};
+    std::vector<std::string> where;
+    if (y2005) where.push_back("p.class = 1");
+    // The column report filters on each box only when it is filled; the others always name the owner.
+    if (!columns || !owner.empty())
+        where.push_back(y2005 ? "schema_name(o.schema_id) = " + QuotedStr(owner)
+                              : "user_name(o.uid) = " + QuotedStr(owner));
+    if (columns) where.push_back(y2005 ? "p.minor_id > 0" : "c.number is not null");
+    if (!code.empty()) where.push_back("o.type = '" + code + "'");
+    if (kind == MssReportKind::Object || (columns && !object.empty()))
+        where.push_back("o.name = " + QuotedStr(object));
+    if (kind == MssReportKind::Grantee || (columns && !grantee.empty()))
+        where.push_back(y2005 ? "user_name(p.grantee_principal_id) = " + QuotedStr(grantee)
+                              : "p.uid = user_id(" + QuotedStr(grantee) + ")");
+    for (size_t i = 0; i < where.size(); ++i) sql.push_back((i == 0 ? "where " : "and ") + where[i]);
     sql.push_back("order by 7,3");
     return sql;
 }

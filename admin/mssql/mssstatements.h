@@ -69,6 +69,7 @@ AdminAction MssDatabaseAction(const MssDatabaseInput& in);
 
 // ---- Login tab -------------------------------------------------------------------------------------
 
+// The server roles to tick; the names go back into the role procedures, so they are read whole.
 std::vector<std::string> MssServerRolesSql();
 std::vector<std::string> MssLoginListSql(MssVersionForm form, const std::string& sort);
 std::vector<std::string> MssLoginNamesSql(MssVersionForm form);
@@ -120,6 +121,7 @@ std::vector<std::string> MssUserNamesSql(MssVersionForm form, const std::string&
 std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string& database,
                                           const std::string& user);
 std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string& user);
+// The database roles to tick, read whole as MssServerRolesSql.
 std::vector<std::string> MssDatabaseRolesSql();
 
 struct MssUserInput {
@@ -177,7 +179,8 @@ AdminAction MssCommandGrantAction(const MssCommandGrantInput& in);
 // The permission report of the ObjPermission tab, one select in the session's database (no work
 // tables): ObjType, Permission, Object, Column, WithGrantOption ("YES", "NO" or "DENY"), grantedto,
 // grantor, UserType; by grantor and object. Objects are the owner's (of the type, when one is
-// chosen); Object narrows to one object, Grantee to one grantee, Columns to column permissions.
+// chosen); Object narrows to one object, Grantee to one grantee. Columns lists the column
+// permissions on tables, narrowed by each of owner, object and grantee that is filled.
 enum class MssReportKind { Object, Owner, Grantee, Columns };
 std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKind kind,
                                                 const std::string& owner, const std::string& type,

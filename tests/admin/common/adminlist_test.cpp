@@ -15,6 +15,12 @@ TEST(FillAdminGrid, NumbersRowsAndSizesColumns) {
     EXPECT_EQ(AdminCountCaption("Number Of Logins: ", g, false, "old"), "Number Of Logins: 2");
 }
 
+// A first value the driver could not give is an empty cell: the values after it keep their columns.
+TEST(FillAdminGrid, EmptyFirstValueKeepsItsColumn) {
+    const AdminGrid g = FillAdminGrid({"name^PhyName", "^C:\\bk\\d1.bak", "d2^"}, false);
+    EXPECT_EQ(g.rows, (Rows{{"Sr#", "name", "PhyName"}, {"1", "", "C:\\bk\\d1.bak"}, {"2", "d2", ""}}));
+}
+
 TEST(FillAdminGrid, EmptyResultKeepsOneBlankRowAndCountsNone) {
     const AdminGrid g = FillAdminGrid({"segment^name"}, false);
     EXPECT_EQ(g.rows, (Rows{{"Sr#", "segment", "name"}, {"", "", ""}}));

@@ -1,7 +1,7 @@
 // The SQL Server administration window in the real main window on the offscreen platform, the stub
 // ODBC driver playing the server in both catalogue forms and the osql stand-in the replicate target:
 // each tab's list and look-ups, OK building, confirming, running, reloading and reporting every run
-// of the action, one run at a time, and a close during the osql wait.
+// of the action on SQL Server 2000 and 2005, one run at a time, and a close during the osql wait.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <iterator>
 
 #include "admin/mssql/mdbadmin.h"
 #include "common/session/datasourceentry.h"
@@ -44,6 +45,10 @@ match prefix select distinct 'name'=convert(sysname,name)
   row dumpdev1
 end
 match prefix select physical_name
+  columns VARCHAR(260)
+  row C:\\bk\\d1.bak
+end
+match prefix select phyname
   columns VARCHAR(260)
   row C:\\bk\\d1.bak
 end
@@ -95,11 +100,15 @@ match prefix select suser_sname(d.sid)
   columns VARCHAR(128)
   row DOM\\bob
 end
-match prefix select 'Server Role'=convert(char(30),name)
-  columns Server Role CHAR(30)
+match prefix select 'Server Role'=convert(sysname,name)
+  columns Server Role VARCHAR(128)
   row bulkadmin
   row dbcreator
   row sysadmin
+end
+match prefix select 'Server Role'=convert(char(30),name) from pubs..sysusers
+  columns Server Role CHAR(30)
+  row clerks
 end
 match prefix select name,default_database_name,type_desc
   columns name VARCHAR(128) | default_database_name VARCHAR(128) | type_desc VARCHAR(60) | is_disabled INT | create_date VARCHAR(30) | modify_date VARCHAR(30)
@@ -125,6 +134,7 @@ match prefix select convert(sysname,dbname),sysadmin
 end
 match prefix select is_disabled
   columns INT
+  row 1
 end
 match prefix select convert(char(60),name) from master..syslogins
   columns CHAR(60)
@@ -147,21 +157,38 @@ end
 match regex ^select name \nfrom sys.database_principals r
   columns VARCHAR(128)
 end
+match regex ^select 'name'=convert\(sysname,name\) from pubs\.\.sysusers \nwhere name = 'clerks'
+  columns VARCHAR(128)
+  row clerks
+end
 match prefix select u.name, r.name as role
   columns name VARCHAR(128) | role VARCHAR(128) | login VARCHAR(128)
   row ann | clerks | ann
 end
-match prefix select distinct 'role member'
-  columns role member CHAR(30)
+match prefix select 'UserName'=convert(char(30),u.name),'GroupName'
+  columns UserName CHAR(30) | GroupName CHAR(30) | Login CHAR(30)
+  row ann | staff | ann
+end
+# Only the whole names: a role read cut to 30 characters would not be the role.
+match prefix select distinct 'role member'=convert(sysname,name)
+  columns role member VARCHAR(128)
   row clerks
-  row db_owner
+  row expense_approvers_of_the_northern_region
   row public
 end
 match prefix select l.name, l.name
   columns VARCHAR(128) | VARCHAR(128)
   row ann | ann
 end
+match prefix select convert(sysname,l.name),convert(sysname,g.name)
+  columns VARCHAR(128) | VARCHAR(128)
+  row ann | staff
+end
 match prefix SELECT SDPS.name
+  columns VARCHAR(128)
+  row clerks
+end
+match prefix select distinct convert(sysname,user_name(groupuid))
   columns VARCHAR(128)
   row clerks
 end
@@ -169,6 +196,11 @@ match prefix select p.permission_name,
   columns VARCHAR(128) | VARCHAR(128) | CHAR(3)
   row SELECT | | YES
   row UPDATE | au_id | NO
+end
+match prefix select v.name, isnull(col_name(p.id, c.number),'')
+  columns VARCHAR(35) | VARCHAR(128) | CHAR(3)
+  row Select | | YES
+  row Update | au_id | NO
 end
 match prefix select 'ObjType'=case o.type
   columns ObjType VARCHAR(5) | Permission VARCHAR(128) | Object VARCHAR(128) | Column VARCHAR(128) | WithGrantOption VARCHAR(4) | grantedto VARCHAR(128) | grantor VARCHAR(128) | UserType VARCHAR(5)
@@ -179,10 +211,18 @@ end
 match regex create login  bad with
   error 42000 15025 [Microsoft][SQL Server]The server principal 'bad' already exists.
 end
+match regex sp_addlogin @loginame='bad'
+  error 42000 15025 [Microsoft][SQL Server]The login 'bad' already exists.
+end
 match regex GRANT Insert ON dbo.authors TO guest
   error 42000 4613 [Microsoft][SQL Server]Grantor does not have GRANT permission.
 end
 match regex use pubs\nselect permission_name from fn_builtin_permissions
+  columns VARCHAR(128)
+  row CREATE TABLE
+  row CREATE VIEW
+end
+match regex use pubs\nselect convert\(sysname,name\) from master\.\.spt_values where type = 'T'
   columns VARCHAR(128)
   row CREATE TABLE
   row CREATE VIEW
@@ -249,6 +289,26 @@ class MDBAdminWindowTest : public adminwindow::WindowFixture {
     std::vector<AskedDialog> Boxes() const { return dialogs_.Asked(); }
 };
 
+// The OK of every tab on SQL Server 2000 and on 2005: each test runs at both versions, the
+// expectations that differ chosen by the statement form.
+class MDBAdminOkTest : public MDBAdminWindowTest, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        MDBAdminWindowTest::SetUp();
+        FData->ServerTypeSlot = "SQL" + std::to_string(GetParam());
+    }
+    bool Y2005() const { return GetParam() > 20000; }
+    // The text of the 2005 form or of the older one.
+    std::string ByForm(const std::string& y2005, const std::string& older) const {
+        return Y2005() ? y2005 : older;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, MDBAdminOkTest, ::testing::Values(20000, 20050),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "SQL" + std::to_string(info.param);
+                         });
+
 TEST_F(MDBAdminWindowTest, OpensOnDeviceWithTheBackupDevices) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -278,7 +338,7 @@ TEST_F(MDBAdminWindowTest, OlderServersListDiskDevicesByTheirBackupCode) {
 }
 
 // A context notice alone is no failure: one confirmation, one run, the list again, "... Completed".
-TEST_F(MDBAdminWindowTest, DeviceAddConfirmsRunsReloadsAndReports) {
+TEST_P(MDBAdminOkTest, DeviceAddConfirmsRunsReloadsAndReports) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     Type(w->CBDevLName, "newdev");
@@ -298,19 +358,23 @@ TEST_F(MDBAdminWindowTest, DeviceAddConfirmsRunsReloadsAndReports) {
     const Lines sent = stub_->Statements();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], "use master\nexec sp_addumpdevice 'disk','newdev','C:\\bk\\new.bak'\n");
-    EXPECT_EQ(sent[1].rfind("select 'name'=convert(char(60),name)", 0), 0u);
+    EXPECT_EQ(
+        sent[1].rfind(
+            ByForm("select 'name'=convert(char(60),name)", "select 'name'=convert(char(30),name)"), 0),
+        0u);
     EXPECT_FALSE(w->SBOK->isEnabled());
     EXPECT_TRUE(w->Panel1->isEnabled());
 }
 
 // A picked device shows its physical name; the drop fails after a context notice: one "Error:1> "
 // box with the error, and the action ends "... Error".
-TEST_F(MDBAdminWindowTest, FailedDropShowsOneErrorBoxAndEndsInError) {
+TEST_P(MDBAdminOkTest, FailedDropShowsOneErrorBoxAndEndsInError) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     Pick(w->CBDevLName, "dumpdev1");
     w->CBDevLNameChange(true);
-    EXPECT_TRUE(Sent("from sys.backup_devices where name = 'dumpdev1'\nand type = 2 "));
+    EXPECT_TRUE(Sent(ByForm("from sys.backup_devices where name = 'dumpdev1'\nand type = 2 ",
+                            "from master..sysdevices where name = 'dumpdev1'\nand cntrltype = 2 ")));
     EXPECT_EQ(w->EDevPName->text().toStdString(), "C:\\bk\\d1.bak");
     EXPECT_TRUE(w->RBDevDrop->isChecked());
     EXPECT_FALSE(w->RBDevAdd->isEnabled());
@@ -323,7 +387,47 @@ TEST_F(MDBAdminWindowTest, FailedDropShowsOneErrorBoxAndEndsInError) {
     EXPECT_EQ(messages[2], "disk device drop ... Error");
 }
 
-TEST_F(MDBAdminWindowTest, NothingBuiltShowsNothingAndNoMeansNothingRuns) {
+// The runner's mends seen through the window: a value past 1023 characters arrives whole, a value the
+// driver cannot give leaves its cell empty with the next column in its place, and a failure
+// followed by a further result still ends the action "... Error".
+TEST_F(MDBAdminWindowTest, ListsReadValuesWholeAndAFailureOutlivesLaterResults) {
+    std::string path = "D:";
+    for (int i = 0; path.size() < 3000; ++i) path += "/backups/segment_" + std::to_string(i);
+    stub_->WriteScript(
+        "match prefix select 'name'=convert(char(60),name),'Physical_Name'\n"
+        "  columns name CHAR(60) | Physical_Name VARCHAR(4000)\n"
+        "  row \\X | " +
+        path +
+        "\n"
+        "  row dumpdev2 | " +
+        path +
+        "/2\n"
+        "end\n"
+        "match regex create role auditors\n"
+        "  error 42000 15023 [Microsoft][SQL Server]User, group, or role 'auditors' already "
+        "exists in the current database.\n"
+        "  rowcount 1\n"
+        "end\n" +
+        std::string(kScript));
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Cell(w->SG1, 1, 1), "");
+    EXPECT_EQ(Cell(w->SG1, 2, 1), path);
+    EXPECT_EQ(Cell(w->SG1, 1, 2), "dumpdev2");
+    EXPECT_EQ(Cell(w->SG1, 2, 2), path + "/2");
+
+    ShowTabAt(*w, 3);
+    Type(w->CBGrpGroup, "auditors");
+    w->CBGrpGroupChange(false);
+    ClickOk(*w, DialogAnswer::Yes());
+    const Lines messages = dialogs_.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1],
+              "Error:1> User, group, or role 'auditors' already exists in the current database.");
+    EXPECT_EQ(messages[2], "Role Add... Error");
+}
+
+TEST_P(MDBAdminOkTest, NothingBuiltShowsNothingAndNoMeansNothingRuns) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     w->RBPipe->setChecked(true);
@@ -351,7 +455,7 @@ TEST_F(MDBAdminWindowTest, NothingBuiltShowsNothingAndNoMeansNothingRuns) {
     EXPECT_TRUE(stub_->Statements().empty());
 }
 
-TEST_F(MDBAdminWindowTest, DatabaseListFilesAndNewLayout) {
+TEST_P(MDBAdminOkTest, DatabaseListFilesAndNewLayout) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 1);
@@ -386,7 +490,8 @@ TEST_F(MDBAdminWindowTest, DatabaseListFilesAndNewLayout) {
 
 // The replicate reads the layout, options and owner on the session's server and runs the script
 // through osql on the target: "-b", the password on standard input only; a refused create ends it.
-TEST_F(MDBAdminWindowTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
+// A database owned by sa (in any case) gets no owner lines.
+TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
     clientstandin::StandinFixture standin(
         "[osql]\nmatch Create Database\nmsg 1801 16 3 Database 'sales' already exists.\n");
     FData->OsqlSlot = clientstandin::ToolPath("osql");
@@ -398,56 +503,67 @@ TEST_F(MDBAdminWindowTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql)
     ASSERT_EQ(w->CBDSrvrMove->count(), 2);
     EXPECT_EQ(w->CBDSrvrMove->itemText(0).toStdString(), "tgt1");
     Type(w->CBDSrvrMove, "tgt1");
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBOKClick();
-    const auto log = standin.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].args, (Lines{"-Ubob", "-STGT", "-s^", "-n", "-h-1", "-w8000", "-b", "-iMDBAdmin19.sql",
-                                  "-oMDBAdmin19.sql.out"}));
-    EXPECT_EQ(log[0].passwordFrom, "stdin");
-    EXPECT_EQ(log[0].stdinLines, (Lines{"p;w"}));
-    const auto script = log[0].File("MDBAdmin19.sql");
-    ASSERT_TRUE(script.has_value());
-    const Lines expected = {"use master",
-                            "go",
-                            "Create Database sales",
-                            "ON PRIMARY",
-                            "(",
-                            "NAME='sales_data',",
-                            "FILENAME='C:\\d\\sales_data.mdf',",
-                            "SIZE=10MB,",
-                            "MAXSIZE=UNLIMITED,",
-                            "FILEGROWTH=10%)",
-                            ",FILEGROUP HIST",
-                            "(",
-                            "NAME='sales_hist',",
-                            "FILENAME='C:\\d\\sales_hist.ndf',",
-                            "SIZE=800KB,",
-                            "MAXSIZE=20MB,",
-                            "FILEGROWTH=1MB)",
-                            "LOG ON",
-                            "(",
-                            "NAME='sales_log',",
-                            "FILENAME='C:\\d\\sales_log.ldf',",
-                            "SIZE=1536KB,",
-                            "MAXSIZE=UNLIMITED,",
-                            "FILEGROWTH=10%)",
-                            "go",
-                            "exec sp_dboption 'sales','trunc. log on chkpt.',true",
-                            "go",
-                            "use sales",
-                            "go",
-                            "checkpoint",
-                            "go",
-                            "Exec sp_changedbowner 'DOM\\bob'",
-                            "go"};
-    EXPECT_EQ(*script, expected);
-    EXPECT_EQ(dialogs_.Asked()[0].caption, "Database Move");
-    const std::string last = dialogs_.Messages().back();
-    EXPECT_EQ(last.rfind("Database Move... Error\nMsg 1801, Level 16, State 3", 0), 0u) << last;
-    // Work files go unless "-d".
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql"));
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql.out"));
+    const Lines layout = {"use master",
+                          "go",
+                          "Create Database sales",
+                          "ON PRIMARY",
+                          "(",
+                          "NAME='sales_data',",
+                          "FILENAME='C:\\d\\sales_data.mdf',",
+                          "SIZE=10MB,",
+                          "MAXSIZE=UNLIMITED,",
+                          "FILEGROWTH=10%)",
+                          ",FILEGROUP HIST",
+                          "(",
+                          "NAME='sales_hist',",
+                          "FILENAME='C:\\d\\sales_hist.ndf',",
+                          "SIZE=800KB,",
+                          "MAXSIZE=20MB,",
+                          "FILEGROWTH=1MB)",
+                          "LOG ON",
+                          "(",
+                          "NAME='sales_log',",
+                          "FILENAME='C:\\d\\sales_log.ldf',",
+                          "SIZE=1536KB,",
+                          "MAXSIZE=UNLIMITED,",
+                          "FILEGROWTH=10%)",
+                          "go",
+                          "exec sp_dboption 'sales','trunc. log on chkpt.',true",
+                          "go",
+                          "use sales",
+                          "go",
+                          "checkpoint",
+                          "go"};
+    const struct {
+        std::string owner;  // as the stub's script writes it
+        Lines ownerLines;
+    } owners[] = {
+        {"DOM\\\\bob", {"Exec sp_changedbowner 'DOM\\bob'", "go"}},
+        {"SA", {}},
+    };
+    for (size_t i = 0; i < std::size(owners); ++i) {
+        const auto& c = owners[i];
+        stub_->WriteScript("match prefix select suser_sname(d.sid)\n  columns VARCHAR(128)\n  row " +
+                           c.owner + "\nend\n" + kScript);
+        ClickOk(*w, DialogAnswer::Yes());
+        const auto log = standin.Log();
+        ASSERT_EQ(log.size(), i + 1) << c.owner;
+        EXPECT_EQ(log[i].args, (Lines{"-Ubob", "-STGT", "-s^", "-n", "-h-1", "-w8000", "-b",
+                                      "-iMDBAdmin19.sql", "-oMDBAdmin19.sql.out"}));
+        EXPECT_EQ(log[i].passwordFrom, "stdin");
+        EXPECT_EQ(log[i].stdinLines, (Lines{"p;w"}));
+        const auto script = log[i].File("MDBAdmin19.sql");
+        ASSERT_TRUE(script.has_value());
+        Lines expected = layout;
+        expected.insert(expected.end(), c.ownerLines.begin(), c.ownerLines.end());
+        EXPECT_EQ(*script, expected) << c.owner;
+        EXPECT_EQ(dialogs_.Asked()[0].caption, "Database Move");
+        const std::string last = dialogs_.Messages().back();
+        EXPECT_EQ(last.rfind("Database Move... Error\nMsg 1801, Level 16, State 3", 0), 0u) << last;
+        // Work files go unless "-d".
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql"));
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql.out"));
+    }
 }
 
 TEST_F(MDBAdminWindowTest, ReplicateTargetMustBeRegisteredAndConnectByItself) {
@@ -503,10 +619,9 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     EXPECT_TRUE(w->close());
 }
 
-// Login tab on SQL Server 2000: the roles held come from syslogins, the changes run one statement
-// each after a Modify that sends nothing; a failed one ends the action "... Error".
-TEST_F(MDBAdminWindowTest, LoginRolesFollowTheModify) {
-    FData->ServerTypeSlot = "SQL20000";
+// Login tab: the roles held come from syslogins or the role members by version, the changes run one
+// statement each after a Modify that sends nothing; a failed one ends the action "... Error".
+TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 2);
@@ -521,8 +636,8 @@ TEST_F(MDBAdminWindowTest, LoginRolesFollowTheModify) {
     EXPECT_EQ(w->CheckedRoles, (Lines{"dbcreator"}));
     EXPECT_EQ(w->ListView2->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(w->RBLModify->isChecked());
-    EXPECT_EQ(w->LStatus->text().toStdString(), "Account is Locked ");
-    EXPECT_EQ(w->RBLLock->text().toStdString(), "Unlock");
+    EXPECT_EQ(w->LStatus->text().toStdString(), ByForm("Account is Disabled ", "Account is Locked "));
+    EXPECT_EQ(w->RBLLock->text().toStdString(), ByForm("Enable", "Unlock"));
     w->ListView2->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
     stub_->ClearLog();
@@ -548,14 +663,21 @@ TEST_F(MDBAdminWindowTest, LoginRolesFollowTheModify) {
     EXPECT_EQ(confirm.caption, "Login Add");
     EXPECT_EQ(confirm.text.find("s''cret"), std::string::npos) << confirm.text;
     EXPECT_EQ(stub_->Statements()[0],
-              "use master\nexec sp_addlogin @loginame='ann',@passwd='s''cret',@defdb='pubs'\n");
+              ByForm("use master\ncreate login  ann with password = 's''cret' ,default_database= pubs\n",
+                     "use master\nexec sp_addlogin @loginame='ann',@passwd='s''cret',@defdb='pubs'\n"));
     EXPECT_TRUE(Sent("@rolename='bulkadmin'"));
     EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error");
+
+    if (adminwindow::ShotsWanted()) {
+        Pick(w->CBLLogin, "joe");
+        w->CBLLoginChange(true);
+        adminwindow::KeepShot(*w, 1100, 640, "mdbadmin_login_" + std::to_string(GetParam()) + ".png");
+    }
 }
 
 // A role runs in the session's database; its replicate goes over ODBC to the target, whose password
 // holding ";" stays one value of the connection string.
-TEST_F(MDBAdminWindowTest, RoleAddAndReplicate) {
+TEST_P(MDBAdminOkTest, RoleAddAndReplicate) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 3);
@@ -567,9 +689,10 @@ TEST_F(MDBAdminWindowTest, RoleAddAndReplicate) {
     stub_->ClearLog();
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBOKClick();
-    EXPECT_EQ(dialogs_.Asked()[0].text, "use pubs\ngo\ncreate role auditors");
-    EXPECT_EQ(stub_->Statements()[0], "use pubs\ncreate role auditors\n");
-    EXPECT_EQ(dialogs_.Messages().back(), "Role Add... Completed");
+    const std::string add = ByForm("create role auditors", "exec sp_addgroup auditors");
+    EXPECT_EQ(dialogs_.Asked()[0].text, "use pubs\ngo\n" + add);
+    EXPECT_EQ(stub_->Statements()[0], "use pubs\n" + add + "\n");
+    EXPECT_EQ(dialogs_.Messages().back(), ByForm("Role Add", "Group Add") + "... Completed");
 
     Pick(w->CBGrpGroup, "clerks");
     w->CBGrpGroupChange(true);
@@ -589,15 +712,16 @@ TEST_F(MDBAdminWindowTest, RoleAddAndReplicate) {
 }
 
 // A user replicate with two checked roles: the user's script, then one osql run per role, each with
-// its own "use" line, none with a password on its command line.
-TEST_F(MDBAdminWindowTest, UserReplicateRunsEachMembershipInTheDatabase) {
+// its own "use" line, none with a password on its command line. A role name longer than 30
+// characters goes whole.
+TEST_P(MDBAdminOkTest, UserReplicateRunsEachMembershipInTheDatabase) {
     clientstandin::StandinFixture standin("");
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 4);
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 3);
-    EXPECT_EQ(w->RBUChangeGrp->text().toStdString(), "ChangeRole");
+    EXPECT_EQ(w->RBUChangeGrp->text().toStdString(), ByForm("ChangeRole", "ChangeGroup"));
     Pick(w->CBUUser, "ann");
     w->CBUUserChange(true);
     EXPECT_EQ(w->CBULogin->currentText().toStdString(), "ann");
@@ -615,13 +739,14 @@ TEST_F(MDBAdminWindowTest, UserReplicateRunsEachMembershipInTheDatabase) {
     EXPECT_EQ(*log[1].File("MDBAdmin19.sql"),
               (Lines{"use pubs", "go", "exec sp_addrolemember 'clerks','ann'", "go"}));
     EXPECT_EQ(*log[2].File("MDBAdmin19.sql"),
-              (Lines{"use pubs", "go", "exec sp_addrolemember 'db_owner','ann'", "go"}));
+              (Lines{"use pubs", "go",
+                     "exec sp_addrolemember 'expense_approvers_of_the_northern_region','ann'", "go"}));
     for (const auto& r : log) EXPECT_EQ(r.passwordFrom, "stdin");
     EXPECT_EQ(dialogs_.Messages().back(), "User replicate... Completed");
 }
 
 // Modify with changed ticks: each added membership is shown, then run, in the session's database.
-TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
+TEST_P(MDBAdminOkTest, UserModifyChangesMemberships) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 4);
@@ -631,10 +756,9 @@ TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
     w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
     stub_->ClearLog();
     w->SBOKClick();
-    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember 'clerks','ann'\n",
-                                          "exec sp_addrolemember 'db_owner','ann'\n"}));
-    EXPECT_EQ(dialogs_.Messages(),
-              (Lines{"exec sp_addrolemember 'db_owner','ann'", "User Modify... Completed"}));
+    const std::string add = "exec sp_addrolemember 'expense_approvers_of_the_northern_region','ann'";
+    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember 'clerks','ann'\n", add + "\n"}));
+    EXPECT_EQ(dialogs_.Messages(), (Lines{add, "User Modify... Completed"}));
     for (const auto& e : stub_->Log()) {
         if (e.kind == "CONNECT") {
             EXPECT_NE(e.text.find(";database=pubs"), std::string::npos);
@@ -644,7 +768,7 @@ TEST_F(MDBAdminWindowTest, UserModifyChangesMemberships) {
 
 // Get loads the held grants (their options and columns) and what is left to grant; OK runs the batch
 // unconfirmed in the session's database; a failed batch shows the server's text and no result box.
-TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
+TEST_P(MDBAdminOkTest, ObjectPermissionsGetGrantAndFail) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 5);
@@ -656,7 +780,9 @@ TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
     Type(w->CBObjectName, "authors");
     w->SBGetClick();
     EXPECT_TRUE(w->PListBox->isVisibleTo(w));
-    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "UPDATE"}));
+    // The server's names of the permissions: the catalogue view's, or spt_values' before 2005.
+    const std::string select = ByForm("SELECT", "Select"), update = ByForm("UPDATE", "Update");
+    EXPECT_EQ(w->ObjLists.grant, (Lines{select, update}));
     EXPECT_EQ(w->ObjLists.column, (Lines{"", "au_id"}));
     EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO"}));
     EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References"}));
@@ -664,9 +790,9 @@ TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
     EXPECT_TRUE(w->SBOK->isEnabled());
     stub_->ClearLog();
     w->SBOKClick();
-    EXPECT_EQ(stub_->Statements(), (Lines{"GRANT SELECT ON dbo.authors TO guest\nWITH GRANT OPTION\nGRANT "
-                                          "UPDATE ON dbo.authors(au_id) TO "
-                                          "guest\n"}));
+    EXPECT_EQ(stub_->Statements(),
+              (Lines{"GRANT " + select + " ON dbo.authors TO guest\nWITH GRANT OPTION\nGRANT " + update +
+                     " ON dbo.authors(au_id) TO guest\n"}));
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Grant... Completed"}));
     EXPECT_FALSE(w->SBOK->isEnabled());
 
@@ -679,7 +805,7 @@ TEST_F(MDBAdminWindowTest, ObjectPermissionsGetGrantAndFail) {
     EXPECT_TRUE(w->SBOK->isEnabled());
 }
 
-TEST_F(MDBAdminWindowTest, CommandPermissionsRevoke) {
+TEST_P(MDBAdminOkTest, CommandPermissionsRevoke) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 6);
@@ -697,7 +823,7 @@ TEST_F(MDBAdminWindowTest, CommandPermissionsRevoke) {
     EXPECT_EQ(dialogs_.Messages().back(), "Revoke... Completed");
 }
 
-TEST_F(MDBAdminWindowTest, PermissionReportOfOneObject) {
+TEST_P(MDBAdminOkTest, PermissionReportOfOneObject) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 5);
@@ -711,6 +837,24 @@ TEST_F(MDBAdminWindowTest, PermissionReportOfOneObject) {
     EXPECT_EQ(Cell(w->SG7, 0, 0), "Sr#");
     EXPECT_EQ(Cell(w->SG7, 2, 0), "Permission");
     EXPECT_EQ(Cell(w->SG7, 5, 3), "DENY");
+    EXPECT_FALSE(w->RBRevoke->isEnabled());
+    adminwindow::KeepShot(*w, 1100, 560, "mdbadmin_report_" + std::to_string(GetParam()) + ".png");
+}
+
+// Get with a grantee alone (no owner, no object) reads nothing, yet offers the type's permissions
+// and enables OK.
+TEST_F(MDBAdminWindowTest, GetWithAGranteeAloneOffersTheTypesPermissions) {
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 5);
+    Type(w->CBUserGroup, "guest");
+    Type(w->CBObjType, "View");
+    stub_->ClearLog();
+    w->SBGetClick();
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "Select", "Update"}));
+    EXPECT_EQ(w->LBPer1->count(), 5);
+    EXPECT_TRUE(w->SBOK->isEnabled());
     EXPECT_FALSE(w->RBRevoke->isEnabled());
 }
 
@@ -748,7 +892,7 @@ TEST_F(MDBAdminWindowTest, DatabaseReplicateStopsWhenAReadFails) {
 }
 
 // Server roles follow only a login that was made: a refused add sends no role change.
-TEST_F(MDBAdminWindowTest, FailedLoginAddSendsNoRoles) {
+TEST_P(MDBAdminOkTest, FailedLoginAddSendsNoRoles) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 2);

@@ -72,6 +72,25 @@ TEST(MssRunClientTest, FourLoginFormsStopOnErrorAndKeepThePasswordOffTheCommandL
     EXPECT_FALSE(std::filesystem::exists(standin.Path("MDBAdmin19.sql.out")));
 }
 
+// The trace names no password, even one that reads like another word of the command line.
+TEST(MssRunClientTest, TraceHidesThePasswordWhereverItStands) {
+    clientstandin::StandinFixture standin("[osql]\n| 1\n");
+    ClientRunOptions options;
+    options.workDir = standin.Dir();
+    MssClientRequest r = Request("LN", standin.Dir());
+    r.target.server.password = "TGT";
+    r.trace = true;
+    const MssClientOutcome out = MssRunClient(r, options);
+    EXPECT_FALSE(out.failed);
+    ASSERT_EQ(out.traceLines.size(), 1u);
+    const std::string& trace = out.traceLines[0];
+    EXPECT_EQ(trace.rfind("mdbadmin-1 ", 0), 0u) << trace;
+    EXPECT_NE(trace.find("-SHOST\\********"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("TGT"), std::string::npos) << trace;
+    ASSERT_EQ(standin.Log().size(), 1u);
+    EXPECT_EQ(standin.Log()[0].args[1], "-SHOST\\TGT");
+}
+
 TEST(MssRunClientTest, RefusedLoginFailsWithTheClientsLines) {
     clientstandin::StandinFixture standin("[osql]\npassword other\n| never\n");
     ClientRunOptions options;

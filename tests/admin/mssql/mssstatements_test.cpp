@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/text/secrets.h"
 
 namespace {
@@ -409,6 +411,16 @@ TEST(MssUserTest, StatementsInBothForms) {
               (Lines{"exec sp_addrolemember 'clerks','ann'", "exec sp_droprolemember 'db_owner','ann'"}));
 }
 
+// The role names to tick go back into the membership procedures: read whole, not cut to 30.
+TEST(MssUserTest, RolesToTickAreReadWhole) {
+    EXPECT_EQ(MssDatabaseRolesSql(),
+              (Lines{"select distinct 'role member'=convert(sysname,name) from sysusers ",
+                     "where uid > 16383 or uid = 0 "}));
+    EXPECT_EQ(MssServerRolesSql(),
+              (Lines{"select 'Server Role'=convert(sysname,name) from master..spt_values",
+                     "where type = 'SRV' and low = 0 ", "order by 1"}));
+}
+
 MssObjectGrantInput Grant(bool grant) {
     MssObjectGrantInput in;
     in.grant = grant;
@@ -521,10 +533,54 @@ TEST(MssPermissionTest, ReportShowsDeniesAndReadsTheObjectsOfTheOwner) {
         "'USER' end");
     EXPECT_EQ(Lines(older.end() - 3, older.end()),
               (Lines{"where user_name(o.uid) = 'dbo'", "and p.uid = user_id('guest')", "order by 7,3"}));
-    const Lines columns =
-        MssPermissionReportSql(MssForm(20000), MssReportKind::Columns, "dbo", "Column", "", "");
-    EXPECT_EQ(Lines(columns.end() - 3, columns.end()),
-              (Lines{"and c.number is not null", "and o.type = 'U'", "order by 7,3"}));
+}
+
+// The column report narrows by each box that is filled, the owner included: an empty owner lists the
+// column permissions of every owner.
+TEST(MssPermissionTest, ColumnReportFiltersOnTheFilledBoxes) {
+    const MssVersionForm y05 = MssForm(20050), y00 = MssForm(20000);
+    const struct {
+        MssVersionForm form;
+        std::string owner, object, grantee;
+        Lines where;
+    } cases[] = {
+        {y00,
+         "dbo",
+         "",
+         "",
+         {"where user_name(o.uid) = 'dbo'", "and c.number is not null", "and o.type = 'U'"}},
+        {y00,
+         "",
+         "",
+         "guest",
+         {"where c.number is not null", "and o.type = 'U'", "and p.uid = user_id('guest')"}},
+        {y00,
+         "dbo",
+         "authors",
+         "guest",
+         {"where user_name(o.uid) = 'dbo'", "and c.number is not null", "and o.type = 'U'",
+          "and o.name = 'authors'", "and p.uid = user_id('guest')"}},
+        {y05,
+         "",
+         "authors",
+         "",
+         {"where p.class = 1", "and p.minor_id > 0", "and o.type = 'U'", "and o.name = 'authors'"}},
+        {y05,
+         "sales",
+         "",
+         "o'hara",
+         {"where p.class = 1", "and schema_name(o.schema_id) = 'sales'", "and p.minor_id > 0",
+          "and o.type = 'U'", "and user_name(p.grantee_principal_id) = 'o''hara'"}},
+    };
+    for (const auto& c : cases) {
+        const Lines sql =
+            MssPermissionReportSql(c.form, MssReportKind::Columns, c.owner, "Column", c.object, c.grantee);
+        const auto where = std::find_if(sql.begin(), sql.end(),
+                                        [](const std::string& l) { return l.rfind("where ", 0) == 0; });
+        Lines expected = c.where;
+        expected.push_back("order by 7,3");
+        EXPECT_EQ(Lines(where, sql.end()), expected) << c.owner << "/" << c.object << "/" << c.grantee;
+    }
 }
 
 }  // namespace
