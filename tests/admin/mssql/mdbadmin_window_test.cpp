@@ -263,7 +263,9 @@ class MDBAdminWindowTest : public adminwindow::WindowFixture {
     TFMDBAdmin* Open() {
         form_->Services->DBAdmin1Click();
         auto* w = FMDBAdmin;
-        if (w) Settle(*w);
+        if (!w) return nullptr;
+        adminwindow::HoldOutbox(*w);
+        Settle(*w);
         return w;
     }
     static std::string Cell(StringGridView* g, int col, int row) { return g->Grid().Cells(col, row); }
