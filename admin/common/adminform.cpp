@@ -90,6 +90,8 @@ AdminFormPattern::AdminFormPattern(const std::string& kind, const std::string& k
     LRowCount->setFont(courier);
     bar->addSpacing(16);
     bar->addWidget(LRowCount, 1);
+    // Keeps the buttons together on the left in windows that hide the count.
+    bar->addStretch(1);
     layout->addWidget(Panel1);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
