@@ -30,8 +30,7 @@ using Lines = std::vector<std::string>;
 
 using adminui::Q;
 using adminui::S;
-std::string Text(QComboBox* c) { return S(c->currentText()); }
-std::string Text(QLineEdit* e) { return S(e->text()); }
+using adminui::Text;
 
 std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 

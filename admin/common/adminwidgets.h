@@ -25,6 +25,9 @@ inline constexpr int kTypingPauseMs = 400;
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 inline std::string S(const QString& s) { return s.toStdString(); }
+// The text a box holds, as the sections read it.
+inline std::string Text(const QComboBox* c) { return S(c->currentText()); }
+inline std::string Text(const QLineEdit* e) { return S(e->text()); }
 
 template <class T>
 T* Named(T* w, const char* name) {

@@ -42,9 +42,6 @@ class AutoExtendDelegate : public QStyledItemDelegate {
     TFODBAdmin* form_;
 };
 
-std::string Text(const QLineEdit* e) { return S(e->text()); }
-std::string Text(const QComboBox* c) { return S(c->currentText()); }
-
 }  // namespace
 
 QWidget* TFODBAdmin::BuildTablespacePage() {

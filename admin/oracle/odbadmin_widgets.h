@@ -18,6 +18,7 @@ using adminui::Q;
 using adminui::Radio;
 using adminui::S;
 using adminui::Split;
+using adminui::Text;
 using adminui::Uncheck;
 
 }  // namespace odb

@@ -35,10 +35,8 @@ const char* const kAllTables = "All_Tables_Marked_For_Replication";
 using adminui::Named;
 using adminui::Q;
 using adminui::S;
+using adminui::Text;
 using adminui::Uncheck;
-
-std::string T(const QComboBox* b) { return S(b->currentText()); }
-std::string T(const QLineEdit* e) { return S(e->text()); }
 
 QRadioButton* Radio(QWidget* parent, const char* name, const char* caption) {
     return Named(new QRadioButton(caption, parent), name);
@@ -628,7 +626,7 @@ void TFSRDBAdmin::CBDNameExit() {
     BusyCursorScope busy;
     if (!LocateRssd()) return;
     DbFound = 0;
-    ScriptList = DbRepDefReadQuery(RepServer.server, T(CBDName));
+    ScriptList = DbRepDefReadQuery(RepServer.server, Text(CBDName));
     if (!RunClientScript(RsRunTarget::Rssd, false)) return;
     const DbRepDefReading r = ReadDbRepDef(OutputList);
     if (r.found) {
@@ -675,7 +673,7 @@ void TFSRDBAdmin::CBDPServerDropDown() {
 void TFSRDBAdmin::CBDPDatabaseDropDown() {
     BusyCursorScope busy;
     FillBox(CBDPDatabase, {});
-    if (!FindRegisteredServer(T(CBDPServer))) return;
+    if (!FindRegisteredServer(Text(CBDPServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
@@ -686,8 +684,8 @@ void TFSRDBAdmin::SBDPopulateClick() {
     BusyCursorScope busy;
     if (!CBoxTables->isChecked()) return;
     ListBox1->clear();
-    if (!FindRegisteredServer(T(CBDPServer))) return;
-    PrimaryDatabase = T(CBDPDatabase);
+    if (!FindRegisteredServer(Text(CBDPServer))) return;
+    PrimaryDatabase = Text(CBDPDatabase);
     ScriptList = ObjectNamesQuery(false);
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
     for (const std::string& n : FirstFields(OutputList, false)) ListBox1->addItem(Q(n));
@@ -710,9 +708,9 @@ void TFSRDBAdmin::ListBox2DblClick() {
 void TFSRDBAdmin::SBDGenSyntaxClick() {
     RichEdit1->clear();
     DbRepDefInput in;
-    in.name = T(CBDName);
-    in.pserver = T(CBDPServer);
-    in.pdatabase = T(CBDPDatabase);
+    in.name = Text(CBDName);
+    in.pserver = Text(CBDPServer);
+    in.pdatabase = Text(CBDPDatabase);
     in.flags = {CBoxDDL->isChecked(), CBoxFunctions->isChecked(), CBoxTransactions->isChecked(),
                 CBoxSysProcs->isChecked(), CBoxTables->isChecked()};
     in.source = Entries(ListBox1);
@@ -757,13 +755,13 @@ void TFSRDBAdmin::WriteGrid(const RsGrid& grid) {
 
 RepDefInput TFSRDBAdmin::RepDefValues() const {
     RepDefInput in;
-    in.name = T(CBRName);
-    in.pserver = T(CBRPServer);
-    in.pdatabase = T(CBRPDatabase);
-    in.owner = T(CBROwner);
-    in.table = T(CBRTable);
-    in.rowner = T(ERROwner);
-    in.rtable = T(ERRTable);
+    in.name = Text(CBRName);
+    in.pserver = Text(CBRPServer);
+    in.pdatabase = Text(CBRPDatabase);
+    in.owner = Text(CBROwner);
+    in.table = Text(CBRTable);
+    in.rowner = Text(ERROwner);
+    in.rtable = Text(ERRTable);
     in.options = {RBRSSAll->isChecked(), RBRSSRepDef->isChecked(), RBRRMinimal->isChecked(),
                   RBRRAll->isChecked()};
     return in;
@@ -794,7 +792,7 @@ void TFSRDBAdmin::CBRNameDropDown() {
 void TFSRDBAdmin::CBRNameExit() {
     BusyCursorScope busy;
     WriteGrid(EmptyRepDefGrid());
-    const std::string name = T(CBRName);
+    const std::string name = Text(CBRName);
     if (name != "ALL") {
         RsGrid g = EmptyRepDefGrid();
         g.resize(8, std::vector<std::string>(9));
@@ -846,7 +844,7 @@ void TFSRDBAdmin::CBRPServerChange() { RichEdit1->clear(); }
 void TFSRDBAdmin::CBRPDatabaseDropDown() {
     BusyCursorScope busy;
     FillBox(CBRPDatabase, {});
-    if (!FindRegisteredServer(T(CBRPServer))) return;
+    if (!FindRegisteredServer(Text(CBRPServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
@@ -857,8 +855,8 @@ void TFSRDBAdmin::CBRPDatabaseDropDown() {
 void TFSRDBAdmin::CBRPDatabaseChange() {
     BusyCursorScope busy;
     FillBox(CBROwner, {});
-    if (!FindRegisteredServer(T(CBRPServer))) return;
-    PrimaryDatabase = T(CBRPDatabase);
+    if (!FindRegisteredServer(Text(CBRPServer))) return;
+    PrimaryDatabase = Text(CBRPDatabase);
     ScriptList = OwnerListQuery();
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
     const std::vector<std::string> owners = FirstFields(OutputList, false);
@@ -872,9 +870,9 @@ void TFSRDBAdmin::CBRPDatabaseChange() {
 void TFSRDBAdmin::CBRTableDropDown() {
     BusyCursorScope busy;
     FillBox(CBRTable, {});
-    if (!FindRegisteredServer(T(CBRPServer))) return;
-    PrimaryDatabase = T(CBRPDatabase);
-    ScriptList = TableListQuery(T(CBROwner));
+    if (!FindRegisteredServer(Text(CBRPServer))) return;
+    PrimaryDatabase = Text(CBRPDatabase);
+    ScriptList = TableListQuery(Text(CBROwner));
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
     std::vector<std::string> tables = FirstFields(OutputList, false);
     if (!tables.empty()) tables.insert(tables.begin(), kAllTables);
@@ -911,11 +909,11 @@ void TFSRDBAdmin::LoadPending() {
 }
 
 bool TFSRDBAdmin::CBRTableChange() {
-    const std::string table = T(CBRTable);
+    const std::string table = Text(CBRTable);
     if (table.empty()) return true;
     BusyCursorScope busy;
-    if (!FindRegisteredServer(T(CBRPServer))) return false;
-    PrimaryDatabase = T(CBRPDatabase);
+    if (!FindRegisteredServer(Text(CBRPServer))) return false;
+    PrimaryDatabase = Text(CBRPDatabase);
     if (table == kAllTables) {
         CheckRadio(RBRCreate);
         RBRCreate->setEnabled(true);
@@ -932,7 +930,7 @@ bool TFSRDBAdmin::CBRTableChange() {
         WriteGrid(m.grid);
         return true;
     }
-    const std::string owner = T(CBROwner);
+    const std::string owner = Text(CBROwner);
     LRSuffix->hide();
     ERSuffix->hide();
     RsGrid grid = ReadGrid();
@@ -966,13 +964,13 @@ bool TFSRDBAdmin::CBRTableChange() {
 }
 
 void TFSRDBAdmin::GenerateRepDefSyntax(int fromTable) {
-    if (fromTable == 1) SetText(CBRName, T(CBRTable) + T(ERSuffix));
+    if (fromTable == 1) SetText(CBRName, Text(CBRTable) + Text(ERSuffix));
     AppendPane(RepDefCreateText(RepDefValues(), ReadGrid(), RBRCreate->isChecked()));
 }
 
 void TFSRDBAdmin::SBRGenSyntaxClick() {
     SBRun->setEnabled(true);
-    if (T(CBRTable) == kAllTables) {
+    if (Text(CBRTable) == kAllTables) {
         const RsLines tables = DeferredList;
         for (const std::string& table : tables) {
             WriteGrid(EmptyRepDefGrid());
@@ -997,21 +995,21 @@ void TFSRDBAdmin::SBRGenSyntaxClick() {
             AppendPane(a.lines);
     }
     if (RBRDrop->isChecked()) {
-        const std::string name = T(CBRName);
+        const std::string name = Text(CBRName);
         if (name != "ALL") {
             AppendPane(RepDefDropText(name));
             return;
         }
-        if (T(CBRPServer).empty()) {
+        if (Text(CBRPServer).empty()) {
             AppDialogs().ShowMessage("you must select Primary Server");
             return;
         }
-        if (T(CBRPDatabase).empty()) {
+        if (Text(CBRPDatabase).empty()) {
             AppDialogs().ShowMessage("you must select Primary Database");
             return;
         }
         if (!LocateRssd()) return;
-        ScriptList = DropAllRepDefsQuery(RepServer.server, T(CBRPServer), T(CBRPDatabase));
+        ScriptList = DropAllRepDefsQuery(RepServer.server, Text(CBRPServer), Text(CBRPDatabase));
         if (!RunClientScript(RsRunTarget::Rssd, false)) return;
         AppendPane(DropAllText(OutputList));
     }
@@ -1073,7 +1071,7 @@ bool TFSRDBAdmin::ReadSubscriptionNamed(const std::string& name) {
 
 void TFSRDBAdmin::CBSNameExit() {
     BusyCursorScope busy;
-    const std::string name = T(CBSName);
+    const std::string name = Text(CBSName);
     if (!ReadSubscriptionNamed(name)) return;
     if (name == "ALL") {
         Uncheck(RBSCreate);
@@ -1099,7 +1097,7 @@ void TFSRDBAdmin::CBSRDNameDropDown() {
 }
 
 void TFSRDBAdmin::CBSRDNameChange() {
-    if (T(CBSRDName) == "ALL") {
+    if (Text(CBSRDName) == "ALL") {
         LSSuffix->show();
         ESSuffix->show();
         RBSCreate->setEnabled(true);
@@ -1125,7 +1123,7 @@ void TFSRDBAdmin::CBSRServerDropDown() {
 void TFSRDBAdmin::CBSPDatabaseDropDown() {
     BusyCursorScope busy;
     FillBox(CBSPDatabase, {});
-    if (!FindRegisteredServer(T(CBSPServer))) return;
+    if (!FindRegisteredServer(Text(CBSPServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
@@ -1135,7 +1133,7 @@ void TFSRDBAdmin::CBSPDatabaseDropDown() {
 void TFSRDBAdmin::CBSRDatabaseDropDown() {
     BusyCursorScope busy;
     FillBox(CBSRDatabase, {});
-    if (!FindRegisteredServer(T(CBSRServer))) return;
+    if (!FindRegisteredServer(Text(CBSRServer))) return;
     PrimaryDatabase = "master";
     ScriptList = PrimaryDatabasesQuery();
     if (!RunClientScript(RsRunTarget::Primary, false)) return;
@@ -1183,12 +1181,12 @@ void TFSRDBAdmin::GenerateSubscriptionSyntax() {
             : RBSDefine->isChecked() ? SubOperation::Define
             : RBSDrop->isChecked()   ? SubOperation::Drop
                                      : SubOperation::None;
-    in.name = T(CBSName);
-    in.repdef = T(CBSRDName);
-    in.pserver = T(CBSPServer);
-    in.pdatabase = T(CBSPDatabase);
-    in.rserver = T(CBSRServer);
-    in.rdatabase = T(CBSRDatabase);
+    in.name = Text(CBSName);
+    in.repdef = Text(CBSRDName);
+    in.pserver = Text(CBSPServer);
+    in.pdatabase = Text(CBSPDatabase);
+    in.rserver = Text(CBSRServer);
+    in.rdatabase = Text(CBSRDatabase);
     in.withoutMaterialization = RBWOMaterialization->isChecked();
     in.truncateTable = CheckBox1->isChecked();
     in.withoutPurge = RBSWOPurge->isChecked();
@@ -1202,7 +1200,7 @@ void TFSRDBAdmin::SBSGenSyntaxClick() {
     const bool define = RBSDefine->isChecked();
     if (define) WorkList.clear();
     const SubKind kind = CurrentSubKind();
-    if (T(CBSName) == "ALL") {
+    if (Text(CBSName) == "ALL") {
         DeferredList.clear();
         for (const std::string& n : Items(CBSName))
             if (n != "ALL") DeferredList.push_back(n);
@@ -1213,17 +1211,17 @@ void TFSRDBAdmin::SBSGenSyntaxClick() {
             GenerateSubscriptionSyntax();
         }
         SetText(CBSName, "ALL");
-    } else if (T(CBSRDName) == "ALL") {
+    } else if (Text(CBSRDName) == "ALL") {
         DeferredList.clear();
         if (!LocateRssd()) return;
         ScriptList.clear();
         std::vector<std::pair<std::string, const char*>> checks;
         if (kind == SubKind::DbRepDef) {
-            checks.push_back({T(CBSPServer), "you must select Primary Server"});
-            checks.push_back({T(CBSPDatabase), "you must select Primary Database"});
+            checks.push_back({Text(CBSPServer), "you must select Primary Server"});
+            checks.push_back({Text(CBSPDatabase), "you must select Primary Database"});
         }
-        checks.push_back({T(CBSRServer), "you must select Replicate Server"});
-        checks.push_back({T(CBSRDatabase), "you must select Replicate Database"});
+        checks.push_back({Text(CBSRServer), "you must select Replicate Server"});
+        checks.push_back({Text(CBSRDatabase), "you must select Replicate Database"});
         for (const auto& [value, message] : checks)
             if (value.empty()) {
                 AppDialogs().ShowMessage(message);
@@ -1238,10 +1236,10 @@ void TFSRDBAdmin::SBSGenSyntaxClick() {
         for (const std::string& entry : entries) {
             const std::vector<std::string> f = SplitCommas(entry);
             if (kind == SubKind::RepDef) {
-                SetText(CBSName, f[2] + T(ESSuffix));
+                SetText(CBSName, f[2] + Text(ESSuffix));
             } else {
                 // Each block names its own subscription and its own primary database.
-                SetText(CBSName, f[0] + T(ESSuffix));
+                SetText(CBSName, f[0] + Text(ESSuffix));
                 SetText(CBSPServer, f[1]);
                 SetText(CBSPDatabase, f[2]);
             }
