@@ -108,13 +108,9 @@ StringList UserRoleQuery(const std::string& typeCode, int version, const std::st
                    : "where memberuid = user_id('" + Literal(login) + "')"};
     }
     if (typeCode == "SQL") {
-        return {"SELECT SDPS.name AS [Database Role] ",
-                "FROM sys.database_principals SDP    ",
-                "INNER JOIN sys.database_role_members SDRM ",
-                "ON SDP.principal_id=SDRM.member_principal_id ",
-                "INNER JOIN sys.database_principals SDPS      ",
-                "ON SDRM.role_principal_id = SDPS.principal_id",
-                sa ? "and SDP.name = 'dbo'" : "and SDP.name = '" + Literal(login) + "'"};
+        StringList q;
+        for (const std::string& line : SqlServerRoleMembershipSql(sa ? "dbo" : login)) q.Add(line);
+        return q;
     }
     return {};
 }

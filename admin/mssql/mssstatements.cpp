@@ -4,6 +4,7 @@
 
 #include "admin/common/adminlist.h"
 #include "admin/common/adminsql.h"
+#include "common/session/roles.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -515,14 +516,7 @@ std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string
 }
 
 std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string& user) {
-    if (form == MssVersionForm::Y2005)
-        return {"SELECT SDPS.name AS [Database Role] ",
-                "FROM sys.database_principals SDP    ",
-                "INNER JOIN sys.database_role_members SDRM ",
-                "ON SDP.principal_id=SDRM.member_principal_id ",
-                "INNER JOIN sys.database_principals SDPS      ",
-                "ON SDRM.role_principal_id = SDPS.principal_id",
-                "and SDP.name = " + QuotedStr(user)};
+    if (form == MssVersionForm::Y2005) return SqlServerRoleMembershipSql(user);
     return {"select distinct convert(sysname,user_name(groupuid))", "from sysmembers",
             "where memberuid = user_id(" + QuotedStr(user) + ")"};
 }

@@ -1,5 +1,7 @@
 #include "common/session/roles.h"
 
+#include "platform/text/strings.h"
+
 namespace {
 
 bool IsBreak(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -14,4 +16,14 @@ bool HasDbaRole(const std::string& roleSlot) {
             return true;
     }
     return false;
+}
+
+std::vector<std::string> SqlServerRoleMembershipSql(const std::string& user) {
+    return {"SELECT SDPS.name AS [Database Role] ",
+            "FROM sys.database_principals SDP    ",
+            "INNER JOIN sys.database_role_members SDRM ",
+            "ON SDP.principal_id=SDRM.member_principal_id ",
+            "INNER JOIN sys.database_principals SDPS      ",
+            "ON SDRM.role_principal_id = SDPS.principal_id",
+            "and SDP.name = " + QuotedStr(user)};
 }
