@@ -1,8 +1,8 @@
 // A native run's output into the result grid: the client appends to its output file while it runs;
-// OutputTail reads what has been added since the last look, and ClientGridReader turns the lines
-// into grid rows: column titles and their underline, rows that the client wrapped over two lines,
-// later result sets (marked "b@" and their number in column 0), error messages and the client's
-// count message. An error in any line marks the run failed, and no later count clears it.
+// OutputTail (common/client) reads what has been added since the last look, and ClientGridReader
+// turns the lines into grid rows: column titles and their underline, rows that the client wrapped
+// over two lines, later result sets (marked "b@" and their number in column 0), error messages and
+// the client's count message. An error in any line marks the run failed, and no later count clears it.
 // NativeClientRun runs the client itself, on a worker thread of its own.
 //
 // Threading: OutputTail and ClientGridReader on the UI thread (the grid is the window's); the file
@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,23 +20,8 @@
 
 #include "common/client/clientcommand.h"
 #include "common/client/clientrunner.h"
+#include "common/client/outputtail.h"
 #include "platform/ui/stringgrid.h"
-
-// Reads a growing text file line by line. Lines lose their trailing blanks (and a CR); blank lines
-// are left out; a last line without its line end waits until `final`.
-class OutputTail {
-  public:
-    explicit OutputTail(std::string path = "") : path_(std::move(path)) {}
-    void Reset(const std::string& path);
-    // Appends the complete lines added since the last call. false when the file cannot be read (it
-    // may not exist yet).
-    bool Poll(std::vector<std::string>& lines, bool final = false);
-
-  private:
-    std::string path_;
-    std::uint64_t offset_ = 0;
-    std::string partial_;
-};
 
 // The cells of one output line, appended to `cells`: text up to the first tab dropped, cut at every
 // separator, trailing blanks removed except that a cell holding ":" with "AM" or "PM" (a time of day)

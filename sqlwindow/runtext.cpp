@@ -2,19 +2,6 @@
 
 #include "platform/text/strings.h"
 
-std::string DurationText(long long seconds) {
-    long long h = 0, m = 0, e = seconds;
-    if (e >= 3600) {
-        h = e / 3600;
-        e %= 3600;
-    }
-    if (e >= 60) {
-        m = e / 60;
-        e %= 60;
-    }
-    return std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(e);
-}
-
 int ErrorLineNumber(const std::string& cellText) {
     size_t at = cellText.find("Line ");
     if (at == std::string::npos) return 0;

@@ -15,6 +15,7 @@
 #include "common/client/clientcommand.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
+#include "common/session/clientlogin.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -58,13 +59,6 @@ void MoveSelectedItems(QListWidget* from, QListWidget* to) {
         to->addItem(from->item(i)->text());
         delete from->takeItem(i);
     }
-}
-
-std::string ProgramOf(ClientKind kind) {
-    if (!FData) return {};
-    if (kind == ClientKind::SqlServer) return FData->OsqlSlot;
-    if (kind == ClientKind::Oracle) return FData->SqlPlusSlot;
-    return FData->IsqlSlot;
 }
 
 }  // namespace
@@ -229,27 +223,22 @@ void TFSqlBuild::RunSteps(std::deque<Step> steps) {
 void TFSqlBuild::NextStep() {
     if (steps_.empty()) return;
     const SessionCopy& s = Session();
-    std::optional<ClientKind> kind = ClientKindFromType(s.TypeCode);
-    if (!kind) {
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(s, *FData) : std::nullopt;
+    if (!login) {
         steps_.clear();
         return Say("No command-line client for the server type '" + s.TypeCode + "'.");
     }
+    const ClientKind kind = login->kind;
     ClientScriptRequest request;
-    request.login.kind = *kind;
-    request.login.program = ProgramOf(*kind);
-    request.login.login = s.Login;
-    request.login.password = s.Password;
-    request.login.server = s.Server;
-    request.login.host = s.Host;
-    SetLoginFlags(request.login, s.LoginFlags);
+    request.login = *login;
     request.statements = steps_.front().script;
     request.scriptFile = s.WorkSqlFile;
     request.outputFile = s.WorkOutFile;
     const std::string database =
-        database_.empty() || *kind == ClientKind::Oracle
+        database_.empty() || kind == ClientKind::Oracle
             ? std::string()
-            : QuoteIdentifier(*kind == ClientKind::SqlServer ? "SQL" : "SYB", database_);
-    ScriptFraming framing = RunScriptFraming(*kind, s.WorkOutFile, false, database);
+            : QuoteIdentifier(kind == ClientKind::SqlServer ? "SQL" : "SYB", database_);
+    ScriptFraming framing = RunScriptFraming(kind, s.WorkOutFile, false, database);
     framing.terminateOnlyWhenOpen = true;
     request.framing = framing;
     request.database = database;

@@ -36,6 +36,7 @@
 #include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/session/clientlogin.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
@@ -204,18 +205,6 @@ void ApplyLook(QWidget* control, const std::optional<std::string>& family, const
     if (color) palette.setColor(QPalette::Text, FormColor(*color));
     if (background) palette.setColor(QPalette::Base, FormColor(*background));
     control->setPalette(palette);
-}
-
-std::string ClientProgram(ClientKind kind) {
-    if (!FData) return {};
-    switch (kind) {
-        case ClientKind::SqlServer:
-            return FData->OsqlSlot;
-        case ClientKind::Oracle:
-            return FData->SqlPlusSlot;
-        default:
-            return FData->IsqlSlot;
-    }
 }
 
 }  // namespace
@@ -722,36 +711,29 @@ void TFSqlRun::EndOdbcRun() {
 void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     Timer11->start();
     const SessionCopy& s = Session();
-    std::optional<ClientKind> kind = ClientKindFromType(s.TypeCode);
-    if (!kind) {
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(s, *FData) : std::nullopt;
+    if (!login) {
         ShowWarning("No command-line client for the server type '" + s.TypeCode + "'.");
         runFailed_ = 1;
         runInProgress_ = false;
         FinishResultGrid(0);
         return;
     }
+    const ClientKind kind = login->kind;
     std::vector<std::string> script =
-        NativeRunScript(statements, *kind, s.WorkOutFile, separator_, s.Database, rowCountCommand_);
-    ClientLogin login;
-    login.kind = *kind;
-    login.program = ClientProgram(*kind);
-    login.login = s.Login;
-    login.password = s.Password;
-    login.server = s.Server;
-    login.host = s.Host;
-    SetLoginFlags(login, s.LoginFlags);
+        NativeRunScript(statements, kind, s.WorkOutFile, separator_, s.Database, rowCountCommand_);
     ClientScriptOptions options;
     options.scriptFile = s.WorkSqlFile;
     options.outputFile = s.WorkOutFile;
     options.separator = separator_;
     options.headings = true;
     NativeClientRun::Request request;
-    request.invocation = ClientScriptCommand(login, options);
+    request.invocation = ClientScriptCommand(*login, options);
     request.workDir = FData ? FData->InstallDirSlot : std::string();
     request.scriptFile = s.WorkSqlFile;
     request.script = std::move(script);
     request.outputFile = s.WorkOutFile;
-    clientReader_ = std::make_unique<ClientGridReader>(*kind, separator_);
+    clientReader_ = std::make_unique<ClientGridReader>(kind, separator_);
     clientTail_.Reset(InstallPath(s.WorkOutFile));
     clientLines_.clear();
     clientLineAt_ = 0;
@@ -1165,35 +1147,30 @@ bool TFSqlRun::StartCatalogueRead(const std::vector<std::string>& statements,
                                   std::function<void(const ClientRunResult&)> done) {
     if (runInProgress_ || catalogueRead_) return false;
     const SessionCopy& s = Session();
-    std::optional<ClientKind> kind = ClientKindFromType(s.TypeCode);
-    if (!kind) {
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(s, *FData) : std::nullopt;
+    if (!login) {
         ShowWarning("No command-line client for the server type '" + s.TypeCode + "'.");
         return false;
     }
+    const ClientKind kind = login->kind;
     ClientScriptRequest request;
-    request.login.kind = *kind;
-    request.login.program = ClientProgram(*kind);
-    request.login.login = s.Login;
-    request.login.password = s.Password;
-    request.login.server = s.Server;
-    request.login.host = s.Host;
-    SetLoginFlags(request.login, s.LoginFlags);
+    request.login = *login;
     request.statements = statements;
     request.scriptFile = s.WorkSqlFile;
     request.outputFile = s.WorkOutFile;
     // The framing writes "use" with the name as given: the name goes in delimited where it needs it.
     const std::string database =
-        s.Database.empty() || *kind == ClientKind::Oracle
+        s.Database.empty() || kind == ClientKind::Oracle
             ? std::string()
-            : QuoteIdentifier(*kind == ClientKind::SqlServer ? "SQL" : "SYB", s.Database);
+            : QuoteIdentifier(kind == ClientKind::SqlServer ? "SQL" : "SYB", s.Database);
     request.database = database;
     request.separator = separator_;
     // No row limit: a "set rowcount" would cut the lists.
-    ScriptFraming framing = RunScriptFraming(*kind, s.WorkOutFile, false, database);
+    ScriptFraming framing = RunScriptFraming(kind, s.WorkOutFile, false, database);
     framing.separator = separator_;
     framing.terminateOnlyWhenOpen = true;
     request.framing = framing;
-    request.filter = RunScriptFilter(*kind, separator_);
+    request.filter = RunScriptFilter(kind, separator_);
     ClientRunOptions options;
     options.workDir = FData ? FData->InstallDirSlot : std::string();
     catalogueRead_ = std::make_unique<CatalogueRead>(std::move(request), options, this,

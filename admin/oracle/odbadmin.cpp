@@ -8,6 +8,7 @@
 #include "admin/oracle/odbadmin_widgets.h"
 #include "admin/oracle/oracopy.h"
 #include "common/modulewindow/messagerelay.h"
+#include "common/odbc/oraclesql.h"
 #include "common/session/roles.h"
 #include "common/session/sessionrecord.h"
 #include "platform/text/strings.h"

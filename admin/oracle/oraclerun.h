@@ -1,6 +1,6 @@
-// The Oracle administration window's runs without the window: the statement list cut into the
-// statements Oracle takes one at a time, the connection string of a registered target, and one ODBC
-// run giving the result lines, the run status and the message boxes the window shows.
+// The Oracle administration window's runs without the window: the connection string of a registered
+// target, and one ODBC run giving the result lines, the run status and the message boxes the window
+// shows.
 //
 // Threading: RunOracleScript blocks its thread (the window calls it from a worker); only the
 // OdbcCancel may be touched from another thread meanwhile. The rest is pure.
@@ -12,15 +12,6 @@
 #include "admin/common/adminrun.h"
 #include "common/odbc/odbc.h"
 #include "platform/text/stringlist.h"
-
-// The statements of a statement list: a statement ends after a line whose text, trimmed on the
-// right, ends in ";"; lines after the last such line form a last statement. Blank statements (only
-// blanks, line breaks, "GO" lines or a lone ";") are left out.
-std::vector<std::vector<std::string>> SplitStatements(const std::vector<std::string>& lines);
-
-// The lines of one statement as the driver gets them: "GO" lines (whole line, any case) and lone ";"
-// lines dropped, the closing ";" of the last line cut (OCI-based drivers refuse it with ORA-00911).
-std::vector<std::string> OracleExecutableLines(const std::vector<std::string>& lines);
 
 // The connection string of a registered Oracle target: the driver's "IN XE" form (Dbq=host:port),
 // its "HOME" form (Dbq=server) or Server=, " as sysdba" for a sysdba entry; values brace-quoted.

@@ -4,6 +4,7 @@
 
 #include "admin/oracle/oraclerun.h"
 #include "admin/oracle/oralines.h"
+#include "common/odbc/oraclesql.h"
 #include "platform/text/strings.h"
 #include "schema/orausers.h"
 

@@ -1,5 +1,6 @@
 #include "common/client/clientcommand.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 std::optional<ClientKind> ClientKindFromType(const std::string& serverType) {
@@ -77,7 +78,7 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
     std::vector<std::string> format = {"-s" + options.separator};
     if (osql) format.push_back("-n");
     if (!options.headings) format.push_back(osql ? "-h-1" : "-b");
-    format.push_back("-w8000");
+    format.push_back("-w" + std::to_string(options.width));
     if (options.stopOnError && (osql || !IsFisql(login.program)))
         format.push_back(osql ? "-b" : "--retserverror");
 
@@ -135,6 +136,19 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
     return f;
 }
 
+namespace {
+
+// sqlplus runs a PL/SQL block only at a "/" line: one whose start follows the last "/" is open.
+bool EndsInOpenBlock(const std::vector<std::string>& statements) {
+    for (size_t i = statements.size(); i-- > 0;) {
+        if (Trim(statements[i]) == "/") return false;
+        if (PlsqlBlockStart(statements[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> FrameClientScript(const std::vector<std::string>& statements,
                                            const ScriptFraming& framing) {
     std::string last = statements.empty() ? "" : statements.back();
@@ -153,11 +167,13 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
         if (framing.headings) script.push_back(*framing.headings ? "set head on" : "set head off");
         if (framing.stopOnError) script.push_back("whenever sqlerror exit failure");
         script.insert(script.end(), statements.begin(), statements.end());
+        const bool openBlock = EndsInOpenBlock(statements);
         if (!framing.terminateOnlyWhenOpen) {
+            if (openBlock) script.push_back("/");
             script.push_back("exit");
             return script;
         }
-        if (last.find('/') == std::string::npos && last.find(';') == std::string::npos)
+        if (openBlock || (last.find('/') == std::string::npos && last.find(';') == std::string::npos))
             script.push_back("/");
         if (UpperCase(last) != "EXIT") script.push_back("exit");
         return script;

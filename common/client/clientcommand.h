@@ -49,6 +49,7 @@ struct ClientScriptOptions {
     std::string scriptFile;
     std::string outputFile;       // -o file; sqlplus spools there through the script instead
     std::string separator = "^";  // column separator (-s)
+    int width = 8000;             // isql and osql: line width (-w)
     bool ownLogin = false;        // plain -U/-S login instead of the session command
     bool headings = false;        // keep column headings (isql without -b, osql without -h-1)
     std::string databaseOption;   // own login only: "-D <database>" for isql and osql
@@ -57,7 +58,7 @@ struct ClientScriptOptions {
     bool stopOnError = false;
 };
 
-// The full invocation for running a script file. Own login:
+// The full invocation for running a script file (-w8000 stands for "-w" + width). Own login:
 //   isql  -s^ -b -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -b with headings)
 //   osql  -s^ -n -h-1 -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -h-1 with headings)
 // Session command: its options, then isql -s^ [-b] -w8000, osql -s^ -n [-h-1] -w8000, then -i and -o.
@@ -78,7 +79,8 @@ struct ScriptFraming {
     std::string database;          // isql/osql: "use <database>" and "go" in front
     std::string rowLimit;          // isql/osql: a set command (and "go") after the use lines
     // The terminator ("go", "exit") only when the last line is not already it, and for Oracle a "/"
-    // after a last line that holds neither "/" nor ";".
+    // after a last line that holds neither "/" nor ";". In either case a PL/SQL block that starts
+    // after the last "/" line gets its "/" (sqlplus runs it only there).
     bool terminateOnlyWhenOpen = false;
     // Oracle: "whenever sqlerror exit failure" after the set lines, so no statement runs after a
     // failed one (isql and osql take an option instead, ClientScriptOptions::stopOnError).

@@ -51,9 +51,21 @@ bool IsUnderline(const std::string& raw, const std::string& stripped, const Outp
         case OutputFilter::Underline::Framed:
             return StartsWith(raw, sep + "-") && EndsWith(raw, "-" + sep);
         case OutputFilter::Underline::Dashes: {
-            if (stripped.size() < 2 || stripped[0] != '-') return false;
-            char nextToLast = stripped[stripped.size() - 2];
-            return nextToLast == '-' || (!sep.empty() && nextToLast == sep[0]);
+            // A data row may start with a dash too ("-5", "-5~x"): only a rule line goes.
+            bool dash = false;
+            for (size_t i = 0; i < stripped.size();) {
+                if (!sep.empty() && stripped.compare(i, sep.size(), sep) == 0) {
+                    i += sep.size();
+                    continue;
+                }
+                if (stripped[i] == '-') {
+                    dash = true;
+                } else if (stripped[i] != ' ') {
+                    return false;
+                }
+                ++i;
+            }
+            return dash;
         }
     }
     return false;
@@ -79,6 +91,23 @@ bool FirstWordAt(const std::string& text, const std::string& word, ErrorRule::At
     size_t end = text.find_last_not_of(" \t");
     return end + 1 >= word.size() && end + 1 - word.size() > start &&
            text.compare(end + 1 - word.size(), word.size(), word) == 0;
+}
+
+// The level of a "Msg n, Level m, State s" line is below `minLevel`; a level that does not read as
+// a number is not.
+bool BelowLevel(const std::string& upperLine, int minLevel) {
+    size_t at = upperLine.find("LEVEL ");
+    if (at == std::string::npos) return false;
+    at = upperLine.find_first_not_of(' ', at + 6);
+    if (at == std::string::npos) return false;
+    size_t end = upperLine.find_first_of(", ", at);
+    const std::string number = upperLine.substr(at, end == std::string::npos ? end : end - at);
+    int level = 0;
+    for (char c : number) {
+        if (!IsDigit(c) || level > 1000) return false;
+        level = level * 10 + (c - '0');
+    }
+    return !number.empty() && level < minLevel;
 }
 
 }  // namespace
@@ -110,7 +139,8 @@ bool IsRowCountLine(const std::string& line) {
 
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind) {
     using At = ErrorRule::At;
-    std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Head},
+    // Levels 0 to 10 are information (a "Msg 5701, Level 10" database-context note), not errors.
+    std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Head, 11},
                                     {{"ERROR:"}, true, At::Head},
                                     {{"ORA-"}, true, At::Head}};
     // With the password on standard input a refused connect reaches the spool only as SP2-0640.
@@ -184,7 +214,7 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules) {
             std::string w = rule.anyCase ? UpperCase(rule.words[i]) : rule.words[i];
             all = i == 0 ? FirstWordAt(text, w, rule.at) : Contains(text, w);
         }
-        if (all) return true;
+        if (all && (rule.minLevel <= 0 || !BelowLevel(upper, rule.minLevel))) return true;
     }
     return false;
 }

@@ -22,6 +22,10 @@ struct ErrorRule {
         Anywhere,  // anywhere in the line
     };
     At at = At::Start;
+    // Above 0: a matching line that reads "Level " and a number is an error only when the number
+    // is at least this (server messages of levels 0 to 10 are information). A level that does not
+    // read as a number keeps the line an error.
+    int minLevel = 0;
 };
 
 struct OutputFilter {
@@ -36,7 +40,7 @@ struct OutputFilter {
     enum class Underline {
         None,
         Framed,  // starts with separator + "-" and ends with "-" + separator
-        Dashes,  // starts with "-" and its next-to-last character is "-" or the separator
+        Dashes,  // made only of "-", the separator and blanks, with at least one "-" (frame cut first)
     };
     Underline underline = Underline::None;
     // Count lines: "(N rows affected)", "N rows selected.", "N row(s) affected", "no rows selected"
@@ -55,9 +59,9 @@ struct ClientOutput {
     std::vector<std::string> errorLines;  // every line that matched an error rule, as written
 };
 
-// isql/osql/sqlplus error words, any case, at the head of a line: "Msg " with "Level " and "State ",
-// "error:", "ORA-"; for Oracle also "SP2-" (SQL*Plus's own errors, such as "Not connected" after a
-// refused connect).
+// isql/osql/sqlplus error words, any case, at the head of a line: "Msg " with "Level " and "State "
+// (level 11 and above), "error:", "ORA-"; for Oracle also "SP2-" (SQL*Plus's own errors, such as
+// "Not connected" after a refused connect).
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind);
 
 // The filter of RunClientScript: framed underlines and row-count lines dropped, the frame removed

@@ -41,7 +41,7 @@ std::string OneLine(const std::string& text) {
     return line.size() > 500 ? line.substr(0, 500) + " ..." : line;
 }
 
-std::string DurationText(std::chrono::milliseconds d) {
+std::string WaitLimitText(std::chrono::milliseconds d) {
     if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
     return std::to_string(d.count()) + " ms";
 }
@@ -67,7 +67,13 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     // (unixODBC's isql is a different tool).
     std::string program =
         invocation.program.find('/') == std::string::npos ? "./" + invocation.program : invocation.program;
+    if (options.release && options.consoleFile.empty()) {
+        result.status =
+            Status::Error(Failure(result.commandLine, "a released client needs a console file"));
+        return result;
+    }
     const std::string outputPath = InDir(options.workDir, outputFile);
+    const std::string consolePath = InDir(options.workDir, options.consoleFile);
     if (!outputFile.empty()) {
         Status removed = DeleteFileIfExists(outputPath);
         if (!removed.ok() || FileExists(outputPath)) {
@@ -83,13 +89,26 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     launch.args = invocation.args;
     launch.workingDir = options.workDir;
     launch.stdinText = invocation.stdinText;
-    launch.stdoutTarget = OutputTarget::Capture();
-    launch.stderrTarget = OutputTarget::Capture();
+    if (options.consoleFile.empty()) {
+        launch.stdoutTarget = OutputTarget::Capture();
+        launch.stderrTarget = OutputTarget::Capture();
+    } else {
+        // A new empty file, so it is 0600 whatever an old one was, and nothing of an old run stays.
+        Status created = WriteFileAtomic(consolePath, "", kSecretFileMode);
+        if (!created.ok()) {
+            const std::string why = "the console file " + options.consoleFile + " cannot be created: ";
+            result.status = Status::Error(Failure(result.commandLine, why + created.message()));
+            return result;
+        }
+        launch.stdoutTarget = OutputTarget::ToFile(consolePath, true);
+        launch.stderrTarget = OutputTarget::ToStdout();
+    }
 
     WaitOptions wait;
     std::chrono::milliseconds timeout = options.timeout ? *options.timeout : DefaultClientTimeout();
     if (timeout.count() > 0) wait.timeout = timeout;
     wait.cancelFlag = options.cancel;
+    wait.releaseFlag = options.release;
     wait.grace = std::chrono::milliseconds(2000);
     const auto start = std::chrono::steady_clock::now();
     auto lastReport = start;
@@ -109,18 +128,26 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     result.exitCode = run.exitCode;
     result.timedOut = run.timedOut;
     result.cancelled = run.cancelled;
-    // A password prompt leaves stdout without a final line break.
-    result.consoleText = run.stdoutText;
-    if (!result.consoleText.empty() && result.consoleText.back() != '\n') result.consoleText += "\n";
-    result.consoleText += run.stderrText;
-    for (const std::string& line : SplitTextLines(result.consoleText)) {
+    result.released = run.released;
+    if (run.released) result.pid = run.pid;
+    std::string consoleText;
+    if (!options.consoleFile.empty()) {
+        if (run.started) ReadFileText(consolePath, consoleText);
+    } else {
+        // A password prompt leaves stdout without a final line break.
+        result.consoleText = run.stdoutText;
+        if (!result.consoleText.empty() && result.consoleText.back() != '\n') result.consoleText += "\n";
+        result.consoleText += run.stderrText;
+        consoleText = result.consoleText;
+    }
+    for (const std::string& line : SplitTextLines(consoleText)) {
         if (IsErrorLine(line,
                         consoleErrors.empty() ? ClientErrorWords(ClientKind::Sybase) : consoleErrors)) {
             result.error = true;
             result.errorLines.push_back(line);
         }
     }
-    std::string console = OneLine(result.consoleText);
+    std::string console = OneLine(consoleText);
     std::string consoleTail = console.empty() ? "" : " (" + console + ")";
 
     if (!run.started) {
@@ -128,16 +155,16 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
             Status::Error(Failure(result.commandLine, StartReason(run.status.message(), program)));
     } else if (run.timedOut) {
         result.status = Status::Error(Failure(
-            result.commandLine, "no answer within " + DurationText(timeout) + ", the client was stopped"));
+            result.commandLine, "no answer within " + WaitLimitText(timeout) + ", the client was stopped"));
     } else if (run.cancelled) {
         result.status = Status::Error(Failure(result.commandLine, "cancelled, the client was stopped"));
     } else if (!run.status.ok()) {
         result.status = Status::Error(Failure(result.commandLine, run.status.message() + consoleTail));
-    } else if (!outputFile.empty() && !FileExists(outputPath)) {
+    } else if (!run.released && !outputFile.empty() && !FileExists(outputPath)) {
         result.status = Status::Error(
             Failure(result.commandLine, "the client wrote no output file " + outputFile + consoleTail));
     }
-    if (run.started && run.status.ok() && run.exitCode != 0) {
+    if (run.started && run.status.ok() && !run.released && run.exitCode != 0) {
         result.error = true;
         result.errorLines.push_back(invocation.program + " ended with exit code " +
                                     std::to_string(run.exitCode));
@@ -151,6 +178,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     scriptOptions.scriptFile = request.scriptFile;
     scriptOptions.outputFile = request.outputFile;
     scriptOptions.separator = request.separator;
+    scriptOptions.width = request.width;
     scriptOptions.ownLogin = request.ownLogin;
     scriptOptions.headings = request.headings;
     scriptOptions.stopOnError = request.stopOnError;

@@ -10,6 +10,8 @@
 // be set from any thread. Two runs must not share script or output file names.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -38,6 +40,14 @@ struct ClientRunOptions {
     std::function<void(const ClientProgress&)> progress;  // called about every progressInterval
     std::chrono::milliseconds progressInterval{200};
     std::function<void()> pump;  // called every ~15 ms while waiting (a UI caller's event loop)
+    // Relative to workDir: the child's stdout and stderr go to this file as they come (0600,
+    // emptied first) instead of consoleText; the console error scan reads it at the end. Follow it
+    // meanwhile with OutputTail.
+    std::string consoleFile;
+    // Once set (and the standard input written), the runner stops waiting and leaves the client
+    // running in its own process group: the result says `released` and gives its pid. Needs
+    // consoleFile, since a captured console is a pipe that closes with the runner.
+    const std::atomic<bool>* release = nullptr;
 };
 
 struct ClientRunResult {
@@ -51,12 +61,14 @@ struct ClientRunResult {
     std::vector<std::string> lines;
     bool error = false;
     std::vector<std::string> errorLines;
-    std::string consoleText;  // what the client wrote to stdout and stderr
+    std::string consoleText;  // what the client wrote to stdout and stderr (without consoleFile)
+    bool released = false;    // left running (ClientRunOptions::release): no exit code yet
+    pid_t pid = -1;           // the released client's
 };
 
 // Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted
-// first and a run that leaves none is a failure. Reads no output lines itself, but scans the
-// console for `consoleErrors` (none given: ClientErrorWords of ASE).
+// first and a run that leaves none is a failure (unless released). Reads no output lines itself, but scans
+// the console for `consoleErrors` (none given: ClientErrorWords of ASE).
 ClientRunResult RunClientCommand(const ClientInvocation& invocation, const ClientRunOptions& options = {},
                                  const std::string& outputFile = "",
                                  const std::vector<ErrorRule>& consoleErrors = {});
@@ -70,6 +82,7 @@ struct ClientScriptRequest {
     bool headings = false;  // keep the column headings
     std::string database;   // isql/osql: "use <database>" and "go" in front (any login)
     std::string separator = "^";
+    int width = 8000;  // isql/osql line width
     // Stop the client at the first failed statement where the tool can (osql -b, isql
     // --retserverror, sqlplus "whenever sqlerror exit failure"; not FreeTDS's fisql), for callers
     // whose later statements must not run after a failed one. The run then reports the error.

@@ -21,3 +21,8 @@ std::string QuoteIdentifier(const std::string& typeCode, const std::string& name
 
 // "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.
 std::string UseDatabaseSql(const std::string& typeCode, const std::string& database);
+
+// A line that opens a PL/SQL block, which holds ";" inside and ends only at a "/" line: its first
+// words, any case, are "declare", "begin", or "create [or replace]" followed by "procedure",
+// "function", "package", "trigger" or "type".
+bool PlsqlBlockStart(const std::string& line);

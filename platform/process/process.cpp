@@ -315,6 +315,18 @@ Process::~Process() {
     CloseFds();
 }
 
+void Process::Release() {
+    if (!Running()) return;
+    released_ = true;
+    CloseFds();
+    const pid_t pid = pid_;
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
 void Process::CloseFds() {
     CloseFd(stdinFd_);
     CloseFd(stdoutFd_);
@@ -327,6 +339,7 @@ Status Process::Start(const ProcessLaunch& what) {
     CloseFds();
     pid_ = -1;
     reaped_ = false;
+    released_ = false;
     statusLost_ = false;
     waitStatus_ = 0;
     signalSent_ = false;
@@ -382,7 +395,7 @@ Status Process::Start(const ProcessLaunch& what) {
 }
 
 bool Process::TryReap() {
-    if (pid_ <= 0 || reaped_) return true;
+    if (pid_ <= 0 || reaped_ || released_) return true;
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
         if (errno == ECHILD) {
@@ -435,11 +448,13 @@ bool Process::PollOnce(int timeoutMs) {
 
 ProcessResult Process::Wait(const WaitOptions& options) {
     ProcessResult result;
-    if (pid_ <= 0) {
-        result.status = Status::Error("Unable to Execute: " + program_ + ": not started");
+    if (pid_ <= 0 || released_) {
+        result.status =
+            Status::Error("Unable to Execute: " + program_ + (released_ ? ": released" : ": not started"));
         return result;
     }
     result.started = true;
+    result.pid = pid_;
     const auto start = Clock::now();
     const int interval = static_cast<int>(std::max<long long>(1, options.pumpInterval.count()));
     std::optional<Clock::time_point> killAt;
@@ -455,6 +470,16 @@ ProcessResult Process::Wait(const WaitOptions& options) {
                 SignalGroup(SIGTERM);
                 signalSent_ = true;
                 killAt = Clock::now() + options.grace;
+            } else if (options.releaseFlag && options.releaseFlag->load() && stdinFd_ < 0) {
+                DrainInto(stdoutFd_, stdoutText_);
+                DrainInto(stderrFd_, stderrText_);
+                result.stdoutText = std::move(stdoutText_);
+                result.stderrText = std::move(stderrText_);
+                stdoutText_.clear();
+                stderrText_.clear();
+                Release();
+                result.released = true;
+                return result;
             }
         } else if (killAt && Clock::now() >= *killAt) {
             SignalGroup(SIGKILL);

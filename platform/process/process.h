@@ -55,6 +55,9 @@ struct WaitOptions {
     const std::atomic<bool>* cancelFlag = nullptr;  // set: cancel the child
     std::function<bool()> cancelled;                // returns true: cancel the child
     std::chrono::milliseconds grace{2000};          // between SIGTERM and SIGKILL
+    // Set: once its standard input is written, stop waiting and Release the child (it keeps
+    // running). Captured output ends there: a released child writes to a file or nowhere.
+    const std::atomic<bool>* releaseFlag = nullptr;
 };
 
 struct ProcessResult {
@@ -67,6 +70,8 @@ struct ProcessResult {
     bool cancelled = false;
     bool crashed = false;    // ended by a signal we did not send
     int signal = 0;          // the signal that ended it, if any
+    bool released = false;   // left running by releaseFlag; status ok, no exit code
+    pid_t pid = -1;          // the child's, once started
     std::string stdoutText;  // OutputTarget::Capture
     std::string stderrText;
 };
@@ -76,7 +81,8 @@ class Process {
     Process() = default;
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
-    // A child still running is killed with its group and reaped, so none is left behind.
+    // A child still running is killed with its group and reaped, so none is left behind, unless
+    // it was released.
     ~Process();
 
     // Starts the child. Fails with "Unable to Execute: <program>: <reason>" when it cannot run.
@@ -89,8 +95,14 @@ class Process {
     void Terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
     // SIGKILL to the child's group at once; blocks until the child is reaped.
     void Kill();
+    // Lets a running child go: it keeps running in its own process group, nothing here signals it
+    // any more, its pipes to us close, and a background thread collects its end so it leaves no
+    // zombie.
+    void Release();
 
-    bool Running() const { return pid_ > 0 && !reaped_; }
+    // Started, ours (not released) and not yet reaped.
+    bool Running() const { return pid_ > 0 && !reaped_ && !released_; }
+    bool Released() const { return released_; }
     pid_t Pid() const { return pid_; }
 
   private:
@@ -102,6 +114,7 @@ class Process {
     std::string program_;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    bool released_ = false;
     int waitStatus_ = 0;
     bool statusLost_ = false;
     int stdinFd_ = -1;

@@ -38,6 +38,19 @@ DateTime Now() {
                     tm.tm_min,         tm.tm_sec,     static_cast<int>(ms)};
 }
 
+std::string DurationText(long long seconds) {
+    long long h = 0, m = 0, e = seconds;
+    if (e >= 3600) {
+        h = e / 3600;
+        e %= 3600;
+    }
+    if (e >= 60) {
+        m = e / 60;
+        e %= 60;
+    }
+    return std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(e);
+}
+
 std::string DateOrderOf(const std::string& userShortDate) {
     return userShortDate.empty() ? std::string() : LowerCase(userShortDate.substr(0, 1));
 }

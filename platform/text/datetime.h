@@ -20,6 +20,9 @@ struct DateTime {
 // The current local date and time.
 DateTime Now();
 
+// A count of seconds as "h:m:s" without leading zeros (125 seconds give "0:2:5").
+std::string DurationText(long long seconds);
+
 // The date order letter of a user's short-date pattern: its first letter lower-cased, empty for an
 // empty pattern ("dd.MM.yyyy" gives "d", "M/d/yyyy" gives "m").
 std::string DateOrderOf(const std::string& userShortDate);

@@ -808,13 +808,7 @@ void TFSchema::Timer92Timer() {
 
 void TFSchema::Timer1s22Timer() {
     FlushRunLines();
-    long long seconds = Seconds() - runStart_;
-    const long long hours = seconds / 3600;
-    seconds %= 3600;
-    const long long minutes = seconds / 60;
-    seconds %= 60;
-    std::string text =
-        "Time Elapsed: " + IntToStr(hours) + ":" + IntToStr(minutes) + ":" + IntToStr(seconds);
+    std::string text = "Time Elapsed: " + DurationText(Seconds() - runStart_);
     if (RBCompare->isChecked() || RBCompareDDL->isChecked())
         text += "         Ok " + IntToStr(OkCount) + "  Mismatch " + IntToStr(MismatchCount);
     Label1->setText(QString::fromStdString(text));

@@ -2,9 +2,6 @@
 // client output into the grid and the run texts.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "platform/files/files.h"
 #include "sqlwindow/clientreader.h"
 #include "sqlwindow/completion.h"
@@ -207,26 +204,6 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     Lines cells;
     SplitOutputLine("skip\ta ^b^", "^", cells);
     EXPECT_EQ(cells, (Lines{"a", "b", ""}));
-}
-
-TEST(OutputTail, ReadsOnlyWhatWasAdded) {
-    std::string path = std::filesystem::temp_directory_path() / "velmora-tail-test.out";
-    std::ofstream(path, std::ios::trunc) << "one  \r\n\ntw";
-    OutputTail tail(path);
-    Lines lines;
-    ASSERT_TRUE(tail.Poll(lines));
-    EXPECT_EQ(lines, (Lines{"one"}));
-    std::ofstream(path, std::ios::app) << "o\nthree";
-    lines.clear();
-    tail.Poll(lines, true);
-    EXPECT_EQ(lines, (Lines{"two", "three"}));
-    std::filesystem::remove(path);
-}
-
-TEST(RunText, DurationWithoutLeadingZeros) {
-    EXPECT_EQ(DurationText(125), "0:2:5");
-    EXPECT_EQ(DurationText(3725), "1:2:5");
-    EXPECT_EQ(DurationText(3605), "1:0:5");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The Oracle window's runs without the window: statements split and cut for the driver, the three
-// target connection strings, the registered-target rule, and runs on the stub driver registered as
-// the Oracle drivers (one execution per call, "BUFFER" as information and as error, a refused login).
+// The Oracle window's runs without the window: the three target connection strings, the
+// registered-target rule, and runs on the stub driver registered as the Oracle drivers (one
+// execution per call, "BUFFER" as information and as error, a refused login).
 #include "admin/oracle/oraclerun.h"
 
 #include <gtest/gtest.h>
@@ -10,41 +10,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-TEST(OracleRun, SplitStatementsEndsAStatementAfterASemicolonLine) {
-    struct Case {
-        Lines in;
-        std::vector<Lines> out;
-    };
-    const std::vector<Case> cases = {
-        {{"ALTER DATABASE X", "ADD LOGFILE GROUP 4 ('/a.log') SIZE 50M;", "ALTER DATABASE X",
-          "ADD LOGFILE MEMBER '/b.log' TO GROUP 4;"},
-         {{"ALTER DATABASE X", "ADD LOGFILE GROUP 4 ('/a.log') SIZE 50M;"},
-          {"ALTER DATABASE X", "ADD LOGFILE MEMBER '/b.log' TO GROUP 4;"}}},
-        {{"drop  tablespace T", "INCLUDING CONTENTS ", ";"},
-         {{"drop  tablespace T", "INCLUDING CONTENTS ", ";"}}},
-        {{"select 1 from dual", "order by 1; "}, {{"select 1 from dual", "order by 1; "}}},
-        {{"select 1 from dual"}, {{"select 1 from dual"}}},
-        {{";", "GO", "", "grant a to b;"}, {{"grant a to b;"}}},
-        {{}, {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SplitStatements(c.in), c.out);
-}
-
-TEST(OracleRun, ExecutableLinesLoseGoLinesAndTheClosingSemicolon) {
-    struct Case {
-        Lines in, out;
-    };
-    const std::vector<Case> cases = {
-        {{"drop  tablespace T", "INCLUDING CONTENTS ", ";"}, {"drop  tablespace T", "INCLUDING CONTENTS "}},
-        {{"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE T;"},
-         {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE T"}},
-        {{"select x", "order by 1; "}, {"select x", "order by 1"}},
-        {{"select 'a;b' from dual", "go", " go"}, {"select 'a;b' from dual", " go"}},
-        {{"create user x identified by \"p;\""}, {"create user x identified by \"p;\""}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(OracleExecutableLines(c.in), c.out);
-}
 
 TEST(OracleRun, TargetConnectionStringByDriverName) {
     AdminTarget t{"ORCL2", "system", "pw;x", "NY", "db2.example", "1521"};
@@ -131,6 +96,13 @@ end
     out = RunOracleScript(settings_, {"alter system x;"}, false, false, {});
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.boxes, (Lines{"Error:1> Output BUFFER too small"}));
+}
+
+TEST_F(OracleRunStub, APlsqlBlockGoesWithItsEndAndWithoutItsSlash) {
+    stub_.WriteScript("match any\nend\n");
+    OracleRunOutcome out = RunOracleScript(settings_, {"begin", "  null;", "end;", "/"}, false, false, {});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(stub_.Statements().back(), "begin\n  null;\nend;\n");
 }
 
 TEST_F(OracleRunStub, TargetRunsAndRefusedLogins) {

@@ -251,3 +251,45 @@ TEST(FrameClientScriptTest, NativeScriptFraming) {
             << c.name;
     }
 }
+
+// sqlplus runs a PL/SQL block only at a "/" line; plain SQL runs at its ";" and must not run twice.
+TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
+    struct Case {
+        std::string name;
+        Args batch;
+        Args tail;  // after the statements, before "exit"
+    };
+    const Case cases[] = {
+        {"begin block", {"begin", "  dbms_output.put_line('x');", "end;"}, {"/"}},
+        {"declare block after a query",
+         {"select 1 from dual;", "declare", "  n number;", "begin", "  n := 1;", "end;"},
+         {"/"}},
+        {"procedure", {"create or replace procedure p is", "begin", "  null;", "end p;"}, {"/"}},
+        {"select", {"select 1 from dual;"}, {}},
+        {"block closed, then a query", {"begin", "  null;", "end;", "/", "select 1 from dual;"}, {}},
+        {"script ending in a slash", {"begin", "  null;", "end;", "/"}, {}},
+    };
+    const Args head = {"spool SQL19.out",    "set trimspool on", "set term off",
+                       "set trims on",       "set feed on",      "set linesize 4000",
+                       "set pagesize 50000", "set headsep ~",    "set colsep ~"};
+    for (const Case& c : cases) {
+        Args native = head;
+        native.insert(native.end(), c.batch.begin(), c.batch.end());
+        native.insert(native.end(), c.tail.begin(), c.tail.end());
+        native.push_back("exit");
+        EXPECT_EQ(
+            FrameClientScript(c.batch, NativeScriptFraming(ClientKind::Oracle, "SQL19.out", "~", "", "")),
+            native)
+            << c.name;
+
+        ScriptFraming run = RunScriptFraming(ClientKind::Oracle, "SQL19.out", false, "");
+        run.lineSize = 4000;
+        run.separator = "~";
+        Args runScript = head;
+        runScript.push_back("set head off");
+        runScript.insert(runScript.end(), c.batch.begin(), c.batch.end());
+        runScript.insert(runScript.end(), c.tail.begin(), c.tail.end());
+        runScript.push_back("exit");
+        EXPECT_EQ(FrameClientScript(c.batch, run), runScript) << c.name;
+    }
+}

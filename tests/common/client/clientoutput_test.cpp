@@ -134,6 +134,45 @@ TEST(ScanFilterTest, TildeFrameDashUnderlineAndErrorWords) {
         EXPECT_EQ(FilterClientOutput({c.line}, ScanFilter()).error, c.error) << c.line;
 }
 
+// Only a rule line goes: data rows may start with a dash ("-5", a negative number).
+TEST(ScanFilterTest, DashUnderlineIsALineOfDashesSeparatorsAndBlanks) {
+    struct Case {
+        std::string line;
+        bool rule;
+    };
+    const Case cases[] = {
+        {"-----", true}, {"---~---", true}, {" -- -- ", true}, {"~--~-~", true}, {"-", true},
+        {"-5", false},   {"-5~x", false},   {"--x", false},    {"~-5~", false},
+    };
+    for (const Case& c : cases) {
+        const ClientOutput out = FilterClientOutput({c.line, "row"}, ScanFilter());
+        EXPECT_EQ(out.lines.size(), c.rule ? 1u : 2u) << c.line;
+    }
+}
+
+// Levels 0 to 10 are information for every client kind; a level that is no number stays an error.
+TEST(ClientErrorWordsTest, AMessageIsAnErrorFromLevel11) {
+    struct Case {
+        std::string line;
+        bool error;
+    };
+    const Case cases[] = {
+        {"Msg 5701, Level 10, State 2:", false}, {"Msg 5701, Level 10, State 2, Server X, Line 1", false},
+        {"Msg 0, Level 0, State 1:", false},     {"Msg 911, Level 11, State 1:", true},
+        {"MSG 911, LEVEL 16, STATE 1:", true},   {"Msg 1, Level x, State 1:", true},
+        {"Msg 1, Level , State 1:", true},
+    };
+    for (ClientKind kind :
+         {ClientKind::Sybase, ClientKind::RepServer, ClientKind::SqlServer, ClientKind::Oracle})
+        for (const Case& c : cases)
+            EXPECT_EQ(IsErrorLine(c.line, ClientErrorWords(kind)), c.error) << c.line;
+    // The level rule on its own, on the short forms.
+    const std::vector<ErrorRule> rule = {{{"Msg ", "Level "}, false, ErrorRule::At::Start, 11}};
+    EXPECT_FALSE(IsErrorLine("Msg 5701, Level 10", rule));
+    EXPECT_TRUE(IsErrorLine("Msg 911, Level 11", rule));
+    EXPECT_TRUE(IsErrorLine("Msg 1, Level x", rule));
+}
+
 TEST(LoadFilterTest, MonitorRowsLoseTheirFrameAndCounts) {
     const Lines raw = {"^ 12^   ", "^spid^status", "(2 rows affected)", "   "};
     EXPECT_EQ(FilterClientOutput(raw, LoadFilter(ClientKind::Sybase)).lines, (Lines{" 12", "spid^status"}));

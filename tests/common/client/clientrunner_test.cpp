@@ -1,12 +1,17 @@
 #include "common/client/clientrunner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
+#include <utility>
 
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/releasedchild.h"
 
 using clientstandin::StandinFixture;
 using clientstandin::ToolPath;
@@ -334,4 +339,102 @@ TEST(ClientRunnerTest, PreparedCommandForBcpOut) {
     std::getline(data, first);
     EXPECT_EQ(first, "abc~1");
     EXPECT_EQ(fx.Log().at(0).passwordFrom, "stdin");
+}
+
+TEST(ClientRunnerTest, TheLineWidthReachesIsqlAndOsql) {
+    for (const auto& [kind, tool] :
+         {std::pair{ClientKind::Sybase, "isql"}, {ClientKind::SqlServer, "osql"}}) {
+        StandinFixture fx("[*]\npassword s3cret\nresult value\nrow 1\n");
+        ClientScriptRequest req = Request(Login(kind, tool), {"select 1"});
+        req.width = 2000;
+        ClientRunResult r = RunClientScript(req, InDir(fx));
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        const Lines args = fx.Log().at(0).args;
+        EXPECT_NE(std::find(args.begin(), args.end(), "-w2000"), args.end()) << tool;
+        EXPECT_EQ(std::find(args.begin(), args.end(), "-w8000"), args.end()) << tool;
+    }
+}
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// isql without -o: its output is its console.
+ClientInvocation ConsoleIsql() { return {ToolPath("isql"), {"-Usa", "-SPROD1", "-s^"}, "s3cret\n"}; }
+
+// A child a test released is ended with its group however the test leaves.
+struct ReleasedChild {
+    pid_t pid = -1;
+    ~ReleasedChild() { EndReleasedChild(pid); }
+};
+
+}  // namespace
+
+TEST(ClientRunnerTest, TheConsoleFileFillsWhileTheClientRuns) {
+    StandinFixture fx(
+        "[isql]\npassword s3cret\n| first\ndelay 150\n| second\n| third\nmsg 208 16 1 t not found\n");
+    // An old console file of a looser mode is neither kept nor read.
+    std::ofstream(fx.Path("console.txt")) << "stale Msg 1, Level 16, State 1:\n";
+    ::chmod(fx.Path("console.txt").c_str(), 0644);
+    ClientRunOptions options = InDir(fx);
+    options.consoleFile = "console.txt";
+    options.progressInterval = std::chrono::milliseconds(20);
+    std::vector<std::string> seen;
+    options.progress = [&](const ClientProgress&) { seen.push_back(Slurp(fx.Path("console.txt"))); };
+    ClientRunResult r = RunClientCommand(ConsoleIsql(), options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_TRUE(r.consoleText.empty());
+    const bool partlyWritten = std::any_of(seen.begin(), seen.end(), [](const std::string& text) {
+        return text.find("first") != std::string::npos && text.find("third") == std::string::npos;
+    });
+    EXPECT_TRUE(partlyWritten);
+    const std::string console = Slurp(fx.Path("console.txt"));
+    EXPECT_EQ(console.find("stale"), std::string::npos);
+    EXPECT_NE(console.find("third"), std::string::npos);
+    EXPECT_EQ(ModeOf(fx.Path("console.txt")), 0600u);
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
+}
+
+TEST(ClientRunnerTest, AReleasedClientRunsOnAndWritesItsConsoleFile) {
+    StandinFixture fx("[isql]\npassword s3cret\n| first\ndelay 300\n| second\nhang\n");
+    std::atomic<bool> release{true};
+    ClientRunOptions options = InDir(fx);
+    options.consoleFile = "console.txt";
+    options.release = &release;
+    ReleasedChild child;
+    ClientRunResult r = RunClientCommand(ConsoleIsql(), options);
+    child.pid = r.pid;
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_TRUE(r.released);
+    ASSERT_GT(r.pid, 0);
+    EXPECT_FALSE(r.error);
+    // The runner has returned and its Process is gone: the client still runs, and had its password.
+    EXPECT_TRUE(ChildRunning(r.pid));
+    for (int i = 0; i < 500 && Slurp(fx.Path("console.txt")).find("second") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(Slurp(fx.Path("console.txt")).find("second"), std::string::npos);
+    EXPECT_TRUE(ChildRunning(r.pid));
+    EXPECT_EQ(fx.Log().at(0).passwordFrom, "stdin");
+    EXPECT_TRUE(EndReleasedChild(std::exchange(child.pid, -1)));
+}
+
+TEST(ClientRunnerTest, AReleaseWithoutAConsoleFileIsRefusedBeforeAnythingRuns) {
+    StandinFixture fx("[isql]\nhang\n");
+    std::atomic<bool> release{true};
+    ClientRunOptions options = InDir(fx);
+    options.release = &release;
+    ClientRunResult r = RunClientCommand(ConsoleIsql(), options);
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_FALSE(r.released);
+    EXPECT_NE(r.status.message().find("a released client needs a console file"), std::string::npos);
+    EXPECT_TRUE(fx.Log().empty());
 }

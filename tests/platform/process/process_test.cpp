@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/releasedchild.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -245,6 +246,35 @@ TEST(ProcessTest, DestroyingARunningProcessLeavesNoChild) {
         EXPECT_TRUE(p.Running());
     }
     EXPECT_FALSE(Alive(pid));
+}
+
+TEST(ProcessTest, AReleasedChildRunsOnAfterItsProcessIsGone) {
+    TempDir dir{kTempPrefix};
+    std::atomic<bool> release{true};
+    WaitOptions options;
+    options.releaseFlag = &release;
+    ProcessResult r;
+    {
+        Process p;
+        ProcessLaunch run;
+        run.program = "/bin/sh";
+        run.args = {"-c", "read line; echo \"$line\"; sleep 30"};
+        run.stdinText = "fed first\n";
+        run.stdoutTarget = OutputTarget::ToFile(dir / "console");
+        ASSERT_TRUE(p.Start(run).ok());
+        r = p.Wait(options);
+        EXPECT_TRUE(p.Released());
+        EXPECT_FALSE(p.Running());
+    }
+    EXPECT_TRUE(r.released);
+    EXPECT_TRUE(r.status.ok()) << r.status.message();
+    ASSERT_GT(r.pid, 0);
+    EXPECT_TRUE(ChildRunning(r.pid));
+    // Its input was written before the release.
+    for (int i = 0; i < 500 && Slurp(dir / "console").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Slurp(dir / "console"), "fed first\n");
+    EXPECT_TRUE(EndReleasedChild(r.pid));
 }
 
 TEST(ProcessTest, TerminateAndKill) {

@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"HH:MM:SS", "09:04:05"}, PatternCase{"h:n:s.zzz", "9:4:5.042"},
                       PatternCase{"'day' dd", "day 07"}, PatternCase{"YYYY-MM-DD", "2026-03-07"}));
 
+TEST(DurationTextTest, HoursMinutesSecondsWithoutLeadingZeros) {
+    EXPECT_EQ(DurationText(0), "0:0:0");
+    EXPECT_EQ(DurationText(125), "0:2:5");
+    EXPECT_EQ(DurationText(3725), "1:2:5");
+    EXPECT_EQ(DurationText(3605), "1:0:5");
+    EXPECT_EQ(DurationText(90061), "25:1:1");
+}
+
 TEST(NowTest, GivesAPlausibleLocalTime) {
     DateTime t = Now();
     EXPECT_GE(t.year, 2020);
