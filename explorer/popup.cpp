@@ -382,11 +382,7 @@ bool TFPopup::PrepareDepends() {
         ++next;
     }
     g.SetRowCount(std::max(next, 2));
-    for (int c = 0; c < g.ColCount(); ++c) {
-        size_t longest = 0;
-        for (int row = 0; row < g.RowCount(); ++row) longest = std::max(longest, g.CellView(c, row).size());
-        g.SetColWidths(c, static_cast<int>(longest) * 8 + 5);
-    }
+    FitColumns(g, PlainCellWidth);
     return true;
 }
 
