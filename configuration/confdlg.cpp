@@ -77,9 +77,12 @@ void TFConfDlg::FormShow() {
     const std::string dir = FData ? FData->InstallDirSlot : std::string();
     const std::string path = (std::filesystem::path(dir) / "confval9").string();
     std::vector<std::string> lines;
-    if (!FileExists(path) || !ReadTextLines(path, lines).ok()) return;
     // The request may hold the RSSD password: it lives in memory only from here on.
-    DeleteFileIfExists(path);
+    const HandoffTake take = TakeHandoffFile(path, lines);
+    if (!take.taken) {
+        if (!take.status.ok()) Memo1->setPlainText(QString::fromStdString(take.status.message()));
+        return;
+    }
     request_ = ReadConfRequest(lines);
     LParam->setText(QString::fromStdString(request_.parameter));
     LDefault->setText(QString::fromStdString(request_.defaultValue));

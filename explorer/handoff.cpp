@@ -1,24 +1,10 @@
 #include "explorer/handoff.h"
 
-#include <thread>
-
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/handoff.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
-#include "platform/files/files.h"
 #include "platform/text/strings.h"
-
-bool WaitWithPump(const std::function<bool()>& done, const std::function<void()>& pump,
-                  std::chrono::milliseconds limit, const std::function<bool()>& cancelled) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (cancelled && cancelled()) return false;
-        if (limit.count() > 0 && std::chrono::steady_clock::now() - start >= limit) return false;
-        if (pump) pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 Status MakeDataSourceCurrent(TFData& d, const std::string& name, const std::function<void()>& pump,
                              std::chrono::milliseconds limit) {
@@ -37,16 +23,5 @@ Status MakeDataSourceCurrent(TFData& d, const std::string& name, const std::func
     }
     if (d.ConnResultSlot == "Err" || d.AutoConnectSlot != "Y" || !SameText(d.DsnKeySlot, key))
         return Status::Error("DataSource " + name + " could not be made current");
-    return Status::Ok();
-}
-
-Status HandOffFile(TFData& d, const std::string& path, const std::vector<std::string>& lines,
-                   const std::string& word, const std::function<void()>& pump,
-                   std::chrono::milliseconds limit) {
-    if (FileExists(path) && !WaitWithPump([&] { return !FileExists(path); }, pump, limit))
-        return Status::Error("the previous request " + path + " has not been taken; nothing was sent");
-    Status s = WriteFileAtomic(path, JoinCrLf(lines), kSecretFileMode);
-    if (!s.ok()) return s;
-    d.CommandSlot.Post(word);
     return Status::Ok();
 }

@@ -257,12 +257,8 @@ void TFPopup::FormShow() {
         for (int r = 0; r < 2; ++r) g.SetCells(c, r, " ");
 
     std::vector<std::string> lines;
-    const std::string request = InDir("popup9");
-    if (FileExists(request)) {
-        ReadTextLines(request, lines);
-        // Taken: the explorer may send the next request.
-        DeleteFileIfExists(request);
-    }
+    // Once taken the explorer may send the next request.
+    const HandoffTake take = TakeHandoffFile(InDir("popup9"), lines);
     records_ = ReadPopupRecords(lines);
     statements_.clear();
     for (const PopupRecord& r : records_) {
@@ -294,6 +290,8 @@ void TFPopup::FormShow() {
                 "DataSource " + ServerName + " has no password yet: connect to it in the main window first";
         }
     }
+
+    if (!take.taken && !take.status.ok()) refusal_ = take.status.message();
 
     Label3->show();
     Edit3->show();
@@ -384,11 +382,7 @@ bool TFPopup::PrepareDepends() {
         ++next;
     }
     g.SetRowCount(std::max(next, 2));
-    for (int c = 0; c < g.ColCount(); ++c) {
-        size_t longest = 0;
-        for (int row = 0; row < g.RowCount(); ++row) longest = std::max(longest, g.CellView(c, row).size());
-        g.SetColWidths(c, static_cast<int>(longest) * 8 + 5);
-    }
+    FitColumns(g, PlainCellWidth);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "common/gridsort/gridhandlers.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -306,12 +307,8 @@ void TableLoader::FinishLayout() {
     grid_.SetRowCount(r >= 2 ? r + 1 : 2);
     grid_.SetColCount(table_.dataColumns + 2);
     grid_.SetCells(0, 0, "Sr#");
-    for (int c = 0; c <= table_.dataColumns; ++c) {
-        size_t longest = 0;
-        for (int row = 0; row < grid_.RowCount(); ++row)
-            longest = std::max(longest, grid_.CellView(c, row).size());
-        grid_.SetColWidths(c, static_cast<int>(longest) * 8 + 5);
-    }
+    FitColumns(grid_, PlainCellWidth);
+    // The load row: hidden.
     grid_.SetColWidths(table_.dataColumns + 1, 0);
     grid_.EndUpdate();
 }

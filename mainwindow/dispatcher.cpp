@@ -153,9 +153,9 @@ void TFMain::DropReport() {
     // Without an editor in focus the file waits for the next tick.
     if (!editor) return;
     std::string text;
-    if (!ReadFileText(kReportFile, text).ok()) return;
-    editor->setPlainText(QString::fromStdString(text));
-    DeleteFileIfExists(kReportFile);
+    const HandoffTake take = TakeHandoffFile(kReportFile, text);
+    if (take.taken) editor->setPlainText(QString::fromStdString(text));
+    if (!take.status.ok()) AddMessageLine("Error: " + take.status.message());
 }
 
 void TFMain::BuildDefaultWords() {

@@ -393,11 +393,7 @@ void TFMDBAdmin::LoadDatabaseList() {
     g.SetColCount(6);
     g.SetRowCount(std::max<int>(2, static_cast<int>(rows.size())));
     for (size_t r = 0; r < rows.size(); ++r) g.SetRows(static_cast<int>(r), rows[r]);
-    for (int c = 0; c < 6; ++c) {
-        size_t longest = 0;
-        for (const auto& row : rows) longest = std::max(longest, row[c].size());
-        g.SetColWidths(c, static_cast<int>(longest) * 8 + 5);
-    }
+    FitColumns(g, PlainCellWidth);
     g.EndUpdate();
 }
 

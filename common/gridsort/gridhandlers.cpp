@@ -39,21 +39,34 @@ void GridHeaderMouseUp(StringGrid& grid, int row) {
     if (row > 0) grid.SetFixedRows(1);
 }
 
+int FitColumns(StringGrid& grid, const std::function<int(const std::string&)>& cellWidth) {
+    int total = 0;
+    // One buffer for every cell: result grids hold hundreds of thousands of rows.
+    std::string cell;
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        int width = 0;
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            cell.assign(grid.CellView(c, r));
+            width = std::max(width, cellWidth(cell));
+        }
+        grid.SetColWidths(c, width);
+        total += width;
+    }
+    return total;
+}
+
+int PlainCellWidth(const std::string& cell) { return static_cast<int>(cell.size()) * 8 + 5; }
+
 void FinishGridLayout(StringGrid& grid, int rowCount) {
     grid.BeginUpdate();
     grid.SetCells(0, 0, "Sr#");
     grid.SetRowCount(std::max(rowCount, 2));
-    for (int c = 0; c < grid.ColCount(); ++c) {
-        int width = -1;
-        for (int r = 0; r < grid.RowCount(); ++r) {
-            std::string_view cell = grid.CellView(c, r);
-            size_t length = cell.size();
-            while (length > 0 && cell[length - 1] == ' ') --length;
-            width = std::max(width, static_cast<int>(length) * 8 + 5);
-            if (cell.find('\n') != std::string_view::npos) width = 550;
-        }
-        grid.SetColWidths(c, width);
-    }
+    FitColumns(grid, [](const std::string& cell) {
+        if (cell.find('\n') != std::string::npos) return 550;
+        size_t length = cell.size();
+        while (length > 0 && cell[length - 1] == ' ') --length;
+        return static_cast<int>(length) * 8 + 5;
+    });
     grid.SetFixedRows(1);
     grid.SetFixedCols(1);
     grid.EndUpdate();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/ui/stringgrid.h"
 
@@ -27,7 +28,13 @@ void GridHeaderMouseDown(StringGrid& grid, int row);
 void GridHeaderMouseMove(StringGrid& grid, int row);
 void GridHeaderMouseUp(StringGrid& grid, int row);
 
-// The end of a result grid's run: "Sr#" at the top left, exactly `rowCount` rows (at least 2), each
-// column as wide as its longest right-trimmed text at 8 pixels a character plus 5 (550 for a column
-// holding a cell of several lines), one fixed row and one fixed column.
+// Makes each column as wide as its widest cell, titles and row numbers included, by the caller's
+// `cellWidth` of a cell's text. Returns the sum of the widths.
+int FitColumns(StringGrid& grid, const std::function<int(const std::string&)>& cellWidth);
+// The plain formula: 8 pixels a character plus 5.
+int PlainCellWidth(const std::string& cell);
+
+// The end of a result grid's run: "Sr#" at the top left, exactly `rowCount` rows (at least 2), columns
+// fitted at 8 pixels a right-trimmed character plus 5 (550 for a cell of several lines), one fixed
+// row and one fixed column.
 void FinishGridLayout(StringGrid& grid, int rowCount);

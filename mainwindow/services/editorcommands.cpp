@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/modulewindow.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -145,11 +146,7 @@ void PasteGridText(StringGrid& grid, const std::string& text) {
             if (col < grid.ColCount()) cells[col] = text;
         grid.SetRowCells(i, cells.data(), static_cast<int>(cells.size()));
     }
-    for (int c = 0; c < grid.ColCount(); ++c) {
-        size_t longest = 0;
-        for (int r = 0; r < grid.RowCount(); ++r) longest = std::max(longest, grid.CellView(c, r).size());
-        grid.SetColWidths(c, static_cast<int>(8 * longest + 5));
-    }
+    FitColumns(grid, PlainCellWidth);
     grid.EndUpdate();
 }
 

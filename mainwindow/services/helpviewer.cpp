@@ -99,10 +99,12 @@ void TFHelp::FormShow() {
     const fs::path dir = installDir_.empty() ? fs::current_path() : fs::path(installDir_);
     std::string topic;
     const std::string request = (dir / kHelpRequestFile).string();
-    if (FileExists(request)) {
+    std::string requestText;
+    const HandoffTake take = TakeHandoffFile(request, requestText);
+    if (!take.taken && !take.status.ok()) AppDialogs().ShowMessage(take.status.message());
+    if (take.taken) {
         StringList lines;
-        lines.LoadFromFile(request);
-        DeleteFileIfExists(request);
+        lines.SetText(requestText);
         RichEdit1->setPlainText(QString::fromStdString(lines.Text()));
         topic = lines.LineOrEmpty(1);
         helpBuilding_ = true;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -133,10 +134,10 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
     return text;
 }
 
-Status ReadFileText(const std::string& path, std::string& text) {
-    text.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::Error(SysError(path, errno));
+namespace {
+
+// Reads to the end and closes `fd`; 0 or the errno of the failed read.
+int ReadAllAndClose(int fd, std::string& text) {
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -145,12 +146,22 @@ Status ReadFileText(const std::string& path, std::string& text) {
             if (errno == EINTR) continue;
             int err = errno;
             ::close(fd);
-            return Status::Error(SysError(path, err));
+            return err;
         }
         text.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return Status::Ok();
+    return 0;
+}
+
+}  // namespace
+
+Status ReadFileText(const std::string& path, std::string& text) {
+    text.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::Error(SysError(path, errno));
+    const int err = ReadAllAndClose(fd, text);
+    return err == 0 ? Status::Ok() : Status::Error(SysError(path, err));
 }
 
 Status ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
@@ -158,6 +169,78 @@ Status ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
     Status st = ReadFileText(path, text);
     lines = st ? SplitTextLines(text) : std::vector<std::string>{};
     return st;
+}
+
+namespace {
+
+// Unique among the readers of this process by the counter, among processes by the pid; hidden, so a
+// listing of the folder does not offer it while it is read.
+std::string TakenName(const std::string& path) {
+    static std::atomic<unsigned long> counter{0};
+    const fs::path p(path);
+    const std::string dir = p.has_parent_path() ? p.parent_path().string() + "/" : std::string();
+    return dir + "." + p.filename().string() + ".taken." + std::to_string(::getpid()) + "." +
+           std::to_string(++counter);
+}
+
+// Reads the renamed copy: a regular file only (a link is not followed, a pipe not waited on), made
+// private before its bytes are read.
+Status ReadTakenCopy(const std::string& copy, const std::string& path, std::string& bytes) {
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Status::Error("Unable to read " + SysError(path, errno));
+    struct stat st {};
+    int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (err == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Status::Error("Unable to read " + path + ": not a regular file");
+    }
+    if (err == 0 && ::fchmod(fd, kSecretFileMode) != 0) err = errno;
+    if (err != 0) {
+        ::close(fd);
+        return Status::Error("Unable to read " + SysError(path, err));
+    }
+    err = ReadAllAndClose(fd, bytes);
+    return err == 0 ? Status::Ok() : Status::Error("Unable to read " + SysError(path, err));
+}
+
+}  // namespace
+
+HandoffTake TakeHandoffFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    HandoffTake take;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) take.status = Status::Error("Unable to take " + SysError(path, errno));
+        return take;
+    }
+    // rename() would carry a whole folder away.
+    if (S_ISDIR(st.st_mode)) {
+        take.status = Status::Error("Unable to take " + path + ": it is a folder");
+        return take;
+    }
+    const std::string copy = TakenName(path);
+    if (::rename(path.c_str(), copy.c_str()) != 0) {
+        // Another reader was first: nothing waits for this one.
+        if (errno != ENOENT) take.status = Status::Error("Unable to take " + SysError(path, errno));
+        return take;
+    }
+    const Status read = ReadTakenCopy(copy, path, bytes);
+    const Status removed = DeleteFileIfExists(copy);
+    if (!read.ok()) {
+        bytes.clear();
+        take.status = removed.ok() ? read : Status::Error(read.message() + "; " + removed.message());
+        return take;
+    }
+    take.taken = true;
+    take.status = removed;
+    return take;
+}
+
+HandoffTake TakeHandoffFile(const std::string& path, std::vector<std::string>& lines) {
+    std::string bytes;
+    const HandoffTake take = TakeHandoffFile(path, bytes);
+    lines = SplitTextLines(bytes);
+    return take;
 }
 
 Status WriteTextLines(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {

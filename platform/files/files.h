@@ -1,8 +1,9 @@
 // File helpers every program shares: file dates, pattern deletes, text files read with any line end and
-// written with CR LF, atomic replacement of hand-off files, writes of the user's own files that keep
-// what the user set on them, and the private install directory checks.
+// written with CR LF, atomic replacement of hand-off files and taking them once, writes of the user's
+// own files that keep what the user set on them, and the private install directory checks.
 // All functions are free, hold no state and may be called from any thread; two threads writing the
-// same file atomically each leave a whole file, the last rename wins.
+// same file atomically each leave a whole file, the last rename wins; of two taking one hand-off
+// file, one gets it.
 #pragma once
 
 #include <sys/types.h>
@@ -46,6 +47,23 @@ Status ReadFileText(const std::string& path, std::string& text);
 
 // Reads a text file into lines accepting LF, CR LF and CR.
 Status ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+
+// What TakeHandoffFile found. `taken`: the file was there and its text is the caller's. `status`: an
+// error when a file was there but could not be taken or read (then it is gone, its copy too), or when
+// the taken copy could not be deleted (still `taken`). Neither: nothing waits.
+struct HandoffTake {
+    bool taken = false;
+    Status status;
+};
+
+// Takes a hand-off file, a request left under a fixed name for one reader to read once and delete.
+// Reading and deleting by that name would let two readers both take one request, or delete the next
+// one unread; so the file is first renamed to a name of this reader's beside it (pid and a counter),
+// made 0600, read and deleted. Of racing readers exactly one gets the file. A missing file is nothing
+// waiting, no error; a folder of that name is an error and stays.
+HandoffTake TakeHandoffFile(const std::string& path, std::vector<std::string>& lines);
+// The same, keeping the file's bytes as written.
+HandoffTake TakeHandoffFile(const std::string& path, std::string& bytes);
 
 // Writes lines with CR LF after each, atomically.
 Status WriteTextLines(const std::string& path, const std::vector<std::string>& lines,

@@ -59,15 +59,36 @@ TEST(GridHeaderMouse, PressOnTheTitleRowUnfixesItAndADataRowFixesItAgain) {
     }
 }
 
+TEST(FitColumns, EachColumnTakesItsWidestCellTitlesIncluded) {
+    StringGrid grid(4, 3);
+    grid.SetRows(0, {"Sr#", "Name", "Notes", "x"});
+    grid.SetRows(1, {"1", "ab", "first\nsecond", "p\nq"});
+    grid.SetRows(2, {"2", "abc", "a long single line", ""});
+    // The cell reaches the formula whole, line breaks included.
+    const int total = FitColumns(grid, [](const std::string& cell) {
+        return cell.find('\n') != std::string::npos ? 100 : static_cast<int>(cell.size()) * 10;
+    });
+    EXPECT_EQ(grid.ColWidths(0), 30);   // the title is wider than the row numbers
+    EXPECT_EQ(grid.ColWidths(1), 40);   // so is "Name" than its cells
+    EXPECT_EQ(grid.ColWidths(2), 180);  // the single line outgrows the cell of several lines
+    EXPECT_EQ(grid.ColWidths(3), 100);
+    EXPECT_EQ(total, 30 + 40 + 180 + 100);
+}
+
 TEST(FinishGridLayout, TitleRowCountAndWidths) {
-    StringGrid grid(3, 1000);
+    StringGrid grid(4, 1000);
     grid.SetCells(1, 1, "abc  ");
     grid.SetCells(2, 1, "x\ny\nz");
+    grid.SetCells(3, 0, std::string(80, 'w'));
+    grid.SetCells(3, 1, "x\ny");
     FinishGridLayout(grid, 0);
     EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.Cells(0, 0), "Sr#");
+    EXPECT_EQ(grid.ColWidths(0), 3 * 8 + 5);
     EXPECT_EQ(grid.ColWidths(1), 3 * 8 + 5);
     EXPECT_EQ(grid.ColWidths(2), 550);
+    // A title wider than 550 keeps its width beside a cell of several lines below it.
+    EXPECT_EQ(grid.ColWidths(3), 80 * 8 + 5);
     EXPECT_EQ(grid.FixedRows(), 1);
     EXPECT_EQ(grid.FixedCols(), 1);
     FinishGridLayout(grid, 7);
