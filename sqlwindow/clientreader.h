@@ -21,6 +21,7 @@
 
 #include "common/client/clientcommand.h"
 #include "common/client/clientrunner.h"
+#include "platform/process/workers.h"
 #include "platform/ui/stringgrid.h"
 
 // Reads a growing text file line by line. Lines lose their trailing blanks (and a CR); blank lines
@@ -120,7 +121,7 @@ class NativeClientRun {
         ClientRunResult result;
     };
     static void Work(const std::shared_ptr<State>& state, const Request& request,
-                     std::unique_ptr<NativeClientRun> previous);
+                     std::unique_ptr<NativeClientRun> previous, const WorkerCount& counted);
     void Join();
 
     std::shared_ptr<State> state_;

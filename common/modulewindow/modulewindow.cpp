@@ -81,7 +81,8 @@ RunWaitEnd WaitWhileRunning(RunGuard& guard, const std::function<bool()>& done,
         if (!slot->window) return RunWaitEnd::WindowGone;
         if (done()) return RunWaitEnd::Done;
         if (slot->cancelled) return RunWaitEnd::Cancelled;
-        if (limit.count() > 0 && std::chrono::steady_clock::now() - start >= limit) return RunWaitEnd::TimedOut;
+        if (limit.count() > 0 && std::chrono::steady_clock::now() - start >= limit)
+            return RunWaitEnd::TimedOut;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -158,7 +159,7 @@ void ModuleWindow::ReloadSession() {
 RunGuard ModuleWindow::TryBeginRun(const std::string& what, std::function<void()> cancel,
                                    std::string* refusal) {
     std::string reason;
-    if (closeAfterRun_) {
+    if (closeAfterRun_ || ModuleWindowsClosing()) {
         reason = "The window is closing.";
     } else if (run_) {
         reason = run_->what + " is still running; wait for it to end or cancel it.";
@@ -238,20 +239,19 @@ bool ModuleWindow::event(QEvent* event) {
 
 bool ModuleWindow::CloseWaitsForRun(QCloseEvent* event) {
     if (!run_) return false;
+    event->ignore();
     if (!closeAfterRun_ && !ModuleWindowsClosing()) {
         const std::string text = run_->what + " is still running.\nStop it and close the window?";
         QPointer<ModuleWindow> self(this);
         const DialogButton answer =
             AppDialogs().MessageBox(text, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation);
-        if (!self) return true;
-        if (answer != DialogButton::Yes) {
-            event->ignore();
-            return true;
-        }
+        if (!self || answer != DialogButton::Yes) return true;
         // Ended while the question was up: nothing left to wait for.
-        if (!run_) return false;
+        if (!run_) {
+            event->accept();
+            return false;
+        }
     }
-    event->ignore();
     closeAfterRun_ = true;
     CancelRun();
     return true;

@@ -110,7 +110,8 @@ class ModuleWindow : public QWidget {
 
     // Begins a run, load or wait. `what` names it in the window's messages ("The query"); `cancel`
     // asks it to stop and returns at once (sets a flag, SendOdbcCancel, a client's cancel flag). An
-    // empty guard while another run lasts or the window is closing; `refusal` then says why.
+    // empty guard while another run lasts or the window or the workbench is closing; `refusal`
+    // then says why.
     RunGuard TryBeginRun(const std::string& what, std::function<void()> cancel,
                          std::string* refusal = nullptr);
     bool RunActive() const { return run_ != nullptr; }

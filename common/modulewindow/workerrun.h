@@ -6,10 +6,10 @@
 // dropped. The window's CancelRun, a close and the workbench's close stop it through WorkerStop.
 //
 //   WorkerRun<Rows> load_;  // a member of the window
+//   auto work = [conn, sql](WorkerStop& stop) { return LoadRows(conn, sql, &stop.odbc); };
+//   auto done = [this](RunOutcome<Rows>&& out) { ShowRows(out); };
 //   std::string refusal;
-//   if (!load_.Start(*this, "The load", [conn, sql](WorkerStop& stop) { return Load(conn, sql, &stop.odbc); },
-//                    [this](RunOutcome<Rows>&& out) { Show(out); }, &refusal))
-//       AppDialogs().ShowMessage(refusal);
+//   if (!load_.Start(*this, "The load", work, done, &refusal)) AppDialogs().ShowMessage(refusal);
 //
 // Threading: Start and the done callback on the UI thread; the work function on its worker.
 #pragma once
@@ -91,7 +91,8 @@ class WorkerRun {
 template <class Result>
 bool WorkerRun<Result>::Start(ModuleWindow& window, const std::string& what, Work work, Done done,
                               std::string* refusal) {
-    RunGuard guard = window.TryBeginRun(what, [this] { Stop(); }, refusal);
+    RunGuard guard = window.TryBeginRun(
+        what, [this] { Stop(); }, refusal);
     if (!guard) return false;
     GiveUp();
     guard.OnAbandon([this] { GiveUp(); });

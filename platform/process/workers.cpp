@@ -20,22 +20,27 @@ LiveThreads& Live() {
 
 }  // namespace
 
+WorkerCount::WorkerCount() {
+    std::lock_guard<std::mutex> lock(Live().mutex);
+    ++Live().count;
+}
+
+WorkerCount::~WorkerCount() {
+    if (!counted_) return;
+    LiveThreads& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    --live.count;
+    live.ended.notify_all();
+}
+
 void StartWorkerThread(std::function<void()> work) {
-    {
-        std::lock_guard<std::mutex> lock(Live().mutex);
-        ++Live().count;
-    }
-    std::thread([work = std::move(work)]() mutable {
+    std::thread([work = std::move(work), counted = WorkerCount()]() mutable {
         try {
             work();
         } catch (...) {
             // The caller's work reports its own failures; nothing may end the program from here.
         }
         work = nullptr;
-        LiveThreads& live = Live();
-        std::lock_guard<std::mutex> lock(live.mutex);
-        --live.count;
-        live.ended.notify_all();
     }).detach();
 }
 

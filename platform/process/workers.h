@@ -1,7 +1,7 @@
-// Worker threads that may outlive what started them: a run its window gave up (a connect the driver
-// cannot interrupt, a statement whose cancel the server never answers) ends on its own, holding only
-// its own state. Each such thread is counted, so a test or the end of the program can wait until
-// none is left.
+// Worker threads that may outlive what started them: a run given up by its window (a connect the
+// driver cannot interrupt, a statement whose cancel the server never answers) ends on its own,
+// holding only its own state. Each such thread is counted, so a test or the end of the program can
+// wait until none is left.
 //
 // Threading: any thread.
 #pragma once
@@ -13,6 +13,20 @@
 // counts as ended; an exception escaping it ends only the thread.
 void StartWorkerThread(std::function<void()> work);
 
-// Waits until every thread StartWorkerThread started has ended; false when some still run after
-// `timeout`.
+// Counts a thread the caller starts itself (one that another thread joins) among the workers, from
+// its making until it is destroyed: made before the thread starts and handed to it.
+class WorkerCount {
+  public:
+    WorkerCount();
+    ~WorkerCount();
+    WorkerCount(WorkerCount&& other) noexcept : counted_(other.counted_) { other.counted_ = false; }
+    WorkerCount& operator=(WorkerCount&&) = delete;
+    WorkerCount(const WorkerCount&) = delete;
+    WorkerCount& operator=(const WorkerCount&) = delete;
+
+  private:
+    bool counted_ = true;
+};
+
+// Waits until every counted thread has ended; false when some still run after `timeout`.
 bool WaitForWorkerThreads(std::chrono::milliseconds timeout);

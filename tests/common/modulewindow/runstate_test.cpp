@@ -195,7 +195,8 @@ TEST_F(RunStateTest, ASecondStartIsRefusedWhileARunLasts) {
     std::string refusal;
     EXPECT_FALSE(w->Start(QueryWork(), &refusal));
     EXPECT_EQ(refusal, "The query is still running; wait for it to end or cancel it.");
-    EXPECT_FALSE(w->TryBeginRun("The switch", [] {}, &refusal));
+    EXPECT_FALSE(w->TryBeginRun(
+        "The switch", [] {}, &refusal));
 
     // The window's Cancel stops the run; the window stays.
     ASSERT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
@@ -289,7 +290,9 @@ TEST_F(RunStateTest, ACloseDuringAWaitStopsItAndClosesOnceItHasReturned) {
     dialogs_.Answer(DialogAnswer::Yes());
     QTimer::singleShot(20ms, frame, [frame] { frame->close(); });
 
-    EXPECT_EQ(WaitWhileRunning(guard, [] { return false; }, 20s), RunWaitEnd::Cancelled);
+    EXPECT_EQ(WaitWhileRunning(
+                  guard, [] { return false; }, 20s),
+              RunWaitEnd::Cancelled);
     EXPECT_TRUE(stopAsked);
     EXPECT_EQ(dialogs_.Last().text, "The switch is still running.\nStop it and close the window?");
     // Nothing was deleted under the wait.
@@ -311,7 +314,9 @@ TEST_F(RunStateTest, TheWorkbenchsCloseUnderAWaitStopsItWithoutWaitingForIt) {
         closeTook = Clock::now() - start;
     });
 
-    EXPECT_EQ(WaitWhileRunning(guard, [] { return false; }, 20s), RunWaitEnd::Cancelled);
+    EXPECT_EQ(WaitWhileRunning(
+                  guard, [] { return false; }, 20s),
+              RunWaitEnd::Cancelled);
     EXPECT_LT(closeTook, 2s);
     EXPECT_TRUE(dialogs_.Asked().empty());
     ASSERT_TRUE(window);
@@ -327,7 +332,9 @@ TEST_F(RunStateTest, ADeferredDeleteUnderAWaitIsHeldUntilTheWaitHasReturned) {
     QTimer::singleShot(20ms, frame, [frame] { frame->deleteLater(); });
     const auto start = Clock::now();
 
-    EXPECT_EQ(WaitWhileRunning(guard, [&] { return Clock::now() - start > 300ms; }, 20s), RunWaitEnd::Done);
+    EXPECT_EQ(WaitWhileRunning(
+                  guard, [&] { return Clock::now() - start > 300ms; }, 20s),
+              RunWaitEnd::Done);
     ASSERT_TRUE(window && frame);
     guard.Release();
     EXPECT_TRUE(PumpUntil([&] { return !window && !frame; }));
@@ -339,7 +346,9 @@ TEST_F(RunStateTest, AWaitWhoseWindowIsDestroyedReturnsWithoutTouchingIt) {
     RunGuard guard = w->TryBeginRun("The switch", [] {});
     QTimer::singleShot(20ms, area_.get(), [frame] { delete frame.data(); });
 
-    EXPECT_EQ(WaitWhileRunning(guard, [] { return false; }, 20s), RunWaitEnd::WindowGone);
+    EXPECT_EQ(WaitWhileRunning(
+                  guard, [] { return false; }, 20s),
+              RunWaitEnd::WindowGone);
     guard.Release();
 }
 
