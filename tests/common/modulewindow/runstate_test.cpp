@@ -104,6 +104,14 @@ class RunStateTest : public ::testing::Test {
         frame->show();
         return window;
     }
+    // A window whose query is in the server's hands, answered by `script`.
+    RunWindow* OpenRunning(const std::string& script) {
+        stub_.WriteScript(script);
+        RunWindow* window = Open("Test1");
+        EXPECT_TRUE(window->Start(QueryWork()));
+        EXPECT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
+        return window;
+    }
     static QPointer<QMdiSubWindow> FrameOf(QWidget* window) {
         return qobject_cast<QMdiSubWindow*>(window->parentWidget());
     }
@@ -131,14 +139,15 @@ class RunStateTest : public ::testing::Test {
 };
 
 const char* const kDelayedAnswer = "match any\n  sleep 60000\n  columns n INT\n  row 1\nend\n";
+// Answered once `gate` exists; the driver's cancel is logged and changes nothing.
+std::string HeldAnswer(const std::string& gate) {
+    return "match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n";
+}
 
 TEST_F(RunStateTest, ACloseDuringARunAsksStopsItAndClosesOnceItHasReturned) {
-    stub_.WriteScript(kDelayedAnswer);
-    RunWindow* w = Open("Test1");
+    RunWindow* w = OpenRunning(kDelayedAnswer);
     QPointer<RunWindow> window(w);
     QPointer<QMdiSubWindow> frame = FrameOf(w);
-    ASSERT_TRUE(w->Start(QueryWork()));
-    ASSERT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
 
     dialogs_.Answer(DialogAnswer::Yes());
     EXPECT_FALSE(frame->close());
@@ -164,12 +173,9 @@ TEST_F(RunStateTest, ACloseDuringARunAsksStopsItAndClosesOnceItHasReturned) {
 }
 
 TEST_F(RunStateTest, AnsweringNoKeepsTheRunAndTheWindow) {
-    stub_.WriteScript("match any\n  sleep 400\n  columns n INT\n  row 1\nend\n");
-    RunWindow* w = Open("Test1");
+    RunWindow* w = OpenRunning("match any\n  sleep 400\n  columns n INT\n  row 1\nend\n");
     QPointer<RunWindow> window(w);
     QPointer<QMdiSubWindow> frame = FrameOf(w);
-    ASSERT_TRUE(w->Start(QueryWork()));
-    ASSERT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
 
     dialogs_.Answer(DialogAnswer::No());
     EXPECT_FALSE(frame->close());
@@ -189,9 +195,7 @@ TEST_F(RunStateTest, AnsweringNoKeepsTheRunAndTheWindow) {
 }
 
 TEST_F(RunStateTest, ASecondStartIsRefusedWhileARunLasts) {
-    stub_.WriteScript(kDelayedAnswer);
-    RunWindow* w = Open("Test1");
-    ASSERT_TRUE(w->Start(QueryWork()));
+    RunWindow* w = OpenRunning(kDelayedAnswer);
     std::string refusal;
     EXPECT_FALSE(w->Start(QueryWork(), &refusal));
     EXPECT_EQ(refusal, "The query is still running; wait for it to end or cancel it.");
@@ -199,7 +203,6 @@ TEST_F(RunStateTest, ASecondStartIsRefusedWhileARunLasts) {
         "The switch", [] {}, &refusal));
 
     // The window's Cancel stops the run; the window stays.
-    ASSERT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
     w->CancelRun();
     ASSERT_TRUE(PumpUntil([&] { return !reports_->empty(); }));
     EXPECT_TRUE((*reports_)[0].cancelled);
@@ -222,11 +225,8 @@ TEST_F(RunStateTest, WhatTheWorkThrowsComesBackAsItsFailure) {
 }
 
 TEST_F(RunStateTest, TheWorkbenchsCloseStopsTheRunsAndWaitsForThem) {
-    stub_.WriteScript(kDelayedAnswer);
-    QPointer<RunWindow> running(Open("Test1"));
+    QPointer<RunWindow> running(OpenRunning(kDelayedAnswer));
     QPointer<RunWindow> idle(Open("Test2"));
-    ASSERT_TRUE(running->Start(QueryWork()));
-    ASSERT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
 
     const auto start = Clock::now();
     CloseModuleWindowsForExit(*area_, 20s);
@@ -242,11 +242,8 @@ TEST_F(RunStateTest, TheWorkbenchsCloseStopsTheRunsAndWaitsForThem) {
 
 TEST_F(RunStateTest, TheWorkbenchsCloseGivesUpAWorkerThatNeverReturns) {
     const std::string gate = stub_.dir() + "/answer";
-    stub_.WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");
-    QPointer<RunWindow> window(Open("Test1"));
+    QPointer<RunWindow> window(OpenRunning(HeldAnswer(gate)));
     QPointer<QMdiSubWindow> frame = FrameOf(window);
-    ASSERT_TRUE(window->Start(QueryWork()));
-    ASSERT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
 
     const auto start = Clock::now();
     CloseModuleWindowsForExit(*area_, 300ms);
@@ -268,10 +265,7 @@ TEST_F(RunStateTest, TheWorkbenchsCloseGivesUpAWorkerThatNeverReturns) {
 
 TEST_F(RunStateTest, AWindowDestroyedUnderARunGivesItUp) {
     const std::string gate = stub_.dir() + "/answer";
-    stub_.WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");
-    RunWindow* window = Open("Test1");
-    ASSERT_TRUE(window->Start(QueryWork()));
-    ASSERT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
+    RunWindow* window = OpenRunning(HeldAnswer(gate));
     delete FrameOf(window).data();
     std::ofstream(gate) << "go";
     ASSERT_TRUE(WaitForWorkerThreads(60s));
