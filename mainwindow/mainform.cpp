@@ -491,9 +491,10 @@ void TFMain::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    SetModuleWindowsClosing(true);
-    const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->close();
+    // The runs of the open windows are cancelled and waited for (bounded) before they close; the
+    // dispatcher serves nothing meanwhile.
+    SetTimer(false);
+    CloseModuleWindowsForExit(*MdiArea);
     event->accept();
 }
 
@@ -509,8 +510,7 @@ void TFMain::CloseApplication() {
     }
     SetTimer(false);
     closing_ = true;
-    SetModuleWindowsClosing(true);
-    for (QMdiSubWindow* w : MdiArea->subWindowList()) w->close();
+    CloseModuleWindowsForExit(*MdiArea);
     CleanUpAtExit();
     QTimer::singleShot(0, this, [this] {
         close();

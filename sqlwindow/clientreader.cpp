@@ -1,11 +1,12 @@
 #include "sqlwindow/clientreader.h"
 
-#include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <fstream>
 
 #include "common/client/clientoutput.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -172,36 +173,14 @@ void ClientGridReader::Finish(StringGrid& grid) {
     grid.SetRowCount(std::max(nextRow_, 2));
 }
 
-namespace {
-
-struct LiveWorkers {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int count = 0;
-};
-
-LiveWorkers& Live() {
-    // Never destroyed: a given-up worker may still end while the program's statics are torn down.
-    static auto* live = new LiveWorkers;
-    return *live;
-}
-
-}  // namespace
-
 NativeClientRun::NativeClientRun(Request request, std::unique_ptr<NativeClientRun> previous)
     : state_(std::make_shared<State>()) {
-    {
-        std::lock_guard<std::mutex> lock(Live().mutex);
-        ++Live().count;
-    }
     // The worker owns its copies: the window may be gone before it ends.
-    worker_ = std::thread(Work, state_, std::move(request), std::move(previous));
+    worker_ = std::thread(Work, state_, std::move(request), std::move(previous), WorkerCount());
 }
 
 bool NativeClientRun::WaitForAllWorkers(std::chrono::milliseconds timeout) {
-    LiveWorkers& live = Live();
-    std::unique_lock<std::mutex> lock(live.mutex);
-    return live.ended.wait_for(lock, timeout, [&live] { return live.count == 0; });
+    return WaitForWorkerThreads(timeout);
 }
 
 NativeClientRun::~NativeClientRun() {
@@ -226,7 +205,7 @@ void NativeClientRun::Join() {
 }
 
 void NativeClientRun::Work(const std::shared_ptr<State>& state, const Request& request,
-                           std::unique_ptr<NativeClientRun> previous) {
+                           std::unique_ptr<NativeClientRun> previous, const WorkerCount&) {
     ClientRunResult& result = state->result;
     try {
         // Until the previous client has gone it may still write the output file.
@@ -260,8 +239,4 @@ void NativeClientRun::Work(const std::shared_ptr<State>& state, const Request& r
         result.status = Status::Error(std::string("Unable to Execute: ") + e.what());
     }
     state->done = true;
-    LiveWorkers& live = Live();
-    std::lock_guard<std::mutex> lock(live.mutex);
-    --live.count;
-    live.ended.notify_all();
 }

@@ -21,6 +21,7 @@
 #include "common/client/clientcommand.h"
 #include "common/client/clientrunner.h"
 #include "common/client/outputtail.h"
+#include "platform/process/workers.h"
 #include "platform/ui/stringgrid.h"
 
 // The cells of one output line, appended to `cells`: text up to the first tab dropped, cut at every
@@ -104,7 +105,7 @@ class NativeClientRun {
         ClientRunResult result;
     };
     static void Work(const std::shared_ptr<State>& state, const Request& request,
-                     std::unique_ptr<NativeClientRun> previous);
+                     std::unique_ptr<NativeClientRun> previous, const WorkerCount& counted);
     void Join();
 
     std::shared_ptr<State> state_;

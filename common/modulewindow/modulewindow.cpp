@@ -1,9 +1,15 @@
 #include "common/modulewindow/modulewindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
+#include <thread>
+#include <vector>
 
 #include "common/session/sessionrecord.h"
+#include "platform/ui/dialogs.h"
 
 namespace {
 bool windowsClosing = false;
@@ -12,10 +18,112 @@ bool windowsClosing = false;
 void SetModuleWindowsClosing(bool closing) { windowsClosing = closing; }
 bool ModuleWindowsClosing() { return windowsClosing; }
 
+// One run of a window, shared by the window and the guard. The window pointer empties when the
+// window goes, so a guard outliving it (a wait on the stack) finds nothing to touch.
+struct RunSlot {
+    QPointer<ModuleWindow> window;
+    std::string what;
+    std::function<void()> cancel;
+    std::function<void()> abandon;
+    bool cancelled = false;
+    int nestedWaits = 0;
+};
+
+// Holds back the deferred delete of the window's frame while a run lasts: closing the frame
+// deletes it later, and a nested loop of the run would carry that out under it.
+class FrameDeleteHold : public QObject {
+  public:
+    explicit FrameDeleteHold(ModuleWindow* window) : QObject(window), window_(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::DeferredDelete && window_->HoldDelete(watched);
+    }
+
+  private:
+    ModuleWindow* window_;
+};
+
+RunGuard& RunGuard::operator=(RunGuard&& other) noexcept {
+    if (this != &other) {
+        Release();
+        slot_ = std::move(other.slot_);
+    }
+    return *this;
+}
+
+RunGuard::~RunGuard() { Release(); }
+
+bool RunGuard::Cancelled() const { return slot_ && slot_->cancelled; }
+
+void RunGuard::OnAbandon(std::function<void()> abandon) {
+    if (slot_) slot_->abandon = std::move(abandon);
+}
+
+void RunGuard::Release() {
+    std::shared_ptr<RunSlot> slot = std::move(slot_);
+    if (!slot) return;
+    // A run given up by the window (or whose window is gone) no longer counts for it.
+    ModuleWindow* window = slot->window;
+    if (window && window->run_ == slot) window->RunEnded();
+}
+
+RunWaitEnd WaitWhileRunning(RunGuard& guard, const std::function<bool()>& done,
+                            std::chrono::milliseconds limit) {
+    std::shared_ptr<RunSlot> slot = guard.slot_;
+    if (!slot) return RunWaitEnd::Cancelled;
+    struct Nested {
+        RunSlot& slot;
+        explicit Nested(RunSlot& s) : slot(s) { ++slot.nestedWaits; }
+        ~Nested() { --slot.nestedWaits; }
+    } nested(*slot);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        // The window first: `done` may read it.
+        if (!slot->window) return RunWaitEnd::WindowGone;
+        if (done()) return RunWaitEnd::Done;
+        if (slot->cancelled) return RunWaitEnd::Cancelled;
+        if (limit.count() > 0 && std::chrono::steady_clock::now() - start >= limit)
+            return RunWaitEnd::TimedOut;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void CloseModuleWindowsForExit(QMdiArea& area, std::chrono::milliseconds limit) {
+    SetModuleWindowsClosing(true);
+    std::vector<QPointer<ModuleWindow>> windows;
+    for (QMdiSubWindow* frame : area.subWindowList()) {
+        if (auto* window = qobject_cast<ModuleWindow*>(frame->widget())) windows.emplace_back(window);
+    }
+    for (const QPointer<ModuleWindow>& window : windows) {
+        if (window) window->CancelRun();
+    }
+    // A wait on the stack below returns only after this does, so only runs that can return
+    // meanwhile are waited for.
+    auto waiting = [&windows] {
+        for (const QPointer<ModuleWindow>& window : windows) {
+            if (window && window->RunActive() && !window->RunWaitsOnStack()) return true;
+        }
+        return false;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (waiting() && std::chrono::steady_clock::now() - start < limit) {
+        // Nothing the user does may start or close anything now.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (const QPointer<ModuleWindow>& window : windows) {
+        if (window) window->AbandonRun();
+    }
+    const QList<QMdiSubWindow*> frames = area.subWindowList();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) (*it)->close();
+}
+
 ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWidget* parent)
     : QWidget(parent), kind_(kind), key_(key) {
     setObjectName(QString::fromStdString("F" + kind));
     setWindowTitle(QString::fromStdString(key));
+    frameHold_ = new FrameDeleteHold(this);
+    WatchFrame();
     ReloadSession();
 }
 
@@ -28,6 +136,11 @@ void ModuleWindow::CloseFrame() {
 }
 
 ModuleWindow::~ModuleWindow() {
+    // Destroyed under a run (its frame or the main window deleted): the holder drops what the run
+    // would hand back, and a wait on the stack sees the window gone.
+    if (std::shared_ptr<RunSlot> slot = std::move(run_)) {
+        if (slot->abandon) slot->abandon();
+    }
     // The derived window is gone by now, but its controls are still to be destroyed: a box that
     // loses the focus on the way would call a handler of the window that no longer exists.
     for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
@@ -43,7 +156,109 @@ void ModuleWindow::ReloadSession() {
     }
 }
 
+RunGuard ModuleWindow::TryBeginRun(const std::string& what, std::function<void()> cancel,
+                                   std::string* refusal) {
+    std::string reason;
+    if (closeAfterRun_ || ModuleWindowsClosing()) {
+        reason = "The window is closing.";
+    } else if (run_) {
+        reason = run_->what + " is still running; wait for it to end or cancel it.";
+    }
+    if (!reason.empty()) {
+        if (refusal) *refusal = reason;
+        return RunGuard();
+    }
+    run_ = std::make_shared<RunSlot>();
+    run_->window = this;
+    run_->what = what;
+    run_->cancel = std::move(cancel);
+    return RunGuard(run_);
+}
+
+void ModuleWindow::CancelRun() {
+    if (!run_) return;
+    // Kept alive here: the callback may end the run and release the guard.
+    std::shared_ptr<RunSlot> slot = run_;
+    slot->cancelled = true;
+    if (slot->cancel) slot->cancel();
+}
+
+bool ModuleWindow::RunWaitsOnStack() const { return run_ && run_->nestedWaits > 0; }
+
+bool ModuleWindow::AbandonRun() {
+    if (!run_ || run_->nestedWaits > 0) return false;
+    std::shared_ptr<RunSlot> slot = run_;
+    if (slot->abandon) slot->abandon();
+    // The holder may have released the guard meanwhile; the window no longer waits either way.
+    if (run_ == slot) RunEnded();
+    return true;
+}
+
+void ModuleWindow::RunEnded() {
+    run_.reset();
+    if (deleteAfterRun_) {
+        deleteAfterRun_ = false;
+        deleteLater();
+    }
+    if (frameDeleteAfterRun_) {
+        frameDeleteAfterRun_ = false;
+        if (frame_) frame_->deleteLater();
+    }
+    if (closeAfterRun_) {
+        // From the event loop, not from inside the handler that released the guard.
+        QTimer::singleShot(0, this, [this] {
+            closeAfterRun_ = false;
+            if (!run_) CloseFrame();
+        });
+    }
+}
+
+bool ModuleWindow::HoldDelete(QObject* target) {
+    if (!run_) return false;
+    if (target == this)
+        deleteAfterRun_ = true;
+    else
+        frameDeleteAfterRun_ = true;
+    return true;
+}
+
+void ModuleWindow::WatchFrame() {
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame == frame_) return;
+    if (frame_) frame_->removeEventFilter(frameHold_);
+    frame_ = frame;
+    frameDeleteAfterRun_ = false;
+    if (frame_) frame_->installEventFilter(frameHold_);
+}
+
+bool ModuleWindow::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && HoldDelete(this)) return true;
+    if (event->type() == QEvent::ParentChange) WatchFrame();
+    return QWidget::event(event);
+}
+
+bool ModuleWindow::CloseWaitsForRun(QCloseEvent* event) {
+    if (!run_) return false;
+    event->ignore();
+    if (!closeAfterRun_ && !ModuleWindowsClosing()) {
+        const std::string text = run_->what + " is still running.\nStop it and close the window?";
+        QPointer<ModuleWindow> self(this);
+        const DialogButton answer =
+            AppDialogs().MessageBox(text, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation);
+        if (!self || answer != DialogButton::Yes) return true;
+        // Ended while the question was up: nothing left to wait for.
+        if (!run_) {
+            event->accept();
+            return false;
+        }
+    }
+    closeAfterRun_ = true;
+    CancelRun();
+    return true;
+}
+
 void ModuleWindow::closeEvent(QCloseEvent* event) {
+    if (CloseWaitsForRun(event)) return;
     // The window's own key, not whatever window is active now: a window closed while another is
     // selected must not take the other's tab with it.
     if (!noticePosted_ && FData) {

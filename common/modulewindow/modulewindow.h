@@ -3,20 +3,91 @@
 // and names its work files after its key; when it closes it posts its own key as the close notice,
 // so the dispatcher removes exactly this window's tab, menu item and session block.
 //
-// Threading: user-interface thread only.
+// Runs and closes, one rule for every window: whatever outlasts one handler (a query or client run,
+// a load, a wait for the main window) holds the RunGuard that TryBeginRun gives, until it has
+// returned. While a guard is held a second start is refused with a message to show; a close asks,
+// cancels the run through the guard's cancel callback and closes the window once the guard is
+// released; the window and its frame are never deleted under a guard. Work goes off the UI thread
+// through WorkerRun (workerrun.h), whose worker owns all it touches, so the workbench's close can
+// give it up after a bounded wait (kExitRunWait). A window that must wait on the UI thread waits
+// only through WaitWhileRunning. A window overriding closeEvent begins it with
+// `if (CloseWaitsForRun(event)) return;`.
+//
+// Threading: user-interface thread only (guards included; workers never touch them).
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "common/session/sessioncopy.h"
 
 class QCloseEvent;
+class QMdiArea;
+class ModuleWindow;
+class RunGuard;
+struct RunSlot;
+
+enum class RunWaitEnd {
+    Done,
+    TimedOut,
+    Cancelled,   // the window asked the run to stop (or the guard was empty)
+    WindowGone,  // the window was destroyed meanwhile: the caller returns without touching it
+};
+
+// Waits until `done`, with the event loop running and user input admitted (the workbench stays live
+// and the window's Cancel works), at most `limit` (0: no bound). `guard` is the held guard of the
+// window that waits; while the wait lasts the window refuses to close or be deleted, and the
+// workbench's close cancels the wait instead of giving it up.
+RunWaitEnd WaitWhileRunning(RunGuard& guard, const std::function<bool()>& done,
+                            std::chrono::milliseconds limit);
 
 // Set by the main window when the program closes its windows for good; a window that refuses the
 // user's close (the explorer) lets them go then.
 void SetModuleWindowsClosing(bool closing);
 bool ModuleWindowsClosing();
+
+// The longest the workbench's close waits for the runs of its windows once it has cancelled them.
+// A statement whose driver honours SQLCancel or a client that ends on its terminate (the client
+// runner kills it 2 s later) returns well within it; a worker still going then is given up.
+inline constexpr std::chrono::milliseconds kExitRunWait{5000};
+
+// Held by a window's run, load or wait for as long as it lasts; empty when the run was refused.
+// Destroying it releases it.
+class RunGuard {
+  public:
+    RunGuard() = default;
+    RunGuard(RunGuard&& other) noexcept = default;
+    RunGuard& operator=(RunGuard&& other) noexcept;
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+    ~RunGuard();
+
+    explicit operator bool() const { return slot_ != nullptr; }
+    // The window asked the run to stop (its Cancel, a close, the workbench's close).
+    bool Cancelled() const;
+    // What the holder does when the workbench's close gives the run up: drop the result and let the
+    // worker go. The window stops waiting for the run either way.
+    void OnAbandon(std::function<void()> abandon);
+    // The run has returned: the window may start another, and a close put off is done now.
+    void Release();
+
+  private:
+    friend class ModuleWindow;
+    friend RunWaitEnd WaitWhileRunning(RunGuard&, const std::function<bool()>&, std::chrono::milliseconds);
+    explicit RunGuard(std::shared_ptr<RunSlot> slot) : slot_(std::move(slot)) {}
+    std::shared_ptr<RunSlot> slot_;
+};
+
+// The workbench's close of every module window in `area`: sets ModuleWindowsClosing, cancels their
+// runs, waits for them with the event loop running and user input held back, at most `limit`,
+// gives up the runs still going, then closes the windows, last opened first. A window waiting in a
+// nested loop below the caller cannot return before the caller does: its wait is cancelled and the
+// window closes once it has returned.
+void CloseModuleWindowsForExit(QMdiArea& area, std::chrono::milliseconds limit = kExitRunWait);
 
 class ModuleWindow : public QWidget {
     Q_OBJECT
@@ -37,12 +108,49 @@ class ModuleWindow : public QWidget {
     const std::string& WorkSqlFile() const { return session_.WorkSqlFile; }
     const std::string& WorkOutFile() const { return session_.WorkOutFile; }
 
+    // Begins a run, load or wait. `what` names it in the window's messages ("The query"); `cancel`
+    // asks it to stop and returns at once (sets a flag, SendOdbcCancel, a client's cancel flag). An
+    // empty guard while another run lasts or the window or the workbench is closing; `refusal`
+    // then says why.
+    RunGuard TryBeginRun(const std::string& what, std::function<void()> cancel,
+                         std::string* refusal = nullptr);
+    bool RunActive() const { return run_ != nullptr; }
+    // A close waits for the run to return.
+    bool ClosePending() const { return closeAfterRun_; }
+    // Asks the run to stop (the window's Cancel); the guard stays held until the run returns.
+    void CancelRun();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    // The run state's part of a close: true when the close was put off (the event ignored) because a
+    // run lasts, after asking the user unless the workbench is closing.
+    bool CloseWaitsForRun(QCloseEvent* event);
 
   private:
+    friend class RunGuard;
+    friend class FrameDeleteHold;
+    friend RunWaitEnd WaitWhileRunning(RunGuard&, const std::function<bool()>&, std::chrono::milliseconds);
+    friend void CloseModuleWindowsForExit(QMdiArea&, std::chrono::milliseconds);
+
+    // A deferred delete of the window or its frame while a run lasts is held until it has returned.
+    bool HoldDelete(QObject* target);
+    void WatchFrame();
+    // The run is over (returned or given up): whatever waited for it happens now.
+    void RunEnded();
+    // The workbench's close gives up a run that did not return in time; a wait on the stack below
+    // cannot be given up.
+    bool AbandonRun();
+    bool RunWaitsOnStack() const;
+
     std::string kind_;
     std::string key_;
     SessionCopy session_;
     bool noticePosted_ = false;
+    std::shared_ptr<RunSlot> run_;
+    bool closeAfterRun_ = false;
+    bool deleteAfterRun_ = false;
+    QPointer<QWidget> frame_;
+    bool frameDeleteAfterRun_ = false;
+    QObject* frameHold_ = nullptr;
 };

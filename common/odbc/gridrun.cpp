@@ -6,37 +6,8 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
-#include <thread>
 
-namespace {
-
-// Every thread a run starts (workers and cancellers), so a test or the end of the program can see
-// that none is left.
-struct LiveThreads {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int count = 0;
-};
-
-LiveThreads& Live() {
-    // Never destroyed: a given-up worker may still end while the program's statics are torn down.
-    static auto* live = new LiveThreads;
-    return *live;
-}
-
-void ThreadStarted() {
-    std::lock_guard<std::mutex> lock(Live().mutex);
-    ++Live().count;
-}
-
-void ThreadEnded() {
-    LiveThreads& live = Live();
-    std::lock_guard<std::mutex> lock(live.mutex);
-    --live.count;
-    live.ended.notify_all();
-}
-
-}  // namespace
+#include "platform/process/workers.h"
 
 int GridRowBatch::EndRow() const {
     return rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end()) + 1;
@@ -138,8 +109,9 @@ void OdbcGridRun::Start(Work work, std::function<void()> notify) {
     state_ = std::make_shared<State>();
     state_->notify = std::move(notify);
     std::shared_ptr<State> state = state_;
-    ThreadStarted();
-    std::thread([state, work = std::move(work)]() mutable {
+    // Whatever the worker holds (the state, the work and its connection) is released before it
+    // counts as ended.
+    StartWorkerThread([state, work = std::move(work)]() mutable {
         auto hand = [&state](GridRowBatch&& batch) {
             std::lock_guard<std::mutex> lock(state->mutex);
             // A given-up run's rows have nowhere to go.
@@ -166,11 +138,7 @@ void OdbcGridRun::Start(Work work, std::function<void()> notify) {
             state->ready.notify_all();
             state->Notify();
         }
-        // Whatever the worker holds is released before it counts as ended.
-        work = nullptr;
-        state.reset();
-        ThreadEnded();
-    }).detach();
+    });
 }
 
 void OdbcGridRun::Cancel() {
@@ -180,16 +148,7 @@ void OdbcGridRun::Cancel() {
         if (state_->finished || state_->cancelSent) return;
         state_->cancelSent = true;
     }
-    state_->cancel.MarkCancelled();
-    // SQLCancel may wait for the server (psqlodbc opens a connection to send it), so the UI thread
-    // never makes the call itself.
-    std::shared_ptr<State> state = state_;
-    ThreadStarted();
-    std::thread([state]() mutable {
-        state->cancel.Cancel();
-        state.reset();
-        ThreadEnded();
-    }).detach();
+    SendOdbcCancel(std::shared_ptr<OdbcCancel>(state_, &state_->cancel));
 }
 
 bool OdbcGridRun::running() const {
@@ -226,7 +185,5 @@ GridRunSummary OdbcGridRun::Summary() {
 }
 
 bool OdbcGridRun::WaitForAllWorkers(std::chrono::milliseconds timeout) {
-    LiveThreads& live = Live();
-    std::unique_lock<std::mutex> lock(live.mutex);
-    return live.ended.wait_for(lock, timeout, [&live] { return live.count == 0; });
+    return WaitForWorkerThreads(timeout);
 }

@@ -101,8 +101,9 @@ class OdbcGridRun {
     // After finished(): the outcome.
     GridRunSummary Summary();
 
-    // Waits until the workers of every run, given up ones included, have ended; false when some
-    // still run after `timeout` (a connect or a statement the server never answers).
+    // Waits until every worker thread (StartWorkerThread: these runs' workers and cancels, given-up
+    // ones included) has ended; false when some still run after `timeout` (a connect or a statement
+    // the server never answers).
     static bool WaitForAllWorkers(std::chrono::milliseconds timeout);
 
   private:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/odbc/fetch.h"
+#include "platform/process/workers.h"
 
 namespace odbcfetch {
 
@@ -277,6 +278,12 @@ void OdbcCancel::Cancel() {
 }
 
 void OdbcCancel::MarkCancelled() { cancelled_ = true; }
+
+void SendOdbcCancel(std::shared_ptr<OdbcCancel> cancel) {
+    if (!cancel) return;
+    cancel->MarkCancelled();
+    StartWorkerThread([cancel = std::move(cancel)] { cancel->Cancel(); });
+}
 
 bool OdbcCancel::cancelled() const { return cancelled_; }
 

@@ -128,6 +128,11 @@ class OdbcCancel {
     void* statement_ = nullptr;
 };
 
+// Marks `cancel` at once and sends the driver's cancel from a worker thread of its own: SQLCancel may
+// wait for the server (psqlodbc opens a connection to send it), so the UI thread never makes the call
+// itself. The thread holds `cancel` until the call has returned.
+void SendOdbcCancel(std::shared_ptr<OdbcCancel> cancel);
+
 // How the rows of a result set are read.
 enum class OdbcFetch {
     // SQLGetData value by value: every value whole, and a value the driver cannot convert an empty

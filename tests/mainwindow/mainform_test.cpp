@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
@@ -298,6 +299,26 @@ TEST_F(MainFormTest, DecliningTheCloseQuestionKeepsEverything) {
     ASSERT_EQ(dialogs_.Asked().size(), 1u);
     EXPECT_EQ(dialogs_.Asked()[0].text, "Are you sure, Close Velmora ?");
     EXPECT_EQ(dialogs_.Asked()[0].caption, "Warning");
+}
+
+// File, Exit while a window runs: the run is stopped and waited for before the window closes, and
+// the window asks nothing of its own.
+TEST_F(MainFormTest, ExitStopsTheRunsOfOpenWindowsAndWaitsForThem) {
+    QPointer<ModuleWindow> window = form_->OpenModuleWindow("SQL");
+    RunGuard run;
+    run = window->TryBeginRun("The query", [&run] {
+        // The worker returns a moment after the cancel.
+        QTimer::singleShot(50, [&run] { run.Release(); });
+    });
+    ASSERT_TRUE(run);
+    dialogs_.Answer(DialogAnswer::Yes());
+    form_->CloseApplication();
+    SetModuleWindowsClosing(false);
+    EXPECT_FALSE(run);
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(form_->ModuleWindowCount(), 0);
 }
 
 TEST_F(MainFormTest, LeavingTheLoginPanelOpensTheExplorerOnce) {
