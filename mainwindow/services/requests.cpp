@@ -1,6 +1,5 @@
 #include "mainwindow/services/requests.h"
 
-#include "mainwindow/services/shutdown.h"
 #include "platform/text/strings.h"
 
 StringList PasswordReplyLines(const PasswordReply& r) {
@@ -58,37 +57,4 @@ bool ReadCompareWord(const std::string& text, const std::string& word, std::stri
     first = rest.substr(0, comma);
     second = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
     return true;
-}
-
-Status ReadFtpRequest(const StringList& lines, FtpRequest& request) {
-    request.host = Trim(lines.LineOrEmpty(1));
-    request.login = lines.LineOrEmpty(3);
-    request.password = lines.LineOrEmpty(4);
-    request.remotePath = Trim(lines.LineOrEmpty(5));
-    int port = 0;
-    if (!TryStrToInt(Trim(lines.LineOrEmpty(2)), port) || port < 1 || port > 65535)
-        return Status::Error("Error: FTP port '" + lines.LineOrEmpty(2) +
-                             "' is not a number from 1 to 65535");
-    request.port = port;
-    if (request.host.empty()) return Status::Error("Error: FTP host name is missing");
-    if (request.remotePath.empty()) return Status::Error("Error: FTP file name is missing");
-    return Status::Ok();
-}
-
-Status FetchLocalName(const std::string& remotePath, std::string& name) {
-    const size_t slash = remotePath.rfind('/');
-    name = slash == std::string::npos ? remotePath : remotePath.substr(slash + 1);
-    auto refuse = [&](const std::string& why) {
-        return Status::Error("Error: the remote file '" + remotePath + "' cannot be saved here: " + why);
-    };
-    if (name.empty() || name == "." || name == "..") return refuse("it names no file");
-    for (unsigned char c : name)
-        if (c < 32 || c == '\\') return refuse("its name holds a character not allowed in a file name");
-    static const char* const kOwnFiles[] = {"velmora.sdb",    "velmora.env", "velmora.log", "velmora.rem",
-                                            "KVOconnect.env", "dbecust.dat", "sqlcust.dat", "sql.ms",
-                                            "ftphosts.dat",   "qryworld.db", "amd9.txt",    "qjakill"};
-    for (const char* own : kOwnFiles)
-        if (SameText(name, own)) return refuse("that is a file of the program");
-    if (IsWorkFileName(name)) return refuse("that is a work file of the program");
-    return Status::Ok();
 }

@@ -1,13 +1,11 @@
 // The requests module windows and dialogs post to the main window, read and written as plain data:
-// the password prompt's request and reply, find and replace requests, the result-compare words,
-// the FTP fetch request and the local name a fetched file may take.
+// the password prompt's request and reply, find and replace requests and the result-compare words.
 //
 // Threading: pure; any thread.
 #pragma once
 
 #include <string>
 
-#include "platform/text/status.h"
 #include "platform/text/stringlist.h"
 
 inline constexpr const char* kPasswordReplyWord = "dbdlg9.txt";
@@ -43,17 +41,3 @@ ReplaceRequest ReadReplaceRequest(const StringList& lines);  // "repl9.txt"
 // "ShowCmp,<caption>,<dump file>" and "ShowMGCmp,<first>,<second>": the two names after the word.
 bool ReadCompareWord(const std::string& text, const std::string& word, std::string& first,
                      std::string& second);
-
-struct FtpRequest {
-    std::string host;
-    int port = 21;
-    std::string login;
-    std::string password;
-    std::string remotePath;
-};
-// "ftpparam99": host, port, login, password, remote path on lines 1 to 5. The port must be a whole
-// number from 1 to 65535, host and path must be given.
-Status ReadFtpRequest(const StringList& lines, FtpRequest& request);
-// The local name of a fetched file: the remote path's part after its last "/". Refused when it is
-// empty, "." or "..", holds "\" or a control character, or names one of the program's own files.
-Status FetchLocalName(const std::string& remotePath, std::string& name);

@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/ftp/ftpfetch.h"
+#include "common/ftp/localnames.h"
 #include "common/gridsort/griddump.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/connectionstrings.h"
@@ -38,7 +40,6 @@
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
 #include "mainwindow/services/findreplace.h"
-#include "mainwindow/services/ftpfetch.h"
 #include "mainwindow/services/launchers.h"
 #include "mainwindow/services/printing.h"
 #include "mainwindow/services/requests.h"

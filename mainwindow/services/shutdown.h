@@ -16,9 +16,6 @@
 inline constexpr const char* kPaneHeightFile = "velmora.rem";
 inline constexpr const char* kLastDataSourceFile = "KVOconnect.env";
 
-// True when a bare file name is one of the program's work files.
-bool IsWorkFileName(const std::string& name);
-
 struct ShutdownInput {
     std::string installDir;
     int paneHeight = 0;

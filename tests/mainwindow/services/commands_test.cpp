@@ -1,12 +1,7 @@
 // Menu commands on real widgets: launchers and their single-instance checks, file commands with a
 // current file per window, Save Result with the overwrite question, printing to a PDF file, grid
 // copy and paste, and the remote fetch against a real FTP server on loopback.
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <utime.h>
 
 #include <QAction>
@@ -37,6 +32,7 @@
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
+#include "tests/support/ftpserver/ftpserver.h"
 
 namespace {
 
@@ -496,68 +492,21 @@ TEST_F(CommandsTest, AboutBoxShowsTheProgramDateAndTheDateCardClosesLikeExit) {
     EXPECT_EQ(FData->CloseNoticeSlot.Take(), "SybDate1");
 }
 
-// A real FTP server on loopback: pyftpdlib, serving a folder with one file.
+// A real FTP server on loopback, serving a folder with one file.
 class FtpTest : public ServicesTest {
   protected:
     void SetUp() override {
         ServicesTest::SetUp();
         std::filesystem::create_directories(Path("remote/sub"));
         ASSERT_TRUE(WriteFileAtomic(Path("remote/sub/a.sql"), "select 1\r\ngo\r\n").ok());
-        port_ = FreePort();
-        const std::string script =
-            "import sys\n"
-            "from pyftpdlib.authorizers import DummyAuthorizer\n"
-            "from pyftpdlib.handlers import FTPHandler\n"
-            "from pyftpdlib.servers import FTPServer\n"
-            "a = DummyAuthorizer()\n"
-            "a.add_user('dba', 'pw 9', sys.argv[2], perm='elr')\n"
-            "FTPHandler.authorizer = a\n"
-            "s = FTPServer(('127.0.0.1', int(sys.argv[1])), FTPHandler)\n"
-            "print('ready', flush=True)\n"
-            "s.serve_forever()\n";
-        ASSERT_TRUE(WriteFileAtomic(Path("ftpd.py"), script).ok());
-        server_ = ::fork();
-        if (server_ == 0) {
-            const std::string port = std::to_string(port_);
-            const std::string root = Path("remote");
-            const std::string py = Path("ftpd.py");
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            ::execl("/usr/bin/python3", "python3", py.c_str(), port.c_str(), root.c_str(), nullptr);
-            ::_exit(127);
-        }
-        // Wait until the server accepts connections.
-        for (int i = 0; i < 500 && !Listening(); ++i) ::usleep(20000);
-        ASSERT_TRUE(Listening()) << "the FTP server did not start";
+        server_ = std::make_unique<ftpserver::FtpServer>(Path(""));
+        server_->AddUser({"dba", "pw 9", Path("remote"), "elr"});
+        ASSERT_TRUE(server_->Start().ok()) << server_->Log();
+        port_ = server_->port();
     }
     void TearDown() override {
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
+        server_.reset();
         ServicesTest::TearDown();
-    }
-    static int FreePort() {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(s);
-        return ntohs(addr.sin_port);
-    }
-    bool Listening() const {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port_);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(s);
-        return ok;
     }
     // Waits until no fetch is running (their ends arrive as events); false when one never ends.
     bool WaitForFetches() {
@@ -584,7 +533,7 @@ class FtpTest : public ServicesTest {
         return out;
     }
     int port_ = 0;
-    pid_t server_ = -1;
+    std::unique_ptr<ftpserver::FtpServer> server_;
 };
 
 TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {

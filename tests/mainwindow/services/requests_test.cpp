@@ -1,5 +1,5 @@
-// The request texts: password replies with their cancel flag, find and replace requests, compare
-// words, FTP requests and the local names fetched files may take.
+// The request texts: password replies with their cancel flag, find and replace requests and compare
+// words.
 #include "mainwindow/services/requests.h"
 
 #include <gtest/gtest.h>
@@ -50,44 +50,6 @@ TEST(CompareWords, NamesAfterTheWord) {
     ASSERT_TRUE(ReadCompareWord("ShowMGCmp,SQL1_0,SQL1_1", "ShowMGCmp", a, b));
     EXPECT_EQ(a, "SQL1_0");
     EXPECT_FALSE(ReadCompareWord("ShowCmp", "ShowCmp", a, b));
-}
-
-TEST(FtpRequest, PortHostAndPath) {
-    struct Case {
-        StringList lines;
-        bool ok;
-    } cases[] = {{{"ftpparam99", "h", "21", "u", "p", "/a/b/a.sql"}, true},
-                 {{"ftpparam99", "h", "x21", "u", "p", "/a.sql"}, false},
-                 {{"ftpparam99", "h", "0", "u", "p", "/a.sql"}, false},
-                 {{"ftpparam99", "h", "70000", "u", "p", "/a.sql"}, false},
-                 {{"ftpparam99", "", "21", "u", "p", "/a.sql"}, false},
-                 {{"ftpparam99", "h", "21", "u", "p"}, false}};
-    for (const Case& c : cases) {
-        FtpRequest r;
-        Status s = ReadFtpRequest(c.lines, r);
-        EXPECT_EQ(s.ok(), c.ok) << c.lines.Text();
-        // The password never appears in a message.
-        if (!s.ok()) {
-            EXPECT_EQ(s.message().find("\np\n"), std::string::npos);
-        }
-    }
-}
-
-TEST(FtpRequest, LocalNames) {
-    struct Case {
-        std::string remote, name;
-        bool ok;
-    } cases[] = {{"/x/y/a.sql", "a.sql", true}, {"a.sql", "a.sql", true},      {"/x/", "", false},
-                 {"/x/..", "..", false},        {"/x/velmora.sdb", "", false}, {"dsn9.dat", "", false},
-                 {"a\\b", "", false},           {"/x/SQL29.sql", "", false}};
-    for (const Case& c : cases) {
-        std::string name;
-        Status s = FetchLocalName(c.remote, name);
-        EXPECT_EQ(s.ok(), c.ok) << c.remote;
-        if (c.ok) {
-            EXPECT_EQ(name, c.name);
-        }
-    }
 }
 
 }  // namespace

@@ -38,10 +38,11 @@ TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
         "BackupLoad129.sql",   "Dashboard29",      "help9.txt",         "report9.sql",
         "SYBASE.pwd9",         "ORACLETemp.pwd9",  "openfile9",         "BOL9",
         "options9.new",        "xx9.sql.out",      "qja9.sql.done",     "nightly.log9",
-        "LISTxxx9.log"};
+        "LISTxxx9.log",        "ETL190",           "ETL394.sts"};
     const std::vector<std::string> kept = {
         "budget2019.xls", "notes9.txt",  "SQL1.txt",        "velmora.sdb", "q9.sql",         "SQL9.sql",
-        "dbecust.dat",    "SYBASE9.pwd", "report9.sql.bak", "mine.out",    "notes9.txt.out", "velmora.rem"};
+        "dbecust.dat",    "SYBASE9.pwd", "report9.sql.bak", "mine.out",    "notes9.txt.out", "velmora.rem",
+        "amd9.txt"};
     for (const auto& n : work) Touch(n);
     for (const auto& n : kept) Touch(n);
     ShutdownResult r = RunShutdownCleanup({dir_, 120, "", "N"});

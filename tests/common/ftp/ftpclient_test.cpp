@@ -1,0 +1,364 @@
+// The FTP client against a real server on loopback: listings and names with blanks, byte-identical
+// transfers both ways, deletes, a refused login, a command the server does not support, a cancel
+// while data flows, and a server that stops answering.
+#include "common/ftp/ftpclient.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "common/ftp/ftpfetch.h"
+#include "platform/files/files.h"
+#include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPassword = "pw 9\"x";
+
+// Every byte value, line ends of all three kinds among them.
+std::string BinaryBytes(size_t size) {
+    std::string bytes;
+    for (size_t i = 0; bytes.size() < size; ++i) {
+        bytes += static_cast<char>(i * 7 % 256);
+        if (i % 97 == 0) bytes += "\r\n";
+        if (i % 89 == 0) bytes += "\n\r";
+    }
+    return bytes;
+}
+
+std::string Bytes(const std::string& path) {
+    std::string text;
+    EXPECT_TRUE(ReadFileText(path, text).ok()) << path;
+    return text;
+}
+
+class FtpClientTest : public ::testing::Test {
+  protected:
+    FtpClientTest() : tmp_("velmora-ftp-"), server_(tmp_.path()) {}
+
+    void SetUp() override {
+        fs::create_directories(Root("my dir"));
+        fs::create_directories(Root("sub"));
+        ASSERT_TRUE(WriteFileAtomic(Root("a.sql"), "select 1\r\ngo\r\n").ok());
+        ASSERT_TRUE(WriteFileAtomic(Root("my dir/a b.txt"), "blank\r\n").ok());
+        ASSERT_TRUE(WriteFileAtomic(Root("sub/50%;type=a.txt"), "odd\n").ok());
+        server_.AddUser({"dba", kPassword, Root(""), "elradfmw"});
+    }
+
+    void StartServer() { ASSERT_TRUE(server_.Start().ok()) << server_.Log(); }
+
+    std::string Root(const std::string& name) const { return tmp_ / ("root/" + name); }
+    std::string Local(const std::string& name) const { return tmp_ / name; }
+
+    void Connect(FtpClient& client) {
+        Status st = client.Connect("127.0.0.1", server_.port(), "dba", kPassword);
+        ASSERT_TRUE(st.ok()) << st.message() << "\n" << server_.Log();
+    }
+
+    // The notifications a client raised, one word each, in order.
+    FtpNotifications Recorder() {
+        FtpNotifications n;
+        auto word = [this](const std::string& w) { return [this, w] { events_.push_back(w); }; };
+        auto command = [this](const std::string& w) {
+            return [this, w](FtpCommand c) { events_.push_back(w + " " + std::to_string(int(c))); };
+        };
+        n.hostResolved = word("resolved");
+        n.invalidHost = word("invalid host");
+        n.connectionFailed = word("connection failed");
+        n.connected = word("connected");
+        n.disconnected = word("disconnected");
+        n.authenticationFailed = word("login refused");
+        n.error = [this](int code, const std::string&) {
+            events_.push_back("error " + std::to_string(code));
+        };
+        n.failure = command("failure");
+        n.unsupported = command("unsupported");
+        n.success = command("success");
+        n.listItem = [this](const std::string& line) { listed_.push_back(line); };
+        n.transactionStart = word("start");
+        n.transactionStop = word("stop");
+        n.packetReceived = [this] { ++received_; };
+        n.packetSent = [this] { ++sent_; };
+        return n;
+    }
+
+    TempDir tmp_;
+    ftpserver::FtpServer server_;
+    std::vector<std::string> events_;
+    std::vector<std::string> listed_;
+    int received_ = 0, sent_ = 0;
+};
+
+bool EndsWith(const std::string& line, const std::string& tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(FtpClientTest, ListsAndWalksDirectoriesWithBlanksInNames) {
+    StartServer();
+    FtpClient client;
+    client.SetNotifications(Recorder());
+    Connect(client);
+    EXPECT_TRUE(client.Connected());
+    EXPECT_EQ(client.Directory(), "/");
+    EXPECT_EQ(events_, (std::vector<std::string>{"resolved", "connected"}));
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(client.List(lines).ok());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(listed_, lines);
+    int dirs = 0;
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.find('\r'), std::string::npos);
+        if (l[0] == 'd') ++dirs;
+    }
+    EXPECT_EQ(dirs, 2);
+    EXPECT_TRUE(EndsWith(lines[1], " my dir") || EndsWith(lines[0], " my dir")) << lines[0];
+    EXPECT_GT(client.TotalBytes(), 0);
+
+    ASSERT_TRUE(client.ChangeDir("my dir").ok());
+    EXPECT_EQ(client.Directory(), "/my dir");
+    std::string pwd;
+    ASSERT_TRUE(client.CurrentDir(pwd).ok());
+    EXPECT_EQ(pwd, "/my dir");
+    std::vector<std::string> names;
+    ASSERT_TRUE(client.NameList(names).ok());
+    EXPECT_EQ(names, std::vector<std::string>{"a b.txt"});
+    ASSERT_TRUE(client.Get("a b.txt", Local("a b.txt")).ok());
+    EXPECT_EQ(Bytes(Local("a b.txt")), "blank\r\n");
+
+    // "%" and ";" reach the server as they are; "..", relative and absolute paths as the server reads them.
+    ASSERT_TRUE(client.ChangeDir("../sub").ok());
+    EXPECT_EQ(client.Directory(), "/sub");
+    ASSERT_TRUE(client.Get("50%;type=a.txt", Local("odd.txt")).ok());
+    EXPECT_EQ(Bytes(Local("odd.txt")), "odd\n");
+    ASSERT_TRUE(client.Get("/a.sql", Local("a.sql")).ok());
+    EXPECT_EQ(Bytes(Local("a.sql")), "select 1\r\ngo\r\n");
+
+    // A directory that is not there leaves the tracked one as it was.
+    events_.clear();
+    Status missing = client.ChangeDir("/none");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_NE(missing.message().find("550"), std::string::npos) << missing.message();
+    EXPECT_EQ(events_, std::vector<std::string>{"failure 0"});
+    EXPECT_EQ(client.Directory(), "/sub");
+
+    ASSERT_TRUE(client.Quit().ok());
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(events_.back(), "disconnected");
+    EXPECT_EQ(client.List(lines).message(), "Error: not connected to an FTP host");
+}
+
+TEST_F(FtpClientTest, LineBreaksInNamesAreRefusedBeforeAnythingIsSent) {
+    StartServer();
+    FtpClient client;
+    Connect(client);
+    ASSERT_TRUE(WriteFileAtomic(Local("x"), "x").ok());
+    for (const std::string& name :
+         {std::string("a.sql\r\nDELE a.sql"), std::string("a\nb"), std::string("a\rb")}) {
+        EXPECT_FALSE(client.Delete(name).ok());
+        EXPECT_FALSE(client.Get(name, Local("y")).ok());
+        EXPECT_FALSE(client.Put(Local("x"), name).ok());
+        EXPECT_FALSE(client.ChangeDir(name).ok());
+    }
+    EXPECT_TRUE(fs::exists(Root("a.sql")));
+    EXPECT_FALSE(fs::exists(Local("y")));
+    EXPECT_EQ(server_.Log().find("DELE"), std::string::npos);
+}
+
+TEST_F(FtpClientTest, GetAndPutKeepEveryByte) {
+    StartServer();
+    const std::string bytes = BinaryBytes(300 * 1024);
+    ASSERT_NE(bytes.find("\r\n"), std::string::npos);
+    ASSERT_TRUE(WriteFileAtomic(Local("up.bin"), bytes).ok());
+    FtpClient client;
+    client.SetNotifications(Recorder());
+    Connect(client);
+
+    ASSERT_TRUE(client.Put(Local("up.bin"), "sub/up.bin").ok());
+    EXPECT_EQ(Bytes(Root("sub/up.bin")), bytes);
+    EXPECT_EQ(client.BytesSent(), static_cast<long long>(bytes.size()));
+    EXPECT_EQ(client.TotalBytes(), static_cast<long long>(bytes.size()));
+    EXPECT_GT(sent_, 0);
+
+    // The local file it replaces keeps its mode.
+    ASSERT_TRUE(WriteFileAtomic(Local("down.bin"), "old", 0640).ok());
+    ASSERT_TRUE(client.Get("/sub/up.bin", Local("down.bin")).ok());
+    EXPECT_EQ(Bytes(Local("down.bin")), bytes);
+    EXPECT_EQ(client.BytesReceived(), static_cast<long long>(bytes.size()));
+    EXPECT_EQ(client.TotalBytes(), static_cast<long long>(bytes.size()));
+    EXPECT_GT(received_, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(Local("down.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A failed download leaves the local file whole and no temporary beside it.
+    EXPECT_FALSE(client.Get("/sub/missing.bin", Local("down.bin")).ok());
+    EXPECT_EQ(Bytes(Local("down.bin")), bytes);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(tmp_.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2 + 3) << "up.bin, down.bin and the server's settings, port and log";
+
+    // ASCII is asked for when set; the listing stays readable either way.
+    client.SetTransferType(FtpTransferType::Ascii);
+    ASSERT_TRUE(client.Get("/a.sql", Local("a.sql")).ok());
+    EXPECT_NE(server_.Log().find("TYPE A"), std::string::npos);
+}
+
+TEST_F(FtpClientTest, DeleteCarriesTheAbsolutePath) {
+    StartServer();
+    FtpClient client;
+    client.SetNotifications(Recorder());
+    Connect(client);
+    ASSERT_TRUE(client.ChangeDir("my dir").ok());
+    events_.clear();
+    ASSERT_TRUE(client.Delete("a b.txt").ok());
+    EXPECT_FALSE(fs::exists(Root("my dir/a b.txt")));
+    EXPECT_NE(server_.Log().find("DELE /my dir/a b.txt"), std::string::npos) << server_.Log();
+    EXPECT_EQ(events_, std::vector<std::string>{"success 2"});
+
+    events_.clear();
+    Status gone = client.Delete("a b.txt");
+    EXPECT_FALSE(gone.ok());
+    EXPECT_NE(gone.message().find("550"), std::string::npos) << gone.message();
+    EXPECT_EQ(events_, std::vector<std::string>{"failure 2"});
+    EXPECT_EQ(client.LastReply().substr(0, 3), "550");
+}
+
+TEST_F(FtpClientTest, ACommandTheServerDoesNotKnowIsUnsupported) {
+    server_.Answer("DELE", "502 Command not implemented.");
+    StartServer();
+    FtpClient client;
+    client.SetNotifications(Recorder());
+    Connect(client);
+    events_.clear();
+    Status st = client.Delete("/a.sql");
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("502 Command not implemented."), std::string::npos) << st.message();
+    EXPECT_EQ(client.LastCode(), CURLE_QUOTE_ERROR);
+    EXPECT_EQ(events_, (std::vector<std::string>{"unsupported 2", "failure 2"}));
+    EXPECT_TRUE(fs::exists(Root("a.sql")));
+    // The connection goes on.
+    std::vector<std::string> lines;
+    EXPECT_TRUE(client.List(lines).ok());
+}
+
+TEST_F(FtpClientTest, ARefusedLoginIsReportedAsSuchWithoutThePassword) {
+    StartServer();
+    FtpClient client;
+    client.SetNotifications(Recorder());
+    const std::string wrong = "s3cret wrong";
+    Status st = client.Connect("127.0.0.1", server_.port(), "dba", wrong);
+    EXPECT_FALSE(st.ok());
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(client.LastCode(), CURLE_LOGIN_DENIED);
+    EXPECT_NE(st.message().find("refused the login"), std::string::npos) << st.message();
+    EXPECT_NE(st.message().find("530"), std::string::npos) << st.message();
+    EXPECT_EQ(st.message().find(wrong), std::string::npos);
+    EXPECT_EQ(events_, (std::vector<std::string>{"resolved", "login refused"}));
+
+    // The right password afterwards connects.
+    Connect(client);
+    EXPECT_TRUE(client.Connected());
+    EXPECT_FALSE(client.Connect("127.0.0.1", server_.port(), "dba", kPassword).ok());
+}
+
+TEST_F(FtpClientTest, NoServerAndNoHostEndTheConnect) {
+    FtpClient client;
+    client.SetNotifications(Recorder());
+    // A port nothing listens on: the server was never started.
+    Status st = client.Connect("127.0.0.1", 1, "dba", kPassword);
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("unable to connect to host 127.0.0.1"), std::string::npos) << st.message();
+    EXPECT_EQ(events_.back(), "connection failed");
+    events_.clear();
+    EXPECT_FALSE(client.Connect("no-such-host.invalid", 21, "dba", kPassword).ok());
+    EXPECT_EQ(events_, std::vector<std::string>{"invalid host"});
+    EXPECT_FALSE(client.Connect("a/b@c", 21, "dba", kPassword).ok());
+}
+
+TEST_F(FtpClientTest, ACancelEndsATransferAndASecondOperationIsRefusedMeanwhile) {
+    server_.Throttle(32 * 1024);
+    StartServer();
+    ASSERT_TRUE(WriteFileAtomic(Root("big.bin"), BinaryBytes(1024 * 1024)).ok());
+    std::atomic<bool> cancel{false};
+    FtpClient client({}, &cancel);
+    Connect(client);
+
+    auto running = std::async(std::launch::async, [&] { return client.Get("big.bin", Local("big.bin")); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.BytesReceived() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(client.BytesReceived(), 0);
+    EXPECT_TRUE(client.Busy());
+    std::vector<std::string> lines;
+    EXPECT_EQ(client.List(lines).message(), "Error: the FTP connection is busy with another operation");
+    EXPECT_FALSE(client.Quit().ok());
+
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    cancel = true;
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    Status st = running.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(5));
+    EXPECT_EQ(st.message(), "Error: FTP download of big.bin cancelled");
+    EXPECT_FALSE(fs::exists(Local("big.bin")));
+    EXPECT_FALSE(client.Busy());
+
+    // Still connected: libcurl logs in again behind the client.
+    cancel = false;
+    EXPECT_TRUE(client.Connected());
+    ASSERT_TRUE(client.List(lines).ok());
+    EXPECT_EQ(lines.size(), 4u);
+}
+
+TEST_F(FtpClientTest, AServerThatStopsAnsweringTimesOutOrIsCancelled) {
+    server_.Stall("RETR");
+    StartServer();
+    {
+        FtpLimits limits;
+        limits.stallSeconds = 1;
+        FtpClient client(limits);
+        client.SetNotifications(Recorder());
+        Connect(client);
+        const auto start = std::chrono::steady_clock::now();
+        Status st = client.Get("a.sql", Local("a.sql"));
+        EXPECT_FALSE(st.ok());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(client.LastCode(), CURLE_OPERATION_TIMEDOUT) << st.message();
+        EXPECT_EQ(events_.back(), "error 28");
+        EXPECT_FALSE(fs::exists(Local("a.sql")));
+    }
+    {
+        // With a long limit a cancel ends the wait for the reply.
+        std::atomic<bool> cancel{false};
+        FtpClient client({}, &cancel);
+        Connect(client);
+        auto running = std::async(std::launch::async, [&] { return client.Get("a.sql", Local("a.sql")); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+        ASSERT_EQ(running.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(running.get().message(), "Error: FTP download of a.sql cancelled");
+    }
+}
+
+TEST_F(FtpClientTest, FetchIsConnectGetQuit) {
+    StartServer();
+    FtpRequest request{"127.0.0.1", server_.port(), "dba", kPassword, "/my dir/a b.txt"};
+    ASSERT_TRUE(FetchFtpFile(request, Local("fetched")).ok());
+    EXPECT_EQ(Bytes(Local("fetched")), "blank\r\n");
+    request.remotePath = "/my dir/none.txt";
+    Status st = FetchFtpFile(request, Local("fetched"));
+    EXPECT_NE(st.message().find("Error: FTP download of /my dir/none.txt failed"), std::string::npos)
+        << st.message();
+    EXPECT_EQ(Bytes(Local("fetched")), "blank\r\n");
+    EXPECT_NE(server_.Log().find("QUIT"), std::string::npos);
+}
+
+}  // namespace
