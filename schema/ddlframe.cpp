@@ -128,13 +128,6 @@ std::vector<std::string> WithSetuser(const std::string& owner, const std::vector
     return out;
 }
 
-std::string SafeFileComponent(const std::string& name) {
-    std::string out;
-    for (char c : name) out += (c == '/' || c == '\0') ? '_' : c;
-    if (out.empty() || out == "." || out == "..") return {};
-    return out;
-}
-
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
                       const std::vector<std::string>& lines, bool secret) {
     namespace fs = std::filesystem;

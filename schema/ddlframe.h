@@ -52,9 +52,6 @@ bool NeedsSetuser(const std::string& owner);
 
 // ---- object files ------------------------------------------------------------------------------
 
-// One safe path component for an object's file: "/" and NUL become "_"; "", "." and ".." are
-// refused (empty result).
-std::string SafeFileComponent(const std::string& name);
 // Writes the lines, each followed by "\n", as location/(name + extension), joined as they stand (no
 // dot added). The file name is one safe component kept under `location`; an error names the file.
 // `secret` writes it readable by the user alone (0600).

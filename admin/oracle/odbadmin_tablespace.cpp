@@ -3,46 +3,18 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "admin/oracle/odbadmin.h"
 #include "admin/oracle/odbadmin_widgets.h"
 #include "admin/oracle/oratablespaces.h"
 #include "platform/text/strings.h"
+#include "platform/ui/combocelldelegate.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "schema/orausers.h"
 
 using namespace odb;
-
-namespace {
-
-// The AutoExtend chooser: "OFF" or "ON" in the file grid's column 2, handed to the page's handler.
-class AutoExtendDelegate : public QStyledItemDelegate {
-  public:
-    AutoExtendDelegate(TFODBAdmin* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* box = new QComboBox(parent);
-        box->setObjectName("CBAutoEx");
-        box->addItems({"OFF", "ON"});
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* box = static_cast<QComboBox*>(editor);
-        const int i = box->findText(index.data().toString().trimmed() == "ON" ? "ON" : "OFF");
-        box->setCurrentIndex(i);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-        const std::string text = S(static_cast<QComboBox*>(editor)->currentText());
-        RunGuarded([this, row = index.row(), text] { form_->CBAutoExChange(row, text); });
-    }
-
-  private:
-    TFODBAdmin* form_;
-};
-
-}  // namespace
 
 QWidget* TFODBAdmin::BuildTablespacePage() {
     auto* page = new QWidget;
@@ -70,7 +42,12 @@ QWidget* TFODBAdmin::BuildTablespacePage() {
     SGTblSpc->Grid().SetFixedRows(1);
     SGTblSpc->Grid().SetDefaultRowHeight(21);
     SGTblSpc->SetEditing(true);
-    SGTblSpc->setItemDelegateForColumn(2, new AutoExtendDelegate(this, SGTblSpc));
+    // The AutoExtend chooser: "OFF" or "ON" in column 2.
+    ComboColumn autoExtend;
+    autoExtend.items = [] { return std::vector<std::string>{"OFF", "ON"}; };
+    autoExtend.editorName = "CBAutoEx";
+    autoExtend.onCommit = [this](int, int row, const std::string& text) { CBAutoExChange(row, text); };
+    (new ComboCellDelegate(SGTblSpc))->SetColumn(2, autoExtend);
     SGTblSpc->setMinimumHeight(130);
     pv->addWidget(SGTblSpc, 1);
     auto* ext = new QFormLayout;

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -17,6 +16,7 @@
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "platform/ui/combocelldelegate.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
@@ -25,32 +25,6 @@ using namespace odb;
 namespace {
 
 constexpr int kQuotaRows = 25;
-
-// The in-place tablespace chooser over column 0 of the quota grid (CBTemp).
-class QuotaTablespaceDelegate : public QStyledItemDelegate {
-  public:
-    explicit QuotaTablespaceDelegate(TFODBAdmin* window) : QStyledItemDelegate(window), window_(window) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override {
-        if (index.row() < 1) return nullptr;
-        auto* box = new QComboBox(parent);
-        box->setObjectName("CBTemp");
-        for (const std::string& ts : window_->CBTemp) box->addItem(Q(ts));
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        static_cast<QComboBox*>(editor)->setCurrentText(index.data().toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-        const int row = index.row();
-        const std::string text = S(static_cast<QComboBox*>(editor)->currentText());
-        RunGuarded([this, row, text] { window_->CBTempChange(row, text); });
-    }
-
-  private:
-    TFODBAdmin* window_;
-};
 
 std::vector<std::string> FieldsOf(const std::string& line) { return OraFields(line); }
 
@@ -105,7 +79,12 @@ QWidget* TFODBAdmin::BuildUserPage() {
     SGQuota->Grid().SetCells(1, 0, "Quota(KB)");
     SGQuota->SetEditing(true);
     SGQuota->SetColSizing(true);
-    SGQuota->setItemDelegateForColumn(0, new QuotaTablespaceDelegate(this));
+    // The in-place tablespace chooser over column 0.
+    ComboColumn quotaTablespace;
+    quotaTablespace.items = [this] { return CBTemp; };
+    quotaTablespace.editorName = "CBTemp";
+    quotaTablespace.onCommit = [this](int, int row, const std::string& text) { CBTempChange(row, text); };
+    (new ComboCellDelegate(SGQuota))->SetColumn(0, quotaTablespace);
     SGQuota->setMinimumSize(320, 160);
     middle->addWidget(SGQuota, 1);
     ListView1 = Named(new QTreeWidget(left), "ListView1");

@@ -60,6 +60,13 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string SafeFileComponent(const std::string& name) {
+    std::string out;
+    for (char c : name) out += (c == '/' || c == '\0') ? '_' : c;
+    if (out.empty() || out == "." || out == "..") return {};
+    return out;
+}
+
 Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_point& when) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return Status::Error(SysError(path, errno));

@@ -77,17 +77,6 @@ TEST(SchemaBlocks, DropBlockSetuserFrameAndComments) {
 }
 
 TEST(SchemaFiles, OneSafeComponentUnderTheFolder) {
-    struct {
-        std::string name, component;
-    } cases[] = {{"orders", "orders"},
-                 {"a/b", "a_b"},
-                 {"..", ""},
-                 {".", ""},
-                 {"", ""},
-                 {"../etc", ".._etc"},
-                 {std::string("x\0y", 3), "x_y"}};
-    for (const auto& c : cases) EXPECT_EQ(SafeFileComponent(c.name), c.component) << c.name;
-
     TempDir dir("velmora-schema-");
     ASSERT_TRUE(SaveObjectFile(dir.path(), "../up", ".tbl", {"a", "b"}).ok());
     std::string text;

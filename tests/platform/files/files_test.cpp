@@ -65,6 +65,19 @@ bool AsUser(const std::function<bool()>& fn, bool inGroup = true) {
 
 }  // namespace
 
+TEST(FilesTest, SafeFileComponent) {
+    struct {
+        std::string name, component;
+    } cases[] = {{"orders", "orders"},
+                 {"a/b", "a_b"},
+                 {"..", ""},
+                 {".", ""},
+                 {"", ""},
+                 {"../etc", ".._etc"},
+                 {std::string("x\0y", 3), "x_y"}};
+    for (const auto& c : cases) EXPECT_EQ(SafeFileComponent(c.name), c.component) << c.name;
+}
+
 TEST(FilesTest, SplitTextLinesAcceptsEveryLineEnd) {
     struct Case {
         std::string text;
