@@ -47,12 +47,17 @@ OdbcRowStatus FromReturn(SQLRETURN ret) {
 
 OdbcRowStatus FromParameterStatus(SQLUSMALLINT status, SQLRETURN ret) {
     switch (status) {
-        case SQL_PARAM_SUCCESS: return OdbcRowStatus::Success;
-        case SQL_PARAM_SUCCESS_WITH_INFO: return OdbcRowStatus::SuccessWithInfo;
-        case SQL_PARAM_UNUSED: return OdbcRowStatus::NotRun;
+        case SQL_PARAM_SUCCESS:
+            return OdbcRowStatus::Success;
+        case SQL_PARAM_SUCCESS_WITH_INFO:
+            return OdbcRowStatus::SuccessWithInfo;
+        case SQL_PARAM_UNUSED:
+            return OdbcRowStatus::NotRun;
         // A driver that runs the set as one unit: the row ran, its fate is the set's.
-        case SQL_PARAM_DIAG_UNAVAILABLE: return FromReturn(ret);
-        default: return OdbcRowStatus::Error;
+        case SQL_PARAM_DIAG_UNAVAILABLE:
+            return FromReturn(ret);
+        default:
+            return OdbcRowStatus::Error;
     }
 }
 
@@ -72,8 +77,8 @@ struct OdbcPreparedStatement::Buffers {
     std::vector<Column> columns;
     std::vector<SQLUSMALLINT> statuses;
     SQLULEN processed = 0;
-    SQLULEN setSize = 1;        // the statement's SQL_ATTR_PARAMSET_SIZE now
-    bool pointersSet = false;   // status and processed pointers handed to the driver
+    SQLULEN setSize = 1;       // the statement's SQL_ATTR_PARAMSET_SIZE now
+    bool pointersSet = false;  // status and processed pointers handed to the driver
 };
 
 OdbcPreparedStatement::OdbcPreparedStatement() : buffers_(std::make_unique<Buffers>()) {}
@@ -120,7 +125,8 @@ bool OdbcPreparedStatement::TakesArrays() {
     if (takesArrays_) return *takesArrays_;
     auto statement = static_cast<SQLHSTMT>(statement_);
     const SQLULEN probe = 2;
-    SQLRETURN ret = SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(probe), 0);
+    SQLRETURN ret =
+        SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(probe), 0);
     bool takes = ret == SQL_SUCCESS;
     if (ret == SQL_SUCCESS_WITH_INFO) {
         std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement);
@@ -146,7 +152,8 @@ size_t OdbcPreparedStatement::SetSize(size_t wanted) {
     // A driver that caps the size (01S02) keeps a smaller one: send sets of that size.
     if (Succeeded(ret)) {
         SQLULEN readBack = 0;
-        if (Succeeded(SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &readBack, 0, nullptr))) kept = readBack;
+        if (Succeeded(SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &readBack, 0, nullptr)))
+            kept = readBack;
     }
     kept = std::clamp<SQLULEN>(kept, 1, wanted);
     buffers_->setSize = Succeeded(ret) ? kept : buffers_->setSize;
@@ -179,8 +186,8 @@ bool OdbcPreparedStatement::Bind(const OdbcRow* rows, size_t count) {
             cell[value->size()] = 0;
             column.indicators[r] = static_cast<SQLLEN>(value->size());
         }
-        SQLRETURN ret = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                         longest > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR,
+        SQLRETURN ret = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
+                                         SQL_C_CHAR, longest > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR,
                                          std::max<SQLULEN>(longest, 1), 0, column.data.data(),
                                          static_cast<SQLLEN>(stride), column.indicators.data());
         if (!Succeeded(ret)) return false;
@@ -233,8 +240,8 @@ void OdbcPreparedStatement::ExecuteSet(size_t begin, size_t count, OdbcCancel* c
     // Without statuses the processed count is all there is: it includes a failed set (ODBC), or stops
     // before it (SQLite's driver), so a failure leaves every row up to and including it in doubt.
     const size_t reached = b.processed == kUnwrittenCount ? count
-                           : worst == SQL_ERROR ? static_cast<size_t>(b.processed) + 1
-                                                : static_cast<size_t>(b.processed);
+                           : worst == SQL_ERROR           ? static_cast<size_t>(b.processed) + 1
+                                                          : static_cast<size_t>(b.processed);
     for (size_t r = 0; r < count; ++r) {
         OdbcRowResult& row = result.rows[begin + r];
         if (statusesWritten)
@@ -278,9 +285,9 @@ OdbcArrayResult OdbcPreparedStatement::ExecuteArray(const std::vector<OdbcRow>& 
     }
     for (size_t r = 1; r < rows.size(); ++r) {
         if (rows[r].size() != rows[0].size()) {
-            result.status = Status::Error("Row " + std::to_string(r + 1) + " holds " +
-                                          std::to_string(rows[r].size()) + " values, row 1 holds " +
-                                          std::to_string(rows[0].size()) + ".");
+            result.status =
+                Status::Error("Row " + std::to_string(r + 1) + " holds " + std::to_string(rows[r].size()) +
+                              " values, row 1 holds " + std::to_string(rows[0].size()) + ".");
             return result;
         }
     }
@@ -303,8 +310,9 @@ OdbcArrayResult OdbcPreparedStatement::ExecuteArray(const std::vector<OdbcRow>& 
         result.status = odbcfetch::CancelledResult().status;
         return result;
     }
-    const size_t failed = static_cast<size_t>(std::count_if(
-        result.rows.begin(), result.rows.end(), [](const OdbcRowResult& row) { return !Done(row.status); }));
+    const size_t failed =
+        static_cast<size_t>(std::count_if(result.rows.begin(), result.rows.end(),
+                                          [](const OdbcRowResult& row) { return !Done(row.status); }));
     if (failed > 0) {
         std::vector<Diagnostic> errors;
         std::copy_if(result.diagnostics.begin(), result.diagnostics.end(), std::back_inserter(errors),
@@ -332,8 +340,8 @@ OdbcRunResult OdbcPreparedStatement::Execute(const OdbcRow& row, OdbcSink& sink,
         return result;
     }
     SQLRETURN ret = SQLExecute(statement);
-    result = odbcfetch::WalkResults(static_cast<SQLHDBC>(connection_->handle()), statement, ret, sink, cancel,
-                                    options);
+    result = odbcfetch::WalkResults(static_cast<SQLHDBC>(connection_->handle()), statement, ret, sink,
+                                    cancel, options);
     SQLFreeStmt(statement, SQL_CLOSE);
     return result;
 }

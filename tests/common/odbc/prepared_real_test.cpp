@@ -119,6 +119,21 @@ TEST_P(PreparedRealTest, OneRowAtATimeWithResults) {
     EXPECT_EQ(sink.resultSets[0].rows, (std::vector<OdbcRow>{{"O'Brien"}}));
 }
 
+// SQLite refuses the statement when it is prepared, PostgreSQL when it runs: either way with its words.
+TEST_P(PreparedRealTest, ABadStatementFailsWithTheDriversMessage) {
+    OdbcPreparedStatement statement;
+    const Status prepared = statement.Prepare(connection_, "insert into nosuch (id) values (?)");
+    if (!prepared.ok()) {
+        EXPECT_NE(prepared.message().find("nosuch"), std::string::npos) << prepared.message();
+        EXPECT_FALSE(statement.prepared());
+        EXPECT_EQ(statement.ExecuteArray({{"1"}}).status.message(), "The statement is not prepared.");
+        return;
+    }
+    const OdbcArrayResult result = statement.ExecuteArray({{"1"}, {"2"}});
+    EXPECT_NE(result.status.message().find("nosuch"), std::string::npos) << result.status.message();
+    for (const OdbcRowResult& row : result.rows) EXPECT_NE(row.status, S::Success);
+}
+
 TEST_P(PreparedRealTest, RollbackLeavesNoRow) {
     ASSERT_TRUE(connection_.SetAutoCommit(false).ok());
     OdbcPreparedStatement statement;
@@ -202,6 +217,10 @@ TEST_P(PreparedRealTest, CancelStopsARunningStatement) {
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.status.ok());
     EXPECT_NE(result.rows.at(0).status, S::Success);
+    if (pg_) {  // the server itself stopped the statement
+        ASSERT_FALSE(result.diagnostics.empty());
+        EXPECT_EQ(result.diagnostics[0].state, "57014") << result.diagnostics[0].message;
+    }
     // SQLite ends the transaction of an interrupted statement itself, and then refuses a rollback.
     connection_.Rollback();
     EXPECT_EQ(Committed("select count(*) from people"), (std::vector<OdbcRow>{{"0"}}));

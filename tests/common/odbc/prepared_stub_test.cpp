@@ -132,8 +132,8 @@ TEST(PreparedStubTest, RollbackThenRowByRowThenCommit) {
     EXPECT_EQ(done, (std::vector<bool>{true, true, false, true, true}));
     ASSERT_TRUE(connection.Commit().ok());
     EXPECT_EQ(stub.ParameterRows(), kLogged);
-    EXPECT_EQ(Kinds(stub), (std::vector<std::string>{"EXEC", "PARAMS", "EXEC", "PARAMS", "EXEC", "PARAMS", "EXEC",
-                                                     "PARAMS", "EXEC", "PARAMS", "COMMIT"}));
+    EXPECT_EQ(Kinds(stub), (std::vector<std::string>{"EXEC", "PARAMS", "EXEC", "PARAMS", "EXEC", "PARAMS",
+                                                     "EXEC", "PARAMS", "EXEC", "PARAMS", "COMMIT"}));
 }
 
 TEST(PreparedStubTest, RollbackThenCommitAreLoggedInOrder) {
@@ -151,7 +151,8 @@ TEST(PreparedStubTest, RollbackThenCommitAreLoggedInOrder) {
         kinds.push_back(e.kind);
         texts.push_back(e.text);
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"CONNECT", "AUTOCOMMIT", "ROLLBACK", "COMMIT", "AUTOCOMMIT"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"CONNECT", "AUTOCOMMIT", "ROLLBACK", "COMMIT", "AUTOCOMMIT"}));
     EXPECT_EQ(texts[1], "OFF");
     EXPECT_EQ(texts[4], "ON");
 }

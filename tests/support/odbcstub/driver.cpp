@@ -281,12 +281,13 @@ StubRow ParameterRow(const Stmt* s, SQLULEN set) {
     StubRow row;
     for (const auto& [number, p] : s->parameters) {
         const bool byColumn = s->paramBindType == SQL_PARAM_BIND_BY_COLUMN;
-        const size_t stride = byColumn ? static_cast<size_t>(std::max<SQLLEN>(p.length, 0)) : s->paramBindType;
+        const size_t stride =
+            byColumn ? static_cast<size_t>(std::max<SQLLEN>(p.length, 0)) : s->paramBindType;
         const size_t indicatorStride = byColumn ? sizeof(SQLLEN) : s->paramBindType;
         const char* value = p.buffer ? static_cast<const char*>(p.buffer) + set * stride : nullptr;
-        const SQLLEN* indicator = p.indicator
-            ? reinterpret_cast<const SQLLEN*>(reinterpret_cast<const char*>(p.indicator) + set * indicatorStride)
-            : nullptr;
+        const char* indicatorBytes = reinterpret_cast<const char*>(p.indicator);
+        const SQLLEN* indicator =
+            p.indicator ? reinterpret_cast<const SQLLEN*>(indicatorBytes + set * indicatorStride) : nullptr;
         if ((indicator && *indicator == SQL_NULL_DATA) || !value) {
             row.push_back(std::nullopt);
         } else if (!indicator || *indicator == SQL_NTS) {
@@ -591,7 +592,8 @@ std::string DriverKey(const std::string& driver, const char* key) {
             continue;
         }
         const size_t equals = line.find('=');
-        if (inSection && equals != std::string::npos && Upper(TrimBlanks(line.substr(0, equals))) == Upper(key)) {
+        if (!inSection || equals == std::string::npos) continue;
+        if (Upper(TrimBlanks(line.substr(0, equals))) == Upper(key)) {
             return Upper(TrimBlanks(line.substr(equals + 1)));
         }
     }
@@ -831,7 +833,8 @@ STUB_API SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribut
     }
     SQLULEN result = 0;
     if (attribute == SQL_ATTR_LOGIN_TIMEOUT) result = dbc->loginTimeout;
-    else if (attribute == SQL_ATTR_AUTOCOMMIT) result = dbc->autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    else if (attribute == SQL_ATTR_AUTOCOMMIT)
+        result = dbc->autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
     else if (attribute == SQL_ATTR_CONNECTION_DEAD) result = dbc->connected ? SQL_CD_FALSE : SQL_CD_TRUE;
     if (value) *static_cast<SQLUINTEGER*>(value) = static_cast<SQLUINTEGER>(result);
     if (length) *length = sizeof(SQLUINTEGER);
