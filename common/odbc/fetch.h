@@ -67,6 +67,36 @@ struct FetchContext {
     std::optional<bool> setPos;
 };
 
+// Every result of an executed statement to the sink, `ret` being what the execute returned: rows,
+// row counts, messages, and errors as the options say. The status is an error when a result failed;
+// a cancel gives CancelledResult().
+OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret, OdbcSink& sink,
+                          OdbcCancel* cancel, const OdbcRunOptions& options);
+
+// The records as one error, or `fallback` when the driver gave none.
+Status ErrorStatus(const std::vector<Diagnostic>& records, const char* fallback);
+
+// The result of a run that OdbcCancel stopped.
+OdbcRunResult CancelledResult();
+
+inline bool IsCancelled(const OdbcCancel* cancel) { return cancel && cancel->cancelled(); }
+
+// Keeps the statement known to the canceller exactly while it runs.
+class CancelAttachment {
+  public:
+    CancelAttachment(OdbcCancel* cancel, SQLHSTMT statement) : cancel_(cancel) {
+        if (cancel_) cancel_->Attach(statement);
+    }
+    ~CancelAttachment() {
+        if (cancel_) cancel_->Detach();
+    }
+    CancelAttachment(const CancelAttachment&) = delete;
+    CancelAttachment& operator=(const CancelAttachment&) = delete;
+
+  private:
+    OdbcCancel* cancel_;
+};
+
 // The rows of the current result set to the sink, one SQLFetch and SQLGetData per value. `quiet`:
 // values that cannot be read are left empty without a message. Returns the code of the last call;
 // `stop` is set when the sink declined a row.

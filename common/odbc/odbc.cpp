@@ -5,6 +5,7 @@
 
 #include "common/odbc/fetch.h"
 #include "platform/process/workers.h"
+#include "common/odbc/prepared.h"
 
 namespace odbcfetch {
 
@@ -134,17 +135,15 @@ SQLRETURN FetchByValue(FetchContext& context, SQLUSMALLINT columnCount, bool qui
 
 namespace {
 
+using odbcfetch::CancelAttachment;
+using odbcfetch::CancelledResult;
+using odbcfetch::ErrorStatus;
+using odbcfetch::IsCancelled;
 using odbcfetch::ReadDiagnostics;
 using odbcfetch::Succeeded;
 
 // A batch that keeps failing without ever producing a new record must not keep the run alive.
 constexpr int kMaxBatchErrors = 10000;
-const char* const kCancelledText = "The run was cancelled.";
-
-Status ErrorStatus(const std::vector<Diagnostic>& records, const char* fallback) {
-    if (records.empty()) return Status::Error(fallback);
-    return Status::Error(DiagnosticsText(records));
-}
 
 SQLRETURN DescribeColumns(SQLHSTMT statement, SQLSMALLINT count, std::vector<ColumnInfo>& columns) {
     columns.clear();
@@ -194,32 +193,107 @@ class HandleGuard {
     SQLHANDLE handle_;
 };
 
-// Keeps the statement known to the canceller exactly while the handle is alive.
-class CancelAttachment {
-  public:
-    CancelAttachment(OdbcCancel* cancel, SQLHSTMT statement) : cancel_(cancel) {
-        if (cancel_) cancel_->Attach(statement);
-    }
-    ~CancelAttachment() {
-        if (cancel_) cancel_->Detach();
-    }
-    CancelAttachment(const CancelAttachment&) = delete;
-    CancelAttachment& operator=(const CancelAttachment&) = delete;
+}  // namespace
 
-  private:
-    OdbcCancel* cancel_;
-};
+namespace odbcfetch {
 
-bool IsCancelled(const OdbcCancel* cancel) { return cancel && cancel->cancelled(); }
+Status ErrorStatus(const std::vector<Diagnostic>& records, const char* fallback) {
+    if (records.empty()) return Status::Error(fallback);
+    return Status::Error(DiagnosticsText(records));
+}
 
-OdbcRunResult Cancelled() {
+OdbcRunResult CancelledResult() {
     OdbcRunResult result;
-    result.status = Status::Error(kCancelledText);
+    result.status = Status::Error("The run was cancelled.");
     result.cancelled = true;
     return result;
 }
 
-}  // namespace
+OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret, OdbcSink& sink,
+                          OdbcCancel* cancel, const OdbcRunOptions& options) {
+    OdbcRunResult result;
+    FetchContext context(connection, statement, sink, cancel);
+    std::vector<ColumnInfo> columns;
+    int batchErrors = 0;
+    bool hadError = false;
+
+    // On failure of the current result: stop, or report it and go on with the next result.
+    auto failed = [&](SQLRETURN code) -> bool {
+        if (IsCancelled(cancel)) return false;
+        hadError = true;
+        std::vector<Diagnostic> records = context.pending.empty()
+                                              ? ReadDiagnostics(SQL_HANDLE_STMT, statement)
+                                              : std::move(context.pending);
+        context.pending.clear();
+        result.diagnostics.insert(result.diagnostics.end(), records.begin(), records.end());
+        if (!options.continueAfterError || records.empty() || code == SQL_INVALID_HANDLE ||
+            ++batchErrors > kMaxBatchErrors) {
+            return false;
+        }
+        for (const Diagnostic& d : records) sink.Error(d);
+        return true;
+    };
+
+    // Only SUCCESS, SUCCESS_WITH_INFO and NO_DATA carry on; an error ends the result or the run.
+    for (;;) {
+        if (IsCancelled(cancel)) break;
+        if (ret == SQL_NO_DATA) {
+            // A searched UPDATE or DELETE that touched nothing still has a row count.
+            SQLLEN count = 0;
+            if (!Succeeded(SQLRowCount(statement, &count))) count = 0;
+            sink.RowCount(count);
+        } else if (!Succeeded(ret)) {
+            if (!failed(ret)) break;
+        } else {
+            if (ret == SQL_SUCCESS_WITH_INFO) ReportMessages(statement, sink);
+            SQLSMALLINT columnCount = 0;
+            ret = SQLNumResultCols(statement, &columnCount);
+            if (Succeeded(ret) && columnCount > 0) ret = DescribeColumns(statement, columnCount, columns);
+            if (!Succeeded(ret)) continue;
+            if (columnCount == 0) {
+                SQLLEN count = -1;
+                if (!Succeeded(SQLRowCount(statement, &count))) count = -1;
+                sink.RowCount(count);
+            } else {
+                sink.BeginResultSet(columns);
+                bool stop = false;
+                bool anyBinary = false;
+                if (options.binaryAsBytes) {
+                    std::vector<bool> binary(columns.size());
+                    for (size_t c = 0; c < columns.size(); ++c) {
+                        const int t = columns[c].sqlType;
+                        std::string name = columns[c].typeName;
+                        for (char& ch : name)
+                            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                        // SQLite's driver reports a column declared IMAGE by a text type.
+                        binary[c] = t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY ||
+                                    name == "IMAGE";
+                        anyBinary = anyBinary || binary[c];
+                    }
+                    context.reader.SetBinaryColumns(anyBinary ? binary : std::vector<bool>{});
+                }
+                ret = options.fetch == OdbcFetch::BoundArrays && !anyBinary
+                          ? FetchBound(context, columns, stop)
+                          : FetchByValue(context, static_cast<SQLUSMALLINT>(columnCount), false,
+                                                    stop);
+                sink.EndResultSet();
+                if (stop) {
+                    SQLCloseCursor(statement);
+                    break;
+                }
+                if (IsCancelled(cancel)) break;
+                if (ret != SQL_NO_DATA) continue;
+            }
+        }
+        ret = SQLMoreResults(statement);
+        if (ret == SQL_NO_DATA) break;
+    }
+    if (IsCancelled(cancel)) return CancelledResult();
+    if (hadError) result.status = ErrorStatus(result.diagnostics, "The statement failed.");
+    return result;
+}
+
+}  // namespace odbcfetch
 
 std::string Diagnostic::Text() const {
     return "[" + state + "] (" + std::to_string(nativeCode) + ") " + message;
@@ -326,13 +400,49 @@ OdbcConnection::~OdbcConnection() { Disconnect(); }
 void* OdbcConnection::handle() const { return connection_; }
 
 void OdbcConnection::Disconnect() {
+    // Close() unregisters the statement, so take them from the back.
+    while (!prepared_.empty()) prepared_.back()->Close();
     if (connection_) {
-        if (connected_) SQLDisconnect(static_cast<SQLHDBC>(connection_));
-        SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(connection_));
+        auto dbc = static_cast<SQLHDBC>(connection_);
+        if (connected_) {
+            // SQLDisconnect fails with 25000 while a transaction is open, leaving the connection alive.
+            if (!autoCommit_) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            SQLDisconnect(dbc);
+        }
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     }
     connection_ = nullptr;
     connected_ = false;
+    autoCommit_ = true;
     environment_.reset();
+}
+
+Status OdbcConnection::SetAutoCommit(bool on) {
+    diagnostics_.clear();
+    if (!connected_) return Status::Error("Not connected.");
+    auto dbc = static_cast<SQLHDBC>(connection_);
+    const SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    if (!Succeeded(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), 0))) {
+        diagnostics_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+        return ErrorStatus(diagnostics_, "The driver refused to change autocommit.");
+    }
+    autoCommit_ = on;
+    return Status::Ok();
+}
+
+Status OdbcConnection::Commit() { return EndTransaction(true); }
+
+Status OdbcConnection::Rollback() { return EndTransaction(false); }
+
+Status OdbcConnection::EndTransaction(bool commit) {
+    diagnostics_.clear();
+    if (!connected_) return Status::Error("Not connected.");
+    auto dbc = static_cast<SQLHDBC>(connection_);
+    if (!Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+        diagnostics_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+        return ErrorStatus(diagnostics_, commit ? "The commit failed." : "The rollback failed.");
+    }
+    return Status::Ok();
 }
 
 Status OdbcConnection::Connect(const std::string& connectionString, int loginTimeoutSeconds) {
@@ -385,95 +495,17 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     }
     HandleGuard statementGuard(SQL_HANDLE_STMT, statement);
     CancelAttachment attachment(cancel, statement);
-    if (IsCancelled(cancel)) return Cancelled();
+    if (IsCancelled(cancel)) return CancelledResult();
 
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
     SQLRETURN ret = SQLExecDirect(statement, text.data(), static_cast<SQLINTEGER>(sql.size()));
-    odbcfetch::FetchContext context(static_cast<SQLHDBC>(connection_), statement, sink, cancel);
-    std::vector<ColumnInfo> columns;
-    int batchErrors = 0;
-    bool hadError = false;
-
-    // On failure of the current result: stop, or report it and go on with the next result.
-    auto failed = [&](SQLRETURN code) -> bool {
-        if (IsCancelled(cancel)) return false;
-        hadError = true;
-        std::vector<Diagnostic> records = context.pending.empty()
-                                              ? ReadDiagnostics(SQL_HANDLE_STMT, statement)
-                                              : std::move(context.pending);
-        context.pending.clear();
-        result.diagnostics.insert(result.diagnostics.end(), records.begin(), records.end());
-        if (!options.continueAfterError || records.empty() || code == SQL_INVALID_HANDLE ||
-            ++batchErrors > kMaxBatchErrors) {
-            return false;
-        }
-        for (const Diagnostic& d : records) sink.Error(d);
-        return true;
-    };
-
-    // Only SUCCESS, SUCCESS_WITH_INFO and NO_DATA carry on; an error ends the result or the run.
-    for (;;) {
-        if (IsCancelled(cancel)) break;
-        if (ret == SQL_NO_DATA) {
-            // A searched UPDATE or DELETE that touched nothing still has a row count.
-            SQLLEN count = 0;
-            if (!Succeeded(SQLRowCount(statement, &count))) count = 0;
-            sink.RowCount(count);
-        } else if (!Succeeded(ret)) {
-            if (!failed(ret)) break;
-        } else {
-            if (ret == SQL_SUCCESS_WITH_INFO) odbcfetch::ReportMessages(statement, sink);
-            SQLSMALLINT columnCount = 0;
-            ret = SQLNumResultCols(statement, &columnCount);
-            if (Succeeded(ret) && columnCount > 0) ret = DescribeColumns(statement, columnCount, columns);
-            if (!Succeeded(ret)) continue;
-            if (columnCount == 0) {
-                SQLLEN count = -1;
-                if (!Succeeded(SQLRowCount(statement, &count))) count = -1;
-                sink.RowCount(count);
-            } else {
-                sink.BeginResultSet(columns);
-                bool stop = false;
-                bool anyBinary = false;
-                if (options.binaryAsBytes) {
-                    std::vector<bool> binary(columns.size());
-                    for (size_t c = 0; c < columns.size(); ++c) {
-                        const int t = columns[c].sqlType;
-                        std::string name = columns[c].typeName;
-                        for (char& ch : name)
-                            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                        // SQLite's driver reports a column declared IMAGE by a text type.
-                        binary[c] = t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY ||
-                                    name == "IMAGE";
-                        anyBinary = anyBinary || binary[c];
-                    }
-                    context.reader.SetBinaryColumns(anyBinary ? binary : std::vector<bool>{});
-                }
-                ret = options.fetch == OdbcFetch::BoundArrays && !anyBinary
-                          ? odbcfetch::FetchBound(context, columns, stop)
-                          : odbcfetch::FetchByValue(context, static_cast<SQLUSMALLINT>(columnCount), false,
-                                                    stop);
-                sink.EndResultSet();
-                if (stop) {
-                    SQLCloseCursor(statement);
-                    break;
-                }
-                if (IsCancelled(cancel)) break;
-                if (ret != SQL_NO_DATA) continue;
-            }
-        }
-        ret = SQLMoreResults(statement);
-        if (ret == SQL_NO_DATA) break;
-    }
-    if (IsCancelled(cancel)) return Cancelled();
-    if (hadError) result.status = ErrorStatus(result.diagnostics, "The statement failed.");
-    return result;
+    return odbcfetch::WalkResults(static_cast<SQLHDBC>(connection_), statement, ret, sink, cancel, options);
 }
 
 OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,
                       OdbcSink& sink, OdbcCancel* cancel, const OdbcRunOptions& options) {
-    if (IsCancelled(cancel)) return Cancelled();
+    if (IsCancelled(cancel)) return CancelledResult();
     OdbcConnection connection;
     OdbcRunResult result;
     result.status = connection.Connect(connectionString, loginTimeoutSeconds);
@@ -482,6 +514,6 @@ OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSecon
         return result;
     }
     for (const Diagnostic& d : connection.messages()) sink.Message(d);
-    if (IsCancelled(cancel)) return Cancelled();
+    if (IsCancelled(cancel)) return CancelledResult();
     return connection.Execute(sql, sink, cancel, options);
 }

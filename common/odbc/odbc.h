@@ -164,9 +164,12 @@ struct OdbcRunResult {
 };
 
 class OdbcEnvironment;
-class OdbcStatement;
+class OdbcPreparedStatement;
 
 // An environment plus connection, connected or not. Freed (disconnect included) on destruction.
+// Disconnecting frees the handles of the statements prepared on it (common/odbc/prepared.h) and rolls
+// back what a connection without autocommit left uncommitted: a driver refuses to disconnect inside
+// a transaction, and nothing is committed that the caller did not commit.
 class OdbcConnection {
   public:
     OdbcConnection();
@@ -184,16 +187,30 @@ class OdbcConnection {
     OdbcRunResult Execute(const std::string& sql, OdbcSink& sink, OdbcCancel* cancel = nullptr,
                           const OdbcRunOptions& options = {});
 
+    // Transactions: with autocommit off (SQL_ATTR_AUTOCOMMIT) the statements of the connection stay
+    // one transaction until Commit or Rollback (SQLEndTran). On failure diagnostics() holds the
+    // driver's records. A new connection starts with autocommit on.
+    Status SetAutoCommit(bool on);
+    bool autoCommit() const { return autoCommit_; }
+    Status Commit();
+    Status Rollback();
+
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
     const std::vector<Diagnostic>& messages() const { return messages_; }
     void* handle() const;
 
   private:
+    friend class OdbcPreparedStatement;
+    Status EndTransaction(bool commit);
+
     std::unique_ptr<OdbcEnvironment> environment_;
     void* connection_ = nullptr;
     bool connected_ = false;
+    bool autoCommit_ = true;
     std::vector<Diagnostic> diagnostics_;
     std::vector<Diagnostic> messages_;
+    // Statements prepared on this connection, whose handles Disconnect frees first.
+    std::vector<OdbcPreparedStatement*> prepared_;
 };
 
 // The whole of one run: connect, execute, free. A failed connect never executes the statement;

@@ -71,11 +71,24 @@ struct Dbc {
     std::string user;
     SQLULEN loginTimeout = 0;
     SetPosMode setPos = SetPosMode::Absent;
+    // The "ParamArrays" key: "No" keeps SQL_ATTR_PARAMSET_SIZE at 1 and answers 01S02.
+    bool paramArrays = true;
+    bool autoCommit = true;
+    // Parameter rows each rule received since the last COMMIT or ROLLBACK, for `failrow`.
+    std::map<const StubRule*, long long> rowsReceived;
 };
 
 struct Binding {
     SQLSMALLINT type = SQL_C_CHAR;
     SQLPOINTER target = nullptr;
+    SQLLEN length = 0;
+    SQLLEN* indicator = nullptr;
+};
+
+// A parameter as SQLBindParameter gave it.
+struct Parameter {
+    SQLSMALLINT type = SQL_C_CHAR;
+    SQLPOINTER buffer = nullptr;
     SQLLEN length = 0;
     SQLLEN* indicator = nullptr;
 };
@@ -100,6 +113,11 @@ struct Stmt {
     SQLULEN* rowsFetched = nullptr;
     SQLUSMALLINT* rowStatus = nullptr;
     std::vector<StubRow> rowset;  // the rows of the last fetch, for SQLSetPos
+    std::map<SQLUSMALLINT, Parameter> parameters;
+    SQLULEN paramsetSize = 1;
+    SQLULEN paramBindType = SQL_PARAM_BIND_BY_COLUMN;
+    SQLUSMALLINT* paramStatus = nullptr;
+    SQLULEN* paramsProcessed = nullptr;
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -258,10 +276,92 @@ SQLRETURN EnterItem(Stmt* s) {
     return item.infos.empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
 }
 
+// Row `set` of the bound parameters (column-wise, or row-wise by SQL_ATTR_PARAM_BIND_TYPE), as text.
+StubRow ParameterRow(const Stmt* s, SQLULEN set) {
+    StubRow row;
+    for (const auto& [number, p] : s->parameters) {
+        const bool byColumn = s->paramBindType == SQL_PARAM_BIND_BY_COLUMN;
+        const size_t stride =
+            byColumn ? static_cast<size_t>(std::max<SQLLEN>(p.length, 0)) : s->paramBindType;
+        const size_t indicatorStride = byColumn ? sizeof(SQLLEN) : s->paramBindType;
+        const char* value = p.buffer ? static_cast<const char*>(p.buffer) + set * stride : nullptr;
+        const char* indicatorBytes = reinterpret_cast<const char*>(p.indicator);
+        const SQLLEN* indicator =
+            p.indicator ? reinterpret_cast<const SQLLEN*>(indicatorBytes + set * indicatorStride) : nullptr;
+        if ((indicator && *indicator == SQL_NULL_DATA) || !value) {
+            row.push_back(std::nullopt);
+        } else if (!indicator || *indicator == SQL_NTS) {
+            row.push_back(std::string(value));
+        } else {
+            row.push_back(std::string(value, static_cast<size_t>(std::max<SQLLEN>(*indicator, 0))));
+        }
+    }
+    return row;
+}
+
+// A row as the log holds it: the script's row syntax, so NULL (\N) and the text "NULL" differ.
+std::string RowText(const StubRow& row) {
+    std::string text;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) text += " | ";
+        if (!row[i]) {
+            text += "\\N";
+            continue;
+        }
+        const std::string& value = *row[i];
+        for (size_t c = 0; c < value.size(); ++c) {
+            const char ch = value[c];
+            if (ch == '\\' || ch == '|') text += std::string("\\") + ch;
+            else if (ch == '\n') text += "\\n";
+            else if (ch == '\r') text += "\\r";
+            else if (ch == '\t') text += "\\t";
+            else if (ch == ' ' && (c == 0 || c + 1 == value.size())) text += "\\s";
+            else text += ch;
+        }
+    }
+    return text;
+}
+
+// Plays the rows of a parameter set after the statement's answer `ret`: each logged, counted for
+// `failrow`, its status written; the return code says whether some or all of them failed.
+SQLRETURN PlayParameterSets(Stmt* s, SQLRETURN ret) {
+    const SQLULEN sets = std::max<SQLULEN>(s->paramsetSize, 1);
+    if (s->paramsProcessed) *s->paramsProcessed = 0;
+    if (s->paramStatus) std::fill(s->paramStatus, s->paramStatus + sets, SQL_PARAM_UNUSED);
+    if (ret == SQL_ERROR) return ret;  // cancelled, or an error answer: no row ran
+    std::vector<StubDiagnostic> failures;
+    SQLULEN processed = 0;
+    bool stop = false;
+    for (SQLULEN set = 0; set < sets && !stop; ++set, ++processed) {
+        const long long number = ++s->dbc->rowsReceived[s->rule];
+        SQLUSMALLINT status = SQL_PARAM_SUCCESS;
+        for (const odbcstub::StubFailRow& fail : s->rule->failRows) {
+            if (fail.row != number) continue;
+            StubDiagnostic d = fail.diagnostic;
+            d.row = static_cast<long>(set + 1);
+            failures.push_back(d);
+            status = SQL_PARAM_ERROR;
+            stop = stop || fail.stop;
+        }
+        if (s->paramStatus) s->paramStatus[set] = status;
+    }
+    if (s->paramsProcessed) *s->paramsProcessed = processed;
+    if (failures.empty()) return ret;
+    s->diag.records.insert(s->diag.records.begin(), failures.begin(), failures.end());
+    if (failures.size() < processed) return SQL_SUCCESS_WITH_INFO;
+    s->open = false;
+    return SQL_ERROR;
+}
+
 SQLRETURN Execute(Stmt* s, const std::string& text) {
     Busy busy(s);
     CloseCursor(s);
     LogRecord(s->dbc->logPath, "EXEC", text, s->dbc->name);
+    if (!s->parameters.empty()) {
+        for (SQLULEN set = 0; set < std::max<SQLULEN>(s->paramsetSize, 1); ++set) {
+            LogRecord(s->dbc->logPath, "PARAMS", RowText(ParameterRow(s, set)), s->dbc->name);
+        }
+    }
     s->script = s->dbc->script;
     s->rule = s->script->Find(text);
     if (!s->rule) {
@@ -271,7 +371,8 @@ SQLRETURN Execute(Stmt* s, const std::string& text) {
     }
     s->open = true;
     s->item = 0;
-    return EnterItem(s);
+    SQLRETURN ret = EnterItem(s);
+    return s->parameters.empty() ? ret : PlayParameterSets(s, ret);
 }
 
 bool ParseInteger(const std::string& text, long long& value) {
@@ -466,12 +567,44 @@ std::string EnvValue(const char* name) {
     return value ? value : "";
 }
 
-SetPosMode SetPosOf(const std::string& driver) {
-    char value[64] = {};
-    if (!driver.empty()) {
-        SQLGetPrivateProfileString(driver.c_str(), "SetPos", "", value, sizeof value, "odbcinst.ini");
+std::string TrimBlanks(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return std::string();
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// A key of the driver's odbcinst.ini section, upper-cased. libodbcinst keeps what it read for a
+// while, so a key a test has just written is read from the file that ODBCSYSINI names.
+std::string DriverKey(const std::string& driver, const char* key) {
+    if (driver.empty()) return std::string();
+    const std::string folder = EnvValue("ODBCSYSINI");
+    if (folder.empty()) {
+        char value[64] = {};
+        SQLGetPrivateProfileString(driver.c_str(), key, "", value, sizeof value, "odbcinst.ini");
+        return Upper(value);
     }
-    std::string mode = Upper(value);
+    std::ifstream in(folder + "/odbcinst.ini");
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        line = TrimBlanks(line);
+        if (!line.empty() && line.front() == '[') {
+            inSection = Upper(line) == "[" + Upper(driver) + "]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSection || equals == std::string::npos) continue;
+        if (Upper(TrimBlanks(line.substr(0, equals))) == Upper(key)) {
+            return Upper(TrimBlanks(line.substr(equals + 1)));
+        }
+    }
+    return std::string();
+}
+
+// "No" under the driver's "ParamArrays" key: a driver without parameter arrays.
+bool ParamArraysOf(const std::string& driver) { return DriverKey(driver, "ParamArrays") != "NO"; }
+
+SetPosMode SetPosOf(const std::string& driver) {
+    const std::string mode = DriverKey(driver, "SetPos");
     if (mode == "YES") return SetPosMode::Yes;
     if (mode == "REFUSE" || (mode.empty() && Upper(driver) == "FREETDS")) return SetPosMode::Refuse;
     return SetPosMode::Absent;
@@ -531,7 +664,11 @@ SQLRETURN Connect(Dbc* dbc, const std::string& connectionString) {
     dbc->connectionString = connectionString;
     dbc->database = keys["DATABASE"];
     dbc->user = keys["UID"];
-    dbc->setPos = SetPosOf(FirstNonEmpty({keys["DRIVER"], DsnValue(dsn, "Driver")}));
+    const std::string driver = FirstNonEmpty({keys["DRIVER"], DsnValue(dsn, "Driver")});
+    dbc->setPos = SetPosOf(driver);
+    dbc->paramArrays = ParamArraysOf(driver);
+    dbc->autoCommit = true;
+    dbc->rowsReceived.clear();
     dbc->connected = true;
     dbc->diag.records = script->connectInfos;
     return script->connectInfos.empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
@@ -676,6 +813,10 @@ STUB_API SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribut
     if (!dbc) return SQL_INVALID_HANDLE;
     dbc->diag.Clear();
     if (attribute == SQL_ATTR_LOGIN_TIMEOUT) dbc->loginTimeout = reinterpret_cast<SQLULEN>(value);
+    if (attribute == SQL_ATTR_AUTOCOMMIT) {
+        dbc->autoCommit = reinterpret_cast<SQLULEN>(value) == SQL_AUTOCOMMIT_ON;
+        LogRecord(dbc->logPath, "AUTOCOMMIT", dbc->autoCommit ? "ON" : "OFF", dbc->name);
+    }
     return SQL_SUCCESS;
 }
 
@@ -692,7 +833,8 @@ STUB_API SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribut
     }
     SQLULEN result = 0;
     if (attribute == SQL_ATTR_LOGIN_TIMEOUT) result = dbc->loginTimeout;
-    else if (attribute == SQL_ATTR_AUTOCOMMIT) result = SQL_AUTOCOMMIT_ON;
+    else if (attribute == SQL_ATTR_AUTOCOMMIT)
+        result = dbc->autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
     else if (attribute == SQL_ATTR_CONNECTION_DEAD) result = dbc->connected ? SQL_CD_FALSE : SQL_CD_TRUE;
     if (value) *static_cast<SQLUINTEGER*>(value) = static_cast<SQLUINTEGER>(result);
     if (length) *length = sizeof(SQLUINTEGER);
@@ -808,6 +950,23 @@ STUB_API SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute,
         case SQL_ATTR_ROW_BIND_TYPE: s->bindType = reinterpret_cast<SQLULEN>(value); break;
         case SQL_ATTR_ROWS_FETCHED_PTR: s->rowsFetched = static_cast<SQLULEN*>(value); break;
         case SQL_ATTR_ROW_STATUS_PTR: s->rowStatus = static_cast<SQLUSMALLINT*>(value); break;
+        case SQL_ATTR_PARAMSET_SIZE: {
+            const auto size = reinterpret_cast<SQLULEN>(value);
+            if (size == 0) {
+                s->diag.Add("HY024", std::string(kPrefix) + "Invalid attribute value");
+                return SQL_ERROR;
+            }
+            if (size > 1 && !s->dbc->paramArrays) {
+                s->paramsetSize = 1;
+                s->diag.Add("01S02", std::string(kPrefix) + "Option value changed");
+                return SQL_SUCCESS_WITH_INFO;
+            }
+            s->paramsetSize = size;
+            break;
+        }
+        case SQL_ATTR_PARAM_BIND_TYPE: s->paramBindType = reinterpret_cast<SQLULEN>(value); break;
+        case SQL_ATTR_PARAM_STATUS_PTR: s->paramStatus = static_cast<SQLUSMALLINT*>(value); break;
+        case SQL_ATTR_PARAMS_PROCESSED_PTR: s->paramsProcessed = static_cast<SQLULEN*>(value); break;
         default: break;
     }
     return SQL_SUCCESS;
@@ -831,6 +990,14 @@ STUB_API SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute,
             return SQL_SUCCESS;
         case SQL_ATTR_ROW_STATUS_PTR:
             if (value) *static_cast<SQLUSMALLINT**>(value) = s->rowStatus;
+            return SQL_SUCCESS;
+        case SQL_ATTR_PARAMSET_SIZE: result = s->paramsetSize; break;
+        case SQL_ATTR_PARAM_BIND_TYPE: result = s->paramBindType; break;
+        case SQL_ATTR_PARAM_STATUS_PTR:
+            if (value) *static_cast<SQLUSMALLINT**>(value) = s->paramStatus;
+            return SQL_SUCCESS;
+        case SQL_ATTR_PARAMS_PROCESSED_PTR:
+            if (value) *static_cast<SQLULEN**>(value) = s->paramsProcessed;
             return SQL_SUCCESS;
         case SQL_ATTR_ROW_NUMBER: result = static_cast<SQLULEN>(s->row + 1); break;
         case SQL_ATTR_CURSOR_TYPE: result = SQL_CURSOR_FORWARD_ONLY; break;
@@ -941,6 +1108,26 @@ STUB_API SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLS
     return SQL_SUCCESS;
 }
 
+STUB_API SQLRETURN SQL_API SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT ioType,
+                                            SQLSMALLINT valueType, SQLSMALLINT, SQLULEN, SQLSMALLINT,
+                                            SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
+    auto* s = static_cast<Stmt*>(handle);
+    if (!s) return SQL_INVALID_HANDLE;
+    s->diag.Clear();
+    if (number == 0) {
+        s->diag.Add("07009", std::string(kPrefix) + "Invalid descriptor index");
+        return SQL_ERROR;
+    }
+    // Parameters arrive as text: the stub plays what the server receives, not its conversions.
+    if (ioType != SQL_PARAM_INPUT ||
+        (valueType != SQL_C_CHAR && valueType != SQL_C_DEFAULT && valueType != SQL_C_BINARY)) {
+        s->diag.Add("HYC00", std::string(kPrefix) + "Only character input parameters are supported");
+        return SQL_ERROR;
+    }
+    s->parameters[number] = Parameter{valueType, buffer, bufferLength, indicator};
+    return SQL_SUCCESS;
+}
+
 STUB_API SQLRETURN SQL_API SQLFetch(SQLHSTMT handle) {
     auto* s = static_cast<Stmt*>(handle);
     if (!s) return SQL_INVALID_HANDLE;
@@ -1045,7 +1232,7 @@ STUB_API SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
     switch (option) {
         case SQL_CLOSE: CloseCursor(s); return SQL_SUCCESS;
         case SQL_UNBIND: s->bindings.clear(); return SQL_SUCCESS;
-        case SQL_RESET_PARAMS: return SQL_SUCCESS;
+        case SQL_RESET_PARAMS: s->parameters.clear(); return SQL_SUCCESS;
         case SQL_DROP: delete s; return SQL_SUCCESS;
         default:
             s->diag.Add("HY092", std::string(kPrefix) + "Option type out of range");
@@ -1053,7 +1240,19 @@ STUB_API SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
     }
 }
 
-STUB_API SQLRETURN SQL_API SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT) { return SQL_SUCCESS; }
+STUB_API SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
+    if (!handle) return SQL_INVALID_HANDLE;
+    if (type != SQL_HANDLE_DBC) return SQL_SUCCESS;  // the driver manager ends each connection's own
+    auto* dbc = static_cast<Dbc*>(handle);
+    dbc->diag.Clear();
+    if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) {
+        dbc->diag.Add("HY012", std::string(kPrefix) + "Invalid transaction operation code");
+        return SQL_ERROR;
+    }
+    LogRecord(dbc->logPath, completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK", "", dbc->name);
+    dbc->rowsReceived.clear();
+    return SQL_SUCCESS;
+}
 
 STUB_API SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
                                          SQLCHAR* state, SQLINTEGER* native, SQLCHAR* message,
@@ -1104,7 +1303,7 @@ STUB_API SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, S
         case SQL_DIAG_CLASS_ORIGIN:
         case SQL_DIAG_SUBCLASS_ORIGIN: return CopyString16("ODBC 3.0", value, bufferLength, length, scratch);
         case SQL_DIAG_ROW_NUMBER:
-            if (value) *static_cast<SQLLEN*>(value) = SQL_ROW_NUMBER_UNKNOWN;
+            if (value) *static_cast<SQLLEN*>(value) = d.row > 0 ? d.row : SQL_ROW_NUMBER_UNKNOWN;
             return SQL_SUCCESS;
         case SQL_DIAG_COLUMN_NUMBER:
             if (value) *static_cast<SQLINTEGER*>(value) = SQL_COLUMN_NUMBER_UNKNOWN;

@@ -161,6 +161,7 @@ StubValue ParseValue(const std::string& raw) {
         switch (next) {
             case 'n': value += '\n'; break;
             case 't': value += '\t'; break;
+            case 'r': value += '\r'; break;
             case 's': value += ' '; break;
             default: value += next; break;
         }
@@ -394,6 +395,18 @@ private:
                     if (!current || current->kind != StubItem::Kind::Error) start(StubItem::Kind::Error);
                     current->errors.push_back(d);
                 }
+            } else if (word == "failrow") {
+                StubFailRow fail;
+                std::string rest;
+                if (!ParseNumber(FirstWord(args, rest), fail.row, error_)) return false;
+                if (fail.row < 1) return Fail("failrow counts rows from 1");
+                std::string afterStop;
+                if (FirstWord(rest, afterStop) == "stop") {
+                    fail.stop = true;
+                    rest = afterStop;
+                }
+                if (!ParseDiagnostic(rest, fail.diagnostic, error_)) return false;
+                rule.failRows.push_back(fail);
             } else if (word == "sleep") {
                 if (!ParseNumber(args, number, error_)) return false;
                 pendingDelay += static_cast<int>(number);

@@ -17,6 +17,7 @@ struct StubDiagnostic {
     std::string state;
     long nativeCode = 0;
     std::string message;
+    long row = 0;  // the parameter set the record belongs to, from 1 (SQL_DIAG_ROW_NUMBER); 0 unknown
 };
 
 struct StubColumn {
@@ -52,12 +53,21 @@ struct StubItem {
     StubRow RowAt(long long index) const;
 };
 
+// `failrow N [stop] STATE NATIVE MESSAGE`: the N-th parameter row a rule receives on a connection
+// since its last COMMIT or ROLLBACK fails; with `stop` the rows after it in the same set are not run.
+struct StubFailRow {
+    long long row = 0;
+    bool stop = false;
+    StubDiagnostic diagnostic;
+};
+
 struct StubRule {
     enum class Match { Exact, Prefix, Regex, Any };
     Match match = Match::Any;
     std::string pattern;
     std::regex regex;
     std::vector<StubItem> items;
+    std::vector<StubFailRow> failRows;
     int finalDelayMs = 0;  // after the last item, before "no more results"
     std::string finalHoldPath;
 

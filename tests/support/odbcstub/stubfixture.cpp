@@ -48,6 +48,14 @@ void RemoveIniFolder() {
     if (!IniFolder().empty()) std::filesystem::remove_all(IniFolder(), ignored);
 }
 
+std::vector<std::string> TextsOf(const std::vector<LogEntry>& log, const char* kind) {
+    std::vector<std::string> texts;
+    for (const LogEntry& e : log) {
+        if (e.kind == kind) texts.push_back(e.text);
+    }
+    return texts;
+}
+
 }  // namespace
 
 std::string DriverPath() { return std::string(VELMORA_TEST_SUPPORT) + "/libvelmoraodbcstub.so"; }
@@ -155,13 +163,7 @@ std::vector<LogEntry> StubFixture::Log() const {
     return entries;
 }
 
-std::vector<std::string> StubFixture::Statements() const {
-    std::vector<std::string> texts;
-    for (const LogEntry& e : Log()) {
-        if (e.kind == "EXEC") texts.push_back(e.text);
-    }
-    return texts;
-}
+std::vector<std::string> StubFixture::Statements() const { return TextsOf(Log(), "EXEC"); }
 
 std::vector<std::string> StubFixture::StatementsOf(const std::string& connection) const {
     auto upper = [](std::string text) {
@@ -175,13 +177,9 @@ std::vector<std::string> StubFixture::StatementsOf(const std::string& connection
     return texts;
 }
 
-std::vector<std::string> StubFixture::ConnectionStrings() const {
-    std::vector<std::string> texts;
-    for (const LogEntry& e : Log()) {
-        if (e.kind == "CONNECT") texts.push_back(e.text);
-    }
-    return texts;
-}
+std::vector<std::string> StubFixture::ConnectionStrings() const { return TextsOf(Log(), "CONNECT"); }
+
+std::vector<std::string> StubFixture::ParameterRows() const { return TextsOf(Log(), "PARAMS"); }
 
 void StubFixture::ClearLog() const { WriteText(logPath(), ""); }
 

@@ -30,7 +30,8 @@ void RegisterDrivers(const std::vector<std::pair<std::string, std::string>>& dri
 
 // One record of the driver's log.
 struct LogEntry {
-    std::string kind;  // "CONNECT", "EXEC", "PREPARE", "CANCEL", "DISCONNECT"
+    // "CONNECT", "EXEC", "PREPARE", "PARAMS", "AUTOCOMMIT", "COMMIT", "ROLLBACK", "CANCEL", "DISCONNECT"
+    std::string kind;
     std::string text;  // connection string or statement text
     std::string connection;  // the DSN or server the sending connection named; empty when none
 };
@@ -70,6 +71,8 @@ public:
     // The texts of the EXEC records a connection to this DSN or server sent (case-insensitive).
     std::vector<std::string> StatementsOf(const std::string& connection) const;
     std::vector<std::string> ConnectionStrings() const;
+    // The texts of the PARAMS records (one per parameter row received, in the script's row syntax).
+    std::vector<std::string> ParameterRows() const;
     void ClearLog() const;
 
 private:
