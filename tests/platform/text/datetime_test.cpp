@@ -72,6 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"HH:MM:SS", "09:04:05"}, PatternCase{"h:n:s.zzz", "9:4:5.042"},
                       PatternCase{"'day' dd", "day 07"}, PatternCase{"YYYY-MM-DD", "2026-03-07"}));
 
+TEST(DateSuffixTest, TwoLetterCodesFromTheLeft) {
+    const DateTime when{2012, 5, 24, 7, 5, 9, 0};
+    const PatternCase cases[] = {
+        {"YYMMDD", "120524"},
+        {"MMDDYYHHMI", "0524120705"},
+        {"HHMI", "0705"},
+        {"XX", ""},
+        {"XXMM", "05"},
+        {"YYMMD", "1205"},
+        {"D", ""},
+        {"", ""},
+        {"yymmdd", ""},
+        {"YMMD", ""},
+    };
+    for (const PatternCase& c : cases) EXPECT_EQ(DateSuffix(c.pattern, when), c.expected) << c.pattern;
+    EXPECT_EQ(DateSuffix("YYHH", DateTime{2000, 1, 1, 23, 0, 0, 0}), "0023");
+}
+
 TEST(NowTest, GivesAPlausibleLocalTime) {
     DateTime t = Now();
     EXPECT_GE(t.year, 2020);
