@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "common/kvo/kvorunner.h"
+#include "common/kvo/kvovalues.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/password.h"
 #include "common/session/servernames.h"

@@ -1,9 +1,11 @@
 #include "datasources/registration.h"
 
+#include "common/kvo/kvovalues.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/datasourcerows.h"
 #include "common/session/password.h"
+#include "common/text/fields.h"
 #include "platform/text/strings.h"
 
 RegistrationState& Registration() {
@@ -25,16 +27,6 @@ std::string BetweenSlashes(const std::string& t) {
 }
 
 }  // namespace
-
-Status CheckStatementValue(const std::string& field, const std::string& value) {
-    for (char c : value) {
-        if (c == '"' || c == '~' || c == '\r' || c == '\n' || c == '\0') {
-            return Status::Error("The value of \"" + field +
-                                 "\" may not hold a double quote, \"~\", a line break or NUL.");
-        }
-    }
-    return Status::Ok();
-}
 
 Status CheckRowValues(const DsnRow& row) {
     const std::pair<const char*, const std::string*> fields[] = {{"Server", &row.server},
@@ -138,17 +130,6 @@ std::string VersionText(const std::string& group, const std::string& row, const 
     return previous;
 }
 
-int CountOfLine(const std::string& line) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) return -1;
-    int n = 0;
-    return TryStrToInt(Trim(line.substr(colon + 1)), n) ? n : -1;
-}
-
-int AffectedRows(const std::vector<std::string>& lines) {
-    return lines.empty() ? -1 : CountOfLine(lines.back());
-}
-
 std::optional<std::string> ResultLine(const std::vector<std::string>& lines) {
     if (lines.empty()) return std::nullopt;
     const int n = CountOfLine(lines.back());
@@ -159,14 +140,7 @@ std::optional<std::string> ResultLine(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> RowFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = line.find('~', start);
-        fields.push_back(line.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) return fields;
-        start = p + 1;
-    }
+    return SplitFields(line, "~", FieldTrim::None);
 }
 
 std::vector<std::string> RebuildSharedLists(const std::vector<std::string>& lines,

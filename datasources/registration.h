@@ -54,10 +54,7 @@ struct DsnRow {
         port;
 };
 
-// A value goes between double quotes into a statement and is stored in "~"-separated rows: a double
-// quote, "~", a line break or NUL would change the statement or the row. The message names the field.
-Status CheckStatementValue(const std::string& field, const std::string& value);
-// Every value of the row, named as the window labels them.
+// Every value of the row, named as the window labels them (CheckStatementValue).
 Status CheckRowValues(const DsnRow& row);
 
 // The statements, one line each as the window sends them ("go" is added by the runner).
@@ -84,12 +81,8 @@ std::string TestStatement(const std::string& group);
 // FoundVersion from the first answer row (upper-cased here); `previous` where the text names none.
 std::string VersionText(const std::string& group, const std::string& row, const std::string& previous);
 
-// The number after the first ":" of a line; -1 when there is none.
-int CountOfLine(const std::string& line);
 // The result line of a change: the count line when its number is not 0, else the line before it.
 std::optional<std::string> ResultLine(const std::vector<std::string>& lines);
-// The number of the last line (the count line), or -1.
-int AffectedRows(const std::vector<std::string>& lines);
 
 // The "~" fields of a row, untrimmed.
 std::vector<std::string> RowFields(const std::string& line);

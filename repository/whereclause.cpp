@@ -1,5 +1,7 @@
 #include "repository/whereclause.h"
 
+#include <algorithm>
+
 #include "repository/enginetext.h"
 
 namespace kvo {
@@ -39,6 +41,18 @@ void TakeComparand(const std::string& text, std::string& comparand, std::string&
     }
 }
 
+// "1=1" (blanks around "=" allowed) holds for every row: the job front end sends "where 1=1" to
+// reach every job. Read as a condition, "1" is a column no table has and it would match no row.
+// Takes the condition, with the "and" after it, off the front of `rest`.
+bool TakeAlwaysTrue(std::string& rest) {
+    const size_t andAt = rest.find(" and ");
+    std::string condition = rest.substr(0, andAt);
+    condition.erase(std::remove(condition.begin(), condition.end(), ' '), condition.end());
+    if (condition != "1=1") return false;
+    rest = andAt == std::string::npos ? std::string() : Trim(rest.substr(andAt + 5));
+    return true;
+}
+
 bool TextAtLeast(const std::string& a, const std::string& b) { return a.compare(b) >= 0; }
 bool TextAtMost(const std::string& a, const std::string& b) { return a.compare(b) <= 0; }
 
@@ -64,14 +78,16 @@ bool extract_syn(const std::string& text, WhereClause& w, std::string& message) 
     std::string tableText = text;
     std::string rest;
     size_t wp = text.find("where ");
+    bool joinedByOr = false;
     if (wp != std::string::npos) {
         tableText = text.substr(0, wp);
         rest = Trim(text.substr(wp + 6));
+        joinedByOr = Contains(rest, " or ");
         const bool special =
             Contains(rest, " like ") || Contains(rest, " in ") || Contains(rest, " between ");
-        if (!special && !Contains(rest, " or "))
+        if (!special && !joinedByOr)
             w.condtype.emplace_back("and");
-        else if (Contains(rest, " or "))
+        else if (joinedByOr)
             w.condtype.emplace_back("or");
     }
     w.tablellist.push_back(tableText);
@@ -82,7 +98,15 @@ bool extract_syn(const std::string& text, WhereClause& w, std::string& message) 
 
     enum { kNone, kCompare, kBetween, kLike, kIn } lastKind = kNone;
     std::string lastComparand;
+    bool connectiveOpen = false;  // an "and" or "or" was read and its condition is still to come
     while (!rest.empty()) {
+        // Taken in "and" clauses only, the form the callers send.
+        if (!joinedByOr && TakeAlwaysTrue(rest)) {
+            // The connective that led to the last condition of the clause leads nowhere now.
+            if (rest.empty() && connectiveOpen) w.condtype.pop_back();
+            continue;
+        }
+        connectiveOpen = false;
         size_t at = 0;
         const std::string op = FindOperator(rest, at);
         if (op.empty()) {
@@ -164,9 +188,11 @@ bool extract_syn(const std::string& text, WhereClause& w, std::string& message) 
         if (StartsWith(rest, "and ")) {
             w.condtype.emplace_back("and");
             rest = Trim(rest.substr(4));
+            connectiveOpen = true;
         } else if (StartsWith(rest, "or ")) {
             w.condtype.emplace_back("or");
             rest = Trim(rest.substr(3));
+            connectiveOpen = true;
         } else {
             w.unread = rest;
             break;

@@ -146,6 +146,16 @@ void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
     DeleteFileIfExists(script + ".out");
 }
 
+KvoResult ReadKvoSqlResult(const std::string& scriptFile, const std::string& installDir,
+                           const KvoResultOptions& options) {
+    const std::string script = InDir(installDir, scriptFile);
+    KvoResult result;
+    // A file that is there but cannot be read is as good as none: the caller has no answer.
+    result.found = ReadTextLines(script + ".out", result.lines).ok();
+    if (options.deleteDone) DeleteFileIfExists(script + ".done");
+    return result;
+}
+
 std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines) {
     std::vector<std::string> rows;
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -153,16 +163,4 @@ std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines) {
         rows.push_back(lines[i]);
     }
     return rows;
-}
-
-std::vector<std::string> SplitFields(const std::string& line, char separator, bool trim) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = line.find(separator, start);
-        std::string field = line.substr(start, p == std::string::npos ? std::string::npos : p - start);
-        fields.push_back(trim ? Trim(field) : field);
-        if (p == std::string::npos) return fields;
-        start = p + 1;
-    }
 }

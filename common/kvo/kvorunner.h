@@ -47,9 +47,21 @@ void ReadMainOutput(const std::string& scriptFile, const std::string& installDir
 void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
                    std::vector<std::string>& lines, bool& errorFlag);
 
+struct KvoResultOptions {
+    // Removes the done file once the answer is read (the agent's form); the answer file stays, the
+    // next run removes it.
+    bool deleteDone = false;
+};
+struct KvoResult {
+    bool found = false;              // the answer file was there and read; an empty answer is found
+    std::vector<std::string> lines;  // its lines as the engine wrote them, each whole
+};
+
+// The answer of the last run of `scriptFile` (script + ".out" in `installDir`), for callers that read
+// it apart from the run. It does not wait: RunKvoSql has waited for the done file.
+KvoResult ReadKvoSqlResult(const std::string& scriptFile, const std::string& installDir,
+                           const KvoResultOptions& options = {});
+
 // The rows of a select's answer: every line but line 0 (the header) and the count lines, which begin
 // "Rows Affected:". A value holding "Rows" is still a row.
 std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines);
-
-// Cuts a line at every separator; n separators give n + 1 fields. `trim` trims every field.
-std::vector<std::string> SplitFields(const std::string& line, char separator = '~', bool trim = true);

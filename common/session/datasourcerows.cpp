@@ -3,6 +3,7 @@
 #include "common/kvo/kvorunner.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/password.h"
+#include "common/text/fields.h"
 #include "platform/text/strings.h"
 
 PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const std::string& alphabet) {
@@ -10,7 +11,7 @@ PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const 
     for (int i = 1; i < resultLines.Count(); ++i) {
         const std::string& line = resultLines[i];
         if (line.rfind("Rows Affected:", 0) == 0) continue;
-        std::vector<std::string> f = SplitFields(line, '~', true);
+        std::vector<std::string> f = SplitFields(line, "~");
         if (f.size() != kDataSourceEntryLines) {
             // Never echo the row: it holds the stored password.
             out.errors.push_back("Error:A registered data source is skipped: its row has " +

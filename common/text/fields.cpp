@@ -4,23 +4,40 @@
 
 #include "platform/text/strings.h"
 
-void SplitFields(const std::string& line, const std::string& separator, StringList& fields,
-                 FieldTrim trim) {
-    fields.Clear();
-    auto add = [&](std::string piece, bool last) {
-        bool trimIt = trim == FieldTrim::All || (trim == FieldTrim::AllButLast && !last);
-        fields.Add(trimIt ? Trim(piece) : std::move(piece));
+namespace {
+
+// Calls add(piece, last) for each piece of line between separators, in order.
+template <class Add>
+void ForEachField(const std::string& line, const std::string& separator, FieldTrim trim, Add add) {
+    auto piece = [&](std::string text, bool last) {
+        const bool trimIt = trim == FieldTrim::All || (trim == FieldTrim::AllButLast && !last);
+        add(trimIt ? Trim(text) : std::move(text));
     };
     if (separator.empty()) {
-        add(line, true);
+        piece(line, true);
         return;
     }
     std::string::size_type start = 0;
     for (auto at = line.find(separator); at != std::string::npos; at = line.find(separator, start)) {
-        add(line.substr(start, at - start), false);
+        piece(line.substr(start, at - start), false);
         start = at + separator.size();
     }
-    add(line.substr(start), true);
+    piece(line.substr(start), true);
+}
+
+}  // namespace
+
+void SplitFields(const std::string& line, const std::string& separator, StringList& fields,
+                 FieldTrim trim) {
+    fields.Clear();
+    ForEachField(line, separator, trim, [&](std::string field) { fields.Add(std::move(field)); });
+}
+
+std::vector<std::string> SplitFields(const std::string& line, const std::string& separator,
+                                     FieldTrim trim) {
+    std::vector<std::string> fields;
+    ForEachField(line, separator, trim, [&](std::string field) { fields.push_back(std::move(field)); });
+    return fields;
 }
 
 namespace {

@@ -15,6 +15,9 @@ enum class FieldTrim { All, AllButLast, None };
 // field, and an empty line one empty field.
 void SplitFields(const std::string& line, const std::string& separator, StringList& fields,
                  FieldTrim trim = FieldTrim::All);
+// The same pieces as a vector, for callers that keep no StringList.
+std::vector<std::string> SplitFields(const std::string& line, const std::string& separator,
+                                     FieldTrim trim = FieldTrim::All);
 
 // How a window's member of SplitResultRow treats the cells of a client output row.
 enum class CellTrim { Both, Trailing, None };

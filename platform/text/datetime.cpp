@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "platform/text/strings.h"
 
@@ -131,6 +132,22 @@ std::string FormatDateTime(const std::string& pattern, const DateTime& v) {
         // Only the next specifier after an hour reads "m" as minutes; literal text in between is fine.
         if (std::string_view("ymdnsz").find(c) != std::string_view::npos) afterHour = false;
         p += n;
+    }
+    return out;
+}
+
+std::string DateSuffix(const std::string& format, const DateTime& when) {
+    const std::pair<std::string_view, int> codes[] = {{"YY", when.year % 100},
+                                                      {"MM", when.month},
+                                                      {"DD", when.day},
+                                                      {"HH", when.hour},
+                                                      {"MI", when.minute}};
+    std::string out;
+    for (size_t i = 0; i + 1 < format.size(); i += 2) {
+        const std::string_view pair(format.data() + i, 2);
+        for (const auto& [code, value] : codes) {
+            if (pair == code) out += Digits(value, 2);
+        }
     }
     return out;
 }

@@ -39,6 +39,11 @@ std::string LongTimeFormat();
 // in single or double quotes copied as is; letters are case-blind; anything else is copied.
 std::string FormatDateTime(const std::string& pattern, const DateTime& value);
 
+// A file-name suffix from a format of two-letter codes read from the left: "YY", "MM", "DD", "HH"
+// (24-hour) and "MI" give two digits each; any other pair, and a last single character, add nothing
+// ("YYMMDD" on 24 May 2012 gives "120524").
+std::string DateSuffix(const std::string& format, const DateTime& when);
+
 // Date in the program's short date format, time in its long time format, and both separated by a
 // blank, where a value at exactly midnight gives the date alone.
 std::string DateToStr(const DateTime& value);

@@ -47,26 +47,6 @@ TEST(Statements, ExactTexts) {
     EXPECT_EQ(TestStatement("ORACLE"), "select * from v$version;");
 }
 
-TEST(CheckStatementValue, RefusesWhatWouldChangeTheStatementOrTheRow) {
-    struct Case {
-        std::string value;
-        bool ok;
-    } cases[] = {{"prod 1", true},
-                 {"o'brien", true},
-                 {"a\"b", false},
-                 {"a~b", false},
-                 {"a\nb", false},
-                 {"a\rb", false},
-                 {std::string("a\0b", 3), false}};
-    for (const Case& c : cases) {
-        Status s = CheckStatementValue("DataSource", c.value);
-        EXPECT_EQ(s.ok(), c.ok) << c.value;
-        if (!s.ok()) {
-            EXPECT_NE(s.message().find("\"DataSource\""), std::string::npos);
-        }
-    }
-}
-
 TEST(VersionText, PerGroup) {
     struct Case {
         std::string group, row, previous, expected;
@@ -89,8 +69,6 @@ TEST(ResultLine, CountLineOrTheEngineMessageBeforeIt) {
               "Column does not accept null values for pass");
     EXPECT_EQ(ResultLine({"Rows Affected: 0"}), std::nullopt);
     EXPECT_EQ(ResultLine({}), std::nullopt);
-    EXPECT_EQ(AffectedRows({"x", "Rows Affected: 3"}), 3);
-    EXPECT_EQ(AffectedRows({}), -1);
 }
 
 TEST(RebuildSharedLists, ANameHoldingRowsStays) {

@@ -452,3 +452,34 @@ TEST_F(StatementTest, Delete) {
     Run({"insert into t values(new,2)", "go"});
     EXPECT_EQ(FileSize("velmora.sdb"), size + 254) << "a deleted record is never reused";
 }
+
+// The job front end reaches every row with "where 1=1" and narrows it with "and" lines.
+TEST_F(StatementTest, WhereOneEqualsOneHoldsForEveryRow) {
+    NewRepository();
+    CreateTable("qj_hosts", {"hosttype char(10) null,", "hostname char(30) null,", "status char(10) null"});
+    Run({"insert into qj_hosts values(\"ASE\",\"h1\",\"up\")",
+         "insert into qj_hosts values(\"ORA\",\"h2\",\"up\")", "go"});
+    auto row = [](const std::string& type, const std::string& host, const std::string& status) {
+        return "1000~\"" + type + "\"~\"" + host + "\"~\"" + status + "\"";
+    };
+    Expect({
+        {"select hostname from qj_hosts where 1=1", {"hostname", "h1", "h2", "Rows Affected: 2"}},
+        {"select hostname from qj_hosts where 1 = 1", {"hostname", "h1", "h2", "Rows Affected: 2"}},
+        {"select hostname from qj_hosts where 1 = 1 and hostname=\"h2\"",
+         {"hostname", "h2", "Rows Affected: 1"}},
+        {"select hostname from qj_hosts where hostname = \"h1\" and 1=1",
+         {"hostname", "h1", "Rows Affected: 1"}},
+        {"update qj_hosts set status = \"down\" where 1=1",
+         {row("ASE", "h1", "up"), row("ORA", "h2", "up"), "Rows Affected: 2"}},
+        {"update qj_hosts set status = \"up\" where 1 = 1 and hostname=\"h2\"",
+         {row("ORA", "h2", "down"), "Rows Affected: 1"}},
+        {"select status from qj_hosts where 1=1", {"status", "down", "up", "Rows Affected: 2"}},
+        {"delete from qj_hosts where 1 = 1 and hostname=\"h1\"",
+         {row("ASE", "h1", "down"), "Rows Affected: 1"}},
+    });
+    // As the front end writes it: the condition on a line of its own.
+    EXPECT_EQ(Run({"delete from qj_hosts", "where 1=1", "go"}).out,
+              (Lines{row("ORA", "h2", "up"), "Rows Affected: 1"}));
+    EXPECT_EQ(Run({"select * from qj_hosts where 1=1", "go"}).out,
+              (Lines{"hosttype~hostname~status", "Rows Affected: 0"}));
+}

@@ -27,6 +27,14 @@ TEST(ExtractSyn, ReadsClausesIntoTheConditionLists) {
         {"t where a = 1 and b > 2", {"a", "b"}, {"=", ">"}, {"1", "2"}, {"and", "and"}, ""},
         {"t where a >= 1 and b != 2", {"a", "b"}, {">=", "!="}, {"1", "2"}, {"and", "and"}, ""},
         {"t where n like a=b% and a = 1", {"n", "a"}, {"like", "="}, {"a=b%", "1"}, {"like", "and"}, ""},
+        // "1=1" holds for every row: it adds no condition, alone or anywhere in an "and" clause.
+        {"t where 1=1", {}, {}, {}, {"and"}, ""},
+        {"t where 1 = 1", {}, {}, {}, {"and"}, ""},
+        {"t where 1 = 1 and hostname=\"h1\"", {"hostname"}, {"="}, {"\"h1\""}, {"and"}, ""},
+        {"t where a = 1 and 1=1", {"a"}, {"="}, {"1"}, {"and"}, ""},
+        {"t where a = 1 and 1=1 and b > 2", {"a", "b"}, {"=", ">"}, {"1", "2"}, {"and", "and"}, ""},
+        {"t where 1=1 and x between a and b", {"x"}, {"between"}, {"a", "b"}, {"between"}, ""},
+        {"t where 1=2", {"1"}, {"="}, {"2"}, {"and"}, ""},
     };
     for (const ReadCase& c : cases) {
         kvo::WhereClause w;

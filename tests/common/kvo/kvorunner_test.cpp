@@ -137,6 +137,36 @@ TEST_F(KvoRunnerTest, MissingRepositoryIsReportedAndTheWaitEnds) {
     EXPECT_EQ(result, Lines{"Database <velmora.sdb> is missing..."});
 }
 
+TEST_F(KvoRunnerTest, ReadKvoSqlResultGivesTheAnswerAsWritten) {
+    EXPECT_FALSE(ReadKvoSqlResult("qja9.sql", dir_).found) << "no run yet";
+
+    ASSERT_TRUE(
+        kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"create table t ( a char(9) null )"}, options_).ok());
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_).ok());
+    KvoResult read = ReadKvoSqlResult("qja9.sql", dir_);
+    EXPECT_TRUE(read.found);
+    EXPECT_EQ(read.lines, (Lines{"a", "Rows Affected: 0"}));
+    EXPECT_TRUE(std::filesystem::exists(Path("qja9.sql.done"))) << "the next run removes it";
+
+    // The agent's form removes the done file; the answer stays for the next run to remove.
+    read = ReadKvoSqlResult("qja9.sql", dir_, KvoResultOptions{.deleteDone = true});
+    EXPECT_EQ(read.lines, (Lines{"a", "Rows Affected: 0"}));
+    EXPECT_FALSE(std::filesystem::exists(Path("qja9.sql.done")));
+    EXPECT_TRUE(std::filesystem::exists(Path("qja9.sql.out")));
+
+    // Long lines and blank lines come back whole, without their line ends.
+    const std::string wide(9000, 'w');
+    Write("qja9.sql.out", "h~x\r\n" + wide + "~ \r\n\r\n  \nRows Affected: 1\r\n");
+    EXPECT_EQ(ReadKvoSqlResult("qja9.sql", dir_).lines,
+              (Lines{"h~x", wide + "~ ", "", "  ", "Rows Affected: 1"}));
+
+    Write("qja9.sql.out", "");
+    read = ReadKvoSqlResult("qja9.sql", dir_);
+    EXPECT_TRUE(read.found) << "an empty answer is still an answer";
+    EXPECT_TRUE(read.lines.empty());
+}
+
 TEST(KvoReaders, ScanKvoOutputFiltersAndFlags) {
     TempDir tmp("kvoscan");
     const std::string& dir = tmp.path();
@@ -182,11 +212,7 @@ TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(KvoReaders, RowsAndFields) {
+TEST(KvoReaders, Rows) {
     EXPECT_EQ(KvoResultRows({"a~b", "1~2", "Rows Affected: 1", "3~Rows", "Rows Affected: 2"}),
               (Lines{"1~2", "3~Rows"}));
-    EXPECT_EQ(SplitFields("a ~ b~"), (Lines{"a", "b", ""}));
-    EXPECT_EQ(SplitFields("a~~b"), (Lines{"a", "", "b"}));
-    EXPECT_EQ(SplitFields(""), Lines{""});
-    EXPECT_EQ(SplitFields(" a ^b", '^', false), (Lines{" a ", "b"}));
 }

@@ -18,6 +18,7 @@ TEST_P(SplitFieldsTest, Splits) {
     StringList fields{"stale"};
     SplitFields(c.line, c.separator, fields, c.trim);
     EXPECT_EQ(fields.Lines(), c.fields);
+    EXPECT_EQ(SplitFields(c.line, c.separator, c.trim), c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(

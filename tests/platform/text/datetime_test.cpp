@@ -80,6 +80,24 @@ TEST(DurationTextTest, HoursMinutesSecondsWithoutLeadingZeros) {
     EXPECT_EQ(DurationText(90061), "25:1:1");
 }
 
+TEST(DateSuffixTest, TwoLetterCodesFromTheLeft) {
+    const DateTime when{2012, 5, 24, 7, 5, 9, 0};
+    const PatternCase cases[] = {
+        {"YYMMDD", "120524"},
+        {"MMDDYYHHMI", "0524120705"},
+        {"HHMI", "0705"},
+        {"XX", ""},
+        {"XXMM", "05"},
+        {"YYMMD", "1205"},
+        {"D", ""},
+        {"", ""},
+        {"yymmdd", ""},
+        {"YMMD", ""},
+    };
+    for (const PatternCase& c : cases) EXPECT_EQ(DateSuffix(c.pattern, when), c.expected) << c.pattern;
+    EXPECT_EQ(DateSuffix("YYHH", DateTime{2000, 1, 1, 23, 0, 0, 0}), "0023");
+}
+
 TEST(NowTest, GivesAPlausibleLocalTime) {
     DateTime t = Now();
     EXPECT_GE(t.year, 2020);

@@ -1,0 +1,24 @@
+#include "common/kvo/kvovalues.h"
+
+#include "platform/text/strings.h"
+
+Status CheckStatementValue(const std::string& field, const std::string& value) {
+    for (char c : value) {
+        if (c == '"' || c == '~' || c == '\r' || c == '\n' || c == '\0') {
+            return Status::Error("The value of \"" + field +
+                                 "\" may not hold a double quote, \"~\", a line break or NUL.");
+        }
+    }
+    return Status::Ok();
+}
+
+int CountOfLine(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return -1;
+    int n = 0;
+    return TryStrToInt(Trim(line.substr(colon + 1)), n) ? n : -1;
+}
+
+int AffectedRows(const std::vector<std::string>& lines) {
+    return lines.empty() ? -1 : CountOfLine(lines.back());
+}
