@@ -5,9 +5,9 @@
 // failure whose message starts "Unable to Execute: " and names the command line (which never holds
 // the password); a run never reports success without the client's output.
 //
-// Threading: a run blocks the calling thread until the client has ended, so windows call it from a
-// worker thread. The progress callback and the pump run on that calling thread; the cancel flag may
-// be set from any thread. Two runs must not share script or output file names.
+// Threading: a run blocks the calling thread until the client has ended or is released, so windows
+// call it from a worker thread. The progress callback and the pump run on that calling thread; the
+// cancel and release flags may be set from any thread. Two runs must not share script or output file names.
 #pragma once
 
 #include <sys/types.h>
@@ -67,8 +67,8 @@ struct ClientRunResult {
 };
 
 // Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted
-// first and a run that leaves none is a failure (unless released). Reads no output lines itself, but scans
-// the console for `consoleErrors` (none given: ClientErrorWords of ASE).
+// first and a run that leaves none is a failure (unless released). Reads no output lines itself,
+// but scans the console for `consoleErrors` (none given: ClientErrorWords of ASE).
 ClientRunResult RunClientCommand(const ClientInvocation& invocation, const ClientRunOptions& options = {},
                                  const std::string& outputFile = "",
                                  const std::vector<ErrorRule>& consoleErrors = {});
