@@ -141,6 +141,7 @@ int ReplyCode(const std::string& reply) {
 // libcurl hands FTP's reply lines to the header callback.
 size_t OnReply(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<FtpClient::Request*>(user);
+    if (!r) return size * count;
     std::string line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     // Only the last line of a reply ("257 ...", not "257-...") counts.
@@ -164,6 +165,7 @@ struct FtpCallbacks {
     static size_t OnData(char* data, size_t size, size_t count, void* user) {
         auto* r = static_cast<FtpClient::Request*>(user);
         const size_t bytes = size * count;
+        if (!r) return bytes;
         if (r->out) return std::fwrite(data, 1, bytes, r->out);
         if (!r->lines) return bytes;
         r->listBytes += static_cast<long long>(bytes);
@@ -180,6 +182,7 @@ struct FtpCallbacks {
 
     static size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
         auto* r = static_cast<FtpClient::Request*>(user);
+        if (!r || !r->in) return 0;
         const size_t got = std::fread(buffer, 1, size * count, r->in);
         if (got == 0 && std::ferror(r->in)) return CURL_READFUNC_ABORT;
         return got;
@@ -187,6 +190,7 @@ struct FtpCallbacks {
 
     static int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
         auto* r = static_cast<FtpClient::Request*>(user);
+        if (!r) return 0;
         FtpClient& c = *r->client;
         if (c.cancel_ && c.cancel_->load()) {
             r->cancelled = true;
@@ -310,6 +314,9 @@ Status FtpClient::Perform(Request& r) {
     curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    // The handle outlives the request: closing its connection later must reach no callback data.
+    for (CURLoption data : {CURLOPT_WRITEDATA, CURLOPT_READDATA, CURLOPT_HEADERDATA, CURLOPT_XFERINFODATA})
+        curl_easy_setopt(c, data, nullptr);
     curl_slist_free_all(quote);
     curl_slist_free_all(postQuote);
     if (code == CURLE_OK && r.lines && !r.pending.empty()) EmitLine(r, r.pending, notify_);
@@ -441,190 +448,170 @@ Status FtpClient::Quit() {
     return Status::Ok();
 }
 
-Status FtpClient::ChangeDir(const std::string& dir) {
+Status FtpClient::Operation(const std::function<Status()>& body) {
     BusyGuard busy(busy_);
     if (!busy.owned()) return BusyError();
     if (!connected_) return NotConnectedError();
-    RemotePath target;
-    if (Status st = Resolve(dir, Directory(), false, target); !st) return st;
-    Request r;
-    r.command = FtpCommand::ChangeDir;
-    r.what = "change to directory " + dir;
-    r.url = PathUrl(ServerUrl(), target);
-    r.noBody = true;
-    r.postQuote = {"*PWD"};
-    if (Status st = Perform(r); !st) return st;
-    std::string now;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (ParsePwd(r.pwdReply, now) && !now.empty() && now[0] == '/') {
-        directory_ = now;
-    } else if (target.absolute) {
-        directory_ = FullPath(target);
-    }
-    return Status::Ok();
+    return body();
+}
+
+std::string FtpClient::HereUrl() const {
+    RemotePath here;
+    Resolve("", Directory(), false, here);
+    return PathUrl(ServerUrl(), here);
+}
+
+Status FtpClient::ChangeDir(const std::string& dir) {
+    return Operation([&] {
+        RemotePath target;
+        if (Status st = Resolve(dir, Directory(), false, target); !st) return st;
+        Request r;
+        r.command = FtpCommand::ChangeDir;
+        r.what = "change to directory " + dir;
+        r.url = PathUrl(ServerUrl(), target);
+        r.noBody = true;
+        r.postQuote = {"*PWD"};
+        if (Status st = Perform(r); !st) return st;
+        std::string now;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ParsePwd(r.pwdReply, now) && !now.empty() && now[0] == '/') {
+            directory_ = now;
+        } else if (target.absolute) {
+            directory_ = FullPath(target);
+        }
+        return Status::Ok();
+    });
 }
 
 Status FtpClient::CurrentDir(std::string& dir) {
-    BusyGuard busy(busy_);
-    if (!busy.owned()) return BusyError();
-    if (!connected_) return NotConnectedError();
-    RemotePath here;
-    Resolve("", Directory(), false, here);
-    Request r;
-    r.command = FtpCommand::CurrentDir;
-    r.what = "current directory";
-    r.url = PathUrl(ServerUrl(), here);
-    r.noBody = true;
-    r.postQuote = {"PWD"};
-    if (Status st = Perform(r); !st) return st;
-    if (!ParsePwd(r.pwdReply, dir))
-        return Status::Error("Error: FTP current directory failed: no directory in the reply " +
-                             r.pwdReply);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!dir.empty() && dir[0] == '/') directory_ = dir;
-    return Status::Ok();
+    return Operation([&] {
+        Request r;
+        r.command = FtpCommand::CurrentDir;
+        r.what = "current directory";
+        r.url = HereUrl();
+        r.noBody = true;
+        r.postQuote = {"PWD"};
+        if (Status st = Perform(r); !st) return st;
+        if (!ParsePwd(r.pwdReply, dir))
+            return Status::Error("Error: FTP current directory failed: no directory in the reply " +
+                                 r.pwdReply);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!dir.empty() && dir[0] == '/') directory_ = dir;
+        return Status::Ok();
+    });
 }
 
-namespace {
+Status FtpClient::List(std::vector<std::string>& lines) { return Listing(false, lines); }
+
+Status FtpClient::NameList(std::vector<std::string>& names) { return Listing(true, names); }
 
 // LIST and NLST: a URL ending in "/" lists that directory.
-Status ListRequest(FtpClient::Request& r, const std::string& server, const std::string& directory,
-                   std::vector<std::string>& lines) {
-    RemotePath here;
-    Resolve("", directory, false, here);
-    r.url = PathUrl(server, here);
-    r.lines = &lines;
-    r.transfer = true;
-    r.what = (r.listOnly ? "name list of " : "listing of ") + (directory.empty() ? "." : directory);
-    return Status::Ok();
-}
-
-}  // namespace
-
-Status FtpClient::List(std::vector<std::string>& lines) {
-    BusyGuard busy(busy_);
-    if (!busy.owned()) return BusyError();
-    if (!connected_) return NotConnectedError();
-    lines.clear();
-    Request r;
-    r.command = FtpCommand::List;
-    ListRequest(r, ServerUrl(), Directory(), lines);
-    bytesReceived_ = bytesSent_ = totalBytes_ = 0;
-    Notify(notify_.transactionStart);
-    if (Status st = Perform(r); !st) return st;
-    totalBytes_ = r.listBytes;
-    Notify(notify_.transactionStop);
-    return Status::Ok();
-}
-
-Status FtpClient::NameList(std::vector<std::string>& names) {
-    BusyGuard busy(busy_);
-    if (!busy.owned()) return BusyError();
-    if (!connected_) return NotConnectedError();
-    names.clear();
-    Request r;
-    r.command = FtpCommand::NameList;
-    r.listOnly = true;
-    ListRequest(r, ServerUrl(), Directory(), names);
-    bytesReceived_ = bytesSent_ = totalBytes_ = 0;
-    Notify(notify_.transactionStart);
-    if (Status st = Perform(r); !st) return st;
-    totalBytes_ = r.listBytes;
-    Notify(notify_.transactionStop);
-    return Status::Ok();
+Status FtpClient::Listing(bool namesOnly, std::vector<std::string>& lines) {
+    return Operation([&] {
+        lines.clear();
+        Request r;
+        r.command = namesOnly ? FtpCommand::NameList : FtpCommand::List;
+        r.listOnly = namesOnly;
+        const std::string dir = Directory();
+        r.what = (namesOnly ? "name list of " : "listing of ") + (dir.empty() ? "." : dir);
+        r.url = HereUrl();
+        r.lines = &lines;
+        r.transfer = true;
+        bytesReceived_ = bytesSent_ = totalBytes_ = 0;
+        Notify(notify_.transactionStart);
+        if (Status st = Perform(r); !st) return st;
+        totalBytes_ = r.listBytes;
+        Notify(notify_.transactionStop);
+        return Status::Ok();
+    });
 }
 
 Status FtpClient::Get(const std::string& remote, const std::string& localPath) {
-    BusyGuard busy(busy_);
-    if (!busy.owned()) return BusyError();
-    if (!connected_) return NotConnectedError();
-    RemotePath source;
-    if (Status st = Resolve(remote, Directory(), true, source); !st) return st;
-    const std::string target = ReplacedFile(localPath);
-    std::string temp;
-    if (Status st = CreateTempFile(target, temp); !st)
-        return Status::Error("Error: unable to create " + localPath + ": " + st.message());
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        std::remove(temp.c_str());
-        return Status::Error("Error: unable to create " + localPath);
-    }
-    Request r;
-    r.command = FtpCommand::Download;
-    r.what = "download of " + remote;
-    r.url = PathUrl(ServerUrl(), source);
-    r.out = file;
-    r.ascii = type_ == FtpTransferType::Ascii;
-    r.transfer = true;
-    bytesReceived_ = bytesSent_ = totalBytes_ = 0;
-    Notify(notify_.transactionStart);
-    Status st = Perform(r);
-    const bool closed = std::fclose(file) == 0;
-    if (st && !closed) st = Status::Error("Error: unable to write " + localPath);
-    if (st) {
-        // An existing file keeps its mode; a new one gets the usual one.
-        struct stat old {};
-        const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : kPlainFileMode;
-        std::error_code ec;
-        fs::permissions(temp, static_cast<fs::perms>(mode), ec);
-        if (!ec) fs::rename(temp, target, ec);
-        if (ec) st = Status::Error("Error: unable to save " + localPath + ": " + ec.message());
-    }
-    if (!st) {
-        std::remove(temp.c_str());
-        return st;
-    }
-    totalBytes_ = bytesReceived_.load();
-    Notify(notify_.transactionStop);
-    return Status::Ok();
+    return Operation([&] {
+        RemotePath source;
+        if (Status st = Resolve(remote, Directory(), true, source); !st) return st;
+        const std::string target = ReplacedFile(localPath);
+        std::string temp;
+        if (Status st = CreateTempFile(target, temp); !st)
+            return Status::Error("Error: unable to create " + localPath + ": " + st.message());
+        FILE* file = std::fopen(temp.c_str(), "wb");
+        if (!file) {
+            std::remove(temp.c_str());
+            return Status::Error("Error: unable to create " + localPath);
+        }
+        Request r;
+        r.command = FtpCommand::Download;
+        r.what = "download of " + remote;
+        r.url = PathUrl(ServerUrl(), source);
+        r.out = file;
+        r.ascii = type_ == FtpTransferType::Ascii;
+        r.transfer = true;
+        bytesReceived_ = bytesSent_ = totalBytes_ = 0;
+        Notify(notify_.transactionStart);
+        Status st = Perform(r);
+        const bool closed = std::fclose(file) == 0;
+        if (st && !closed) st = Status::Error("Error: unable to write " + localPath);
+        if (st) {
+            // An existing file keeps its mode; a new one gets the usual one.
+            struct stat old {};
+            const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : kPlainFileMode;
+            std::error_code ec;
+            fs::permissions(temp, static_cast<fs::perms>(mode), ec);
+            if (!ec) fs::rename(temp, target, ec);
+            if (ec) st = Status::Error("Error: unable to save " + localPath + ": " + ec.message());
+        }
+        if (!st) {
+            std::remove(temp.c_str());
+            return st;
+        }
+        totalBytes_ = bytesReceived_.load();
+        Notify(notify_.transactionStop);
+        return Status::Ok();
+    });
 }
 
 Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
-    BusyGuard busy(busy_);
-    if (!busy.owned()) return BusyError();
-    if (!connected_) return NotConnectedError();
-    RemotePath dest;
-    if (Status st = Resolve(remote, Directory(), true, dest); !st) return st;
-    FILE* file = std::fopen(localPath.c_str(), "rb");
-    struct stat info {};
-    if (!file || ::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (file) std::fclose(file);
-        return Status::Error("Error: unable to read " + localPath);
-    }
-    Request r;
-    r.command = FtpCommand::Upload;
-    r.what = "upload of " + localPath;
-    r.url = PathUrl(ServerUrl(), dest);
-    r.upload = true;
-    r.in = file;
-    r.inSize = info.st_size;
-    r.ascii = type_ == FtpTransferType::Ascii;
-    r.transfer = true;
-    bytesReceived_ = bytesSent_ = 0;
-    totalBytes_ = info.st_size;
-    Notify(notify_.transactionStart);
-    Status st = Perform(r);
-    std::fclose(file);
-    if (!st) return st;
-    Notify(notify_.transactionStop);
-    return Status::Ok();
+    return Operation([&] {
+        RemotePath dest;
+        if (Status st = Resolve(remote, Directory(), true, dest); !st) return st;
+        FILE* file = std::fopen(localPath.c_str(), "rb");
+        struct stat info {};
+        if (!file || ::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (file) std::fclose(file);
+            return Status::Error("Error: unable to read " + localPath);
+        }
+        Request r;
+        r.command = FtpCommand::Upload;
+        r.what = "upload of " + remote;
+        r.url = PathUrl(ServerUrl(), dest);
+        r.upload = true;
+        r.in = file;
+        r.inSize = info.st_size;
+        r.ascii = type_ == FtpTransferType::Ascii;
+        r.transfer = true;
+        bytesReceived_ = bytesSent_ = 0;
+        totalBytes_ = info.st_size;
+        Notify(notify_.transactionStart);
+        Status st = Perform(r);
+        std::fclose(file);
+        if (!st) return st;
+        Notify(notify_.transactionStop);
+        return Status::Ok();
+    });
 }
 
 Status FtpClient::Delete(const std::string& remote) {
-    BusyGuard busy(busy_);
-    if (!busy.owned()) return BusyError();
-    if (!connected_) return NotConnectedError();
-    RemotePath victim;
-    if (Status st = Resolve(remote, Directory(), true, victim); !st) return st;
-    RemotePath here;
-    Resolve("", Directory(), false, here);
-    Request r;
-    r.command = FtpCommand::Delete;
-    r.what = "delete of " + remote;
-    r.url = PathUrl(ServerUrl(), here);
-    r.noBody = true;
-    // Quoted commands go before libcurl's CWDs, wherever the last request left the server: the
-    // path is absolute.
-    r.quote = {"DELE " + FullPath(victim)};
-    return Perform(r);
+    return Operation([&] {
+        RemotePath victim;
+        if (Status st = Resolve(remote, Directory(), true, victim); !st) return st;
+        Request r;
+        r.command = FtpCommand::Delete;
+        r.what = "delete of " + remote;
+        r.url = HereUrl();
+        r.noBody = true;
+        // Quoted commands go before libcurl's CWDs, wherever the last request left the server: the
+        // path is absolute.
+        r.quote = {"DELE " + FullPath(victim)};
+        return Perform(r);
+    });
 }

@@ -119,9 +119,13 @@ class FtpClient {
   private:
     friend struct FtpCallbacks;
 
+    // Refused while another operation runs or when not connected; else runs `body`.
+    Status Operation(const std::function<Status()>& body);
+    Status Listing(bool namesOnly, std::vector<std::string>& lines);
     Status Perform(Request& request);
     Status Finish(Request& request, int code);
     std::string ServerUrl() const;
+    std::string HereUrl() const;  // the tracked directory's URL
 
     FtpLimits limits_;
     const std::atomic<bool>* cancel_;
