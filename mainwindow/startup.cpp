@@ -18,6 +18,7 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/services/services.h"
 #include "platform/files/files.h"
+#include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
@@ -30,22 +31,7 @@
 
 namespace {
 
-constexpr const char* kProductKey = "Velmora2.0";
 constexpr const char* kKvoSqlMissing = "Velmora Client Not Found...";
-
-// The install directory the installer registered: value Path of SOFTWARE\Velmora2.0\Path, or of
-// SOFTWARE\Velmora2.0 itself, where the set-up scripts write it.
-std::string ReadInstallDirectory() {
-    Registry registry(RootKey::LocalMachine);
-    const std::string base = std::string("SOFTWARE\\") + kProductKey;
-    for (const std::string& key : {base + "\\Path", base}) {
-        if (!registry.OpenKey(key, false).ok()) continue;
-        const std::string path = registry.ReadString("Path");
-        registry.CloseKey();
-        if (!path.empty()) return path;
-    }
-    return {};
-}
 
 std::string ReadShortDatePattern() {
     Registry registry(RootKey::CurrentUser);

@@ -1,88 +1,18 @@
 #include "session/clientdiscovery.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
 
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 
-namespace {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-bool IsProgram(const std::string& path) { return FileExists(path) && access(path.c_str(), X_OK) == 0; }
-
-// velmora.env in the install directory; the name was written in two cases over the years.
-std::string EnvFilePath(const std::string& installDir) {
-    std::string dir = installDir.empty() ? std::string() : installDir + "/";
-    for (const char* name : {kClientLocationsFile, "Velmora.env"}) {
-        if (FileExists(dir + name)) return dir + name;
-    }
-    return dir + kClientLocationsFile;
-}
-
-}  // namespace
-
-ClientEnvironment ClientEnvironment::FromProcess() {
-    return {Env("SYBASE"), Env("SYBASE_OCS"), Env("ORACLE_HOME"), Env("TNS_ADMIN"), Env("PATH")};
-}
-
-std::string FindInPath(const std::string& name, const std::string& pathVariable, int maxDirs) {
-    size_t start = 0;
-    for (int seen = 0; seen < maxDirs && start <= pathVariable.size(); ++seen) {
-        size_t colon = pathVariable.find(':', start);
-        std::string dir =
-            pathVariable.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (!dir.empty() && IsProgram(dir + "/" + name)) return dir + "/" + name;
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    return {};
-}
-
-DiscoveryResult DetectClientLocations(const std::string& installDir, const ClientEnvironment& env) {
-    DiscoveryResult r;
-    r.lines.assign(6, "");
-    r.lines[4] = installDir + "/sql.ms";
-    if (!env.sybase.empty()) {
-        r.lines[0] = env.sybase + "/ini/sql.ini";
-        if (!env.sybaseOcs.empty()) {
-            std::string isql = env.sybase + "/" + env.sybaseOcs + "/bin/isql";
-            if (!IsProgram(isql)) {
-                r.messages.push_back("Sybase Client not found ...");
-                r.proceed = false;
-                return r;
-            }
-            r.lines[1] = isql;
-        }
-    }
-    // FreeTDS's fisql takes isql's flags, so a machine without the vendor client still works.
-    if (r.lines[1].empty()) r.lines[1] = FindInPath("fisql", env.path);
-
-    if (!env.tnsAdmin.empty() && FileExists(env.tnsAdmin + "/tnsnames.ora")) {
-        r.lines[2] = env.tnsAdmin + "/tnsnames.ora";
-    } else if (!env.oracleHome.empty() && FileExists(env.oracleHome + "/network/admin/tnsnames.ora")) {
-        r.lines[2] = env.oracleHome + "/network/admin/tnsnames.ora";
-    }
-    if (!env.oracleHome.empty() && IsProgram(env.oracleHome + "/bin/sqlplus")) {
-        r.lines[3] = env.oracleHome + "/bin/sqlplus";
-    } else {
-        r.lines[3] = FindInPath("sqlplus", env.path);
-    }
-    r.lines[5] = FindInPath("osql", env.path);
-    return r;
-}
-
 DiscoveryResult DiscoverClientTools(const std::string& installDir, const ClientEnvironment& env) {
-    std::string envFile = EnvFilePath(installDir);
+    std::string envFile = ClientLocationsPath(installDir);
     if (FileExists(envFile)) {
         DiscoveryResult r;
-        ReadTextLines(envFile, r.lines);
+        ClientLocations found;
+        // A file that cannot be read is reported once, when it is published.
+        if (ReadClientLocations(installDir, found).ok()) r.lines = found.lines;
         return r;
     }
     DiscoveryResult r = DetectClientLocations(installDir, env);
@@ -102,26 +32,27 @@ DiscoveryResult DiscoverClientTools(const std::string& installDir, const ClientE
 std::vector<std::string> PublishClientLocations(const std::string& installDir, TFData& data,
                                                 TFParams& params, StringList& clientLocationLines) {
     std::vector<std::string> report;
-    std::string envFile = EnvFilePath(installDir);
-    if (!FileExists(envFile)) return report;
-    std::vector<std::string> lines;
-    ReadTextLines(envFile, lines);
+    if (!std::filesystem::exists(ClientLocationsPath(installDir))) return report;
+    ClientLocations found;
+    if (Status read = ReadClientLocations(installDir, found); !read.ok()) {
+        report.push_back("Error:" + read.message());
+        return report;
+    }
     params.MClient.Clear();
     clientLocationLines.Clear();
-    for (const std::string& line : lines) {
+    for (const std::string& line : found.lines) {
         params.MClient.Add(line);
         clientLocationLines.Add(line);
     }
-    auto line = [&](int i) { return i < static_cast<int>(lines.size()) ? lines[i] : std::string(); };
-    data.SqlIniSlot = line(0);
-    data.IsqlSlot = line(1);
-    data.TnsNamesSlot = line(2);
-    data.SqlPlusSlot = line(3);
-    data.SqlMsSlot = line(4);
-    data.OsqlSlot = line(5);
-    for (int i : {1, 3, 5}) {
-        std::string path = Trim(line(i));
-        if (!path.empty() && !IsProgram(path)) {
+    data.SqlIniSlot = found.sqlIni;
+    data.IsqlSlot = found.isql;
+    data.TnsNamesSlot = found.tnsNames;
+    data.SqlPlusSlot = found.sqlPlus;
+    data.SqlMsSlot = found.sqlMs;
+    data.OsqlSlot = found.osql;
+    for (const std::string* client : {&found.isql, &found.sqlPlus, &found.osql}) {
+        std::string path = Trim(*client);
+        if (!path.empty() && !IsClientProgram(path)) {
             report.push_back("Info:The client " + path + " named in " + kClientLocationsFile +
                              " is not a program here; it will not be run");
         }

@@ -9,7 +9,6 @@
 #include "common/session/password.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
-#include "tests/support/kvodsns.h"
 
 namespace fs = std::filesystem;
 
@@ -55,8 +54,6 @@ void InstallFixture::MakeRepository(const std::vector<RegisteredSource>& sources
     launch.args = {dir_ + "/velmora.sdb"};
     const ProcessResult made = RunProcess(launch);
     ASSERT_TRUE(made.status.ok() && made.exitCode == 0) << made.status.message();
-    const std::string created = RunKvoSql(KvoDsnsCreateLines());
-    ASSERT_NE(created.find("Rows Affected: 1"), std::string::npos) << created;
     for (const RegisteredSource& s : sources) {
         std::string stored;
         ASSERT_TRUE(ScramblePassword(s.password, kDefaultPwdAlphabet, stored).ok());

@@ -91,19 +91,6 @@ TEST_F(DiscoveryTest, MissingSybaseClientStopsTheStartUp) {
     EXPECT_FALSE(fs::exists(Install() + "/velmora.env"));
 }
 
-TEST_F(DiscoveryTest, WithoutVendorIsqlFreeTdsFisqlIsTheSybaseClient) {
-    std::string fisql = Program("freetds/bin/fisql");
-    Program("unixodbc/bin/isql");  // unixODBC's isql is another program: never taken from PATH
-    ClientEnvironment env{"", "", "", "",
-                          (root_ / "unixodbc/bin").string() + ":" + (root_ / "freetds/bin").string()};
-    DiscoveryResult r = DetectClientLocations(Install(), env);
-    EXPECT_TRUE(r.proceed);
-    EXPECT_EQ(r.lines[0], "");
-    EXPECT_EQ(r.lines[1], fisql);
-    EXPECT_EQ(r.lines[4], Install() + "/sql.ms");
-    EXPECT_EQ(r.lines[2] + r.lines[3] + r.lines[5], "");
-}
-
 TEST_F(DiscoveryTest, PublishFillsTheSlotsAndReportsClientsThatAreNoPrograms) {
     std::string isql = Program("bin/isql");
     ASSERT_TRUE(
@@ -123,4 +110,18 @@ TEST_F(DiscoveryTest, PublishFillsTheSlotsAndReportsClientsThatAreNoPrograms) {
     EXPECT_EQ(lines.Count(), 4);
     ASSERT_EQ(report.size(), 1u);
     EXPECT_NE(report[0].find("/no/sqlplus"), std::string::npos);
+}
+
+TEST_F(DiscoveryTest, AnUnreadableFileLeavesTheSlotsAndIsReported) {
+    fs::create_directory(Install() + "/velmora.env");  // there, but no file to read
+    TFData data;
+    data.IsqlSlot = "/kept/isql";
+    TFParams params;
+    StringList lines;
+    std::vector<std::string> report = PublishClientLocations(Install(), data, params, lines);
+    EXPECT_EQ(data.IsqlSlot, "/kept/isql");
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(
+        report[0].rfind("Error:Unable to read the client locations " + Install() + "/velmora.env: ", 0), 0u)
+        << report[0];
 }

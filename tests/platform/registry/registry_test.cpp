@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/registry/installdir.h"
 #include "tests/support/scopedenv.h"
 
 namespace fs = std::filesystem;
@@ -90,6 +91,21 @@ TEST_F(RegistryTest, InstallerWritesWhatTheWorkbenchReads) {
     EXPECT_NE(
         Slurp(file).find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Path]\nPath=/home/dba/Velmora 2.0\n"),
         std::string::npos);
+}
+
+TEST_F(RegistryTest, InstallDirectoryFromThePathKeyThenTheOlderOne) {
+    EXPECT_EQ(ReadInstallDirectory(), "") << "nothing registered";
+    Registry older(RootKey::LocalMachine);
+    ASSERT_TRUE(older.OpenKey(std::string("SOFTWARE\\") + kProductKey, true).ok());
+    ASSERT_TRUE(older.WriteString("Path", "/home/dba/old").ok());
+    EXPECT_EQ(ReadInstallDirectory(), "/home/dba/old");
+    Registry installer(RootKey::LocalMachine);
+    ASSERT_TRUE(installer.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
+    ASSERT_TRUE(installer.WriteString("Path", "/home/dba/Velmora 2.0").ok());
+    EXPECT_EQ(ReadInstallDirectory(), "/home/dba/Velmora 2.0");
+    // An empty value under the installer's key leaves the older one in force.
+    ASSERT_TRUE(installer.WriteString("Path", "").ok());
+    EXPECT_EQ(ReadInstallDirectory(), "/home/dba/old");
 }
 
 TEST_F(RegistryTest, MissingKeysAndValues) {

@@ -1,0 +1,105 @@
+#include "common/session/clientlocations.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/files/files.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// `name` in the folder of `program`; empty without a program.
+std::string Beside(const std::string& program, const std::string& name) {
+    if (program.empty()) return {};
+    return (std::filesystem::path(program).parent_path() / name).string();
+}
+
+}  // namespace
+
+bool IsClientProgram(const std::string& path) {
+    return FileExists(path) && access(path.c_str(), X_OK) == 0;
+}
+
+ClientEnvironment ClientEnvironment::FromProcess() {
+    return {Env("SYBASE"), Env("SYBASE_OCS"), Env("ORACLE_HOME"), Env("TNS_ADMIN"), Env("PATH")};
+}
+
+std::string FindInPath(const std::string& name, const std::string& pathVariable, int maxDirs) {
+    size_t start = 0;
+    for (int seen = 0; seen < maxDirs && start <= pathVariable.size(); ++seen) {
+        size_t colon = pathVariable.find(':', start);
+        std::string dir =
+            pathVariable.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!dir.empty() && IsClientProgram(dir + "/" + name)) return dir + "/" + name;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return {};
+}
+
+DiscoveryResult DetectClientLocations(const std::string& installDir, const ClientEnvironment& env) {
+    DiscoveryResult r;
+    r.lines.assign(6, "");
+    r.lines[4] = installDir + "/sql.ms";
+    if (!env.sybase.empty()) {
+        r.lines[0] = env.sybase + "/ini/sql.ini";
+        if (!env.sybaseOcs.empty()) {
+            std::string isql = env.sybase + "/" + env.sybaseOcs + "/bin/isql";
+            if (!IsClientProgram(isql)) {
+                r.messages.push_back("Sybase Client not found ...");
+                r.proceed = false;
+                return r;
+            }
+            r.lines[1] = isql;
+        }
+    }
+    // FreeTDS's fisql takes isql's flags, so a machine without the vendor client still works.
+    if (r.lines[1].empty()) r.lines[1] = FindInPath("fisql", env.path);
+
+    if (!env.tnsAdmin.empty() && FileExists(env.tnsAdmin + "/tnsnames.ora")) {
+        r.lines[2] = env.tnsAdmin + "/tnsnames.ora";
+    } else if (!env.oracleHome.empty() && FileExists(env.oracleHome + "/network/admin/tnsnames.ora")) {
+        r.lines[2] = env.oracleHome + "/network/admin/tnsnames.ora";
+    }
+    if (!env.oracleHome.empty() && IsClientProgram(env.oracleHome + "/bin/sqlplus")) {
+        r.lines[3] = env.oracleHome + "/bin/sqlplus";
+    } else {
+        r.lines[3] = FindInPath("sqlplus", env.path);
+    }
+    r.lines[5] = FindInPath("osql", env.path);
+    return r;
+}
+
+std::string ClientLocationsPath(const std::string& installDir) {
+    std::string dir = installDir.empty() ? std::string() : installDir + "/";
+    for (const char* name : {kClientLocationsFile, "Velmora.env"}) {
+        if (FileExists(dir + name)) return dir + name;
+    }
+    return dir + kClientLocationsFile;
+}
+
+Status ReadClientLocations(const std::string& installDir, ClientLocations& locations) {
+    const std::string file = ClientLocationsPath(installDir);
+    std::vector<std::string> lines;
+    if (Status read = ReadTextLines(file, lines); !read.ok())
+        return Status::Error("Unable to read the client locations " + read.message());
+    auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+    locations = {line(0), line(1), line(2), line(3), line(4), line(5), lines};
+    return Status::Ok();
+}
+
+std::string ClientLocations::Bcp() const {
+    // FreeTDS ships its bcp as freebcp beside fisql.
+    const bool freeTds = std::filesystem::path(isql).filename() == "fisql";
+    return Beside(isql, freeTds ? "freebcp" : "bcp");
+}
+
+std::string ClientLocations::Exp() const { return Beside(sqlPlus, "exp"); }
+
+std::string ClientLocations::Imp() const { return Beside(sqlPlus, "imp"); }

@@ -1,0 +1,175 @@
+// velmora-newrepo on the real kvosql: the new file, the workbench's tables in their slots, a second
+// run adding nothing, an older file gaining the tables that came later, and a failed table run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/kvo/repotables.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "repository/recordfile.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Records of a new non-job repository: the first table and column slots.
+constexpr int kFirstTableSlot = 507;
+constexpr int kFirstColumnSlot = 543;
+
+class NewRepositoryTest : public ::testing::Test {
+  protected:
+    std::string Path(const std::string& name) const { return tmp_ / name; }
+
+    ProcessResult NewRepo(const Lines& args) const {
+        ProcessLaunch launch;
+        launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+        launch.args = args;
+        launch.stderrTarget = OutputTarget::Capture();
+        return RunProcess(launch);
+    }
+    void ExpectMade(const Lines& args) const {
+        const ProcessResult run = NewRepo(args);
+        ASSERT_TRUE(run.status.ok() && run.exitCode == 0) << run.stderrText;
+    }
+
+    // The record texts, up to the NUL of each 254-byte record.
+    Lines Records(const std::string& name) const {
+        std::string bytes;
+        EXPECT_TRUE(ReadFileText(Path(name), bytes).ok());
+        Lines texts;
+        for (size_t at = 0; at + kvo::PageSize <= bytes.size(); at += kvo::PageSize)
+            texts.push_back(std::string(bytes.c_str() + at + 1));
+        return texts;
+    }
+    std::string Bytes(const std::string& name) const {
+        std::string bytes;
+        EXPECT_TRUE(ReadFileText(Path(name), bytes).ok());
+        return bytes;
+    }
+    // Runs one statement through kvosql on the file and gives its answer.
+    Lines Kvo(const std::string& statement, const std::string& db = "velmora.sdb") const {
+        EXPECT_TRUE(WriteTextLines(Path("check9.sql"), {statement, "go"}).ok());
+        ProcessLaunch kvosql;
+        kvosql.program = std::string(VELMORA_BIN) + "/kvosql";
+        kvosql.args = {db + ",check9.sql"};
+        kvosql.workingDir = tmp_.path();
+        EXPECT_TRUE(RunProcess(kvosql).status.ok());
+        Lines out;
+        EXPECT_TRUE(ReadTextLines(Path("check9.sql.out"), out).ok());
+        return out;
+    }
+    mode_t Mode(const std::string& name) const {
+        struct stat st {};
+        EXPECT_EQ(stat(Path(name).c_str(), &st), 0);
+        return st.st_mode & 0777;
+    }
+
+    TempDir tmp_{"newrepo"};
+};
+
+}  // namespace
+
+TEST_F(NewRepositoryTest, MakesTheWorkbenchRepositoryWithItsThreeTables) {
+    ExpectMade({Path("velmora.sdb")});
+    EXPECT_EQ(Mode("velmora.sdb"), 0600u);
+    Lines r = Records("velmora.sdb");
+    ASSERT_EQ(r.size(), 577u) << "tables take catalogue slots; no record is added";
+    EXPECT_EQ(r[0].rfind("~SYBASE~~~~~~~", 0), 0u) << r[0];
+    EXPECT_GT(r[0].size(), std::string("~SYBASE~~~~~~~").size()) << "the date of creation";
+    EXPECT_EQ(r[501], "idxend");
+    EXPECT_EQ(r[kFirstTableSlot], "1021000 kvo_dsns T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 2], "1021002 qj_bnr_sqlsyb T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 3], "sysobjid1003");
+    EXPECT_EQ(r[kFirstColumnSlot + 1],
+              "1031001 1 name char 20 1 2 dltype char 2 1 3 srvrtype char 3 1 4 srvrname char 30 1 "
+              "5 tabname char 30 0 6 cmd char 120 1 7 devtype char 1 1 8 orauser char 20 0 "
+              "9 orapass char 20 0 10 suffix char 15 0 11 orafuser char 20 0 ");
+    EXPECT_EQ(
+        Kvo("select * from qj_bnr_sqlsyb"),
+        (Lines{"name~dltype~srvrtype~srvrname~dbname~cmd~devtype~onlinedb~agu~suffix~cmptype~cmplevel",
+               "Rows Affected: 0"}));
+    for (const char* work : {"brisain.sql", "brisain.sql.out", "brisain.sql.done"})
+        EXPECT_FALSE(std::filesystem::exists(Path(work))) << work;
+
+    // A second run finds every table and adds nothing.
+    const std::string before = Bytes("velmora.sdb");
+    ExpectMade({Path("velmora.sdb")});
+    EXPECT_TRUE(Bytes("velmora.sdb") == before);
+}
+
+TEST_F(NewRepositoryTest, TheJobRepositoryGetsItsLargerIndexAndNoTables) {
+    ExpectMade({Path("brisajob.sdb"), "BRISABASE"});
+    EXPECT_EQ(Mode("brisajob.sdb"), 0600u);
+    Lines r = Records("brisajob.sdb");
+    ASSERT_EQ(r.size(), 10077u);
+    EXPECT_EQ(std::filesystem::file_size(Path("brisajob.sdb")), 2559558u);
+    EXPECT_EQ(r[0].rfind("~BRISABASE~~~~~~~", 0), 0u) << r[0];
+    EXPECT_EQ(r[10007], "sysobjid1000");
+
+    // An existing file is never replaced, whatever the kind asked.
+    const std::string before = Bytes("brisajob.sdb");
+    ExpectMade({Path("brisajob.sdb"), "BRISABASE"});
+    EXPECT_TRUE(Bytes("brisajob.sdb") == before);
+}
+
+TEST_F(NewRepositoryTest, AnOlderRepositoryGainsTheTablesItLacks) {
+    // As the set-up script made it before: kvo_dsns only, with a registered data source.
+    ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~~~~~~~05/24/2012 07:05:00").ok());
+    std::string create;
+    for (const std::string& line : RepositoryTableScript("kvo_dsns")) create += line + " ";
+    ASSERT_EQ(Kvo(create), Lines{"Rows Affected: 1"});
+    ASSERT_EQ(Kvo("insert into kvo_dsns values(\"S1\",\"d1\",\"sa\",\"pw\",\"DEV\",\"Y\",\"N\",\"NN\","
+                  "\"SYBASE\",\"15\",\"h\",\"5000\")"),
+              Lines{"Rows Affected: 1"});
+
+    ExpectMade({Path("velmora.sdb")});
+    Lines r = Records("velmora.sdb");
+    EXPECT_EQ(r[0], "~SYBASE~~~~~~~05/24/2012 07:05:00");
+    EXPECT_EQ(r[kFirstTableSlot], "1021000 kvo_dsns T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 2], "1021002 qj_bnr_sqlsyb T 1");
+    EXPECT_EQ(Kvo("select server,dsn from kvo_dsns"), (Lines{"server~dsn", "S1~d1", "Rows Affected: 1"}));
+}
+
+TEST_F(NewRepositoryTest, ANewFileWhoseTablesFailIsRemoved) {
+    // An engine that answers every script with an error, found as bin/kvosql of the file's folder.
+    std::filesystem::create_directory(Path("bin"));
+    ASSERT_TRUE(
+        WriteFileAtomic(Path("bin/kvosql"),
+                        "#!/bin/sh\nscript=\"${1#*,}\"\n"
+                        "printf 'Database is damaged\\r\\n' > \"$script.out\"\n: > \"$script.done\"\n",
+                        0700)
+            .ok());
+    ProcessResult run = NewRepo({Path("velmora.sdb")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.stderrText.find("could not create table kvo_dsns: Database is damaged"),
+              std::string::npos)
+        << run.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(Path("velmora.sdb")));
+
+    // A file that was there stays, also when its tables cannot be made.
+    ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~~~~~~~x").ok());
+    const std::string before = Bytes("velmora.sdb");
+    EXPECT_EQ(NewRepo({Path("velmora.sdb")}).exitCode, 1);
+    EXPECT_TRUE(Bytes("velmora.sdb") == before);
+}
+
+TEST_F(NewRepositoryTest, RefusesWhatWouldBreakTheHeaderOrTheEngineArgument) {
+    const std::pair<Lines, std::string> cases[] = {
+        {{}, "usage: velmora-newrepo FILE [KIND]"},
+        {{Path("a.sdb"), "SYB~ASE"}, "invalid repository kind"},
+        {{Path("a,b.sdb")}, "may not hold a comma"},
+    };
+    for (const auto& [args, message] : cases) {
+        ProcessResult run = NewRepo(args);
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_NE(run.stderrText.find(message), std::string::npos) << run.stderrText;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_.path()));
+}
