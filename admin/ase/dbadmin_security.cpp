@@ -62,14 +62,14 @@ AdminAction TFDBAdmin::AliasSection() {
 }
 
 bool TFDBAdmin::TakeTarget(const std::string& name, std::string& message) {
-    const AdminTargetLookup t = FindRegisteredServer(FParams ? FParams->MDataSrc : StringList(), name);
+    const RegisteredServerLookup t = FindRegisteredServer(FParams ? FParams->MDataSrc : StringList(), name);
     // An unregistered target, or one that does not connect by itself, ends the action before
     // anything runs: going on would log in with an empty or stored login.
     if (!t.message.empty()) {
         message = t.message;
         return false;
     }
-    Runner.TargetServer = t.target;
+    Runner.TargetServer = AdminTargetOf(t.entry);
     return true;
 }
 

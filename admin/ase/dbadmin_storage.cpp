@@ -129,7 +129,7 @@ AdminAction TFDBAdmin::DatabaseSection() {
         // The target is looked up first: one that is not registered, or that does not connect by
         // itself, ends the action before the source is read.
         const std::string target = Trim(S(CBDBSrvrMove->currentText()));
-        const AdminTargetLookup lookup = FindRegisteredServer(RegisteredSources(), target);
+        const RegisteredServerLookup lookup = FindRegisteredServer(RegisteredSources(), target);
         if (!lookup.message.empty()) return AdminAction::Stop(lookup.message);
         const std::string copyName = Trim(S(EDBname->text()));
         if (const std::string problem = BoxTextProblem("name", copyName); !problem.empty())
@@ -137,7 +137,7 @@ AdminAction TFDBAdmin::DatabaseSection() {
         if (copyName.empty()) return AdminAction::Stop("No Database Name");
         DdlSettings settings = DdlSettings::Explorer(workToken_);
         settings.stopOnFailedRead = true;
-        const AseDatabaseCopy copy{Trim(in.name), copyName, CBoxRForLoad->isChecked(), lookup.target.login};
+        const AseDatabaseCopy copy{Trim(in.name), copyName, CBoxRForLoad->isChecked(), lookup.entry.login};
         const std::string conn = Session().ConnStr, version = IntToStr(VersionNumber);
         const int timeout = FData ? FData->LoginTimeout : 0;
         struct Script {
@@ -152,7 +152,7 @@ AdminAction TFDBAdmin::DatabaseSection() {
         const Status& status = script.status;
         Memo1->setPlainText(Q(Joined(script.lines)));
         if (!status.ok()) return AdminAction::Stop(status.message());
-        Runner.TargetServer = lookup.target;
+        Runner.TargetServer = AdminTargetOf(lookup.entry);
         AdminAction replicate;
         replicate.caption = "Database Replicate...";
         replicate.runner = AdminRunner::Target;

@@ -44,21 +44,8 @@ std::string InDir(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-AdminTargetLookup FindRegisteredServer(const StringList& dataSrc, const std::string& name) {
-    AdminTargetLookup out;
-    const DataSourceLookup found = LookupDataSource(dataSrc, name);
-    out.status = found.status;
-    if (found.status == DataSourceLookupStatus::NotFound) {
-        out.message = "Invalid server " + name;
-        return out;
-    }
-    const DataSourceEntry& e = found.entry;
-    out.target = {e.server, e.login, e.password, e.loginFlags, e.host, e.port};
-    if (found.status == DataSourceLookupStatus::NoAutoConnect) {
-        out.refused = true;
-        out.message = "You Must Register DataSource with AutoConnect Mode";
-    }
-    return out;
+AdminTarget AdminTargetOf(const DataSourceEntry& e) {
+    return {e.server, e.login, e.password, e.loginFlags, e.host, e.port};
 }
 
 std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& windowDatabase) {
@@ -66,40 +53,29 @@ std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& w
     return useDatabase ? windowDatabase : "master";
 }
 
-std::string TargetConnectionString(const std::string& kind, const std::string& typeCode,
-                                   const std::string& driver, const AdminTarget& t) {
-    ConnectionInput in;
-    in.typeCode = typeCode;
-    in.driver = driver;
-    in.loginFlags = t.loginFlags;
-    in.server = t.server;
-    in.host = t.host;
-    in.port = t.port;
-    in.login = t.login;
-    in.password = t.password;
-    return BuildTestConnectionString(kind, in);
-}
-
-std::string AdminTargetConnectionString(const std::string& aseDriver, const AdminTarget& t) {
-    return TargetConnectionString("SYBASE", "SYB", aseDriver, t);
+ConnectionInput TargetConnectionInput(const std::string& typeCode, const std::string& driver,
+                                      const AdminTarget& t) {
+    return {typeCode, driver, t.loginFlags, t.server, t.host, t.port, t.login, t.password};
 }
 
 AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
                                      const std::vector<std::string>& statements, Mode mode,
                                      OdbcCancel* cancel, std::vector<std::string>* executed) {
-    const std::string base = mode == Target ? AdminTargetConnectionString(settings.aseDriver, TargetServer)
-                                            : settings.sessionConnectionString;
+    const ConnectionInput target = TargetConnectionInput("SYB", settings.aseDriver, TargetServer);
+    const auto connectTo = [&](const std::string& database) {
+        return mode == Target
+                   ? RegisteredServerConnectionString(target, database, {.databaseAsGiven = true})
+                   : settings.sessionConnectionString + ";database=" + ConnValue(database);
+    };
     const std::string conn =
-        base +
-        ";database=" + ConnValue(AdminRunDatabase(TempdbRunFlag, DatabaseRunFlag, settings.windowDatabase));
+        connectTo(AdminRunDatabase(TempdbRunFlag, DatabaseRunFlag, settings.windowDatabase));
     std::vector<std::string> lines = statements;
     const bool wrapped = SingleUserFlag;
     std::vector<std::string> listTrace;
     if (wrapped) {
         SingleUserFlag = false;
         if (!KnownDatabasesSql.empty()) {
-            AdminRunOutcome names =
-                RunOnce(base + ";database=master", settings, KnownDatabasesSql, Rows, cancel);
+            AdminRunOutcome names = RunOnce(connectTo("master"), settings, KnownDatabasesSql, Rows, cancel);
             if (names.status == 1 || names.cancelled) {
                 // Without the server's list nothing is wrapped, and the batch does not run unwrapped.
                 DatabaseRunFlag = false;

@@ -14,36 +14,24 @@
 
 #include "common/client/clientrunner.h"
 #include "common/odbc/scriptrunner.h"
-#include "common/session/datasourcelookup.h"
+#include "common/session/connectionstrings.h"
+#include "common/session/datasourceentry.h"
 
 // A second registered server that a replicate action runs on.
 struct AdminTarget {
     std::string server, login, password, loginFlags, host, port;
 };
 
-struct AdminTargetLookup {
-    DataSourceLookupStatus status = DataSourceLookupStatus::NotFound;
-    AdminTarget target;    // empty when not found: nothing of an earlier lookup carries over
-    bool refused = false;  // registered without automatic connection
-    std::string message;   // what the window shows; empty when found and usable
-};
+// The target as its registered entry gives it.
+AdminTarget AdminTargetOf(const DataSourceEntry& entry);
 
-// The registered entry named `name`: "Invalid server " + name, or "You Must Register DataSource
-// with AutoConnect Mode" for an entry that does not connect by itself.
-AdminTargetLookup FindRegisteredServer(const StringList& dataSrc, const std::string& name);
+// The target's values for RegisteredServerConnectionString: a server of `typeCode` ("SYB", "SQL",
+// "ORA") reached through `driver`, the ODBC driver of that kind.
+ConnectionInput TargetConnectionInput(const std::string& typeCode, const std::string& driver,
+                                      const AdminTarget& target);
 
 // The database a run connects to: tempdb wins over the window database, else master.
 std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& windowDatabase);
-
-// The target form of the connection string of a server of `typeCode` ("SYB", "SQL", "ORA"), `kind`
-// its server type word ("SYBASE", "SQLSERVER", "ORACLE") and `driver` the ODBC driver of that kind;
-// without the database.
-std::string TargetConnectionString(const std::string& kind, const std::string& typeCode,
-                                   const std::string& driver, const AdminTarget& target);
-
-// The target form of the connection string (Server/Port or NA by the driver's name, values
-// brace-quoted where needed), without the database.
-std::string AdminTargetConnectionString(const std::string& aseDriver, const AdminTarget& target);
 
 struct AdminOdbcSettings {
     std::string sessionConnectionString;  // ConnStrSlot

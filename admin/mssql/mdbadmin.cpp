@@ -444,10 +444,12 @@ void TFMDBAdmin::FillTargets(QComboBox* box) {
 }
 
 bool TFMDBAdmin::TakeTarget(const std::string& name, std::string& message) {
-    MssTargetLookup found = FindMssTarget(FParams ? FParams->MDataSrc : StringList(), name);
-    target_ = found.target;
+    const RegisteredServerLookup found =
+        FindRegisteredServer(FParams ? FParams->MDataSrc : StringList(), name);
+    // Nothing of an earlier target stays for a name that may not be used.
+    target_ = found.Usable() ? MssTargetOf(found.entry) : MssTarget{};
     message = found.message;
-    return found.ok;
+    return found.Usable();
 }
 
 AdminAction TFMDBAdmin::DatabaseSection() {

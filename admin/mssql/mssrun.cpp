@@ -4,7 +4,6 @@
 
 #include "common/odbc/scriptrunner.h"
 #include "common/session/connectionstrings.h"
-#include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -27,35 +26,18 @@ OutputFilter OsqlFilter() {
 
 }  // namespace
 
-MssTargetLookup FindMssTarget(const StringList& dataSrc, const std::string& name) {
-    MssTargetLookup out;
-    const DataSourceLookup found = LookupDataSource(dataSrc, name);
-    if (found.status == DataSourceLookupStatus::NotFound) {
-        out.message = "Invalid server " + name;
-        return out;
-    }
-    if (found.status == DataSourceLookupStatus::NoAutoConnect) {
-        out.message = "You Must Register DataSource with AutoConnect Mode";
-        return out;
-    }
-    const DataSourceEntry& e = found.entry;
-    out.ok = true;
-    out.target.server = {e.server, e.login, e.password, e.loginFlags, e.host, e.port};
-    out.target.version = VersionNumber(NormaliseVersionOrZero(e.version));
-    return out;
-}
-
-std::string MssTargetConnectionString(const std::string& driver, const AdminTarget& t,
-                                      const std::string& database) {
-    return TargetConnectionString("SQLSERVER", "SQL", driver, t) + ";database=" + ConnValue(database);
+MssTarget MssTargetOf(const DataSourceEntry& e) {
+    return {AdminTargetOf(e), VersionNumber(NormaliseVersionOrZero(e.version))};
 }
 
 MssRunOutcome MssRunOdbc(const MssOdbcSettings& settings, const std::vector<std::string>& statements,
                          bool withNames, const MssTarget* target, OdbcCancel* cancel) {
     MssRunOutcome out;
-    const std::string conn =
-        target ? MssTargetConnectionString(settings.driver, target->server, settings.database)
-               : settings.sessionConnectionString + ";database=" + ConnValue(settings.database);
+    std::string conn = settings.sessionConnectionString + ";database=" + ConnValue(settings.database);
+    if (target) {
+        const ConnectionInput in = TargetConnectionInput("SQL", settings.driver, target->server);
+        conn = RegisteredServerConnectionString(in, settings.database, {.databaseAsGiven = true});
+    }
     if (settings.trace) out.traceLines.push_back("mdbadmin " + MaskSecrets(conn));
     OdbcScriptRunner runner;
     const ScriptRunResult r = runner.Run(

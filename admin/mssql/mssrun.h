@@ -21,19 +21,8 @@ struct MssTarget {
     int version = 0;     // the registered version normalised (20050); 0 unreadable: the older forms
 };
 
-// Looks the name up among the registered entries: a missing entry or one without automatic
-// connection gives its message and no target, so nothing of an earlier target carries over.
-struct MssTargetLookup {
-    bool ok = false;
-    MssTarget target;
-    std::string message;
-};
-MssTargetLookup FindMssTarget(const StringList& dataSrc, const std::string& name);
-
-// The target's connection string: its registered form with the values brace-quoted, then the
-// database.
-std::string MssTargetConnectionString(const std::string& driver, const AdminTarget& target,
-                                      const std::string& database);
+// The target as its registered entry gives it.
+MssTarget MssTargetOf(const DataSourceEntry& entry);
 
 struct MssOdbcSettings {
     std::string sessionConnectionString;  // ConnStrSlot

@@ -9,6 +9,7 @@
 #include "admin/oracle/oracopy.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/odbc/oraclesql.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
 #include "common/session/sessionrecord.h"
 #include "platform/text/strings.h"
@@ -148,13 +149,12 @@ int TFODBAdmin::RunStatements(const std::vector<std::string>& lines, bool onTarg
 }
 
 bool TFODBAdmin::LookupTarget(const std::string& name) {
-    std::string message;
-    AdminTarget target;
-    const bool ok = FParams && LookupOracleTarget(FParams->MDataSrc, name, target, message);
+    const RegisteredServerLookup found =
+        FindRegisteredServer(FParams ? FParams->MDataSrc : StringList(), name);
     // Nothing of an earlier target stays for a name that may not be used.
-    Runner.TargetServer = target;
-    if (!ok) AppDialogs().ShowMessage(message.empty() ? "Invalid server " + name : message);
-    return ok;
+    Runner.TargetServer = found.Usable() ? AdminTargetOf(found.entry) : AdminTarget{};
+    if (!found.Usable()) AppDialogs().ShowMessage(found.message);
+    return found.Usable();
 }
 
 std::vector<std::string> TFODBAdmin::OtherOracleServers() const {

@@ -2,29 +2,18 @@
 
 #include "common/odbc/oraclesql.h"
 #include "common/odbc/scriptrunner.h"
+#include "common/session/connectionstrings.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
-
-std::string OracleTargetConnectionString(const std::string& oraDriver, const AdminTarget& t) {
-    return TargetConnectionString("ORACLE", "ORA", oraDriver, t);
-}
-
-bool LookupOracleTarget(const StringList& dataSrc, const std::string& name, AdminTarget& target,
-                        std::string& message) {
-    target = AdminTarget{};
-    const AdminTargetLookup found = FindRegisteredServer(dataSrc, name);
-    message = found.message;
-    if (found.status != DataSourceLookupStatus::Ok) return false;
-    target = found.target;
-    return true;
-}
 
 OracleRunOutcome RunOracleScript(const OracleRunSettings& settings, const std::vector<std::string>& lines,
                                  bool withNames, bool onTarget, const AdminTarget& target,
                                  OdbcCancel* cancel) {
     OracleRunOutcome out;
-    const std::string conn = onTarget ? OracleTargetConnectionString(settings.oraDriver, target)
-                                      : settings.sessionConnectionString;
+    std::string conn = settings.sessionConnectionString;
+    if (onTarget)
+        conn =
+            RegisteredServerConnectionString(TargetConnectionInput("ORA", settings.oraDriver, target), "");
     const std::vector<std::string> sent = OracleExecutableLines(lines);
     if (settings.trace)
         out.traceLines.push_back(MaskSecrets("odbadmin " + ScriptRunText(sent) + "->" + conn));

@@ -13,15 +13,6 @@
 #include "common/odbc/odbc.h"
 #include "platform/text/stringlist.h"
 
-// The connection string of a registered Oracle target: the driver's "IN XE" form (Dbq=host:port),
-// its "HOME" form (Dbq=server) or Server=, " as sysdba" for a sysdba entry; values brace-quoted.
-std::string OracleTargetConnectionString(const std::string& oraDriver, const AdminTarget& target);
-
-// A target a run may go to: only an entry that is registered and connects by itself. Otherwise
-// `message` holds what the window shows ("Invalid server " + name, or the auto-connect note) and
-// nothing of an earlier look-up is kept.
-bool LookupOracleTarget(const StringList& dataSrc, const std::string& name, AdminTarget& target,
-                        std::string& message);
 
 struct OracleRunSettings {
     std::string sessionConnectionString;  // ConnStrSlot, used unchanged

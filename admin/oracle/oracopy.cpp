@@ -5,6 +5,7 @@
 #include "admin/oracle/oraclerun.h"
 #include "admin/oracle/oralines.h"
 #include "common/odbc/oraclesql.h"
+#include "common/session/datasourcelookup.h"
 #include "platform/text/strings.h"
 #include "schema/orausers.h"
 
@@ -150,11 +151,11 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
         outbox.push_back(message + name);
         OraTargetReport report;
         report.name = name;
-        const AdminTargetLookup lookup = FindRegisteredServer(dataSrc, name);
+        const RegisteredServerLookup lookup = FindRegisteredServer(dataSrc, name);
         // A target that is not registered, or would ask for its password, is not tried with what an
         // earlier look-up left: nothing of it is known.
-        if (lookup.status != DataSourceLookupStatus::Ok || lookup.refused) {
-            report.skipped = lookup.message.empty() ? "Invalid server " + name : lookup.message;
+        if (!lookup.Usable()) {
+            report.skipped = lookup.message;
             if (!all) {
                 outcome.stop = report.skipped;
                 return outcome;
@@ -164,7 +165,7 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
         }
         for (const auto& statement : statements) {
             ++report.statements;
-            const OraStepResult result = run(lookup.target, statement);
+            const OraStepResult result = run(AdminTargetOf(lookup.entry), statement);
             if (result == OraStepResult::Cancelled) {
                 outcome.cancelled = true;
                 outcome.targets.push_back(report);

@@ -542,15 +542,15 @@ bool TFSRDBAdmin::LocateRssd() {
     RssdDatabase = found.database;
     // The entry is registered under the name the Replication Server answered.
     const std::string answered = RsFields(OutputList.empty() ? std::string() : OutputList[0])[0];
-    if (LookupDataSource(dataSrc, answered).status == DataSourceLookupStatus::NoAutoConnect)
-        AppDialogs().ShowMessage("You Must Register DataSource with AutoConnect Mode");
+    const RegisteredServerLookup entry = ::FindRegisteredServer(dataSrc, answered);
+    if (entry.status == DataSourceLookupStatus::NoAutoConnect) AppDialogs().ShowMessage(entry.message);
     return true;
 }
 
 bool TFSRDBAdmin::FindRegisteredServer(const std::string& name) {
-    const AdminTargetLookup found =
+    const RegisteredServerLookup found =
         ::FindRegisteredServer(FParams ? FParams->MDataSrc : StringList(), name);
-    Primary = {found.target.server, found.target.login, found.target.password};
+    Primary = {found.entry.server, found.entry.login, found.entry.password};
     if (!found.message.empty()) AppDialogs().ShowMessage(found.message);
     return found.status != DataSourceLookupStatus::NotFound;
 }

@@ -87,12 +87,14 @@ std::string BuildTestConnectionString(const std::string& kind, const ConnectionI
     return {};
 }
 
-std::string RegisteredServerConnectionString(const ConnectionInput& in, const std::string& database) {
+std::string RegisteredServerConnectionString(const ConnectionInput& in, const std::string& database,
+                                             const RegisteredServerOptions& options) {
     std::string type = UpperCase(in.typeCode.substr(0, 3));
     std::string kind = type == "SQL" ? "SQLSERVER" : type == "ORA" ? "ORACLE" : "SYBASE";
     std::string s = BuildTestConnectionString(kind, in);
     std::string db = Trim(database);
-    if ((type == "SQL" || type == "SYB") && !db.empty() && UpperCase(db) != "ALL") {
+    const bool named = options.databaseAsGiven || (!db.empty() && UpperCase(db) != "ALL");
+    if ((type == "SQL" || type == "SYB") && named) {
         s += ";database=" + ConnValue(database);
     }
     return s;

@@ -33,12 +33,21 @@ std::string BuildConnectionString(const ConnectionInput& in);
 // ("SYBASE", "SQLSERVER", "ORACLE"); empty for another word.
 std::string BuildTestConnectionString(const std::string& kind, const ConnectionInput& in);
 
+struct RegisteredServerOptions {
+    // For "SQL" and "SYB" the database follows whatever it holds, blank or "ALL" too: the form of the
+    // administration windows, whose every run names the database it connects to, as their runs on
+    // the session's own server do.
+    bool databaseAsGiven = false;
+};
+
 // The connection string of another registered server, for the runs that a window sends there (the
 // compare server, a replicate target: connection choice 9 of the ODBC script runner). The form is
 // that of BuildTestConnectionString for the entry's type code ("SQL" SQL Server, "ORA" Oracle, any
 // other code ASE), `in.driver` being the driver of that kind. For "SQL" and "SYB" a `database`
-// that, trimmed, is neither empty nor "ALL" (any case) follows as ";database=".
-std::string RegisteredServerConnectionString(const ConnectionInput& in, const std::string& database);
+// that, trimmed, is neither empty nor "ALL" (any case) follows as ";database=", unless the options
+// say otherwise.
+std::string RegisteredServerConnectionString(const ConnectionInput& in, const std::string& database,
+                                             const RegisteredServerOptions& options = {});
 
 struct ClientCommandInput {
     std::string typeCode;

@@ -19,6 +19,16 @@ DataSourceLookup LookupDataSource(const StringList& dataSrc, const std::string& 
     return found;
 }
 
+RegisteredServerLookup FindRegisteredServer(const StringList& dataSrc, const std::string& name) {
+    const DataSourceLookup found = LookupDataSource(dataSrc, name);
+    RegisteredServerLookup out{found.status, found.entry, {}};
+    if (found.status == DataSourceLookupStatus::NotFound)
+        out.message = "Invalid server " + name;
+    else if (found.status == DataSourceLookupStatus::NoAutoConnect)
+        out.message = "You Must Register DataSource with AutoConnect Mode";
+    return out;
+}
+
 std::vector<std::string> ListRegisteredNames(const StringList& dataSrc, const std::string& group,
                                              const RegisteredNameOptions& options) {
     std::vector<std::string> names;

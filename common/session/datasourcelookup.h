@@ -25,6 +25,20 @@ struct DataSourceLookup {
 // A blank name finds nothing.
 DataSourceLookup LookupDataSource(const StringList& dataSrc, const std::string& name);
 
+// A registered server a window sends runs to (a replicate target, a compare server), with what the
+// window shows when it may not be used.
+struct RegisteredServerLookup {
+    DataSourceLookupStatus status = DataSourceLookupStatus::NotFound;
+    DataSourceEntry entry;  // empty when not found; filled for an entry that asks for its password
+    // "Invalid server " + name, or "You Must Register DataSource with AutoConnect Mode" for an entry
+    // that does not connect by itself; empty for one that does.
+    std::string message;
+    bool Usable() const { return status == DataSourceLookupStatus::Ok; }
+};
+
+// LookupDataSource with the window's message.
+RegisteredServerLookup FindRegisteredServer(const StringList& dataSrc, const std::string& name);
+
 struct RegisteredNameOptions {
     // The key ("prod1_DSN", case ignored) of an entry to leave out, such as the session's own;
     // empty leaves none out.

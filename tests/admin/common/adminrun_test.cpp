@@ -1,5 +1,5 @@
 // The administration runs: the ODBC runner against the stub driver (batches, result lines, errors,
-// connection strings and databases, the single-user wrap, the target lookup) and the isql run
+// connection strings and databases, the single-user wrap) and the isql run
 // against the client stand-in (command lines, password, frames, error words, failures).
 #include "admin/common/adminrun.h"
 
@@ -219,30 +219,6 @@ end
         EXPECT_EQ(stub_->Statements(), (Lines{"select name from master..sysdatabases\n"})) << c.database;
         EXPECT_FALSE(runner_.SingleUserFlag);
     }
-}
-
-TEST(AdminTargetLookup, NotFoundNoAutoConnectAndTheFirstEntry) {
-    StringList dsns;
-    const DataSourceEntry first{"SYB2", "syb2_DSN", "sa",     "pw2",  "DEV",   "Y",
-                                "N",    "NN",       "SYBASE", "15.7", "host2", "5002"};
-    const DataSourceEntry manual{"SYB3", "syb3_DSN", "sa",     "pw3",  "DEV",   "N",
-                                 "N",    "NN",       "SYBASE", "15.7", "host3", "5003"};
-    for (const auto& e : {first, manual})
-        for (const std::string& l : e.Lines()) dsns.Add(l);
-    const AdminTargetLookup found = FindRegisteredServer(dsns, "syb2");
-    EXPECT_EQ(found.status, DataSourceLookupStatus::Ok);
-    EXPECT_EQ(found.target.server, "SYB2");
-    EXPECT_EQ(found.target.host, "host2");
-    EXPECT_EQ(found.target.port, "5002");
-    EXPECT_TRUE(found.message.empty());
-    const AdminTargetLookup refused = FindRegisteredServer(dsns, "SYB3");
-    EXPECT_TRUE(refused.refused);
-    EXPECT_EQ(refused.message, "You Must Register DataSource with AutoConnect Mode");
-    const AdminTargetLookup none = FindRegisteredServer(dsns, "nosuch");
-    EXPECT_EQ(none.status, DataSourceLookupStatus::NotFound);
-    EXPECT_EQ(none.message, "Invalid server nosuch");
-    EXPECT_TRUE(none.target.host.empty());
-    EXPECT_TRUE(none.target.password.empty());
 }
 
 // ---- isql ---------------------------------------------------------------------------------------------

@@ -1,11 +1,12 @@
 // The SQL Server administration runs without the window: osql against a target in its four login
 // forms (always "-b", the password on standard input and never on the command line), a refused
-// login, the work files; the target's ODBC connection string.
+// login, the work files; the target of a registered entry.
 #include "admin/mssql/mssrun.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "common/session/datasourceentry.h"
 #include "tests/support/clients/standinfixture.h"
@@ -105,40 +106,20 @@ TEST(MssRunClientTest, RefusedLoginFailsWithTheClientsLines) {
     EXPECT_TRUE(std::filesystem::exists(standin.Path("MDBAdmin19.sql")));
 }
 
-TEST(MssTargetTest, ConnectionStringQuotesValuesAndNamesTheDatabase) {
-    EXPECT_EQ(MssTargetConnectionString("SQL Server", Target("NN").server, "pubs"),
-              "Driver={SQL Server};Uid=bob;Server=TGT;Pwd={p;w};database=pubs");
-    const std::string trusted = MssTargetConnectionString("SQL Server", Target("LY").server, "my db;x");
-    EXPECT_NE(trusted.find("HOST\\TGT"), std::string::npos) << trusted;
-    EXPECT_NE(trusted.find("rusted_connection=yes"), std::string::npos) << trusted;
-    EXPECT_EQ(trusted.find("p;w"), std::string::npos) << trusted;
-    EXPECT_NE(trusted.find(";database={my db;x}"), std::string::npos) << trusted;
-}
-
-TEST(MssTargetTest, LookupTakesOnlyUsableEntries) {
-    StringList list;
+// The target of a registered entry with its version read for the osql forms.
+TEST(MssTargetTest, TheRegisteredVersionIsNormalised) {
     DataSourceEntry e;
     e.server = "TGT";
-    e.key = "tgt1_DSN";
-    e.autoConnect = "Y";
-    e.serverGroup = "SQLSERVER";
-    e.version = "2005";
-    AppendDataSourceEntry(list, e);
-    e.key = "old_DSN";
-    e.version = "2000";
-    AppendDataSourceEntry(list, e);
-    e.key = "manual_DSN";
-    e.autoConnect = "N";
-    AppendDataSourceEntry(list, e);
-    MssTargetLookup found = FindMssTarget(list, "TGT1");
-    EXPECT_TRUE(found.ok);
-    EXPECT_EQ(found.target.version, 20050);
-    EXPECT_EQ(FindMssTarget(list, "old").target.version, 20000);
-    found = FindMssTarget(list, "manual");
-    EXPECT_FALSE(found.ok);
-    EXPECT_EQ(found.message, "You Must Register DataSource with AutoConnect Mode");
-    EXPECT_TRUE(found.target.server.server.empty());
-    EXPECT_EQ(FindMssTarget(list, "none").message, "Invalid server none");
+    e.loginFlags = "LY";
+    e.host = "HOST";
+    for (const auto& [version, number] : {std::pair{"2005", 20050}, {"2000", 20000}, {"new", 0}}) {
+        e.version = version;
+        const MssTarget t = MssTargetOf(e);
+        EXPECT_EQ(t.version, number) << version;
+        EXPECT_EQ(t.server.server, "TGT");
+        EXPECT_EQ(t.server.loginFlags, "LY");
+        EXPECT_EQ(t.server.host, "HOST");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The Oracle window's runs without the window: the three target connection strings, the
-// registered-target rule, and runs on the stub driver registered as the Oracle drivers (one
-// execution per call, "BUFFER" as information and as error, a refused login).
+// The Oracle window's runs without the window: runs on the stub driver registered as the Oracle
+// drivers (one execution per call, "BUFFER" as information and as error, a refused login, a registered
+// target).
 #include "admin/oracle/oraclerun.h"
 
 #include <gtest/gtest.h>
@@ -10,50 +10,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-TEST(OracleRun, TargetConnectionStringByDriverName) {
-    AdminTarget t{"ORCL2", "system", "pw;x", "NY", "db2.example", "1521"};
-    EXPECT_EQ(OracleTargetConnectionString("Oracle in XE", t),
-              "Driver={Oracle in XE};Uid=system;Dbq=db2.example:1521;Pwd={pw;x} as sysdba");
-    t.loginFlags = "NN";
-    EXPECT_EQ(OracleTargetConnectionString("Oracle in OraHome92", t),
-              "Driver={Oracle in OraHome92};Uid=system;Dbq=ORCL2;Pwd={pw;x}");
-    EXPECT_EQ(OracleTargetConnectionString("Oracle 19 ODBC driver", t),
-              "Driver={Oracle 19 ODBC driver};Uid=system;Server=ORCL2;Pwd={pw;x}");
-}
-
-StringList Registered() {
-    StringList l;
-    auto add = [&l](const std::string& server, const std::string& key, const std::string& autoConnect,
-                    const std::string& flags) {
-        for (const std::string& s :
-             {server, key, std::string("system"), std::string("pw"), std::string("PROD"), autoConnect,
-              std::string("N"), flags, std::string("ORACLE"), std::string("102"), std::string("h1"),
-              std::string("1521")})
-            l.Add(s);
-    };
-    add("ORCL2", "ORCL2_DSN", "Y", "NY");
-    add("ORCL3", "ORCL3_DSN", "N", "NN");
-    return l;
-}
-
-TEST(OracleRun, OnlyARegisteredAutoConnectingTargetIsUsed) {
-    AdminTarget t{"OLD", "old", "oldpw", "NY", "oldhost", "1"};
-    std::string message;
-    EXPECT_TRUE(LookupOracleTarget(Registered(), "orcl2", t, message));
-    EXPECT_EQ(t.server, "ORCL2");
-    EXPECT_EQ(t.loginFlags, "NY");
-    EXPECT_EQ(message, "");
-    EXPECT_FALSE(LookupOracleTarget(Registered(), "ORCL3", t, message));
-    EXPECT_EQ(message, "You Must Register DataSource with AutoConnect Mode");
-    EXPECT_EQ(t.server, "");
-    t = AdminTarget{"OLD", "old", "oldpw", "NY", "oldhost", "1"};
-    EXPECT_FALSE(LookupOracleTarget(Registered(), "NOPE", t, message));
-    EXPECT_EQ(message, "Invalid server NOPE");
-    // Nothing of the earlier target (a sysdba login on another host) is kept.
-    EXPECT_EQ(t.host, "");
-    EXPECT_EQ(t.loginFlags, "");
-}
 
 class OracleRunStub : public ::testing::Test {
   protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const char* kAse = "Adaptive Server Enterprise";
@@ -100,6 +102,50 @@ TEST(ConnectionString, RegisteredServerForms) {
     for (const Case& c : cases) {
         EXPECT_EQ(RegisteredServerConnectionString(c.in, c.database), c.expected) << c.in.driver;
     }
+}
+
+// The administration windows' targets: every run names its database, blank and "ALL" included (as
+// their runs on the session's server do); Oracle takes none. The strings they sent before these
+// forms met here.
+TEST(ConnectionString, AdministrationTargetForms) {
+    const RegisteredServerOptions named{.databaseAsGiven = true}, plain;
+    const auto ase = [](const char* driver) {
+        return ConnectionInput{"SYB", driver, "NN", "SYB2", "host2", "5002", "sa2", "p;w}d"};
+    };
+    const auto mss = [](const char* flags) {
+        return ConnectionInput{"SQL", "SQL Server", flags, "TGT", "HOST", "", "bob", "p;w"};
+    };
+    const auto ora = [](const char* driver, const char* flags) {
+        return ConnectionInput{"ORA", driver, flags, "ORCL2", "db2.example", "1521", "system", "pw;x"};
+    };
+    const struct {
+        ConnectionInput in;
+        std::string database;
+        RegisteredServerOptions options;
+        std::string expected;
+    } cases[] = {
+        {ase(kAse), "master", named,
+         "Driver={Adaptive Server Enterprise};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database=master"},
+        {ase(kSybaseAse), "master", named,
+         "Driver={Sybase ASE ODBC Driver};Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master"},
+        {ase("FreeTDS"), "my;db", named,
+         "Driver={FreeTDS};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database={my;db}"},
+        {ase(kAse), "", named,
+         "Driver={Adaptive Server Enterprise};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database="},
+        {mss("NN"), "pubs", named, "Driver={SQL Server};Uid=bob;Server=TGT;Pwd={p;w};database=pubs"},
+        {mss("LY"), "my db;x", named,
+         "Driver={SQL Server};Server=HOST\\TGT;trusted_connection=yes;database={my db;x}"},
+        {mss("NN"), "ALL", named, "Driver={SQL Server};Uid=bob;Server=TGT;Pwd={p;w};database=ALL"},
+        {ora("Oracle in XE", "NY"), "", plain,
+         "Driver={Oracle in XE};Uid=system;Dbq=db2.example:1521;Pwd={pw;x} as sysdba"},
+        {ora("Oracle in OraHome92", "NN"), "", plain,
+         "Driver={Oracle in OraHome92};Uid=system;Dbq=ORCL2;Pwd={pw;x}"},
+        {ora("Oracle 19 ODBC driver", "NN"), "", plain,
+         "Driver={Oracle 19 ODBC driver};Uid=system;Server=ORCL2;Pwd={pw;x}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegisteredServerConnectionString(c.in, c.database, c.options), c.expected)
+            << c.in.driver << " " << c.database;
 }
 
 TEST(ClientCommand, Forms) {

@@ -41,6 +41,25 @@ TEST(LookupDataSource, FindsEntriesByKeyWithoutRegardToCase) {
 }
 
 // A line of another entry that reads like a key is a value, not an entry: the fields do not shift.
+// The windows' look-up of a target: a refused entry keeps its values (a window may go on after the
+// note), a missing one has none, so nothing of an earlier target carries over.
+TEST(FindRegisteredServer, MessagesOfAMissingAndARefusedEntry) {
+    const StringList lines = List({Entry("syb2", "SYBASE", "Y"), Entry("syb3", "SYBASE", "N")});
+    const RegisteredServerLookup found = FindRegisteredServer(lines, " SYB2 ");
+    EXPECT_TRUE(found.Usable());
+    EXPECT_EQ(found.entry.server, "syb2srv");
+    EXPECT_EQ(found.message, "");
+    const RegisteredServerLookup refused = FindRegisteredServer(lines, "syb3");
+    EXPECT_FALSE(refused.Usable());
+    EXPECT_EQ(refused.status, DataSourceLookupStatus::NoAutoConnect);
+    EXPECT_EQ(refused.entry.password, "pw");
+    EXPECT_EQ(refused.message, "You Must Register DataSource with AutoConnect Mode");
+    const RegisteredServerLookup none = FindRegisteredServer(lines, "nosuch");
+    EXPECT_FALSE(none.Usable());
+    EXPECT_EQ(none.message, "Invalid server nosuch");
+    EXPECT_EQ(none.entry.Lines(), DataSourceEntry().Lines());
+}
+
 TEST(LookupDataSource, APasswordEqualToAnotherEntrysKeyIsNoEntry) {
     DataSourceEntry odd = Entry("odd", "SQLSERVER", "Y", "prod1_DSN");
     odd.host = "dev1_DSN";
