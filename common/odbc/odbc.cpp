@@ -274,8 +274,7 @@ OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret,
                 }
                 ret = options.fetch == OdbcFetch::BoundArrays && !anyBinary
                           ? FetchBound(context, columns, stop)
-                          : FetchByValue(context, static_cast<SQLUSMALLINT>(columnCount), false,
-                                                    stop);
+                          : FetchByValue(context, static_cast<SQLUSMALLINT>(columnCount), false, stop);
                 sink.EndResultSet();
                 if (stop) {
                     SQLCloseCursor(statement);
