@@ -10,6 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithAnEmptyRepository) {
     TempDir tmp("prepareinstall");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/testpaths.h"
+
 namespace {
 
 StringList Sample() {
