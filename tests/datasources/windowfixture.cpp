@@ -14,6 +14,7 @@
 #include "platform/ui/dialogs.h"
 #include "repository/recordfile.h"
 #include "tests/support/kvodsns.h"
+#include "tests/support/testpaths.h"
 
 namespace fs = std::filesystem;
 

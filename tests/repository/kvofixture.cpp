@@ -9,6 +9,7 @@
 
 #include "platform/process/process.h"
 #include "repository/recordfile.h"
+#include "tests/support/testpaths.h"
 
 void KvoSqlTest::NewRepository(const std::string& type, const std::string& name) {
     Status s =

@@ -9,6 +9,7 @@
 #include "platform/process/process.h"
 #include "repository/recordfile.h"
 #include "tests/repository/kvofixture.h"
+#include "tests/support/testpaths.h"
 
 using Lines = std::vector<std::string>;
 

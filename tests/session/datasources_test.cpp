@@ -9,6 +9,7 @@
 #include "platform/process/process.h"
 #include "repository/recordfile.h"
 #include "tests/common/session/scrambled.h"
+#include "tests/support/testpaths.h"
 
 namespace fs = std::filesystem;
 

@@ -49,6 +49,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/widgettexts.h"
 
 namespace fs = std::filesystem;

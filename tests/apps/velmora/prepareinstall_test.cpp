@@ -12,6 +12,7 @@
 #include "platform/registry/installdir.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 

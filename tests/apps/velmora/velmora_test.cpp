@@ -12,6 +12,7 @@
 #include "tests/mainwindow/installfixture.h"
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "repository/recordfile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 using Lines = std::vector<std::string>;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/testpaths.h"
+
 namespace {
 
 StringList Sample() {
@@ -61,9 +63,14 @@ TEST(HelpFile, RequestTreeMatchesInDbmsAndMiscAndStopsAfterMisc) {
     EXPECT_EQ(tree.topics[2], std::vector<std::string>{"FTP"});
 }
 
-TEST(HelpFile, ShippedFileAnswersTheTopicsWindowsRequest) {
+StringList ShippedHelp() {
     StringList help;
-    ASSERT_TRUE(help.LoadFromFile(std::string(VELMORA_SOURCE_DIR) + "/help/kvohelp.hlp").ok());
+    EXPECT_TRUE(help.LoadFromFile(std::string(VELMORA_SOURCE_DIR) + "/help/kvohelp.hlp").ok());
+    return help;
+}
+
+TEST(HelpFile, ShippedFileHasABodyForEveryListedTopic) {
+    const StringList help = ShippedHelp();
     for (int s = 0; s < 4; ++s) {
         for (const std::string& topic : SectionTopics(help, s)) {
             if (topic.empty()) continue;
@@ -72,8 +79,37 @@ TEST(HelpFile, ShippedFileAnswersTheTopicsWindowsRequest) {
             EXPECT_GE(body->size(), 2u) << topic;
         }
     }
-    for (const char* topic : {"DBAdmin", "SQL Editor", "Explorer", "FTP", "Replace"})
-        EXPECT_TRUE(TopicBody(help, topic)) << topic;
+}
+
+// Every topic a landed window writes into its help request: the viewer opens it only when a list line
+// and a body both carry the name.
+TEST(HelpFile, ShippedFileOpensEveryTopicAWindowAsks) {
+    struct Asked {
+        const char* window;
+        const char* topic;
+    };
+    const Asked asked[] = {
+        {"TFDBAdmin (administration form kind)", "DBAdmin"},
+        {"TFMDBAdmin (administration form kind)", "MDBAdmin"},
+        {"TFODBAdmin (administration form kind)", "ODBAdmin"},
+        {"TFODBAdmin Help", "odbadmin"},
+        {"TFSRDBAdmin (administration form kind)", "SRDBAdmin"},
+        {"TFDBExplore", "DBExplore"},
+        {"TFSchema", "DDLExtraction"},
+        {"TFSqlRun", "SQL"},
+        {"TFSqlBuild", "SqlBuilder"},
+        {"TFWHAdd", "EnterIntoBrisaUniverse"},
+        {"TFWHParameter", "QueryParameters"},
+        {"TFDataGraph", "DataGraph"},
+        {"TFClient", "ServerEntry"},
+        {"TFDataSource", "Datasource"},
+    };
+    const StringList help = ShippedHelp();
+    for (const Asked& a : asked) {
+        const RequestTree tree = BuildRequestTree(help, a.topic);
+        EXPECT_FALSE(tree.matches.empty()) << a.window << " asks " << a.topic << ": in no list";
+        EXPECT_TRUE(TopicBody(help, a.topic)) << a.window << " asks " << a.topic << ": no body";
+    }
 }
 
 }  // namespace

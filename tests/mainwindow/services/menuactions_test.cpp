@@ -37,6 +37,7 @@
 #include "sqlwindow/universeforms.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace fs = std::filesystem;
 

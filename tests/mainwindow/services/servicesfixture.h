@@ -21,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/support/testpaths.h"
 
 inline GuardedApplication& ServicesApp() {
     static int argc = 1;
