@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/support/testpaths.h"
 #include "common/session/password.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/testpaths.h"
+
 namespace schematest {
 
 void ExpectGolden(const std::string& name, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testpaths.h"
 #include "common/kvo/repotables.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
