@@ -34,12 +34,9 @@ std::string Db(const DdlRun& run) { return run.Name(run.server.database); }
 
 void ShowRowNames(DdlHost& host, const std::vector<OdbcRow>& rows, size_t column) {
     std::vector<std::string> names;
-    for (const OdbcRow& row : rows) {
-        const std::string name = CellTrim(row, column);
-        bool seen = false;
-        for (const std::string& n : names) seen = seen || n == name;
-        if (!name.empty() && !seen) names.push_back(name);
-    }
+    for (const OdbcRow& row : rows)
+        if (!CellTrim(row, column).empty()) names.push_back(CellTrim(row, column));
+    names = DistinctNames(names);
     if (!names.empty()) host.ShowNames(names);
 }
 
@@ -391,11 +388,8 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
         const std::vector<TextObject> objects = ReadTextObjects(AllRows(result));
         if (selection.mode == "SHOW") {
             std::vector<std::string> names;
-            for (const TextObject& o : objects) {
-                bool seen = false;
-                for (const std::string& n : names) seen = seen || n == o.name;
-                if (!seen) names.push_back(o.name);
-            }
+            for (const TextObject& o : objects) names.push_back(o.name);
+            names = DistinctNames(names);
             if (!names.empty()) host.ShowNames(names);
             return;
         }

@@ -1,6 +1,7 @@
 #include "schema/ddlframe.h"
 
 #include <filesystem>
+#include <unordered_set>
 
 #include "common/odbc/scriptrunner.h"
 #include "common/session/servertype.h"
@@ -186,6 +187,14 @@ std::vector<OdbcRow> AllRows(const DdlResult& result) {
     std::vector<OdbcRow> rows;
     for (const auto& set : result.resultSets) rows.insert(rows.end(), set.begin(), set.end());
     return rows;
+}
+
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names) {
+    std::vector<std::string> distinct;
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : names)
+        if (seen.insert(name).second) distinct.push_back(name);
+    return distinct;
 }
 
 DdlRun::DdlRun(DdlHost& h) : host(h), server(h.Server()), settings(h.Settings()) {}

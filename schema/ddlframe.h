@@ -75,6 +75,8 @@ bool CellIsNull(const OdbcRow& row, size_t i);
 long long CellInt(const OdbcRow& row, size_t i);
 // Every row of every result set, in order.
 std::vector<OdbcRow> AllRows(const DdlResult& result);
+// The names in their first order, each once. A set: listings run to tens of thousands of objects.
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names);
 
 // ---- the run -----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "schema/gettable.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/text/strings.h"
 #include "schema/constraints.h"
@@ -436,7 +437,7 @@ void SchemaTables(DdlRun& run, const DdlSelection& selection) {
             if (!names.empty()) run.host.ShowNames(names);
             return;
         }
-        std::vector<std::string> dropped;
+        std::unordered_set<std::string> dropped;
         std::string previous;
         for (size_t i = 0; i < rows.size(); ++i) {
             run.CheckStop();
@@ -444,8 +445,7 @@ void SchemaTables(DdlRun& run, const DdlSelection& selection) {
             std::string table = CellRight(rows[i], 0), tableOwner = CellRight(rows[i], 1);
             if (selection.mode == "DROP") {
                 std::string line = "DROP TABLE " + run.Qualified(tableOwner, table);
-                if (std::find(dropped.begin(), dropped.end(), line) != dropped.end()) continue;
-                dropped.push_back(line);
+                if (!dropped.insert(line).second) continue;
                 run.Out({line, "go"});
             } else if (selection.mode == "GRANT" || selection.mode == "REVOKE") {
                 if (tableOwner + "." + table == previous) continue;

@@ -1,5 +1,7 @@
 #include "schema/source.h"
 
+#include <unordered_set>
+
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
@@ -141,16 +143,12 @@ Status ScriptSourceObject(DdlHost& host, const std::string& typeCode) {
         const std::vector<OdbcRow> rows = AllRows(listed);
         if (mode == "SHOW") {
             std::vector<std::string> names;
-            for (const OdbcRow& row : rows) {
-                const std::string n = CellRight(row, 0);
-                bool seen = false;
-                for (const std::string& x : names) seen = seen || x == n;
-                if (!seen) names.push_back(n);
-            }
+            for (const OdbcRow& row : rows) names.push_back(CellRight(row, 0));
+            names = DistinctNames(names);
             if (!names.empty()) host.ShowNames(names);
             return;
         }
-        std::vector<std::string> dropped;
+        std::unordered_set<std::string> dropped;
         for (size_t i = 0; i < rows.size(); ++i) {
             run.CheckStop();
             host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
@@ -164,10 +162,7 @@ Status ScriptSourceObject(DdlHost& host, const std::string& typeCode) {
                                    : typeCode == "V"  ? "DROP VIEW "
                                                       : "DROP FUNCTION ";
                 const std::string line = word + run.Qualified(owner, name);
-                bool seen = false;
-                for (const std::string& d : dropped) seen = seen || d == line;
-                if (seen) continue;
-                dropped.push_back(line);
+                if (!dropped.insert(line).second) continue;
                 run.Out({line, "go"});
             } else if ((mode == "GRANT" || mode == "REVOKE") && typeCode != "TR") {
                 Status granted = Getgrantrevoke(host, owner, name);

@@ -4,6 +4,9 @@
 // unixODBC's "isql -b" fetching the same two listings (output to /dev/null). The compare's own time is
 // the run less its fetch; it should grow about linearly with N.
 //
+// SHOW and DROP of N stored procedures through the schema window's run: the listing, then the names
+// shown once each or one DROP per procedure; the time less the listing's fetch should grow linearly.
+//
 //   schema_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -19,7 +22,9 @@ namespace {
 
 const char* const kDriver = "Adaptive Server Enterprise";
 const char* const kListing =
-    "select convert(char(30),name) from sysobjects where type = 'V' and user_name(uid)='dbo' order by 1";
+    "select convert(varchar(255),name),convert(varchar(255),user_name(uid)) from sysobjects where type = "
+    "'V' "
+    "and user_name(uid)='dbo' order by 1";
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -32,13 +37,17 @@ odbcstub::StubFixture& Stub(int names) {
         stub = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{kDriver});
         const std::string n = std::to_string(names), half = std::to_string(names / 2);
         stub->WriteScript(
-            "server cur1\n  match regex where type = 'V'\n    columns CHAR(30)\n"
+            "server cur1\n  match regex where type = 'V'\n    columns VARCHAR(255) | VARCHAR(255)\n"
             "    generate " +
             n +
-            " view_{n}\n  end\nend\n"
-            "server cmp1\n  match regex where type = 'V'\n    columns CHAR(30)\n"
+            " view_{n} | dbo\n  end\nend\n"
+            "server cmp1\n  match regex where type = 'V'\n    columns VARCHAR(255) | VARCHAR(255)\n"
             "    generate " +
-            half + " VIEW_{n}\n    generate " + half + " other_{n}\n  end\nend\n");
+            half + " VIEW_{n} | dbo\n    generate " + half + " other_{n} | dbo\n  end\nend\n" +
+            // The procedures of SHOW and DROP, listed as owner and name.
+            "match regex o.type = 'P'\n  columns VARCHAR(255) | VARCHAR(255)\n  generate " + n +
+            " procedure_{n} | dbo\nend\n"
+            "match regex ^use \nend\n");
         made = names;
     }
     return *stub;
@@ -84,10 +93,10 @@ void BM_SchemaCompare(benchmark::State& state) {
         auto p0 = std::chrono::steady_clock::now();
         std::vector<ListedObject> x, y;
         for (const auto& set : a.resultSets)
-            for (const auto& row : set.rows) x.push_back({{row[0].text}, "0"});
+            for (const auto& row : set.rows) x.push_back({{row[0].text, row[1].text}, "0"});
         for (const auto& set : b.resultSets)
-            for (const auto& row : set.rows) y.push_back({{row[0].text}, "0"});
-        benchmark::DoNotOptimize(PairMissingObjects(CompareLayout::Plain, x, y));
+            for (const auto& row : set.rows) y.push_back({{row[0].text, row[1].text}, "0"});
+        benchmark::DoNotOptimize(PairMissingObjects(CompareLayout::Owned, x, y));
         const double pairing = Seconds(std::chrono::steady_clock::now() - p0);
         totalSum += total;
         fetchSum += fetch;
@@ -100,6 +109,48 @@ void BM_SchemaCompare(benchmark::State& state) {
     state.counters["fetch_ms"] = fetchSum / n * 1000;
     state.counters["compare_ms"] = (totalSum - fetchSum) / n * 1000;
     state.counters["pairing_ms"] = pairingSum / n * 1000;
+}
+
+// SHOW (mode 0) or DROP (mode 1) of every stored procedure of the current server.
+void BM_ProcedureShowDrop(benchmark::State& state) {
+    const int names = static_cast<int>(state.range(0));
+    const bool drop = state.range(1) == 1;
+    Stub(names);
+    SchemaRunRequest q = Request();
+    q.mode = q.selection.mode = drop ? "DROP" : "SHOW";
+    q.selection.kind = "STORED PROCEDURE";
+    q.selection.owner = "";
+    q.selection.name = "ALL";
+    double totalSum = 0, fetchSum = 0;
+    for (auto _ : state) {
+        OdbcScriptRunner runner(true);
+        OdbcCancel cancel;
+        SchemaRunHost host(q, runner, cancel);
+        auto start = std::chrono::steady_clock::now();
+        const SchemaRunOutcome out = RunSchemaScript(host);
+        const double total = Seconds(std::chrono::steady_clock::now() - start);
+        state.SetIterationTime(total);
+        const size_t made = drop ? host.TakeLines().size() / 2 : host.Names().size();
+        if (!out.status.ok() || made != static_cast<size_t>(names)) {
+            state.SkipWithError(("unexpected outcome: " + out.status.message()).c_str());
+            return;
+        }
+        // The listing alone on a fresh connection: what the run spends fetching.
+        OdbcScriptRunner fetchRunner(true);
+        SchemaRunHost fetchHost(q, fetchRunner, cancel);
+        auto f0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            fetchHost.RunOn(false, {"select o.name, user_name(o.uid) from sysobjects o "
+                                    "where o.type = 'P'"}));
+        fetchSum += Seconds(std::chrono::steady_clock::now() - f0);
+        totalSum += total;
+        runner.Release();
+        fetchRunner.Release();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["total_ms"] = totalSum / n * 1000;
+    state.counters["fetch_ms"] = fetchSum / n * 1000;
+    state.counters["own_ms"] = (totalSum - fetchSum) / n * 1000;
 }
 
 void BM_UnixOdbcIsql(benchmark::State& state) {
@@ -129,6 +180,16 @@ void BM_UnixOdbcIsql(benchmark::State& state) {
 BENCHMARK(BM_SchemaCompare)
     ->Arg(10000)
     ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ProcedureShowDrop)
+    ->Args({10000, 0})
+    ->Args({20000, 0})
+    ->Args({40000, 0})
+    ->Args({10000, 1})
+    ->Args({20000, 1})
+    ->Args({40000, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -1,11 +1,14 @@
 #include "schema/window/schemacompare.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
+#include "schema/ddlframe.h"
 
 namespace {
 
@@ -24,10 +27,18 @@ std::string MegabytesOf(const std::string& pages, int version) {
 
 int VersionNumber(const std::string& version) { return StrToIntDef(Trim(version), 0); }
 
+// A name column converted whole: cut to 30 characters, a longer name is looked up in vain afterwards.
+std::string WholeName(const std::string& serverKind, const std::string& version, const std::string& expr) {
+    return "convert(varchar(" + IntToStr(NameLength(DdlServer{serverKind, version, ""})) + ")," + expr +
+           ")";
+}
+
 }  // namespace
 
 CompareLayout MissingObjectsLayout(const std::string& serverKind, const std::string& kind) {
     if (kind == "TABLE") return CompareLayout::Table;
+    if (kind == "RULE" || kind == "STORED PROCEDURE" || kind == "TRIGGER" || kind == "VIEW")
+        return CompareLayout::Owned;
     if (kind == "DATABASE" && serverKind == "SYB") return CompareLayout::AseDatabase;
     if (kind == "INDEX") return CompareLayout::Index;
     return CompareLayout::Plain;
@@ -72,54 +83,62 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     auto nameLine = [&](const std::string& piece) {
         if (named) sql.push_back(piece + QuotedStr(c.name));
     };
+    auto whole = [&](const std::string& expr) { return WholeName(c.serverKind, c.version, expr); };
     const std::string& k = c.kind;
     if (k == "ALIAS") {
-        add({"select distinct convert(char(30),suser_name(s.suid)),convert(char(30),user_name(s.altsuid)) ",
-             "from sysalternates s,sysusers u", "where s.altsuid = u.suid"});
+        sql.push_back("select distinct " + whole("suser_name(s.suid)") + "," +
+                      whole("user_name(s.altsuid)") + " ");
+        add({"from sysalternates s,sysusers u", "where s.altsuid = u.suid"});
         nameLine("and suser_name(s.suid)=");
     } else if (k == "DATATYPE") {
-        add({"select distinct 'xx'=convert(char(30),b.name)", "from systypes b, master..spt_values v",
-             "where b.usertype > 100  and v.low = b.type"});
+        sql.push_back("select distinct 'xx'=" + whole("b.name"));
+        add({"from systypes b, master..spt_values v", "where b.usertype > 100  and v.low = b.type"});
         nameLine("and b.name=");
     } else if (k == "DATABASE" && ase) {
         const int version = VersionNumber(c.version);
         const std::string table = "tempdb.." + c.workTable;
-        sql.push_back("select 'dbname'=convert(char(30),d.name),'data'=" +
+        sql.push_back("select 'dbname'=" + whole("d.name") + ",'data'=" +
                       MegabytesOf("sum(u.size)", version) + ",'log'=convert(int,0) into " + table);
         add({"from master..sysdatabases d, master..sysusages u",
              "where d.dbid = u.dbid and u.segmap != 4"});
         nameLine("and d.name=");
         add({"group by d.name", "union"});
-        sql.push_back("select 'dbname'=convert(char(30),d.name),0,'log'=" +
-                      MegabytesOf("sum(u.size)", version));
+        sql.push_back("select 'dbname'=" + whole("d.name") +
+                      ",0,'log'=" + MegabytesOf("sum(u.size)", version));
         add({"from master..sysdatabases d, master..sysusages u", "where d.dbid = u.dbid and u.segmap = 4"});
         nameLine("and d.name=");
         add({"group by d.name"});
         sql.push_back("select dbname,sum(data),sum(log) from " + table + " group by dbname");
     } else if (k == "DATABASE") {
-        add({"select convert(char(30),name)", "from master..sysdatabases", "where 1=1 "});
+        sql.push_back("select " + whole("name"));
+        add({"from master..sysdatabases", "where 1=1 "});
         nameLine("and name=");
     } else if (k == "DATA DEVICE") {
         add({"select d.name,d.phyname", "from master..sysdevices d ", "where d.cntrltype=0"});
         nameLine("and d.name=");
     } else if (k == "DEFAULT") {
         // Only defaults made by "create default": a column's own default is a 'D' object as well.
-        add({"select 'ObjName'=convert(varchar(30),a.name),'Definition'=convert(varchar(200),b.text),",
-             "'Owner'=convert(char(30),user_name(a.uid)),a.crdate", "from sysobjects a,syscomments b",
-             "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'"});
+        sql.push_back("select 'ObjName'=" + whole("a.name") +
+                      ",'Definition'=convert(varchar(200),b.text),");
+        sql.push_back("'Owner'=" + whole("user_name(a.uid)") + ",a.crdate");
+        add({"from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
+             "and b.text like 'create %'"});
         nameLine("and a.name=");
     } else if (k == "DUMP DISK DEVICE" || k == "DUMP TAPE DEVICE") {
-        add({"select convert(char(30),d.name)", "from master..sysdevices d", "where 1=1"});
+        sql.push_back("select " + whole("d.name"));
+        add({"from master..sysdevices d", "where 1=1"});
         sql.push_back(k == "DUMP DISK DEVICE" ? "and d.cntrltype = 2" : "and d.cntrltype = 3");
         nameLine("and d.name=");
     } else if (k == "GROUP") {
-        add({"select convert(char(30),name) ", "from sysusers ", "where (environ is not NULL or uid = 0)"});
+        sql.push_back("select " + whole("name") + " ");
+        add({"from sysusers ", "where (environ is not NULL or uid = 0)"});
         nameLine("and user_name(gid) = ");
     } else if (k == "INDEX" || k == "TBLINDEX") {
         if (k == "INDEX")
-            add({"select distinct convert(varchar(30),s1i.name),convert(varchar(30),o.name) "});
+            sql.push_back("select distinct " + whole("s1i.name") + "," + whole("o.name") + "," +
+                          whole("user_name(o.uid)") + " ");
         else
-            add({"select distinct convert(varchar(30),s1i.name)+'->'+convert(varchar(30),o.name)"});
+            sql.push_back("select distinct " + whole("s1i.name") + "+'->'+" + whole("o.name"));
         add({"from sysindexes s1i,sysobjects o", "where o.id = s1i.id  and o.type = 'U'"});
         ownerLine("and user_name(o.uid)=");
         if (named && k == "INDEX") {
@@ -137,7 +156,8 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
                                 "and s1i.status < 8000000 ");
         }
     } else if (k == "LOGIN") {
-        add({"select convert(char(30),name)", "from master..syslogins"});
+        sql.push_back("select " + whole("name"));
+        add({"from master..syslogins"});
         nameLine("where name=");
     } else if (k == "MESSAGE") {
         add({"select convert(char(10),error),convert(varchar(50),description) ", "from sysusermessages"});
@@ -147,37 +167,39 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
                                  : k == "STORED PROCEDURE" ? "P"
                                  : k == "TRIGGER"          ? "TR"
                                                            : "V";
-        add({"select convert(char(30),name)", "from sysobjects"});
+        sql.push_back("select " + whole("name") + "," + whole("user_name(uid)"));
+        sql.push_back("from sysobjects");
         sql.push_back("where type = '" + code + "'");
         ownerLine("and user_name(uid)=");
         nameLine("and name=");
     } else if (k == "ROLE") {
         const std::string db = QuoteIdentifier(c.serverKind, c.database);
-        add({"select convert(char(30),u.name) ,convert(char(30),s.name) "});
+        sql.push_back("select " + whole("u.name") + " ," + whole("s.name") + " ");
         sql.push_back("from master..syssrvroles s," + db + "..sysroles r," + db + "..sysusers u ");
         add({"where r.id = s.srid ", "and   r.lrid = u.uid ", "and   s.name <> u.name "});
         nameLine("and u.name = ");
     } else if (k == "SEGMENT") {
-        add({"select convert(char(30),name)", "from syssegments", "where segment > 2"});
+        sql.push_back("select " + whole("name"));
+        add({"from syssegments", "where segment > 2"});
         nameLine("and name=");
     } else if (k == "TABLE") {
-        add({"select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects",
-             "where type = 'U'"});
+        sql.push_back("select " + whole("name") + "," + whole("user_name(uid)") + " from sysobjects");
+        sql.push_back("where type = 'U'");
         ownerLine("and user_name(uid)=");
         nameLine("and name=");
         if (c.replicatedOnly && ase) sql.push_back("and (sysstat & -32768) = -32768");
     } else if (k == "USER") {
+        sql.push_back("select distinct 'user'=" + whole("du.name"));
         if (ase) {
-            add({"select distinct 'user'=convert(varchar(30),du.name)",
-                 "from sysusers du, master..syslogins dl,sysusers g",
+            add({"from sysusers du, master..syslogins dl,sysusers g",
                  "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"});
         } else if (Trim(c.version) <= std::string("20000")) {
-            add({"select distinct 'user'=convert(varchar(30),du.name)",
-                 "from master..syslogins dl,sysusers du", "where du.sid *= dl.sid ",
+            add({"from master..syslogins dl,sysusers du", "where du.sid *= dl.sid ",
                  "and du.uid < 16383 and du.uid > 0"});
         } else {
-            add({"select distinct 'user'=convert(varchar(30),du.name)",
-                 "from master..syslogins dl left outer join sysusers du", "on du.sid = dl.sid ",
+            // Every database user from the user's side: users without a login, guest and users made
+            // WITHOUT LOGIN have no syslogins row.
+            add({"from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid ",
                  "where du.uid < 16383 and du.uid > 0"});
         }
         nameLine("and du.name = ");
@@ -310,10 +332,22 @@ namespace {
 
 std::string Cell0(const ListedObject& o, size_t i) { return i < o.cells.size() ? o.cells[i] : ""; }
 
-std::string KeyOf(CompareLayout layout, const ListedObject& o) {
-    std::string key = Cell0(o, 0);
-    if (layout == CompareLayout::Index) key += Cell0(o, 1);
-    return LowerCase(key);
+// owner.name, or the name alone where the listing has no owner (Oracle lists one owner a side).
+std::string Qualified(const std::string& owner, const std::string& name) {
+    return owner.empty() ? name : owner + "." + name;
+}
+
+// The object as its side of the grid shows it, which is also its key.
+std::string ShownName(CompareLayout layout, const ListedObject& o) {
+    switch (layout) {
+        case CompareLayout::Index:
+            return Cell0(o, 0) + "->" + Qualified(Cell0(o, 2), Cell0(o, 1));
+        case CompareLayout::Owned:
+        case CompareLayout::Table:
+            return Qualified(Cell0(o, 1), Cell0(o, 0));
+        default:
+            return Cell0(o, 0);
+    }
 }
 
 std::string SizesText(const ListedObject& o) {
@@ -323,58 +357,72 @@ std::string SizesText(const ListedObject& o) {
            IntToStr(StrToInt64(data.empty() ? "0" : data) + StrToInt64(log.empty() ? "0" : log));
 }
 
+// The current objects by key: the same spelling first, else one differing in letter case only; an
+// object once paired is not offered again.
+class KeyIndex {
+  public:
+    void Add(const std::string& key, size_t row) {
+        exact_.emplace(key, row);
+        folded_[LowerCase(key)].push_back(row);
+    }
+    std::optional<size_t> Take(const std::string& key) {
+        const auto same = exact_.find(key);
+        if (same != exact_.end() && taken_.insert(same->second).second) return same->second;
+        const auto alike = folded_.find(LowerCase(key));
+        if (alike == folded_.end()) return std::nullopt;
+        for (size_t row : alike->second)
+            if (taken_.insert(row).second) return row;
+        return std::nullopt;
+    }
+
+  private:
+    std::unordered_map<std::string, size_t> exact_;
+    std::unordered_map<std::string, std::vector<size_t>> folded_;
+    std::unordered_set<size_t> taken_;
+};
+
 }  // namespace
 
 CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObject>& current,
                                const std::vector<ListedObject>& compare) {
     CompareRows out;
     const size_t width = layout == CompareLayout::Table || layout == CompareLayout::AseDatabase ? 5 : 3;
-    std::unordered_map<std::string, size_t> keys;
+    KeyIndex keys;
     for (const ListedObject& o : current) {
         GridRow row(width);
         row[0] = IntToStr(static_cast<long long>(out.rows.size() + 1));
-        if (layout == CompareLayout::Index) {
-            row[1] = Cell0(o, 0) + "->" + Cell0(o, 1);
-        } else {
-            row[1] = Cell0(o, 0);
-            if (layout == CompareLayout::Table) row[2] = o.count;
-            if (layout == CompareLayout::AseDatabase) row[2] = SizesText(o);
-        }
-        keys.emplace(KeyOf(layout, o), out.rows.size());
+        row[1] = ShownName(layout, o);
+        if (layout == CompareLayout::Table) row[2] = o.count;
+        if (layout == CompareLayout::AseDatabase) row[2] = SizesText(o);
+        keys.Add(row[1], out.rows.size());
         out.rows.push_back(std::move(row));
     }
     for (const ListedObject& o : compare) {
-        const auto found = keys.find(KeyOf(layout, o));
+        const std::string shown = ShownName(layout, o);
+        const std::optional<size_t> found = keys.Take(shown);
         const std::string value = layout == CompareLayout::Table         ? o.count
                                   : layout == CompareLayout::AseDatabase ? SizesText(o)
                                                                          : std::string();
-        if (found == keys.end()) {
+        if (!found) {
             GridRow row(width);
             row[0] = IntToStr(static_cast<long long>(out.rows.size() + 1));
-            if (layout == CompareLayout::Index) {
-                row[2] = Cell0(o, 0) + "->" + Cell0(o, 1);
-            } else if (width == 5) {
-                row[3] = Cell0(o, 0);
-                row[4] = value;
-            } else {
-                row[2] = Cell0(o, 0);
-            }
+            row[width == 5 ? 3 : 2] = shown;
+            if (width == 5) row[4] = value;
             out.rows.push_back(std::move(row));
             continue;
         }
-        GridRow& row = out.rows[found->second];
+        GridRow& row = out.rows[*found];
         if (layout == CompareLayout::Index) {
-            const std::string text = Cell0(o, 0) + "->" + Cell0(o, 1);
-            const bool same = text == row[1];
-            row[2] = same ? text : text + " ??***";
+            const bool same = shown == row[1];
+            row[2] = same ? shown : shown + " ??***";
             ++(same ? out.ok : out.mismatch);
         } else if (width == 5) {
-            row[3] = Cell0(o, 0);
+            row[3] = shown;
             const bool same = value == row[2];
             row[4] = same ? value : value + " ***";
             ++(same ? out.ok : out.mismatch);
         } else {
-            row[2] = Cell0(o, 0);
+            row[2] = shown;
         }
     }
     return out;
@@ -402,8 +450,8 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
         sql.push_back("order by c.name,a.colid ");
         return sql;
     }
-    sql = {"select distinct convert(char(30),a.name),",
-           "convert(char(30),b.name),a.length,a.prec,a.scale,",
+    sql = {"select distinct convert(varchar(128),a.name),",
+           "convert(varchar(128),b.name),a.length,a.prec,a.scale,",
            "'NoSegment',convert(int,a.status & 0x80),a.isnullable,a.colid,'',0,'',0",
            "from syscolumns a,systypes b,",
            "sysobjects c,sysindexes s1i",
@@ -412,18 +460,18 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
            "and a.id=c.id",
            "and a.usertype = b.usertype ",
            "and s1i.id=c.id"};
-    if (!owner.empty()) sql.push_back("and convert(char(30),user_name(c.uid)) = " + QuotedStr(owner));
+    if (!owner.empty()) sql.push_back("and user_name(c.uid) = " + QuotedStr(owner));
     sql.push_back("and a.xtype = b.xtype");
     sql.push_back("order by a.colid ");
     return sql;
 }
 
-std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& database,
-                                             const std::string& typeCode, const std::string& owner,
-                                             const std::string& name) {
-    std::vector<std::string> sql{
-        "use " + QuoteIdentifier(serverKind, database), "go",
-        "select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects"};
+std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& version,
+                                             const std::string& database, const std::string& typeCode,
+                                             const std::string& owner, const std::string& name) {
+    std::vector<std::string> sql{"use " + QuoteIdentifier(serverKind, database), "go",
+                                 "select " + WholeName(serverKind, version, "name") + "," +
+                                     WholeName(serverKind, version, "user_name(uid)") + " from sysobjects"};
     sql.push_back(typeCode == "U" ? "where type in ('U','S')" : "where type = '" + typeCode + "'");
     if (!owner.empty()) sql.push_back("and user_name(uid) = " + QuotedStr(owner));
     if (NameChosen(name)) sql.push_back("and name=" + QuotedStr(name));
@@ -431,7 +479,7 @@ std::vector<std::string> StructureObjectsSql(const std::string& serverKind, cons
     return sql;
 }
 
-std::string TableColumnLine(const OdbcRow& row) {
+std::string TableColumnLine(const OdbcRow& row, bool ase) {
     static const std::set<std::string> sized = {"CHAR",    "VARCHAR",    "NCHAR",  "NVARCHAR",
                                                 "UNICHAR", "UNIVARCHAR", "BINARY", "VARBINARY"};
     std::string type = UpperCase(Trim(CellText(row, 1)));
@@ -445,13 +493,16 @@ std::string TableColumnLine(const OdbcRow& row) {
     }
     std::string def = Trim(CellText(row, 8));
     if (def == "KB") def.clear();
-    return Trim(CellText(row, 0)) + " " + type + " " + def +
-           (Trim(CellText(row, 7)) == "0" ? " NOT NULL" : " NULL");
+    // ASE's column 7 is the whole status: bit 8 says null allowed, the other bits mean other things
+    // (16 a check constraint), so a NOT NULL column with a check is no "0".
+    const std::string nullFlag = Trim(CellText(row, 7));
+    const bool notNull = ase ? (StrToIntDef(nullFlag, 0) & 8) == 0 : nullFlag == "0";
+    return Trim(CellText(row, 0)) + " " + type + " " + def + (notNull ? " NOT NULL" : " NULL");
 }
 
 std::vector<std::string> TableStructureLines(const std::vector<OdbcRow>& rows, bool ase) {
     std::vector<std::string> lines;
-    for (const OdbcRow& row : rows) lines.push_back(TableColumnLine(row));
+    for (const OdbcRow& row : rows) lines.push_back(TableColumnLine(row, ase));
     if (ase && !rows.empty()) {
         const std::string segment = Trim(CellText(rows.back(), 5));
         if (segment != "NoSegment") lines.push_back("ON " + segment);
@@ -482,19 +533,28 @@ std::vector<std::string> NormalisedSourceLines(const std::vector<std::string>& p
     return lines;
 }
 
-void AppendStructureBlock(CompareRows& out, const std::string& name,
-                          const std::vector<std::string>& current,
-                          const std::vector<std::string>& compare) {
+StructureSide StructureSide::NotRead(const std::string& reason) {
+    StructureSide side({"not read: " + (Trim(reason).empty() ? std::string("failed") : Trim(reason))});
+    side.notRead = side.lines.front().substr(10);
+    return side;
+}
+
+void AppendStructureBlock(CompareRows& out, const std::string& name, const StructureSide& currentSide,
+                          const StructureSide& compareSide) {
     auto number = [&out] { return IntToStr(static_cast<long long>(out.rows.size() + 1)); };
     const std::string label = "< " + name + " >";
-    const bool same = current == compare;
-    out.rows.push_back({number(), label, label, same ? "OK" : "MisMatch"});
+    // Two sides that could not be read hold the same words, yet nothing was compared.
+    const bool failed = !currentSide.notRead.empty() || !compareSide.notRead.empty();
+    const std::vector<std::string>& current = currentSide.lines;
+    const std::vector<std::string>& compare = compareSide.lines;
+    const bool same = !failed && current == compare;
+    out.rows.push_back({number(), label, label, failed ? "Failed" : same ? "OK" : "MisMatch"});
     ++(same ? out.ok : out.mismatch);
     const size_t n = std::max(current.size(), compare.size());
     for (size_t k = 0; k < n; ++k) {
         const std::string a = k < current.size() ? current[k] : "";
         const std::string b = k < compare.size() ? compare[k] : "";
-        const bool lineSame = a == b;
+        const bool lineSame = a == b && !failed;
         out.rows.push_back({number(), a, b, lineSame ? "" : "******"});
         if (!same) ++(lineSame ? out.ok : out.mismatch);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/odbc/odbc.h"
@@ -34,8 +35,8 @@ struct CompareChoice {
     std::string workTable;        // ASE DATABASE: the host's sizes work table, unqualified
 };
 
-// The grid layout of a missing-objects compare.
-enum class CompareLayout { Plain, Table, AseDatabase, Index };
+// The grid layout of a missing-objects compare. Owned: objects listed with their owner (name, owner).
+enum class CompareLayout { Plain, Owned, Table, AseDatabase, Index };
 CompareLayout MissingObjectsLayout(const std::string& serverKind, const std::string& kind);
 // Row 0 of the compare grid: the titles and column widths of the mode and kind.
 struct CompareTitles {
@@ -55,7 +56,8 @@ CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, c
                                 const CompareSides& sides);
 
 // The listing of a kind on one server; empty when the kind cannot be compared (it has no listing).
-// Columns: TABLE name, owner; INDEX index, table; ASE DATABASE name, data MB, log MB; others name.
+// Names come whole, as long as the server takes them. Columns: TABLE, RULE, STORED PROCEDURE, TRIGGER
+// and VIEW name, owner; INDEX index, table, owner; ASE DATABASE name, data MB, log MB; others name.
 std::vector<std::string> MissingObjectsSql(const CompareChoice& choice);
 // The Oracle listing of a kind for one side's owner (empty: every owner the login sees); empty for
 // the kinds that have none. Columns: name, then num_rows for TABLE.
@@ -78,9 +80,11 @@ struct ListedObject {
 };
 std::vector<ListedObject> ListedObjects(const std::vector<OdbcRow>& rows);
 
-// Pairs the compare server's objects with the current server's by name without regard to letter case
-// (the first current object of a key wins), each side keeping its own spelling. Objects only the
-// compare server has follow after the others.
+// Pairs the compare server's objects with the current server's by owner and name, each current object
+// with one compare object at most: the same spelling first, else one that differs in letter case only
+// (servers that ignore case), the first current object of a key winning. Each side keeps its own
+// spelling, owner-qualified where the listing has owners. Objects only the compare server has follow
+// after the others.
 CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObject>& current,
                                const std::vector<ListedObject>& compare);
 
@@ -90,13 +94,15 @@ CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObj
 // identity flag, null flag, default text ("KB": none; the ordinal on SQL Server).
 std::vector<std::string> TableColumnsSql(const std::string& serverKind, const std::string& owner,
                                          const std::string& table);
-// The tables, views, triggers or procedures ("U", "V", "TR", "P") a structure compare walks.
-std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& database,
-                                             const std::string& typeCode, const std::string& owner,
-                                             const std::string& name);
+// The tables, views, triggers or procedures ("U", "V", "TR", "P") a structure compare walks: whole
+// names (as long as the server of this normalised version takes them) and owners.
+std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& version,
+                                             const std::string& database, const std::string& typeCode,
+                                             const std::string& owner, const std::string& name);
 // One column's line: name, type (upper case, with its length for character and binary types, with
-// precision and scale for NUMERIC and DECIMAL), the default, and the null word.
-std::string TableColumnLine(const OdbcRow& row);
+// precision and scale for NUMERIC and DECIMAL), the default, and the null word: on ASE from the
+// status bit 8, on SQL Server from isnullable.
+std::string TableColumnLine(const OdbcRow& row, bool ase);
 // A table's lines: a line per column and, on ASE, "ON " + the segment.
 std::vector<std::string> TableStructureLines(const std::vector<OdbcRow>& rows, bool ase);
 
@@ -104,11 +110,20 @@ std::vector<std::string> TableStructureLines(const std::vector<OdbcRow>& rows, b
 // CR), each line trimmed at both ends, empty lines left out.
 std::vector<std::string> NormalisedSourceLines(const std::vector<std::string>& pieces);
 
+// One side of an object in a structure compare: its lines, or why they could not be read.
+struct StructureSide {
+    StructureSide(std::vector<std::string> read = {}) : lines(std::move(read)) {}
+    static StructureSide NotRead(const std::string& reason);
+    std::vector<std::string> lines;
+    std::string notRead;  // empty when read
+};
+
 // One object of a structure compare: a label row "< name >" on both sides with "OK" or "MisMatch",
-// then the two sides' lines position by position, "******" where they differ, then an empty row.
-// `compareMissing` shows "Object Not Found..." as the compare side's only line.
-void AppendStructureBlock(CompareRows& out, const std::string& name,
-                          const std::vector<std::string>& current, const std::vector<std::string>& compare);
+// then the two sides' lines position by position, "******" where they differ, then an empty row. A
+// side that was not read shows "not read: " + the reason as its only line and the object "Failed",
+// whatever the other side holds; it counts as a mismatch.
+void AppendStructureBlock(CompareRows& out, const std::string& name, const StructureSide& current,
+                          const StructureSide& compare);
 
 // ASE database fragments: device, size in megabytes of the server's pages, usage code, database.
 std::vector<std::string> DatabaseFragmentsSql(int version, const std::string& database);

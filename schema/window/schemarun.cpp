@@ -164,15 +164,21 @@ bool Failed(SchemaRunOutcome& out, SchemaRunHost& host, const ScriptRunResult& r
     return true;
 }
 
+// owner.name of a listed table (name, owner), letter case folded: what replicated tables are known by.
+std::string TableKey(const ListedObject& table) {
+    const std::string name = table.cells.empty() ? "" : Trim(table.cells[0]);
+    return LowerCase((table.cells.size() > 1 ? Trim(table.cells[1]) : "") + "." + name);
+}
+
 // Row counts of the listed tables in one batch, a result set each; `only` limits them to these keys.
 bool CountRows(SchemaRunHost& host, bool compareSide, std::vector<ListedObject>& tables,
                const std::unordered_set<std::string>* only, SchemaRunOutcome& out) {
     std::vector<std::pair<std::string, std::string>> pairs;
     std::vector<size_t> which;
     for (size_t i = 0; i < tables.size(); ++i) {
-        const std::string name = tables[i].cells.empty() ? "" : Trim(tables[i].cells[0]);
-        if (only && !only->count(LowerCase(name))) continue;
-        pairs.push_back({tables[i].cells.size() > 1 ? Trim(tables[i].cells[1]) : "", name});
+        if (only && !only->count(TableKey(tables[i]))) continue;
+        pairs.push_back({tables[i].cells.size() > 1 ? Trim(tables[i].cells[1]) : "",
+                         tables[i].cells.empty() ? "" : Trim(tables[i].cells[0])});
         which.push_back(i);
     }
     if (pairs.empty()) return true;
@@ -294,8 +300,7 @@ SchemaRunOutcome RunMissingCompare(SchemaRunHost& host) {
     host.Progress(static_cast<int>(b.size()), static_cast<int>(b.size()));
     if (counts) {
         std::unordered_set<std::string> replicated;
-        for (const ListedObject& o : a)
-            if (!o.cells.empty()) replicated.insert(LowerCase(Trim(o.cells[0])));
+        for (const ListedObject& o : a) replicated.insert(TableKey(o));
         if (!CountRows(host, true, b, choice.replicatedOnly ? &replicated : nullptr, out)) return out;
     }
     out.rows = PairMissingObjects(layout, a, b);
@@ -346,9 +351,9 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
         out.info = "Info: " + kind + " cannot be compared line by line";
         return out;
     }
-    const ScriptRunResult listed = host.RunOn(
-        false,
-        StructureObjectsSql(serverKind, q.server.database, code, q.selection.owner, q.selection.name));
+    const ScriptRunResult listed =
+        host.RunOn(false, StructureObjectsSql(serverKind, q.server.version, q.server.database, code,
+                                              q.selection.owner, q.selection.name));
     if (Failed(out, host, listed)) return out;
     const std::vector<OdbcRow> objects = RowsOf(listed);
     const DdlServer server = q.server;
@@ -360,7 +365,7 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
         host.Progress(static_cast<int>(i), static_cast<int>(objects.size()));
         const std::string name = Trim(objects[i].size() > 0 && objects[i][0] ? *objects[i][0] : "");
         const std::string owner = Trim(objects[i].size() > 1 && objects[i][1] ? *objects[i][1] : "");
-        std::vector<std::string> sides[2];
+        StructureSide sides[2];
         for (int side = 0; side < 2; ++side) {
             std::vector<std::string> sql;
             if (table) {
@@ -378,8 +383,15 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
                 return out;
             }
             const std::vector<OdbcRow> rows = RowsOf(r);
-            if (r.status != 0 || rows.empty()) {
-                sides[side] = {kNotFound};
+            if (r.status != 0) {
+                sides[side] = StructureSide::NotRead(r.errorText);
+                continue;
+            }
+            // The current server listed the object, so nothing read there is a read that failed; the
+            // compare server may simply lack it.
+            if (rows.empty()) {
+                sides[side] = side == 1 ? StructureSide({kNotFound})
+                                        : StructureSide::NotRead(table ? "no columns" : "no text");
                 continue;
             }
             if (table) {
@@ -391,8 +403,8 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
             }
         }
         if (table && !host.workDir.empty()) {
-            (void)SaveWorkFile(host.workDir, "xx19", sides[0]);
-            (void)SaveWorkFile(host.workDir, "xx29", sides[1]);
+            (void)SaveWorkFile(host.workDir, "xx19", sides[0].lines);
+            (void)SaveWorkFile(host.workDir, "xx29", sides[1].lines);
         }
         AppendStructureBlock(out.rows, name, sides[0], sides[1]);
     }

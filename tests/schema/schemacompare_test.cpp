@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/window/schemakinds.h"
+#include "tests/support/hostile/hostile.h"
 
 namespace {
 
@@ -77,32 +78,69 @@ TEST(SchemaKinds, ListQueriesQuoteWhatWasTyped) {
 
 TEST(MissingObjects, ListingSql) {
     CompareChoice c{"SYB", "150", "pubs2", "TABLE", "dbo", "ALL", false, "kvo_temp1_s1"};
-    EXPECT_EQ(MissingObjectsSql(c),
-              (Lines{"select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects",
-                     "where type = 'U'", "and user_name(uid)='dbo'", "order by 1"}));
+    EXPECT_EQ(
+        MissingObjectsSql(c),
+        (Lines{"select convert(varchar(255),name),convert(varchar(255),user_name(uid)) from sysobjects",
+               "where type = 'U'", "and user_name(uid)='dbo'", "order by 1"}));
     c.replicatedOnly = true;
     c.name = "x'y";
     EXPECT_EQ(MissingObjectsSql(c)[3], "and name='x''y'");
     EXPECT_EQ(MissingObjectsSql(c)[4], "and (sysstat & -32768) = -32768");
     c = {"SQL", "20000", "pubs2", "USER", "", "", false, ""};
     EXPECT_EQ(MissingObjectsSql(c)[2], "where du.sid *= dl.sid ");
-    c.version = "20050";
-    EXPECT_EQ(MissingObjectsSql(c)[1], "from master..syslogins dl left outer join sysusers du");
     c.kind = "FUNCTION";
     EXPECT_TRUE(MissingObjectsSql(c).empty());
     // Defaults made by "create default" only; the owner box does not narrow them.
     c = {"SYB", "150", "pubs2", "DEFAULT", "dbo", "d1", false, ""};
     EXPECT_EQ(
         MissingObjectsSql(c),
-        (Lines{"select 'ObjName'=convert(varchar(30),a.name),'Definition'=convert(varchar(200),b.text),",
-               "'Owner'=convert(char(30),user_name(a.uid)),a.crdate", "from sysobjects a,syscomments b",
+        (Lines{"select 'ObjName'=convert(varchar(255),a.name),'Definition'=convert(varchar(200),b.text),",
+               "'Owner'=convert(varchar(255),user_name(a.uid)),a.crdate", "from sysobjects a,syscomments b",
                "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'", "and a.name='d1'",
                "order by 1"}));
     c = {"SYB", "150", "pubs2", "INDEX", "", "ix1->titles", false, ""};
     const Lines index = MissingObjectsSql(c);
+    EXPECT_EQ(index[0],
+              "select distinct convert(varchar(255),s1i.name),convert(varchar(255),o.name),"
+              "convert(varchar(255),user_name(o.uid)) ");
     EXPECT_EQ(index[3], "and s1i.name = 'ix1'");
     EXPECT_EQ(index[4], "and o.name = 'titles'");
     EXPECT_EQ(index.back(), "order by 1,2");
+}
+
+// Names are listed as long as each side's server takes them: cut at 30 they are looked up in vain and
+// two names alike in their first 30 characters become one.
+TEST(MissingObjects, NamesListedWholeForEachServer) {
+    struct Case {
+        std::string serverKind, version, kind, first;
+    };
+    const std::vector<Case> cases = {
+        {"SYB", "119", "TABLE",
+         "select convert(varchar(30),name),convert(varchar(30),user_name(uid)) from sysobjects"},
+        {"SYB", "157", "VIEW", "select convert(varchar(255),name),convert(varchar(255),user_name(uid))"},
+        {"SQL", "20080", "STORED PROCEDURE",
+         "select convert(varchar(128),name),convert(varchar(128),user_name(uid))"},
+        {"SQL", "20080", "LOGIN", "select convert(varchar(128),name)"},
+        {"SYB", "150", "USER", "select distinct 'user'=convert(varchar(255),du.name)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MissingObjectsSql({c.serverKind, c.version, "pubs2", c.kind, "", "", false, ""})[0],
+                  c.first)
+            << c.serverKind << c.version << " " << c.kind;
+    EXPECT_EQ(
+        StructureObjectsSql("SQL", "20080", "sales", "P", "", hostile::kProc60),
+        (Lines{"use sales", "go",
+               "select convert(varchar(128),name),convert(varchar(128),user_name(uid)) from sysobjects",
+               "where type = 'P'", "and name='" + hostile::kProc60 + "'", "order by 1"}));
+}
+
+// SQL Server 2005 on: every database user, read from the users' side, so users without a login, guest
+// and users made WITHOUT LOGIN are compared as on ASE and 2000.
+TEST(MissingObjects, UsersWithoutALoginAreListed) {
+    EXPECT_EQ(MissingObjectsSql({"SQL", "20050", "pubs2", "USER", "", "guest", false, ""}),
+              (Lines{"select distinct 'user'=convert(varchar(128),du.name)",
+                     "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid ",
+                     "where du.uid < 16383 and du.uid > 0", "and du.name = 'guest'", "order by 1"}));
 }
 
 TEST(MissingObjects, OracleListings) {
@@ -135,11 +173,14 @@ TEST(MissingObjects, DatabaseSizesInEachServersPages) {
     EXPECT_EQ(SizesTableDropSql("kvo_temp1_s1"),
               (Lines{"if exists (select '1' from tempdb..sysobjects where name = 'kvo_temp1_s1')",
                      "drop table tempdb..kvo_temp1_s1"}));
-    EXPECT_EQ(RowCountSql("SYB", {{"dbo", "titles"}, {"joe", "odd name"}}),
-              (Lines{"select count(1) from dbo.titles", "select count(1) from joe.[odd name]"}));
+    EXPECT_EQ(RowCountSql("SYB", {{"dbo", "titles"}, {"joe", "odd name"}, {"dbo", hostile::kTable255}}),
+              (Lines{"select count(1) from dbo.titles", "select count(1) from joe.[odd name]",
+                     "select count(1) from dbo." + hostile::kTable255}));
 }
 
-TEST(MissingObjects, PairsByNameWithoutCase) {
+TEST(MissingObjects, PairsByOwnerAndName) {
+    using hostile::kTwinNorth;
+    using hostile::kTwinSouth;
     struct Case {
         std::string what;
         CompareLayout layout;
@@ -159,11 +200,32 @@ TEST(MissingObjects, PairsByNameWithoutCase) {
          CompareLayout::Table,
          {Obj({"titles", "dbo"}, "18"), Obj({"authors", "dbo"}, "23")},
          {Obj({"Titles", "dbo"}, "7"), Obj({"authors", "dbo"}, "23"), Obj({"extra", "dbo"}, "1")},
-         {{"1", "titles", "18", "Titles", "7 ***"},
-          {"2", "authors", "23", "authors", "23"},
-          {"3", "", "", "extra", "1"}},
+         {{"1", "dbo.titles", "18", "dbo.Titles", "7 ***"},
+          {"2", "dbo.authors", "23", "dbo.authors", "23"},
+          {"3", "", "", "dbo.extra", "1"}},
          1,
          1},
+        {"one name under two owners: each owner's table is its own object",
+         CompareLayout::Table,
+         {Obj({"orders", "dbo"}, "3")},
+         {Obj({"orders", "dbo"}, "3"), Obj({"orders", "joe"}, "9")},
+         {{"1", "dbo.orders", "3", "dbo.orders", "3"}, {"2", "", "", "joe.orders", "9"}},
+         1,
+         0},
+        {"names alike in their first 30 characters",
+         CompareLayout::Owned,
+         {Obj({kTwinNorth, "dbo"}), Obj({kTwinSouth, "dbo"})},
+         {Obj({kTwinSouth, "dbo"})},
+         {{"1", "dbo." + kTwinNorth, ""}, {"2", "dbo." + kTwinSouth, "dbo." + kTwinSouth}},
+         0,
+         0},
+        {"the same spelling pairs before a spelling differing in case",
+         CompareLayout::Owned,
+         {Obj({"Orders", "dbo"}), Obj({"orders", "dbo"})},
+         {Obj({"orders", "dbo"}), Obj({"ORDERS", "dbo"}), Obj({"ORDERS", "dbo"})},
+         {{"1", "dbo.Orders", "dbo.ORDERS"}, {"2", "dbo.orders", "dbo.orders"}, {"3", "", "dbo.ORDERS"}},
+         0,
+         0},
         {"the first current object of a key wins",
          CompareLayout::Plain,
          {Obj({"a"}), Obj({"A"})},
@@ -178,11 +240,14 @@ TEST(MissingObjects, PairsByNameWithoutCase) {
          {{"1", "pubs2", "120->30 = 150", "pubs2", "120->40 = 160 ***"}},
          0,
          1},
-        {"indexes keyed by index and table",
+        {"indexes keyed by index, owner and table",
          CompareLayout::Index,
-         {Obj({"ix1", "titles"}), Obj({"ix2", "titles"})},
-         {Obj({"IX1", "titles"}), Obj({"ix2", "titles"})},
-         {{"1", "ix1->titles", "IX1->titles ??***"}, {"2", "ix2->titles", "ix2->titles"}},
+         {Obj({"ix1", "titles", "dbo"}), Obj({"ix2", "titles", "dbo"}), Obj({"ix2", "orders", "dbo"})},
+         {Obj({"IX1", "titles", "dbo"}), Obj({"ix2", "titles", "dbo"}), Obj({"ix2", "orders", "joe"})},
+         {{"1", "ix1->dbo.titles", "IX1->dbo.titles ??***"},
+          {"2", "ix2->dbo.titles", "ix2->dbo.titles"},
+          {"3", "ix2->dbo.orders", ""},
+          {"4", "", "ix2->joe.orders"}},
          1,
          1},
     };
@@ -197,23 +262,43 @@ TEST(MissingObjects, PairsByNameWithoutCase) {
 TEST(StructureCompare, ColumnLines) {
     struct Case {
         OdbcRow row;
+        bool ase;
         std::string line;
     };
     const std::vector<Case> cases = {
-        {Row({"id", "int", "4", nullptr, nullptr, "default", "0", "0", "KB"}), "id INT  NOT NULL"},
-        {Row({"price", "numeric", "6", "10", "2", "default", "0", "8", "KB"}), "price NUMERIC(10,2)  NULL"},
-        {Row({"price", "numeric", "7", "12", "4", "default", "0", "8", "KB"}), "price NUMERIC(12,4)  NULL"},
-        {Row({"id", "numeric", "6", "10", "0", "default", "128", "0", "KB"}),
+        {Row({"id", "int", "4", nullptr, nullptr, "default", "0", "0", "KB"}), true, "id INT  NOT NULL"},
+        {Row({"price", "numeric", "6", "10", "2", "default", "0", "8", "KB"}), true,
+         "price NUMERIC(10,2)  NULL"},
+        {Row({"price", "numeric", "7", "12", "4", "default", "0", "8", "KB"}), true,
+         "price NUMERIC(12,4)  NULL"},
+        {Row({"id", "numeric", "6", "10", "0", "default", "128", "0", "KB"}), true,
          "id NUMERIC(10,0) IDENTITY  NOT NULL"},
-        {Row({"amt", "decimal", "5", "9", "2", "default", "x", "8", " 0 "}), "amt DECIMAL(9,2) 0 NULL"},
-        {Row({"n", "nvarchar", "60", nullptr, nullptr, "NoSegment", "0", "1", "3"}),
+        {Row({"amt", "decimal", "5", "9", "2", "default", "x", "8", " 0 "}), true,
+         "amt DECIMAL(9,2) 0 NULL"},
+        {Row({"n", "nvarchar", "60", nullptr, nullptr, "NoSegment", "0", "1", "3"}), false,
          "n NVARCHAR(60) 3 NULL"},
-        {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", "2"}),
+        {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", "2"}), false,
          "b BINARY(16) 2 NOT NULL"},
-        {Row({"s", "varchar", "30", nullptr, nullptr, "seg1", "0", "0", "  'x'  "}),
+        {Row({"s", "varchar", "30", nullptr, nullptr, "seg1", "0", "0", "  'x'  "}), true,
          "s VARCHAR(30) 'x' NOT NULL"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TableColumnLine(c.row), c.line);
+    for (const Case& c : cases) EXPECT_EQ(TableColumnLine(c.row, c.ase), c.line);
+}
+
+// ASE's null flag is bit 8 of the column status: joe.orders holds a NOT NULL column with a check
+// constraint (status 16) beside a nullable one (status 8).
+TEST(StructureCompare, AseNullabilityFromTheStatusBit) {
+    const hostile::Table* orders = hostile::FindTable(hostile::Kind::Ase, "joe", "orders");
+    ASSERT_NE(orders, nullptr);
+    Lines lines;
+    for (const hostile::Column& c : orders->columns) {
+        const std::string status = std::to_string(hostile::AseColumnStatus(c));
+        const std::string length = std::to_string(c.length);
+        lines.push_back(TableColumnLine(Row({c.name.c_str(), c.type.c_str(), length.c_str(), nullptr,
+                                             nullptr, "default", "0", status.c_str(), "KB"}),
+                                        true));
+    }
+    EXPECT_EQ(lines, (Lines{"id INT  NOT NULL", "qty INT  NOT NULL", "note VARCHAR(255)  NULL"}));
     EXPECT_EQ(
         TableStructureLines({Row({"id", "int", "4", nullptr, nullptr, "seg1", "0", "0", "KB"})}, true),
         (Lines{"id INT  NOT NULL", "ON seg1"}));
@@ -251,6 +336,37 @@ TEST(StructureCompare, SourceLinesIgnoreLayoutButNotText) {
     EXPECT_EQ(diff.rows[3], (GridRow{"4", "select 1", "select 2", "******"}));
     EXPECT_EQ(diff.mismatch, 2);
     EXPECT_EQ(diff.ok, 3);
+}
+
+// A side that could not be read is compared with nothing: two refused reads are no "OK".
+TEST(StructureCompare, UnreadSidesFailTheObject) {
+    const StructureSide refused = StructureSide::NotRead("SELECT permission denied on object syscomments");
+    const Lines text{"create view v as", "select 1"};
+    struct Case {
+        StructureSide current, compare;
+        std::vector<GridRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {refused,
+         refused,
+         {{"1", "< v >", "< v >", "Failed"},
+          {"2", "not read: SELECT permission denied on object syscomments",
+           "not read: SELECT permission denied on object syscomments", "******"},
+          {"", "", "", ""}}},
+        {text,
+         StructureSide::NotRead(" "),
+         {{"1", "< v >", "< v >", "Failed"},
+          {"2", "create view v as", "not read: failed", "******"},
+          {"3", "select 1", "", "******"},
+          {"", "", "", ""}}},
+    };
+    for (const Case& c : cases) {
+        CompareRows out;
+        AppendStructureBlock(out, "v", c.current, c.compare);
+        EXPECT_EQ(out.rows, c.rows);
+        EXPECT_EQ(out.ok, 0);
+        EXPECT_EQ(out.mismatch, static_cast<int>(c.rows.size()) - 1);
+    }
 }
 
 TEST(StructureCompare, DatabaseFragmentsByUsageAndSize) {

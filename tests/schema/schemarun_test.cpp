@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -139,7 +140,7 @@ end
     const SchemaRunOutcome out = RunMissingCompare(host);
     EXPECT_TRUE(out.status.ok()) << out.status.message();
     // The compare server's other table is left uncounted and outside the grid.
-    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "orders", "3", "ORDERS", "3"}}));
+    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "dbo.orders", "3", "dbo.ORDERS", "3"}}));
     EXPECT_EQ(stub.StatementsOf("cmp1").back(), "select count(1) from dbo.ORDERS\n");
     // The replication filter is the current server's alone.
     EXPECT_EQ(stub.StatementsOf("cmp1").front().find("sysstat"), std::string::npos);
@@ -199,8 +200,9 @@ end
                                     {"6", "create view v2 as select 2", "Object Not Found...", "******"},
                                     {"", "", "", ""},
                                     // The current side's failed read is no text to compare.
-                                    {"8", "< v3 >", "< v3 >", "MisMatch"},
-                                    {"9", "Object Not Found...", "create view v3 as select 3", "******"},
+                                    {"8", "< v3 >", "< v3 >", "Failed"},
+                                    {"9", "not read: SELECT permission denied on syscomments.",
+                                     "create view v3 as select 3", "******"},
                                     {"", "", "", ""}}));
     EXPECT_EQ(stub.StatementsOf("cur1")[1],
               "use pubs2\nselect t.text from syscomments t\nwhere t.id = object_id('dbo.v1')\n"
@@ -210,6 +212,144 @@ end
     const Lines boxes = host.TakeMessages();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Error:1> SELECT permission denied on syscomments.", 0), 0u) << boxes[0];
+    runner.Release();
+}
+
+// The hostile catalogue's table names on one side: a listing that cuts names at 30 characters gets
+// them cut, as the server answers it; one of whole names gets them whole.
+std::string TableListing(const std::vector<std::pair<std::string, std::string>>& tables) {
+    return hostile::Rule("convert\\(char\\(30\\),name\\)", hostile::NameOwnerRows(tables, 30)) +
+           hostile::Rule("convert\\(varchar\\(255\\),name\\)", hostile::NameOwnerRows(tables, 255));
+}
+
+// One batch of row counts, a result set per table, answered only when it is sent exactly so.
+std::string CountBatch(const std::vector<std::pair<std::string, std::string>>& tables,
+                       const std::vector<int>& counts) {
+    std::string batch, sets;
+    for (const std::string& line : RowCountSql("SYB", tables)) batch += line + "\n";
+    for (int count : counts) sets += hostile::ResultSet({"INT"}, {{std::to_string(count)}});
+    return hostile::Rule("^" + hostile::Literal(batch) + "$", sets);
+}
+
+// Long names, names alike in their first 30 characters and one name under two owners: each table is
+// counted under its whole owner.name and paired by owner and name.
+TEST(SchemaRun, MissingTablesKeyedByWholeOwnerAndName) {
+    using namespace hostile;
+    const std::vector<std::pair<std::string, std::string>> current = {
+        {"dbo", kTwinNorth}, {"dbo", kTwinSouth}, {"dbo", kOrders}, {"dbo", kTable60}, {"dbo", kTable255}};
+    std::vector<std::pair<std::string, std::string>> compare = current;
+    compare.insert(compare.begin() + 3, {"joe", kOrders});
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        ServerBlock({"cur1"}, TableListing(current) + CountBatch(current, {1, 2, 3, 4, 5})) +
+        ServerBlock({"cmp1"}, TableListing(compare) + CountBatch(compare, {1, 2, 3, 9, 4, 5})) +
+        ErrorRule("count\\(1\\)", "42S02", 208, "[Stub]Invalid object name."));
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("Adaptive Server Enterprise", "SYB", "TABLE");
+    q.includeRowCount = true;
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunMissingCompare(host);
+    ASSERT_TRUE(out.status.ok()) << out.status.message();
+    auto row = [](const std::string& n, const std::string& name, const std::string& count) {
+        return GridRow{n, "dbo." + name, count, "dbo." + name, count};
+    };
+    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{row("1", kTwinNorth, "1"),
+                                                   row("2", kTwinSouth, "2"),
+                                                   row("3", kOrders, "3"),
+                                                   row("4", kTable60, "4"),
+                                                   row("5", kTable255, "5"),
+                                                   {"6", "", "", "joe.orders", "9"}}));
+    EXPECT_EQ(out.rows.ok, 5);
+    EXPECT_EQ(out.rows.mismatch, 0);
+    runner.Release();
+}
+
+// Procedures whose names pass 30 characters are read under their whole names; a text read refused on
+// both servers fails every object instead of comparing two absences as equal.
+TEST(SchemaRun, StructureCompareReadsWholeNamesAndFailsRefusedReads) {
+    using namespace hostile;
+    const auto procs = SourceNames(Kind::Ase, "P");
+    ASSERT_EQ(procs.size(), 2u);
+    std::string listing = hostile::Rule("convert\\(char\\(30\\),name\\)", NameOwnerRows(procs, 30)) +
+                          hostile::Rule("convert\\(varchar\\(255\\),name\\)", NameOwnerRows(procs, 255));
+    std::string texts;
+    for (const Source& p : CatalogueOf(Kind::Ase).sources) {
+        if (p.type != "P") continue;
+        // syscomments keeps a text in pieces of 255 characters.
+        std::vector<Row> pieces;
+        for (size_t at = 0; at < p.text.size(); at += 255) pieces.push_back({p.text.substr(at, 255)});
+        texts += Rule(Literal("object_id('dbo." + p.name + "')"), ResultSet({"text VARCHAR(255)"}, pieces));
+    }
+    struct Case {
+        std::string what, script;
+        std::vector<std::string> lines[2];  // of each procedure; one line: "not read"
+        std::string status;
+    };
+    const std::string refused =
+        "not read: SELECT permission denied on object syscomments, database pubs2, "
+        "owner dbo";
+    const std::vector<Case> cases = {
+        {"whole names",
+         listing + texts + "match any\nend\n",
+         {{"create procedure " + kProc60 + " as", "select 1"},
+          {"create procedure " + kProc255 + " as", "select 2"}},
+         "OK"},
+        {"refused on both servers", listing + RefusedTextRead(Kind::Ase), {{refused}, {refused}}, "Failed"},
+    };
+    for (const Case& c : cases) {
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+        stub.WriteScript(c.script);
+        OdbcScriptRunner runner(true);
+        OdbcCancel cancel;
+        SchemaRunRequest q = RequestFor("Adaptive Server Enterprise", "SYB", "STORED PROCEDURE");
+        q.mode = q.selection.mode = "COMPAREDDL";
+        SchemaRunHost host(q, runner, cancel);
+        const SchemaRunOutcome out = RunStructureCompare(host);
+        EXPECT_TRUE(out.status.ok()) << out.status.message();
+        std::vector<GridRow> expected;
+        for (size_t i = 0; i < procs.size(); ++i) {
+            const std::string label = "< " + procs[i].second + " >";
+            expected.push_back({std::to_string(expected.size() + 1), label, label, c.status});
+            for (const std::string& line : c.lines[i])
+                expected.push_back(
+                    {std::to_string(expected.size() + 1), line, line, c.status == "OK" ? "" : "******"});
+            expected.push_back({"", "", "", ""});
+        }
+        EXPECT_EQ(out.rows.rows, expected) << c.what;
+        EXPECT_EQ(out.rows.ok, c.status == "OK" ? 2 : 0) << c.what;
+        runner.Release();
+    }
+}
+
+// SHOW lists each name once in the listing's order; DROP writes one DROP per owner.name, whatever
+// repeats the listing holds.
+TEST(SchemaRun, ProcedureShowAndDropOncePerObject) {
+    using hostile::kProc255;
+    using hostile::kProc60;
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        hostile::Rule(
+            "o\\.type = 'P'",
+            hostile::ResultSet({"VARCHAR(255)", "VARCHAR(255)"},
+                               {{kProc60, "dbo"}, {kProc60, "dbo"}, {kProc60, "joe"}, {kProc255, "dbo"}})) +
+        hostile::Rule("^use ", ""));
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    for (const char* mode : {"SHOW", "DROP"}) {
+        SchemaRunRequest q = RequestFor("Adaptive Server Enterprise", "SYB", "STORED PROCEDURE");
+        q.mode = q.selection.mode = mode;
+        q.selection.name = "ALL";
+        SchemaRunHost host(q, runner, cancel);
+        const SchemaRunOutcome out = RunSchemaScript(host);
+        ASSERT_TRUE(out.status.ok()) << mode << ": " << out.status.message();
+        if (std::string(mode) == "SHOW") {
+            EXPECT_EQ(host.Names(), (Lines{kProc60, kProc255}));
+        } else {
+            EXPECT_EQ(host.TakeLines(), (Lines{"DROP PROC dbo." + kProc60, "go", "DROP PROC joe." + kProc60,
+                                               "go", "DROP PROC dbo." + kProc255, "go"}));
+        }
+    }
     runner.Release();
 }
 

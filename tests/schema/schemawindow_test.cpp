@@ -35,12 +35,12 @@ using Lines = std::vector<std::string>;
 
 const char* const kScript = R"(
 server SYB1
-  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
     columns CHAR(30) | CHAR(30)
     row orders | dbo
     row titles | dbo
   end
-  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type in
+  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type in
     columns CHAR(30) | CHAR(30)
     row titles | dbo
   end
@@ -56,7 +56,7 @@ server SYB1
   end
 end
 server cmp1
-  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
     columns CHAR(30) | CHAR(30)
     row ORDERS | dbo
     row sales | dbo
@@ -311,8 +311,9 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages().front();
     EXPECT_EQ(Cell(*w, 1, 0), "Source: SYB1");
     EXPECT_EQ(Cell(*w, 3, 0), "Target: SYB2");
-    const std::vector<Lines> rows = {
-        {"1", "orders", "5", "ORDERS", "7 ***"}, {"2", "titles", "0", "", ""}, {"3", "", "", "sales", "0"}};
+    const std::vector<Lines> rows = {{"1", "dbo.orders", "5", "dbo.ORDERS", "7 ***"},
+                                     {"2", "dbo.titles", "0", "", ""},
+                                     {"3", "", "", "dbo.sales", "0"}};
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c)
             EXPECT_EQ(Cell(*w, static_cast<int>(c), static_cast<int>(r + 1)), rows[r][c]) << r << "," << c;
@@ -327,7 +328,7 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     const Lines current = StatementsOf("SYB1");
     ASSERT_EQ(current.size(), 2u);
     EXPECT_EQ(current[0],
-              "select convert(char(30),name),convert(char(30),user_name(uid)) from sysobjects\n"
+              "select convert(varchar(255),name),convert(varchar(255),user_name(uid)) from sysobjects\n"
               "where type = 'U'\nand user_name(uid)='dbo'\norder by 1\n");
     EXPECT_EQ(current[1], "select count(1) from dbo.orders\nselect count(1) from dbo.titles\n");
     const Lines compare = StatementsOf("cmp1");
@@ -345,9 +346,9 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     w->GridState.SelectedRow = 0;
     emit w->SGCmp->DblClick();
     EXPECT_EQ(Cell(*w, 1, 1), " ");
-    EXPECT_EQ(Cell(*w, 1, 2), "orders");
+    EXPECT_EQ(Cell(*w, 1, 2), "dbo.orders");
     emit w->SGCmp->DblClick();
-    EXPECT_EQ(Cell(*w, 1, 1), "titles");
+    EXPECT_EQ(Cell(*w, 1, 1), "dbo.titles");
 
     // Titles keep their plain button look, the sorted column's too, also while a click on the title
     // row has unfixed it; data cells stay plain.
@@ -501,7 +502,7 @@ TEST_F(SchemaWindowTest, ACompareReadsInTheSessionsDatabaseWhereverAScriptLeftTh
     ASSERT_EQ(current.size(), 2u);
     EXPECT_EQ(current[0].kind, "CONNECT");
     EXPECT_NE(current[0].text.find(";database=pubs2"), std::string::npos) << current[0].text;
-    EXPECT_EQ(current[1].text, "select convert(char(30),name)\nfrom syssegments\nwhere segment > 2\n");
+    EXPECT_EQ(current[1].text, "select convert(varchar(255),name)\nfrom syssegments\nwhere segment > 2\n");
 
     // Another session server: the kept connection is let go and the next run reads the new server.
     Choose(w->CBObjType, "VIEW");
@@ -574,7 +575,7 @@ TEST_F(SchemaWindowTest, TwoWindowsCompareWithTheirOwnServers) {
     AppendDataSourceEntry(FParams->MDataSrc, e);
     stub_->WriteScript(std::string(kScript) + R"(
 server cmp2
-  match regex ,convert\(char\(30\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
     columns CHAR(30) | CHAR(30)
     row titles | dbo
   end
@@ -596,10 +597,10 @@ end
     Settle(*first);
     Settle(*second);
     EXPECT_EQ(Cell(*first, 3, 0), "Target: SYB2");
-    EXPECT_EQ(Cell(*first, 3, 3), "sales");
+    EXPECT_EQ(Cell(*first, 3, 3), "dbo.sales");
     EXPECT_EQ(Cell(*second, 3, 0), "Target: SYB3");
-    EXPECT_EQ(Cell(*second, 3, 2), "titles");
-    EXPECT_EQ(Cell(*second, 1, 1), "orders");
+    EXPECT_EQ(Cell(*second, 3, 2), "dbo.titles");
+    EXPECT_EQ(Cell(*second, 1, 1), "dbo.orders");
     EXPECT_EQ(Cell(*second, 3, 1), "");
 }
 

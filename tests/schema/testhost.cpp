@@ -5,6 +5,7 @@
 
 #include "common/sqltext/sqltext.h"
 #include "schema/ddlframe.h"
+#include "tests/support/hostile/hostile.h"
 
 namespace schematest {
 
@@ -215,27 +216,7 @@ std::string Text(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string StubValue(const std::optional<std::string>& value) {
-    if (!value) return "\\N";
-    std::string out;
-    for (size_t i = 0; i < value->size(); ++i) {
-        char c = (*value)[i];
-        bool edge = i == 0 || i + 1 == value->size();
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '|')
-            out += "\\|";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == ' ' && edge)
-            out += "\\s";
-        else
-            out += c;
-    }
-    return out;
-}
+std::string StubValue(const std::optional<std::string>& value) { return hostile::ScriptValue(value); }
 
 std::string StubRule(const std::string& regex, const std::vector<StubSet>& sets) {
     std::string rule = "match regex " + regex + "\n";
@@ -266,18 +247,6 @@ std::string StubAnswers(const std::string& regex, const std::vector<std::optiona
 
 std::string StubOkRest() { return "match any\nend\n"; }
 
-std::string Literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
-    }
-    return out;
-}
+std::string Literal(const std::string& text) { return hostile::Literal(text); }
 
 }  // namespace schematest
