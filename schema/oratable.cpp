@@ -421,10 +421,16 @@ Status ScriptOraTable(DdlHost& host) {
             } else if (mode == "CREATE") {
                 // Collected first: a check condition holding a blank line needs a line before the table.
                 run.Collect();
-                if (explorer)
-                    ExplorerTable(run, owner, rows[i]);
-                else
-                    ScriptOneTable(run, owner, rows[i]);
+                try {
+                    if (explorer)
+                        ExplorerTable(run, owner, rows[i]);
+                    else
+                        ScriptOneTable(run, owner, rows[i]);
+                } catch (const DdlStop&) {
+                    // What was written before the failed read stays in the script, as it always did.
+                    run.Out(run.TakeCollected());
+                    throw;
+                }
                 run.Out(OraBlankLinesAllowed(run.TakeCollected()));
                 OraEndStatement(run);
                 run.EndObject(owner, table);

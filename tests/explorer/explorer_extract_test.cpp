@@ -365,7 +365,7 @@ TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
     };
     auto names = [](const std::string& table, int colid, const std::string& name) {
         return StubAnswers("select name from syscolumns where colid = " + std::to_string(colid) +
-                               "\\nand id = object_id\\('dbo\\." + table + "'\\)",
+                               "\\s+and id = object_id\\('dbo\\." + table + "'\\)",
                            {name});
     };
     std::vector<std::string> ids;
@@ -382,7 +382,7 @@ TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
         columns(fk.table, {hostile::ColumnTextRow(fk.table, "id\tint NOT NULL,", "dbo", 1),
                            hostile::ColumnTextRow(fk.table, std::string(fk.column) + "\tint NULL)", "dbo", 2)}) +
         columns(fk.refTable, {hostile::ColumnTextRow(fk.refTable, "id\tint NOT NULL)", "dbo", 1)}) +
-        StubRule("xtype\\nfrom sysobjects\\nwhere parent_obj = object_id\\('dbo\\.items'\\)",
+        StubRule("xtype\\s+from sysobjects\\s+where parent_obj = object_id\\('dbo\\.items'\\)",
                  {{{"name VARCHAR(128)", "xtype CHAR(2)"}, {{fk.constraint, "F "}}}}) +
         StubRule("where constid = object_id", {{ids, {idRow}}}) +
         StubRule("where r\\.constid = object_id", {{refs, {refRow}}}) + names(fk.table, 2, fk.column) +
@@ -399,7 +399,7 @@ TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
     };
     const size_t items = at("Create Table dbo.[items]"), orders = at("Create Table dbo.[orders]");
     const size_t head = at("-- Foreign keys, after every table");
-    ASSERT_LT(head, lines.size());
+    ASSERT_LT(head, lines.size()) << Text(lines);
     EXPECT_LT(items, orders);
     EXPECT_LT(orders, head);
     EXPECT_EQ(Lines(lines.begin() + head + 1, lines.end()),

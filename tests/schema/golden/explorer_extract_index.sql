@@ -7,7 +7,7 @@ begin
 end
 go
 Create unique NonClustered Index ix_o
-ON joe.orders(id,at DESC)
+ON joe.orders(id,"at" DESC)
 with ignore_dup_key,fillfactor = 80
 ON idxseg
 go
