@@ -43,6 +43,10 @@ DdlResult ExplorerDdlHost::Run(const std::vector<std::string>& batch, const std:
 
 void ExplorerDdlHost::Write(const std::string& line) { script_.Add(line); }
 
+void ExplorerDdlHost::Deferred(const std::vector<std::string>& lines) {
+    deferred_.insert(deferred_.end(), lines.begin(), lines.end());
+}
+
 void ExplorerDdlHost::Note(const std::string& line) { host_.Log(line); }
 
 void ExplorerDdlHost::WorkFile(const std::string& name, const std::vector<std::string>& lines) {

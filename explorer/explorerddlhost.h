@@ -23,6 +23,9 @@ class ExplorerDdlHost : public DdlHost {
     DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
     void Write(const std::string& line) override;
     void Note(const std::string& line) override;
+    // Kept for the extractor, which puts them after every object of the extraction.
+    void Deferred(const std::vector<std::string>& lines) override;
+    const std::vector<std::string>& DeferredLines() const { return deferred_; }
     // Written 0600 in the install directory; the shutdown's clean-up deletes them.
     void WorkFile(const std::string& name, const std::vector<std::string>& lines) override;
 
@@ -31,4 +34,5 @@ class ExplorerDdlHost : public DdlHost {
     StringList& script_;
     DdlSettings settings_;
     DdlSelection selection_;
+    std::vector<std::string> deferred_;
 };

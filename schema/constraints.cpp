@@ -155,14 +155,14 @@ KeyIndex ReadKeyIndex(DdlRun& run, const std::string& owner, const std::string& 
     return index;
 }
 
-void WriteKeyConstraint(DdlRun& run, const std::string& owner, const std::string& table,
+bool WriteKeyConstraint(DdlRun& run, const std::string& owner, const std::string& table,
                         const std::string& constraint, bool primary) {
     const std::string what = "constraint " + owner + "." + table + "." + constraint;
     const std::string head = ",CONSTRAINT " + run.Name(constraint);
     KeyIndex index = ReadKeyIndex(run, owner, table, constraint, primary);
     if (!index.found) {
         run.Unread({head}, what, "index not found");
-        return;
+        return false;
     }
     KeyColumns keys = ListIndexKeyColumns(run, owner, table, index.indexId);
     std::string key = std::string("   ") + (primary ? "PRIMARY KEY " : "UNIQUE ") + index.type + " (" +
@@ -177,9 +177,10 @@ void WriteKeyConstraint(DdlRun& run, const std::string& owner, const std::string
     }
     if (!keys.status.ok()) {
         run.Unread(lines, what, "key columns not read (" + keys.status.message() + ")");
-        return;
+        return false;
     }
     run.Out(lines);
+    return true;
 }
 
 struct ForeignKey {
@@ -225,34 +226,56 @@ ForeignKey ReadForeignKey(DdlRun& run, const std::string& owner, const std::stri
     return key;
 }
 
+std::vector<std::string> ForeignKeyAlterLines(DdlRun& run, const std::string& owner, const std::string& table,
+                                              const std::string& constraint, const ForeignKey& key) {
+    std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(owner, table),
+                                   "ADD CONSTRAINT " + run.Name(constraint),
+                                   "FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
+                                   "REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" +
+                                       JoinNames(run.server, key.refColumns) + ")"};
+    if (key.cascade) lines.push_back("ON DELETE CASCADE");
+    lines.push_back("go");
+    return lines;
+}
+
+// Whether any name of the statement is delimited in double quotes (ASE before 15.0).
+bool ForeignKeyQuoted(DdlRun& run, const std::string& owner, const std::string& table,
+                      const std::string& constraint, const ForeignKey& key) {
+    std::vector<std::string> names{owner, table, constraint, key.refOwner, key.refTable};
+    names.insert(names.end(), key.columns.begin(), key.columns.end());
+    names.insert(names.end(), key.refColumns.begin(), key.refColumns.end());
+    return !QuotedIdentifierLines(run.server, names).empty();
+}
+
 }  // namespace
 
-void ScriptPrimaryKeys(DdlRun& run, const std::string& owner, const std::string& table,
+bool ScriptPrimaryKeys(DdlRun& run, const std::string& owner, const std::string& table,
                        const std::string& constraint) {
-    WriteKeyConstraint(run, owner, table, constraint, true);
+    return WriteKeyConstraint(run, owner, table, constraint, true);
 }
 
-void ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& table,
+bool ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& table,
                       const std::string& constraint) {
-    WriteKeyConstraint(run, owner, table, constraint, false);
+    return WriteKeyConstraint(run, owner, table, constraint, false);
 }
 
-void ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::string& table,
-                             const std::string& constraint) {
+bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::string& table,
+                             const std::string& constraint, TableConstraints& out) {
     ForeignKey key = ReadForeignKey(run, owner, table, constraint);
-    std::vector<std::string> lines{",CONSTRAINT " + run.Name(constraint),
-                                   "   FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
-                                   "   REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" +
-                                       JoinNames(run.server, key.refColumns) + ")"};
-    if (key.cascade) lines.push_back("   ON DELETE CASCADE");
+    std::vector<std::string> lines = ForeignKeyAlterLines(run, owner, table, constraint, key);
     if (!key.status.ok()) {
-        run.Unread(lines, "foreign key " + owner + "." + table + "." + constraint, key.status.message());
-        return;
+        const std::string what = "foreign key " + owner + "." + table + "." + constraint;
+        for (const std::string& line : CommentedOut(lines)) out.foreignKeys.push_back(line);
+        out.foreignKeys.push_back("-- " + what + ": " + key.status.message());
+        run.Error(what + ": " + key.status.message());
+        return false;
     }
-    run.Out(lines);
+    out.quotedIdentifiers = out.quotedIdentifiers || ForeignKeyQuoted(run, owner, table, constraint, key);
+    out.foreignKeys.insert(out.foreignKeys.end(), lines.begin(), lines.end());
+    return true;
 }
 
-void ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
+bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
                            const std::string& constraint) {
     const std::string what = "check constraint " + owner + "." + table + "." + constraint;
     DdlResult result = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
@@ -260,36 +283,51 @@ void ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::str
         CheckClauseLines(run.server, run.settings, constraint, ReadObjectText(result));
     if (lines.empty()) {
         run.Unread({",CONSTRAINT " + run.Name(constraint)}, what, "text not read");
-        return;
+        return false;
     }
     run.Out(lines);
+    return true;
 }
 
-void ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table) {
+TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table) {
+    TableConstraints out;
     DdlResult result = run.Read(ConstraintListSql(run.server, owner, table), run.server.database,
                                 "constraints of " + owner + "." + table);
+    if (!result.status.ok()) {
+        out.status = Status::Error("constraints not read (" + result.status.message() + ")");
+        return out;
+    }
     std::vector<ConstraintEntry> entries;
     for (const OdbcRow& row : AllRows(result))
         entries.push_back({CellRight(row, 0), ConstraintKindOf(Cell(row, 1))});
+    std::vector<std::string> unread;
     for (const ConstraintEntry& entry : entries) {
         run.CheckStop();
+        bool whole = true;
         switch (entry.kind) {
             case 'F':
-                ScriptForeignKeyColumns(run, owner, table, entry.name);
+                whole = ScriptForeignKeyColumns(run, owner, table, entry.name, out);
                 break;
             case 'U':
-                ScriptUniqueKeys(run, owner, table, entry.name);
+                whole = ScriptUniqueKeys(run, owner, table, entry.name);
                 break;
             case 'P':
-                ScriptPrimaryKeys(run, owner, table, entry.name);
+                whole = ScriptPrimaryKeys(run, owner, table, entry.name);
                 break;
             case 'C':
-                ScriptCheckConstraint(run, owner, table, entry.name);
+                whole = ScriptCheckConstraint(run, owner, table, entry.name);
                 break;
             default:
                 break;
         }
+        if (!whole) unread.push_back(entry.name);
     }
+    if (!unread.empty()) {
+        std::string names;
+        for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
+        out.status = Status::Error("constraints not read (" + names + ")");
+    }
+    return out;
 }
 
 Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std::string& table,
@@ -317,13 +355,7 @@ Status ExtractFkConstraint(DdlHost& host, const std::string& owner, const std::s
     DdlRun run(host);
     return RunGenerator([&] {
         ForeignKey key = ReadForeignKey(run, owner, table, constraint);
-        std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(owner, table),
-                                       "ADD CONSTRAINT " + run.Name(constraint),
-                                       "FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
-                                       "REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" +
-                                           JoinNames(run.server, key.refColumns) + ")"};
-        if (key.cascade) lines.push_back("ON DELETE CASCADE");
-        lines.push_back("go");
+        std::vector<std::string> lines = ForeignKeyAlterLines(run, owner, table, constraint, key);
         if (!key.status.ok()) {
             run.Unread(lines, "foreign key " + owner + "." + table + "." + constraint,
                        key.status.message());

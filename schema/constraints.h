@@ -1,7 +1,7 @@
 // The constraints of an ASE or SQL Server table: the clauses inside CREATE TABLE (primary and unique
-// keys, foreign keys, checks), and the explorer's ALTER TABLE scripts of one constraint. One gatherer
-// lists a table's constraints by kind; each clause is collected whole and written commented out when
-// a part of it cannot be read. Pure builders; the generators run on the caller's thread.
+// keys, checks), the foreign keys as ALTER TABLE statements after the tables, and the explorer's
+// ALTER TABLE scripts of one constraint. One gatherer lists a table's constraints by kind; each
+// clause is collected whole and written commented out when a part of it cannot be read. Pure builders; the generators run on the caller's thread.
 #pragma once
 
 #include <string>
@@ -32,15 +32,27 @@ std::vector<std::string> ForeignKeyIdsSql(const DdlServer& server, const std::st
 std::vector<std::string> ForeignKeyReferencesSql(const DdlServer& server, const std::string& owner,
                                                  const std::string& constraint);
 
-// The clauses of every constraint of the table, each beginning with ",".
-void ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table);
-void ScriptPrimaryKeys(DdlRun& run, const std::string& owner, const std::string& table,
+// What the constraints of one table give besides their clauses: foreign keys are not written inside
+// CREATE TABLE, which fails while the referenced table does not exist yet (name order, a self or
+// circular reference), but as ALTER TABLE ... ADD CONSTRAINT statements that follow every table of
+// the run. The status is an error naming what could not be read (the list, or a clause written
+// commented out); `quotedIdentifiers`: a name in them is delimited in double quotes.
+struct TableConstraints {
+    Status status;
+    std::vector<std::string> foreignKeys;
+    bool quotedIdentifiers = false;
+};
+
+// The primary, unique and check clauses of the table, each beginning with ","; the foreign keys in
+// the result. Each routine returns false when its clause was written commented out.
+TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table);
+bool ScriptPrimaryKeys(DdlRun& run, const std::string& owner, const std::string& table,
                        const std::string& constraint);
-void ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& table,
+bool ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& table,
                       const std::string& constraint);
-void ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::string& table,
-                             const std::string& constraint);
-void ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
+bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::string& table,
+                             const std::string& constraint, TableConstraints& out);
+bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
                            const std::string& constraint);
 
 // A check clause from the constraint's text lines.

@@ -86,7 +86,15 @@ std::vector<std::string> WorkTableDropSql(const std::string& name) {
 }
 
 std::string DdlName(const DdlServer& server, const std::string& name) {
-    return QuoteIdentifier(server.typeCode, name);
+    return QuoteIdentifier(server.typeCode, name, server.Version());
+}
+
+std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
+                                               const std::vector<std::string>& names) {
+    if (!QuotesInDoubleQuotes(server.typeCode, server.Version())) return {};
+    for (const std::string& name : names)
+        if (DdlName(server, name) != name) return {"set quoted_identifier on", "go"};
+    return {};
 }
 
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name) {
@@ -100,8 +108,17 @@ std::string Bracketed(const std::string& name) {
 
 std::string ProcArg(const std::string& name) { return PlainName(name) ? name : QuotedStr(name); }
 
+std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner, const std::string& name) {
+    if (!QuotesInDoubleQuotes(server.typeCode, server.Version()))
+        return QuotedStr(DdlQualified(server, owner, name));
+    // ASE before 15.0 reads a reserved word bare inside the literal and knows no double quotes
+    // there: only odd characters are delimited.
+    auto part = [](const std::string& n) { return IsPlainIdentifier(n) ? n : Bracketed(n); };
+    return QuotedStr(owner.empty() ? part(name) : part(owner) + "." + part(name));
+}
+
 std::string ObjectIdSql(const DdlServer& server, const std::string& owner, const std::string& name) {
-    return "object_id(" + QuotedStr(DdlQualified(server, owner, name)) + ")";
+    return "object_id(" + ObjectNameLiteral(server, owner, name) + ")";
 }
 
 std::vector<std::string> WriteDropBlock(const std::string& test, const std::string& drop) {

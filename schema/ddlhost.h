@@ -111,6 +111,12 @@ class DdlHost {
     }
     // The same for an object whose lines hold password hashes: the file is readable by the user alone.
     virtual Status EndSecretObject(const std::string& fileName) { return EndObject(fileName); }
+    // Lines that must follow every object of the extraction: foreign keys, which need the tables
+    // they reference. A host that appends several objects to one script keeps them to its end; by
+    // default they follow at once.
+    virtual void Deferred(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) Write(line);
+    }
     // The object names a SHOW run found, for the host's name list (called only with names).
     virtual void ShowNames(const std::vector<std::string>& names) { (void)names; }
     // "Error: ..." and "Info: ..." lines for the host's message pane.

@@ -100,7 +100,21 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
                                     "update " + w2,
                                     "set mincolid = 1"};
     for (const std::string& line : TypeTextUpdates(server, w1)) sql.push_back(line);
-    sql.insert(sql.end(), {update, "set txt = rtrim(txt) + ' Identity '", "where ident > 0"});
+    if (server.IsAse()) {
+        sql.insert(sql.end(), {update, "set txt = rtrim(txt) + ' Identity '", "where ident > 0"});
+    } else {
+        // SQL Server keeps each identity's own seed and increment.
+        const std::string table = "quotename(tblowner) + '.' + quotename(tblname)";
+        sql.insert(sql.end(), {update,
+                               "set txt = rtrim(txt) + ' Identity(' + convert(varchar(40),ident_seed(" + table +
+                                   ")) + ',' + convert(varchar(40),ident_incr(" + table + ")) + ') '",
+                               "where ident > 0"});
+        // A computed column is its expression; like an identity it takes no null clause (ident 2).
+        sql.insert(sql.end(), {update, "set txt = 'AS ' + t.text, ident = 2",
+                               "from " + w1 + " a, syscomments t",
+                               "where t.id = object_id(quotename(a.tblowner) + '.' + quotename(a.tblname))",
+                               "and t.number = a.colid and t.colid = 1"});
+    }
     if (server.IsAse()) {
         // Only a default declared with the column; a created default object is bound instead.
         sql.insert(sql.end(), {update, "set txt = txt + ' DEFAULT '", "from " + w1 + ", syscomments t",
@@ -238,7 +252,8 @@ std::string SpliceDefault(const DdlServer& server, const std::string& rest,
     if (!server.IsAse()) {
         std::string constraint;
         if (head.rfind("CONSTRAINT ", 0) == 0) constraint = Trim(head.substr(11));
-        if (!text) return Trim(tail) + end;
+        // Unread, or a bound default object: the column line has no default of its own.
+        if (!text || text->empty()) return Trim(tail) + end;
         std::string spliced =
             (constraint.empty() ? head : "CONSTRAINT " + DdlName(server, constraint) + " ") + "DEFAULT " +
             *text + tail;
@@ -315,15 +330,30 @@ bool HasSegment(const std::string& segment) {
     return !s.empty() && UpperCase(s) != "DEFAULT";
 }
 
-// The explorer's one table.
-void ExplorerTable(DdlRun& run, const std::string& owner, const std::string& name, TableFolder folder,
-                   bool proxy) {
+// "set quoted_identifier on" when a name of the table needs it (ASE before 15.0).
+std::vector<std::string> TableQuotingLines(const DdlServer& server, const std::vector<ColumnRow>& rows) {
+    std::vector<std::string> names{rows.front().owner, rows.front().table};
+    for (const ColumnRow& row : rows) names.push_back(SplitColumnText(row.text).name);
+    return QuotedIdentifierLines(server, names);
+}
+
+std::vector<std::string> ForeignKeyBlock(const TableConstraints& constraints) {
+    std::vector<std::string> lines;
+    if (constraints.quotedIdentifiers) lines = {"set quoted_identifier on", "go"};
+    lines.insert(lines.end(), constraints.foreignKeys.begin(), constraints.foreignKeys.end());
+    return lines;
+}
+
+// The explorer's one table. Its foreign keys are left in `foreignKeys`; an error when a constraint
+// could not be read (the caller then comments the whole table out).
+Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& name, TableFolder folder,
+                     bool proxy, std::vector<std::string>& foreignKeys) {
     const DdlServer& server = run.server;
     const std::string what = owner + "." + name;
     const std::string w1 = run.Work(run.settings.columnTable), w2 = run.Work(run.settings.tableTable);
     std::vector<std::string> drop;
     if (run.settings.dropGuard && folder == TableFolder::Tables) {
-        drop = WriteDropBlock("IF OBJECT_ID(" + QuotedStr(run.Qualified(owner, name)) + ") IS NOT NULL",
+        drop = WriteDropBlock("IF OBJECT_ID(" + ObjectNameLiteral(server, owner, name) + ") IS NOT NULL",
                               "Drop Table " + (server.IsAse() ? run.Qualified(owner, name)
                                                               : run.Name(owner) + "." + Bracketed(name)));
     }
@@ -335,7 +365,7 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const std::string& nam
             run.Unread(drop, what,
                        "definition not read (" +
                            (result.status.ok() ? "no proxy table found" : result.status.message()) + ")");
-            return;
+            return Status::Ok();
         }
         run.Out(drop);
         std::vector<std::string> lines;
@@ -344,7 +374,7 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const std::string& nam
                 lines.push_back(line);
         }
         run.Out(WithSetuser(owner, lines));
-        return;
+        return Status::Ok();
     }
 
     WorkTables work(run, {w1, w2});
@@ -360,9 +390,10 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const std::string& nam
         run.Unread(drop, what,
                    "definition not read (" +
                        (result.status.ok() ? "no columns found" : result.status.message()) + ")");
-        return;
+        return Status::Ok();
     }
     const ColumnRow& first = rows.front();
+    run.Out(TableQuotingLines(server, rows));
     run.Out(drop);
     if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(Trim(owner)), "go"});
     std::string header = server.IsAse()
@@ -371,8 +402,10 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const std::string& nam
     if (folder == TableFolder::SysTables) header = "--" + header;
     run.Out({header, "("});
     run.Out(ColumnLines(run, rows));
-    ScriptTableConstraints(run, owner, name);
+    TableConstraints constraints = ScriptTableConstraints(run, owner, name);
     run.Out(")");
+    if (!constraints.status.ok()) return constraints.status;
+    foreignKeys = ForeignKeyBlock(constraints);
     if (server.IsAse()) {
         // ASE wants lock, then with, then the segment.
         if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
@@ -382,21 +415,22 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const std::string& nam
         run.Out("ON " + Bracketed(Trim(first.segment)));
     }
     run.Out("go");
-    if (server.IsAse()) {
-        ScriptTableKeys(run, owner, name);
-        ScriptDefaultBindings(run, owner, name);
-        ScriptRuleBindings(run, owner, name);
-    }
+    if (server.IsAse()) ScriptTableKeys(run, owner, name);
+    ScriptDefaultBindings(run, owner, name);
+    if (server.IsAse()) ScriptRuleBindings(run, owner, name);
     ScriptIndexesOfTable(run, owner, name);
     if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
+    return Status::Ok();
 }
 
-// The schema window's CREATE of one table: its own setuser frame, CREATE TABLE, trailers.
-void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows) {
+// The schema window's CREATE of one table: its own setuser frame, CREATE TABLE, trailers. The
+// foreign keys go to `foreignKeys`, written after every table.
+void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableConstraints& foreignKeys) {
     const DdlServer& server = run.server;
     const ColumnRow& first = rows.front();
     const std::string& owner = first.owner;
     const std::string& table = first.table;
+    run.Out(TableQuotingLines(server, rows));
     if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(owner), "go"});
     bool proxy = false;
     if (server.IsAse()) {
@@ -407,7 +441,10 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows) {
     run.Out({std::string(proxy ? "CREATE EXISTING TABLE " : "CREATE TABLE ") + run.Qualified(owner, table),
              "("});
     run.Out(ColumnLines(run, rows));
-    ScriptTableConstraints(run, owner, table);
+    TableConstraints constraints = ScriptTableConstraints(run, owner, table);
+    foreignKeys.foreignKeys.insert(foreignKeys.foreignKeys.end(), constraints.foreignKeys.begin(),
+                                   constraints.foreignKeys.end());
+    foreignKeys.quotedIdentifiers = foreignKeys.quotedIdentifiers || constraints.quotedIdentifiers;
     run.Out(")");
     if (server.IsAse()) {
         if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
@@ -415,10 +452,8 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows) {
     }
     if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
     run.Out("GO");
-    if (server.IsAse()) {
-        ScriptTableKeys(run, owner, table);
-        ScriptDefaultBindings(run, owner, table);
-    }
+    if (server.IsAse()) ScriptTableKeys(run, owner, table);
+    ScriptDefaultBindings(run, owner, table);
     if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
     run.EndObject(owner, table);
 }
@@ -479,6 +514,7 @@ void SchemaTables(DdlRun& run, const DdlSelection& selection) {
     size_t start = 0;
     int done = 0;
     int tables = 0;
+    TableConstraints foreignKeys;
     for (size_t i = 0; i < rows.size(); ++i)
         if (i == 0 || rows[i].table != rows[i - 1].table || rows[i].owner != rows[i - 1].owner) ++tables;
     while (start < rows.size()) {
@@ -488,9 +524,12 @@ void SchemaTables(DdlRun& run, const DdlSelection& selection) {
             ++end;
         run.CheckStop();
         run.host.Progress(++done, tables);
-        SchemaCreateTable(run, std::vector<ColumnRow>(rows.begin() + start, rows.begin() + end));
+        SchemaCreateTable(run, std::vector<ColumnRow>(rows.begin() + start, rows.begin() + end), foreignKeys);
         start = end;
     }
+    if (foreignKeys.foreignKeys.empty()) return;
+    run.Out(ForeignKeyBlock(foreignKeys));
+    run.EndObject("", "foreign_keys");
 }
 
 }  // namespace
@@ -500,8 +539,21 @@ Status GetTable(DdlHost& host, const std::string& owner, const std::string& name
     DdlRun run(host);
     // The whole table is collected first, so a table that cannot be read writes no half script.
     run.Collect();
-    Status status = RunGenerator([&] { ExplorerTable(run, Trim(owner), Trim(name), folder, proxy); });
+    std::vector<std::string> foreignKeys;
+    Status unread;
+    Status status = RunGenerator(
+        [&] { unread = ExplorerTable(run, Trim(owner), Trim(name), folder, proxy, foreignKeys); });
     std::vector<std::string> lines = run.TakeCollected();
+    if (status.ok() && !unread.ok()) {
+        // Without its keys and checks the table must not be recreated: the script's drop would
+        // lose them. The whole table stays a comment and the run fails.
+        const std::string what = Trim(owner) + "." + Trim(name);
+        lines = CommentedOut(lines);
+        lines.push_back("-- " + what + ": " + unread.message());
+        run.Error(what + ": " + unread.message());
+        run.Out(lines);
+        return Status::Error(what + ": " + unread.message());
+    }
     if (status.ok() && folder == TableFolder::SysTables) {
         // A system table cannot be created: its whole CREATE TABLE stays a comment, or the batch
         // left after a commented header fails on its first parenthesis.
@@ -515,7 +567,9 @@ Status GetTable(DdlHost& host, const std::string& owner, const std::string& name
             }
         }
     }
-    if (status.ok()) run.Out(lines);
+    if (!status.ok()) return status;
+    run.Out(lines);
+    host.Deferred(folder == TableFolder::SysTables ? CommentedOut(foreignKeys) : foreignKeys);
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "schema/indexes.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -81,6 +82,9 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
     const std::string dup = DupOptionWord(row.dupOption);
     const std::string on = "ON " + DdlQualified(server, row.owner, row.table) + "(" + keyText + ")";
     std::vector<std::string> lines;
+    // A name delimited in double quotes (ASE before 15.0) is read as one only under this setting.
+    if (QuotesInDoubleQuotes(server.typeCode, server.Version()) && on.find('"') != std::string::npos)
+        lines = {"set quoted_identifier on", "go"};
     std::string segment = Trim(row.segment);
     if (style == IndexStyle::Explorer) {
         lines.push_back("Create " + row.kind + " Index " + DdlName(server, row.name));

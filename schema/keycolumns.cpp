@@ -9,7 +9,7 @@ std::vector<std::string> KeyColumnNamesSql(const DdlServer& server, const DdlSet
                                            long long indexId) {
     std::vector<std::string> sql;
     if (settings.keyColumnPreamble) sql = {"set nocount on ", "go"};
-    std::string object = QuotedStr(DdlQualified(server, owner, table));
+    std::string object = ObjectNameLiteral(server, owner, table);
     for (int k = 1; k <= KeyPositions(server); ++k)
         sql.push_back("select convert(varchar(" + IntToStr(NameLength(server)) + "),index_col(" + object +
                       "," + IntToStr(indexId) + "," + IntToStr(k) + "))");
@@ -19,7 +19,7 @@ std::vector<std::string> KeyColumnNamesSql(const DdlServer& server, const DdlSet
 std::vector<std::string> KeyColumnOrderSql(const DdlServer& server, const std::string& owner,
                                            const std::string& table, long long indexId, int count) {
     std::vector<std::string> sql;
-    std::string object = QuotedStr(DdlQualified(server, owner, table));
+    std::string object = ObjectNameLiteral(server, owner, table);
     for (int n = 1; n <= count; ++n) {
         if (server.IsAse())
             sql.push_back("select convert(varchar(50),index_colorder(" + object + "," + IntToStr(indexId) +

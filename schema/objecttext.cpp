@@ -28,6 +28,9 @@ std::optional<std::string> DefaultTextOf(const DdlServer& server, const DdlSetti
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
     text = Trim(text);
     if (server.IsAse()) return MatchesCreatePattern(text, settings.createPattern) ? std::string() : text;
+    // A default object made by create default and bound to the column is no constraint on SQL Server
+    // either: its binding follows the table (sp_bindefault). A constraint's text is in parentheses.
+    if (MatchesCreatePattern(text, "create %")) return std::string();
     if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
         return text.substr(1, text.size() - 2);
     return text;

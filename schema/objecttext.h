@@ -18,8 +18,8 @@ std::vector<std::string> ReadObjectText(const DdlResult& result);
 // "create %": at the start), letter case ignored.
 bool MatchesCreatePattern(const std::string& text, const std::string& pattern);
 
-// A column default's text for its column line: ASE as stored unless it is a created default
-// object (bound, scripted by sp_bindefault), SQL Server without the parentheses it is stored in.
+// A column default's text for its column line: ASE as stored, SQL Server without the parentheses
+// it is stored in; empty for a created default object on both (bound, scripted by sp_bindefault).
 // Empty when the object has no such text; nothing when the read failed.
 std::optional<std::string> DefaultTextOf(const DdlServer& server, const DdlSettings& settings,
                                          const std::vector<std::string>& lines);

@@ -49,13 +49,12 @@ std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column) {
 }
 
 std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
-                                      const std::string& mode, bool temporary) {
+                                      const std::string& mode) {
     std::vector<std::string> sql = {
         "select table_name,tablespace_name,logging,nvl(pct_free,0),",
         "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
         "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),nvl(freelist_groups,0),"
-        "cache,monitoring,buffer_pool" +
-            std::string(temporary ? ",temporary" : ""),
+        "cache,monitoring,buffer_pool,temporary,duration",
         "from all_tables", "where OWNER = " + QuotedStr(owner)};
     if (name != "ALL" && mode != "SHOW") sql.push_back("and TABLE_NAME = " + QuotedStr(name));
     sql.push_back("order by 1");
@@ -64,7 +63,7 @@ std::vector<std::string> OraTablesSql(const std::string& owner, const std::strin
 
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table) {
     return {"select column_name,data_type,data_length,nvl(data_precision,0),",
-            "nvl(data_scale,0),nullable,char_length from all_tab_columns",
+            "nvl(data_scale,0),nullable,char_length,char_used,data_default from all_tab_columns",
             "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
             "order by column_id"};
 }
@@ -100,12 +99,37 @@ std::string OraColumnType(const OdbcRow& column) {
         // National types count characters; the byte length would double them.
         if (upper == "NCHAR" || upper == "NVARCHAR2")
             return type + "(" + std::to_string(CellInt(column, 6)) + ")";
+        // Declared in characters (VARCHAR2(10 CHAR)): the byte length counts the character set's
+        // widest character.
+        if ((upper == "CHAR" || upper == "VARCHAR2") && CellTrim(column, 7) == "C")
+            return type + "(" + std::to_string(CellInt(column, 6)) + " CHAR)";
         if (upper.find("CHAR") != std::string::npos || upper == "RAW")
             return type + "(" + std::to_string(CellInt(column, 2)) + ")";
         return type;
     }
     if (scale == 0) return type + "(" + std::to_string(precision) + ")";
     return type + "(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+}
+
+std::string OraDefaultClause(const OdbcRow& column) {
+    // The dictionary keeps the default as typed, often with a trailing line break.
+    const std::string text = Trim(Cell(column, 8));
+    return text.empty() ? std::string() : "DEFAULT " + text + " ";
+}
+
+bool OraTemporary(const OdbcRow& table) { return CellTrim(table, 17) == "Y"; }
+
+std::string OraOnCommitLine(const OdbcRow& table) {
+    return CellTrim(table, 18) == "SYS$SESSION" ? "ON COMMIT PRESERVE ROWS" : "ON COMMIT DELETE ROWS";
+}
+
+std::vector<std::string> OraBlankLinesAllowed(std::vector<std::string> lines) {
+    for (const std::string& line : lines) {
+        if (!Trim(line).empty()) continue;
+        lines.insert(lines.begin(), "SET SQLBLANKLINES ON");
+        break;
+    }
+    return lines;
 }
 
 std::vector<std::string> OraColumnLines(const std::vector<OdbcRow>& columns) {
@@ -116,7 +140,7 @@ std::vector<std::string> OraColumnLines(const std::vector<OdbcRow>& columns) {
     size_t nameWidth = 0, typeWidth = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         Entry entry{OraName(CellRight(columns[i], 0)), OraColumnType(columns[i]),
-                    CellTrim(columns[i], 5) == "N" ? "NOT NULL" : "NULL"};
+                    OraDefaultClause(columns[i]) + (CellTrim(columns[i], 5) == "N" ? "NOT NULL" : "NULL")};
         if (i + 1 < columns.size()) entry.nullability += ",";
         nameWidth = std::max(nameWidth, entry.name.size());
         typeWidth = std::max(typeWidth, entry.type.size());
@@ -150,6 +174,8 @@ std::vector<std::string> OraKeyIndexLines(const OdbcRow& index, const std::strin
 }
 
 std::vector<std::string> OraTableClauseLines(const OdbcRow& table) {
+    // A global temporary table takes no storage: its rows live in the temporary tablespace.
+    if (OraTemporary(table)) return {OraOnCommitLine(table)};
     std::vector<std::string> lines;
     // A table without a tablespace (partitioned, temporary) takes none: "TABLESPACE ??" does not parse.
     if (!CellRight(table, 1).empty()) lines.push_back("TABLESPACE " + OraName(CellRight(table, 1)));
@@ -236,7 +262,8 @@ std::vector<std::string> ExplorerColumnLines(const std::vector<OdbcRow>& columns
     }
     std::vector<std::string> lines;
     for (size_t i = 0; i < columns.size(); ++i) {
-        std::string null = CellTrim(columns[i], 5) == "N" ? " NOT NULL" : " NULL";
+        std::string null =
+            " " + OraDefaultClause(columns[i]) + (CellTrim(columns[i], 5) == "N" ? "NOT NULL" : "NULL");
         if (i + 1 < columns.size()) null += ",";
         lines.push_back("\t" + Padded(OraName(CellRight(columns[i], 0)), nameWidth + 1) + " " +
                         Padded(OraColumnType(columns[i]), typeWidth + 1) + " " + null);
@@ -265,6 +292,7 @@ std::vector<std::string> ExplorerKeyIndexLines(const OdbcRow& index) {
 }
 
 std::vector<std::string> ExplorerTableClauseLines(const OdbcRow& table) {
+    if (OraTemporary(table)) return {OraOnCommitLine(table)};
     std::vector<std::string> lines;
     if (!CellRight(table, 1).empty()) {
         lines.push_back("TABLESPACE " + OraName(CellRight(table, 1)));
@@ -290,10 +318,9 @@ std::vector<std::string> ExplorerTableClauseLines(const OdbcRow& table) {
 void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow) {
     const std::string table = CellRight(tableRow, 0);
     // A temporary table is a global temporary one: "CREATE TEMPORARY TABLE" does not parse.
-    run.Out(
-        {std::string(CellTrim(tableRow, 17) == "Y" ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
-             OraQualified(owner, table),
-         "("});
+    run.Out({std::string(OraTemporary(tableRow) ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
+                 OraQualified(owner, table),
+             "("});
     run.Out(ExplorerColumnLines(
         AllRows(run.Read(OraTableColumnsSql(owner, table), "", "columns of " + table))));
     DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
@@ -339,7 +366,9 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRo
 
 void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow) {
     const std::string table = CellRight(tableRow, 0);
-    run.Out({"CREATE TABLE " + OraQualified(owner, table), "("});
+    run.Out({std::string(OraTemporary(tableRow) ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
+                 OraQualified(owner, table),
+             "("});
     DdlResult columns = run.Read(OraTableColumnsSql(owner, table), "", "columns of " + table);
     run.Out(OraColumnLines(AllRows(columns)));
     DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
@@ -368,8 +397,7 @@ Status ScriptOraTable(DdlHost& host) {
         const std::string owner = Trim(selection.owner);
         const std::string& mode = selection.mode;
         const bool explorer = run.settings.form == DdlForm::Explorer;
-        DdlResult result =
-            run.Read(OraTablesSql(owner, selection.name, mode, explorer), "", "tables of " + owner);
+        DdlResult result = run.Read(OraTablesSql(owner, selection.name, mode), "", "tables of " + owner);
         const std::vector<OdbcRow> rows = AllRows(result);
         if (mode == "SHOW") {
             std::vector<std::string> names;
@@ -391,10 +419,19 @@ Status ScriptOraTable(DdlHost& host) {
                 request.revoke = mode == "REVOKE";
                 WriteGrants(run, request, false, false);
             } else if (mode == "CREATE") {
-                if (explorer)
-                    ExplorerTable(run, owner, rows[i]);
-                else
-                    ScriptOneTable(run, owner, rows[i]);
+                // Collected first: a check condition holding a blank line needs a line before the table.
+                run.Collect();
+                try {
+                    if (explorer)
+                        ExplorerTable(run, owner, rows[i]);
+                    else
+                        ScriptOneTable(run, owner, rows[i]);
+                } catch (const DdlStop&) {
+                    // What was written before the failed read stays in the script, as it always did.
+                    run.Out(run.TakeCollected());
+                    throw;
+                }
+                run.Out(OraBlankLinesAllowed(run.TakeCollected()));
                 OraEndStatement(run);
                 run.EndObject(owner, table);
             }

@@ -30,24 +30,33 @@ void OraEndStatement(DdlRun& run);
 
 // The table list: the name, tablespace and storage attributes of each table of `owner`; `name`
 // "ALL" (or a SHOW run) lists them all.
-// `temporary` adds the temporary flag as a last column (the explorer's form).
+// Cells 17 and 18: temporary ("Y" for a global temporary table) and duration (SYS$SESSION: on
+// commit preserve rows, SYS$TRANSACTION: delete rows).
 std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
-                                      const std::string& mode, bool temporary = false);
+                                      const std::string& mode);
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table);
 std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table);
 std::vector<std::string> OraKeyIndexSql(const std::string& owner, const std::string& index,
                                         const std::string& table);
 
 // The type text of a column row (column_name, data_type, data_length, precision, scale, nullable,
-// char_length).
+// char_length, char_used, data_default): "VARCHAR2(10 CHAR)" when declared in characters.
 std::string OraColumnType(const OdbcRow& column);
+// "DEFAULT <text> " of a column row with a default, else empty.
+std::string OraDefaultClause(const OdbcRow& column);
+// A table row of a global temporary table, and its "ON COMMIT ... ROWS" line.
+bool OraTemporary(const OdbcRow& table);
+std::string OraOnCommitLine(const OdbcRow& table);
+// sqlplus ends a SQL statement at a blank line unless told otherwise: lines holding one get
+// "SET SQLBLANKLINES ON" in front; others stay as they are.
+std::vector<std::string> OraBlankLinesAllowed(std::vector<std::string> lines);
 // The aligned column lines of a table, every one but the last ending with ",".
 std::vector<std::string> OraColumnLines(const std::vector<OdbcRow>& columns);
 // True for the check a NOT NULL column carries: `"COL" IS NOT NULL` and nothing else.
 bool OraIsNotNullCheck(const std::string& condition);
 // The USING INDEX block of a key from its index row, then the state line.
 std::vector<std::string> OraKeyIndexLines(const OdbcRow& index, const std::string& state);
-// The lines after the closing parenthesis, from the table row.
+// The lines after the closing parenthesis, from the table row (a temporary table: its ON COMMIT).
 std::vector<std::string> OraTableClauseLines(const OdbcRow& table);
 
 // The schema window's "TABLE" kind for an Oracle server: the selection's mode, owner and name.

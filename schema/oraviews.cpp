@@ -130,7 +130,7 @@ std::vector<std::string> OraViewLines(const std::string& owner, const std::strin
     lines.push_back(")");
     lines.push_back("AS");
     for (const std::string& line : OraTextLines(text)) lines.push_back(line);
-    return lines;
+    return OraBlankLinesAllowed(lines);
 }
 
 Status ScriptOraView(DdlHost& host) {
@@ -227,7 +227,7 @@ Status ScriptOraCheckConstraints(DdlHost& host) {
             condition.front() = "CHECK (" + condition.front();
             condition.back() += ")";
             lines.insert(lines.end(), condition.begin(), condition.end());
-            run.Out(lines);
+            run.Out(OraBlankLinesAllowed(lines));
             OraEndStatement(run);
             run.EndObject(owner, table + "." + name);
         }
@@ -359,7 +359,7 @@ std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& 
     if (CellTrim(mview, 5) == "Y") lines.push_back("ENABLE QUERY REWRITE ");
     lines.push_back("AS ");
     for (const std::string& line : OraTextLines(Cell(mview, 6))) lines.push_back(line);
-    return lines;
+    return OraBlankLinesAllowed(lines);
 }
 
 Status ScriptOraMView(DdlHost& host) {

@@ -29,7 +29,8 @@ std::vector<std::string> OraTextLines(const std::string& text);
 // owner-qualified), so the schema window can put owner.name in its place.
 std::string OraStripTriggerName(const std::string& description);
 
-// The view's CREATE OR REPLACE VIEW statement from its column rows and text, without "/".
+// The view's CREATE OR REPLACE VIEW statement from its column rows and text, without "/"; a text
+// holding a blank line gets "SET SQLBLANKLINES ON" in front.
 std::vector<std::string> OraViewLines(const std::string& owner, const std::string& view,
                                       const std::vector<OdbcRow>& columns, const std::string& text);
 
@@ -39,7 +40,7 @@ std::vector<std::string> OraMViewTableSql(const std::string& owner, const std::s
 std::vector<std::string> OraMViewIndexSql(const std::string& owner, const std::string& mview);
 // The CREATE MATERIALIZED VIEW lines from its row (name, build mode, use_no_index, refresh method,
 // refresh mode, rewrite, query), its container table's row and its first index row (either may be
-// missing: no storage lines then), without "/".
+// missing: no storage lines then), without "/"; SET SQLBLANKLINES ON in front as for a view.
 std::vector<std::string> OraMViewLines(const std::string& owner, const OdbcRow& mview, const OdbcRow* table,
                                        const OdbcRow* index);
 

@@ -6,11 +6,21 @@
 #include "platform/text/strings.h"
 #include "schema/grants.h"
 
+namespace {
+
+// Functions are three sysobjects types: scalar ('FN'), inline ('IF') and table-valued ('TF').
+std::string TypeCondition(const std::string& column, const std::string& typeCode) {
+    if (typeCode == "FN") return column + " in ('FN','IF','TF')";
+    return column + " = " + QuotedStr(typeCode);
+}
+
+}  // namespace
+
 std::vector<std::string> SourceTextSql(const DdlServer& server, const std::string& owner,
                                        const std::string& name, const std::string& typeCode) {
     return {std::string("select sc.text, ") + (server.IsAse() ? "sc.status & 1" : "sc.encrypted"),
             "from sysobjects so, syscomments sc",
-            "where so.type = " + QuotedStr(typeCode) + " and sc.id = so.id",
+            "where " + TypeCondition("so.type", typeCode) + " and sc.id = so.id",
             "and so.name = " + QuotedStr(name),
             "and user_name(so.uid) = " + QuotedStr(owner),
             "order by sc.colid"};
@@ -78,7 +88,7 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
 std::vector<std::string> SourceObjectsSql(const std::string& typeCode, const std::string& owner,
                                           const std::string& name) {
     std::vector<std::string> sql{"select o.name, user_name(o.uid)", "from sysobjects o",
-                                 "where o.type = " + QuotedStr(typeCode),
+                                 "where " + TypeCondition("o.type", typeCode),
                                  "and exists (select 1 from syscomments s where s.id = o.id)"};
     if (!owner.empty() && owner != "ALL") sql.push_back("and user_name(o.uid) = " + QuotedStr(owner));
     if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));

@@ -7,8 +7,9 @@
 
 #include "schema/ddlframe.h"
 
-// The pieces of owner.name of a sysobjects type ("P", "FN", "V", "TR"), in colid order, each with
-// its hidden mark (ASE status, SQL Server encrypted).
+// The pieces of owner.name of a sysobjects type ("P", "FN", "V", "TR"; "FN" stands for every kind
+// of function: 'FN', 'IF' and 'TF'), in colid order, each with its hidden mark (ASE status, SQL
+// Server encrypted).
 std::vector<std::string> SourceTextSql(const DdlServer& server, const std::string& owner,
                                        const std::string& name, const std::string& typeCode);
 

@@ -47,7 +47,9 @@ std::vector<std::string> DefaultBindingsSql(const DdlServer& server, const DdlSe
             "and c.cdefault= o.id",
             "and " + TableCondition(server, owner, table, "c.id"),
             "and t.id = c.cdefault and t.colid = 1",
-            "and lower(t.text) like " + QuotedStr(settings.createPattern),
+            // SQL Server keeps a default constraint's text in parentheses: only a created
+            // default object starts with the word.
+            "and lower(t.text) like " + QuotedStr(server.IsAse() ? settings.createPattern : "create %"),
             "order by 1"};
 }
 

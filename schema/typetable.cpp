@@ -14,6 +14,9 @@ const std::vector<TypeRule>& TypeTable() {
         {"univarchar", LengthRule::UnicodeChars, false},
         {"decimal", LengthRule::PrecisionScale, false},
         {"numeric", LengthRule::PrecisionScale, false},
+        {"datetime2", LengthRule::FractionalSeconds, false},
+        {"time", LengthRule::FractionalSeconds, false},
+        {"datetimeoffset", LengthRule::FractionalSeconds, false},
     };
     return table;
 }
@@ -22,6 +25,14 @@ namespace {
 
 bool UsesUnichar(const DdlServer& server) { return server.IsAse() && server.Version() >= 125; }
 bool UsesMax(const DdlServer& server) { return !server.IsAse() && server.Version() >= 20050; }
+// ASE's own time type has no scale.
+bool UsesFractionalSeconds(const DdlServer& server) {
+    return !server.IsAse() && server.Version() >= 20080;
+}
+
+bool Applies(const DdlServer& server, const TypeRule& t) {
+    return t.rule != LengthRule::FractionalSeconds || UsesFractionalSeconds(server);
+}
 
 std::string NameList(LengthRule rule) {
     std::string list;
@@ -43,7 +54,8 @@ std::string TypeText(const DdlServer& server, const std::string& type, long long
                      long long precision, long long scale, int ncharSize, int unicharSize) {
     std::string name = TrimRight(type);
     for (const TypeRule& t : TypeTable()) {
-        if (name != t.name) continue;
+        if (name != t.name || !Applies(server, t)) continue;
+        if (t.rule == LengthRule::FractionalSeconds) return name + "(" + IntToStr(scale) + ")";
         if (t.rule == LengthRule::PrecisionScale)
             return name + "(" + IntToStr(precision) + "," + IntToStr(scale) + ")";
         if (length == -1 && t.takesMax && UsesMax(server)) return name + "(max)";
@@ -77,10 +89,15 @@ std::vector<std::string> TypeTextUpdates(const DdlServer& server, const std::str
                                "where length = -1 and type in (" + MaxList() + ")"});
     }
     std::string all;
-    for (const TypeRule& t : TypeTable()) all += (all.empty() ? "'" : ",'") + std::string(t.name) + "'";
+    for (const TypeRule& t : TypeTable())
+        if (Applies(server, t)) all += (all.empty() ? "'" : ",'") + std::string(t.name) + "'";
     sql.insert(sql.end(),
                {update, "set txt = rtrim(type) + '(' + ltrim(str(prec)) + ',' + ltrim(str(scale)) + ')'",
-                "where type in (" + NameList(LengthRule::PrecisionScale) + ")", update,
-                "set txt = rtrim(type)", "where type not in (" + all + ")"});
+                "where type in (" + NameList(LengthRule::PrecisionScale) + ")"});
+    if (UsesFractionalSeconds(server)) {
+        sql.insert(sql.end(), {update, "set txt = rtrim(type) + '(' + ltrim(str(scale)) + ')'",
+                               "where type in (" + NameList(LengthRule::FractionalSeconds) + ")"});
+    }
+    sql.insert(sql.end(), {update, "set txt = rtrim(type)", "where type not in (" + all + ")"});
     return sql;
 }

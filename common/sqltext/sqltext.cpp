@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 std::string ConnectionStringValue(const std::string& value) {
@@ -50,18 +51,95 @@ bool OracleReserved(const std::string& name) {
     return words.count(name) > 0;
 }
 
+// Transact-SQL reserved words of SQL Server (2000 to 2008 R2 and later) and of ASE (11.9 to 15.7):
+// a name so spelt fails bare ("create table dbo.order" is a syntax error). PUBLIC is left out on
+// both: it stands bare as the grantee of everyone. Compared in upper case.
+bool SqlServerReserved(const std::string& upper) {
+    static const std::unordered_set<std::string> words = {
+        "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN",
+        "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED",
+        "COALESCE", "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT", "CONTAINS", "CONTAINSTABLE",
+        "CONTINUE", "CONVERT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME",
+        "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATABASE", "DBCC", "DEALLOCATE", "DECLARE",
+        "DEFAULT", "DELETE", "DENY", "DESC", "DISK", "DISTINCT", "DISTRIBUTED", "DOUBLE", "DROP", "DUMMY",
+        "DUMP", "ELSE", "END", "ERRLVL", "ESCAPE", "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "EXIT",
+        "EXTERNAL", "FETCH", "FILE", "FILLFACTOR", "FOR", "FOREIGN", "FREETEXT", "FREETEXTTABLE", "FROM",
+        "FULL", "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING", "HOLDLOCK", "IDENTITY", "IDENTITY_INSERT",
+        "IDENTITYCOL", "IF", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "KEY",
+        "KILL", "LEFT", "LIKE", "LINENO", "LOAD", "MERGE", "NATIONAL", "NOCHECK", "NONCLUSTERED", "NOT",
+        "NULL", "NULLIF", "OF", "OFF", "OFFSETS", "ON", "OPEN", "OPENDATASOURCE", "OPENQUERY",
+        "OPENROWSET", "OPENXML", "OPTION", "OR", "ORDER", "OUTER", "OVER", "PERCENT", "PIVOT", "PLAN",
+        "PRECISION", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "RAISERROR", "READ", "READTEXT",
+        "RECONFIGURE", "REFERENCES", "REPLICATION", "RESTORE", "RESTRICT", "RETURN", "REVERT", "REVOKE",
+        "RIGHT", "ROLLBACK", "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA", "SECURITYAUDIT",
+        "SELECT", "SEMANTICKEYPHRASETABLE", "SEMANTICSIMILARITYDETAILSTABLE", "SEMANTICSIMILARITYTABLE",
+        "SESSION_USER", "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS", "SYSTEM_USER", "TABLE",
+        "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION", "TRIGGER", "TRUNCATE",
+        "TRY_CONVERT", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER",
+        "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "WITHIN", "WRITETEXT"};
+    return words.count(upper) > 0;
+}
+
+bool AseReserved(const std::string& upper) {
+    static const std::unordered_set<std::string> words = {
+        "ADD", "ALL", "ALTER", "AND", "ANY", "ARITH_OVERFLOW", "AS", "ASC", "AT", "AUTHORIZATION", "AVG",
+        "BEGIN", "BETWEEN", "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHAR_CONVERT", "CHECK",
+        "CHECKPOINT", "CLOSE", "CLUSTERED", "COALESCE", "COMMIT", "COMPUTE", "CONFIRM", "CONNECT",
+        "CONSTRAINT", "CONTINUE", "CONTROLROW", "CONVERT", "COUNT", "COUNT_BIG", "CREATE", "CURRENT",
+        "CURSOR", "DATABASE", "DBCC", "DEALLOCATE", "DECLARE", "DECRYPT", "DEFAULT", "DELETE", "DESC",
+        "DETERMINISTIC", "DISK", "DISTINCT", "DOUBLE", "DROP", "DUMMY", "DUMP", "ELSE", "ENCRYPT", "END",
+        "ENDTRAN", "ERRLVL", "ERRORDATA", "ERROREXIT", "ESCAPE", "EXCEPT", "EXCLUSIVE", "EXEC", "EXECUTE",
+        "EXISTS", "EXIT", "EXP_ROW_SIZE", "EXTERNAL", "FETCH", "FILLFACTOR", "FOR", "FOREIGN", "FROM",
+        "FUNC", "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING", "HOLDLOCK", "IDENTITY", "IDENTITY_GAP",
+        "IDENTITY_START", "IF", "IN", "INDEX", "INOUT", "INSENSITIVE", "INSERT", "INSTALL", "INTERSECT",
+        "INTO", "IS", "ISOLATION", "JAR", "JOIN", "KEY", "KILL", "LEVEL", "LIKE", "LINENO", "LOAD", "LOCK",
+        "MATERIALIZED", "MAX", "MAX_ROWS_PER_PAGE", "MIN", "MIRROR", "MIRROREXIT", "MODIFY", "NATIONAL",
+        "NEW", "NOHOLDLOCK", "NONCLUSTERED", "NONSCROLLABLE", "NON_SENSITIVE", "NOT", "NULL", "NULLIF",
+        "NUMERIC_TRUNCATION", "OF", "OFF", "OFFSETS", "ON", "ONCE", "ONLINE", "ONLY", "OPEN", "OPTION",
+        "OR", "ORDER", "OUT", "OUTPUT", "OVER", "PARTITION", "PERM", "PERMANENT", "PLAN", "PREPARE",
+        "PRIMARY", "PRINT", "PRIVILEGES", "PROC", "PROCEDURE", "PROCESSEXIT", "PROXY_TABLE", "QUIESCE",
+        "RAISERROR", "READ", "READPAST", "READTEXT", "RECONFIGURE", "REFERENCES", "REMOVE", "REORG",
+        "REPLACE", "REPLICATION", "RESERVEPAGEGAP", "RETURN", "RETURNS", "REVOKE", "ROLE", "ROLLBACK",
+        "ROWCOUNT", "ROWS", "RULE", "SAVE", "SCHEMA", "SCROLL", "SCROLLABLE", "SELECT", "SEMI_SENSITIVE",
+        "SET", "SETUSER", "SHARED", "SHUTDOWN", "SOME", "STATISTICS", "STRINGSIZE", "STRIPE", "SUM",
+        "SYB_IDENTITY", "SYB_RESTREE", "SYB_TERMINATE", "TABLE", "TEMP", "TEMPORARY", "TEXTSIZE", "TO",
+        "TRACEFILE", "TRAN", "TRANSACTION", "TRIGGER", "TRUNCATE", "TSEQUAL", "UNION", "UNIQUE",
+        "UNPARTITION", "UPDATE", "USE", "USER", "USER_OPTION", "USING", "VALUES", "VARYING", "VIEW",
+        "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "WORK", "WRITETEXT", "XMLEXTRACT", "XMLPARSE",
+        "XMLTEST", "XMLVALIDATE"};
+    return words.count(upper) > 0;
+}
+
+std::string DoubleQuoted(const std::string& name) {
+    return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
+}
+
 }  // namespace
 
 std::string QuoteIdentifier(const std::string& typeCode, const std::string& name) {
+    return QuoteIdentifier(typeCode, name, 0);
+}
+
+std::string QuoteIdentifier(const std::string& typeCode, const std::string& name, int version) {
+    const std::string upper = UpperCase(name);
     if (IsOracle(typeCode)) {
         // "@" marks a database link in Oracle: a name holding it was quoted.
-        if (PlainIdentifier(name) && UpperCase(name) == name && name.find('@') == std::string::npos &&
+        if (PlainIdentifier(name) && upper == name && name.find('@') == std::string::npos &&
             !OracleReserved(name))
             return name;
-        return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
+        return DoubleQuoted(name);
     }
-    if (PlainIdentifier(name)) return name;
+    const bool ase = UpperCase(typeCode.substr(0, 3)) == "SYB";
+    if (PlainIdentifier(name) && !(ase ? AseReserved(upper) : SqlServerReserved(upper))) return name;
+    // ASE takes brackets from 15.0 on; before, only double quotes under set quoted_identifier on.
+    if (ase && version > 0 && version < 150) return DoubleQuoted(name);
     return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
+}
+
+bool IsPlainIdentifier(const std::string& name) { return PlainIdentifier(name); }
+
+bool QuotesInDoubleQuotes(const std::string& typeCode, int version) {
+    return UpperCase(typeCode.substr(0, 3)) == "SYB" && version > 0 && version < 150;
 }
 
 std::string UseDatabaseSql(const std::string& typeCode, const std::string& database) {

@@ -17,7 +17,17 @@ std::string ConnectionStringValue(const std::string& value);
 // case, so there a name stays plain only when it is also upper case, holds no "@" and is no reserved
 // word; every other one goes in double quotes ('"' doubled), or a script would recreate "MixedCase"
 // under an upper-case name.
+// On ASE and SQL Server a reserved word of the dialect is delimited as well. `version` is the
+// normalised server version ("119" -> 119); ASE before 15.0 takes no brackets, so there a name is
+// delimited in double quotes ('"' doubled) and the script must say "set quoted_identifier on". A
+// version of 0 (unknown) takes brackets. Cost linear in the name's length.
 std::string QuoteIdentifier(const std::string& typeCode, const std::string& name);
+std::string QuoteIdentifier(const std::string& typeCode, const std::string& name, int version);
+// Letters, digits, "_", "$", "#", "@", not starting with a digit: a name no dialect delimits for
+// its characters (a reserved word may still need it).
+bool IsPlainIdentifier(const std::string& name);
+// True where QuoteIdentifier delimits in double quotes on ASE (before 15.0).
+bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
 
 // "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.
 std::string UseDatabaseSql(const std::string& typeCode, const std::string& database);

@@ -3,11 +3,15 @@
 // script handed to a SQL window (or shown in Memo1 on a double-click).
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "explorer/tsqlextractor.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
+#include "tests/support/hostile/generators.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 using namespace schematest;
@@ -349,6 +353,58 @@ TEST_F(ExplorerExtractTest, EveryFolderOfBothKindsToItsGoldenScript) {
         }
         ExpectGolden(p.golden, text);
     }
+}
+
+// Two tables of one folder, the first referencing the second: every CREATE TABLE comes first, the
+// foreign keys of all rows follow at the end of the script.
+TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
+    Server("MS1", "SQLSERVER", "SQL Server", "SQL", "20000");
+    const hostile::ForeignKeyCase& fk = hostile::kForeignKeys[0];  // items -> orders
+    auto columns = [](const std::string& table, const std::vector<hostile::Row>& rows) {
+        return StubRule("c\\.name = '" + table + "'[\\s\\S]*select tblname,rtrim", {{hostile::ColumnTextSpecs(), rows}});
+    };
+    auto names = [](const std::string& table, int colid, const std::string& name) {
+        return StubAnswers("select name from syscolumns where colid = " + std::to_string(colid) +
+                               "\\s+and id = object_id\\('dbo\\." + table + "'\\)",
+                           {name});
+    };
+    std::vector<std::string> ids;
+    for (int i = 0; i < 16; ++i) ids.push_back("k" + std::to_string(i) + " INT");
+    std::vector<std::string> refs = {"t VARCHAR(128)", "o VARCHAR(128)"};
+    refs.insert(refs.end(), ids.begin(), ids.end());
+    refs.push_back("c INT");
+    hostile::Row idRow(16, std::string("0")), refRow(16, std::string("0"));
+    idRow[0] = "2";
+    refRow[0] = "1";
+    refRow.insert(refRow.begin(), {fk.refTable, "dbo"});
+    refRow.push_back("0");
+    stub_->WriteScript(
+        columns(fk.table, {hostile::ColumnTextRow(fk.table, "id\tint NOT NULL,", "dbo", 1),
+                           hostile::ColumnTextRow(fk.table, std::string(fk.column) + "\tint NULL)", "dbo", 2)}) +
+        columns(fk.refTable, {hostile::ColumnTextRow(fk.refTable, "id\tint NOT NULL)", "dbo", 1)}) +
+        StubRule("xtype\\s+from sysobjects\\s+where parent_obj = object_id\\('dbo\\.items'\\)",
+                 {{{"name VARCHAR(128)", "xtype CHAR(2)"}, {{fk.constraint, "F "}}}}) +
+        StubRule("where constid = object_id", {{ids, {idRow}}}) +
+        StubRule("where r\\.constid = object_id", {{refs, {refRow}}}) + names(fk.table, 2, fk.column) +
+        names(fk.refTable, 1, fk.refColumn) + StubOkRest());
+    Rows({{"Sr#", "tablename", "owner", "crdate", "lockscheme", "rowscount", "segment", "tbltype"},
+          {"1", fk.table, "dbo", "", "", "0", "PRIMARY", "Regular"},
+          {"2", fk.refTable, "dbo", "", "", "0", "PRIMARY", "Regular"}});
+    Select({1, 2});
+    std::istringstream text(Extract("Tables"));
+    Lines lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    auto at = [&](const std::string& line) {
+        return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+    };
+    const size_t items = at("Create Table dbo.[items]"), orders = at("Create Table dbo.[orders]");
+    const size_t head = at("-- Foreign keys, after every table");
+    ASSERT_LT(head, lines.size()) << Text(lines);
+    EXPECT_LT(items, orders);
+    EXPECT_LT(orders, head);
+    EXPECT_EQ(Lines(lines.begin() + head + 1, lines.end()),
+              (Lines{"ALTER TABLE dbo.items", "ADD CONSTRAINT fk_items_orders", "FOREIGN KEY (order_id)",
+                     "REFERENCES dbo.orders(id)", "go"}));
 }
 
 }  // namespace

@@ -419,8 +419,8 @@ TEST(GetTableProfiles, OneTableOnEveryProfile) {
                      "-- explorer\n" + Text(host.output) + "-- schema\n" + Text(schema.output));
         ExpectGolden(std::string("profile_") + profile + ".batches", BatchLog(schema.batches));
         // What one explorer table costs: the drops, the column batch, the constraint list, the
-        // storage, key, binding and rule reads on ASE, the index list, the final drops.
-        EXPECT_EQ(host.batches.size(), ase ? 10u : 5u);
+        // storage, key and rule reads on ASE, the default bindings, the index list, the final drops.
+        EXPECT_EQ(host.batches.size(), ase ? 10u : 6u);
     }
 }
 

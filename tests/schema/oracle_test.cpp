@@ -181,7 +181,7 @@ TEST(OracleTableSql, NamesBecomeLiterals) {
             "select table_name,tablespace_name,logging,nvl(pct_free,0),",
             "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
             "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),"
-            "nvl(freelist_groups,0),cache,monitoring,buffer_pool",
+            "nvl(freelist_groups,0),cache,monitoring,buffer_pool,temporary,duration",
             "from all_tables", "where OWNER = 'O''BRIEN'", "and TABLE_NAME = 'MixedCase'", "order by 1"}));
     // SHOW and "ALL" never filter by name.
     EXPECT_EQ(OraTablesSql("SCOTT", "EMP", "SHOW").size(), 6u);

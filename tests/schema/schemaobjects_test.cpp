@@ -78,7 +78,7 @@ TEST(SchemaObjects, ViewsFunctionsAndTriggersInEachMode) {
                                                    "c VARCHAR(30)", "a VARCHAR(30)", "p INT"};
     stub.WriteScript(StubRule("from sysobjects o\\nwhere o\\.type = 'V'",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"v1", "dbo"}}}}) +
-                     StubRule("from sysobjects o\\nwhere o\\.type = 'FN'",
+                     StubRule("from sysobjects o\\nwhere o\\.type in \\('FN','IF','TF'\\)",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"f1", "ann"}}}}) +
                      StubRule("from sysobjects o\\nwhere o\\.type = 'TR'",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"tr1", "dbo"}}}}) +

@@ -261,7 +261,7 @@ TEST_F(DBAdminStorageTest, NoSecondOkDuringARun) {
     w_->SBOKClick();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(stub_->Statements().size() >= 1 ? stub_->Statements()[0] : "",
-              "use master\nexec sp_dropdevice waitfor\n");
+              "use master\nexec sp_dropdevice 'waitfor'\n");
     EXPECT_EQ(LastLine().rfind("Error:", 0), 0u);
 }
 

@@ -30,6 +30,40 @@ TEST(SqlText, IdentifiersPerDialect) {
         EXPECT_EQ(QuoteIdentifier(c.type, c.name), c.quoted) << c.type << " " << c.name;
 }
 
+// Reserved words as table and column names (order, key, user, desc) fail bare on ASE and SQL Server;
+// ASE before 15.0 takes them in double quotes only.
+TEST(SqlText, ReservedWordsDelimitedInTheDialectsForm) {
+    struct Case {
+        const char* type;
+        int version;
+        const char* name;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"SQL", 20080, "order", "[order]"},
+        {"SQL", 20080, "Key", "[Key]"},
+        {"SQL", 20000, "user", "[user]"},
+        {"SQL", 20080, "desc", "[desc]"},
+        {"SQL", 20080, "public", "public"},
+        {"SQL", 20080, "orders", "orders"},
+        {"SYB", 150, "order", "[order]"},
+        {"SYB", 157, "key", "[key]"},
+        {"SYB", 125, "order", "\"order\""},
+        {"SYB", 119, "desc", "\"desc\""},
+        {"SYB", 125, "my \"x", "\"my \"\"x\""},
+        {"SYB", 125, "plain", "plain"},
+        {"SYB", 0, "user", "[user]"},
+        {"SYB", 150, "at", "[at]"},
+        {"SQL", 20080, "at", "at"},
+        {"ORA", 0, "ORDER", "\"ORDER\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuoteIdentifier(c.type, c.name, c.version), c.quoted) << c.type << c.version << " " << c.name;
+    EXPECT_TRUE(QuotesInDoubleQuotes("SYB", 125));
+    EXPECT_FALSE(QuotesInDoubleQuotes("SYB", 150));
+    EXPECT_FALSE(QuotesInDoubleQuotes("SQL", 20000));
+}
+
 TEST(SqlText, UseLineOnlyForAseAndSqlServer) {
     EXPECT_EQ(UseDatabaseSql("SYB125", "pubs2"), "use pubs2");
     EXPECT_EQ(UseDatabaseSql("SQL", "my db]"), "use [my db]]]");

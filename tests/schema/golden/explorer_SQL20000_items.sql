@@ -17,10 +17,6 @@ Create Table dbo.[order items]
 ,CONSTRAINT pk_items
    PRIMARY KEY CLUSTERED (item_id) WITH FILLFACTOR=90
    ON [PRIMARY]
-,CONSTRAINT fk_items_order
-   FOREIGN KEY (order_id)
-   REFERENCES dbo.orders(id)
-   ON DELETE CASCADE
 ,CONSTRAINT ck_items_qty CHECK ([qty]>(0))
 )
 ON [PRIMARY]
@@ -28,4 +24,10 @@ go
 Create NonClustered Index ix_items_created
 ON dbo.[order items](created DESC)
 ON [PRIMARY]
+go
+ALTER TABLE dbo.[order items]
+ADD CONSTRAINT fk_items_order
+FOREIGN KEY (order_id)
+REFERENCES dbo.orders(id)
+ON DELETE CASCADE
 go

@@ -14,9 +14,6 @@ create table dbo.orders
 	qty                                       int            NOT NULL
 ,CONSTRAINT pk_orders
    PRIMARY KEY CLUSTERED (id)
-,CONSTRAINT fk_orders_cust
-   FOREIGN KEY (cust_id)
-   REFERENCES sales.customers(cust_no)
 ,CONSTRAINT ck_qty CHECK (qty > 0)
 )
 LOCK Datarows
@@ -40,4 +37,9 @@ Create unique NonClustered Index ix_dup
 ON dbo.orders(status,qty DESC)
 with ignore_dup_key,Reservepagegap = 2
 ON indexseg
+go
+ALTER TABLE dbo.orders
+ADD CONSTRAINT fk_orders_cust
+FOREIGN KEY (cust_id)
+REFERENCES sales.customers(cust_no)
 go

@@ -6,8 +6,10 @@ begin
  drop index orders.ix_o
 end
 go
+set quoted_identifier on
+go
 Create unique NonClustered Index ix_o
-ON joe.orders(id,at DESC)
+ON joe.orders(id,"at" DESC)
 with ignore_dup_key,fillfactor = 80
 ON idxseg
 go

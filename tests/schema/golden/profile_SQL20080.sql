@@ -17,5 +17,5 @@ CREATE TABLE dbo.t
 	code  nchar(4)      NOT NULL,
 	body  varchar(max)  NULL
 )
-ON PRIMARY
+ON [PRIMARY]
 GO

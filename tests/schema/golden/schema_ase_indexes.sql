@@ -5,7 +5,7 @@ GO
 setuser 'joe'
 go
 CREATE Clustered  INDEX ix_b
-ON joe.log(at DESC)
+ON joe.log([at] DESC)
 with allow_dup_row
 GO
 setuser

@@ -5,8 +5,10 @@ WITH FILLFACTOR = 80
 GO
 setuser 'joe'
 go
+set quoted_identifier on
+go
 CREATE Clustered  INDEX ix_b
-ON joe.log(at DESC)
+ON joe.log("at" DESC)
 WITH allow_dup_row
 GO
 setuser

@@ -1,0 +1,11 @@
+IF OBJECT_ID('dbo.[order]') IS NOT NULL
+begin
+ Drop Table dbo.[order]
+end
+go
+Create Table dbo.[order]
+(
+	[key]   int       NOT NULL,
+	[desc]  datetime  NULL
+)
+go

@@ -1,0 +1,15 @@
+IF OBJECT_ID('dbo.orders') IS NOT NULL
+begin
+ Drop Table dbo.[orders]
+end
+go
+Create Table dbo.[orders]
+(
+	id      int           Identity(1000,5),
+	[key]   int           NOT NULL,
+	placed  datetime2(3)  NULL
+)
+ON [PRIMARY]
+go
+exec sp_bindefault 'dbo.dflt_zero','orders.key'
+go
