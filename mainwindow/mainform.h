@@ -281,6 +281,7 @@ class TFMain : public QMainWindow, public MessageSink {
     StringList paneLines_;
     std::vector<PaneLine> panePending_;
     size_t panePendingNext_ = 0;
+    size_t paneSlice_ = 500;  // lines of the next slice
     QTimer* paneFeed_ = nullptr;
     bool paneChanged_ = false;
     // Lines of paneLines_ that velmora.log holds; a new line is appended, a cleared pane rewrites it.

@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "common/text/secrets.h"
 #include "mainwindow/mainform.h"
@@ -39,9 +40,12 @@ std::string TFMain::Stamp() const { return DateTimeToStr(Now()); }
 
 namespace {
 
-// Lines shown per slice: one layout and one scroll per slice instead of per line, and the event loop
-// runs between slices.
-constexpr size_t kPaneSlice = 2000;
+// A slice of lines is inserted as one edit with one layout and one scroll, and the event loop runs
+// between slices. Its size follows what the last one cost, so a slice takes about this long on any
+// machine.
+constexpr std::chrono::milliseconds kPaneSliceTime{40};
+constexpr size_t kPaneSliceMin = 50;
+constexpr size_t kPaneSliceMax = 5000;
 
 }  // namespace
 
@@ -55,11 +59,13 @@ void TFMain::WritePaneLine(const PaneLine& line) {
 
 void TFMain::FeedPane() {
     if (PanePendingLines() == 0) return;
+    const auto start = std::chrono::steady_clock::now();
     QTextDocument* doc = REMsg->document();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    const size_t end = std::min(panePending_.size(), panePendingNext_ + kPaneSlice);
+    const size_t end = std::min(panePending_.size(), panePendingNext_ + paneSlice_);
+    const size_t count = end - panePendingNext_;
     for (; panePendingNext_ < end; ++panePendingNext_) {
         const PaneLine& line = panePending_[panePendingNext_];
         QTextCharFormat format;
@@ -70,6 +76,13 @@ void TFMain::FeedPane() {
     cursor.endEditBlock();
     REMsg->setTextCursor(cursor);
     REMsg->ensureCursorVisible();
+    const auto took = std::max<long long>(
+        1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+               .count());
+    const long long fitting =
+        static_cast<long long>(count) *
+        std::chrono::duration_cast<std::chrono::microseconds>(kPaneSliceTime).count() / took;
+    paneSlice_ = std::clamp<size_t>(static_cast<size_t>(fitting), kPaneSliceMin, kPaneSliceMax);
     if (panePendingNext_ < panePending_.size()) {
         paneFeed_->start();
         return;

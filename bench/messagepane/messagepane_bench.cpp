@@ -2,6 +2,7 @@
 // in one go (the handler, and the longest slice after it), how long until every line is shown, and
 // what one message costs once velmora.log holds about 7.5 MB (the tick appends it).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// This thread's processor time: on a loaded machine the wall clock mostly measures the others.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 struct Workbench {
     TFData data;
@@ -51,21 +59,29 @@ std::vector<std::string> Batch(int lines) {
 
 void BM_PaneBatch(benchmark::State& state) {
     const std::vector<std::string> batch = Batch(static_cast<int>(state.range(0)));
-    double handler = 0, longestSlice = 0;
+    double handler = 0, longestSlice = 0, handlerCpu = 0, longestSliceCpu = 0, totalCpu = 0;
     for (auto _ : state) {
         Workbench w;
         const auto start = Clock::now();
+        const double startCpu = ThreadSeconds();
         w.form->AddBatch(batch);
         handler = Seconds(Clock::now() - start);
+        handlerCpu = ThreadSeconds() - startCpu;
         while (w.form->PanePendingLines() > 0) {
             const auto slice = Clock::now();
+            const double sliceCpu = ThreadSeconds();
             QApplication::processEvents();
             longestSlice = std::max(longestSlice, Seconds(Clock::now() - slice));
+            longestSliceCpu = std::max(longestSliceCpu, ThreadSeconds() - sliceCpu);
         }
+        totalCpu = ThreadSeconds() - startCpu;
         state.SetIterationTime(Seconds(Clock::now() - start));
     }
     state.counters["handler_ms"] = handler * 1000;
     state.counters["longest_slice_ms"] = longestSlice * 1000;
+    state.counters["handler_cpu_ms"] = handlerCpu * 1000;
+    state.counters["longest_slice_cpu_ms"] = longestSliceCpu * 1000;
+    state.counters["total_cpu_ms"] = totalCpu * 1000;
 }
 
 void BM_LogPerMessage(benchmark::State& state) {

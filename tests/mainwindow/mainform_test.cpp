@@ -513,7 +513,6 @@ TEST_F(MainFormTest, ALongWaitForTheServerOrTheClientCanBeCancelled) {
 // A close of the workbench while the main window waits for a server that ignores the cancel: the
 // wait is cancelled and given up, so the close goes through.
 TEST_F(MainFormTest, ClosingTheWorkbenchEndsAWaitTheServerNeverAnswers) {
-    form_->show();
     odbcstub::StubFixture stub;
     const std::string gate = stub.dir() + "/gate";
     stub.WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");

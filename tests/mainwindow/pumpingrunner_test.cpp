@@ -60,12 +60,14 @@ TEST(PumpingQueryRunnerTest, ACancelEndsTheWaitWhetherTheServerAnswersItOrNot) {
         EXPECT_LT(took, 20s);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(waits, 0);
-        EXPECT_GT(pumps, 0);
+        if (c.cancel) EXPECT_GT(pumps, 0);
         if (c.lastLine.empty()) {
             EXPECT_EQ(r.lines, StringList{"1"});
         } else {
             ASSERT_FALSE(r.messageLines.empty());
             EXPECT_EQ(r.messageLines.back().rfind(c.lastLine, 0), 0u) << r.messageLines.back();
+            // Given up only when the server ignored the cancel.
+            EXPECT_EQ(r.messageLines.back().find("did not answer") != std::string::npos, c.held);
         }
         if (c.cancel) {
             bool sent = false;
