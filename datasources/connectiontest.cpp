@@ -1,6 +1,6 @@
 #include "datasources/connectiontest.h"
 
-#include <future>
+#include <thread>
 
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
@@ -9,6 +9,7 @@
 #include "common/session/diagnostictext.h"
 #include "common/session/drivers.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 
@@ -75,26 +76,58 @@ std::chrono::milliseconds ClientTimeoutSetting() {
     return fallback.count() > 0 ? std::chrono::milliseconds(fallback) : std::chrono::hours(1);
 }
 
-TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
-                                     std::chrono::milliseconds timeout, const std::function<void()>& pump) {
-    OdbcCancel cancel;
-    auto future = std::async(std::launch::async,
-                             [&request, &cancel] { return TestOdbcConnection(request, &cancel); });
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool late = false;
-    while (future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        if (pump) pump();
-        if (!late && std::chrono::steady_clock::now() >= deadline) {
-            late = true;
-            cancel.Cancel();
+TestWait PumpingTestWait(std::function<void()> pump) {
+    return [pump = std::move(pump)](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            if (pump) pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        return true;
+    };
+}
+
+namespace {
+
+// How long a test may take to return once its driver was sent the cancel at the time-out.
+constexpr std::chrono::milliseconds kCancelGrace{500};
+
+// What a test's worker holds: it may outlive the window that gave it up.
+struct TestShared {
+    OdbcCancel cancel;
+    std::atomic<bool> done{false};
+    TestOutcome outcome;  // written by the worker before `done`
+};
+
+}  // namespace
+
+TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
+                                     std::chrono::milliseconds timeout, const TestWait& wait) {
+    auto shared = std::make_shared<TestShared>();
+    StartWorkerThread([shared, request] {
+        shared->outcome = TestOdbcConnection(request, &shared->cancel);
+        shared->done = true;
+    });
+    auto done = [shared] { return shared->done.load(); };
+    const bool goOn = wait(done, timeout);
+    if (done()) return std::move(shared->outcome);
+    // The driver's cancel may wait for the server: sent from a thread of its own.
+    SendOdbcCancel(std::shared_ptr<OdbcCancel>(shared, &shared->cancel));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
+    const std::string late = "No answer from the server within " + std::to_string(seconds) + " s";
+    TestOutcome outcome;
+    outcome.failed = true;
+    if (!goOn) {
+        outcome.lines = {"Cancelled"};
+        return outcome;
     }
-    TestOutcome outcome = future.get();
-    if (late && outcome.failed) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-        outcome.lines = {"No answer from the server within " + std::to_string(seconds) +
-                         " s, the statement was cancelled"};
+    wait(done, kCancelGrace);
+    if (done()) {
+        outcome = std::move(shared->outcome);
+        if (outcome.failed) outcome.lines = {late + ", the statement was cancelled"};
+        return outcome;
     }
+    outcome.lines = {late + ", the test was given up"};
     return outcome;
 }
 

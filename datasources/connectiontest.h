@@ -42,11 +42,18 @@ std::string TestConnectionString(const ConnectionTestRequest& request);
 // when it holds " not open".
 TestOutcome TestOdbcConnection(const ConnectionTestRequest& request, OdbcCancel* cancel = nullptr);
 
-// The same on a worker thread, with `pump` called about every 10 ms meanwhile (the window's event
-// loop). A statement still running after `timeout` is cancelled and the outcome is a failure that
-// says so; the connect itself is bounded by the login timeout.
+// The caller's wait for a test on a worker: returns once done() holds or `limit` has passed, with
+// the window's events served meanwhile; false when the user asked to stop (Cancel, a close).
+using TestWait = std::function<bool(const std::function<bool()>& done, std::chrono::milliseconds limit)>;
+// A wait that calls `pump` about every 10 ms and is never asked to stop.
+TestWait PumpingTestWait(std::function<void()> pump);
+
+// The same on a worker thread of its own, which owns its copy of the request and its connection.
+// The whole test, connect included, is bounded by `timeout`: then the driver's cancel is sent, and
+// a test that has not returned shortly after is given up (the worker ends whenever the server lets
+// it) with a failure that says so. A stop asked through the wait cancels and gives it up at once.
 TestOutcome TestOdbcConnectionWithin(const ConnectionTestRequest& request,
-                                     std::chrono::milliseconds timeout, const std::function<void()>& pump);
+                                     std::chrono::milliseconds timeout, const TestWait& wait);
 
 struct NativeTestRequest {
     std::string isql;  // the Sybase client (IsqlSlot)

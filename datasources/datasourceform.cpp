@@ -279,6 +279,8 @@ void TFDataSource::showEvent(QShowEvent* event) {
 }
 
 void TFDataSource::closeEvent(QCloseEvent* event) {
+    // A connection test is stopped and the window closes once it has returned.
+    if (CloseWaitsForRun(event)) return;
     // The handler that runs still uses the window: a running client is stopped and the window stays
     // until the run has ended, as with Cancel.
     if (running_) {
@@ -364,7 +366,11 @@ void TFDataSource::FormShow() {
 }
 
 void TFDataSource::SBCancelClick() {
-    // A running client is stopped first; the window closes on the next Cancel.
+    // A running test or client is stopped first; the window closes on the next Cancel.
+    if (RunActive()) {
+        CancelRun();
+        return;
+    }
     if (clientRunning_) {
         cancel_ = true;
         return;
@@ -656,8 +662,29 @@ void TFDataSource::TestOdbcConnection() {
         REMsg.Add(MessageStamp() +
                   ": DSN Connection String :" + MaskSecrets(TestConnectionString(request)));
     }
-    RunScope scope(running_);
-    TestOutcome outcome = TestOdbcConnectionWithin(request, ClientTimeoutSetting(), [this] { Pump(); });
+    // Under the run state, so Cancel and a close end it; the wait serves the window's events.
+    std::string refusal;
+    RunGuard guard = TryBeginRun(
+        "The connection test", [] {}, &refusal);
+    if (!guard) {
+        OutputList = {refusal};
+        st.RunFailed = 1;
+        st.RegistrationOutcome = 1;
+        return;
+    }
+    const bool wasRunning = running_;
+    running_ = true;
+    bool gone = false;
+    auto wait = [&guard, &gone](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        if (gone) return false;
+        const RunWaitEnd end = WaitWhileRunning(guard, done, limit);
+        gone = end == RunWaitEnd::WindowGone;
+        return end == RunWaitEnd::Done || end == RunWaitEnd::TimedOut;
+    };
+    TestOutcome outcome = TestOdbcConnectionWithin(request, ClientTimeoutSetting(), wait);
+    // Destroyed meanwhile: nothing of the window may be touched.
+    if (gone) return;
+    running_ = wasRunning;
     OutputList = outcome.lines;
     st.RunFailed = outcome.failed ? 1 : 0;
     if (outcome.failed) st.RegistrationOutcome = 1;
@@ -704,6 +731,8 @@ void TFDataSource::SBTestClick() {
         RunNativeVersion(st.CurrentServer);
     } else {
         TestOdbcConnection();
+        // Closed meanwhile: the test was stopped and the window goes without a box.
+        if (ClosePending() || ModuleWindowsClosing()) return;
     }
     if (st.RunFailed == 1) {
         Report(MaskSecrets(JoinLines(OutputList)), true);
@@ -726,12 +755,13 @@ void TFDataSource::SBAddClick() {
     if (!prefix.empty()) {
         std::erase_if(servers, [&](const std::string& s) { return s.rfind(prefix, 0) != 0; });
     }
-    // Typed values are checked before anything is written.
-    Status typed = CheckStatementValue("User", Text(ELogin));
+    // Typed values are checked before anything is written; the names the repository finds rows by
+    // must be ones it can find again.
+    Status typed = CheckConditionValue("User", Text(ELogin));
     if (typed) typed = CheckStatementValue("Type", Text(CBType));
-    if (typed && !all) typed = CheckStatementValue("DataSource", Text(CBDsn));
+    if (typed && !all) typed = CheckConditionValue("DataSource", Text(CBDsn));
     for (const std::string& s : servers) {
-        if (typed) typed = CheckStatementValue("Server", s);
+        if (typed) typed = CheckConditionValue("Server", s);
     }
     if (!typed) {
         AppDialogs().ShowMessage(typed.message());
@@ -763,6 +793,12 @@ void TFDataSource::SBAddClick() {
         } else {
             StatementList = {VersionStatement(st.ServerGroup)};
             TestOdbcConnection();
+            // Closed meanwhile: the test was stopped; nothing more is registered or asked.
+            if (ClosePending() || ModuleWindowsClosing()) {
+                UnlistDataSource(FParams->MDataSrc, st.CurrentDsn);
+                SBAdd->setEnabled(true);
+                return;
+            }
         }
         if (st.RunFailed == 1) {
             const std::string text = "Error: " + MaskSecrets(JoinLines(OutputList));

@@ -1,5 +1,9 @@
 #include "datasources/registration.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "common/kvo/kvovalues.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
@@ -41,8 +45,11 @@ Status CheckRowValues(const DsnRow& row) {
                                                                  {"Auto Connect", &row.autoconn},
                                                                  {"Confirm Action", &row.confirmact},
                                                                  {"Trusted/Sysdba", &row.savehist}};
+    // The engine finds a row again only through conditions on these.
+    const std::string_view keys[] = {"Server", "DataSource", "User", "Group"};
     for (const auto& [name, value] : fields) {
-        Status s = CheckStatementValue(name, *value);
+        const bool key = std::find(std::begin(keys), std::end(keys), name) != std::end(keys);
+        Status s = key ? CheckConditionValue(name, *value) : CheckStatementValue(name, *value);
         if (!s) return s;
     }
     return Status::Ok();

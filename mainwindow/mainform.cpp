@@ -302,6 +302,12 @@ void TFMain::BuildMessagePane() {
     REMsg = new QTextEdit(PMessage);
     REMsg->setObjectName("REMsg");
     REMsg->setReadOnly(true);
+    // A pane of 100,000 lines keeps no undo steps.
+    REMsg->setUndoRedoEnabled(false);
+    paneFeed_ = new QTimer(this);
+    paneFeed_->setSingleShot(true);
+    paneFeed_->setInterval(0);
+    connect(paneFeed_, &QTimer::timeout, this, Guarded(this, &TFMain::FeedPane));
     REMsg->setLineWrapMode(QTextEdit::NoWrap);
     REMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     REMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -336,11 +342,7 @@ void TFMain::BuildMessagePane() {
     connect(UpMessageWindow, &QAction::triggered, this, sizeCommand(kPaneLarge, false, true, false, true));
     connect(DownMessageWindow, &QAction::triggered, this,
             sizeCommand(kPaneNormal, true, false, true, false));
-    connect(ClearErrorLog, &QAction::triggered, this, Guarded([this] {
-                REMsg->clear();
-                paneLines_.Clear();
-                paneChanged_ = true;
-            }));
+    connect(ClearErrorLog, &QAction::triggered, this, Guarded([this] { ClearPane(); }));
     connect(PrintErrorLog, &QAction::triggered, this, Guarded([this] {
                 QPrinter printer;
                 printer.setDocName("");
@@ -492,7 +494,9 @@ void TFMain::closeEvent(QCloseEvent* event) {
         }
     }
     // The runs of the open windows are cancelled and waited for (bounded) before they close; the
-    // dispatcher serves nothing meanwhile.
+    // dispatcher serves nothing meanwhile. A wait for the server below this call is cancelled too,
+    // so it returns (given up when the server ignores the cancel) and the program can end.
+    if (serverWait_) serverWaitCancel_ = true;
     SetTimer(false);
     CloseModuleWindowsForExit(*MdiArea);
     event->accept();

@@ -158,8 +158,13 @@ class TFMain : public QMainWindow, public MessageSink {
     void SetPaneHeight(int height);
     int PaneHeight() const;
 
-    // A line written as it is (masked, not numbered anew) in a colour.
+    // A line written as it is (masked, not numbered anew) in a colour. It is in PaneLines() at once;
+    // the pane shows a long batch a slice at a time, so the window paints and answers meanwhile.
     void WritePaneLine(const PaneLine& line);
+    // Lines written but not shown yet.
+    size_t PanePendingLines() const { return panePending_.size() - panePendingNext_; }
+    // Empties the pane; velmora.log starts over at the next save.
+    void ClearPane();
     // The dispatcher timer's enabled state, the main window's re-entrancy switch.
     void SetTimer(bool on);
     // What the session routines reach, and applying what they ask the boxes and menus to show.
@@ -271,8 +276,17 @@ class TFMain : public QMainWindow, public MessageSink {
     };
     std::vector<SlotWord> slotWords_;
     std::map<std::string, FileWord> fileWords_;
+    // Shows the next slice of the lines waiting for the pane.
+    void FeedPane();
     StringList paneLines_;
+    std::vector<PaneLine> panePending_;
+    size_t panePendingNext_ = 0;
+    size_t paneSlice_ = 500;  // lines of the next slice
+    QTimer* paneFeed_ = nullptr;
     bool paneChanged_ = false;
+    // Lines of paneLines_ that velmora.log holds; a new line is appended, a cleared pane rewrites it.
+    int logWritten_ = 0;
+    bool logRewrite_ = true;
     bool logFailureShown_ = false;
     bool tickRunning_ = false;
     int waitDepth_ = 0;

@@ -2,8 +2,11 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "common/text/secrets.h"
 #include "mainwindow/mainform.h"
@@ -35,18 +38,66 @@ constexpr const char* kLogFile = "velmora.log";
 
 std::string TFMain::Stamp() const { return DateTimeToStr(Now()); }
 
+namespace {
+
+// A slice of lines is inserted as one edit with one layout and one scroll, and the event loop runs
+// between slices. Its size follows what the last one cost, so a slice takes about this long on any
+// machine.
+constexpr std::chrono::milliseconds kPaneSliceTime{40};
+constexpr size_t kPaneSliceMin = 50;
+constexpr size_t kPaneSliceMax = 5000;
+
+}  // namespace
+
 void TFMain::WritePaneLine(const PaneLine& line) {
-    QTextCursor cursor(REMsg->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setForeground(ColourOf(line.colour));
-    if (!REMsg->document()->isEmpty()) cursor.insertBlock();
     const std::string text = MaskSecrets(line.text);
-    cursor.insertText(QString::fromStdString(text), format);
-    REMsg->setTextCursor(cursor);
-    REMsg->ensureCursorVisible();
     paneLines_.Add(text);
     paneChanged_ = true;
+    panePending_.push_back({text, line.colour});
+    if (!paneFeed_->isActive()) paneFeed_->start();
+}
+
+void TFMain::FeedPane() {
+    if (PanePendingLines() == 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    QTextDocument* doc = REMsg->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    const size_t end = std::min(panePending_.size(), panePendingNext_ + paneSlice_);
+    const size_t count = end - panePendingNext_;
+    for (; panePendingNext_ < end; ++panePendingNext_) {
+        const PaneLine& line = panePending_[panePendingNext_];
+        QTextCharFormat format;
+        format.setForeground(ColourOf(line.colour));
+        if (!doc->isEmpty()) cursor.insertBlock();
+        cursor.insertText(QString::fromStdString(line.text), format);
+    }
+    cursor.endEditBlock();
+    REMsg->setTextCursor(cursor);
+    REMsg->ensureCursorVisible();
+    const auto took = std::max<long long>(
+        1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+               .count());
+    const long long fitting =
+        static_cast<long long>(count) *
+        std::chrono::duration_cast<std::chrono::microseconds>(kPaneSliceTime).count() / took;
+    paneSlice_ = std::clamp<size_t>(static_cast<size_t>(fitting), kPaneSliceMin, kPaneSliceMax);
+    if (panePendingNext_ < panePending_.size()) {
+        paneFeed_->start();
+        return;
+    }
+    panePending_.clear();
+    panePendingNext_ = 0;
+}
+
+void TFMain::ClearPane() {
+    REMsg->clear();
+    panePending_.clear();
+    panePendingNext_ = 0;
+    paneLines_.Clear();
+    paneChanged_ = true;
+    logRewrite_ = true;
 }
 
 void TFMain::AddMessageLine(const std::string& text) {
@@ -58,6 +109,8 @@ void TFMain::AddMessageLine(const std::string& text) {
         for (const PaneLine& line : BatchMessageLines(MessageNumber, REError)) WritePaneLine(line);
         REError.Clear();
     }
+    // The first slice at once, the rest from the event loop.
+    FeedPane();
     SetTimer(true);
 }
 
@@ -70,12 +123,22 @@ void TFMain::ShowMessage(const std::string& text) { AppDialogs().ShowMessage(Mas
 
 void TFMain::SaveLogIfChanged() {
     if (!paneChanged_) return;
-    const Status saved = WriteTextLines(kLogFile, paneLines_.Lines(), kPlainFileMode);
+    const std::vector<std::string>& lines = paneLines_.Lines();
+    // Only what was added goes to the end of the log: rewriting a log of megabytes at every message
+    // would cost in proportion to all the session's messages.
+    const bool rewrite = logRewrite_ || logWritten_ > static_cast<int>(lines.size());
+    const Status saved = rewrite ? WriteTextLines(kLogFile, lines, kPlainFileMode)
+                                 : AppendToFile(kLogFile, JoinCrLf(std::vector<std::string>(
+                                                              lines.begin() + logWritten_, lines.end())));
     if (saved.ok()) {
         paneChanged_ = false;
         logFailureShown_ = false;
+        logRewrite_ = false;
+        logWritten_ = static_cast<int>(lines.size());
         return;
     }
+    // A failed append may have written part of the lines: the next try writes the log whole.
+    logRewrite_ = true;
     // Said once per failure, not on every tick; the pane stays marked changed so the next tick
     // tries again.
     if (!logFailureShown_) {

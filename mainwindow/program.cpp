@@ -1,14 +1,19 @@
 #include "mainwindow/program.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "common/session/sessionrecord.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainhelp.h"
 #include "mainwindow/splash.h"
+#include "platform/process/coredumps.h"
 #include "platform/ui/guard.h"
 
 int RunVelmora(int argc, char** argv) {
+    // Before any login is read: a crash must not leave the passwords in a core file.
+    if (const std::string dumps = ForbidCoreDumps(); !dumps.empty())
+        std::fprintf(stderr, "velmora: %s\n", dumps.c_str());
     GuardedApplication app(argc, argv);
     RunGuarded([&] {
         FSplash = new TFSplash();

@@ -124,6 +124,7 @@ void TFMain::CleanUpAtExit() {
     input.paneHeight = PaneHeight();
     input.dataSourceText = CBDataSrc->currentText().toStdString();
     input.rememberLast = RememberLastDataSource;
+    input.windowKeys = Registry.KeysMade();
     const ShutdownResult result = RunShutdownCleanup(input);
     // The program ends anyway; what could not be kept is said once.
     if (!result.errors.empty()) {

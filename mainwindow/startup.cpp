@@ -45,9 +45,7 @@ bool TFMain::FormShow() {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1) FData->SwitchArgSlot = args[1].toStdString();
     FData->LoginTimeout = 30;
-    REMsg->clear();
-    paneLines_.Clear();
-    paneChanged_ = true;
+    ClearPane();
 
     PwdAlphabet = ReadPasswordAlphabet();
     FData->PwdAlphabetSlot = PwdAlphabet;

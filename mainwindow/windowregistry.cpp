@@ -31,6 +31,7 @@ std::string WindowRegistry::NextKey(const std::string& kind) {
 
 void WindowRegistry::Add(const std::string& key, const std::string& dsnName) {
     windows_.push_back({key, dsnName});
+    if (std::find(keysMade_.begin(), keysMade_.end(), key) == keysMade_.end()) keysMade_.push_back(key);
 }
 
 bool WindowRegistry::Remove(const std::string& key) {

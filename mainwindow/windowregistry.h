@@ -41,8 +41,12 @@ class WindowRegistry {
     // The open-window list as its lines: key, then "." + data-source name, per window.
     StringList ListLines() const;
     int Counter(const std::string& kind) const;
+    // Every key added in this run, open or closed, each once: its windows' work files are the
+    // ones the exit clean-up deletes.
+    const std::vector<std::string>& KeysMade() const { return keysMade_; }
 
   private:
     std::vector<OpenWindowEntry> windows_;
+    std::vector<std::string> keysMade_;
     std::map<std::string, int> counters_;
 };

@@ -90,13 +90,37 @@ std::vector<std::pair<int, int>> Engine::IndexPairs() const {
     return pairs;
 }
 
+int Engine::FirstDataRecord() const {
+    const std::vector<std::string>& texts = file_.Texts();
+    for (size_t r = 0; r < texts.size(); ++r) {
+        if (texts[r] == "datarows") return static_cast<int>(r + 1);
+    }
+    return static_cast<int>(texts.size());
+}
+
+bool Engine::IsRowOfTable(int recordNumber, int tableId, int firstDataRecord) const {
+    if (recordNumber - 1 < firstDataRecord || recordNumber > file_.RecordCount()) return false;
+    const std::string& text = file_.Text(recordNumber - 1);
+    if (text == "99") return true;
+    const std::string id = std::to_string(tableId);
+    return text.size() > id.size() && text.compare(0, id.size(), id) == 0 && text[id.size()] == '~';
+}
+
+void Engine::SayForeignRecord(int recordNumber, const std::string& table) {
+    Log("index names record " + std::to_string(recordNumber) + " outside " + table);
+    Say("Damaged index: record " + std::to_string(recordNumber) + " is not a row of " + table +
+        ", left unchanged");
+}
+
 void Engine::get_rows(const std::string& name) {
     rows_.clear();
     getstru(name);
     if (!tableId_) return;
     ReadIndex();
+    const int firstData = FirstDataRecord();
     for (const auto& [id, recordNumber] : IndexPairs()) {
         if (id != tableId_) continue;
+        if (!IsRowOfTable(recordNumber, tableId_, firstData)) continue;
         const std::string& text = file_.Text(recordNumber - 1);
         if (text == "99") continue;
         size_t p = text.find('~');

@@ -131,8 +131,13 @@ void Engine::gen_drop() {
         }
     }
     ReadIndex();
+    const int firstData = FirstDataRecord();
     for (const auto& [pairId, recordNumber] : IndexPairs()) {
         if (pairId != tableId_) continue;
+        if (!IsRowOfTable(recordNumber, tableId_, firstData)) {
+            SayForeignRecord(recordNumber, name);
+            continue;
+        }
         Log("deleteing datarow " + std::to_string(recordNumber));
         file_.Write(recordNumber - 1, "99");
     }

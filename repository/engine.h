@@ -37,6 +37,13 @@ class Engine {
     void ReadIndex();
     std::vector<std::pair<int, int>> IndexPairs() const;
     int FindIndexRoom(const std::string& pair) const;
+    // The first record after the "datarows" marker (0-based); the record count when there is none.
+    int FirstDataRecord() const;
+    // True when the 1-based record an index pair names is a data row of the table (or one already
+    // marked deleted): a damaged index may name the header, a catalogue record or another table's row.
+    bool IsRowOfTable(int recordNumber, int tableId, int firstDataRecord) const;
+    // Says that an index pair names a record that is not the table's, which is left as it is.
+    void SayForeignRecord(int recordNumber, const std::string& table);
     void get_systable(const std::string& name);
     void get_repo();
     int RecordOfSlot(const std::string& text) const;
@@ -54,7 +61,8 @@ class Engine {
     bool ClauseFullyRead(const WhereClause& where);
     std::vector<std::vector<std::string>> SelectRows(const std::string& table, const WhereClause& where,
                                                      std::vector<std::string>& fullTexts);
-    int MarkRecords(const std::vector<std::string>& oldTexts, const std::vector<std::string>& newTexts);
+    int MarkRecords(const std::string& table, const std::vector<std::string>& oldTexts,
+                    const std::vector<std::string>& newTexts);
 
     void Say(const std::string& line) { mdata_.push_back(line); }
     void Log(const std::string& line) { trace_.push_back(line); }

@@ -106,12 +106,17 @@ std::vector<std::vector<std::string>> Engine::SelectRows(const std::string& tabl
     return selected;
 }
 
-int Engine::MarkRecords(const std::vector<std::string>& oldTexts,
+int Engine::MarkRecords(const std::string& table, const std::vector<std::string>& oldTexts,
                         const std::vector<std::string>& newTexts) {
     int marked = 0;
     ReadIndex();
+    const int firstData = FirstDataRecord();
     for (const auto& [pairId, recordNumber] : IndexPairs()) {
         if (pairId != tableId_) continue;
+        if (!IsRowOfTable(recordNumber, tableId_, firstData)) {
+            SayForeignRecord(recordNumber, table);
+            continue;
+        }
         const std::string& text = file_.Text(recordNumber - 1);
         for (size_t k = 0; k < oldTexts.size(); ++k) {
             if (text != oldTexts[k]) continue;
@@ -195,7 +200,7 @@ void Engine::gen_update() {
 
     mdata_ = result;
     rowsAffected_ = 0;
-    if (!selected.empty()) rowsAffected_ = MarkRecords(oldTexts, newTexts);
+    if (!selected.empty()) rowsAffected_ = MarkRecords(table, oldTexts, newTexts);
 }
 
 void Engine::gen_delete() {
@@ -215,7 +220,8 @@ void Engine::gen_delete() {
     SelectRows(table, where, texts);
     mdata_ = texts;
     rowsAffected_ = 0;
-    if (!texts.empty()) rowsAffected_ = MarkRecords(texts, std::vector<std::string>(texts.size(), "99"));
+    if (!texts.empty())
+        rowsAffected_ = MarkRecords(table, texts, std::vector<std::string>(texts.size(), "99"));
 }
 
 }  // namespace kvo

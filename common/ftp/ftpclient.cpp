@@ -552,9 +552,8 @@ Status FtpClient::Get(const std::string& remote, const std::string& localPath) {
         const bool closed = std::fclose(file) == 0;
         if (st && !closed) st = Status::Error("Error: unable to write " + localPath);
         if (st) {
-            // An existing file keeps its mode; a new one gets the usual one.
-            struct stat old {};
-            const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : kPlainFileMode;
+            // An existing file keeps its mode; a new one takes the umask.
+            const mode_t mode = ModeForWrite(target);
             std::error_code ec;
             fs::permissions(temp, static_cast<fs::perms>(mode), ec);
             if (!ec) fs::rename(temp, target, ec);

@@ -1,5 +1,6 @@
 #include "common/ftp/localnames.h"
 
+#include <iterator>
 #include <regex>
 
 #include "platform/text/strings.h"
@@ -49,6 +50,30 @@ bool IsBaseWorkFile(const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys) {
+    std::vector<std::string> bases(std::begin(kWorkFiles), std::end(kWorkFiles));
+    for (const char* group : {"SYBASE", "SQLSERVER", "ORACLE", "REPSYBASE"}) {
+        bases.push_back(std::string(group) + ".pwd9");
+        bases.push_back(std::string(group) + "Temp.pwd9");
+    }
+    for (const std::string& key : windowKeys) {
+        if (key.empty()) continue;
+        for (const char* tail : {"9", "91", "9.sql", "91.sql"}) bases.push_back(key + tail);
+        // The ETL window's client slots.
+        if (key.compare(0, 3, "ETL") != 0) continue;
+        for (char slot = '0'; slot <= '4'; ++slot) {
+            for (const char* ext : {"", ".sql", ".out", ".sts"}) bases.push_back(key + "9" + slot + ext);
+        }
+    }
+    std::vector<std::string> names;
+    names.reserve(bases.size() * (1 + std::size(kScriptEndings)));
+    for (const std::string& base : bases) {
+        names.push_back(base);
+        for (const char* ending : kScriptEndings) names.push_back(base + ending);
+    }
+    return names;
+}
 
 bool IsWorkFileName(const std::string& name) {
     if (IsBaseWorkFile(name)) return true;

@@ -12,6 +12,17 @@ Status CheckStatementValue(const std::string& field, const std::string& value) {
     return Status::Ok();
 }
 
+Status CheckConditionValue(const std::string& field, const std::string& value) {
+    if (Status st = CheckStatementValue(field, value); !st) return st;
+    // The engine ends a condition value at a blank and reads parentheses as grouping.
+    if (value.find_first_of(" ()") != std::string::npos) {
+        return Status::Error("The value of \"" + field +
+                             "\" may not hold a blank or a parenthesis: the repository could not find "
+                             "it again.");
+    }
+    return Status::Ok();
+}
+
 int CountOfLine(const std::string& line) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return -1;

@@ -116,16 +116,61 @@ size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int c
     return p;
 }
 
-// "@passwd = 'x'" and any other parameter whose name holds PASSW or PWD; p is at "@".
+// The parameters of the system procedures that carry a password (sp_addlogin, sp_password,
+// sp_addexternlogin, sp_addlinkedsrvlogin, ...), upper case. Others that only name one in passing
+// (@passwdexp, @minpwdlen) hold settings the DBA must be able to read.
+constexpr std::string_view kPasswordParameters[] = {
+    "PASSWD",          "PASSWORD",    "PWD",          "CALLER_PASSWD", "CALLER_PWD",
+    "CALLER_PASSWORD", "NEW_PASSWD",  "NEW_PASSWORD", "NEW_PWD",       "OLD_PASSWD",
+    "OLD_PASSWORD",    "OLD_PWD",     "RMTPASSWORD",  "EXTERNPASSWD",  "EXTERNPASSWORD",
+    "LOGINPASSWORD",   "NEWPASSWORD", "OLDPASSWORD",
+};
+
+// "@passwd = 'x'" and the other parameters of kPasswordParameters; p is at "@".
 size_t ParameterValue(const std::string& s, size_t p, Spans& spans) {
     size_t nameEnd = p + 1;
     while (nameEnd < s.size() && IsWordChar(s[nameEnd])) ++nameEnd;
-    std::string name;
-    for (size_t i = p + 1; i < nameEnd; ++i) name += Upper(s[i]);
-    if (name.find("PASSW") == std::string::npos && name.find("PWD") == std::string::npos) return nameEnd;
+    const size_t length = nameEnd - p - 1;
+    bool carriesPassword = false;
+    for (std::string_view name : kPasswordParameters) {
+        if (name.size() == length && MatchAt(s, p + 1, name)) {
+            carriesPassword = true;
+            break;
+        }
+    }
+    if (!carriesPassword) return nameEnd;
     size_t q = SkipBlanks(s, nameEnd);
     if (q >= s.size() || s[q] != '=') return nameEnd;
     q = SkipBlanks(s, q + 1);
+    return std::max(SqlValue(s, q, spans), q);
+}
+
+// The SQL word that ends just before p (blanks between), upper case; empty when there is none.
+std::string_view PreviousWord(const std::string& s, size_t p, std::string& buffer) {
+    size_t end = p;
+    while (end > 0 && IsBlank(s[end - 1])) --end;
+    size_t begin = end;
+    while (begin > 0 && IsWordChar(s[begin - 1])) --begin;
+    buffer.clear();
+    for (size_t i = begin; i < end; ++i) buffer += Upper(s[i]);
+    return buffer;
+}
+
+// The bare password of "set password X", "set password to X" (Replication Server), "with
+// password X" and "modify password Y" (ASE logins); p is at PASSWORD. "password = ..." is left to
+// the keyword pass, and "modify password expiration 30" is a setting.
+size_t PasswordClause(const std::string& s, size_t p, Spans& spans) {
+    const size_t after = p + 8;
+    std::string buffer;
+    std::string_view before = PreviousWord(s, p, buffer);
+    if (before != "SET" && before != "WITH" && before != "MODIFY" && before != "ENCRYPTED") return after;
+    size_t q = SkipBlanks(s, after);
+    if (q == after || q >= s.size() || s[q] == '=' || WordAt(s, q, "EXPIRATION")) return after;
+    if (WordAt(s, q, "TO")) {
+        size_t r = SkipBlanks(s, q + 2);
+        if (r > q + 2 && r < s.size() && s[r] != '\r' && s[r] != '\n') q = r;
+    }
+    if (s[q] == '\r' || s[q] == '\n' || s[q] == ',' || s[q] == ';') return after;
     return std::max(SqlValue(s, q, spans), q);
 }
 
@@ -144,7 +189,15 @@ std::string MaskSql(const std::string& s) {
                 size_t r = SkipSpace(s, q + 6);
                 if (WordAt(s, q, "VALUES") && r > q + 6) q = r;
                 p = std::max(SqlValue(s, q, spans), q);
+                // Oracle's IDENTIFIED BY "new" REPLACE "old" carries the old password too.
+                size_t old = SkipSpace(s, p);
+                if (old > p && WordAt(s, old, "REPLACE")) {
+                    old = SkipSpace(s, old + 7);
+                    if (old < s.size()) p = std::max(SqlValue(s, old, spans), old);
+                }
             }
+        } else if (c == 'P' && WordAt(s, p, "PASSWORD")) {
+            p = PasswordClause(s, p, spans);
         } else if (c == 'S' && WordAt(s, p, "SP_PASSWORD")) {
             p = ProcedureArguments(s, p + 11, 0b11u, 2, spans);
         } else if (c == 'S' && WordAt(s, p, "SP_ADDLOGIN")) {

@@ -11,9 +11,11 @@
 //   value);
 // - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of "user/password@"
 //   and of "connect user/password";
-// - SQL: the password of IDENTIFIED BY (bare or quoted, also IDENTIFIED BY VALUES '...'), of a
-//   parameter such as @passwd = '...' (any parameter whose name holds "passw" or "pwd"), both
-//   passwords of sp_password, the password of sp_addlogin and the argument of strtobin(...).
+// - SQL: the password of IDENTIFIED BY (bare or quoted, also IDENTIFIED BY VALUES '...', and
+//   of its REPLACE clause), of a parameter that carries a password (@passwd = '...', @new_password,
+//   ...; not @passwdexp or @minpwdlen), of "set password [to] X", "with password X" and "modify
+//   password Y", both passwords of sp_password, the password of sp_addlogin and the argument of
+//   strtobin(...).
 // Quotes around a masked SQL value stay; an empty value stays empty.
 std::string MaskSecrets(const std::string& text);
 

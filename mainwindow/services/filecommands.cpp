@@ -75,9 +75,13 @@ QTextDocument* DocumentOf(QWidget* editor) {
 // The text as its file will hold it: soft line breaks are line ends, other characters as typed.
 std::string EditorText(QWidget* editor) { return DocumentText(DocumentOf(editor)); }
 
+// A U+2028 or U+2029 inside a line of the file stays that character when the file is saved again.
 void SetPlainText(QWidget* editor, const std::string& text) {
-    if (auto* e = qobject_cast<QTextEdit*>(editor)) e->setPlainText(QString::fromStdString(text));
-    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->setPlainText(QString::fromStdString(text));
+    const QString qtext = QString::fromStdString(text);
+    if (auto* e = qobject_cast<QTextEdit*>(editor))
+        SetPlainTextKeepingSeparators(e->document(), qtext, [e](const QString& t) { e->setPlainText(t); });
+    if (auto* p = qobject_cast<QPlainTextEdit*>(editor))
+        SetPlainTextKeepingSeparators(p->document(), qtext, [p](const QString& t) { p->setPlainText(t); });
 }
 
 // A document not read from a file: CR LF lines, and a line break at the end only when typed.

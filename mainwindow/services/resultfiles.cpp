@@ -187,7 +187,9 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
 }
 
 Status WriteResultFile(const std::string& path, const StringList& lines) {
-    return WriteTextLines(path, lines.Lines());
+    // Results can hold logins and hashes: a private file stays private, a link to a shared folder
+    // stays a link.
+    return WriteUserFile(path, JoinCrLf(lines.Lines()));
 }
 
 char ImportSeparatorOf(const std::string& fileName) {

@@ -2,7 +2,8 @@
 // ",") and the import of a delimited file back into a grid. Cells that hold the separator, a quote or
 // a line break are quoted in the ";" and "," files and flattened to a blank in the tab files, HTML
 // cells are escaped, so every saved file reads back cell for cell. Pure functions over a StringGrid;
-// files are written whole under a temporary name and renamed into place.
+// files are written as the user's own (WriteUserFile: a link is followed, a replaced file keeps its
+// mode).
 //
 // Threading: any thread, one grid per caller.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -846,7 +847,13 @@ void WorkbenchServices::CaptureScreen1Click() {
     const char* letter = code == "SYB" ? "S" : code == "ORA" ? "O" : code == "SQL" ? "M" : "R";
     const std::string name = letter + host_.Context().session.SelectedWindowKey + ".bmp";
     const std::string path = (fs::path(host_.InstallDir()) / name).string();
-    if (!picture.save(QString::fromStdString(path), "BMP")) return ReportError("Unable to write " + name);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "BMP")) return ReportError("Unable to write " + name);
+    // Whole or not at all, and a file kept from before keeps its mode.
+    if (const Status written = WriteUserFile(path, bytes.toStdString()); !written)
+        return ReportError(written.message());
     host_.AddMessageLine("InfoImage saved to < " + name + " >");
 }
 
@@ -1180,7 +1187,7 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
                 }
                 if (done.ok()) {
                     std::error_code ec;
-                    fs::permissions(temp, static_cast<fs::perms>(kPlainFileMode), ec);
+                    fs::permissions(temp, static_cast<fs::perms>(ModeForWrite(local)), ec);
                     fs::rename(temp, local, ec);
                     if (ec) done = Status::Error("Error: unable to save " + relative + ": " + ec.message());
                 }

@@ -20,12 +20,13 @@ ShutdownResult RunShutdownCleanup(const ShutdownInput& input) {
         WriteFileAtomic((dir / kPaneHeightFile).string(), WriteRtf(StringList{IntToStr(input.paneHeight)}));
     if (!rem.ok()) result.errors.push_back("Error: " + std::string(kPaneHeightFile) + ": " + rem.message());
 
+    // Only the names this run may have written: a user's "SQL2019.sql" or "nightly.log9" has the
+    // form of a work file but no window of this run made it.
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-        if (!e.is_regular_file(ec)) continue;
-        const std::string name = e.path().filename().string();
-        if (!IsWorkFileName(name)) continue;
-        if (fs::remove(e.path(), ec)) {
+    for (const std::string& name : RunWorkFileNames(input.windowKeys)) {
+        const fs::path path = dir / name;
+        if (!fs::is_regular_file(fs::symlink_status(path, ec))) continue;
+        if (fs::remove(path, ec)) {
             result.deleted.push_back(name);
         } else if (ec) {
             result.errors.push_back("Error: " + name + ": " + ec.message());

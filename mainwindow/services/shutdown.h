@@ -1,9 +1,9 @@
 // Shutdown clean-up: the two small files kept for the next start (velmora.rem with the message
 // pane's height, KVOconnect.env with the last data source when the user asked for it) and the
 // deletion of this run's work files. Only files the program makes are deleted: the known work-file
-// names, the files named after a window key (the kind, its number and "9"), the password exports
-// of a server group, and the output, marker, error and trace files of these scripts; a user's file
-// that merely holds a "9" stays.
+// names, the files named after a window key this run made (the kind, its number and "9"), the
+// password exports of a server group, and the output, marker, error and trace files of these
+// scripts; a user's file that merely looks like one ("SQL2019.sql", "nightly.log9") stays.
 //
 // Threading: any thread; the main window calls it on the user-interface thread at exit.
 #pragma once
@@ -21,6 +21,7 @@ struct ShutdownInput {
     int paneHeight = 0;
     std::string dataSourceText;  // CBDataSrc, untrimmed
     std::string rememberLast;    // "Y": keep the data source for the next start
+    std::vector<std::string> windowKeys;  // every window key this run made
 };
 
 struct ShutdownResult {

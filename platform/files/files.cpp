@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -263,7 +264,26 @@ Status WriteTextCrLf(const std::string& path, const std::string& text, mode_t mo
     return WriteFileAtomic(path, out, mode);
 }
 
-Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode) {
+mode_t CurrentUmask() {
+    // umask() can only be read by setting it, which races with files other threads create.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 077;  // unknown: private is the safe guess
+}
+
+mode_t ModeForWrite(const std::string& path, mode_t mode) {
+    if (mode == kSecretFileMode) return mode;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return mode & ~CurrentUmask() & 07777;
+}
+
+Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t requested) {
+    const mode_t mode = ModeForWrite(path, requested);
     std::string tmpName;
     int fd = MakeTempBeside(path, tmpName);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
@@ -285,6 +305,18 @@ Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t
         ::unlink(tmpName.c_str());
         return Status::Error("Unable to write " + SysError(path, err));
     }
+    return Status::Ok();
+}
+
+Status AppendToFile(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kPlainFileMode);
+    if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
+    if (!WriteAll(fd, bytes.data(), bytes.size())) {
+        const int err = errno;
+        ::close(fd);
+        return Status::Error("Unable to write " + SysError(path, err));
+    }
+    if (::close(fd) != 0) return Status::Error("Unable to write " + SysError(path, errno));
     return Status::Ok();
 }
 

@@ -16,8 +16,8 @@
 
 // Mode of files holding a password or a scrambled password.
 inline constexpr mode_t kSecretFileMode = 0600;
-// Mode of ordinary files the programs write.
-inline constexpr mode_t kPlainFileMode = 0644;
+// Mode of ordinary files the programs write, before the process's umask takes from it.
+inline constexpr mode_t kPlainFileMode = 0666;
 // Mode of the install directory and other private directories.
 inline constexpr mode_t kPrivateDirMode = 0700;
 
@@ -76,17 +76,27 @@ Status WriteTextLines(const std::string& path, const std::vector<std::string>& l
 // Writes text with its line ends turned into CR LF (LF, CR LF and CR all become CR LF), atomically.
 Status WriteTextCrLf(const std::string& path, const std::string& text, mode_t mode = kPlainFileMode);
 
+// The process's umask (read without changing it, so any thread may ask).
+mode_t CurrentUmask();
+// The mode a file written to `path` gets: kSecretFileMode as it is; otherwise an existing file
+// keeps its mode and a new one gets `mode` less the umask.
+mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
+
 // Writes bytes under a temporary name in the same directory, flushes them and renames the file into
-// place, so a reader sees the old file or the whole new one. The file gets exactly `mode`. For the
-// programs' own work files and for files holding secrets.
+// place, so a reader sees the old file or the whole new one. The file gets ModeForWrite(path, mode).
+// For the programs' own work files and for files holding secrets.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
+
+// Appends bytes to the end of a file, creating it (kPlainFileMode less the umask) when missing: a
+// log that grows costs only what is added.
+Status AppendToFile(const std::string& path, const std::string& bytes);
 
 // Writes a file the user keeps and edits (a client configuration file, an editor document). A
 // symlink is followed and the file it names is written. An existing file keeps its mode, owner,
 // group and hard links: it is replaced through a temporary file beside it when that keeps them all,
 // else (a folder the user may not write, a file owned by someone else, a file with several names)
 // it is rewritten in place once the whole text is in memory, with the space reserved first. A new
-// file gets kPlainFileMode.
+// file gets kPlainFileMode less the umask.
 Status WriteUserFile(const std::string& path, const std::string& bytes);
 
 // Creates an empty 0600 file of a new, unique name in the folder of `beside`, for work that moves it

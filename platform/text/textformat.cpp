@@ -88,7 +88,8 @@ std::vector<std::string> DecodeTextLines(const std::string& bytes, TextFormat& f
         format.lineEnd =
             body[brk] == '\r' ? (brk + 1 < body.size() && body[brk + 1] == '\n' ? "\r\n" : "\r") : "\n";
     }
-    format.finalBreak = body.empty() || body.back() == '\n' || body.back() == '\r';
+    // An empty file has no last line to end.
+    format.finalBreak = !body.empty() && (body.back() == '\n' || body.back() == '\r');
 
     std::vector<std::string> lines;
     size_t start = 0;
@@ -125,7 +126,6 @@ bool EncodeTextLines(const std::vector<std::string>& lines, const TextFormat& fo
 
 std::vector<std::string> SplitEditorText(const std::string& text) {
     std::vector<std::string> lines;
-    if (text.empty()) return lines;
     size_t start = 0;
     for (size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
         lines.emplace_back(text, start, lf - start);

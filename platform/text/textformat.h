@@ -12,7 +12,7 @@ struct TextFormat {
     bool latin1 = false;           // one byte one character (ISO 8859-1)
     bool bom = false;              // UTF-8 starting with EF BB BF
     std::string lineEnd = "\r\n";  // the first line end found; CR LF for text without one
-    bool finalBreak = true;        // the last line is followed by a line end
+    bool finalBreak = true;        // the last line is followed by a line end (never in an empty file)
 };
 
 bool IsValidUtf8(std::string_view bytes);
@@ -27,8 +27,8 @@ std::vector<std::string> DecodeTextLines(const std::string& bytes, TextFormat& f
 // finalBreak. False when the format is Latin-1 and a line holds a character Latin-1 cannot hold.
 bool EncodeTextLines(const std::vector<std::string>& lines, const TextFormat& format, std::string& bytes);
 
-// The lines of an editor's text, split at LF only: an empty text has no lines, a text ending in LF
-// has an empty last line.
+// The lines of an editor's text, split at LF only: an empty text is one empty line (a file that
+// holds only a line end), a text ending in LF has an empty last line.
 std::vector<std::string> SplitEditorText(const std::string& text);
 // Lines joined with LF, as an editor holds them.
 std::string JoinEditorText(const std::vector<std::string>& lines);

@@ -1,23 +1,53 @@
 #include "platform/ui/documentlines.h"
 
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <functional>
 
+namespace {
+
+// On a U+2028 that a file held as a character: the character it stands for (U+2028 or U+2029).
+constexpr int kKeptSeparatorProperty = QTextFormat::UserProperty + 0x2028;
+
+// Calls `line(position, text)` for each line of the block, its characters as the file holds them.
+void ForEachLine(const QTextBlock& block, const std::function<void(int, const QString&)>& line) {
+    int start = block.position();
+    QString text;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid()) continue;
+        const QString part = fragment.text();
+        const QVariant kept = fragment.charFormat().property(kKeptSeparatorProperty);
+        int from = 0;
+        for (int i = part.indexOf(QChar::LineSeparator); i >= 0;
+             i = part.indexOf(QChar::LineSeparator, i + 1)) {
+            text += QStringView(part).mid(from, i - from);
+            from = i + 1;
+            if (kept.isValid()) {
+                text += QChar(static_cast<char16_t>(kept.toInt()));
+                continue;
+            }
+            line(start, text);
+            text.clear();
+            start = fragment.position() + i + 1;
+        }
+        text += QStringView(part).mid(from);
+    }
+    line(start, text);
+}
+
+}  // namespace
+
 std::vector<DocumentLine> DocumentLineSpans(const QTextDocument* doc) {
     std::vector<DocumentLine> spans;
     if (!doc || doc->isEmpty()) return spans;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        const QString text = b.text();
-        int start = 0;
-        for (int i = 0; i < text.size(); ++i) {
-            if (text[i] != QChar::LineSeparator) continue;
-            spans.push_back({b.position() + start, i - start});
-            start = i + 1;
-        }
-        spans.push_back({b.position() + start, static_cast<int>(text.size()) - start});
+        ForEachLine(b, [&](int position, const QString& text) {
+            spans.push_back({position, static_cast<int>(text.size())});
+        });
     }
     return spans;
 }
@@ -26,8 +56,38 @@ QStringList DocumentLines(const QTextDocument* doc) {
     QStringList lines;
     if (!doc || doc->isEmpty()) return lines;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines << b.text().split(QChar::LineSeparator);
+        ForEachLine(b, [&](int, const QString& text) { lines << text; });
     return lines;
+}
+
+void SetPlainTextKeepingSeparators(QTextDocument* doc, const QString& text,
+                                   const std::function<void(const QString&)>& setPlainText) {
+    std::vector<char16_t> kept;
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c != QChar::LineSeparator && c != QChar::ParagraphSeparator) continue;
+        kept.push_back(c.unicode());
+        c = QChar::LineSeparator;
+    }
+    setPlainText(shown);
+    if (kept.empty()) return;
+    // Marking is part of the load, not an edit the user could undo.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    size_t next = 0;
+    for (QTextBlock b = doc->begin(); b.isValid() && next < kept.size(); b = b.next()) {
+        const QString blockText = b.text();
+        for (int i = 0; i < blockText.size() && next < kept.size(); ++i) {
+            if (blockText[i] != QChar::LineSeparator) continue;
+            QTextCharFormat mark;
+            mark.setProperty(kKeptSeparatorProperty, static_cast<int>(kept[next++]));
+            c.setPosition(b.position() + i);
+            c.setPosition(b.position() + i + 1, QTextCursor::KeepAnchor);
+            c.mergeCharFormat(mark);
+        }
+    }
+    doc->setUndoRedoEnabled(undo);
 }
 
 std::string DocumentText(const QTextDocument* doc) { return DocumentLines(doc).join(u'\n').toStdString(); }

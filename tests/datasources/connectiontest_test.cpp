@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "common/client/clientrunner.h"
+#include "platform/process/workers.h"
 #include "platform/registry/registry.h"
 #include "tests/datasources/windowfixture.h"
 
@@ -141,22 +144,52 @@ TEST_F(ConnectionTestTest, DriverVersionsOfTheInstalledDrivers) {
 }
 
 // A server that accepts the login and then never answers: the statement is cancelled at the time-out.
-TEST_F(ConnectionTestTest, AnOdbcTestThatGetsNoAnswerIsCancelled) {
-    stub_->WriteScript(
-        "match exact select @@version\n  sleep 60000\n  columns VARCHAR(99)\n  row x\nend\n");
+// The time-out bounds the whole test: a server that answers the cancel, one that ignores it, and a
+// stop asked by the user (Cancel, a close) each end the wait in time.
+TEST_F(ConnectionTestTest, AnOdbcTestThatGetsNoAnswerIsCancelledOrGivenUp) {
+    const std::string gate = stub_->dir() + "/gate";
+    struct Case {
+        std::string answer;  // how the server answers the statement
+        bool stop;           // the user stops the test after 200 ms
+        std::string line;
+    } cases[] = {
+        {"sleep 60000", false, "No answer from the server within 1 s, the statement was cancelled"},
+        {"hold " + gate, false, "No answer from the server within 1 s, the test was given up"},
+        {"hold " + gate, true, "Cancelled"},
+        {"sleep 60000", true, "Cancelled"},
+    };
     ConnectionTestRequest r =
         OdbcRequest("SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "secret");
     r.statement = "select @@version";
-    int pumped = 0;
-    TestOutcome outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(1), [&pumped] { ++pumped; });
-    EXPECT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.lines, std::vector<std::string>{
-                                 "No answer from the server within 1 s, the statement was cancelled"});
-    EXPECT_GT(pumped, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer + (c.stop ? " stopped" : ""));
+        std::filesystem::remove(gate);
+        stub_->WriteScript("match exact select @@version\n  " + c.answer +
+                           "\n  columns VARCHAR(99)\n  row x\nend\n");
+        int pumped = 0;
+        const TestWait pumping = PumpingTestWait([&pumped] { ++pumped; });
+        const auto start = std::chrono::steady_clock::now();
+        TestWait wait = pumping;
+        if (c.stop) {
+            wait = [&](const std::function<bool()>& done, std::chrono::milliseconds) {
+                pumping(done, std::chrono::milliseconds(200));
+                return done();
+            };
+        }
+        TestOutcome outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(1), wait);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(3));
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.lines, std::vector<std::string>{c.line});
+        EXPECT_GT(pumped, 0);
+        // A given-up test ends once the server lets it go.
+        std::ofstream(gate).put('x');
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(60)));
+    }
 
     // An answer in time is the rows, as without the bound.
     stub_->WriteScript("match exact select @@version\n  columns VARCHAR(99)\n  row ASE/15.7/x\nend\n");
-    outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(30), {});
+    TestOutcome outcome = TestOdbcConnectionWithin(r, std::chrono::seconds(30), PumpingTestWait({}));
     EXPECT_FALSE(outcome.failed);
     EXPECT_EQ(outcome.lines.back(), "ASE/15.7/x");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,11 +14,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "common/session/password.h"
 #include "datasources/registration.h"
+#include "platform/process/workers.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/datasources/windowfixture.h"
@@ -153,15 +157,31 @@ end
     EXPECT_FALSE(DataSourceListed(params_.MDataSrc, "eleven"));
 }
 
-TEST_F(DataSourceWindowTest, AQuoteInAValueIsRefusedBeforeAnythingRuns) {
-    Fill("SYB1", "a\"b");
-    window_->SBAddClick();
-    ASSERT_FALSE(dialogs_.Messages().empty());
-    EXPECT_NE(dialogs_.Messages().back().find("\"DataSource\""), std::string::npos);
-    EXPECT_TRUE(stub_->Log().empty());
-    EXPECT_TRUE(Rows().empty());
-    EXPECT_TRUE(window_->SBAdd->isEnabled());
-    EXPECT_TRUE(TakePosted().empty());
+// A quote would change the statement; a blank makes a name the repository can store but never
+// find, edit or delete again.
+TEST_F(DataSourceWindowTest, AQuoteOrABlankInANameIsRefusedBeforeAnythingRuns) {
+    struct Case {
+        std::string dsn, login, field, rule;
+    } cases[] = {
+        {"a\"b", "sa", "\"DataSource\"", "double quote"},
+        {"prod 1", "sa", "\"DataSource\"", "blank"},
+        {"x and y", "sa", "\"DataSource\"", "blank"},
+        {"syb1dsn", "my login", "\"User\"", "blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dsn + " / " + c.login);
+        dialogs_.Reset();
+        Fill("SYB1", c.dsn, c.login);
+        window_->SBAddClick();
+        ASSERT_FALSE(dialogs_.Messages().empty());
+        EXPECT_NE(dialogs_.Messages().back().find(c.field), std::string::npos)
+            << dialogs_.Messages().back();
+        EXPECT_NE(dialogs_.Messages().back().find(c.rule), std::string::npos) << dialogs_.Messages().back();
+        EXPECT_TRUE(stub_->Log().empty());
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(window_->SBAdd->isEnabled());
+        EXPECT_TRUE(TakePosted().empty());
+    }
 }
 
 TEST_F(DataSourceWindowTest, AServerWithoutAnAddressStoresX) {
@@ -521,6 +541,48 @@ TEST_F(DataSourceWindowTest, CancelEndsAHangingClient) {
     EXPECT_EQ(Registration().ClientStatus, "DONE");
     EXPECT_FALSE(window_->Running());
     for (const char* f : {"kvodts9.sql", "kvodts9.sql.out"}) EXPECT_FALSE(fs::exists(Path(f)));
+}
+
+// The ODBC connection test against a server that ignores the cancel: Cancel ends it, a second Test
+// meanwhile starts nothing, and a close stops it and closes the window without a box.
+TEST_F(DataSourceWindowTest, CancelOrCloseEndsAConnectionTestTheServerNeverAnswers) {
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    const std::string gate = Path("gate");
+    stub_->WriteScript("match exact select @@version\n  hold " + gate +
+                       "\n  columns VARCHAR(99)\n  row x\nend\n");
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "cancel");
+        fs::remove(gate);
+        stub_->ClearLog();
+        dialogs_.Reset();
+        window_->CBSrvr->setEditText("SYB1");
+        window_->CBSrvrChange();
+        int connects = 0;
+        QTimer::singleShot(200, window_.get(), [this] { window_->SBTestClick(); });  // a second request
+        QTimer::singleShot(400, window_.get(), [this, close] {
+            if (!close) return window_->SBCancelClick();
+            dialogs_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(window_->close());
+        });
+        const auto start = std::chrono::steady_clock::now();
+        window_->SBTestClick();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        for (const odbcstub::LogEntry& e : stub_->Log()) connects += e.kind == "CONNECT";
+        EXPECT_EQ(connects, 1);
+        EXPECT_FALSE(window_->Running());
+        if (close) {
+            ASSERT_EQ(dialogs_.Asked().size(), 1u);
+            EXPECT_EQ(dialogs_.Asked()[0].text,
+                      "The connection test is still running.\nStop it and close the window?");
+            QApplication::processEvents();
+            EXPECT_FALSE(window_->ClosePending());
+        } else {
+            EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Error: Cancelled\r\n"});
+        }
+        std::ofstream(gate).put('x');
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(60)));
+    }
 }
 
 TEST_F(DataSourceWindowTest, SqlServerDropDownAddsTheLocalInstanceToSqlMsOnce) {

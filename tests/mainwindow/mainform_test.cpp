@@ -16,12 +16,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -32,6 +36,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/splash.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
@@ -235,6 +240,45 @@ TEST_F(MainFormTest, LogFailureIsShownOnce) {
     }
     EXPECT_EQ(dialogs_.Messages(),
               (std::vector<std::string>{"Multiple Velmora sessions are not supported."}));
+}
+
+// A batch of many lines returns to the event loop before all of them are shown, and shows them all
+// in order; the log only grows by what was added, and starts over when the pane is cleared.
+TEST_F(MainFormTest, ALongBatchIsShownInSlicesAndTheLogGrowsByAppending) {
+    std::vector<std::string> batch;
+    for (int i = 1; i <= 10000; ++i) batch.push_back("Error:line " + std::to_string(i));
+    form_->AddBatch(batch);
+    ASSERT_EQ(form_->PaneLines().Count(), 10000);
+    EXPECT_GT(form_->PanePendingLines(), 0u);
+    QTextDocument* pane = form_->REMsg->document();
+    EXPECT_LT(pane->blockCount(), 10000);
+    for (int turns = 0; turns < 1000 && form_->PanePendingLines() > 0; ++turns)
+        QApplication::processEvents();
+    ASSERT_EQ(form_->PanePendingLines(), 0u);
+    ASSERT_EQ(pane->blockCount(), 10000);
+    EXPECT_EQ(pane->firstBlock().text().toStdString(), form_->PaneLines()[0]);
+    EXPECT_EQ(pane->lastBlock().text().toStdString(), form_->PaneLines()[9999]);
+    EXPECT_NE(form_->PaneLines()[9999].find("line 10000"), std::string::npos);
+
+    form_->Timer1Timer();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines("velmora.log", lines).ok());
+    EXPECT_EQ(lines, form_->PaneLines().Lines());
+    // A line the log got meanwhile stays: the new message is added after it, nothing is rewritten.
+    ASSERT_TRUE(AppendToFile("velmora.log", "marker\r\n").ok());
+    form_->AddMessageLine("more");
+    form_->Timer1Timer();
+    ASSERT_TRUE(ReadTextLines("velmora.log", lines).ok());
+    ASSERT_EQ(lines.size(), 10002u);
+    EXPECT_EQ(lines[10000], "marker");
+    EXPECT_EQ(lines[10001], form_->PaneLines()[10000]);
+
+    form_->ClearPane();
+    form_->AddMessageLine("after");
+    form_->Timer1Timer();
+    ASSERT_TRUE(ReadTextLines("velmora.log", lines).ok());
+    EXPECT_EQ(lines, form_->PaneLines().Lines());
+    EXPECT_EQ(pane->blockCount(), 1);
 }
 
 TEST_F(MainFormTest, OfflineDatabaseChoiceKeepsTheSession) {
@@ -464,6 +508,23 @@ TEST_F(MainFormTest, ALongWaitForTheServerOrTheClientCanBeCancelled) {
 
     EXPECT_EQ(dialogsSeen, 2);
     EXPECT_EQ(form_->findChild<QDialog*>("WaitDialog"), nullptr);
+}
+
+// A close of the workbench while the main window waits for a server that ignores the cancel: the
+// wait is cancelled and given up, so the close goes through.
+TEST_F(MainFormTest, ClosingTheWorkbenchEndsAWaitTheServerNeverAnswers) {
+    odbcstub::StubFixture stub;
+    const std::string gate = stub.dir() + "/gate";
+    stub.WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");
+    dialogs_.Answer(DialogAnswer::Yes());
+    QTimer::singleShot(300, form_.get(), [this] { form_->close(); });
+    const auto start = std::chrono::steady_clock::now();
+    MainQueryResult r = form_->Runner->RunQuery(stub.ConnectionString(), "select n", 30, "now");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Are you sure, Close Velmora ?"});
+    std::ofstream(gate).put('x');
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(60)));
 }
 
 // The 33 toolbar buttons each show an icon of the theme, all different; the initials remain only

@@ -39,6 +39,9 @@ TEST(WindowRegistry, RemovingSql1LeavesSql10) {
     EXPECT_TRUE(r.Remove("sql1"));
     EXPECT_EQ(r.ListLines(), (StringList{"SQL10", ".b"}));
     EXPECT_FALSE(r.Remove("SQL1"));
+    // A closed window's key still names work files of this run; a key opened again counts once.
+    r.Add("SQL1", "c");
+    EXPECT_EQ(r.KeysMade(), (std::vector<std::string>{"SQL1", "SQL10"}));
 }
 
 TEST(WindowRegistry, GrowsPastNinetyNineWindowsOfOneKind) {

@@ -136,6 +136,54 @@ TEST_F(StatementTest, DropMarksTableAndRows) {
     EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "Rows Affected: 0"}));
 }
 
+// A damaged index that names the header, a catalogue record, another table's row or a record past
+// the end: drop, delete and update write only the table's own rows and say what they left.
+TEST_F(StatementTest, ADamagedIndexNeverLetsAWriteLeaveTheTable) {
+    struct Case {
+        std::string statement;
+        Lines out;
+    } cases[] = {
+        {"drop table t",
+         {"Damaged index: record 1 is not a row of t, left unchanged",
+          "Damaged index: record 508 is not a row of t, left unchanged",
+          "Damaged index: record 578 is not a row of t, left unchanged",
+          "Damaged index: record 99999 is not a row of t, left unchanged", "Rows Affected: 1"}},
+        {"delete from t",
+         {"1001~\"x\"", "Damaged index: record 1 is not a row of t, left unchanged",
+          "Damaged index: record 508 is not a row of t, left unchanged",
+          "Damaged index: record 578 is not a row of t, left unchanged",
+          "Damaged index: record 99999 is not a row of t, left unchanged", "Rows Affected: 1"}},
+        {"update t set a = \"y\"",
+         {"1001~\"x\"", "Damaged index: record 1 is not a row of t, left unchanged",
+          "Damaged index: record 508 is not a row of t, left unchanged",
+          "Damaged index: record 578 is not a row of t, left unchanged",
+          "Damaged index: record 99999 is not a row of t, left unchanged", "Rows Affected: 1"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateKvoDsns();
+        CreateTable("t", {"a char(5) null"});
+        Run({Dsn("1"), "insert into t values(x)", "go"});
+        Lines before = Records();
+        ASSERT_EQ(before[1], "1000,578,1001,579,");
+        // Pairs of t naming the header, a catalogue record, kvo_dsns' row and no record.
+        WriteRecord(1, "1000,578,1001,579,1001,1,1001,508,1001,578,1001,99999,");
+        before = Records();
+        KvoAnswer a = Run({c.statement, "go"});
+        EXPECT_EQ(a.out, c.out) << c.statement;
+        const Lines after = Records();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t r = 0; r < after.size(); ++r) {
+            if (r == kFirstRow + 1 ||
+                (c.statement == "drop table t" && (r == kFirstTableSlot + 1 || r == kFirstColumnSlot + 1)))
+                continue;
+            EXPECT_EQ(after[r], before[r]) << c.statement << " record " << r + 1;
+        }
+        EXPECT_NE(after[kFirstRow + 1], before[kFirstRow + 1]) << c.statement;
+    }
+}
+
 TEST_F(StatementTest, DropFindsTablesByTheirNamesOnly) {
     NewRepository();
     CreateKvoDsns();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/ftp/ftpfetch.h"
 
 namespace {
@@ -37,6 +39,22 @@ TEST(WorkFileNames, Table) {
         {"SQL9.sql", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsWorkFileName(c.name), c.work) << c.name;
+}
+
+// The names the exit clean-up may delete: the fixed ones and those of the keys this run made, never
+// a name that only has the form of a work file.
+TEST(WorkFileNames, OfThisRun) {
+    const std::vector<std::string> names = RunWorkFileNames({"SQL2", "ETL1"});
+    auto has = [&](const std::string& n) {
+        return std::find(names.begin(), names.end(), n) != names.end();
+    };
+    for (const char* n : {"kvomain9.sql", "kvomain9.sql.out9.err", "SQL29", "SQL29.sql", "SQL291.sql.out",
+                          "SQL29.sql.trace9", "ETL190", "ETL194.sts", "ETL192.sql.out", "SYBASE.pwd9",
+                          "REPSYBASETemp.pwd9"})
+        EXPECT_TRUE(has(n)) << n;
+    for (const char* n : {"SQL2019.sql", "SQL19.sql", "Table19.sql", "nightly.log9", "ETL290", "ETL195",
+                          "amd9.txt", "SQL2.sql"})
+        EXPECT_FALSE(has(n)) << n;
 }
 
 TEST(FetchLocalNames, LastPartUnlessItIsOurs) {

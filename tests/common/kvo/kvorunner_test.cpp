@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/kvo/kvovalues.h"
 #include "repository/recordfile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -216,4 +217,41 @@ TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
 TEST(KvoReaders, Rows) {
     EXPECT_EQ(KvoResultRows({"a~b", "1~2", "Rows Affected: 1", "3~Rows", "Rows Affected: 2"}),
               (Lines{"1~2", "3~Rows"}));
+}
+
+// The rule for names the repository must find again agrees with the real engine: a name it lets
+// through is found, updated and deleted by a condition; a name it refuses is one the engine would
+// store but never find.
+TEST_F(KvoRunnerTest, ConditionValuesTheRuleAcceptsAreFoundAgain) {
+    const std::string names[] = {"prod1", "PROD_1.db-x",
+                                 "Gr\xC3\xB6\xC3\x9F"
+                                 "e",
+                                 "tab\tx", "x=y", "a,b", "50%", "o'brien", "a<b", "and", "like", "or",
+                                 "[x]", "a;b", "a\\b", "a/b", "a*b",
+                                 // Refused: a blank anywhere, a parenthesis anywhere.
+                                 "prod 1", " prod1", "prod1 ", "a and b", "like x", "p(1)", "(p", "p)"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(Path("velmora.sdb"));
+        ASSERT_TRUE(
+            kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+        auto run = [&](const Lines& statements) {
+            Lines out;
+            bool error = false;
+            EXPECT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql", statements, options_).ok());
+            ScanKvoOutput("kvodts9.sql", dir_, out, error);
+            return out;
+        };
+        run({"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null", ")"});
+        run({"insert into kvo_dsns values(\"s1\",\"" + name + "\")"});
+        const std::string where = " where server = \"s1\" and dsn = \"" + name + "\"";
+        const bool found = run({"select * from kvo_dsns" + where}).back() == "Rows Affected: 1";
+        const bool updated =
+            run({"update kvo_dsns set server = \"s1\"" + where}).back() == "Rows Affected: 1";
+        const bool deleted = run({"delete from kvo_dsns" + where}).back() == "Rows Affected: 1";
+        const Status rule = CheckConditionValue("DataSource", name);
+        EXPECT_EQ(rule.ok(), found && updated && deleted)
+            << "found " << found << " updated " << updated << " deleted " << deleted;
+        if (!rule.ok()) EXPECT_NE(rule.message().find("\"DataSource\""), std::string::npos);
+    }
 }

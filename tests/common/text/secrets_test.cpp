@@ -74,6 +74,33 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"select @@version, @rows = 3", "select @@version, @rows = 3"},
         MaskCase{"sp_password '', 'x'", "sp_password '', '********'"}));
 
+// Password forms the workbench writes itself, and settings beside them that stay readable.
+INSTANTIATE_TEST_SUITE_P(
+    PasswordClauses, MaskSecretsTest,
+    ::testing::Values(
+        MaskCase{"create connection to DS.db\nset username maint\nset password Secr3t\ngo",
+                 "create connection to DS.db\nset username maint\nset password ********\ngo"},
+        MaskCase{"create user rsuser set password Secr3t", "create user rsuser set password ********"},
+        MaskCase{"alter connection to DS.db set password to Secr3t",
+                 "alter connection to DS.db set password to ********"},
+        MaskCase{"create login b with password Secr3t", "create login b with password ********"},
+        MaskCase{"alter login b with password Old1 modify password New2",
+                 "alter login b with password ******** modify password ********"},
+        MaskCase{"alter login b modify password expiration 30",
+                 "alter login b modify password expiration 30"},
+        MaskCase{"alter user joe identified by \"A\" replace \"B\"",
+                 "alter user joe identified by \"********\" replace \"********\""},
+        MaskCase{"The password is wrong; try another password",
+                 "The password is wrong; try another password"},
+        MaskCase{"exec sp_addlogin 'joe', 'pw', @passwdexp=90, @minpwdlen=6",
+                 "exec sp_addlogin 'joe', '********', @passwdexp=90, @minpwdlen=6"},
+        MaskCase{"exec sp_password @caller_passwd='a', @new_passwd='b', @loginame='joe'",
+                 "exec sp_password @caller_passwd='********', @new_passwd='********', @loginame='joe'"},
+        MaskCase{"exec sp_addlinkedsrvlogin 'L', 'false', NULL, 'u', @rmtpassword = 'x'",
+                 "exec sp_addlinkedsrvlogin 'L', 'false', NULL, 'u', @rmtpassword = '********'"},
+        MaskCase{"select @pwdcount = 3, @password_hint = 'h'",
+                 "select @pwdcount = 3, @password_hint = 'h'"}));
+
 INSTANTIATE_TEST_SUITE_P(
     ClientLogins, MaskSecretsTest,
     ::testing::Values(MaskCase{"isql -Usa -P x -SPROD", "isql -Usa -P ******** -SPROD"},
@@ -102,7 +129,7 @@ TEST(MaskSecretsTest, LongLinesAreMaskedInOnePass) {
     std::string slashes(1 << 20, '/');
     EXPECT_EQ(MaskSecrets(slashes), slashes);
     std::string mixed;
-    const std::string piece = "QUJD/ZGVm+R2hp/a-Pb=identified 'x@@sp_password";
+    const std::string piece = "QUJD/ZGVm+R2hp/a-Pb=identified 'x@@sp_password set  password";
     while (mixed.size() < (1u << 20)) mixed += piece;
     EXPECT_EQ(MaskSecrets(mixed), mixed);
     std::string logins, expected;

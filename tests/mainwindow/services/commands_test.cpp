@@ -275,6 +275,31 @@ TEST_F(CommandsTest, AnEditedLatin1ScriptKeepsItsBytes) {
               "select '\xC2\xA0' from t\ngo\n");
 }
 
+// Files an editor could change on the way through: separators inside a string literal, a file of
+// one line end, an empty file.
+TEST_F(CommandsTest, OpenAndSaveKeepAFileByteForByte) {
+    SqlRunStandIn* sql = OpenSql();
+    const std::string files[] = {
+        "select 'a\xE2\x80\xA8"
+        "b\xE2\x80\xA9"
+        "c' from t\r\ngo\r\n",
+        "\r\n",
+        "\n\n",
+        "",
+        "\xE2\x80\xA9\n",
+    };
+    for (const std::string& bytes : files) {
+        std::ofstream(Path("data/f.sql"), std::ios::binary | std::ios::trunc) << bytes;
+        dialogs_.Answer(DialogAnswer::Accept(Path("data/f.sql")));
+        services_->Open1Click();
+        sql->RichEdit1->document()->setModified(true);
+        services_->Save1Click();
+        std::string back;
+        ASSERT_TRUE(ReadFileText(Path("data/f.sql"), back).ok());
+        EXPECT_EQ(back, bytes);
+    }
+}
+
 TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
     auto* edit = qobject_cast<BrisaEditStandIn*>(host_->OpenModuleWindow("BEdit", true));
     ASSERT_NE(edit, nullptr);
@@ -563,6 +588,10 @@ TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {
 }
 
 TEST_F(FtpTest, TwoFilesOfOneNameNeverMixAndTheQuestionComesWhenTheFileIsHere) {
+    struct RestoreUmask {
+        mode_t old;
+        ~RestoreUmask() { ::umask(old); }
+    } restore{::umask(077)};
     const std::string port = std::to_string(port_);
     std::filesystem::create_directories(Path("remote/a"));
     std::filesystem::create_directories(Path("remote/b"));
@@ -578,6 +607,11 @@ TEST_F(FtpTest, TwoFilesOfOneNameNeverMixAndTheQuestionComesWhenTheFileIsHere) {
     std::string text;
     ASSERT_TRUE(ReadFileText(Path("data/x.txt"), text).ok());
     EXPECT_EQ(text, "from a\r\n");
+    // A new file takes the umask (077 for the workbench and its children).
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("data/x.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::chmod(Path("data/x.txt").c_str(), 0640);
 
     // The name is taken: the question comes once the other file is downloaded, and No keeps it.
     dialogs_.Answer(DialogAnswer::No());
@@ -593,9 +627,9 @@ TEST_F(FtpTest, TwoFilesOfOneNameNeverMixAndTheQuestionComesWhenTheFileIsHere) {
     EXPECT_TRUE(Fetch({"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/b/x.txt"}));
     ASSERT_TRUE(ReadFileText(Path("data/x.txt"), text).ok());
     EXPECT_EQ(text, "from b\r\n");
-    struct stat st {};
+    // A replaced file keeps its mode.
     ASSERT_EQ(::stat(Path("data/x.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Strays({"x.txt"}), std::vector<std::string>{});
 
     // A failed fetch leaves nothing behind either.

@@ -261,4 +261,22 @@ TEST(ResultFiles, OverwriteLeavesNoTemporaryFile) {
         std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
+// A result saved over a link to a shared folder keeps the link, and a private result stays private.
+TEST(ResultFiles, SaveFollowsALinkAndKeepsTheMode) {
+    namespace fs = std::filesystem;
+    const std::string dir = ::testing::TempDir() + "/resultlink";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/shared");
+    ASSERT_TRUE(WriteResultFile(dir + "/shared/logins.csv", StringList{"old"}).ok());
+    fs::permissions(dir + "/shared/logins.csv", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("shared/logins.csv", dir + "/logins.csv");
+    ASSERT_TRUE(WriteResultFile(dir + "/logins.csv", StringList{"sa,0x0100abcd"}).ok());
+    EXPECT_TRUE(fs::is_symlink(dir + "/logins.csv"));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir + "/shared/logins.csv", text).ok());
+    EXPECT_EQ(text, "sa,0x0100abcd\r\n");
+    EXPECT_EQ(fs::status(dir + "/shared/logins.csv").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace

@@ -31,21 +31,47 @@ class ShutdownTest : public ::testing::Test {
 };
 
 TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
-    const std::vector<std::string> work = {
-        "kvomain9.sql",        "kvomain9.sql.out", "kvomain9.sql.done", "kvomain9.sql.out9.err",
-        "kvomain9.sql.trace9", "dsn9.dat",         "dsns9.dat",         "doitnow9",
-        "SQL29.sql",           "SQL29.sql.out",    "SQL19.out",         "Process391.sql",
-        "BackupLoad129.sql",   "Dashboard29",      "help9.txt",         "report9.sql",
-        "SYBASE.pwd9",         "ORACLETemp.pwd9",  "openfile9",         "BOL9",
-        "options9.new",        "xx9.sql.out",      "qja9.sql.done",     "nightly.log9",
-        "LISTxxx9.log",        "ETL190",           "ETL394.sts"};
+    // The windows this run opened.
+    const std::vector<std::string> keys = {"SQL2",       "SQL1", "Process3", "BackupLoad12",
+                                           "Dashboard2", "ETL1", "ETL3"};
+    const std::vector<std::string> work = {"kvomain9.sql",
+                                           "kvomain9.sql.out",
+                                           "kvomain9.sql.done",
+                                           "kvomain9.sql.out9.err",
+                                           "kvomain9.sql.trace9",
+                                           "dsn9.dat",
+                                           "dsns9.dat",
+                                           "doitnow9",
+                                           "SQL29.sql",
+                                           "SQL29.sql.out",
+                                           "SQL19.out",
+                                           "Process391.sql",
+                                           "BackupLoad129.sql",
+                                           "Dashboard29",
+                                           "help9.txt",
+                                           "report9.sql",
+                                           "SYBASE.pwd9",
+                                           "ORACLETemp.pwd9",
+                                           "openfile9",
+                                           "BOL9",
+                                           "options9.new",
+                                           "xx9.sql.out",
+                                           "qja9.sql.done",
+                                           "LISTxxx9.log",
+                                           "ETL190",
+                                           "ETL394.sts"};
+    // User files of the same form, of windows this run never made.
     const std::vector<std::string> kept = {
-        "budget2019.xls", "notes9.txt",  "SQL1.txt",        "velmora.sdb", "q9.sql",         "SQL9.sql",
-        "dbecust.dat",    "SYBASE9.pwd", "report9.sql.bak", "mine.out",    "notes9.txt.out", "velmora.rem",
-        "amd9.txt"};
+        "budget2019.xls",  "notes9.txt",   "SQL1.txt",      "velmora.sdb",     "q9.sql",
+        "SQL9.sql",        "dbecust.dat",  "SYBASE9.pwd",   "report9.sql.bak", "mine.out",
+        "notes9.txt.out",  "velmora.rem",  "amd9.txt",      "SQL2019.sql",     "Table19.sql",
+        "Migrate2019.sql", "Schema19.sql", "Dashboard2019", "Help19",          "SQL2019.sql.out",
+        "nightly.log9",    "ETL2019.sts"};
     for (const auto& n : work) Touch(n);
     for (const auto& n : kept) Touch(n);
-    ShutdownResult r = RunShutdownCleanup({dir_, 120, "", "N"});
+    ShutdownInput input{dir_, 120, "", "N"};
+    input.windowKeys = keys;
+    ShutdownResult r = RunShutdownCleanup(input);
     EXPECT_TRUE(r.errors.empty());
     std::vector<std::string> sortedWork = work;
     std::sort(sortedWork.begin(), sortedWork.end());

@@ -39,6 +39,16 @@ mode_t ModeOf(const std::string& path) {
 
 using Lines = std::vector<std::string>;
 
+// The umask a test sets for the files it creates, restored after it.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+  private:
+    mode_t old_;
+};
+
 size_t EntriesIn(const std::string& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
@@ -120,6 +130,7 @@ TEST(FilesTest, TextFilesRoundTripWithCrLf) {
 }
 
 TEST(FilesTest, AtomicWriteReplacesWholeFileWithTheGivenMode) {
+    ScopedUmask mask(022);
     TempDir dir{kTempPrefix};
     Put(dir / "pw.dat", "old contents that are longer");
     ASSERT_TRUE(WriteFileAtomic(dir / "pw.dat", "new", kSecretFileMode).ok());
@@ -133,6 +144,36 @@ TEST(FilesTest, AtomicWriteReplacesWholeFileWithTheGivenMode) {
     Status st = WriteFileAtomic(dir / "nodir/x.txt", "x");
     EXPECT_FALSE(st.ok());
     EXPECT_EQ(st.message(), "Unable to write " + (dir / "nodir/x.txt") + ": No such file or directory");
+}
+
+// A new file takes 0666 less the umask, a replaced one keeps its mode; a secret is always 0600.
+TEST(FilesTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+    struct Case {
+        mode_t umask;
+        mode_t oldMode;  // 0: no file yet
+        mode_t requested;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {022, 0, kPlainFileMode, 0644},     {077, 0, kPlainFileMode, 0600},
+        {027, 0, kPlainFileMode, 0640},     {077, 0644, kPlainFileMode, 0644},
+        {022, 0600, kPlainFileMode, 0600},  {022, 0, kSecretFileMode, 0600},
+        {000, 0644, kSecretFileMode, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " old " << c.oldMode);
+        ScopedUmask mask(c.umask);
+        TempDir dir{kTempPrefix};
+        if (c.oldMode != 0) {
+            Put(dir / "f.txt", "old");
+            ::chmod((dir / "f.txt").c_str(), c.oldMode);
+        }
+        ASSERT_TRUE(WriteFileAtomic(dir / "f.txt", "new", c.requested).ok());
+        EXPECT_EQ(ModeOf(dir / "f.txt"), c.expected);
+        EXPECT_EQ(CurrentUmask(), c.umask);
+        ASSERT_TRUE(WriteUserFile(dir / "u.txt", "new").ok());
+        EXPECT_EQ(ModeOf(dir / "u.txt"), 0666u & ~c.umask);
+    }
 }
 
 TEST(FilesTest, ReadersNeverSeeHalfAFile) {
@@ -238,6 +279,7 @@ TEST(FilesTest, PrivateDirectoriesAndTheInstallDirectoryCheck) {
 }
 
 TEST(FilesTest, UserFilesAreWrittenThroughSymlinks) {
+    ScopedUmask mask(022);
     TempDir dir{kTempPrefix};
     fs::create_directories(dir / "shared/network/admin");
     fs::create_directories(dir / "home");
@@ -255,7 +297,7 @@ TEST(FilesTest, UserFilesAreWrittenThroughSymlinks) {
     EXPECT_EQ(EntriesIn(dir / "shared/network/admin"), 1u);
     EXPECT_EQ(EntriesIn(dir / "home"), 2u);
 
-    // A link to a file not there yet creates the file it names.
+    // A link to a file not there yet creates the file it names, under the umask (022 here).
     fs::create_symlink("../shared/sql.ini", dir / "home/sql.ini");
     ASSERT_TRUE(WriteUserFile(dir / "home/sql.ini", "[SYB1]\r\n").ok());
     EXPECT_TRUE(fs::is_symlink(dir / "home/sql.ini"));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/process/coredumps.h"
 #include "tests/support/releasedchild.h"
 #include "tests/support/tempdir.h"
 
@@ -339,4 +342,30 @@ TEST(ProcessTest, ResolveProgramLooksInBinThenBesideUsThenPath) {
     std::string selfName = fs::path(self).filename().string();
     EXPECT_EQ(ResolveProgram(selfName + ".exe", install.path()), self);
     EXPECT_EQ(RunningProgramDir(), fs::path(self).parent_path().string());
+}
+
+// A program holding logins leaves no core dump and admits no attach, unless the user asks for dumps.
+TEST(CoreDumpsTest, TheProcessIsMarkedNotDumpableUnlessDumpsAreAllowed) {
+    struct Case {
+        const char* allow;  // nullptr: the variable unset
+        int dumpable;
+    } cases[] = {{nullptr, 0}, {"0", 0}, {"", 0}, {"1", 1}};
+    for (const Case& c : cases) {
+        // In a child, as the mark cannot be taken back from this test process.
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.allow)
+                ::setenv(kAllowCoreDumpsVariable, c.allow, 1);
+            else
+                ::unsetenv(kAllowCoreDumpsVariable);
+            const std::string said = ForbidCoreDumps();
+            if (said.empty() != (c.dumpable == 0)) ::_exit(10);
+            ::_exit(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.dumpable) << (c.allow ? c.allow : "unset");
+    }
 }

@@ -12,7 +12,23 @@ TEST(TextFormat, FilesComeBackByteForByte) {
         std::string lineEnd;
         bool finalBreak;
     } cases[] = {
-        {"", {}, false, false, "\r\n", true},
+        {"", {}, false, false, "\r\n", false},
+        {"\r\n", {""}, false, false, "\r\n", true},
+        {"\n\n", {"", ""}, false, false, "\n", true},
+        {"\xEF\xBB\xBF", {}, false, true, "\r\n", false},
+        {"\xEF\xBB\xBF\r\n", {""}, false, true, "\r\n", true},
+        // Line and paragraph separators inside a line are characters, not line ends.
+        {"select 'a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c'\r\ngo\r\n",
+         {"select 'a\xE2\x80\xA8"
+          "b\xE2\x80\xA9"
+          "c'",
+          "go"},
+         false,
+         false,
+         "\r\n",
+         true},
         {"select 1\r\ngo\r\n", {"select 1", "go"}, false, false, "\r\n", true},
         {"a\nb", {"a", "b"}, false, false, "\n", false},
         {"a\rb\r", {"a", "b"}, false, false, "\r", true},
@@ -44,8 +60,9 @@ TEST(TextFormat, FilesComeBackByteForByte) {
         std::string back;
         ASSERT_TRUE(EncodeTextLines(lines, f, back));
         EXPECT_EQ(back, c.bytes);
-        // The editor's form of the lines gives the same lines again.
-        EXPECT_EQ(SplitEditorText(JoinEditorText(lines)), lines) << c.bytes;
+        // Through the editor's form of the lines the file comes back whole too.
+        ASSERT_TRUE(EncodeTextLines(SplitEditorText(JoinEditorText(lines)), f, back));
+        EXPECT_EQ(back, c.bytes);
     }
 }
 
@@ -66,7 +83,7 @@ TEST(TextFormat, ACharacterLatin1CannotHoldIsRefused) {
 }
 
 TEST(TextFormat, EditorTextSplitsAtLineFeedsOnly) {
-    EXPECT_EQ(SplitEditorText(""), Lines{});
+    EXPECT_EQ(SplitEditorText(""), Lines{""});
     EXPECT_EQ(SplitEditorText("a"), Lines{"a"});
     EXPECT_EQ(SplitEditorText("a\n"), (Lines{"a", ""}));
     EXPECT_EQ(SplitEditorText("a\r\nb"), (Lines{"a\r", "b"}));

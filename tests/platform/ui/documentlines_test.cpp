@@ -43,4 +43,29 @@ TEST_F(DocumentLinesTest, ASoftBreakEndsALineForEveryCommand) {
     EXPECT_TRUE(DocumentLineSpans(&empty).empty());
 }
 
+// A file's U+2028 and U+2029 inside a string literal are characters of their line; a soft break
+// typed later still ends a line.
+TEST_F(DocumentLinesTest, SeparatorsALoadedFileHeldStayCharacters) {
+    QTextDocument doc;
+    const QString literal =
+        QString("select 'a") + QChar::LineSeparator + "b" + QChar::ParagraphSeparator + "c'";
+    SetPlainTextKeepingSeparators(&doc, literal + "\ngo\n" + QChar::LineSeparator,
+                                  [&doc](const QString& t) { doc.setPlainText(t); });
+    EXPECT_EQ(DocumentLines(&doc), (QStringList{literal, "go", QString(QChar::LineSeparator)}));
+    const std::vector<DocumentLine> spans = DocumentLineSpans(&doc);
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0].length, literal.size());
+    EXPECT_EQ(spans[1].position, literal.size() + 1);
+    EXPECT_EQ(DocumentText(&doc), literal.toStdString() + "\ngo\n\u2028");
+    EXPECT_FALSE(doc.isUndoAvailable());
+
+    QTextCursor c(&doc);
+    c.setPosition(literal.size() + 2);  // after the "g" of "go"
+    c.insertText(QString(QChar::LineSeparator));
+    EXPECT_EQ(DocumentLines(&doc), (QStringList{literal, "g", "o", QString(QChar::LineSeparator)}));
+    EXPECT_EQ(DocumentLineAt(&doc, literal.size() + 3), 2);
+    ReplaceDocumentLine(&doc, 2, "O");
+    EXPECT_EQ(DocumentLines(&doc), (QStringList{literal, "g", "O", QString(QChar::LineSeparator)}));
+}
+
 }  // namespace
