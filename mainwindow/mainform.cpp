@@ -93,6 +93,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     TabSet1->setFont(tabFont);
     SetTabBarColour(0xFFFF00);
     connect(TabSet1, &QTabBar::currentChanged, this, Guarded([this](int) { TabSet1Click(); }));
+    connect(MdiArea, &QMdiArea::subWindowActivated, this,
+            Guarded([this](QMdiSubWindow* window) { MarkTabOfWindow(window); }));
     connect(TabSet1, &QTabBar::tabBarClicked, this, Guarded([this](int index) {
                 if (index >= 0 && index == TabSet1->currentIndex()) TabSet1Click();
             }));

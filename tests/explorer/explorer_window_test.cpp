@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -286,6 +287,51 @@ TEST_F(ExplorerWindowTest, DownToATablesRowsAndBackForEachKind) {
         popup->SBCancelClick();
         Settle();
         EXPECT_EQ(form_->MdiArea->currentSubWindow()->widget(), e);
+    }
+}
+
+// A right-click on a row nobody clicked first acts on that row; with no data row chosen the object
+// actions are off, as the title row is no object.
+TEST_F(ExplorerWindowTest, ARightClickChoosesTheRowUnderThePointer) {
+    Start({Source("ASE1", "SYBASE", "Y", "hosta")});
+    RegisterLister("ShowTables", [](ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+        host.Context().ListKind = "Tables";
+        DbeResultList& list = host.ResultList(0);
+        list.Clear();
+        list.sets.push_back({{{"name"}, {"owner"}}, true, {{"emp", "dbo"}, {"sales", "dbo"}}});
+        host.FillResultGrid();
+    });
+    const Lines path = {"SYBASE", "ASE1", "Databases", "pubs2", "Tables"};
+    for (size_t i = 1; i <= path.size(); ++i) Expand(Lines(path.begin(), path.begin() + i));
+    TFDBExplore* e = Explorer();
+    ASSERT_EQ(e->SG1->Grid().Cells(1, 2), "sales");
+    e->SG1->Model()->Flush();
+    QMenu* menu = e->PopupMenus.at("ppobj");
+    QAction* open = e->MenuItems.at("TBLOpen");
+
+    const QPoint below(5, e->SG1->viewport()->height() - 2);
+    ASSERT_LT(e->SG1->rowAt(below.y()), 0);
+    emit e->SG1->customContextMenuRequested(below);
+    EXPECT_EQ(e->Core().Context().GridRow, 0);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_FALSE(e->MenuItems.at("dropobj")->isEnabled());
+    menu->hide();
+
+    const QPoint onSales = e->SG1->visualRect(e->SG1->model()->index(2, 1)).center();
+    emit e->SG1->customContextMenuRequested(onSales);
+    EXPECT_EQ(e->Core().Context().GridRow, 2);
+    EXPECT_EQ(CollectSelectedRows(e->Core().Cells).Lines(), std::vector<std::string>{"2"});
+    EXPECT_TRUE(open->isEnabled());
+    menu->hide();
+    stub_->ClearLog();
+    e->MenuItemClick("TBLOpen");
+    Settle();
+    const Lines statements = stub_->Statements();
+    ASSERT_FALSE(statements.empty());
+    EXPECT_EQ(statements.back(), "select * from pubs2.dbo.sales");
+    if (auto* popup = qobject_cast<TFPopup*>(form_->MdiArea->currentSubWindow()->widget())) {
+        popup->SBCancelClick();
+        Settle();
     }
 }
 
