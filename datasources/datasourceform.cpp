@@ -475,7 +475,7 @@ void TFDataSource::RefreshDataSourceList() {
     grid.SetFixedRows(1);
     grid.EndUpdate();
     // Without a server chosen the name box offers every registered name of the group.
-    if (Trim(Text(CBSrvr)).empty()) {
+    if (typed.trimmed().isEmpty()) {
         const QSignalBlocker block(CBDsn);
         const QString typed = CBDsn->currentText();
         CBDsn->clear();
@@ -670,10 +670,10 @@ void TFDataSource::CheckServerEntry() {
     // Nothing found is "X", never what an earlier server left.
     st.EntryHost = "X";
     st.EntryPort = "X";
+    // The address does not depend on the driver: it is read all the same.
     if ((st.ServerGroup == "SYBASE" && Trim(st.AseDriverVersion).empty()) ||
         (st.ServerGroup == "ORACLE" && Trim(st.OraDriverVersion).empty())) {
         AppDialogs().ShowMessage("ODBC Driver is not installed .");
-        return;
     }
     if (!FData) return;
     ServerAddress address;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -264,6 +265,8 @@ TEST_F(DataSourceWindowTest, EditsTheLoadedEntryAndRefusesATakenName) {
 // Save needs a name; a click on a registered row loads it, and the name box offers the registered
 // names, so Edit, Delete and Test are reached without typing the exact name.
 TEST_F(DataSourceWindowTest, SaveNeedsANameAndARowClickOrAPickLoadsTheEntry) {
+    window_->resize(900, 600);
+    window_->show();
     Fill("SYB1", "syb1dsn");
     window_->SBAddClick();
     Fill("SYB2", "syb2dsn", "sb", "other");
@@ -271,10 +274,12 @@ TEST_F(DataSourceWindowTest, SaveNeedsANameAndARowClickOrAPickLoadsTheEntry) {
     ASSERT_EQ(Rows().size(), 2u);
     TakePosted();
 
-    window_->CBSrvr->setEditText("");
+    // A server without an entry proposes its own name; without a name there is nothing to save.
+    window_->CBSrvr->setEditText("SYB3");
     window_->CBSrvrChange();
-    window_->CBDsn->setEditText("");
-    window_->ELogin->setText("sa");
+    EXPECT_TRUE(window_->SBAdd->isEnabled());
+    window_->CBDsn->lineEdit()->clear();
+    emit window_->CBDsn->lineEdit()->textEdited("");
     EXPECT_FALSE(window_->SBAdd->isEnabled());
     window_->SBAddClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Enter the DataSource name before Save");
@@ -282,6 +287,7 @@ TEST_F(DataSourceWindowTest, SaveNeedsANameAndARowClickOrAPickLoadsTheEntry) {
     for (const std::string& m : MessageLines(TakePosted()))
         EXPECT_EQ(m.find("Already Registered"), std::string::npos) << m;
 
+    window_->CBSrvr->setEditText("");
     window_->RefreshDataSourceList();
     std::vector<std::string> offered;
     for (int i = 0; i < window_->CBDsn->count(); ++i) offered.push_back(window_->CBDsn->itemText(i).toStdString());
@@ -303,19 +309,13 @@ TEST_F(DataSourceWindowTest, SaveNeedsANameAndARowClickOrAPickLoadsTheEntry) {
     EXPECT_TRUE(window_->SBDelete->isEnabled());
     EXPECT_TRUE(window_->SBTest->isEnabled());
     EXPECT_FALSE(window_->SBAdd->isEnabled());
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        window_->grab().save(QString(shots) + "/datasource-row-click.png");
 
     window_->CBDsnPicked("syb1dsn");
     EXPECT_EQ(window_->CBSrvr->currentText().toStdString(), "SYB1");
     EXPECT_EQ(window_->ELogin->text().toStdString(), "sa");
     EXPECT_TRUE(window_->SBEdit->isEnabled());
-
-    // A new name for a new server makes Save available again.
-    window_->CBSrvr->setEditText("SYB3");
-    window_->CBSrvrChange();
-    EXPECT_TRUE(window_->SBAdd->isEnabled());
-    window_->CBDsn->lineEdit()->clear();
-    emit window_->CBDsn->lineEdit()->textEdited("");
-    EXPECT_FALSE(window_->SBAdd->isEnabled());
 }
 
 TEST_F(DataSourceWindowTest, DeleteAsksAndRemoves) {
@@ -734,7 +734,8 @@ TEST_F(DataSourceWindowTest, ANameTypedRightAfterTheServerIsKept) {
     }
 }
 
-// Without the group's ODBC driver the check says so and the registration goes on with no address.
+// Without the group's ODBC driver the check says so and the registration goes on, with the address
+// the client file gives (a driver is no part of it).
 TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
     WriteFile("tnsnames.ora", "ORA1 =\n  (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n");
     window_->RBOracle->setChecked(true);
@@ -745,8 +746,8 @@ TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
         std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), "ODBC Driver is not installed ."),
         dialogs_.Messages().end());
     ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(RowFields(Rows()[0])[10], "X");
-    EXPECT_EQ(RowFields(Rows()[0])[11], "X");
+    EXPECT_EQ(RowFields(Rows()[0])[10], "dbhost");
+    EXPECT_EQ(RowFields(Rows()[0])[11], "1521");
 }
 
 // Closing the window while its client runs stops the client; the window goes with the next close.

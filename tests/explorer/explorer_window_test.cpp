@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "common/modulewindow/commandqueue.h"
@@ -307,32 +308,43 @@ TEST_F(ExplorerWindowTest, ARightClickChoosesTheRowUnderThePointer) {
     ASSERT_EQ(e->SG1->Grid().Cells(1, 2), "sales");
     e->SG1->Model()->Flush();
     QMenu* menu = e->PopupMenus.at("ppobj");
-    QAction* open = e->MenuItems.at("TBLOpen");
+    QAction* drop = e->MenuItems.at("dropobj");
+    QAction* rename = e->MenuItems.at("renameobj");
 
-    const QPoint below(5, e->SG1->viewport()->height() - 2);
-    ASSERT_LT(e->SG1->rowAt(below.y()), 0);
-    emit e->SG1->customContextMenuRequested(below);
+    // The title row, where the pointer rests on no object.
+    const QPoint onTitles(5, 2);
+    int col = -1, row = -1;
+    e->SG1->MouseToCell(onTitles.x(), onTitles.y(), col, row);
+    ASSERT_EQ(row, 0);
+    emit e->SG1->customContextMenuRequested(onTitles);
     EXPECT_EQ(e->Core().Context().GridRow, 0);
-    EXPECT_FALSE(open->isEnabled());
-    EXPECT_FALSE(e->MenuItems.at("dropobj")->isEnabled());
+    EXPECT_FALSE(drop->isEnabled());
+    EXPECT_FALSE(rename->isEnabled());
     menu->hide();
 
     const QPoint onSales = e->SG1->visualRect(e->SG1->model()->index(2, 1)).center();
     emit e->SG1->customContextMenuRequested(onSales);
     EXPECT_EQ(e->Core().Context().GridRow, 2);
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        form_->grab().save(QString(shots) + "/explorer-right-click.png");
+        menu->grab().save(QString(shots) + "/explorer-right-click-menu.png");
+    }
     EXPECT_EQ(CollectSelectedRows(e->Core().Cells).Lines(), std::vector<std::string>{"2"});
-    EXPECT_TRUE(open->isEnabled());
+    EXPECT_TRUE(drop->isEnabled());
+    EXPECT_TRUE(rename->isEnabled());
     menu->hide();
     stub_->ClearLog();
     e->MenuItemClick("TBLOpen");
     Settle();
+    auto* popup = qobject_cast<TFPopup*>(form_->MdiArea->currentSubWindow()->widget());
+    ASSERT_NE(popup, nullptr);
+    popup->FormShow();
+    popup->Timer1STimer();
     const Lines statements = stub_->Statements();
     ASSERT_FALSE(statements.empty());
     EXPECT_EQ(statements.back(), "select * from pubs2.dbo.sales");
-    if (auto* popup = qobject_cast<TFPopup*>(form_->MdiArea->currentSubWindow()->widget())) {
-        popup->SBCancelClick();
-        Settle();
-    }
+    popup->SBCancelClick();
+    Settle();
 }
 
 TEST_F(ExplorerWindowTest, AReplicationServerOpensToItsFoldersOnTheClient) {

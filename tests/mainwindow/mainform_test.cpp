@@ -313,6 +313,7 @@ TEST_F(MainFormTest, FindAndReplaceDialogsCloseWithTheirWindowAndOnEscape) {
         return std::all_of(dialogs.begin(), dialogs.end(), [](const QPointer<QWidget>& d) { return d.isNull(); });
     };
 
+    form_->show();
     form_->OpenModuleWindow("SQL");
     std::vector<QPointer<QWidget>> dialogs = openDialogs();
     ASSERT_EQ(dialogs.size(), 3u);
@@ -352,6 +353,8 @@ TEST_F(MainFormTest, TheTabFollowsTheActiveWindowAndCloseAllLeavesNoStrip) {
             << markedKey() << " marked, " << active->windowTitle().toStdString() << " shown";
         EXPECT_EQ(form_->Session.SelectedWindowKey, active->windowTitle().toStdString());
     }
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        form_->grab().save(QString(shots) + "/tab-follows-window.png");
     form_->TileVertically1Click();
     form_->CloseAll1Click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

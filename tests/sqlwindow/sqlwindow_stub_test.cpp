@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -102,6 +103,12 @@ end
     ASSERT_TRUE(RunToEnd(*w, "select * from nosuch"));
     EXPECT_EQ(w->RunFailed(), 1);
     EXPECT_EQ(w->StatusText(1), "Run Failed: 1 error");
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w->resize(1000, 640);
+        w->show();
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        w->grab().save(QString(shots) + "/sql-error.png");
+    }
     EXPECT_EQ(w->SG1->Grid().Cells(1, 0), "");
     EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "Error: Invalid object name 'nosuch'.");
     std::vector<std::string> pane;
