@@ -58,7 +58,8 @@ Status CheckServerAddress(const std::string& server, const std::string& host, co
         return Status::Error("No host for the server " + server + " in " + where +
                              ": add its entry with DataSource, ServerEntry");
     if (p.empty() || p.find_first_not_of("0123456789") != std::string::npos)
-        return Status::Error("The port of the server " + server + " in " + where + " is not a number: " + p);
+        return Status::Error("The port of the server " + server + " in " + where +
+                             " is not a number: " + p);
     return Status::Ok();
 }
 

@@ -703,8 +703,8 @@ void TFSqlRun::EndOdbcRun() {
     }
     int finalRows = summary.nextRow;
     int nextRow = summary.nextRow == 0 ? 1 : summary.nextRow;
-    StatusPanels[1]->setText(Q(RunEndStatus(runFailed_ == 1, cancelState_ == 2, summary.errors.size(),
-                                            nextRow - 1)));
+    StatusPanels[1]->setText(
+        Q(RunEndStatus(runFailed_ == 1, cancelState_ == 2, summary.errors.size(), nextRow - 1)));
     ReportRunErrors(summary.errors);
     FinishResultGrid(finalRows);
     runInProgress_ = false;

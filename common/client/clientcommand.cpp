@@ -41,20 +41,16 @@ bool IsFisql(const std::string& program) {
 bool ClientTakesOption(ClientKind kind, const std::string& program, const std::string& option) {
     if (kind == ClientKind::Oracle || option.size() < 2 || option[0] != '-') return true;
     // From each client's usage text.
-    static const char* const kFisql[] = {"-e", "-F", "-g", "-p", "-n", "-v", "-X", "-Y", "-c",
-                                         "-D", "-E", "-h", "-H", "-i", "-I", "-J", "-l", "-m",
-                                         "-o", "-P", "-s", "-S", "-t", "-U", "-w", "-y", "-z"};
-    static const char* const kIsql[] = {"-b", "-c", "-D", "-e", "-E", "-F", "-h", "-H", "-i", "-I", "-J",
-                                        "-K", "-l", "-m", "-n", "-o", "-p", "-P", "-R", "-s", "-S", "-t",
-                                        "-U", "-v", "-V", "-w", "-X", "-Y", "-z", "-Z", "--retserverror"};
-    static const char* const kOsql[] = {"-U", "-P", "-S", "-H", "-E", "-d", "-D", "-l", "-t", "-h",
-                                        "-s", "-w", "-a", "-e", "-I", "-L", "-c", "-q", "-Q", "-n",
-                                        "-m", "-r", "-i", "-o", "-p", "-b", "-u", "-R", "-O"};
+    static const std::string kFisql =
+        " -e -F -g -p -n -v -X -Y -c -D -E -h -H -i -I -J -l -m -o -P -s -S -t -U -w -y -z ";
+    static const std::string kIsql =
+        " -b -c -D -e -E -F -h -H -i -I -J -K -l -m -n -o -p -P -R -s -S -t -U -v -V -w -X -Y -z -Z "
+        "--retserverror ";
+    static const std::string kOsql =
+        " -U -P -S -H -E -d -D -l -t -h -s -w -a -e -I -L -c -q -Q -n -m -r -i -o -p -b -u -R -O ";
     const std::string name = option.compare(0, 2, "--") == 0 ? option : option.substr(0, 2);
-    auto listed = [&](const auto& table) {
-        for (const char* o : table)
-            if (name == o) return true;
-        return false;
+    auto listed = [&](const std::string& table) {
+        return table.find(" " + name + " ") != std::string::npos;
     };
     if (kind == ClientKind::SqlServer) return listed(kOsql);
     return IsFisql(program) ? listed(kFisql) : listed(kIsql);

@@ -184,7 +184,8 @@ TEST_F(DataSourceWindowTest, AServerWithoutAnAddressIsRefusedNamingTheFile) {
         EXPECT_TRUE(Rows().empty()) << c.server;
         EXPECT_TRUE(stub_->ConnectionStrings().empty()) << c.server;
         ASSERT_FALSE(dialogs_.Messages().empty());
-        EXPECT_EQ(dialogs_.Messages().back().rfind("Error: " + c.message, 0), 0u) << dialogs_.Messages().back();
+        EXPECT_EQ(dialogs_.Messages().back().rfind("Error: " + c.message, 0), 0u)
+            << dialogs_.Messages().back();
         EXPECT_FALSE(DataSourceListed(params_.MDataSrc, std::string(c.server) + "dsn")) << c.server;
     }
     EXPECT_NE(std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(),
@@ -290,7 +291,8 @@ TEST_F(DataSourceWindowTest, SaveNeedsANameAndARowClickOrAPickLoadsTheEntry) {
     window_->CBSrvr->setEditText("");
     window_->RefreshDataSourceList();
     std::vector<std::string> offered;
-    for (int i = 0; i < window_->CBDsn->count(); ++i) offered.push_back(window_->CBDsn->itemText(i).toStdString());
+    for (int i = 0; i < window_->CBDsn->count(); ++i)
+        offered.push_back(window_->CBDsn->itemText(i).toStdString());
     EXPECT_EQ(offered, (std::vector<std::string>{"syb1dsn", "syb2dsn"}));
 
     const StringGrid& grid = window_->SG1->Grid();

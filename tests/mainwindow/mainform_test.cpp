@@ -303,14 +303,15 @@ TEST_F(MainFormTest, FindAndReplaceDialogsCloseWithTheirWindowAndOnEscape) {
             action->trigger();
         }
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() &&
-                (w->objectName() == "FFindDlg" || w->objectName() == "FReplaceDlg" || w->objectName() == "FCondDlg"))
+            if (w->isVisible() && (w->objectName() == "FFindDlg" || w->objectName() == "FReplaceDlg" ||
+                                   w->objectName() == "FCondDlg"))
                 out.push_back(w);
         return out;
     };
     auto allGone = [](const std::vector<QPointer<QWidget>>& dialogs) {
         for (int i = 0; i < 3; ++i) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return std::all_of(dialogs.begin(), dialogs.end(), [](const QPointer<QWidget>& d) { return d.isNull(); });
+        return std::all_of(dialogs.begin(), dialogs.end(),
+                           [](const QPointer<QWidget>& d) { return d.isNull(); });
     };
 
     form_->show();
@@ -344,7 +345,9 @@ TEST_F(MainFormTest, TheTabFollowsTheActiveWindowAndCloseAllLeavesNoStrip) {
     form_->OpenModuleWindow("DBExplore");
     form_->OpenModuleWindow("SQL");
     form_->OpenModuleWindow("Schema");
-    auto markedKey = [this] { return form_->TabSet1->tabText(form_->TabSet1->currentIndex()).toStdString(); };
+    auto markedKey = [this] {
+        return form_->TabSet1->tabText(form_->TabSet1->currentIndex()).toStdString();
+    };
     for (int step = 0; step < 4; ++step) {
         form_->MdiArea->activateNextSubWindow();
         QMdiSubWindow* active = form_->MdiArea->activeSubWindow();

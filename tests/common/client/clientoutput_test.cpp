@@ -27,8 +27,8 @@ TEST(RunScriptFilterTest, AseFrameUnderlineAndRowCounts) {
 TEST(RunScriptFilterTest, HeadingsAClientCouldNotLeaveOutAreDropped) {
     OutputFilter f = RunScriptFilter(ClientKind::Sybase);
     f.dropHeadings = true;
-    const std::vector<std::string> raw = {"^name^",  "^----^", "^authors^", "^titles^", "",
-                                          "(2 rows affected)", "^id^", "^--^", "^7^"};
+    const std::vector<std::string> raw = {
+        "^name^", "^----^", "^authors^", "^titles^", "", "(2 rows affected)", "^id^", "^--^", "^7^"};
     EXPECT_EQ(FilterClientOutput(raw, f).lines, (std::vector<std::string>{"authors", "titles", "7"}));
 }
 
