@@ -134,6 +134,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 
 TFMain::~TFMain() {
     if (FMain == this) FMain = nullptr;
+    // The window area outlives this part of the form and activates windows as they go.
+    MdiArea->disconnect(this);
 }
 
 void TFMain::BuildToolbar() {
