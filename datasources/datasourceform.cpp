@@ -251,7 +251,10 @@ void TFDataSource::ConnectHandlers() {
     });
     connect(CBDsn->lineEdit(), &QLineEdit::textEdited, this, [this] {
         if (serverTyping_->isActive()) dsnTypedSinceServer_ = true;
+        EnableSave(Registration().EntryLoaded == 0);
     });
+    connect(CBDsn, &QComboBox::textActivated, this,
+            Guarded([this](const QString& name) { CBDsnPicked(name.toStdString()); }));
     connect(serverTyping_, &QTimer::timeout, this, Guarded(this, &TFDataSource::ServerTypingDone));
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TFDataSource::Timer1Timer));
     EPassword->installEventFilter(this);
@@ -477,8 +480,64 @@ void TFDataSource::RefreshDataSourceList() {
     }
     grid.SetFixedRows(1);
     grid.EndUpdate();
+    // Without a server chosen the name box offers every registered name of the group.
+    if (typed.trimmed().isEmpty()) {
+        const QSignalBlocker block(CBDsn);
+        const QString typed = CBDsn->currentText();
+        CBDsn->clear();
+        const int dsnCol = GridColumnTitled("dsn");
+        for (int r = 1; dsnCol > 0 && r < grid.RowCount(); ++r) {
+            const std::string name = Trim(grid.Cells(dsnCol, r));
+            if (!name.empty()) AddSortedItem(CBDsn, name);
+        }
+        CBDsn->setEditText(typed);
+    }
     SetExportButtons();
     st.RebuildSharedLists = 0;
+}
+
+int TFDataSource::GridColumnTitled(const char* title) const {
+    const StringGrid& grid = SG1->Grid();
+    for (int c = 1; c < grid.ColCount(); ++c)
+        if (SameText(Trim(grid.Cells(c, 0)), title)) return c;
+    return -1;
+}
+
+void TFDataSource::LoadGridRow(int row) {
+    if (running_) return;
+    const StringGrid& grid = SG1->Grid();
+    const int serverCol = GridColumnTitled("server"), dsnCol = GridColumnTitled("dsn");
+    if (row <= 0 || row >= grid.RowCount() || serverCol < 0 || dsnCol < 0) return;
+    const std::string server = Trim(grid.Cells(serverCol, row)), dsn = Trim(grid.Cells(dsnCol, row));
+    if (server.empty() || dsn.empty()) return;
+    serverTyping_->stop();
+    {
+        const QSignalBlocker block(CBSrvr);
+        SetText(CBSrvr, server);
+    }
+    SetText(CBDsn, dsn);
+    CBDsnExit();
+}
+
+void TFDataSource::CBDsnPicked(const std::string& dsn) {
+    const StringGrid& grid = SG1->Grid();
+    const int serverCol = GridColumnTitled("server"), dsnCol = GridColumnTitled("dsn");
+    if (serverCol < 0 || dsnCol < 0) return;
+    const std::string server = Trim(Text(CBSrvr));
+    int found = -1;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        if (Trim(grid.Cells(dsnCol, r)) != dsn) continue;
+        if (found < 0 || Trim(grid.Cells(serverCol, r)) == server) found = r;
+    }
+    if (found > 0) {
+        LoadGridRow(found);
+    } else {
+        CBDsnExit();
+    }
+}
+
+void TFDataSource::EnableSave(bool entryFree) {
+    SBAdd->setEnabled(entryFree && (CBoxRegAll->isChecked() || !Trim(Text(CBDsn)).empty()));
 }
 
 void TFDataSource::CBDsnExit() {
@@ -511,7 +570,7 @@ void TFDataSource::CBDsnExit() {
     }
     const bool found = st.EntryLoaded == 1;
     if (found) st.EntryServer = server;
-    SBAdd->setEnabled(!found);
+    EnableSave(!found);
     SBDelete->setEnabled(found);
     SBEdit->setEnabled(found);
     SBTest->setEnabled(found);
@@ -545,6 +604,8 @@ void TFDataSource::SG1MouseUp(int x, int y) {
     } else {
         grid.SetFixedRows(1);
         grid.SetFixedCols(1);
+        // A click on a registered row loads it, so Edit, Delete and Test act on it.
+        LoadGridRow(row);
     }
 }
 
@@ -553,6 +614,7 @@ void TFDataSource::CBoxRegAllClick() {
     LDSNLike->setVisible(on);
     EDSNLike->setVisible(on);
     if (on) EDSNLike->clear();
+    EnableSave(Registration().EntryLoaded == 0);
 }
 
 void TFDataSource::SG1SelectCell(int col, int row, bool& canSelect) {
@@ -614,27 +676,36 @@ void TFDataSource::CheckServerEntry() {
     // Nothing found is "X", never what an earlier server left.
     st.EntryHost = "X";
     st.EntryPort = "X";
+    // The address does not depend on the driver: it is read all the same.
     if ((st.ServerGroup == "SYBASE" && Trim(st.AseDriverVersion).empty()) ||
         (st.ServerGroup == "ORACLE" && Trim(st.OraDriverVersion).empty())) {
         AppDialogs().ShowMessage("ODBC Driver is not installed .");
-        return;
     }
     if (!FData) return;
     ServerAddress address;
+    const std::string file = ServerFile();
     if (st.ServerGroup == "SYBASE" || st.ServerGroup == "SQLSERVER") {
-        const std::string file = st.ServerGroup == "SYBASE" ? FData->SqlIniSlot : FData->SqlMsSlot;
         if (!FileExists(file)) return;
         address = FindSectionAddress(FileLines(file), st.CurrentServer);
-        if (!address.entryFound) AppDialogs().ShowMessage("Server entry missing ");
+        if (!address.entryFound)
+            AppDialogs().ShowMessage("Server entry missing for " + st.CurrentServer + " in " + file);
     } else if (st.ServerGroup == "ORACLE") {
-        if (!FileExists(FData->TnsNamesSlot)) return;
-        address = FindTnsAddress(FileLines(FData->TnsNamesSlot), st.CurrentServer);
-        if (!address.entryFound) AppDialogs().ShowMessage("Instance entry missing ");
+        if (!FileExists(file)) return;
+        address = FindTnsAddress(FileLines(file), st.CurrentServer);
+        if (!address.entryFound)
+            AppDialogs().ShowMessage("Instance entry missing for " + st.CurrentServer + " in " + file);
     } else {
         return;
     }
     st.EntryHost = address.host;
     st.EntryPort = address.port;
+}
+
+std::string TFDataSource::ServerFile() const {
+    if (!FData) return {};
+    const std::string& group = Registration().ServerGroup;
+    if (group == "ORACLE") return FData->TnsNamesSlot;
+    return group == "SQLSERVER" ? FData->SqlMsSlot : FData->SqlIniSlot;
 }
 
 void TFDataSource::TestOdbcConnection() {
@@ -759,6 +830,8 @@ void TFDataSource::SBAddClick() {
     // must be ones it can find again.
     Status typed = CheckConditionValue("User", Text(ELogin));
     if (typed) typed = CheckStatementValue("Type", Text(CBType));
+    if (typed && !all && Trim(Text(CBDsn)).empty())
+        typed = Status::Error("Enter the DataSource name before Save");
     if (typed && !all) typed = CheckConditionValue("DataSource", Text(CBDsn));
     for (const std::string& s : servers) {
         if (typed) typed = CheckConditionValue("Server", s);
@@ -781,6 +854,15 @@ void TFDataSource::SBAddClick() {
         st.CurrentDsn = all ? server : Text(CBDsn);
         CheckServerEntry();
         SendLine(MessageStamp() + ": Registering DataSource " + st.CurrentDsn);
+        // An entry without an address would be stored as "X" and connect to Server=X;Port=X.
+        if (st.ServerGroup != "REPSYBASE") {
+            const Status address = CheckServerAddress(server, st.EntryHost, st.EntryPort, ServerFile());
+            if (!address) {
+                if (!(FData && FData->DebugOn())) AppDialogs().ShowMessage("Error: " + address.message());
+                fail("Error:" + address.message());
+                continue;
+            }
+        }
         if (st.EntryServer == st.LastRegisteredServer ||
             DataSourceListed(FParams->MDataSrc, st.CurrentDsn)) {
             SendLine(MessageStamp() + ": ** DataSource Already Registered " + st.CurrentDsn);
@@ -1096,7 +1178,7 @@ void TFDataSource::CBSrvrChange() {
         CBDsnExit();
     } else {
         SetText(CBDsn, server);
-        SBAdd->setEnabled(true);
+        EnableSave(true);
         SBTest->setEnabled(false);
         SBDelete->setEnabled(false);
         SBEdit->setEnabled(false);

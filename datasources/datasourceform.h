@@ -74,6 +74,10 @@ class TFDataSource : public ModuleWindow {
     void CBTypeChange() {}
     void EPasswordDblClick();
     void SG1MouseUp(int x, int y);
+    // Loads the entry of a registered row into the boxes, as the lookup of its server and name does.
+    void LoadGridRow(int row);
+    // A name picked from the drop-down: its row (of the typed server when several share the name).
+    void CBDsnPicked(const std::string& dsn);
     void CBoxRegAllClick();
     void SBAddClick();
     void SBEditClick();
@@ -114,6 +118,11 @@ class TFDataSource : public ModuleWindow {
     void ConnectHandlers();
     void DbmsButtonClick(bool showParam, const char* paramCaption, bool showLocal);
     void SetExportButtons();
+    // Save is for an entry not loaded yet, and needs a name (Register All names each by its server).
+    void EnableSave(bool entryFree);
+    int GridColumnTitled(const char* title) const;
+    // The client file the group's server entries come from (sql.ini, sql.ms, tnsnames.ora).
+    std::string ServerFile() const;
     void ServerTypingDone();
     void FlushServerChange();
     void Report(const std::string& line, bool error);

@@ -57,6 +57,19 @@ Status CheckRowValues(const DsnRow& row) {
 
 std::vector<std::string> SelectAllStatement() { return {"select * from kvo_dsns "}; }
 
+Status CheckServerAddress(const std::string& server, const std::string& host, const std::string& port,
+                          const std::string& file) {
+    const std::string where = file.empty() ? std::string("no server file (see velmora.env)") : file;
+    const std::string h = Trim(host), p = Trim(port);
+    if (h.empty() || h == "X")
+        return Status::Error("No host for the server " + server + " in " + where +
+                             ": add its entry with DataSource, ServerEntry");
+    if (p.empty() || p.find_first_not_of("0123456789") != std::string::npos)
+        return Status::Error("The port of the server " + server + " in " + where +
+                             " is not a number: " + p);
+    return Status::Ok();
+}
+
 std::vector<std::string> SelectGroupStatement(const std::string& group) {
     return {"select * from kvo_dsns where srvrgrp = " + Q(group)};
 }

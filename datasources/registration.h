@@ -57,6 +57,11 @@ struct DsnRow {
 // Every value of the row, named as the window labels them (CheckStatementValue).
 Status CheckRowValues(const DsnRow& row);
 
+// The address a server entry gave, before anything is registered or connected with it: a host, and a
+// port of digits ("X" is what a missing entry leaves). `file` is the client file that was read.
+Status CheckServerAddress(const std::string& server, const std::string& host, const std::string& port,
+                          const std::string& file);
+
 // The statements, one line each as the window sends them ("go" is added by the runner).
 std::vector<std::string> SelectAllStatement();
 std::vector<std::string> SelectGroupStatement(const std::string& group);

@@ -96,6 +96,16 @@ void ExplorerCore::SG1MouseUp(bool left, bool ctrl, int selLeft, int selTop, int
     Changed();
 }
 
+void ExplorerCore::SG1RightClick(int row, int selLeft, int selRight) {
+    if (row <= 0 || row >= grid_.RowCount()) return;
+    if (row == ctx_.GridRow && Cells.HasCell(selLeft, row)) return;
+    Cells.ClearCells();
+    Cells.AddSelectionCells(selLeft, row, selRight, row);
+    Changed();
+}
+
+bool ExplorerCore::ObjectRowChosen() const { return ctx_.GridRow > 0 && ctx_.GridRow < grid_.RowCount(); }
+
 void ExplorerCore::SG1ArrowDown() { Cells.ClearCells(); }
 
 void ExplorerCore::SG1ArrowUp(int selLeft, int selTop, int selRight, int selBottom) {

@@ -203,6 +203,11 @@ class ExplorerCore : public ExplorerHost {
     void SG1MouseDown(bool left, bool ctrl, int col, int row, int selLeft, int selTop, int selRight,
                       int selBottom);
     void SG1MouseUp(bool left, bool ctrl, int selLeft, int selTop, int selRight, int selBottom);
+    // A right-click on a data row not already chosen makes it the one chosen row (the view has made it
+    // the current row first), so the menu acts on the row under the pointer.
+    void SG1RightClick(int row, int selLeft, int selRight);
+    // A data row is chosen: the object actions have something to act on.
+    bool ObjectRowChosen() const;
     void SG1ArrowDown();
     void SG1ArrowUp(int selLeft, int selTop, int selRight, int selBottom);
     void Memo1DblClick();

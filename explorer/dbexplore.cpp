@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/modulewindow/messagerelay.h"
@@ -490,7 +491,17 @@ void TFDBExplore::ShowGridMenu(const QPoint& at) {
     if (Ignored()) return;
     auto it = PopupMenus.find(core_->Menus().GridMenu());
     if (it == PopupMenus.end() || it->second->actions().isEmpty()) return;
+    int col = -1, row = -1;
+    SG1->MouseToCell(at.x(), at.y(), col, row);
+    if (row > 0 && row != core_->Context().GridRow) SG1->FocusCell(std::max(col, 1), row);
+    if (row > 0 && SG1->Row() == row) {
+        const GridRect s = SG1->Selection();
+        RunGuarded([&] { core_->SG1RightClick(row, s.Left, s.Right); });
+    }
     SyncView();
+    // Without a data row chosen an action would take the title row for an object.
+    if (!core_->ObjectRowChosen())
+        for (QAction* a : it->second->actions()) a->setEnabled(false);
     it->second->popup(SG1->viewport()->mapToGlobal(at));
 }
 

@@ -21,6 +21,7 @@
 
 #include "common/client/clientrunner.h"
 #include "common/gridsort/gridhandlers.h"
+#include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
@@ -198,6 +199,14 @@ TFPopup::~TFPopup() = default;
 void TFPopup::showEvent(QShowEvent* event) {
     ModuleWindow::showEvent(event);
     if (!shown_) QTimer::singleShot(0, this, Guarded(this, &TFPopup::FormShow));
+}
+
+// The object actions are the explorer's: its page is theirs.
+void TFPopup::HelpKey() {
+    if (!FData) return;
+    StringList scratch;
+    const Status s = RequestHelpTopic(*FData, scratch, FData->InstallDirSlot, "DBMS", "DBExplore");
+    if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 
 std::string TFPopup::InDir(const std::string& name) const {

@@ -96,6 +96,7 @@ class TFPopup : public ModuleWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void HelpKey() override;
 
   private:
     void Prepare();

@@ -93,6 +93,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
     TabSet1->setFont(tabFont);
     SetTabBarColour(0xFFFF00);
     connect(TabSet1, &QTabBar::currentChanged, this, Guarded([this](int) { TabSet1Click(); }));
+    connect(MdiArea, &QMdiArea::subWindowActivated, this,
+            Guarded([this](QMdiSubWindow* window) { MarkTabOfWindow(window); }));
     connect(TabSet1, &QTabBar::tabBarClicked, this, Guarded([this](int index) {
                 if (index >= 0 && index == TabSet1->currentIndex()) TabSet1Click();
             }));
@@ -132,6 +134,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 
 TFMain::~TFMain() {
     if (FMain == this) FMain = nullptr;
+    // The window area outlives this part of the form and activates windows as they go.
+    MdiArea->disconnect(this);
 }
 
 void TFMain::BuildToolbar() {

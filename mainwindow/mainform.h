@@ -182,6 +182,8 @@ class TFMain : public QMainWindow, public MessageSink {
     QMdiSubWindow* FindModuleWindow(const std::string& key) const;
     int ModuleWindowCount() const;
     void TabSet1Click();
+    // Whatever made a window active (Ctrl+Tab, a click into it), its tab is the marked one.
+    void MarkTabOfWindow(QMdiSubWindow* window);
     void WindowMenuItemClick(const std::string& caption);
     void Cascade1Click();
     void TileHorizontally1Click();

@@ -148,6 +148,17 @@ void TFMain::TabSet1Click() {
     SetTimer(true);
 }
 
+void TFMain::MarkTabOfWindow(QMdiSubWindow* window) {
+    if (!window) return;
+    const std::string key = Caption(window);
+    for (int i = 0; i < TabSet1->count(); ++i) {
+        if (KeyOfLabel(TabSet1->tabText(i).toStdString()) != key) continue;
+        // The tab's own handler takes the window's session; the window is active already.
+        if (i != TabSet1->currentIndex()) TabSet1->setCurrentIndex(i);
+        return;
+    }
+}
+
 void TFMain::SetTabBarColour(std::uint32_t colour) {
     if (colour == tabColour_ && !TabSet1->styleSheet().isEmpty()) return;
     tabColour_ = colour;
@@ -210,5 +221,15 @@ void TFMain::CloseAll1Click() {
             if (!RunGuarded([w] { w->close(); })) break;
         }
     }
+    // A window left alone after tiling keeps its tile's size in an empty area: it takes the area.
+    const QList<QMdiSubWindow*> left = MdiArea->subWindowList();
+    int open = 0;
+    QMdiSubWindow* only = nullptr;
+    for (QMdiSubWindow* w : left) {
+        if (w->isHidden()) continue;
+        ++open;
+        only = w;
+    }
+    if (open == 1 && !only->isMinimized()) only->showMaximized();
     SetTimer(true);
 }

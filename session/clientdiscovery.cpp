@@ -44,7 +44,8 @@ std::vector<std::string> PublishClientLocations(const std::string& installDir, T
         params.MClient.Add(line);
         clientLocationLines.Add(line);
     }
-    data.SqlIniSlot = found.sqlIni;
+    // A file written before sql.ini had a place in the install directory names none.
+    data.SqlIniSlot = Trim(found.sqlIni).empty() ? installDir + "/sql.ini" : found.sqlIni;
     data.IsqlSlot = found.isql;
     data.TnsNamesSlot = found.tnsNames;
     data.SqlPlusSlot = found.sqlPlus;

@@ -101,7 +101,15 @@ void OdbcGridLayout::Error(const Diagnostic& error) {
     if (Holds(upper, "CONTEXT") || Holds(upper, "DBCC") || Holds(upper, "SHOWPLAN")) return;
     summary_.resultState = 1;
     hadError_ = true;
-    MessageRow(seenResult_ ? "Error:2 >> " + text : text);
+    summary_.errors.push_back(StatementErrorLine(error.nativeCode, text));
+    // Row 0 holds column titles: an error before any result goes below it, not in their place.
+    if (!seenResult_) summary_.nextRow = std::max(summary_.nextRow, 1);
+    MessageRow(seenResult_ ? "Error:2 >> " + text : "Error: " + text);
+}
+
+std::string StatementErrorLine(long nativeCode, const std::string& text) {
+    if (nativeCode == 0) return "Error: " + text;
+    return "Error: Msg " + std::to_string(nativeCode) + ": " + text;
 }
 
 void OdbcGridLayout::Flush() { builder_.Flush(); }

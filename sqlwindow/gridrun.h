@@ -49,6 +49,10 @@ class OdbcGridLayout : public BoundRowSink {
     int colCount_ = 2;
 };
 
+// The pane line of a statement error: "Error: Msg 208: Invalid object name 't'." (no number when
+// the driver gave none).
+std::string StatementErrorLine(long nativeCode, const std::string& text);
+
 // The SQL window's work for an OdbcGridRun: connects (a refused connection's messages become
 // connectErrors, without CONTEXT, DBCC and LANGUAGE notices), runs the batch with the bound fetch,
 // every statement's result and error shown, and lays it out.

@@ -36,6 +36,7 @@
 #include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/modulewindow/commandqueue.h"
 #include "common/session/clientlogin.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
@@ -702,10 +703,29 @@ void TFSqlRun::EndOdbcRun() {
     }
     int finalRows = summary.nextRow;
     int nextRow = summary.nextRow == 0 ? 1 : summary.nextRow;
-    StatusPanels[1]->setText(Q("Rows Affected: " + std::to_string(nextRow - 1)));
+    StatusPanels[1]->setText(
+        Q(RunEndStatus(runFailed_ == 1, cancelState_ == 2, summary.errors.size(), nextRow - 1)));
+    ReportRunErrors(summary.errors);
     FinishResultGrid(finalRows);
     runInProgress_ = false;
     if (runFailed_ != 1) SaveRunToHistory();
+}
+
+std::string RunEndStatus(bool failed, bool cancelled, size_t errors, int rows) {
+    // A cancel or a failure must not read as an empty result.
+    if (cancelled) return "Cancelled";
+    if (failed) {
+        if (errors == 0) return "Run Failed";
+        return "Run Failed: " + std::to_string(errors) + (errors == 1 ? " error" : " errors");
+    }
+    return "Rows Affected: " + std::to_string(rows);
+}
+
+void TFSqlRun::ReportRunErrors(const std::vector<std::string>& errors) {
+    if (errors.empty()) return;
+    StringList lines{"mesg9"};
+    for (const std::string& e : errors) lines.Add(MaskSecrets(e));
+    PostCommandFile(lines);
 }
 
 void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
@@ -801,6 +821,7 @@ void TFSqlRun::EndClientRun() {
     runInProgress_ = false;
     reader->Finish(SG1->Grid());
     std::string count = reader->countText();
+    if (cancelState_ == 2) count = "Cancelled";
     StatusPanels[1]->setText(Q(count.empty() ? std::string(" ") : count));
     StatusPanels[3]->setText(
         Q("Duration: " + DurationText(static_cast<long long>(std::time(nullptr)) - startTime_)));

@@ -166,6 +166,8 @@ class TFSqlRun : public ModuleWindow {
     void SetEditorLines(const std::vector<std::string>& lines);
     std::string InstallPath(const std::string& name) const;
     void ShowWarning(const std::string& text);
+    // Statement errors go to the main window's message pane as "Error:" lines.
+    void ReportRunErrors(const std::vector<std::string>& errors);
 
     bool firstShown_ = false;
     bool editorReady_ = false;
@@ -216,6 +218,10 @@ class TFSqlRun : public ModuleWindow {
 
 // The window kind the main window registers: "SQL".
 ModuleWindow* CreateSqlWindow(const std::string& windowKey);
+
+// The status panel's text at the end of an ODBC run: "Cancelled", "Run Failed: 2 errors", or
+// "Rows Affected: " and the rows written.
+std::string RunEndStatus(bool failed, bool cancelled, size_t errors, int rows);
 
 // The global of the form, the window created last.
 extern TFSqlRun* FSqlRun;

@@ -38,6 +38,24 @@ bool IsFisql(const std::string& program) {
 
 }  // namespace
 
+bool ClientTakesOption(ClientKind kind, const std::string& program, const std::string& option) {
+    if (kind == ClientKind::Oracle || option.size() < 2 || option[0] != '-') return true;
+    // From each client's usage text.
+    static const std::string kFisql =
+        " -e -F -g -p -n -v -X -Y -c -D -E -h -H -i -I -J -l -m -o -P -s -S -t -U -w -y -z ";
+    static const std::string kIsql =
+        " -b -c -D -e -E -F -h -H -i -I -J -K -l -m -n -o -p -P -R -s -S -t -U -v -V -w -X -Y -z -Z "
+        "--retserverror ";
+    static const std::string kOsql =
+        " -U -P -S -H -E -d -D -l -t -h -s -w -a -e -I -L -c -q -Q -n -m -r -i -o -p -b -u -R -O ";
+    const std::string name = option.compare(0, 2, "--") == 0 ? option : option.substr(0, 2);
+    auto listed = [&](const std::string& table) {
+        return table.find(" " + name + " ") != std::string::npos;
+    };
+    if (kind == ClientKind::SqlServer) return listed(kOsql);
+    return IsFisql(program) ? listed(kFisql) : listed(kIsql);
+}
+
 ClientInvocation SessionClientCommand(const ClientLogin& login) {
     ClientInvocation inv{login.program, {}, {}};
     switch (login.kind) {
@@ -79,8 +97,10 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
     if (osql) format.push_back("-n");
     if (!options.headings) format.push_back(osql ? "-h-1" : "-b");
     format.push_back("-w" + std::to_string(options.width));
-    if (options.stopOnError && (osql || !IsFisql(login.program)))
-        format.push_back(osql ? "-b" : "--retserverror");
+    if (options.stopOnError) format.push_back(osql ? "-b" : "--retserverror");
+    std::erase_if(format, [&](const std::string& option) {
+        return !ClientTakesOption(login.kind, login.program, option);
+    });
 
     ClientInvocation inv{login.program, {}, {}};
     if (options.ownLogin) {

@@ -58,7 +58,15 @@ struct ClientScriptOptions {
     bool stopOnError = false;
 };
 
+// Whether the client takes an option ("-b", "-w8000" as "-w", "--retserverror"): each client gets only
+// the options its usage lists, since one it does not list makes it print the usage and run nothing.
+// isql and osql by the vendors' usage, FreeTDS's fisql by its own (no -b, no --retserverror);
+// sqlplus takes its connect words and is not filtered.
+bool ClientTakesOption(ClientKind kind, const std::string& program, const std::string& option);
+
 // The full invocation for running a script file (-w8000 stands for "-w" + width). Own login:
+// Options the client does not take are left out (fisql: -b and --retserverror; its output then
+// carries headings, which RunClientScript drops).
 //   isql  -s^ -b -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -b with headings)
 //   osql  -s^ -n -h-1 -w8000 -U<login> [-D db] -S<server> -i<script> -o<output>   (no -h-1 with headings)
 // Session command: its options, then isql -s^ [-b] -w8000, osql -s^ -n [-h-1] -w8000, then -i and -o.

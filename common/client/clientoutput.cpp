@@ -230,7 +230,10 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
             out.errorLines.push_back(line);
         }
         std::string stripped = StripFrame(line, filter);
-        if (IsUnderline(line, stripped, filter)) continue;
+        if (IsUnderline(line, stripped, filter)) {
+            if (filter.dropHeadings && !out.lines.empty()) out.lines.pop_back();
+            continue;
+        }
         if (filter.dropRowCounts && IsRowCountLine(line)) continue;
         if (stripped.empty() || (filter.dropBlank && Trim(stripped).empty())) continue;
         out.lines.push_back(stripped);

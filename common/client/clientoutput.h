@@ -48,6 +48,8 @@ struct OutputFilter {
     bool dropRowCounts = false;
     bool trimTrailing = false;  // blanks at the end of a line go before anything else
     bool dropBlank = false;     // drop lines of blanks too, not only empty ones
+    // A client that cannot leave its headings out: the line above each underline goes with it.
+    bool dropHeadings = false;
     // Error rules; a line that begins with the separator is a framed data row and never an error.
     std::vector<ErrorRule> errors;
 };

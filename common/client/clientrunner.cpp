@@ -172,6 +172,13 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     return result;
 }
 
+// Output without headings was asked of a client that has no option for it (fisql has no -b).
+static bool HeadingsLeftIn(const ClientScriptRequest& request) {
+    const ClientKind kind = request.login.kind;
+    if (request.headings || kind == ClientKind::Oracle) return false;
+    return !ClientTakesOption(kind, request.login.program, kind == ClientKind::SqlServer ? "-h-1" : "-b");
+}
+
 ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options) {
     const ClientLogin& login = request.login;
     ClientScriptOptions scriptOptions;
@@ -213,6 +220,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     ClientRunResult result =
         RunClientCommand(invocation, options, request.outputFile, ClientErrorWords(login.kind));
     OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
+    filter.dropHeadings = HeadingsLeftIn(request);
     // A stopped client's partial output is still worth showing.
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;

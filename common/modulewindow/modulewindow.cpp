@@ -1,9 +1,11 @@
 #include "common/modulewindow/modulewindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QTimer>
 #include <thread>
 #include <vector>
@@ -125,6 +127,13 @@ ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWid
     frameHold_ = new FrameDeleteHold(this);
     WatchFrame();
     ReloadSession();
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [this] { HelpKey(); });
+}
+
+void ModuleWindow::HelpKey() {
+    if (auto* button = findChild<QAbstractButton*>("SBHelp")) button->click();
 }
 
 void ModuleWindow::CloseFrame() {

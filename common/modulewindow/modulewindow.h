@@ -126,6 +126,9 @@ class ModuleWindow : public QWidget {
     // The run state's part of a close: true when the close was put off (the event ignored) because a
     // run lasts, after asking the user unless the workbench is closing.
     bool CloseWaitsForRun(QCloseEvent* event);
+    // F1 anywhere in the window: its Help button's click (a child named "SBHelp"). A window without
+    // one names its topic here.
+    virtual void HelpKey();
 
   private:
     friend class RunGuard;

@@ -72,6 +72,8 @@ struct GridRunSummary {
     bool cancelled = false;
     // Connection failures, or what stopped the run.
     std::vector<std::string> connectErrors;
+    // Each statement error as the message pane shows it, the server's number with its text.
+    std::vector<std::string> errors;
 };
 
 class OdbcGridRun {

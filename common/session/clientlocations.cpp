@@ -47,6 +47,8 @@ DiscoveryResult DetectClientLocations(const std::string& installDir, const Clien
     DiscoveryResult r;
     r.lines.assign(6, "");
     r.lines[4] = installDir + "/sql.ms";
+    // Without a vendor client the ASE server entries live beside sql.ms, where ServerEntry writes them.
+    r.lines[0] = installDir + "/sql.ini";
     if (!env.sybase.empty()) {
         r.lines[0] = env.sybase + "/ini/sql.ini";
         if (!env.sybaseOcs.empty()) {

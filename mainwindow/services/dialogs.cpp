@@ -80,6 +80,18 @@ KeyedDialog::KeyedDialog(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Win
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+void KeyedDialog::CloseWith(QWidget* window) {
+    if (window) connect(window, &QObject::destroyed, this, &QWidget::close);
+}
+
+void KeyedDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void KeyedDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (OwnKey.empty() && FData) OwnKey = FData->WindowKeySlot;

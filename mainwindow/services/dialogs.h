@@ -25,10 +25,13 @@ class KeyedDialog : public QWidget {
     explicit KeyedDialog(QWidget* parent = nullptr);
     // The key OpenMenuItem gave; taken from WindowKeySlot when empty at the first show.
     std::string OwnKey;
+    // The dialog serves `window` (the module window it was opened over) and closes with it.
+    void CloseWith(QWidget* window);
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     bool noticePosted_ = false;

@@ -56,6 +56,17 @@ void AddRow(StringList& out, const std::vector<std::string>& cells, ResultFormat
 
 }  // namespace
 
+std::string ExportedValue(const std::string& cell) {
+    // Integer cells come right-aligned in blanks so the grid's columns line up; the value is the number.
+    size_t at = cell.find_first_not_of(' ');
+    if (at == 0 || at == std::string::npos) return cell;
+    size_t digits = at + (cell[at] == '-' ? 1 : 0);
+    if (digits == cell.size()) return cell;
+    for (size_t i = digits; i < cell.size(); ++i)
+        if (cell[i] < '0' || cell[i] > '9') return cell;
+    return cell.substr(at);
+}
+
 ResultFormat ResultFormatOfIndex(int filterIndex) {
     if (filterIndex < 1 || filterIndex > 6) return ResultFormat::Htm;
     return static_cast<ResultFormat>(filterIndex);
@@ -134,7 +145,8 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
     const int firstCol = switches.rowNumbers ? 0 : 1;
     auto rowCells = [&](int row) {
         std::vector<std::string> cells;
-        for (int c = firstCol; c < grid.ColCount(); ++c) cells.push_back(grid.Cells(c, row));
+        for (int c = firstCol; c < grid.ColCount(); ++c)
+            cells.push_back(row == 0 ? grid.Cells(c, row) : ExportedValue(grid.Cells(c, row)));
         return cells;
     };
     if (html)

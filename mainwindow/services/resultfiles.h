@@ -52,6 +52,9 @@ struct ResultInfo {
 // file turns line breaks into a blank; HTML escapes & < > ".
 std::string ResultCell(const std::string& cell, ResultFormat format);
 std::string HtmlEscape(const std::string& text);
+// A data cell's value without the blanks the grid right-aligns integers with ("    8780" -> "8780");
+// any other text, "NULL" included, as it stands.
+std::string ExportedValue(const std::string& cell);
 
 // The file's lines for a string grid: row 0 the headings, rows 1 on the data; column 0 only with
 // the row-number switch.

@@ -860,8 +860,10 @@ void WorkbenchServices::CaptureScreen1Click() {
 // ---------------------------------------------------------------- find and replace
 
 void WorkbenchServices::Find1Click() {
+    QWidget* over = ActiveWindow();
     const std::string key = host_.OpenMenuItem("FindDlg");
     auto* dialog = new TFFindDlg();
+    dialog->CloseWith(over);
     dialog->OwnKey = key;
     dialog->setWindowTitle(QString::fromStdString(key));
     OpenFindDlg = dialog;
@@ -869,8 +871,10 @@ void WorkbenchServices::Find1Click() {
 }
 
 void WorkbenchServices::Replace1Click() {
+    QWidget* over = ActiveWindow();
     const std::string key = host_.OpenMenuItem("ReplaceDlg");
     auto* dialog = new TFReplaceDlg();
+    dialog->CloseWith(over);
     dialog->OwnKey = key;
     dialog->setWindowTitle(QString::fromStdString(key));
     OpenReplaceDlg = dialog;
@@ -878,8 +882,10 @@ void WorkbenchServices::Replace1Click() {
 }
 
 void WorkbenchServices::ConditionalReplace1Click() {
+    QWidget* over = ActiveWindow();
     const std::string key = host_.OpenMenuItem("CondDlg");
     auto* dialog = new TFCondDlg();
+    dialog->CloseWith(over);
     dialog->OwnKey = key;
     dialog->setWindowTitle(QString::fromStdString(key));
     dialog->adjustSize();

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -184,19 +185,31 @@ TEST_F(DataSourceWindowTest, AQuoteOrABlankInANameIsRefusedBeforeAnythingRuns) {
     }
 }
 
-TEST_F(DataSourceWindowTest, AServerWithoutAnAddressStoresX) {
-    // [NOQUERY] has no QUERY line; the next section's is not its own.
-    Fill("NOQUERY", "nq");
-    window_->SBAddClick();
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(RowFields(Rows()[0])[10], "X");
-    EXPECT_EQ(RowFields(Rows()[0])[11], "X");
-    EXPECT_EQ(stub_->ConnectionStrings()[0],
-              "Driver={Adaptive Server Enterprise};Server=X;Port=X;Uid=sa;Pwd=secret");
-
-    Fill("SYB9", "s9");
-    window_->SBAddClick();
-    EXPECT_NE(std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), "Server entry missing "),
+// A server entry without an address is refused with a message naming the server and the file: it
+// would be stored as "X" and connect to Server=X;Port=X. A port that is no number likewise.
+TEST_F(DataSourceWindowTest, AServerWithoutAnAddressIsRefusedNamingTheFile) {
+    WriteFile("sql.ini", std::string(kSqlIni) + "[BADPORT]\r\nQUERY=TCP,host3,50x0\r\n");
+    struct Case {
+        const char* server;
+        std::string message;
+    } cases[] = {
+        // [NOQUERY] has no QUERY line; the next section's is not its own.
+        {"NOQUERY", "No host for the server NOQUERY in " + Path("sql.ini")},
+        {"SYB9", "No host for the server SYB9 in " + Path("sql.ini")},
+        {"BADPORT", "The port of the server BADPORT in " + Path("sql.ini") + " is not a number: 50X0"},
+    };
+    for (const Case& c : cases) {
+        Fill(c.server, std::string(c.server) + "dsn");
+        window_->SBAddClick();
+        EXPECT_TRUE(Rows().empty()) << c.server;
+        EXPECT_TRUE(stub_->ConnectionStrings().empty()) << c.server;
+        ASSERT_FALSE(dialogs_.Messages().empty());
+        EXPECT_EQ(dialogs_.Messages().back().rfind("Error: " + c.message, 0), 0u)
+            << dialogs_.Messages().back();
+        EXPECT_FALSE(DataSourceListed(params_.MDataSrc, std::string(c.server) + "dsn")) << c.server;
+    }
+    EXPECT_NE(std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(),
+                        "Server entry missing for SYB9 in " + Path("sql.ini")),
               dialogs_.Messages().end());
 }
 
@@ -268,6 +281,63 @@ TEST_F(DataSourceWindowTest, EditsTheLoadedEntryAndRefusesATakenName) {
     EXPECT_EQ(UnscramblePassword(RowFields(Rows()[0])[3], kDefaultPwdAlphabet), "secret");
     EXPECT_EQ(TakePosted().back().Lines(), (std::vector<std::string>{"redsn9.txt", "redsn91.txt"}));
     EXPECT_FALSE(fs::exists(Path("xx.sql")));
+}
+
+// Save needs a name; a click on a registered row loads it, and the name box offers the registered
+// names, so Edit, Delete and Test are reached without typing the exact name.
+TEST_F(DataSourceWindowTest, SaveNeedsANameAndARowClickOrAPickLoadsTheEntry) {
+    window_->resize(900, 600);
+    window_->show();
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    Fill("SYB2", "syb2dsn", "sb", "other");
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 2u);
+    TakePosted();
+
+    // A server without an entry proposes its own name; without a name there is nothing to save.
+    window_->CBSrvr->setEditText("SYB3");
+    window_->CBSrvrChange();
+    EXPECT_TRUE(window_->SBAdd->isEnabled());
+    window_->CBDsn->lineEdit()->clear();
+    emit window_->CBDsn->lineEdit()->textEdited("");
+    EXPECT_FALSE(window_->SBAdd->isEnabled());
+    window_->SBAddClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Enter the DataSource name before Save");
+    EXPECT_EQ(Rows().size(), 2u);
+    for (const std::string& m : MessageLines(TakePosted()))
+        EXPECT_EQ(m.find("Already Registered"), std::string::npos) << m;
+
+    window_->CBSrvr->setEditText("");
+    window_->RefreshDataSourceList();
+    std::vector<std::string> offered;
+    for (int i = 0; i < window_->CBDsn->count(); ++i)
+        offered.push_back(window_->CBDsn->itemText(i).toStdString());
+    EXPECT_EQ(offered, (std::vector<std::string>{"syb1dsn", "syb2dsn"}));
+
+    const StringGrid& grid = window_->SG1->Grid();
+    int row2 = -1;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        if (grid.Cells(2, r) == "syb2dsn") row2 = r;
+    ASSERT_GT(row2, 0);
+    window_->SG1->Model()->Flush();
+    const QPoint at = window_->SG1->visualRect(window_->SG1->model()->index(row2, 3)).center();
+    window_->SG1MouseUp(at.x(), at.y());
+    EXPECT_EQ(window_->CBSrvr->currentText().toStdString(), "SYB2");
+    EXPECT_EQ(window_->CBDsn->currentText().toStdString(), "syb2dsn");
+    EXPECT_EQ(window_->ELogin->text().toStdString(), "sb");
+    EXPECT_EQ(window_->EPassword->text().toStdString(), "other");
+    EXPECT_TRUE(window_->SBEdit->isEnabled());
+    EXPECT_TRUE(window_->SBDelete->isEnabled());
+    EXPECT_TRUE(window_->SBTest->isEnabled());
+    EXPECT_FALSE(window_->SBAdd->isEnabled());
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        window_->grab().save(QString(shots) + "/datasource-row-click.png");
+
+    window_->CBDsnPicked("syb1dsn");
+    EXPECT_EQ(window_->CBSrvr->currentText().toStdString(), "SYB1");
+    EXPECT_EQ(window_->ELogin->text().toStdString(), "sa");
+    EXPECT_TRUE(window_->SBEdit->isEnabled());
 }
 
 TEST_F(DataSourceWindowTest, DeleteAsksAndRemoves) {
@@ -481,6 +551,13 @@ TEST_F(DataSourceWindowTest, ConnectionTestReportsTheDriverMessageWithThePasswor
 TEST_F(DataSourceWindowTest, HelpRequestAndMessageRelay) {
     window_->SBHelpClick();
     window_->SBHelpClick();
+    EXPECT_EQ(ReadFile("help9.txt"), "Misc\r\nDatasource\r\n");
+    EXPECT_EQ(data_.CommandSlot.Take(), "ShowHelp");
+    std::filesystem::remove(Path("help9.txt"));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_->ELogin, Qt::Key_F1);
     EXPECT_EQ(ReadFile("help9.txt"), "Misc\r\nDatasource\r\n");
     EXPECT_EQ(data_.CommandSlot.Take(), "ShowHelp");
 
@@ -721,7 +798,8 @@ TEST_F(DataSourceWindowTest, ANameTypedRightAfterTheServerIsKept) {
     }
 }
 
-// Without the group's ODBC driver the check says so and the registration goes on with no address.
+// Without the group's ODBC driver the check says so and the registration goes on, with the address
+// the client file gives (a driver is no part of it).
 TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
     WriteFile("tnsnames.ora", "ORA1 =\n  (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n");
     window_->RBOracle->setChecked(true);
@@ -732,8 +810,8 @@ TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
         std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), "ODBC Driver is not installed ."),
         dialogs_.Messages().end());
     ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(RowFields(Rows()[0])[10], "X");
-    EXPECT_EQ(RowFields(Rows()[0])[11], "X");
+    EXPECT_EQ(RowFields(Rows()[0])[10], "dbhost");
+    EXPECT_EQ(RowFields(Rows()[0])[11], "1521");
 }
 
 // Closing the window while its client runs stops the client; the window goes with the next close.

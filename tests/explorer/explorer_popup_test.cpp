@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -119,6 +120,20 @@ TEST_F(PopupTest, TwoLoginDropsRunAsOneScriptOnTheRequestsServer) {
     EXPECT_EQ(dialogs_.Messages().back(), "Result: dropped");
     EXPECT_FALSE(FileExists(dir_ / "Popup19.sql"));
     EXPECT_FALSE(FileExists(dir_ / "Popup19.sql.out"));
+}
+
+// The object actions have no Help button; F1 opens the explorer's page, theirs too.
+TEST_F(PopupTest, F1AsksTheExplorersHelpPage) {
+    Request("droplogin", "SYB", {"joe"});
+    TFPopup& p = Open();
+    p.show();
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    QTest::keyClick(p.RE3, Qt::Key_F1);
+    Lines help;
+    ASSERT_TRUE(ReadTextLines(dir_ / "help9.txt", help));
+    EXPECT_EQ(help, (Lines{"DBMS", "DBExplore"}));
+    EXPECT_EQ(data_.CommandSlot.Take(), "ShowHelp");
 }
 
 TEST_F(PopupTest, TheEntrysConfirmFlagAsksBeforeRunning) {

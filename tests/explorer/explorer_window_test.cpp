@@ -11,12 +11,14 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "common/modulewindow/commandqueue.h"
@@ -287,6 +289,62 @@ TEST_F(ExplorerWindowTest, DownToATablesRowsAndBackForEachKind) {
         Settle();
         EXPECT_EQ(form_->MdiArea->currentSubWindow()->widget(), e);
     }
+}
+
+// A right-click on a row nobody clicked first acts on that row; with no data row chosen the object
+// actions are off, as the title row is no object.
+TEST_F(ExplorerWindowTest, ARightClickChoosesTheRowUnderThePointer) {
+    Start({Source("ASE1", "SYBASE", "Y", "hosta")});
+    RegisterLister("ShowTables", [](ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+        host.Context().ListKind = "Tables";
+        DbeResultList& list = host.ResultList(0);
+        list.Clear();
+        list.sets.push_back({{{"name"}, {"owner"}}, true, {{"emp", "dbo"}, {"sales", "dbo"}}});
+        host.FillResultGrid();
+    });
+    const Lines path = {"SYBASE", "ASE1", "Databases", "pubs2", "Tables"};
+    for (size_t i = 1; i <= path.size(); ++i) Expand(Lines(path.begin(), path.begin() + i));
+    TFDBExplore* e = Explorer();
+    ASSERT_EQ(e->SG1->Grid().Cells(1, 2), "sales");
+    e->SG1->Model()->Flush();
+    QMenu* menu = e->PopupMenus.at("ppobj");
+    QAction* drop = e->MenuItems.at("dropobj");
+    QAction* rename = e->MenuItems.at("renameobj");
+
+    // The title row, where the pointer rests on no object.
+    const QPoint onTitles(5, 2);
+    int col = -1, row = -1;
+    e->SG1->MouseToCell(onTitles.x(), onTitles.y(), col, row);
+    ASSERT_EQ(row, 0);
+    emit e->SG1->customContextMenuRequested(onTitles);
+    EXPECT_EQ(e->Core().Context().GridRow, 0);
+    EXPECT_FALSE(drop->isEnabled());
+    EXPECT_FALSE(rename->isEnabled());
+    menu->hide();
+
+    const QPoint onSales = e->SG1->visualRect(e->SG1->model()->index(2, 1)).center();
+    emit e->SG1->customContextMenuRequested(onSales);
+    EXPECT_EQ(e->Core().Context().GridRow, 2);
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        form_->grab().save(QString(shots) + "/explorer-right-click.png");
+        menu->grab().save(QString(shots) + "/explorer-right-click-menu.png");
+    }
+    EXPECT_EQ(CollectSelectedRows(e->Core().Cells).Lines(), std::vector<std::string>{"2"});
+    EXPECT_TRUE(drop->isEnabled());
+    EXPECT_TRUE(rename->isEnabled());
+    menu->hide();
+    stub_->ClearLog();
+    e->MenuItemClick("TBLOpen");
+    Settle();
+    auto* popup = qobject_cast<TFPopup*>(form_->MdiArea->currentSubWindow()->widget());
+    ASSERT_NE(popup, nullptr);
+    popup->FormShow();
+    popup->Timer1STimer();
+    const Lines statements = stub_->Statements();
+    ASSERT_FALSE(statements.empty());
+    EXPECT_EQ(statements.back(), "select * from pubs2.dbo.sales");
+    popup->SBCancelClick();
+    Settle();
 }
 
 TEST_F(ExplorerWindowTest, AReplicationServerOpensToItsFoldersOnTheClient) {

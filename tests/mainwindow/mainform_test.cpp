@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -331,6 +332,83 @@ TEST_F(MainFormTest, CloseAllKeepsTheExplorer) {
     EXPECT_EQ(TabTexts(form_->TabSet1), (std::vector<std::string>{"DBExplore1."}));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form_->ModuleWindowCount(), 1);
+}
+
+// Find, Replace and Conditional Replace work on the window they were opened over: they close with
+// it (its own close or Windows, Close All), and Escape closes them.
+TEST_F(MainFormTest, FindAndReplaceDialogsCloseWithTheirWindowAndOnEscape) {
+    auto openDialogs = [this] {
+        std::vector<QPointer<QWidget>> out;
+        for (const char* item : {"Find1", "Replace1", "ConditionalReplace1"}) {
+            QAction* action = form_->findChild<QAction*>(item);
+            EXPECT_NE(action, nullptr) << item;
+            if (!action) continue;
+            action->setEnabled(true);
+            action->trigger();
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (w->objectName() == "FFindDlg" || w->objectName() == "FReplaceDlg" ||
+                                   w->objectName() == "FCondDlg"))
+                out.push_back(w);
+        return out;
+    };
+    auto allGone = [](const std::vector<QPointer<QWidget>>& dialogs) {
+        for (int i = 0; i < 3; ++i) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::all_of(dialogs.begin(), dialogs.end(),
+                           [](const QPointer<QWidget>& d) { return d.isNull(); });
+    };
+
+    form_->show();
+    form_->OpenModuleWindow("SQL");
+    std::vector<QPointer<QWidget>> dialogs = openDialogs();
+    ASSERT_EQ(dialogs.size(), 3u);
+    form_->CloseAll1Click();
+    EXPECT_TRUE(allGone(dialogs));
+
+    ModuleWindow* sql = form_->OpenModuleWindow("SQL");
+    dialogs = openDialogs();
+    ASSERT_EQ(dialogs.size(), 3u);
+    sql->CloseFrame();
+    EXPECT_TRUE(allGone(dialogs));
+
+    form_->OpenModuleWindow("SQL");
+    dialogs = openDialogs();
+    ASSERT_EQ(dialogs.size(), 3u);
+    for (const QPointer<QWidget>& d : dialogs) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d.data(), &escape);
+    }
+    EXPECT_TRUE(allGone(dialogs));
+}
+
+// Ctrl+Tab (the window area's next window) and a click into a window mark that window's tab; a window
+// left alone by Close All after tiling takes the whole area again.
+TEST_F(MainFormTest, TheTabFollowsTheActiveWindowAndCloseAllLeavesNoStrip) {
+    form_->resize(900, 700);
+    form_->show();
+    form_->OpenModuleWindow("DBExplore");
+    form_->OpenModuleWindow("SQL");
+    form_->OpenModuleWindow("Schema");
+    auto markedKey = [this] {
+        return form_->TabSet1->tabText(form_->TabSet1->currentIndex()).toStdString();
+    };
+    for (int step = 0; step < 4; ++step) {
+        form_->MdiArea->activateNextSubWindow();
+        QMdiSubWindow* active = form_->MdiArea->activeSubWindow();
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(markedKey().rfind(active->windowTitle().toStdString(), 0), 0u)
+            << markedKey() << " marked, " << active->windowTitle().toStdString() << " shown";
+        EXPECT_EQ(form_->Session.SelectedWindowKey, active->windowTitle().toStdString());
+    }
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        form_->grab().save(QString(shots) + "/tab-follows-window.png");
+    form_->TileVertically1Click();
+    form_->CloseAll1Click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(form_->ModuleWindowCount(), 1);
+    QMdiSubWindow* explorer = form_->MdiArea->subWindowList().front();
+    EXPECT_TRUE(explorer->isMaximized());
+    EXPECT_GT(explorer->width(), form_->MdiArea->viewport()->width() / 2);
 }
 
 TEST_F(MainFormTest, DecliningTheCloseQuestionKeepsEverything) {

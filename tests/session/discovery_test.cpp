@@ -108,6 +108,11 @@ TEST_F(DiscoveryTest, PublishFillsTheSlotsAndReportsClientsThatAreNoPrograms) {
     EXPECT_EQ(data.OsqlSlot, "");
     EXPECT_EQ(params.MClient.Count(), 4);
     EXPECT_EQ(lines.Count(), 4);
+
+    // A file that names no sql.ini (written before it had a place) gets the install directory's.
+    ASSERT_TRUE(WriteTextLines(Install() + "/velmora.env", {"", isql}).ok());
+    PublishClientLocations(Install(), data, params, lines);
+    EXPECT_EQ(data.SqlIniSlot, Install() + "/sql.ini");
     ASSERT_EQ(report.size(), 1u);
     EXPECT_NE(report[0].find("/no/sqlplus"), std::string::npos);
 }

@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
 
+#include "common/modulewindow/commandqueue.h"
 #include "platform/files/files.h"
 #include "sqlwindow/gridrun.h"
 #include "tests/sqlwindow/windowfixture.h"
@@ -86,6 +88,42 @@ end
     EXPECT_GE(FindRow(*w, 1, "Error:2 >> Invalid object name 'nosuch'."), 0);
     EXPECT_GE(FindRow(*w, 1, std::string(9, ' ') + "7"), 0);
     EXPECT_FALSE(std::filesystem::exists(Path("sybhist.dat")));
+}
+
+// A statement that fails reads as a failure: an "Error:" line with the server's number in the
+// message pane, the status says the run failed, and the grid's title row is no error text.
+TEST_F(StubRunTest, AnErrorIsAPaneLineAndAFailedStatusNotAnEmptyResult) {
+    stub_->WriteScript(R"(
+match any
+  error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid object name 'nosuch'.
+end
+)");
+    ClearCommandFiles();
+    auto w = Open();
+    ASSERT_TRUE(RunToEnd(*w, "select * from nosuch"));
+    EXPECT_EQ(w->RunFailed(), 1);
+    EXPECT_EQ(w->StatusText(1), "Run Failed: 1 error");
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w->resize(1000, 640);
+        w->show();
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        w->grab().save(QString(shots) + "/sql-error.png");
+    }
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 0), "");
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "Error: Invalid object name 'nosuch'.");
+    std::vector<std::string> pane;
+    while (std::optional<StringList> posted = TakeCommandFile())
+        if (posted->Count() > 0 && (*posted)[0] == "mesg9")
+            for (int i = 1; i < posted->Count(); ++i) pane.push_back((*posted)[i]);
+    EXPECT_EQ(pane, std::vector<std::string>{"Error: Msg 208: Invalid object name 'nosuch'."});
+}
+
+TEST(RunEndStatus, SaysWhatBecameOfTheRun) {
+    EXPECT_EQ(RunEndStatus(false, false, 0, 12), "Rows Affected: 12");
+    EXPECT_EQ(RunEndStatus(true, false, 2, 0), "Run Failed: 2 errors");
+    EXPECT_EQ(RunEndStatus(true, false, 0, 0), "Run Failed");
+    EXPECT_EQ(RunEndStatus(false, true, 0, 5), "Cancelled");
+    EXPECT_EQ(StatementErrorLine(0, "no number"), "Error: no number");
 }
 
 // An auto-run of a window in the background runs on the session the window was opened with, not on
@@ -164,6 +202,7 @@ TEST_F(StubRunTest, StoppedRunIsNoHistoryEntry) {
         }
         ASSERT_TRUE(w->WaitRunEnded(20000)) << byClose;
         EXPECT_EQ(w->SG1->Grid().Cells(0, 1), "1") << byClose;
+        EXPECT_EQ(w->StatusText(1), "Cancelled") << byClose;
         EXPECT_FALSE(FileExists(Path("sybhist.dat"))) << byClose;
         EXPECT_TRUE(w->close()) << byClose;
     }

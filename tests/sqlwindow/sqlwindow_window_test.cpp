@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextOption>
@@ -294,6 +295,16 @@ TEST_F(SqlWindowTest, HistoryLoadsAndStepsBackAndForth) {
     EXPECT_EQ(hist, (std::vector<std::string>{"HistFile", "sqlhist.dat"}));
     EXPECT_EQ(FData->CommandSlot.Take(), "ShowHelp");
     EXPECT_EQ(FData->CommandSlot.Take(), "ShowBEdit");
+    // F1 in the editor asks the same page.
+    std::filesystem::remove(Path("help9.txt"));
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->RichEdit1, Qt::Key_F1);
+    help.clear();
+    ASSERT_TRUE(ReadTextLines(Path("help9.txt"), help));
+    EXPECT_EQ(help, (std::vector<std::string>{"DBMS", "SQL"}));
+    EXPECT_EQ(FData->CommandSlot.Take(), "ShowHelp");
     scripted_.Answer(DialogAnswer::Yes());
     w->SBClearHistClick();
     EXPECT_FALSE(FileExists(Path("sqlhist.dat")));

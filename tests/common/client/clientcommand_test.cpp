@@ -139,7 +139,7 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
 }
 
 // Stopping at the first error is an option of isql and osql; FreeTDS's fisql has none and is left
-// without it; sqlplus gets it in its script.
+// without it (nor -b, which it does not list either); sqlplus gets it in its script.
 TEST(ClientScriptCommandTest, StopOnErrorWhereTheToolHasIt) {
     ClientScriptOptions o;
     o.scriptFile = "a9.sql";
@@ -154,12 +154,43 @@ TEST(ClientScriptCommandTest, StopOnErrorWhereTheToolHasIt) {
     ClientLogin fisql = Login(ClientKind::Sybase);
     fisql.program = "/usr/bin/fisql";
     EXPECT_EQ(ClientScriptCommand(fisql, o).args,
-              (Args{"-s^", "-b", "-w8000", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+              (Args{"-s^", "-w8000", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
     ScriptFraming oracle = RunScriptFraming(ClientKind::Oracle, "a9.sql.out", false, "");
     oracle.stopOnError = true;
     Args script = FrameClientScript({"select 1 from dual;"}, oracle);
     ASSERT_GE(script.size(), 3u);
     EXPECT_EQ(script[script.size() - 3], "whenever sqlerror exit failure");
+}
+
+// Each client gets only what its usage lists: fisql answers -b or --retserverror with its usage.
+TEST(ClientTakesOptionTest, EachClientsOwnList) {
+    struct Case {
+        ClientKind kind;
+        const char* program;
+        const char* option;
+        bool taken;
+    } cases[] = {
+        {ClientKind::Sybase, "/opt/sap/OCS/bin/isql", "-b", true},
+        {ClientKind::Sybase, "/opt/sap/OCS/bin/isql", "--retserverror", true},
+        {ClientKind::Sybase, "/usr/bin/fisql", "-b", false},
+        {ClientKind::Sybase, "/usr/bin/fisql", "--retserverror", false},
+        {ClientKind::RepServer, "/usr/bin/fisql", "-b", false},
+        {ClientKind::Sybase, "/usr/bin/fisql", "-w8000", true},
+        {ClientKind::Sybase, "/usr/bin/fisql", "-s^", true},
+        {ClientKind::Sybase, "fisql", "-D", true},
+        {ClientKind::SqlServer, "/opt/mssql/osql", "-h-1", true},
+        {ClientKind::SqlServer, "/opt/mssql/osql", "--retserverror", false},
+        {ClientKind::Oracle, "/u01/sqlplus", "/nolog", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClientTakesOption(c.kind, c.program, c.option), c.taken) << c.program << " " << c.option;
+    ClientScriptOptions catalogue;
+    catalogue.scriptFile = "a9.sql";
+    catalogue.outputFile = "a9.sql.out";
+    ClientLogin fisql = Login(ClientKind::Sybase);
+    fisql.program = "/usr/bin/fisql";
+    for (const std::string& a : ClientScriptCommand(fisql, catalogue).args)
+        EXPECT_TRUE(ClientTakesOption(ClientKind::Sybase, fisql.program, a)) << a;
 }
 
 TEST(ClientScriptCommandTest, CommandLineTextJoinsTheWords) {

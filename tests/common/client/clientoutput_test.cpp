@@ -22,6 +22,16 @@ TEST(RunScriptFilterTest, AseFrameUnderlineAndRowCounts) {
     EXPECT_EQ(ora.lines, (Lines{"X"}));
 }
 
+// A client without a no-headings option (fisql) writes each result's heading above its underline:
+// both go, for every result set.
+TEST(RunScriptFilterTest, HeadingsAClientCouldNotLeaveOutAreDropped) {
+    OutputFilter f = RunScriptFilter(ClientKind::Sybase);
+    f.dropHeadings = true;
+    const std::vector<std::string> raw = {
+        "^name^", "^----^", "^authors^", "^titles^", "", "(2 rows affected)", "^id^", "^--^", "^7^"};
+    EXPECT_EQ(FilterClientOutput(raw, f).lines, (std::vector<std::string>{"authors", "titles", "7"}));
+}
+
 TEST(RunScriptFilterTest, ErrorWordsInAnyLineAndNeverClearedByALaterCount) {
     struct Case {
         ClientKind kind;

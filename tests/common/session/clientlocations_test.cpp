@@ -36,7 +36,8 @@ TEST_F(ClientLocationsTest, WithoutVendorIsqlFreeTdsFisqlIsTheSybaseClient) {
     ClientEnvironment env{"", "", "", "", tmp_ / "unixodbc/bin" + ":" + tmp_ / "freetds/bin"};
     DiscoveryResult r = DetectClientLocations(Install(), env);
     EXPECT_TRUE(r.proceed);
-    EXPECT_EQ(r.lines[0], "");
+    // No vendor sql.ini: the server entries live in the install directory, named like sql.ms.
+    EXPECT_EQ(r.lines[0], Install() + "/sql.ini");
     EXPECT_EQ(r.lines[1], fisql);
     EXPECT_EQ(r.lines[4], Install() + "/sql.ms");
     EXPECT_EQ(r.lines[2] + r.lines[3] + r.lines[5], "");

@@ -193,6 +193,37 @@ TEST(ResultFiles, WriteAndReadBackEveryFormat) {
 }
 
 // No column limit: a result of 300 columns is saved and read back whole.
+// The grid right-aligns integers in blanks so its columns line up; a file carries the values.
+TEST(GridResultLines, EveryFormatWritesValuesWithoutTheGridsPadding) {
+    StringGrid g(5, 2);
+    const std::vector<std::string> titles = {"", "id", "name", "total", "missing"};
+    const std::vector<std::string> cells = {"1", "       8780", "  indented text", "    -42", "NULL"};
+    for (int c = 0; c < 5; ++c) {
+        g.SetCells(c, 0, titles[c]);
+        g.SetCells(c, 1, cells[c]);
+    }
+    const std::pair<ResultFormat, std::string> cases[] = {
+        {ResultFormat::Csv, "8780,  indented text,-42,NULL"},
+        {ResultFormat::Dlm, "8780;  indented text;-42;NULL"},
+        {ResultFormat::Tab, "8780\t  indented text\t-42\tNULL"},
+        {ResultFormat::Xls, "8780\t  indented text\t-42\tNULL"},
+        {ResultFormat::Txt, "8780   indented text -42 NULL"},
+        {ResultFormat::Htm, "<TD>8780</TD><TD>  indented text</TD><TD>-42</TD><TD>NULL</TD>"},
+    };
+    SaveSwitches headings;
+    headings.headings = true;
+    for (const auto& [format, expected] : cases) {
+        const StringList lines = GridResultLines(g, format, headings, {});
+        std::string all;
+        for (const std::string& l : lines) all += format == ResultFormat::Htm ? l : l + "\n";
+        EXPECT_NE(all.find(expected), std::string::npos) << ResultExtension(format) << ": " << all;
+        EXPECT_NE(all.find("total"), std::string::npos) << ResultExtension(format);
+    }
+    EXPECT_EQ(ExportedValue("   -"), "   -");
+    EXPECT_EQ(ExportedValue("   "), "   ");
+    EXPECT_EQ(ExportedValue(" 12a"), " 12a");
+}
+
 TEST(ResultFiles, WideResultReadsBackWhole) {
     const int columns = 300;
     StringGrid g(columns, 2);
