@@ -297,7 +297,8 @@ QWidget* TFDBAdmin::BuildDatabaseTab() {
     connect(RBDBAlter, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBAlterClick));
     connect(RBDBMove, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBMoveClick));
     CBDBSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBDBSrvrMoveDropDown(); }); };
-    return Split(page, left, SG22);
+    // The size grid is what the DBA fills in: it gets as much room as the list beside it.
+    return Split(page, left, SG22, 1);
 }
 
 QWidget* TFDBAdmin::BuildAliasTab() {
@@ -1429,6 +1430,7 @@ void TFDBAdmin::SBOKClick() {
     // Before the action holds the window: a look-up refuses to run during a run.
     FlushPendingLookups();
     ActionScope scope(*this);
+    if (!scope) return;
     Runner.SingleUserFlag = false;
     if (!ConfirmSessionAction()) return;
     SetBusyAnimation("E");
@@ -1489,16 +1491,24 @@ void TFDBAdmin::SBOKClick() {
             RunErrorFlag = runError;
         }
     } else if (action.runner == AdminRunner::Target) {
-        // The follow-ups run in the same script (the login replicate's system-table write and its
-        // reset), so the confirmation shows them too.
+        // The confirmation shows the follow-ups too (the login replicate's system-table write and its
+        // reset). Apart, they go only after the main script succeeded: isql runs on past a failed
+        // statement, so a failed add would otherwise be followed by the write.
         StatementList = WithContextLines(action.statements, context);
-        StatementList.insert(StatementList.end(), action.followUps.begin(), action.followUps.end());
+        std::vector<std::string> shown = StatementList;
+        shown.insert(shown.end(), action.followUps.begin(), action.followUps.end());
+        if (!action.followUpsApart) StatementList = shown;
         Runner.DatabaseRunFlag = true;
-        if (!ConfirmScript(ActionCaption, AdminScriptText(StatementList))) {
+        if (!ConfirmScript(ActionCaption, AdminScriptText(shown))) {
             SetBusyAnimation("D");
             return;
         }
         RunClientScript(true);
+        if (action.followUpsApart && RunErrorFlag != 1 && !action.followUps.empty()) {
+            StatementList = WithContextLines(action.followUps, context);
+            Runner.DatabaseRunFlag = true;
+            RunClientScript(true);
+        }
         ActionRunStatus = RunErrorFlag == 1 ? 1 : 0;
         if (RunErrorFlag == 1)
             AppDialogs().ShowMessage(ActionCaption);
