@@ -23,6 +23,7 @@
 #include "admin/common/adminsql.h"
 #include "admin/common/adminwidgets.h"
 #include "admin/common/typingpause.h"
+#include "platform/process/workers.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -842,12 +843,23 @@ void TFDBAdmin::LoadList(AseList member, StringGridView* grid, const std::string
 }
 
 void TFDBAdmin::closeEvent(QCloseEvent* event) {
-    // A failed device listing left its tables in tempdb; they go with the window.
-    if (!RunInProgress() && workTablesLeft_) {
-        workTablesLeft_ = false;
-        DropDeviceWorkTables();
-    }
     AdminFormPattern::closeEvent(event);
+    if (!event->isAccepted() || !workTablesLeft_) return;
+    // A failed device listing left its tables in tempdb; they go with the window, on a worker that
+    // needs nothing of it: the close neither waits for the server nor runs under a run of its own.
+    workTablesLeft_ = false;
+    const AseDeviceWorkTables work = DeviceWorkTables();
+    AdminOdbcRunner runner = Runner;
+    runner.TempdbRunFlag = true;
+    runner.DatabaseRunFlag = false;
+    runner.SingleUserFlag = false;
+    StartWorkerThread([settings = OdbcRunSettings(), runner,
+                       tables = std::vector<std::string>{work.devices, work.usage}]() {
+        for (const std::string& table : tables) {
+            AdminOdbcRunner r = runner;
+            r.Run(settings, DropTempdbTableSql(table), AdminOdbcRunner::Rows);
+        }
+    });
 }
 
 std::string TFDBAdmin::DeviceTypeCode() const {

@@ -381,11 +381,8 @@ AdminAction TFDBAdmin::LoginReplicateSection(const AseLoginBoxes& b) {
 }
 
 void TFDBAdmin::PutRightLoginReplicate(const LoginRunPlan& plan) {
-    AdminOdbcSettings settings;
-    settings.sessionConnectionString = Session().ConnStr;
-    settings.aseDriver = FData ? FData->AseDriverSlot : std::string();
-    settings.windowDatabase = RunDatabase;
-    settings.loginTimeout = FData ? FData->LoginTimeout : 0;
+    AdminOdbcSettings settings = OdbcRunSettings();
+    settings.trace = false;
     Runner.DatabaseRunFlag = false;
     Runner.SingleUserFlag = false;
     const AdminOdbcRunner runner = Runner;

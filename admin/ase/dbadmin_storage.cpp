@@ -91,7 +91,8 @@ void TFDBAdmin::RBResizeClick() { Label4->setText("AddSize(MB)"); }
 
 void TFDBAdmin::CBDSyncChange() {
     RBModify->setEnabled(DsyncModifyEnabled(RBData->isChecked(), S(CBDSync->currentText()), DsyncValue,
-                                            FoundFlag && devicePicked_, RBModify->isEnabled()));
+                                            FoundFlag && devicePicked_,
+                                            RBModify->isEnabledTo(PageControl1)));
 }
 
 // ---- Database ------------------------------------------------------------------------------------------

@@ -247,12 +247,7 @@ void ShowLateRunLines(QPointer<QWidget> window, const std::vector<std::string>& 
 }
 
 void AdminFormPattern::RunOdbcScript(int mode) {
-    AdminOdbcSettings settings;
-    settings.sessionConnectionString = Session().ConnStr;
-    settings.aseDriver = FData ? FData->AseDriverSlot : std::string();
-    settings.windowDatabase = RunDatabase;
-    settings.loginTimeout = FData ? FData->LoginTimeout : 0;
-    settings.trace = FData && FData->DebugOn();
+    const AdminOdbcSettings settings = OdbcRunSettings();
     const auto m = static_cast<AdminOdbcRunner::Mode>(mode >= 9 ? 9 : mode);
     std::vector<std::string> statements = StatementList;
     struct Ran {
@@ -328,6 +323,16 @@ void AdminFormPattern::RunClientScript(bool onTarget) {
         ActionCaption = out.actionText;
         REMesg.Add("Error:" + DateTimeToStr(Now()) + ": " + out.actionText);
     }
+}
+
+AdminOdbcSettings AdminFormPattern::OdbcRunSettings() const {
+    AdminOdbcSettings settings;
+    settings.sessionConnectionString = Session().ConnStr;
+    settings.aseDriver = FData ? FData->AseDriverSlot : std::string();
+    settings.windowDatabase = RunDatabase;
+    settings.loginTimeout = FData ? FData->LoginTimeout : 0;
+    settings.trace = FData && FData->DebugOn();
+    return settings;
 }
 
 void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {

@@ -108,6 +108,8 @@ class AdminFormPattern : public ModuleWindow {
     // RunErrorFlag; a refused connection shows its boxes. A window whose server runs statements
     // differently brings its own; the list loaders and RunEach call that one.
     virtual void RunOdbcScript(int mode);
+    // What the ODBC runs of the window connect with: the session's copy and the window database.
+    AdminOdbcSettings OdbcRunSettings() const;
     // Runs the statement list through isql on the session's server or the target.
     void RunClientScript(bool onTarget);
     // Fills the list's grid and count caption from one run.

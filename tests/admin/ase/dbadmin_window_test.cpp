@@ -223,10 +223,6 @@ TEST_F(DBAdminWindowTest, EachTabsShowLoadsItsList) {
         EXPECT_EQ(w->LRowCount->text().toStdString(), c.caption) << c.tab;
         EXPECT_NE(LastConnection().find(";database=" + c.database), std::string::npos) << c.tab;
     }
-    // A "^" inside a value stays in its cell: the columns after it keep their place.
-    EXPECT_EQ(Cell(w->SG4, 3, 2), "Joe^Bloggs");
-    EXPECT_EQ(Cell(w->SG4, 4, 2), "Jan  1 2026");
-    EXPECT_EQ(Cell(w->SG4, 6, 2), "2");
     // The fragmentation list counts nothing: the caption stays.
     ShowTabAt(*w, 11);
     EXPECT_EQ(Cell(w->SG10, 1, 1), "titles");
@@ -240,6 +236,12 @@ TEST_F(DBAdminWindowTest, EachTabsShowLoadsItsList) {
     ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(w->ListView1->topLevelItem(1)->text(0).toStdString(), "sso_role");
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    // A "^" inside a value stays in its cell: the columns after it keep their place.
+    EXPECT_EQ(Cell(w->SG4, 3, 2), "Joe^Bloggs");
+    EXPECT_EQ(Cell(w->SG4, 4, 2), "Jan  1 2026");
+    EXPECT_EQ(Cell(w->SG4, 6, 2), "2");
+    ShowTabAt(*w, 2);
+    adminwindow::KeepShot(*w, 1100, 600, "database_tab.png");
 }
 
 // Help names the window's topic; the relay sends the outbox's lines and empties it; F8 and a typed
@@ -498,13 +500,12 @@ TEST_F(DBAdminWindowTest, CommandPermissionsLoadPerGrantee) {
     EXPECT_NE(LastConnection().find(";database=pubs2"), std::string::npos);
 }
 
-// One run at a time: a handler that fires during a run does nothing; a close during it is refused
-// and cancels the run, and the next close closes the window.
-// A run goes to a worker under the window's run guard and the workbench stays live: while it lasts
-// Get, OK and the tabs are disabled, Cancel is not, a second request is refused, and another window
-// opens. Each way of ending it returns the handler at once, the stopped run reported as failed: the
-// window's Cancel (the window stays), a close answered Yes (it closes once the handler has returned),
-// a Cancel the server ignores (the worker is left to end on its own) and the workbench's close.
+// One run at a time, off the UI thread under the window's run guard, the workbench live: while a run
+// lasts Get, OK and the tabs are disabled, Cancel is not, a second request does nothing, and the main
+// window's menu answers. Each way of ending it returns the handler at once, the stopped run reported
+// as failed: the window's Cancel (the window stays), a close answered Yes (it closes once the handler
+// has returned), a Cancel the server ignores (the worker is left to end on its own) and the
+// workbench's close.
 TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
     enum class End { Cancel, Close, IgnoredCancel, Exit };
     const std::string gate = dir_.path() + "/answer";
@@ -518,7 +519,7 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
         dialogs_.Reset();
         w->StatementList = {end == End::IgnoredCancel ? "waitfor delay '00:59:00'"
                                                       : "waitfor delay '01:00:00'"};
-        bool tabsEnabled = true, okEnabled = true, cancelEnabled = false, otherOpened = false;
+        bool tabsEnabled = true, okEnabled = true, cancelEnabled = false, menuAnswered = false;
         int sentDuringRun = -1;
         QTimer::singleShot(200, w, [&] {
             tabsEnabled = w->PageControl1->isEnabled();
@@ -526,7 +527,11 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
             cancelEnabled = w->SBCancel->isEnabled();
             w->SegmentShow();  // refused: the run owns the lists
             sentDuringRun = static_cast<int>(stub_->Statements().size());
-            if (end == End::Cancel) otherOpened = form_->OpenModuleWindow("SQL") != nullptr;
+            if (end == End::Cancel) {
+                // The main window's menu answers meanwhile.
+                form_->Services->DBAdmin1Click();
+                menuAnswered = dialogs_.Messages().back() == "Admin Module is already open";
+            }
             if (end == End::Cancel || end == End::IgnoredCancel) w->SBCancel->click();
             if (end == End::Close) {
                 dialogs_.Answer(DialogAnswer::Yes());
@@ -564,7 +569,7 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
         }
         EXPECT_EQ(alive.isNull(), goes);
         if (end == End::Cancel) {
-            EXPECT_TRUE(otherOpened);
+            EXPECT_TRUE(menuAnswered);
             bool cancelSent = false;
             for (const odbcstub::LogEntry& e : stub_->Log()) cancelSent = cancelSent || e.kind == "CANCEL";
             EXPECT_TRUE(cancelSent);
@@ -634,6 +639,8 @@ TEST_F(DBAdminWindowTest, DeviceTypesAndWorkTablesLeftByAFailure) {
     Settle(*w);
     stub_->ClearLog();
     EXPECT_TRUE(w->close());
+    // The drop goes on a worker of its own: the close does not wait for the server.
+    ASSERT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
     ASSERT_EQ(stub_->Statements().size(), 2u);
     EXPECT_EQ(stub_->Statements()[0].rfind(
                   "if exists(select name from tempdb..sysobjects where name = 'testtbl_", 0),

@@ -113,8 +113,9 @@ TEST_F(AdminOdbcRunTest, TraceLineMasksThePassword) {
 
 // The rows come back as cells too, so a "^" in a value (a full name) moves nothing.
 TEST_F(AdminOdbcRunTest, ValuesHoldingTheSeparatorStayOneCell) {
-    stub_->WriteScript("match any\n  columns name VARCHAR | fullname VARCHAR | pwdate VARCHAR\n"
-                       "  row joe | Joe^Bloggs | Jan  1 2026\nend\n");
+    stub_->WriteScript(
+        "match any\n  columns name VARCHAR | fullname VARCHAR | pwdate VARCHAR\n"
+        "  row joe | Joe^Bloggs | Jan  1 2026\nend\n");
     const AdminRunOutcome out = runner_.Run(settings_, {"select name"}, AdminOdbcRunner::WithNames);
     ASSERT_EQ(out.resultCells.size(), 2u);
     EXPECT_EQ(out.resultCells[1], (Lines{"joe", "Joe^Bloggs", "Jan  1 2026"}));

@@ -210,6 +210,7 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     EXPECT_EQ(w->FileCount, 2);
     EXPECT_FALSE(w->RBAdd->isEnabled());
     EXPECT_TRUE(w->RBAlter->isEnabled());
+    adminwindow::KeepShot(*w, 1100, 650, "odbadmin_tablespace.png");
     // A typed name takes the loaded files as its own.
     w->CBTblSpc->setEditText("USERS3");
     w->CBTblSpcChange(false);

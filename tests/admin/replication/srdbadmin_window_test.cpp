@@ -782,7 +782,7 @@ TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
         ASSERT_NE(w, nullptr) << way;
         QPointer<TFSRDBAdmin> alive(w);
         w->RichEdit1->setPlainText("hangme");
-        QTimer::singleShot(300, w, [w, way] {
+        QTimer::singleShot(300, w, [this, w, way] {
             ASSERT_TRUE(w->RunInProgress());
             EXPECT_FALSE(w->SBRun->isEnabled());
             EXPECT_FALSE(w->CBRTable->isEnabled());
