@@ -308,6 +308,8 @@ void AdminFormPattern::RunClientScript(bool onTarget) {
     if (!ran) {
         ResultList = {"Cancelled"};
         RunErrorFlag = 1;
+        ActionCaption = "Cancelled";
+        REMesg.Add("Error:" + DateTimeToStr(Now()) + ": Cancelled");
         SetBusyAnimation("D");
         return;
     }

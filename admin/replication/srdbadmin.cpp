@@ -285,6 +285,13 @@ QWidget* TFSRDBAdmin::BuildRepDefPage() {
     RBRAlter = Radio(what, "RBRAlter", "Alter");
     RBRDrop = Radio(what, "RBRDrop", "Drop");
     for (QRadioButton* b : {RBRCreate, RBRAlter, RBRDrop}) wl->addWidget(b);
+    // Flat boxes with thin margins: the selection grid below keeps the height for its rows.
+    for (QGroupBox* box : {standby, columns, what}) {
+        box->setFlat(true);
+        box->layout()->setContentsMargins(4, 0, 4, 0);
+    }
+    ol->setContentsMargins(6, 2, 6, 2);
+    pl->setVerticalSpacing(2);
     ol->addWidget(standby);
     ol->addWidget(columns);
     ol->addWidget(what);

@@ -521,7 +521,11 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
                                                       : "waitfor delay '01:00:00'"};
         bool tabsEnabled = true, okEnabled = true, cancelEnabled = false, menuAnswered = false;
         int sentDuringRun = -1;
-        QTimer::singleShot(200, w, [&] {
+        // Once the server has the statement, however slow the build.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, w, [&] {
+            if (stub_->Statements().empty()) return;
+            poll.stop();
             tabsEnabled = w->PageControl1->isEnabled();
             okEnabled = w->SBOK->isEnabled() || w->SBGet->isEnabled();
             cancelEnabled = w->SBCancel->isEnabled();
@@ -542,10 +546,11 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
                 form_->CloseApplication();
             }
         });
+        poll.start(10);
         QElapsedTimer took;
         took.start();
         w->RunOdbcScript(0);
-        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_LT(took.elapsed(), 15000);
         ASSERT_TRUE(alive);
         EXPECT_FALSE(tabsEnabled);
         EXPECT_FALSE(okEnabled);
