@@ -40,6 +40,20 @@ QPushButton* SpeedButton(QWidget* parent, const char* name, const char* caption)
 
 std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
+// While a run lasts, a deletion of the window or its frame asked for stops the run; the run state
+// holds the deletion until the run has returned.
+class DeleteStopsRun : public QObject {
+  public:
+    explicit DeleteStopsRun(ModuleWindow* window) : QObject(window), window_(window) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete && window_->RunActive()) window_->CancelRun();
+        return false;
+    }
+
+  private:
+    ModuleWindow* window_;
+};
+
 }  // namespace
 
 void SetActionRadios(bool found, QRadioButton* add, const std::vector<QRadioButton*>& existing,
@@ -164,6 +178,11 @@ bool AdminFormPattern::BeginRun(const std::string& what) {
         return false;
     }
     ++runDepth_;
+    // Parented to the window: it goes with it, and with the run at EndRun.
+    auto* stop = new DeleteStopsRun(this);
+    stop->setObjectName("DeleteStopsRun");
+    installEventFilter(stop);
+    if (parentWidget()) parentWidget()->installEventFilter(stop);
     if (body_) body_->setEnabled(false);
     runButtons_->setEnabled(false);
     return true;
@@ -172,6 +191,7 @@ bool AdminFormPattern::BeginRun(const std::string& what) {
 void AdminFormPattern::EndRun() {
     if (--runDepth_ > 0) return;
     work_.reset();
+    delete findChild<QObject*>("DeleteStopsRun", Qt::FindDirectChildrenOnly);
     if (body_) body_->setEnabled(true);
     runButtons_->setEnabled(true);
     // Last: a close put off for the run happens once this handler has returned.
