@@ -1,6 +1,5 @@
 #include "configuration/confdlg.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,7 +62,7 @@ TFConfDlg::TFConfDlg(const std::string& key, QWidget* parent) : ModuleWindow(kCo
     buttons->addWidget(BBCancel);
     layout->addLayout(buttons);
     connect(BBOK, &QPushButton::clicked, this, Guarded([this] { BBOKClick(); }));
-    connect(BBCancel, &QPushButton::clicked, this, Guarded([this] { CloseFrame(); }));
+    connect(BBCancel, &QPushButton::clicked, this, Guarded([this] { BBCancelClick(); }));
 }
 
 void TFConfDlg::showEvent(QShowEvent* event) {
@@ -111,12 +110,41 @@ void TFConfDlg::BBOKClick() {
     req.outputFile = WorkOutFile();
     ClientRunOptions options;
     options.workDir = FData ? FData->InstallDirSlot : std::string();
-    options.pump = [] { QApplication::processEvents(QEventLoop::AllEvents, 10); };
+    auto work = [req, options](WorkerStop& stop) {
+        ClientRunOptions o = options;
+        o.cancel = &stop.flag;
+        return RunClientScript(req, o);
+    };
+    std::string refusal;
+    if (!run_.Start(
+            *this, "The change", work,
+            [this](RunOutcome<ClientRunResult>&& outcome) { ShowResult(outcome); }, &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
     BBOK->setEnabled(false);
-    const ClientRunResult r = RunClientScript(req, options);
+    EValue->setEnabled(false);
+}
+
+void TFConfDlg::BBCancelClick() {
+    if (RunActive()) {
+        CancelRun();
+        return;
+    }
+    CloseFrame();
+}
+
+void TFConfDlg::ShowResult(const RunOutcome<ClientRunResult>& outcome) {
     BBOK->setEnabled(true);
+    EValue->setEnabled(true);
+    if (outcome.closing) return;
+    const ClientRunResult& r = outcome.result;
     std::string text;
-    if (!r.status.ok()) {
+    if (!outcome.failure.empty()) {
+        text = outcome.failure;
+    } else if (outcome.cancelled) {
+        text = "Cancelled";
+    } else if (!r.status.ok()) {
         text = r.status.message();
     } else {
         for (const std::string& l : r.lines) text += l + "\n";

@@ -3,13 +3,16 @@
 // values, and for a Replication Server sends rs_configure with the edited value to the RSSD through
 // the client, after "Execute ?". Other server kinds are shown but not changed here yet.
 //
-// Threading: user-interface thread; the client run keeps the event loop going.
+// Threading: user-interface thread; the client runs on a worker under the window's run guard, so
+// Cancel stops it and a close waits for it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "common/client/clientrunner.h"
 #include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/workerrun.h"
 
 class QLabel;
 class QLineEdit;
@@ -40,13 +43,18 @@ class TFConfDlg : public ModuleWindow {
     const ConfRequest& Request() const { return request_; }
     void FormShow();
     void BBOKClick();
+    // During the run it stops the client; otherwise it closes the dialog.
+    void BBCancelClick();
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    void ShowResult(const RunOutcome<ClientRunResult>& outcome);
+
     ConfRequest request_;
     bool shown_ = false;
+    WorkerRun<ClientRunResult> run_;
 };
 
 inline constexpr const char* kConfDlgKind = "ConfDlg";

@@ -69,7 +69,21 @@ std::string ReplicateTemporaryPassword() {
 }
 
 std::vector<std::string> AseLoginDetailsSql(const std::string& login) {
-    return {"select dbname,fullname,password from master..syslogins", "where name =  " + QuotedStr(login)};
+    return {"select dbname,password,fullname from master..syslogins", "where name =  " + QuotedStr(login)};
+}
+
+std::vector<std::string> AseLoginDetailsFields(const std::string& line) {
+    std::string rest = TrimRight(line);
+    if (!rest.empty() && rest.front() == '^') rest.erase(0, 1);
+    if (!rest.empty() && rest.back() == '^') rest.pop_back();
+    std::vector<std::string> f;
+    for (int i = 0; i < 2; ++i) {
+        const size_t at = rest.find('^');
+        f.push_back(TrimRight(rest.substr(0, at)));
+        rest = at == std::string::npos ? std::string() : rest.substr(at + 1);
+    }
+    f.push_back(TrimRight(rest));
+    return f;
 }
 
 std::vector<std::string> AseLoginLockedSql(const std::string& login) {
@@ -201,16 +215,22 @@ std::vector<std::string> AseLoginExistsSql(const std::string& login) {
 }
 
 AseLoginReplicateScript AseLoginReplicate(const AseLoginBoxes& b, const std::string& temporaryPassword,
-                                          const std::string& passwordHash, bool switchUpdates) {
+                                          const std::string& passwordHash, bool switchUpdates,
+                                          bool existsOnTarget) {
     AseLoginReplicateScript s;
     if (switchUpdates) s.statements = {"exec sp_configure 'allow updates',1", "go"};
-    s.statements.push_back(AseAddLoginStatement(b, temporaryPassword));
-    s.statements.push_back("go");
+    if (!existsOnTarget) {
+        s.statements.push_back(AseAddLoginStatement(b, temporaryPassword));
+        s.statements.push_back("go");
+    }
     // The login the add statement made: a padded box would otherwise update no row and leave the
     // temporary password in place.
-    s.followUps = {"update master..syslogins", "set password = strtobin(" + QuotedStr(passwordHash) + ")",
-                   "where name = " + QuotedStr(Trim(b.login)), "go"};
-    if (switchUpdates) s.followUps.push_back("exec sp_configure 'allow updates',0");
+    std::vector<std::string>& write = existsOnTarget ? s.statements : s.followUps;
+    for (const std::string& l : std::vector<std::string>{
+             "update master..syslogins", "set password = strtobin(" + QuotedStr(passwordHash) + ")",
+             "where name = " + QuotedStr(Trim(b.login)), std::string("go")})
+        write.push_back(l);
+    if (switchUpdates) write.push_back("exec sp_configure 'allow updates',0");
     return s;
 }
 

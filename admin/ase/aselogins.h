@@ -24,7 +24,10 @@ std::string ReplicateTemporaryPassword();
 
 // ---- details load (the login as shown, as a literal) --------------------------------------------
 
-std::vector<std::string> AseLoginDetailsSql(const std::string& login);      // through isql
+std::vector<std::string> AseLoginDetailsSql(const std::string& login);  // through isql
+// A row of the details read: database, stored password, full name. The full name comes last, so a
+// "^" in it (isql's column separator here) stays in it instead of shifting the password.
+std::vector<std::string> AseLoginDetailsFields(const std::string& line);
 std::vector<std::string> AseLoginLockedSql(const std::string& login);       // a row: locked
 std::vector<std::string> AseLoginExpiredSql(const std::string& login);      // a row: expired
 std::vector<std::string> AseLoginFailedCountSql(const std::string& login);  // logincount
@@ -60,12 +63,15 @@ std::vector<std::string> AseAllowUpdatesCheckSql();
 // A row when the login exists on the target.
 std::vector<std::string> AseLoginExistsSql(const std::string& login);
 // The replicate's client script after the check: optional switch-on, the add statement with the
-// temporary password; the follow-ups write the stored value and switch the option off again.
+// temporary password; the follow-ups, a script of their own run only after the add succeeded, write
+// the stored value and switch the option off again. A login the target holds already (the DBA agreed
+// to replace its password) gets no add: the write and the switch-off follow the switch-on at once.
 struct AseLoginReplicateScript {
     std::vector<std::string> statements, followUps;
 };
 AseLoginReplicateScript AseLoginReplicate(const AseLoginBoxes& b, const std::string& temporaryPassword,
-                                          const std::string& passwordHash, bool switchUpdates);
+                                          const std::string& passwordHash, bool switchUpdates,
+                                          bool existsOnTarget = false);
 // The reset run separately over ODBC after the client run.
 std::vector<std::string> AseAllowUpdatesResetSql();
 // A row when the login exists and holds another password value than `passwordHash`.

@@ -23,6 +23,7 @@
 #include "admin/common/adminsql.h"
 #include "admin/common/adminwidgets.h"
 #include "admin/common/typingpause.h"
+#include "platform/process/workers.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -297,7 +298,8 @@ QWidget* TFDBAdmin::BuildDatabaseTab() {
     connect(RBDBAlter, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBAlterClick));
     connect(RBDBMove, &QRadioButton::clicked, this, Guarded(this, &TFDBAdmin::RBDBMoveClick));
     CBDBSrvrMove->OnDropDown = [this] { RunGuarded([this] { CBDBSrvrMoveDropDown(); }); };
-    return Split(page, left, SG22);
+    // The size grid is what the DBA fills in: it gets as much room as the list beside it.
+    return Split(page, left, SG22, 1);
 }
 
 QWidget* TFDBAdmin::BuildAliasTab() {
@@ -841,12 +843,23 @@ void TFDBAdmin::LoadList(AseList member, StringGridView* grid, const std::string
 }
 
 void TFDBAdmin::closeEvent(QCloseEvent* event) {
-    // A failed device listing left its tables in tempdb; they go with the window.
-    if (!RunInProgress() && workTablesLeft_) {
-        workTablesLeft_ = false;
-        DropDeviceWorkTables();
-    }
     AdminFormPattern::closeEvent(event);
+    if (!event->isAccepted() || !workTablesLeft_) return;
+    // A failed device listing left its tables in tempdb; they go with the window, on a worker that
+    // needs nothing of it: the close neither waits for the server nor runs under a run of its own.
+    workTablesLeft_ = false;
+    const AseDeviceWorkTables work = DeviceWorkTables();
+    AdminOdbcRunner runner = Runner;
+    runner.TempdbRunFlag = true;
+    runner.DatabaseRunFlag = false;
+    runner.SingleUserFlag = false;
+    StartWorkerThread([settings = OdbcRunSettings(), runner,
+                       tables = std::vector<std::string>{work.devices, work.usage}]() {
+        for (const std::string& table : tables) {
+            AdminOdbcRunner r = runner;
+            r.Run(settings, DropTempdbTableSql(table), AdminOdbcRunner::Rows);
+        }
+    });
 }
 
 std::string TFDBAdmin::DeviceTypeCode() const {
@@ -1429,6 +1442,7 @@ void TFDBAdmin::SBOKClick() {
     // Before the action holds the window: a look-up refuses to run during a run.
     FlushPendingLookups();
     ActionScope scope(*this);
+    if (!scope) return;
     Runner.SingleUserFlag = false;
     if (!ConfirmSessionAction()) return;
     SetBusyAnimation("E");
@@ -1489,16 +1503,24 @@ void TFDBAdmin::SBOKClick() {
             RunErrorFlag = runError;
         }
     } else if (action.runner == AdminRunner::Target) {
-        // The follow-ups run in the same script (the login replicate's system-table write and its
-        // reset), so the confirmation shows them too.
+        // The confirmation shows the follow-ups too (the login replicate's system-table write and its
+        // reset). Apart, they go only after the main script succeeded: isql runs on past a failed
+        // statement, so a failed add would otherwise be followed by the write.
         StatementList = WithContextLines(action.statements, context);
-        StatementList.insert(StatementList.end(), action.followUps.begin(), action.followUps.end());
+        std::vector<std::string> shown = StatementList;
+        shown.insert(shown.end(), action.followUps.begin(), action.followUps.end());
+        if (!action.followUpsApart) StatementList = shown;
         Runner.DatabaseRunFlag = true;
-        if (!ConfirmScript(ActionCaption, AdminScriptText(StatementList))) {
+        if (!ConfirmScript(ActionCaption, AdminScriptText(shown))) {
             SetBusyAnimation("D");
             return;
         }
         RunClientScript(true);
+        if (action.followUpsApart && RunErrorFlag != 1 && !action.followUps.empty()) {
+            StatementList = WithContextLines(action.followUps, context);
+            Runner.DatabaseRunFlag = true;
+            RunClientScript(true);
+        }
         ActionRunStatus = RunErrorFlag == 1 ? 1 : 0;
         if (RunErrorFlag == 1)
             AppDialogs().ShowMessage(ActionCaption);

@@ -375,7 +375,8 @@ class TFDBAdmin : public AdminFormPattern {
     // Looks the replicate target up; false (with the message) when it may not be used.
     bool TakeTarget(const std::string& name, std::string& message);
     // An ODBC run on the target that a cancel does not stop (the steps that put the target right).
-    AdminRunOutcome RunOnTargetToEnd(const std::vector<std::string>& statements);
+    // Puts right on the target what a failed or stopped replicate left there; also after a stop.
+    void PutRightLoginReplicate(const LoginRunPlan& plan);
     std::string workToken_;
     bool workTablesLeft_ = false;
 };

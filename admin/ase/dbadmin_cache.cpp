@@ -386,6 +386,7 @@ bool TFDBAdmin::CBOCacheKeyDown(int key) {
 
 void TFDBAdmin::ScriptCacheBindings(CacheScriptMode mode) {
     ActionScope scope(*this);
+    if (!scope) return;
     LoadSessionParams();
     Memo1->clear();
     const std::string cache = Text(CBOCache);
@@ -572,6 +573,7 @@ void TFDBAdmin::ReorgCompact1Click() { RunMaintenance(MaintenanceCommand::ReorgC
 void TFDBAdmin::RecreateIndex1Click() {
     if (RunInProgress()) return;
     ActionScope scope(*this);
+    if (!scope) return;
     // The tables are those selected now; scripting one does not change them.
     const Lines tables = SelectedGridTables();
     LoadSessionParams();
@@ -581,7 +583,7 @@ void TFDBAdmin::RecreateIndex1Click() {
     };
     const std::string conn = Session().ConnStr, version = Session().Version, database = RunDatabase;
     const int timeout = FData ? FData->LoginTimeout : 0;
-    const Out out = RunAway([=] {
+    const std::optional<Out> ran = RunAway([=](WorkerStop&) {
         Out o;
         for (const std::string& t : tables) {
             AseAdminDdlHost host(conn, version, database, timeout, RecreateIndexSettings());
@@ -591,6 +593,9 @@ void TFDBAdmin::RecreateIndex1Click() {
         }
         return o;
     });
+    SetBusyAnimation("D");
+    if (!ran) return;
+    const Out& out = *ran;
     for (const std::string& note : out.notes) REMesg.Add(note);
     HandOffScript(out.lines);
     SetBusyAnimation("D");

@@ -224,13 +224,12 @@ void TFDBAdmin::CBLogin1Change() {
             return;
         }
         for (const std::string& line : ResultList) {
-            std::vector<std::string> f = SplitAdminFields(line);
-            f.resize(3);
+            const std::vector<std::string> f = AseLoginDetailsFields(line);
             CBDefaultDB->setEditText(Q(f[0]));
-            EFullName->setText(Q(f[1]));
+            EFullName->setText(Q(f[2]));
             Memo2.Add(f[0]);
-            Memo2.Add(f[1]);
-            SourcePasswordHash = Trim(f[2]);
+            Memo2.Add(f[2]);
+            SourcePasswordHash = Trim(f[1]);
         }
     }
     SetActionRadios(found, RBLoginAdd, {RBLoginModify, RBLoginDrop, RBChangePass, RBLockUnlock, RBLMove},
@@ -357,27 +356,73 @@ AdminAction TFDBAdmin::LoginReplicateSection(const AseLoginBoxes& b) {
     RunOdbcScript(9);
     if (RunErrorFlag == 1) return failed();
     const bool existed = !ResultList.empty();
+    if (existed) {
+        // An add would fail and the write after it replace the target's password unasked.
+        const std::string question = "Login " + Trim(b.login) + " exists on " + Trim(target) +
+                                     ".\nIts password there will be replaced with the one of " +
+                                     Session().Server + ". Replicate it?";
+        if (AppDialogs().MessageBox(question, "Login Replicate", dlg::kYesNo, MsgDlgType::Confirmation) !=
+            DialogButton::Yes) {
+            REMesg.Add(ResultStamp() + ": " + caption + " skipped: login " + Trim(b.login) + " exists on " +
+                       Trim(target));
+            return own;
+        }
+    }
     const AseLoginReplicateScript script =
-        AseLoginReplicate(b, ReplicateTemporaryPassword(), SourcePasswordHash, switchUpdates);
+        AseLoginReplicate(b, ReplicateTemporaryPassword(), SourcePasswordHash, switchUpdates, existed);
     AdminAction a;
     a.statements = script.statements;
     a.followUps = script.followUps;
+    a.followUpsApart = true;
     a.caption = caption;
     a.runner = AdminRunner::Target;
     loginPlan_ = {LoginRunPlan::Replicate, switchUpdates, existed, Trim(b.login), target, caption};
     return a;
 }
 
-AdminRunOutcome TFDBAdmin::RunOnTargetToEnd(const std::vector<std::string>& statements) {
-    AdminOdbcSettings settings;
-    settings.sessionConnectionString = Session().ConnStr;
-    settings.aseDriver = FData ? FData->AseDriverSlot : std::string();
-    settings.windowDatabase = RunDatabase;
-    settings.loginTimeout = FData ? FData->LoginTimeout : 0;
+void TFDBAdmin::PutRightLoginReplicate(const LoginRunPlan& plan) {
+    AdminOdbcSettings settings = OdbcRunSettings();
+    settings.trace = false;
     Runner.DatabaseRunFlag = false;
-    return RunAway([this, settings, statements] {
-        return Runner.Run(settings, statements, AdminOdbcRunner::Target, nullptr, nullptr);
-    });
+    Runner.SingleUserFlag = false;
+    const AdminOdbcRunner runner = Runner;
+    const std::string hash = SourcePasswordHash, stamp = ResultStamp();
+    const bool failed = RunErrorFlag > 0;
+    // One worker for the steps, each on a connection of its own that no cancel reaches: the
+    // option must not stay on, nor a half-made login keep the temporary password.
+    auto work = [runner, settings, plan, hash, stamp, failed](WorkerStop&) {
+        auto toEnd = [&](const std::vector<std::string>& statements) {
+            AdminOdbcRunner r = runner;
+            return r.Run(settings, statements, AdminOdbcRunner::Target, nullptr, nullptr);
+        };
+        std::vector<std::string> pane;
+        if (plan.resetUpdates) {
+            const AdminRunOutcome reset = toEnd(AseAllowUpdatesResetSql());
+            if (reset.status == 1) {
+                std::vector<std::string> why = reset.resultLines;
+                why.insert(why.end(), reset.boxes.begin(), reset.boxes.end());
+                pane.push_back(AdminResultLine(
+                    stamp, plan.caption + " 'allow updates' is still on at " + plan.target + ":", true,
+                    why));
+            }
+        }
+        // A login the run made but whose stored password was not written holds the temporary one.
+        if (failed && !plan.existedOnTarget) {
+            const AdminRunOutcome check = toEnd(AseLoginHoldsOtherPasswordSql(plan.login, hash));
+            if (check.status == 0 && !check.resultLines.empty()) {
+                const AdminRunOutcome lock = toEnd(AseLockLoginSql(plan.login));
+                pane.push_back("Error:" + stamp + ": " + plan.caption + " login " + plan.login + " on " +
+                               plan.target +
+                               (lock.status == 0 ? " was locked: its password was not copied"
+                                                 : " could not be locked: its password was not copied"));
+            }
+        }
+        return pane;
+    };
+    const auto late = [](const std::vector<std::string>& pane) { return pane; };
+    if (const auto pane = RunAway(work, late, true)) {
+        for (const std::string& l : *pane) REMesg.Add(l);
+    }
 }
 
 void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
@@ -396,32 +441,9 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
         return;
     }
     if (plan.kind != LoginRunPlan::Replicate) return;
-    const std::string stamp = ResultStamp();
     // The script's own reset is its last batch: a time-out, a cancel or a lost connection skips it.
-    if (plan.resetUpdates) {
-        const AdminRunOutcome reset = RunOnTargetToEnd(AseAllowUpdatesResetSql());
-        if (reset.status == 1) {
-            std::vector<std::string> why = reset.resultLines;
-            why.insert(why.end(), reset.boxes.begin(), reset.boxes.end());
-            REMesg.Add(AdminResultLine(
-                stamp, plan.caption + " 'allow updates' is still on at " + plan.target + ":", true, why));
-        }
-    }
-    if (failed) {
-        // A login the run made but whose stored password was not written holds the temporary one.
-        if (!plan.existedOnTarget) {
-            const AdminRunOutcome check =
-                RunOnTargetToEnd(AseLoginHoldsOtherPasswordSql(plan.login, SourcePasswordHash));
-            if (check.status == 0 && !check.resultLines.empty()) {
-                const AdminRunOutcome lock = RunOnTargetToEnd(AseLockLoginSql(plan.login));
-                REMesg.Add("Error:" + stamp + ": " + plan.caption + " login " + plan.login + " on " +
-                           plan.target +
-                           (lock.status == 0 ? " was locked: its password was not copied"
-                                             : " could not be locked: its password was not copied"));
-            }
-        }
-        return;
-    }
+    if (plan.resetUpdates || failed) PutRightLoginReplicate(plan);
+    if (failed || RunStopped()) return;
     std::vector<RoleChange> grants;
     for (const RoleChange& c : DiffCheckedRoles(RoleItems(), HeldRoleList))
         if (c.grant) grants.push_back(c);

@@ -91,7 +91,8 @@ void TFDBAdmin::RBResizeClick() { Label4->setText("AddSize(MB)"); }
 
 void TFDBAdmin::CBDSyncChange() {
     RBModify->setEnabled(DsyncModifyEnabled(RBData->isChecked(), S(CBDSync->currentText()), DsyncValue,
-                                            FoundFlag && devicePicked_, RBModify->isEnabled()));
+                                            FoundFlag && devicePicked_,
+                                            RBModify->isEnabledTo(PageControl1)));
 }
 
 // ---- Database ------------------------------------------------------------------------------------------
@@ -144,11 +145,13 @@ AdminAction TFDBAdmin::DatabaseSection() {
             Status status;
             std::vector<std::string> lines;
         };
-        const Script script = RunAway([=] {
+        const std::optional<Script> ran = RunAway([=](WorkerStop&) {
             AseAdminDdlHost host(conn, version, "master", timeout, settings);
             Script out{ScriptDatabase(host, copy), host.lines};
             return out;
         });
+        if (!ran) return AdminAction{};
+        const Script& script = *ran;
         const Status& status = script.status;
         Memo1->setPlainText(Q(Joined(script.lines)));
         if (!status.ok()) return AdminAction::Stop(status.message());

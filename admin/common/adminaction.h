@@ -24,7 +24,9 @@ struct AdminAction {
     bool useMaster = true;               // "use master" first; else "use " + database
     std::string database;                // the context database when not master; empty: the session's
     std::vector<std::string> followUps;  // a second list a section prepares for after the main run
-    std::string deviceClass;             // Device tab: which device list is reloaded
+    // The follow-ups are a client script of their own, sent only when the main one succeeded.
+    bool followUpsApart = false;
+    std::string deviceClass;  // Device tab: which device list is reloaded
 
     static AdminAction Stop(const std::string& message) {
         AdminAction a;

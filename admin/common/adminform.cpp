@@ -1,8 +1,8 @@
 #include "admin/common/adminform.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +20,7 @@
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
+#include "platform/process/workers.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -38,6 +39,20 @@ QPushButton* SpeedButton(QWidget* parent, const char* name, const char* caption)
 }
 
 std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
+
+// While a run lasts, a deletion of the window or its frame asked for stops the run; the run state
+// holds the deletion until the run has returned.
+class DeleteStopsRun : public QObject {
+  public:
+    explicit DeleteStopsRun(ModuleWindow* window) : QObject(window), window_(window) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete && window_->RunActive()) window_->CancelRun();
+        return false;
+    }
+
+  private:
+    ModuleWindow* window_;
+};
 
 }  // namespace
 
@@ -82,7 +97,17 @@ AdminFormPattern::AdminFormPattern(const std::string& kind, const std::string& k
     SBOK = SpeedButton(Panel1, "SBOK", "OK");
     SBCancel = SpeedButton(Panel1, "SBCancel", "Cancel");
     SBHelp = SpeedButton(Panel1, "SBHelp", "Help");
-    for (QPushButton* b : {SBGet, SBOK, SBCancel, SBHelp}) bar->addWidget(b);
+    // Get and OK start runs: disabled together while one lasts, their own states kept.
+    runButtons_ = new QWidget(Panel1);
+    auto* runBar = new QHBoxLayout(runButtons_);
+    runBar->setContentsMargins(0, 0, 0, 0);
+    runBar->setSpacing(bar->spacing());
+    SBGet->setParent(runButtons_);
+    SBOK->setParent(runButtons_);
+    runBar->addWidget(SBGet);
+    runBar->addWidget(SBOK);
+    bar->addWidget(runButtons_);
+    for (QPushButton* b : {SBCancel, SBHelp}) bar->addWidget(b);
     LRowCount = new QLabel(Panel1);
     LRowCount->setObjectName("LRowCount");
     QFont courier("Courier New");
@@ -112,7 +137,10 @@ AdminFormPattern::AdminFormPattern(const std::string& kind, const std::string& k
 
 AdminFormPattern::~AdminFormPattern() = default;
 
-void AdminFormPattern::SetBody(QWidget* body) { static_cast<QVBoxLayout*>(layout())->addWidget(body, 1); }
+void AdminFormPattern::SetBody(QWidget* body) {
+    body_ = body;
+    static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
+}
 
 void AdminFormPattern::SetBusyAnimation(const std::string& mode) {
     const bool done = mode == "D";
@@ -137,57 +165,142 @@ void AdminFormPattern::ShowTrace(const std::vector<std::string>& lines) {
     for (const std::string& l : lines) REMesg.Add(l);
 }
 
-void AdminFormPattern::BeginRun() {
-    // Runs inside an action share its cancel: a close asked for during one run stops the rest.
-    if (runDepth_++ > 0) return;
-    cancel_.Reset();
-    clientCancel_ = false;
-    installEventFilter(this);
-    if (parentWidget()) parentWidget()->installEventFilter(this);
+bool AdminFormPattern::BeginRun(const std::string& what) {
+    if (runDepth_ > 0) {
+        ++runDepth_;
+        return true;
+    }
+    std::string refusal;
+    actionGuard_ = TryBeginRun(
+        what, [this] { StopWork(); }, &refusal);
+    if (!actionGuard_) {
+        if (!ClosePending() && !ModuleWindowsClosing()) AppDialogs().ShowMessage(refusal);
+        return false;
+    }
+    ++runDepth_;
+    // Parented to the window: it goes with it, and with the run at EndRun.
+    auto* stop = new DeleteStopsRun(this);
+    stop->setObjectName("DeleteStopsRun");
+    installEventFilter(stop);
+    if (parentWidget()) parentWidget()->installEventFilter(stop);
+    if (body_) body_->setEnabled(false);
+    runButtons_->setEnabled(false);
+    return true;
 }
 
 void AdminFormPattern::EndRun() {
     if (--runDepth_ > 0) return;
-    removeEventFilter(this);
-    if (parentWidget()) parentWidget()->removeEventFilter(this);
-    if (deferredDelete_) {
-        deferredDelete_->deleteLater();
-        deferredDelete_ = nullptr;
-    }
+    work_.reset();
+    delete findChild<QObject*>("DeleteStopsRun", Qt::FindDirectChildrenOnly);
+    if (body_) body_->setEnabled(true);
+    runButtons_->setEnabled(true);
+    // Last: a close put off for the run happens once this handler has returned.
+    actionGuard_.Release();
 }
 
-bool AdminFormPattern::eventFilter(QObject* watched, QEvent* event) {
-    if (runDepth_ > 0 && event->type() == QEvent::DeferredDelete) {
-        deferredDelete_ = watched;
-        cancel_.Cancel();
-        clientCancel_ = true;
-        return true;
+void AdminFormPattern::StopWork() {
+    std::shared_ptr<AdminWorkState> work = work_;
+    if (!work) return;
+    work->stop.flag = true;
+    {
+        std::lock_guard<std::mutex> lock(work->mutex);
+        if (work->done || work->cancelSent) return;
+        work->cancelSent = true;
     }
-    return ModuleWindow::eventFilter(watched, event);
+    // The driver's cancel may itself wait for the server: never on this thread.
+    SendOdbcCancel(std::shared_ptr<OdbcCancel>(work, &work->stop.odbc));
 }
 
-void AdminFormPattern::PumpUntil(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+bool AdminFormPattern::AwaitWork(const std::shared_ptr<AdminWorkState>& state, std::function<void()> run,
+                                 bool evenWhenStopped) {
+    if (!BeginRun("The query")) return false;
+    QPointer<AdminFormPattern> self(this);
+    // A run of an action the window already stopped does not start, unless it puts right what the
+    // stopped one left; that one runs without the window waiting.
+    if (actionGuard_.Cancelled()) {
+        if (evenWhenStopped) {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->givenUp = true;
+                state->window = this;
+            }
+            StartWorkerThread(std::move(run));
+        }
+        EndRun();
+        return false;
+    }
+    work_ = state;
+    StartWorkerThread(std::move(run));
+    const RunWaitEnd end = WaitWhileRunning(actionGuard_, [&state] { return state->done.load(); }, {});
+    if (end == RunWaitEnd::WindowGone) return false;
+    bool returned = end == RunWaitEnd::Done;
+    if (!returned) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        returned = state->done;
+        if (!returned) {
+            state->givenUp = true;
+            state->window = self.data();
+        }
+    }
+    work_.reset();
+    EndRun();
+    return returned;
+}
+
+void AdminFormPattern::PostLateLines(AdminWorkState& state) {
+    std::vector<std::string> lines = state.lateLines();
+    if (lines.empty()) return;
+    QMetaObject::invokeMethod(
+        qApp, [window = state.window, lines = std::move(lines)] { ShowLateRunLines(window, lines); },
+        Qt::QueuedConnection);
+}
+
+void ShowLateRunLines(QPointer<QWidget> window, const std::vector<std::string>& lines) {
+    if (auto* form = qobject_cast<AdminFormPattern*>(window.data())) {
+        for (const std::string& l : lines) form->REMesg.Add(l);
+        return;
+    }
+    if (!FParams) return;
+    StringList pane;
+    for (const std::string& l : lines) pane.Add(l);
+    RelayMessages(pane, *FParams);
 }
 
 void AdminFormPattern::RunOdbcScript(int mode) {
-    AdminOdbcSettings settings;
-    settings.sessionConnectionString = Session().ConnStr;
-    settings.aseDriver = FData ? FData->AseDriverSlot : std::string();
-    settings.windowDatabase = RunDatabase;
-    settings.loginTimeout = FData ? FData->LoginTimeout : 0;
-    settings.trace = FData && FData->DebugOn();
+    const AdminOdbcSettings settings = OdbcRunSettings();
     const auto m = static_cast<AdminOdbcRunner::Mode>(mode >= 9 ? 9 : mode);
     std::vector<std::string> statements = StatementList;
-    std::vector<std::string> executed;
-    AdminRunOutcome out = RunAway([this, settings, statements, m, &executed] {
-        return Runner.Run(settings, statements, m, &cancel_, &executed);
-    });
-    StatementList = executed;
-    ResultList = out.resultLines;
-    RunErrorFlag = out.status;
-    ShowTrace(out.traceLines);
-    for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
+    struct Ran {
+        AdminRunOutcome out;
+        std::vector<std::string> executed;
+        std::vector<std::string> knownDatabases;
+    };
+    // The worker runs a copy; the switches a run clears are cleared here whatever becomes of it.
+    AdminOdbcRunner runner = Runner;
+    Runner.DatabaseRunFlag = false;
+    Runner.SingleUserFlag = false;
+    std::optional<Ran> ran = RunAway(
+        [runner, settings, statements, m](WorkerStop& stop) mutable {
+            Ran r;
+            r.out = runner.Run(settings, statements, m, &stop.odbc, &r.executed);
+            r.knownDatabases = runner.KnownDatabases;
+            return r;
+        },
+        [](const Ran& r) { return r.out.traceLines; });
+    if (!ran) {
+        StatementList.clear();
+        ResultList = {"Cancelled"};
+        ResultCells.clear();
+        RunErrorFlag = 1;
+        return;
+    }
+    Runner.KnownDatabases = ran->knownDatabases;
+    StatementList = ran->executed;
+    ResultList = ran->out.resultLines;
+    ResultCells = ran->out.resultCells;
+    RunErrorFlag = ran->out.status;
+    ShowTrace(ran->out.traceLines);
+    for (const std::string& box : ran->out.boxes) AppDialogs().ShowMessage(box);
 }
 
 void AdminFormPattern::RunClientScript(bool onTarget) {
@@ -206,8 +319,21 @@ void AdminFormPattern::RunClientScript(bool onTarget) {
     r.keepFiles = r.trace = FData && FData->DebugOn();
     ClientRunOptions options;
     options.workDir = InstallDir();
-    options.cancel = &clientCancel_;
-    AdminClientOutcome out = RunAway([r, options] { return RunAdminClient(r, options); });
+    std::optional<AdminClientOutcome> ran = RunAway([r, options](WorkerStop& stop) {
+        ClientRunOptions o = options;
+        o.cancel = &stop.flag;
+        return RunAdminClient(r, o);
+    });
+    ResultCells.clear();
+    if (!ran) {
+        ResultList = {"Cancelled"};
+        RunErrorFlag = 1;
+        ActionCaption = "Cancelled";
+        REMesg.Add("Error:" + DateTimeToStr(Now()) + ": Cancelled");
+        SetBusyAnimation("D");
+        return;
+    }
+    const AdminClientOutcome& out = *ran;
     ShowTrace(out.traceLines);
     ResultList = out.resultLines;
     RunErrorFlag = out.failed ? 1 : 0;
@@ -219,6 +345,16 @@ void AdminFormPattern::RunClientScript(bool onTarget) {
         ActionCaption = out.actionText;
         REMesg.Add("Error:" + DateTimeToStr(Now()) + ": " + out.actionText);
     }
+}
+
+AdminOdbcSettings AdminFormPattern::OdbcRunSettings() const {
+    AdminOdbcSettings settings;
+    settings.sessionConnectionString = Session().ConnStr;
+    settings.aseDriver = FData ? FData->AseDriverSlot : std::string();
+    settings.windowDatabase = RunDatabase;
+    settings.loginTimeout = FData ? FData->LoginTimeout : 0;
+    settings.trace = FData && FData->DebugOn();
+    return settings;
 }
 
 void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
@@ -236,7 +372,10 @@ void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
 }
 
 AdminGrid AdminFormPattern::FillListGrid(StringGridView* grid) {
-    const AdminGrid filled = FillAdminGrid(ResultList, RunErrorFlag == 1);
+    // Cells where the run gave them (ODBC), else the client's "^" lines.
+    const AdminGrid filled = ResultCells.size() == ResultList.size() && !ResultCells.empty()
+                                 ? FillAdminGridCells(ResultCells, RunErrorFlag == 1)
+                                 : FillAdminGrid(ResultList, RunErrorFlag == 1);
     StringGrid& g = grid->Grid();
     g.BeginUpdate();
     g.Clear();
@@ -323,11 +462,11 @@ AdminFormPattern::RunEachOutcome AdminFormPattern::RunEach(
     RunEachOutcome out;
     const bool inDatabase = Runner.DatabaseRunFlag;
     // Held over the loop, so a close between two runs also stops the rest.
-    BeginRun();
+    if (!BeginRun("The action")) return out;
     for (const std::vector<std::string>& script : statements) {
         const std::string text = AdminScriptText(script);
         if (text.empty()) continue;
-        if (cancel_.cancelled() || clientCancel_) break;
+        if (RunStopped()) break;
         if (announce) REMesg.Add(ResultStamp() + ": " + MaskSecrets(text));
         StatementList = script;
         Runner.DatabaseRunFlag = inDatabase;
@@ -357,17 +496,12 @@ void AdminFormPattern::SBHelpClick() {
     RequestHelpTopic(*FData, scratch, InstallDir(), "DBMS", kind_);
 }
 
-void AdminFormPattern::SBCancelClick() { CloseFrame(); }
-
-void AdminFormPattern::closeEvent(QCloseEvent* event) {
-    // The run still uses the window's lists: it is stopped, and the window stays until it has ended.
-    if (runDepth_ > 0) {
-        cancel_.Cancel();
-        clientCancel_ = true;
-        event->ignore();
+void AdminFormPattern::SBCancelClick() {
+    if (RunActive()) {
+        CancelRun();
         return;
     }
-    ModuleWindow::closeEvent(event);
+    CloseFrame();
 }
 
 void AdminFormPattern::keyPressEvent(QKeyEvent* event) {

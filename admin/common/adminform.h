@@ -3,17 +3,22 @@
 // message relay, help, cancel, the session copy, the one run at a time, and the list grids' fill and
 // sort handlers. The server-kind windows derive from it and add their tabs.
 //
-// Threading: user-interface thread. A run goes to a worker while the event loop is pumped without
-// user input (the busy indicator and the relay keep going); a close meanwhile is refused and
-// cancels the run.
+// Threading: user-interface thread. A run goes to a worker of its own under the window's run guard
+// while the handler waits through WaitWhileRunning: the workbench stays live, the window's Cancel
+// stops the run, the controls that start another are disabled, and a close asks, stops the run and
+// closes once the handler has returned. A worker the window stops no longer waiting for ends on its
+// own; what it still has to say goes to the message pane.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
-#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "admin/common/adminaction.h"
@@ -21,6 +26,7 @@
 #include "admin/common/adminrun.h"
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/workerrun.h"
 #include "platform/text/stringlist.h"
 
 class QComboBox;
@@ -41,6 +47,21 @@ struct AdminListRequest {
 };
 
 class QRadioButton;
+
+// What a run's worker shares with the window that waits for it; the rest is the work's own.
+struct AdminWorkState {
+    WorkerStop stop;
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    bool cancelSent = false;
+    // Set when the window stopped waiting: the worker's late lines go to the message pane.
+    bool givenUp = false;
+    QPointer<QWidget> window;
+    std::function<std::vector<std::string>()> lateLines;
+};
+
+// Sends the lines to the window's outbox while it exists, else straight to the main window's pane.
+void ShowLateRunLines(QPointer<QWidget> window, const std::vector<std::string>& lines);
 
 // The action buttons after a name look-up. Found: `add` disabled and unchecked, `existing` enabled and
 // `checkWhenFound` checked; not found: `add` enabled and checked, `existing` disabled.
@@ -67,6 +88,8 @@ class AdminFormPattern : public ModuleWindow {
     // Run state.
     std::vector<std::string> StatementList;
     std::vector<std::string> ResultList;
+    // The last ODBC run's rows as cells (empty after a client run): what the list grids show.
+    std::vector<std::vector<std::string>> ResultCells;
     std::vector<std::string> FieldList;
     int RunErrorFlag = 0;
     std::string ActionCaption;
@@ -85,6 +108,8 @@ class AdminFormPattern : public ModuleWindow {
     // RunErrorFlag; a refused connection shows its boxes. A window whose server runs statements
     // differently brings its own; the list loaders and RunEach call that one.
     virtual void RunOdbcScript(int mode);
+    // What the ODBC runs of the window connect with: the session's copy and the window database.
+    AdminOdbcSettings OdbcRunSettings() const;
     // Runs the statement list through isql on the session's server or the target.
     void RunClientScript(bool onTarget);
     // Fills the list's grid and count caption from one run.
@@ -98,17 +123,22 @@ class AdminFormPattern : public ModuleWindow {
 
     bool RunInProgress() const { return runDepth_ > 0; }
 
-    // One OK action at a time: held from the first confirmation to the end of the action, so a
-    // second OK, a close or a deletion meanwhile waits for it (a close cancels the running run).
+    // One OK action at a time: holds the window's run guard from the first confirmation to the end
+    // of the action, so a second OK is refused (with its message) and a close stops the running run
+    // and the rest of the action. False when refused: the action does not start.
     class ActionScope {
       public:
-        explicit ActionScope(AdminFormPattern& form) : form_(form) { form_.BeginRun(); }
-        ~ActionScope() { form_.EndRun(); }
+        explicit ActionScope(AdminFormPattern& form) : form_(&form), held_(form.BeginRun("The action")) {}
+        ~ActionScope() {
+            if (held_ && form_) form_->EndRun();
+        }
         ActionScope(const ActionScope&) = delete;
         ActionScope& operator=(const ActionScope&) = delete;
+        explicit operator bool() const { return held_; }
 
       private:
-        AdminFormPattern& form_;
+        QPointer<AdminFormPattern> form_;
+        bool held_;
     };
     // "Are you sure execute query ?" when the session wants actions confirmed; false on No.
     bool ConfirmSessionAction();
@@ -133,40 +163,70 @@ class AdminFormPattern : public ModuleWindow {
 
     void Timer12Timer();
     void SBHelpClick();
+    // During a run it stops the run; otherwise it closes the window.
     void SBCancelClick();
 
+    // The window asked the run of the current action to stop (its Cancel or a close).
+    bool RunStopped() const { return actionGuard_.Cancelled(); }
+
   protected:
-    // The tab area below the top bar.
+    // The tab area below the top bar; it is disabled while a run lasts.
     void SetBody(QWidget* body);
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Runs `work` on a worker while the event loop turns without user input.
-    template <class F>
-    auto RunAway(F work) -> decltype(work()) {
-        BeginRun();
-        auto future = std::async(std::launch::async, std::move(work));
-        PumpUntil([&future] {
-            return future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
-        });
-        EndRun();
-        return future.get();
+    // Runs `work` on a worker of its own and waits for it with the workbench live. `work` is handed
+    // the run's stop (`stop.odbc` for ODBC calls, `stop.flag` for a client's cancel and its own
+    // loops) and must touch nothing of the window. Empty when the run was refused (another lasts,
+    // the window is closing; the reason shown), stopped before it returned, or the window went.
+    // `late`, when given, names what a worker stopped before it returned still has to report: its
+    // lines go to the message pane once it has. `evenWhenStopped`: work that puts right what a
+    // stopped run left (a reset, a lock) starts after a stop too, and is then not waited for.
+    template <class F, class R = std::invoke_result_t<F&, WorkerStop&>>
+    std::optional<R> RunAway(
+        F work, std::type_identity_t<std::function<std::vector<std::string>(const R&)>> late = {},
+        bool evenWhenStopped = false) {
+        struct State : AdminWorkState {
+            std::optional<R> result;
+        };
+        auto state = std::make_shared<State>();
+        if (late) {
+            // Called by the worker under the state's mutex, after the result is in.
+            State* s = state.get();
+            state->lateLines = [s, late] {
+                return s->result ? late(*s->result) : std::vector<std::string>{};
+            };
+        }
+        std::function<void()> run = [state, work = std::move(work)]() mutable {
+            std::optional<R> result;
+            try {
+                result = work(state->stop);
+            } catch (...) {
+                // Nothing may escape a worker; the run counts as failed.
+            }
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->result = std::move(result);
+            state->done = true;
+            if (state->givenUp && state->lateLines) PostLateLines(*state);
+        };
+        if (!AwaitWork(state, std::move(run), evenWhenStopped)) return std::nullopt;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return std::move(state->result);
     }
     void ShowTrace(const std::vector<std::string>& lines);
-    // The cancels a close sets during a run, for a window's own runs inside RunAway.
-    OdbcCancel* RunCancel() { return &cancel_; }
-    const std::atomic<bool>* ClientCancelFlag() const { return &clientCancel_; }
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The window (or its frame) is not deleted while a run uses it: a deletion asked for meanwhile
-    // cancels the run and is asked again once the handler has returned.
-    void BeginRun();
+    // Takes the window's run guard for the outermost run or action; false (and why, shown) when
+    // refused. Disables the controls that start a run while the guard is held.
+    bool BeginRun(const std::string& what);
     void EndRun();
-    void PumpUntil(const std::function<bool()>& done);
-    QPointer<QObject> deferredDelete_;
+    // Starts `run` on a worker for `state` and waits; false when the wait ended without it.
+    bool AwaitWork(const std::shared_ptr<AdminWorkState>& state, std::function<void()> run,
+                   bool evenWhenStopped);
+    static void PostLateLines(AdminWorkState& state);
+    void StopWork();
     std::string kind_;
+    QWidget* body_ = nullptr;
+    QWidget* runButtons_ = nullptr;  // Get and OK
     int runDepth_ = 0;
-    OdbcCancel cancel_;
-    std::atomic<bool> clientCancel_{false};
+    RunGuard actionGuard_;
+    std::shared_ptr<AdminWorkState> work_;
 };

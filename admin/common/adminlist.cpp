@@ -4,6 +4,7 @@
 
 #include "common/text/fields.h"
 #include "platform/text/stringlist.h"
+#include "platform/text/strings.h"
 
 std::vector<std::string> SplitAdminFields(const std::string& line) {
     ResultRowOptions options;
@@ -17,14 +18,12 @@ std::vector<std::string> SplitAdminFields(const std::string& line) {
 }
 
 AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFailed) {
-    AdminGrid g;
-    int cols = 2;
     std::vector<std::vector<std::string>> fields;
     if (!runFailed) {
         // The lines of an ODBC run: a leading "^" is an empty first value, which keeps its column.
         ResultRowOptions options;
         options.dropLeadingSeparator = false;
-        options.trim = CellTrim::Trailing;
+        options.trim = CellTrim::None;
         options.skippedRests = {};
         StringList split;
         for (const std::string& line : resultLines) {
@@ -32,13 +31,20 @@ AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFai
             fields.emplace_back();
             for (int i = 0; i < split.Count(); ++i) fields.back().push_back(split[i]);
         }
-        if (!fields.empty()) cols = std::max(cols, static_cast<int>(fields[0].size()) + 1);
-        for (const auto& f : fields) cols = std::max(cols, static_cast<int>(f.size()) + 1);
     }
+    return FillAdminGridCells(fields, runFailed);
+}
+
+AdminGrid FillAdminGridCells(const std::vector<std::vector<std::string>>& resultCells, bool runFailed) {
+    AdminGrid g;
+    int cols = 2;
+    static const std::vector<std::vector<std::string>> none;
+    const std::vector<std::vector<std::string>>& fields = runFailed ? none : resultCells;
+    for (const auto& f : fields) cols = std::max(cols, static_cast<int>(f.size()) + 1);
     const int rows = std::max(2, static_cast<int>(fields.size()));
     g.rows.assign(rows, std::vector<std::string>(cols));
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        for (std::size_t j = 0; j < fields[i].size(); ++j) g.rows[i][j + 1] = fields[i][j];
+        for (std::size_t j = 0; j < fields[i].size(); ++j) g.rows[i][j + 1] = TrimRight(fields[i][j]);
         if (i > 0) g.rows[i][0] = std::to_string(i);
     }
     if (!runFailed) g.rows[0][0] = "Sr#";

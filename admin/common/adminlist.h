@@ -23,6 +23,8 @@ std::vector<std::string> SplitAdminFields(const std::string& line);
 // leading "^") in its column: at least 2 rows and 2 columns (an empty result leaves one empty row
 // under the titles); a failed run gives the blank 2 by 2 grid.
 AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFailed);
+// The same from a run's cells (each trimmed on the right), which no "^" in a value can shift.
+AdminGrid FillAdminGridCells(const std::vector<std::vector<std::string>>& resultCells, bool runFailed);
 
 // The count caption after a run: caption + rows less the title row, set only after a successful run
 // (a failed one keeps `previous`); an empty caption (a list that counts nothing) also keeps it.

@@ -8,6 +8,7 @@
 #include "common/session/connectionstrings.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
+#include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -15,26 +16,33 @@ namespace {
 // Rows and statement errors in the order the server sends them.
 class AdminSink : public OdbcSink {
   public:
-    AdminSink(std::vector<std::string>& lines, bool names) : lines_(lines), names_(names) {}
+    AdminSink(AdminRunOutcome& out, bool names) : out_(out), names_(names) {}
     void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
         if (!names_) return;
-        std::string line;
-        for (size_t i = 0; i < columns.size(); ++i) line += (i ? "^" : "") + columns[i].name;
-        lines_.push_back(line);
+        std::vector<std::string> cells;
+        for (const ColumnInfo& c : columns) cells.push_back(c.name);
+        Add(std::move(cells));
     }
     bool Row(const OdbcRow& row) override {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) line += (i ? "^" : "") + (row[i] ? *row[i] : "NULL");
-        lines_.push_back(std::move(line));
+        std::vector<std::string> cells;
+        for (const auto& value : row) cells.push_back(value ? *value : "NULL");
+        Add(std::move(cells));
         return true;
     }
     void Error(const Diagnostic& error) override {
         if (UpperCase(error.message).find("CONTEXT") != std::string::npos) return;
-        lines_.push_back(StripDriverPrefix(error.message));
+        Add({StripDriverPrefix(error.message)});
     }
 
   private:
-    std::vector<std::string>& lines_;
+    // The line for the messages and the readers of a first field; the cells for the grids.
+    void Add(std::vector<std::string> cells) {
+        std::string line;
+        for (size_t i = 0; i < cells.size(); ++i) line += (i ? "^" : "") + cells[i];
+        out_.resultLines.push_back(std::move(line));
+        out_.resultCells.push_back(std::move(cells));
+    }
+    AdminRunOutcome& out_;
     bool names_;
 };
 
@@ -106,12 +114,24 @@ AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
     }
     AdminRunOutcome out = RunOnce(conn, settings, lines, mode, cancel);
     out.traceLines.insert(out.traceLines.begin(), listTrace.begin(), listTrace.end());
-    if (wrapped && out.status == 1 && !out.cancelled) {
-        // The batch stopped before switching back: the database must not stay single-user.
-        AdminRunOutcome back =
-            RunOnce(conn, settings, SingleUserBlock(SingleUserDatabase, false), Rows, cancel);
+    if (wrapped && (out.status == 1 || out.cancelled)) {
+        // The batch stopped before switching back: the database must not stay single-user. After a
+        // cancel the switch goes on a connection of its own, which the cancel does not reach.
+        AdminRunOutcome back = RunOnce(conn, settings, SingleUserBlock(SingleUserDatabase, false), Rows,
+                                       out.cancelled ? nullptr : cancel);
         out.resultLines.insert(out.resultLines.end(), back.resultLines.begin(), back.resultLines.end());
+        out.resultCells.insert(out.resultCells.end(), back.resultCells.begin(), back.resultCells.end());
         out.boxes.insert(out.boxes.end(), back.boxes.begin(), back.boxes.end());
+        if (out.cancelled) {
+            const std::string stamp = DateTimeToStr(Now());
+            std::string why;
+            for (const std::string& l : back.resultLines) why += (why.empty() ? "" : " ") + l;
+            for (const std::string& b : back.boxes) why += (why.empty() ? "" : " ") + b;
+            out.traceLines.push_back(
+                back.status == 0 ? stamp + ": Cancelled: " + SingleUserDatabase + " is back to multi-user"
+                                 : "Error:" + stamp + ": Cancelled: " + SingleUserDatabase +
+                                       " may still be single-user: " + why);
+        }
     }
     DatabaseRunFlag = false;
     return out;
@@ -123,7 +143,7 @@ AdminRunOutcome AdminOdbcRunner::RunOnce(const std::string& conn, const AdminOdb
     AdminRunOutcome out;
     if (settings.trace) out.traceLines.push_back("dbadmin " + MaskSecrets(conn));
     OdbcScriptRunner runner;
-    AdminSink sink(out.resultLines, mode == WithNames);
+    AdminSink sink(out, mode == WithNames);
     const ScriptRunResult r = runner.RunToSink(statements, OdbcScriptRunner::Choice::Own, conn,
                                                settings.loginTimeout, sink, cancel);
     out.status = r.status == 1 ? 1 : 0;
@@ -133,7 +153,10 @@ AdminRunOutcome AdminOdbcRunner::RunOnce(const std::string& conn, const AdminOdb
     if (r.refused) {
         for (const std::string& e : r.errorLines) out.boxes.push_back("error1 " + e);
     }
-    if (r.cancelled) out.resultLines.push_back("Cancelled");
+    if (r.cancelled) {
+        out.resultLines.push_back("Cancelled");
+        out.resultCells.push_back({"Cancelled"});
+    }
     return out;
 }
 

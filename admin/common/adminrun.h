@@ -44,8 +44,10 @@ struct AdminOdbcSettings {
 struct AdminRunOutcome {
     int status = 0;                        // 0 not failed, 1 failed
     std::vector<std::string> resultLines;  // "^" rows, the names line ahead with the header option
-    std::vector<std::string> boxes;        // "error1 " + the driver's text, one per record
-    std::vector<std::string> traceLines;   // for the message outbox
+    // The same lines as cells, as the driver gave them: a value holding "^" stays one cell.
+    std::vector<std::vector<std::string>> resultCells;
+    std::vector<std::string> boxes;       // "error1 " + the driver's text, one per record
+    std::vector<std::string> traceLines;  // for the message outbox
     bool cancelled = false;
 };
 

@@ -132,9 +132,10 @@ inline StringGridView* ListGrid(QWidget* parent, const char* name) {
 }
 
 // The parameter panel on the left, the list grid on the right.
-inline QWidget* Split(QWidget* page, QWidget* left, QWidget* right) {
+// `leftStretch` 0: the left side keeps the width it asks for and the right takes the rest.
+inline QWidget* Split(QWidget* page, QWidget* left, QWidget* right, int leftStretch = 0) {
     auto* h = new QHBoxLayout(page);
-    h->addWidget(left);
+    h->addWidget(left, leftStretch);
     if (right) h->addWidget(right, 1);
     return page;
 }

@@ -251,12 +251,22 @@ MssRunOutcome TFMDBAdmin::RunMss(const std::vector<std::string>& lines, bool wit
     const MssOdbcSettings settings = OdbcSettings();
     std::optional<MssTarget> copy;
     if (target) copy = *target;
-    OdbcCancel* cancel = RunCancel();
-    MssRunOutcome out = RunAway([settings, lines, withNames, copy, cancel] {
-        return MssRunOdbc(settings, lines, withNames, copy ? &*copy : nullptr, cancel);
-    });
+    std::optional<MssRunOutcome> ran = RunAway(
+        [settings, lines, withNames, copy](WorkerStop& stop) {
+            return MssRunOdbc(settings, lines, withNames, copy ? &*copy : nullptr, &stop.odbc);
+        },
+        [](const MssRunOutcome& late) { return late.traceLines; });
+    if (!ran) {
+        MssRunOutcome stopped;
+        stopped.status = 1;
+        stopped.cancelled = true;
+        stopped.resultLines = {"Cancelled"};
+        ran = stopped;
+    }
+    const MssRunOutcome& out = *ran;
     ShowTrace(out.traceLines);
     ResultList = out.resultLines;
+    ResultCells.clear();
     RunErrorFlag = out.status;
     for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
     return out;
@@ -276,10 +286,22 @@ MssClientOutcome TFMDBAdmin::RunOsql(const std::vector<std::string>& lines, cons
     r.keepFiles = r.trace = FData && FData->DebugOn();
     ClientRunOptions options;
     options.workDir = FData ? FData->InstallDirSlot : std::string();
-    options.cancel = ClientCancelFlag();
-    MssClientOutcome out = RunAway([r, options] { return MssRunClient(r, options); });
+    std::optional<MssClientOutcome> ran = RunAway([r, options](WorkerStop& stop) {
+        ClientRunOptions o = options;
+        o.cancel = &stop.flag;
+        return MssRunClient(r, o);
+    });
+    if (!ran) {
+        MssClientOutcome stopped;
+        stopped.failed = true;
+        stopped.resultLines = {"Cancelled"};
+        stopped.errorLines = {"Cancelled"};
+        ran = stopped;
+    }
+    const MssClientOutcome& out = *ran;
     ShowTrace(out.traceLines);
     ResultList = out.resultLines;
+    ResultCells.clear();
     return out;
 }
 
@@ -477,10 +499,12 @@ AdminAction TFMDBAdmin::DatabaseSection() {
     if (!TakeTarget(S(CBDSrvrMove->currentText()), message)) return AdminAction::Stop(message);
     const MssOdbcSettings settings = OdbcSettings();
     const int version = SessionVersion;
-    OdbcCancel* cancel = RunCancel();
     const std::string name = in.name;
-    MssCopyScript copy = RunAway(
-        [settings, version, name, cancel] { return BuildDatabaseCopy(settings, version, name, cancel); });
+    const std::optional<MssCopyScript> ran = RunAway([settings, version, name](WorkerStop& stop) {
+        return BuildDatabaseCopy(settings, version, name, &stop.odbc);
+    });
+    if (!ran) return AdminAction{};
+    const MssCopyScript& copy = *ran;
     ShowTrace(copy.traceLines);
     if (!copy.status.ok()) return AdminAction::Stop(copy.status.message());
     a.statements = copy.lines;
@@ -533,6 +557,7 @@ struct ActionReport {
 void TFMDBAdmin::SBOKClick() {
     if (RunInProgress()) return;
     ActionScope scope(*this);
+    if (!scope) return;
     if (!ConfirmSessionAction()) return;
     SetBusy(true);
     FlushPendingLookups();

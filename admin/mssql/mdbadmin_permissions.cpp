@@ -1,5 +1,6 @@
 // The ObjPermission and CmdPermission tabs of the SQL Server administration window.
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QTreeWidget>
@@ -20,7 +21,10 @@ QWidget* TFMDBAdmin::BuildObjPermissionTab() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* top = new QWidget(page);
-    auto* form = new QFormLayout(top);
+    // Two boxes a row, so the permission report below keeps most of the height.
+    auto* form = new QGridLayout(top);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
     CBOwner = Combo(top, "CBOwner");
     CBUserGroup = Combo(top, "CBUserGroup");
     CBObjType = Combo(top, "CBObjType");
@@ -33,18 +37,25 @@ QWidget* TFMDBAdmin::BuildObjPermissionTab() {
     ch->setContentsMargins(0, 0, 0, 0);
     ch->addWidget(CBColumn, 1);
     ch->addWidget(SBGo);
-    form->addRow(Caption(top, "Label14", "Owner"), CBOwner);
-    form->addRow(Caption(top, "Label15", "User/Group/Role"), CBUserGroup);
-    form->addRow(Caption(top, "Label16", "Object Type"), CBObjType);
-    form->addRow(Caption(top, "Label17", "Object Name"), CBObjectName);
-    form->addRow(Label18, columnRow);
+    form->addWidget(Caption(top, "Label14", "Owner"), 0, 0);
+    form->addWidget(CBOwner, 0, 1);
+    form->addWidget(Caption(top, "Label15", "User/Group/Role"), 0, 2);
+    form->addWidget(CBUserGroup, 0, 3);
+    form->addWidget(Caption(top, "Label16", "Object Type"), 1, 0);
+    form->addWidget(CBObjType, 1, 1);
+    form->addWidget(Caption(top, "Label17", "Object Name"), 1, 2);
+    form->addWidget(CBObjectName, 1, 3);
+    form->addWidget(Label18, 2, 0);
+    form->addWidget(columnRow, 2, 1);
     for (QWidget* w :
          {static_cast<QWidget*>(CBColumn), static_cast<QWidget*>(Label18), static_cast<QWidget*>(SBGo)})
         w->hide();
     RBGrant = Radio(top, "RBGrant", "Grant");
     RBRevoke = Radio(top, "RBRevoke", "Revoke", false);
     RBGrant->setChecked(true);
-    form->addRow(Group(top, "GroupBox7", "Select", {RBGrant, RBRevoke}));
+    auto* select = Group(top, "GroupBox7", "Select", {RBGrant, RBRevoke});
+    static_cast<QBoxLayout*>(select->layout())->setDirection(QBoxLayout::LeftToRight);
+    form->addWidget(select, 2, 2, 1, 2);
     v->addWidget(top);
     PListBox = Named(new QWidget(page), "PListBox");
     auto* lh = new QHBoxLayout(PListBox);

@@ -12,6 +12,7 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
 #include "common/session/sessionrecord.h"
+#include "common/text/secrets.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -119,11 +120,21 @@ void TFODBAdmin::RunOdbcScript(int mode) {
     const bool onTarget = mode >= 9;
     const bool names = mode == 1;
     const AdminTarget target = Runner.TargetServer;
-    OdbcCancel* cancel = RunCancel();
-    OracleRunOutcome out = RunAway([settings, lines, names, onTarget, target, cancel] {
-        return RunOracleScript(settings, lines, names, onTarget, target, cancel);
-    });
+    std::optional<OracleRunOutcome> ran = RunAway(
+        [settings, lines, names, onTarget, target](WorkerStop& stop) {
+            return RunOracleScript(settings, lines, names, onTarget, target, &stop.odbc);
+        },
+        [](const OracleRunOutcome& late) { return late.traceLines; });
+    if (!ran) {
+        OracleRunOutcome stopped;
+        stopped.status = 1;
+        stopped.cancelled = true;
+        stopped.resultLines = {"Cancelled"};
+        ran = stopped;
+    }
+    const OracleRunOutcome& out = *ran;
     ResultList = out.resultLines;
+    ResultCells.clear();
     ResultRows = out.rows;
     RunErrorFlag = out.status;
     ShowTrace(out.traceLines);
@@ -144,6 +155,7 @@ int TFODBAdmin::RunStatements(const std::vector<std::string>& lines, bool onTarg
     }
     StatementList = lines;
     ResultList = results;
+    ResultCells.clear();
     RunErrorFlag = failed ? 1 : 0;
     return failed;
 }
@@ -181,6 +193,7 @@ void TFODBAdmin::SBGetClick() {
 void TFODBAdmin::SBOKClick() {
     if (RunInProgress()) return;
     ActionScope scope(*this);
+    if (!scope) return;
     if (!ConfirmSessionAction()) return;
     ActionCaption.clear();
     ActionEnded = false;
@@ -220,7 +233,8 @@ void TFODBAdmin::SBOKClick() {
                                                        : "";
     StatementList = action.statements;
     const std::string script = AdminScriptText(action.statements);
-    Memo1->setPlainText(Q(script));
+    // The memo shows what the confirmation shows: the passwords stay with the server.
+    Memo1->setPlainText(Q(MaskSecrets(script)));
     if (!RunTarget.empty() && !Trim(script).empty()) {
         if (!ConfirmScript(ActionCaption, script)) {
             SetBusyAnimation("D");

@@ -173,10 +173,11 @@ AdminAction TFODBAdmin::DatabaseSection() {
     const std::string database = S(CBDDatabase->currentText());
     const StringGrid& g = SG2->Grid();
     std::string problem;
-    if (RBDBAdd->isChecked() && RBDBAdd->isEnabled() && RBLog->isChecked()) {
+    // The buttons' own state: the tabs as a whole are disabled while the action runs.
+    if (RBDBAdd->isChecked() && RBDBAdd->isEnabledTo(PageControl1) && RBLog->isChecked()) {
         action.statements = OraLogAdd(database, LogRows(g), problem);
         if (!action.statements.empty()) action.caption = "Add LOGFILE ";
-    } else if (RBDBDrop->isChecked() && RBDBDrop->isEnabled() && RBLog->isChecked()) {
+    } else if (RBDBDrop->isChecked() && RBDBDrop->isEnabledTo(PageControl1) && RBLog->isChecked()) {
         if (ClickedRow < 1 || ClickedRow >= g.RowCount())
             return AdminAction::Stop("Select the member to drop");
         action.caption = "Drop LOGFILE ";

@@ -207,11 +207,11 @@ AdminAction TFODBAdmin::ReplayCopy(AdminAction script, const std::string& target
     const OraTargetRun run = [this, &flush](const AdminTarget& t,
                                             const std::vector<std::string>& statement) {
         flush();
-        if (RunCancel()->cancelled()) return OraStepResult::Cancelled;
+        if (RunStopped()) return OraStepResult::Cancelled;
         Runner.TargetServer = t;
         StatementList = statement;
         RunOdbcScript(9);
-        if (RunCancel()->cancelled()) return OraStepResult::Cancelled;
+        if (RunStopped()) return OraStepResult::Cancelled;
         return RunErrorFlag != 0 ? OraStepResult::Failed : OraStepResult::Ok;
     };
     const OraReplayOutcome outcome =
@@ -221,7 +221,10 @@ AdminAction TFODBAdmin::ReplayCopy(AdminAction script, const std::string& target
     StatementList.clear();
     if (!outcome.stop.empty()) return AdminAction::Stop(outcome.stop);
     if (outcome.cancelled) {
+        // Stopped by a Cancel or a close: the pane says how far the copy got on each target.
         ActionEnded = true;
+        REMesg.Add("Error:" + ResultStamp() + ": " + script.caption + "... Cancelled" +
+                   OraReplayNote(outcome));
         return {};
     }
     CompletionNote = OraReplayNote(outcome);

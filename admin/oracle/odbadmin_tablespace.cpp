@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "admin/oracle/odbadmin.h"
@@ -19,7 +20,6 @@ using namespace odb;
 QWidget* TFODBAdmin::BuildTablespacePage() {
     auto* page = new QWidget;
     auto* left = new QWidget(page);
-    left->setMaximumWidth(520);
     auto* v = new QVBoxLayout(left);
     RBPer = Radio(left, "RBPer", "Permanent");
     RBTemp = Radio(left, "RBTemp", "Temporary");
@@ -49,6 +49,9 @@ QWidget* TFODBAdmin::BuildTablespacePage() {
     autoExtend.onCommit = [this](int, int row, const std::string& text) { CBAutoExChange(row, text); };
     (new ComboCellDelegate(SGTblSpc))->SetColumn(2, autoExtend);
     SGTblSpc->setMinimumHeight(130);
+    // Every column of the file grid in view, AutoExtend included (the widths TablespaceShow sets).
+    SGTblSpc->setMinimumWidth(246 + 50 + 64 + 50 + 74 + 2 * SGTblSpc->frameWidth() +
+                              SGTblSpc->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
     pv->addWidget(SGTblSpc, 1);
     auto* ext = new QFormLayout;
     CBExMgmt = Combo(params, "CBExMgmt", false);

@@ -1,5 +1,7 @@
 #include "admin/oracle/oracompare.h"
 
+#include <unordered_map>
+
 #include "admin/oracle/oralines.h"
 #include "platform/text/strings.h"
 
@@ -50,22 +52,23 @@ OraCompareGrid OraCompareObjects(const std::string& kind, const std::string& sou
     OraCompareGrid g = OraCompareTitles(kind, sourceServer, target);
     const bool table = kind == "TABLE";
     const size_t cols = g.rows[0].size();
-    std::vector<std::string> sourceNames;
+    // Each side keyed once by its upper-cased name; the first source row of a name takes the target's.
+    std::unordered_map<std::string, size_t> sourceRowOf;
+    sourceRowOf.reserve(sourceRows.size());
     for (size_t i = 0; i < sourceRows.size(); ++i) {
         const auto f = OraFields(sourceRows[i]);
         std::vector<std::string> row(cols);
         row[0] = std::to_string(i + 1);
         row[1] = Field(f, 0);
         if (table) row[2] = Field(f, 1);
-        sourceNames.push_back(UpperCase(Field(f, 0)));
-        g.rows.push_back(row);
+        sourceRowOf.emplace(UpperCase(Field(f, 0)), i + 1);
+        g.rows.push_back(std::move(row));
     }
     for (const std::string& line : targetRows) {
         const auto f = OraFields(line);
         const std::string name = Field(f, 0);
-        size_t at = 0;
-        for (size_t p = 0; p < sourceNames.size() && !at; ++p)
-            if (sourceNames[p] == UpperCase(name)) at = p + 1;
+        const auto found = sourceRowOf.find(UpperCase(name));
+        size_t at = found == sourceRowOf.end() ? 0 : found->second;
         if (!at) {
             std::vector<std::string> row(cols);
             row[0] = std::to_string(g.rows.size());

@@ -168,7 +168,15 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
             const OraStepResult result = run(AdminTargetOf(lookup.entry), statement);
             if (result == OraStepResult::Cancelled) {
                 outcome.cancelled = true;
+                report.cutShort = true;
+                report.total = static_cast<int>(statements.size());
                 outcome.targets.push_back(report);
+                // The DBA learns which servers never got the copy.
+                bool after = false;
+                for (const std::string& rest : targets) {
+                    if (after) outcome.targets.push_back({rest, 0, 0, "cancelled before it was reached"});
+                    after = after || &rest == &name;
+                }
                 return outcome;
             }
             if (result == OraStepResult::Failed) ++report.failed;
@@ -179,10 +187,13 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
 }
 
 std::string OraReplayNote(const OraReplayOutcome& outcome) {
-    if (outcome.Failed() == 0) return "";
-    std::string text = " with failures:";
+    if (outcome.Failed() == 0 && !outcome.cancelled) return "";
+    std::string text = outcome.Failed() == 0 ? ":" : " with failures:";
     for (const OraTargetReport& t : outcome.targets) {
-        if (!t.skipped.empty())
+        if (t.cutShort)
+            text += "\n" + t.name + ": cut short at statement " + std::to_string(t.statements) + " of " +
+                    std::to_string(t.total) + ", " + std::to_string(t.failed) + " failed before";
+        else if (!t.skipped.empty())
             text += "\n" + t.name + ": not reached (" + t.skipped + ")";
         else
             text += "\n" + t.name + ": " + std::to_string(t.failed) + " of " +

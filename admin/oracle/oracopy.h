@@ -54,7 +54,9 @@ struct OraTargetReport {
     std::string name;
     int statements = 0;
     int failed = 0;
-    std::string skipped;  // why the target was not reached (its look-up message)
+    std::string skipped;    // why the target was not reached (its look-up message)
+    bool cutShort = false;  // the replay was cancelled at statement `statements` of `total`
+    int total = 0;
 };
 
 struct OraReplayOutcome {
@@ -67,14 +69,15 @@ struct OraReplayOutcome {
 // Sends each statement of `script` (SplitStatements) to each target in turn. `all`: the targets are
 // the items after "ALL" and one that is not registered (or does not connect by itself) is skipped
 // and counted; else the one target, which then ends the replay with its message. Before each target
-// the outbox gets `message` + its name. A failed statement does not stop the others.
+// the outbox gets `message` + its name. A failed statement does not stop the others. A cancel ends the
+// replay: the target it met is reported cut short, the targets after it as not reached.
 OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
                                  const std::vector<std::string>& targets, bool all,
                                  const StringList& dataSrc, const std::string& message,
                                  std::vector<std::string>& outbox, const OraTargetRun& run);
 
-// What follows "... Completed" after a replay: nothing when all went through, else per target how
-// many statements failed or why it was not reached.
+// What follows "... Completed" (or "... Cancelled") after a replay: nothing when all went through,
+// else per target how many statements failed, where a cancel cut it short or why it was not reached.
 std::string OraReplayNote(const OraReplayOutcome& outcome);
 // What follows "... Completed" after a loop of single statements: nothing, or how many failed.
 std::string OraLoopNote(int failed, int total);

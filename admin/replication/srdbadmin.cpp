@@ -285,6 +285,13 @@ QWidget* TFSRDBAdmin::BuildRepDefPage() {
     RBRAlter = Radio(what, "RBRAlter", "Alter");
     RBRDrop = Radio(what, "RBRDrop", "Drop");
     for (QRadioButton* b : {RBRCreate, RBRAlter, RBRDrop}) wl->addWidget(b);
+    // Flat boxes with thin margins: the selection grid below keeps the height for its rows.
+    for (QGroupBox* box : {standby, columns, what}) {
+        box->setFlat(true);
+        box->layout()->setContentsMargins(4, 0, 4, 0);
+    }
+    ol->setContentsMargins(6, 2, 6, 2);
+    pl->setVerticalSpacing(2);
     ol->addWidget(standby);
     ol->addWidget(columns);
     ol->addWidget(what);
@@ -444,11 +451,6 @@ void TFSRDBAdmin::PageChanged(int index) {
 }
 
 bool TFSRDBAdmin::eventFilter(QObject* watched, QEvent* event) {
-    // A deletion asked for during a run stops the client; the window goes once the handler is done.
-    if (RunInProgress() && event->type() == QEvent::DeferredDelete) {
-        runCancel_ = true;
-        closeAfterRun_ = true;
-    }
     // Leaving a name box reads the name; a popup or another window taking the focus, or the
     // disabling of the controls for a run, is no leaving of the box.
     const bool left = event->type() == QEvent::FocusOut &&
@@ -463,11 +465,6 @@ bool TFSRDBAdmin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFSRDBAdmin::closeEvent(QCloseEvent* event) {
-    // The run is stopped; the window closes once its handler has returned.
-    if (RunInProgress()) {
-        closeAfterRun_ = true;
-        runCancel_ = true;
-    }
     AdminFormPattern::closeEvent(event);
     // Focus leaving a name box while the window goes reads nothing.
     closing_ = event->isAccepted();
@@ -493,20 +490,23 @@ bool TFSRDBAdmin::RunClientScript(RsRunTarget target, bool headings, bool report
     SetBusyAnimation("E");
     runActive_ = true;
     SetRunControlsEnabled(false);
-    runCancel_ = false;
-    last_ = RunAway([r, options, this] {
+    std::optional<RsRunOutcome> ran = RunAway([r, options](WorkerStop& stop) {
         ClientRunOptions o = options;
-        o.cancel = &runCancel_;
+        o.cancel = &stop.flag;
         return RunRsClient(r, o);
     });
     SetRunControlsEnabled(true);
     runActive_ = false;
     SetBusyAnimation("D");
-    OutputList = last_.lines;
-    if (closeAfterRun_) {
-        QTimer::singleShot(0, this, [this] { CloseFrame(); });
-        return false;
+    if (!ran) {
+        ran = RsRunOutcome{};
+        ran->message = "Cancelled";
+        ran->cancelled = true;
     }
+    last_ = std::move(*ran);
+    OutputList = last_.lines;
+    // A close waits for this run: nothing more is loaded or shown.
+    if (ClosePending() || ModuleWindowsClosing()) return false;
     if ((tablePending_ || ownersPending_) && !loadScheduled_) {
         loadScheduled_ = true;
         QTimer::singleShot(0, this, Guarded([this] { LoadPending(); }));
@@ -591,7 +591,7 @@ void TFSRDBAdmin::SBRunClick() {
     RepServer = {Session().Server, Session().Login, Session().Password};
     ScriptList = ScriptAboveMarker(pane);
     RunClientScript(RsRunTarget::RepServer, false, false);
-    if (closeAfterRun_) return;
+    if (ClosePending() || ModuleWindowsClosing()) return;
     RsLines answer = {kRsResultMarker};
     if (!last_.ok) {
         answer.push_back(last_.message);

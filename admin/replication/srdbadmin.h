@@ -162,8 +162,6 @@ class TFSRDBAdmin : public AdminFormPattern {
     void LoadPending();
 
     RsRunOutcome last_;
-    std::atomic<bool> runCancel_{false};
-    bool closeAfterRun_ = false;
     bool runActive_ = false;
     bool closing_ = false;  // from the disabling of the controls to their enabling
     bool shown_ = false;

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/tempdir.h"
@@ -73,6 +79,12 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
 
     dialogs_.Answer(DialogAnswer::Yes());
     dialog.BBOKClick();
+    // The client runs off the UI thread; its answer comes back to the dialog.
+    QElapsedTimer t;
+    t.start();
+    while (dialog.RunActive() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(dialog.BBOK->isEnabled());
     const auto log = clients.Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].passwordFrom, "stdin");
@@ -83,6 +95,68 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
     EXPECT_EQ(*script, (Lines{"use rssd1", "go", "rs_configure 'batch_sz','1024'", "go"}));
     EXPECT_NE(dialog.Memo1->toPlainText().toStdString().find("Config parameter changed."),
               std::string::npos);
+}
+
+// The change during a client that does not answer: the dialog stays live and refuses a second OK;
+// its Cancel stops the client (also one that ignores the terminate and is killed), a close asks and
+// goes once the run has returned, the workbench's close stops it without asking. Nothing is touched
+// after the dialog is gone.
+TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
+    enum class End { Cancel, StubbornCancel, Close, Exit };
+    for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
+                                                                         : "[isql]\nhang\n");
+        ASSERT_TRUE(WriteTextLines(dir_ / "confval9", kRequest, kSecretFileMode).ok());
+        QMdiArea area;
+        area.show();
+        auto* dialog = new TFConfDlg("ConfDlg1");
+        QMdiSubWindow* frame = area.addSubWindow(dialog);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QPointer<TFConfDlg> alive(dialog);
+        QPointer<QMdiSubWindow> frameAlive(frame);
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Yes());
+        dialog->BBOKClick();
+        ASSERT_TRUE(dialog->RunActive());
+        EXPECT_FALSE(dialog->BBOK->isEnabled());
+        EXPECT_TRUE(dialog->BBCancel->isEnabled());
+        QElapsedTimer t;
+        t.start();
+        while (clients.Log().empty() && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(clients.Log().size(), 1u);
+        // A second OK is refused with its reason; no second client starts.
+        dialogs_.Answer(DialogAnswer::Yes());
+        dialog->BBOKClick();
+        EXPECT_EQ(dialogs_.Messages().back(),
+                  "The change is still running; wait for it to end or cancel it.");
+        if (end == End::Cancel || end == End::StubbornCancel) dialog->BBCancel->click();
+        if (end == End::Close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(frame->close());
+            ASSERT_TRUE(alive);
+            EXPECT_EQ(dialogs_.Last().text, "The change is still running.\nStop it and close the window?");
+        }
+        if (end == End::Exit) CloseModuleWindowsForExit(area);
+        const bool goes = end == End::Close || end == End::Exit;
+        t.restart();
+        while (t.elapsed() < 10000 && (goes ? bool(frameAlive) : dialog->RunActive())) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(alive.isNull(), goes);
+        if (!goes) {
+            EXPECT_FALSE(dialog->RunActive());
+            EXPECT_TRUE(dialog->BBOK->isEnabled());
+            EXPECT_EQ(dialog->Memo1->toPlainText().toStdString(), "Cancelled");
+            EXPECT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+        SetModuleWindowsClosing(false);
+    }
 }
 
 }  // namespace

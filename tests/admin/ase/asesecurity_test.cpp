@@ -154,7 +154,7 @@ TEST(AseLogin, StoredPasswordHash) {
 
 TEST(AseLogin, DetailsQueriesQuoteTheLoginAsShown) {
     EXPECT_EQ(AseLoginDetailsSql("o'neil"),
-              (Lines{"select dbname,fullname,password from master..syslogins", "where name =  'o''neil'"}));
+              (Lines{"select dbname,password,fullname from master..syslogins", "where name =  'o''neil'"}));
     EXPECT_EQ(AseLoginLockedSql("joe"),
               (Lines{"select convert(char(30),name) from master..syslogins where name = 'joe'",
                      "and status &2 = 2"}));

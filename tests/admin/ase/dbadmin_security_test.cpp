@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "common/text/secrets.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
+#include "platform/process/workers.h"
 #include "platform/registry/registry.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
@@ -105,8 +107,8 @@ end
 )";
 
 const char* const kDetails =
-    "[isql]\nmatch select dbname,fullname,password\nresult dbname fullname password\n"
-    "row pubs2 | Joe Bloggs | 0xAB12CD\n";
+    "[isql]\nmatch select dbname,password,fullname\nresult dbname password fullname\n"
+    "row pubs2 | 0xAB12CD | Joe^Bloggs\n";
 
 using adminwindow::Settle;
 
@@ -204,7 +206,7 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
     w->EPassword->setText("typed");
     PickJoe(*w);
     EXPECT_EQ(w->CBDefaultDB->currentText().toStdString(), "pubs2");
-    EXPECT_EQ(w->EFullName->text().toStdString(), "Joe Bloggs");
+    EXPECT_EQ(w->EFullName->text().toStdString(), "Joe^Bloggs");
     // The stored value is kept for the replicate only, never in the password box.
     EXPECT_EQ(w->SourcePasswordHash, "0xAB12CD");
     EXPECT_EQ(w->EPassword->text().toStdString(), "");
@@ -215,7 +217,7 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
     EXPECT_EQ(w->Epwdexpire->text().toStdString(), "90");
     EXPECT_EQ(w->Eminpwdlen->text().toStdString(), "6");
     EXPECT_EQ(w->Emaxfailedlogin->text().toStdString(), "5");
-    EXPECT_EQ(w->Memo2.Text(), "pubs2\r\nJoe Bloggs\r\n90\r\n6\r\n5\r\n");
+    EXPECT_EQ(w->Memo2.Text(), "pubs2\r\nJoe^Bloggs\r\n90\r\n6\r\n5\r\n");
     EXPECT_EQ(w->HeldRoleList, (Lines{"sa_role"}));
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Unchecked);
@@ -267,7 +269,7 @@ TEST_F(DBAdminSecurityTest, AddGrantsTickedRolesOnlyAfterSuccess) {
     const Lines sent = SessionStatements();
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(sent[0],
-              "use master\nexec sp_addlogin ann,@passwd='it''s new',@defdb='pubs2',@fullname='Joe Bloggs',"
+              "use master\nexec sp_addlogin ann,@passwd='it''s new',@defdb='pubs2',@fullname='Joe^Bloggs',"
               "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6\n");
     // oper_role and the template's sa_role are granted; ann holds nothing.
     EXPECT_EQ(sent.back(),
@@ -327,17 +329,21 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
         const Lines onTarget = TargetStatements();
         ASSERT_GE(onTarget.size(), 2u);
         EXPECT_NE(onTarget[0].find("b.name like 'allow updates%'"), std::string::npos);
-        // The script as the window builds it: the system-table write and the reset run in it.
+        // The scripts as the window builds them: the add, then (after its success) the system-table
+        // write and the reset in a script of their own.
         Lines script = {"use master", "go"};
         if (c.switched) script.insert(script.end(), {"exec sp_configure 'allow updates',1", "go"});
         script.insert(script.end(),
-                      {"exec sp_addlogin joe,@passwd='Kwelpond7',@defdb='pubs2',@fullname='Joe Bloggs',"
+                      {"exec sp_addlogin joe,@passwd='Kwelpond7',@defdb='pubs2',@fullname='Joe^Bloggs',"
                        "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6",
-                       "go", "update master..syslogins", "set password = strtobin('0xAB12CD')",
-                       "where name = 'joe'", "go"});
-        if (c.switched) script.push_back("exec sp_configure 'allow updates',0");
+                       "go"});
+        Lines write = {
+            "use master",         "go", "update master..syslogins", "set password = strtobin('0xAB12CD')",
+            "where name = 'joe'", "go"};
+        if (c.switched) write.push_back("exec sp_configure 'allow updates',0");
         std::string scriptText;
         for (const std::string& l : script) scriptText += (scriptText.empty() ? "" : "\n") + l;
+        for (size_t i = 2; i < write.size(); ++i) scriptText += "\n" + write[i];
         // The confirmation shows all of it masked: the write, the reset, neither password.
         EXPECT_EQ(dialogs_.Last().caption, "Login Replicate...");
         const std::string shown = dialogs_.Last().text;
@@ -353,7 +359,7 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
                   c.switched)
             << shown;
         const auto log = standin.Log();
-        ASSERT_EQ(log.size(), 2u);  // the details load, then the replicate
+        ASSERT_EQ(log.size(), 3u);  // the details load, the add, the write
         EXPECT_EQ(log[1].passwordFrom, "stdin");
         for (const std::string& a : log[1].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
         EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-SSYB2") != log[1].args.end());
@@ -361,9 +367,11 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
         // isql gets the real text, in the same order; the client closes a last batch left open.
         const auto file = log[1].File(".sql");
         ASSERT_TRUE(file.has_value());
-        Lines want = script;
-        if (c.switched) want.push_back("go");
-        EXPECT_EQ(*file, want);
+        EXPECT_EQ(*file, script);
+        const auto writeFile = log[2].File(".sql");
+        ASSERT_TRUE(writeFile.has_value());
+        if (c.switched) write.push_back("go");
+        EXPECT_EQ(*writeFile, write);
         // The reset runs again on its own when the option was switched; the ticked role the source
         // lacks is granted on the target after the success.
         EXPECT_EQ(Has(onTarget, "exec sp_configure 'allow updates',0"), c.switched);
@@ -379,7 +387,7 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
 
 // A client run that hangs past the time-out, or is cancelled by a close: the reset still reaches the
 // target; a login the run made with the temporary password is locked, one that was there is not;
-// no role is granted.
+// no role is granted. After the close the put-right runs without the window waiting for it.
 TEST_F(DBAdminSecurityTest, ReplicateThatFailsIsPutRight) {
     struct Case {
         std::string name;
@@ -387,9 +395,10 @@ TEST_F(DBAdminSecurityTest, ReplicateThatFailsIsPutRight) {
         bool existed;
     };
     const std::vector<Case> cases = {
-        {"time-out", false, false}, {"cancel", true, false}, {"existing", false, true}};
+        {"time-out", false, false}, {"existing", false, true}, {"cancel", true, false}};
     TFDBAdmin* w = OpenLoginTab();
     ASSERT_NE(w, nullptr);
+    QPointer<TFDBAdmin> alive(w);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string target = kTargetOff;
@@ -398,31 +407,90 @@ TEST_F(DBAdminSecurityTest, ReplicateThatFailsIsPutRight) {
             target.replace(target.find(exists), exists.size(), exists + "  row joe\n");
         }
         Script(target);
-        clientstandin::StandinFixture standin(std::string(kDetails) + "[isql]\nmatch sp_addlogin\nhang\n");
+        // An existing login gets no add: its password write is what hangs.
+        const std::string hangs = c.existed ? "update master..syslogins" : "sp_addlogin";
+        clientstandin::StandinFixture standin(std::string(kDetails) + "[isql]\nmatch " + hangs +
+                                              "\nhang\n");
         PickJoe(*w);
         Tick(*w, "oper_role");
         SetDefaultClientTimeout(std::chrono::seconds(c.cancel ? 60 : 1));
         // The close comes once isql has the script (it logs before it hangs).
         QTimer closer;
         if (c.cancel) {
-            QObject::connect(&closer, &QTimer::timeout, w, [w, &standin, &closer] {
-                if (standin.LogText().find("sp_addlogin") == std::string::npos) return;
+            QObject::connect(&closer, &QTimer::timeout, w, [w, &standin, &closer, hangs] {
+                if (standin.LogText().find(hangs) == std::string::npos) return;
                 closer.stop();
                 w->close();
             });
             closer.start(20);
         }
-        dialogs_.Answer(DialogAnswer::Yes());
+        // The existing login's question, the script's confirmation, the close's question.
+        dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Yes(), DialogAnswer::Yes()});
         Replicate(*w);
+        if (c.cancel) {
+            ASSERT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+            QElapsedTimer t;
+            t.start();
+            while (alive && t.elapsed() < 5000) {
+                QApplication::processEvents();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_FALSE(alive);
+        }
         const Lines onTarget = TargetStatements();
         EXPECT_TRUE(Has(onTarget, "exec sp_configure 'allow updates',0"));
         EXPECT_FALSE(Has(onTarget, "sp_role"));
         EXPECT_EQ(Has(onTarget, "exec sp_locklogin joe,'lock'"), !c.existed);
+        if (c.cancel) continue;
         const Lines box = Outbox(*w);
         EXPECT_EQ(Has(box, "login joe on syb2 was locked"), !c.existed);
         for (const std::string& l : box) EXPECT_EQ(l.find("Kwelpond7"), std::string::npos) << l;
     }
-    EXPECT_TRUE(w->close());
+}
+
+// A login the target holds already: the DBA is asked, naming it and that its password there will be
+// replaced; No sends nothing, Yes sends the write without an add. A failed add is never followed by
+// the write.
+TEST_F(DBAdminSecurityTest, ReplicateOfAnExistingLoginAsksFirst) {
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    std::string existing = kTargetOff;
+    const std::string exists = "where name = 'joe'\\s*$\n  columns CHAR(30)\n";
+    existing.replace(existing.find(exists), exists.size(), exists + "  row joe\n");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        Script(existing);
+        clientstandin::StandinFixture standin(kDetails);
+        PickJoe(*w);
+        dialogs_.Reset();
+        dialogs_.Answer({yes ? DialogAnswer::Yes() : DialogAnswer::No(), DialogAnswer::Yes()});
+        Replicate(*w);
+        ASSERT_FALSE(dialogs_.Asked().empty());
+        EXPECT_EQ(dialogs_.Asked()[0].text,
+                  "Login joe exists on syb2.\nIts password there will be replaced with the one of SYB1. "
+                  "Replicate it?");
+        const auto log = standin.Log();
+        ASSERT_EQ(log.size(), yes ? 2u : 1u);
+        if (!yes) {
+            EXPECT_TRUE(Has(Outbox(*w), "Login Replicate... skipped: login joe exists on syb2"));
+            continue;
+        }
+        const auto file = log[1].File(".sql");
+        ASSERT_TRUE(file.has_value());
+        EXPECT_FALSE(Has(*file, "sp_addlogin"));
+        EXPECT_TRUE(Has(*file, "update master..syslogins"));
+    }
+    // The target made the login meanwhile: the add fails and the write does not follow.
+    Script(kTargetOff);
+    clientstandin::StandinFixture standin(
+        std::string(kDetails) + "[isql]\nmatch sp_addlogin\nmsg 12345 16 1 Login joe already exists.\n");
+    PickJoe(*w);
+    dialogs_.Answer(DialogAnswer::Yes());
+    Replicate(*w);
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_FALSE(Has(log[1].File(".sql").value_or(Lines{}), "update master..syslogins"));
+    EXPECT_TRUE(Has(TargetStatements(), "exec sp_configure 'allow updates',0"));
 }
 
 // The group and user replicates: the statement through isql on the target in the session's
@@ -482,8 +550,8 @@ TEST_F(DBAdminSecurityTest, GroupAndUserReplicatesReachTheClient) {
     }
 }
 
-// A second OK while the client run of an OK waits does nothing; a close meanwhile is refused and
-// cancels the run, and the next close closes the window.
+// A second OK while the client run of an OK waits does nothing; a close meanwhile asks, cancels the
+// run and closes the window once the OK has returned.
 TEST_F(DBAdminSecurityTest, NoSecondOkDuringAClientRun) {
     SetDefaultClientTimeout(std::chrono::seconds(60));
     clientstandin::StandinFixture standin("[isql]\nmatch sp_addgroup\nhang\n");
@@ -508,6 +576,7 @@ TEST_F(DBAdminSecurityTest, NoSecondOkDuringAClientRun) {
         w->SBOKClick();
         askedAfter = dialogs_.Asked().size();
         runsAfter = standin.Log().size();
+        dialogs_.Answer(DialogAnswer::Yes());
         closedDuringRun = w->close();
     });
     poller.start(20);
@@ -518,12 +587,18 @@ TEST_F(DBAdminSecurityTest, NoSecondOkDuringAClientRun) {
     EXPECT_EQ(runsAfter, 1u);
     EXPECT_FALSE(closedDuringRun);
     EXPECT_EQ(standin.Log().size(), 1u);
-    EXPECT_EQ(form_->ModuleWindowCount(), 1);
     const Lines box = Outbox(*w);
     ASSERT_FALSE(box.empty());
     EXPECT_EQ(box.back().rfind("Error:", 0), 0u) << box.back();
     EXPECT_FALSE(Has(box, "Group Replicate......Successful"));
-    EXPECT_TRUE(w->close());
+    QPointer<TFDBAdmin> alive(w);
+    QElapsedTimer t;
+    t.start();
+    while (alive && t.elapsed() < 5000) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
 }
 
 // Targets that may not be used end the action before anything runs; so does a password value that

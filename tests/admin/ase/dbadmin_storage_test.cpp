@@ -256,6 +256,7 @@ TEST_F(DBAdminStorageTest, NoSecondOkDuringARun) {
     QTimer::singleShot(300, w_, [&] {
         w_->SBOKClick();
         asked = static_cast<int>(dialogs_.Asked().size());
+        dialogs_.Answer(DialogAnswer::Yes());
         w_->close();
     });
     w_->SBOKClick();

@@ -18,10 +18,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "admin/ase/dbadmin.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
+#include "platform/process/workers.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
@@ -62,7 +64,7 @@ end
 match prefix select name,dbname,fullname
   columns name VARCHAR | dbname VARCHAR | fullname VARCHAR | accdate VARCHAR | pwdate VARCHAR | logincount INT
   row sa | master | \N | Jan  1 2026 | Jan  1 2026 | 0
-  row joe | pubs2 | Joe Bloggs | Jan  1 2026 | Jan  1 2026 | 2
+  row joe | pubs2 | Joe^Bloggs | Jan  1 2026 | Jan  1 2026 | 2
 end
 match prefix select distinct 'Role'=s.name
   columns Role VARCHAR(30)
@@ -234,6 +236,12 @@ TEST_F(DBAdminWindowTest, EachTabsShowLoadsItsList) {
     ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(w->ListView1->topLevelItem(1)->text(0).toStdString(), "sso_role");
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    // A "^" inside a value stays in its cell: the columns after it keep their place.
+    EXPECT_EQ(Cell(w->SG4, 3, 2), "Joe^Bloggs");
+    EXPECT_EQ(Cell(w->SG4, 4, 2), "Jan  1 2026");
+    EXPECT_EQ(Cell(w->SG4, 6, 2), "2");
+    ShowTabAt(*w, 2);
+    adminwindow::KeepShot(*w, 1100, 600, "database_tab.png");
 }
 
 // Help names the window's topic; the relay sends the outbox's lines and empties it; F8 and a typed
@@ -492,27 +500,97 @@ TEST_F(DBAdminWindowTest, CommandPermissionsLoadPerGrantee) {
     EXPECT_NE(LastConnection().find(";database=pubs2"), std::string::npos);
 }
 
-// One run at a time: a handler that fires during a run does nothing; a close during it is refused
-// and cancels the run, and the next close closes the window.
-TEST_F(DBAdminWindowTest, CloseDuringARunCancelsIt) {
-    TFDBAdmin* w = Open();
-    ASSERT_NE(w, nullptr);
-    stub_->ClearLog();
-    w->StatementList = {"waitfor delay '01:00:00'"};
-    bool closedDuringRun = true;
-    int sentDuringRun = -1;
-    QTimer::singleShot(200, w, [&] {
-        w->SegmentShow();  // refused: the run owns the lists
-        sentDuringRun = static_cast<int>(stub_->Statements().size());
-        closedDuringRun = w->close();
-    });
-    w->RunOdbcScript(0);
-    EXPECT_FALSE(closedDuringRun);
-    EXPECT_EQ(sentDuringRun, 1);
-    EXPECT_EQ(w->RunErrorFlag, 1);
-    EXPECT_EQ(stub_->Statements().size(), 1u);
-    EXPECT_EQ(form_->ModuleWindowCount(), 1);
-    EXPECT_TRUE(w->close());
+// One run at a time, off the UI thread under the window's run guard, the workbench live: while a run
+// lasts Get, OK and the tabs are disabled, Cancel is not, a second request does nothing, and the main
+// window's menu answers. Each way of ending it returns the handler at once, the stopped run reported
+// as failed: the window's Cancel (the window stays), a close answered Yes (it closes once the handler
+// has returned), a Cancel the server ignores (the worker is left to end on its own) and the
+// workbench's close.
+TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
+    enum class End { Cancel, Close, IgnoredCancel, Exit };
+    const std::string gate = dir_.path() + "/answer";
+    for (End end : {End::Cancel, End::Close, End::IgnoredCancel, End::Exit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        stub_->WriteScript("match prefix waitfor delay '00:59:00'\n  hold " + gate + "\nend\n" + kScript);
+        TFDBAdmin* w = Open();
+        ASSERT_NE(w, nullptr);
+        QPointer<TFDBAdmin> alive(w);
+        stub_->ClearLog();
+        dialogs_.Reset();
+        w->StatementList = {end == End::IgnoredCancel ? "waitfor delay '00:59:00'"
+                                                      : "waitfor delay '01:00:00'"};
+        bool tabsEnabled = true, okEnabled = true, cancelEnabled = false, menuAnswered = false;
+        int sentDuringRun = -1;
+        // Once the server has the statement, however slow the build.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, w, [&] {
+            if (stub_->Statements().empty()) return;
+            poll.stop();
+            tabsEnabled = w->PageControl1->isEnabled();
+            okEnabled = w->SBOK->isEnabled() || w->SBGet->isEnabled();
+            cancelEnabled = w->SBCancel->isEnabled();
+            w->SegmentShow();  // refused: the run owns the lists
+            sentDuringRun = static_cast<int>(stub_->Statements().size());
+            if (end == End::Cancel) {
+                // The main window's menu answers meanwhile.
+                form_->Services->DBAdmin1Click();
+                menuAnswered = dialogs_.Messages().back() == "Admin Module is already open";
+            }
+            if (end == End::Cancel || end == End::IgnoredCancel) w->SBCancel->click();
+            if (end == End::Close) {
+                dialogs_.Answer(DialogAnswer::Yes());
+                EXPECT_FALSE(w->parentWidget()->close());
+            }
+            if (end == End::Exit) {
+                dialogs_.Answer(DialogAnswer::Yes());
+                form_->CloseApplication();
+            }
+        });
+        poll.start(10);
+        QElapsedTimer took;
+        took.start();
+        w->RunOdbcScript(0);
+        EXPECT_LT(took.elapsed(), 15000);
+        ASSERT_TRUE(alive);
+        EXPECT_FALSE(tabsEnabled);
+        EXPECT_FALSE(okEnabled);
+        EXPECT_TRUE(cancelEnabled);
+        EXPECT_EQ(sentDuringRun, 1);
+        EXPECT_EQ(w->RunErrorFlag, 1);
+        EXPECT_EQ(w->ResultList, (Lines{"Cancelled"}));
+        EXPECT_TRUE(w->PageControl1->isEnabled());
+        if (end == End::Close) {
+            ASSERT_FALSE(dialogs_.Asked().empty());
+            EXPECT_EQ(dialogs_.Asked()[0].text,
+                      "The query is still running.\nStop it and close the window?");
+        }
+        // The window goes once the handler has returned, never under it.
+        QElapsedTimer settle;
+        settle.start();
+        const bool goes = end == End::Close || end == End::Exit;
+        while (settle.elapsed() < 300 || (alive && goes && settle.elapsed() < 5000)) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(alive.isNull(), goes);
+        if (end == End::Cancel) {
+            EXPECT_TRUE(menuAnswered);
+            bool cancelSent = false;
+            for (const odbcstub::LogEntry& e : stub_->Log()) cancelSent = cancelSent || e.kind == "CANCEL";
+            EXPECT_TRUE(cancelSent);
+        }
+        if (end == End::IgnoredCancel) {
+            // The server answers after all: the worker ends on its own connection.
+            std::ofstream(gate) << "go";
+            EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+            std::filesystem::remove(gate);
+        }
+        if (alive) {
+            EXPECT_TRUE(w->parentWidget()->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    SetModuleWindowsClosing(false);
 }
 
 // The isql member on the session's server: the password on standard input, the frame removed; a
@@ -566,20 +644,25 @@ TEST_F(DBAdminWindowTest, DeviceTypesAndWorkTablesLeftByAFailure) {
     Settle(*w);
     stub_->ClearLog();
     EXPECT_TRUE(w->close());
+    // The drop goes on a worker of its own: the close does not wait for the server.
+    ASSERT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
     ASSERT_EQ(stub_->Statements().size(), 2u);
     EXPECT_EQ(stub_->Statements()[0].rfind(
                   "if exists(select name from tempdb..sysobjects where name = 'testtbl_", 0),
               0u);
 }
 
-// The program closing its windows during a run: the run is cancelled and the window goes once the
-// handler that runs has returned, not under it.
+// The frame deleted during a run that is then stopped: the window goes once the handler that runs
+// has returned, not under it.
 TEST_F(DBAdminWindowTest, DeletionDuringARunWaitsForTheHandler) {
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     QPointer<TFDBAdmin> alive(w);
     w->StatementList = {"waitfor delay '01:00:00'"};
-    QTimer::singleShot(200, w, [w] { w->parentWidget()->deleteLater(); });
+    QTimer::singleShot(200, w, [w] {
+        w->parentWidget()->deleteLater();
+        w->CancelRun();
+    });
     w->RunOdbcScript(0);
     ASSERT_FALSE(alive.isNull());
     EXPECT_EQ(w->RunErrorFlag, 1);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "admin/common/adminlist.h"
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -110,6 +111,19 @@ TEST_F(AdminOdbcRunTest, TraceLineMasksThePassword) {
     EXPECT_EQ(out.traceLines[0].find("PWD=pw"), std::string::npos);
 }
 
+// The rows come back as cells too, so a "^" in a value (a full name) moves nothing.
+TEST_F(AdminOdbcRunTest, ValuesHoldingTheSeparatorStayOneCell) {
+    stub_->WriteScript(
+        "match any\n  columns name VARCHAR | fullname VARCHAR | pwdate VARCHAR\n"
+        "  row joe | Joe^Bloggs | Jan  1 2026\nend\n");
+    const AdminRunOutcome out = runner_.Run(settings_, {"select name"}, AdminOdbcRunner::WithNames);
+    ASSERT_EQ(out.resultCells.size(), 2u);
+    EXPECT_EQ(out.resultCells[1], (Lines{"joe", "Joe^Bloggs", "Jan  1 2026"}));
+    const AdminGrid g = FillAdminGridCells(out.resultCells, false);
+    EXPECT_EQ(g.Cols(), 4);
+    EXPECT_EQ(g.rows[1], (Lines{"1", "joe", "Joe^Bloggs", "Jan  1 2026"}));
+}
+
 // A value read whole, however long; a cancel between rows is a failure.
 TEST_F(AdminOdbcRunTest, LongValuesWholeAndCancelFails) {
     const std::string longValue(3000, 'x');
@@ -175,6 +189,38 @@ TEST_F(AdminOdbcRunTest, SingleUserWrap) {
     runner_.SingleUserDatabase = "pubs2',true--";
     EXPECT_EQ(runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Rows).status, 1);
     EXPECT_TRUE(stub_->Statements().empty());
+}
+
+// A wrapped batch stopped by a cancel (a close of the window during a cache binding) still switches
+// the database back, on a connection of its own that the cancel does not reach, and says so; so does
+// a batch the server never lets go of.
+TEST_F(AdminOdbcRunTest, CancelledSingleUserBatchSwitchesBack) {
+    for (const char* wait : {"sleep 60000", "columns n INT\n  rowsleep 60000\n  row 1"}) {
+        SCOPED_TRACE(wait);
+        stub_->WriteScript(std::string("match prefix set nocount on\n  ") + wait +
+                           "\nend\nmatch any\nend\n");
+        stub_->ClearLog();
+        runner_.SingleUserFlag = true;
+        runner_.SingleUserDatabase = "pubs2";
+        runner_.KnownDatabases = {"pubs2"};
+        OdbcCancel cancel;
+        std::thread stopper([&cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel.Cancel();
+        });
+        const AdminRunOutcome out =
+            runner_.Run(settings_, {"exec sp_bindcache c1, pubs2"}, AdminOdbcRunner::Rows, &cancel);
+        stopper.join();
+        EXPECT_TRUE(out.cancelled);
+        EXPECT_EQ(out.status, 1);
+        const Lines sent = stub_->Statements();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1],
+                  "use master\nexec sp_dboption 'pubs2','single user', false\nuse pubs2\ncheckpoint\n");
+        ASSERT_FALSE(out.traceLines.empty());
+        EXPECT_NE(out.traceLines.back().find(": Cancelled: pubs2 is back to multi-user"), std::string::npos)
+            << out.traceLines.back();
+    }
 }
 
 // Given the statement that lists the server's databases, a wrapped run reads the list first, in

@@ -609,6 +609,7 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
         w->SBOKClick();
         w->CBDDatabaseDropDown();
         sentAfterRefused = stub_->Statements().size() - sentDuring;
+        dialogs_.Answer(DialogAnswer::Yes());
         closed = w->close();
     });
     poll.start(10);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
@@ -345,6 +346,9 @@ TEST_F(ODBAdminPagesTest, ChangePasswordAndTheQuotaChooser) {
     w->ENewPass->setText("n3w pw");
     ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"ALTER USER SCOTT IDENTIFIED BY \"n3w pw\"\n"}));
+    // The scratch memo ("w" or F8 shows it) holds the script as the confirmation shows it.
+    EXPECT_EQ(w->Memo1->toPlainText().toStdString().find("n3w pw"), std::string::npos);
+    EXPECT_NE(w->Memo1->toPlainText().toStdString().find("ALTER USER SCOTT"), std::string::npos);
     const auto asked = dialogs_.Asked();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0].caption, "Change Password");
@@ -420,6 +424,7 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     QObject::connect(&poll, &QTimer::timeout, w, [&] {
         if (Execs("h5:1525").size() < 2 && waited.elapsed() < 20000) return;
         poll.stop();
+        dialogs_.Answer(DialogAnswer::Yes());
         closedDuringRun = w->close();
     });
     poll.start(10);

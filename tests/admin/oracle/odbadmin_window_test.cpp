@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -209,6 +210,7 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     EXPECT_EQ(w->FileCount, 2);
     EXPECT_FALSE(w->RBAdd->isEnabled());
     EXPECT_TRUE(w->RBAlter->isEnabled());
+    adminwindow::KeepShot(*w, 1100, 650, "odbadmin_tablespace.png");
     // A typed name takes the loaded files as its own.
     w->CBTblSpc->setEditText("USERS3");
     w->CBTblSpcChange(false);
@@ -383,6 +385,7 @@ TEST_F(ODBAdminWindowTest, DBLinkCreateAndDrop) {
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].caption, "Add DBLink ");
     EXPECT_EQ(asked[0].text.find("s3cret"), std::string::npos);
+    EXPECT_EQ(w->Memo1->toPlainText().toStdString().find("s3cret"), std::string::npos);
     EXPECT_EQ(stub_->Statements()[0],
               "CREATE DATABASE LINK NEW.LINK\nCONNECT TO HR IDENTIFIED BY s3cret\nUSING 'orcl3'\n");
     EXPECT_EQ(stub_->Statements()[1].rfind("select owner,substr(db_link,1,60)", 0), 0u);
@@ -475,14 +478,17 @@ TEST_F(ODBAdminWindowTest, SecondOkDuringARunAndTrace) {
     EXPECT_TRUE(traced);
 }
 
-// A close during a run is refused and cancels it; the window stays until the run has ended.
+// A close during a run asks and cancels it; the window stays until the run has ended.
 TEST_F(ODBAdminWindowTest, CloseDuringARunCancelsIt) {
     TFODBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     QPointer<TFODBAdmin> alive(w);
     w->StatementList = {"waitfor;"};
     bool closedDuringRun = true;
-    QTimer::singleShot(200, w, [&] { closedDuringRun = w->close(); });
+    QTimer::singleShot(200, w, [&] {
+        dialogs_.Answer(DialogAnswer::Yes());
+        closedDuringRun = w->close();
+    });
     w->RunOdbcScript(0);
     EXPECT_FALSE(closedDuringRun);
     EXPECT_EQ(w->RunErrorFlag, 1);
@@ -502,10 +508,15 @@ TEST_F(ODBAdminWindowTest, CloseDuringAnOkRun) {
     dialogs_.Reset();
     dialogs_.Answer(DialogAnswer::Yes());
     bool closedDuringRun = true;
-    QTimer::singleShot(200, w, [&] { closedDuringRun = w->close(); });
+    QTimer::singleShot(200, w, [&] {
+        dialogs_.Answer(DialogAnswer::Yes());
+        closedDuringRun = w->close();
+    });
     w->SBOKClick();
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_EQ(dialogs_.Messages().size(), 1u);
+    // The confirmation and the close's question; no completion.
+    ASSERT_EQ(dialogs_.Messages().size(), 2u);
+    EXPECT_EQ(dialogs_.Messages()[1], "The action is still running.\nStop it and close the window?");
     EXPECT_FALSE(w->RunInProgress());
     EXPECT_TRUE(w->close());
 }

@@ -125,8 +125,33 @@ TEST(OraReplay, OneUnregisteredTargetEndsAndACancelStops) {
         ReplayOnTargets({"A;", "B;"}, {"ora1", "ora3"}, true, Registered(), "", outbox, count);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(runs, 1);
+    // The copy stopped by a close still says, per target, how far it got.
+    EXPECT_EQ(OraReplayNote(cancelled),
+              " with failures:\n"
+              "ora1: cut short at statement 1 of 2, 0 failed before\n"
+              "ora3: not reached (cancelled before it was reached)");
     EXPECT_EQ(OraLoopNote(0, 3), "");
     EXPECT_EQ(OraLoopNote(2, 3), ": 2 of 3 statements failed");
+}
+
+TEST(OraReplay, ACancelReportsEveryTarget) {
+    Lines outbox;
+    int runs = 0;
+    // The first target takes both statements (one fails); the second is cut at its second.
+    const OraTargetRun run = [&](const AdminTarget&, const Lines&) {
+        ++runs;
+        if (runs == 2) return OraStepResult::Failed;
+        return runs == 4 ? OraStepResult::Cancelled : OraStepResult::Ok;
+    };
+    const auto outcome = ReplayOnTargets({"A;", "B;"}, {"ora1", "ora3", "nosuch", "ora1x"}, true,
+                                         Registered(), "", outbox, run);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(OraReplayNote(outcome),
+              " with failures:\n"
+              "ora1: 1 of 2 statements failed\n"
+              "ora3: cut short at statement 2 of 2, 0 failed before\n"
+              "nosuch: not reached (cancelled before it was reached)\n"
+              "ora1x: not reached (cancelled before it was reached)");
 }
 
 }  // namespace

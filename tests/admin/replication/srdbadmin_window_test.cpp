@@ -774,20 +774,23 @@ TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     EXPECT_EQ(clients_->Log().size(), runs);
 }
 
-// Cancel, the close box and a deletion during a run stop the client; the window goes once the run
-// has returned, and nothing uses it afterwards.
+// Cancel, the close box (answered Yes) and a deletion during a run stop the client; a close or a
+// deletion takes the window once the run has returned, and nothing uses it afterwards.
 TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
     for (int way = 0; way < 3; ++way) {
         TFSRDBAdmin* w = Open();
         ASSERT_NE(w, nullptr) << way;
         QPointer<TFSRDBAdmin> alive(w);
         w->RichEdit1->setPlainText("hangme");
-        QTimer::singleShot(300, w, [w, way] {
+        QTimer::singleShot(300, w, [this, w, way] {
             ASSERT_TRUE(w->RunInProgress());
             EXPECT_FALSE(w->SBRun->isEnabled());
             EXPECT_FALSE(w->CBRTable->isEnabled());
             if (way == 0) w->SBCancelClick();
-            if (way == 1) w->parentWidget()->close();
+            if (way == 1) {
+                dialogs_.Answer(DialogAnswer::Yes());
+                w->parentWidget()->close();
+            }
             if (way == 2) w->parentWidget()->deleteLater();
         });
         w->SBRunClick();
@@ -796,7 +799,17 @@ TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        EXPECT_TRUE(alive.isNull()) << way;
+        // Cancel stops the run and keeps the window; a close or a deletion takes it once the run
+        // has returned.
+        EXPECT_EQ(alive.isNull(), way > 0) << way;
+        if (way == 0) {
+            EXPECT_TRUE(w->SBRun->isEnabled());
+            EXPECT_TRUE(w->parentWidget()->close());
+            for (int i = 0; i < 50 && alive; ++i) {
+                QApplication::processEvents();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
         if (way < 2) {
             EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
         }
