@@ -942,6 +942,10 @@ TEST_F(ExplorerActionsTest, GridSelectionHandlersKeepTheCellList) {
     EXPECT_EQ(core.Grid().FixedRows(), 0);
     core.SG1MouseMove(2);
     EXPECT_EQ(core.Grid().FixedRows(), 1);
+    // A title sort moves other objects into the selected rows: the selection goes.
+    core.SG1SelectCell(1, 0);
+    core.SG1DblClick();
+    EXPECT_TRUE(CollectSelectedRows(core.Cells).Empty());
 }
 
 TEST_F(ExplorerActionsTest, HelpAndActivation) {

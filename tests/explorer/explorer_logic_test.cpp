@@ -173,7 +173,14 @@ TEST(ExplorerCells, CollectSelectedRowsGivesDistinctRowsInOrder) {
     cells.AddCell(1, 3);
     EXPECT_EQ(cells.CellCount(), 3);
     EXPECT_EQ(CollectSelectedRows(cells).Lines(), (Lines{"3", "5"}));
-    EXPECT_EQ(cells.CellAt(-1), nullptr);
+    EXPECT_TRUE(cells.HasRow(5));
+    cells.AddSelectionCells(1, 100, 3, 20099);
+    EXPECT_EQ(cells.CellCount(), 3 + 60000);
+    EXPECT_TRUE(cells.HasCell(3, 20099));
+    EXPECT_FALSE(cells.HasCell(4, 20099));
+    cells.RemoveRow(20099);
+    EXPECT_EQ(cells.CellCount(), 3 + 59997);
+    for (int r = 100; r < 20099; ++r) cells.RemoveRow(r);
     cells.RemoveRow(3);
     EXPECT_EQ(CollectSelectedRows(cells).Lines(), (Lines{"5"}));
     EXPECT_LT(CompareCells({9, 1}, {1, 2}), 0);
