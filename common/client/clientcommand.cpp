@@ -22,8 +22,7 @@ namespace {
 std::string PasswordLine(const ClientLogin& login) { return login.password + "\n"; }
 
 std::string ConnectLine(const ClientLogin& login, bool sysdba) {
-    return "connect " + login.login + "/" + login.password + "@" + login.server +
-           (sysdba ? " as sysdba" : "") + "\n";
+    return SqlPlusConnect(login.login, login.password, login.server, sysdba) + "\n";
 }
 
 ClientInvocation OracleInvocation(const ClientLogin& login, bool sysdba) {
@@ -37,6 +36,12 @@ bool IsFisql(const std::string& program) {
 }
 
 }  // namespace
+
+std::string SqlPlusConnect(const std::string& login, const std::string& password, const std::string& server,
+                           bool sysdba) {
+    // Unquoted, sqlplus ends the password at its first "@" or "/" and the command at a blank.
+    return "connect " + login + "/\"" + password + "\"@" + server + (sysdba ? " as sysdba" : "");
+}
 
 ClientInvocation SessionClientCommand(const ClientLogin& login) {
     ClientInvocation inv{login.program, {}, {}};

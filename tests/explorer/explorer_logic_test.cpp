@@ -164,6 +164,18 @@ TEST(ExplorerTree, ShapeAndImages) {
     EXPECT_FALSE(has(ase, "Roles"));
 }
 
+TEST(ExplorerSql, OracleStatementsGoWithoutTheirTerminators) {
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"select banner from v$version;"}), (Lines{"select banner from v$version"}));
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"select a", "from t", "order by 1,2 ;"}),
+              (Lines{"select a\r\nfrom t\r\norder by 1,2 "}));
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"ALTER VIEW APP.V1 COMPILE", ";", "ALTER VIEW APP.V2 COMPILE", ";"}),
+              (Lines{"ALTER VIEW APP.V1 COMPILE", "ALTER VIEW APP.V2 COMPILE"}));
+    // A value holding ";" stays whole.
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"select 'a;' from dual;"}), (Lines{"select 'a;' from dual"}));
+    EXPECT_EQ(DbeOdbcStatements("SYB", {"select 1", "select 2;"}), (Lines{"select 1\r\nselect 2;"}));
+    EXPECT_TRUE(DbeOdbcStatements("SYB", {}).empty());
+}
+
 TEST(ExplorerCells, CollectSelectedRowsGivesDistinctRowsInOrder) {
     CellList cells;
     EXPECT_TRUE(CollectSelectedRows(cells).Empty());
@@ -274,7 +286,7 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
                      "set colsep ^", "set head off", "select 1 from dual;", "exit"}));
     inv = DbeClientInvocation(in);
     EXPECT_EQ(inv->args, (Lines{"/nolog"}));
-    EXPECT_EQ(inv->stdinText, "connect sa/pw@SYB1\n@kvodbe9.sql\n");
+    EXPECT_EQ(inv->stdinText, "connect sa/\"pw\"@SYB1\n@kvodbe9.sql\n");
     in.titleMode = 3;
     EXPECT_FALSE(DbeClientInvocation(in));
 }
