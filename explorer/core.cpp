@@ -192,7 +192,12 @@ ExplorerCore::WaitEnd ExplorerCore::WaitUntil(const std::function<bool()>& done,
     auto cancelAt = start;
     bool cancelSent = false;
     WaitEnd end = WaitEnd::Done;
+    bool stopped = false;
     auto step = [&] {
+        if (services_.stopping && services_.stopping()) {
+            stopped = true;
+            return true;
+        }
         if (done()) {
             end = cancelSent ? WaitEnd::Cancelled : WaitEnd::Done;
             return true;
@@ -219,16 +224,17 @@ ExplorerCore::WaitEnd ExplorerCore::WaitUntil(const std::function<bool()>& done,
         return false;
     };
     if (services_.wait) {
-        if (!services_.wait(step) && !done()) {
-            // The window or the workbench closes: nothing more is waited for.
-            if (onCancel && !cancelSent) onCancel();
-            end = onCancel ? WaitEnd::Abandoned : WaitEnd::Cancelled;
-        }
+        if (!services_.wait(step)) stopped = true;
     } else {
         while (!step()) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+    if (stopped) {
+        // The window or the workbench closes: nothing more is waited for.
+        if (onCancel && !cancelSent) onCancel();
+        end = onCancel ? WaitEnd::Abandoned : WaitEnd::Cancelled;
     }
     EndWait();
     return end;

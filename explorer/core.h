@@ -58,6 +58,9 @@ struct ExplorerServices {
     // Runs the event loop until `step` returns true; false when the window stopped the wait first
     // (its close or the workbench's). Empty: the core pumps itself.
     std::function<bool(const std::function<bool()>& step)> wait;
+    // True once the window's waits must end (its close, the workbench's close), even when what they
+    // wait for comes meanwhile: nothing more is sent then.
+    std::function<bool()> stopping;
     // How long a run may take to return after its Cancel before it is abandoned with its
     // connection (a server that never answers the cancel).
     std::chrono::milliseconds cancelGrace{std::chrono::seconds(5)};

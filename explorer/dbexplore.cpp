@@ -146,6 +146,7 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
         WaitWhileRunning(
             hold_, [&pumped] { return std::exchange(pumped, true); }, std::chrono::milliseconds(0));
     };
+    services.stopping = [this] { return hold_.Cancelled() || ModuleWindowsClosing(); };
     services.wait = [this](const std::function<bool()>& step) {
         return WaitWhileRunning(hold_, step, std::chrono::milliseconds(0)) == RunWaitEnd::Done;
     };
