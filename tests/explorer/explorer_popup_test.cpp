@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -406,6 +407,12 @@ TEST_F(PopupTest, ACancelTheServerIgnoresEndsTheLoadAfterItsGrace) {
     EXPECT_EQ(p.LoadStatus, "DONE");
     EXPECT_NE(p.LabelMain->text().toStdString().find("the server did not answer the cancel"), std::string::npos)
         << p.LabelMain->text().toStdString();
+    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        p.resize(900, 300);
+        p.show();
+        Spin([] { return false; }, std::chrono::milliseconds(200));
+        p.grab().save(QString::fromStdString(std::string(keep) + "/popup-abandoned-load.png"));
+    }
     ASSERT_TRUE(WriteTextLines(gate, {"go"}).ok());
 }
 
