@@ -34,6 +34,8 @@ void ExplorerCore::SG1DblClick() {
     if (ctx_.GridCol > 0 && ctx_.GridRow == 0) {
         SortState.SelectedCol = ctx_.GridCol;
         SortState.SelectedRow = 0;
+        // The selection names grid rows: after a sort they hold other objects.
+        Cells.ClearCells();
         SortGridByColumn(grid_, SortState);
     } else if (ctx_.GridRow > 0) {
         ctx_.ObjectName = Cell(1, ctx_.GridRow);

@@ -1,7 +1,5 @@
 #include "explorer/context.h"
 
-#include <algorithm>
-
 #include "common/odbc/cellformat.h"
 
 bool DbeResultList::Empty() const { return RowCount() == 0; }
@@ -44,31 +42,43 @@ std::vector<std::vector<std::string>> ListRows(const DbeResultList& list) {
     return rows;
 }
 
-const GridCell* CellList::CellAt(int index) const {
-    if (index < 0 || index >= CellCount()) return nullptr;
-    return &cells_[index];
-}
-
 bool CellList::HasCell(int col, int row) const {
-    return std::find(cells_.begin(), cells_.end(), GridCell{col, row}) != cells_.end();
+    auto it = rows_.find(row);
+    return it != rows_.end() && it->second.count(col) != 0;
 }
 
 void CellList::AddCell(int col, int row) {
-    if (!HasCell(col, row)) cells_.push_back({col, row});
+    if (rows_[row].insert(col).second) ++count_;
 }
 
 void CellList::RemoveCell(int col, int row) {
-    auto it = std::find(cells_.begin(), cells_.end(), GridCell{col, row});
-    if (it != cells_.end()) cells_.erase(it);
+    auto it = rows_.find(row);
+    if (it == rows_.end() || it->second.erase(col) == 0) return;
+    --count_;
+    if (it->second.empty()) rows_.erase(it);
 }
 
 void CellList::RemoveRow(int row) {
-    std::erase_if(cells_, [row](const GridCell& c) { return c.row == row; });
+    auto it = rows_.find(row);
+    if (it == rows_.end()) return;
+    count_ -= static_cast<int>(it->second.size());
+    rows_.erase(it);
 }
 
 void CellList::AddSelectionCells(int left, int top, int right, int bottom) {
-    for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c) AddCell(c, r);
+    for (int r = top; r <= bottom; ++r) {
+        std::set<int>& cols = rows_[r];
+        for (int c = left; c <= right; ++c)
+            if (cols.insert(c).second) ++count_;
+        if (cols.empty()) rows_.erase(r);
+    }
+}
+
+std::vector<int> CellList::Rows() const {
+    std::vector<int> rows;
+    rows.reserve(rows_.size());
+    for (const auto& entry : rows_) rows.push_back(entry.first);
+    return rows;
 }
 
 int CompareCells(const GridCell& a, const GridCell& b) {
@@ -78,15 +88,7 @@ int CompareCells(const GridCell& a, const GridCell& b) {
 }
 
 StringList CollectSelectedRows(const CellList& cells) {
-    std::vector<GridCell> sorted = cells.Cells();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const GridCell& a, const GridCell& b) { return CompareCells(a, b) < 0; });
     StringList rows;
-    int last = -1;
-    for (const GridCell& c : sorted) {
-        if (c.row == last) continue;
-        last = c.row;
-        rows.Add(std::to_string(c.row));
-    }
+    for (int r : cells.Rows()) rows.Add(std::to_string(r));
     return rows;
 }

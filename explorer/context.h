@@ -6,6 +6,8 @@
 // Threading: user-interface thread only, like the window that owns it.
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,25 +115,31 @@ struct GridCell {
     friend bool operator==(const GridCell&, const GridCell&) = default;
 };
 
-// The cells selected in SG1 across Ctrl+clicks. Kept by the mouse, key and selection handlers;
-// painting only reads it.
+// The cells selected in SG1 across Ctrl+clicks, keyed by row so that a range of thousands of rows
+// costs no more than its own size. Kept by the mouse, key and selection handlers; painting only
+// reads it.
 class CellList {
   public:
-    int CellCount() const { return static_cast<int>(cells_.size()); }
-    // Nothing for an index outside the list.
-    const GridCell* CellAt(int index) const;
+    int CellCount() const { return count_; }
     bool HasCell(int col, int row) const;
+    // Any cell of the row.
+    bool HasRow(int row) const { return rows_.count(row) != 0; }
     void AddCell(int col, int row);
     void RemoveCell(int col, int row);
     // Every cell of a row (the grid selects whole rows).
     void RemoveRow(int row);
-    void ClearCells() { cells_.clear(); }
-    // Every cell of the rectangle, rows top to bottom, columns left to right.
+    void ClearCells() {
+        rows_.clear();
+        count_ = 0;
+    }
+    // Every cell of the rectangle.
     void AddSelectionCells(int left, int top, int right, int bottom);
-    const std::vector<GridCell>& Cells() const { return cells_; }
+    // The selected rows in ascending order.
+    std::vector<int> Rows() const;
 
   private:
-    std::vector<GridCell> cells_;
+    std::map<int, std::set<int>> rows_;  // row -> its selected columns
+    int count_ = 0;
 };
 
 // Row first, then column: negative, zero or positive.

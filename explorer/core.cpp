@@ -176,38 +176,66 @@ void ExplorerCore::EndWait() {
     if (--waitDepth_ == 0 && view_) view_->WaitChanged(false);
 }
 
-void ExplorerCore::WaitTick() {
+void ExplorerCore::OfferCancelWhenDue() {
     if (!cancelOffered_ && std::chrono::steady_clock::now() - waitStart_ >= std::chrono::seconds(1)) {
         cancelOffered_ = true;
         if (view_) view_->OfferCancel();
     }
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 ExplorerCore::WaitEnd ExplorerCore::WaitUntil(const std::function<bool()>& done,
                                               std::chrono::milliseconds limit,
                                               const std::function<void()>& onCancel) {
     BeginWait();
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto cancelAt = start;
     bool cancelSent = false;
     WaitEnd end = WaitEnd::Done;
-    while (!done()) {
+    bool stopped = false;
+    auto step = [&] {
+        if (services_.stopping && services_.stopping()) {
+            stopped = true;
+            return true;
+        }
+        if (done()) {
+            end = cancelSent ? WaitEnd::Cancelled : WaitEnd::Done;
+            return true;
+        }
         if (cancelRequested_ && !cancelSent) {
             if (!onCancel) {
                 end = WaitEnd::Cancelled;
-                break;
+                return true;
             }
             onCancel();
             cancelSent = true;
+            cancelAt = Clock::now();
         }
-        if (!cancelSent && limit.count() > 0 && std::chrono::steady_clock::now() - start >= limit) {
+        // A server that never answers the cancel must not hold the explorer for ever.
+        if (cancelSent && Clock::now() - cancelAt >= services_.cancelGrace) {
+            end = WaitEnd::Abandoned;
+            return true;
+        }
+        if (!cancelSent && limit.count() > 0 && Clock::now() - start >= limit) {
             end = WaitEnd::TimedOut;
-            break;
+            return true;
         }
-        WaitTick();
+        OfferCancelWhenDue();
+        return false;
+    };
+    if (services_.wait) {
+        if (!services_.wait(step)) stopped = true;
+    } else {
+        while (!step()) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
-    if (cancelSent) end = WaitEnd::Cancelled;
+    if (stopped) {
+        // The window or the workbench closes: nothing more is waited for.
+        if (onCancel && !cancelSent) onCancel();
+        end = onCancel ? WaitEnd::Abandoned : WaitEnd::Cancelled;
+    }
     EndWait();
     return end;
 }
@@ -265,6 +293,14 @@ void ExplorerCore::BeginDbQuery() {
     marks_.RunInDatabase = 1;
 }
 
+void ExplorerCore::ResetRunOptions() {
+    marks_.ColumnTitleMode = 1;
+    marks_.KeepBlankLines = 0;
+    marks_.RunInDatabase = 0;
+    marks_.TrimSplitFields = 1;
+    sqlBuffer_.Clear();
+}
+
 void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
     std::string sql;
     for (int i = 0; i < sqlBuffer_.Count(); ++i) sql += (i ? "\r\n" : "") + sqlBuffer_[i];
@@ -284,7 +320,9 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
     auto outcome = std::make_shared<OdbcOutcome>();
     auto cancel = std::make_shared<OdbcCancel>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([=] {
+    const std::vector<std::string> statements = DbeOdbcStatements(ctx_.TypePrefix, sqlBuffer_.Lines());
+    // The worker owns all it touches, so a run abandoned after a cancel may end whenever it does.
+    std::thread worker([sink, outcome, cancel, finished, conn, loginTimeout, statements] {
         OdbcConnection connection;
         const Status connected = connection.Connect(conn, loginTimeout);
         if (!connected) {
@@ -296,14 +334,29 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
             for (const Diagnostic& m : connection.messages()) sink->Message(m);
             OdbcRunOptions options;
             options.continueAfterError = true;
-            OdbcRunResult r = connection.Execute(sql, *sink, cancel.get(), options);
-            outcome->status = r.status;
-            outcome->cancelled = r.cancelled;
-            outcome->runErrors = r.diagnostics;
+            for (const std::string& statement : statements) {
+                OdbcRunResult r = connection.Execute(statement, *sink, cancel.get(), options);
+                if (outcome->status.ok()) outcome->status = r.status;
+                outcome->runErrors.insert(outcome->runErrors.end(), r.diagnostics.begin(), r.diagnostics.end());
+                if (r.cancelled) {
+                    outcome->cancelled = true;
+                    break;
+                }
+            }
         }
         *finished = true;
     });
-    WaitUntil([&] { return finished->load(); }, std::chrono::milliseconds(0), [&] { cancel->Cancel(); });
+    const WaitEnd end = WaitUntil([&] { return finished->load(); }, std::chrono::milliseconds(0),
+                                  [&] { SendOdbcCancel(cancel); });
+    if (end == WaitEnd::Abandoned) {
+        worker.detach();
+        marks_.RunState = 1;
+        Log("Error: " + Now() + ": Error-dbe2 the server did not answer the cancel; the run was abandoned "
+            "with its connection");
+        DbeEnableDisable("D");
+        ResetRunOptions();
+        return;
+    }
     worker.join();
 
     Trace("dbe-odbc server connection");
@@ -334,11 +387,7 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
         if (list >= 0 && list < kResultListCount) target.sets = std::move(sink->sets);
     }
     Trace("dbe-odbc sql statement ");
-    marks_.ColumnTitleMode = 1;
-    marks_.KeepBlankLines = 0;
-    marks_.RunInDatabase = 0;
-    marks_.TrimSplitFields = 1;
-    sqlBuffer_.Clear();
+    ResetRunOptions();
     Trace("dbe-odbc end ");
 }
 
@@ -391,17 +440,28 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
         run.status = Status::Error("Unable to Execute: " + CommandLineText(*invocation) +
                                    ", Error: " + written.message());
     } else {
-        clientCancel_ = false;
-        BeginWait();
+        // The client runs on a worker that owns what it uses; the explorer waits for it as for an
+        // ODBC run, so its close and the workbench's close find the wait where they can end it.
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto result = std::make_shared<ClientRunResult>();
         ClientRunOptions options;
         options.workDir = services_.installDir;
-        options.cancel = &clientCancel_;
-        options.pump = [this] {
-            if (cancelRequested_) clientCancel_ = true;
-            WaitTick();
-        };
-        run = RunClientCommand(*invocation, options, in.outputFile);
-        EndWait();
+        std::thread worker([stop, finished, result, options, inv = *invocation, out = in.outputFile]() mutable {
+            options.cancel = stop.get();
+            *result = RunClientCommand(inv, options, out);
+            *finished = true;
+        });
+        // The runner ends the client on the stop and kills it soon after.
+        const WaitEnd end = WaitUntil([&] { return finished->load(); }, std::chrono::milliseconds(0),
+                                      [&] { *stop = true; });
+        if (end == WaitEnd::Abandoned) {
+            worker.detach();
+            run.status = Status::Error("The client did not end after the cancel: " + CommandLineText(*invocation));
+        } else {
+            worker.join();
+            run = std::move(*result);
+        }
     }
     if (!run.status.ok()) {
         // A client that cannot start, never ends or writes nothing is a failed run.

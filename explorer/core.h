@@ -55,6 +55,15 @@ struct ExplorerServices {
     // How long a wait for the main window's switch, or for a hand-off file to be taken, may last.
     std::chrono::milliseconds switchTimeout{std::chrono::minutes(5)};
     std::chrono::milliseconds handOffTimeout{std::chrono::seconds(30)};
+    // Runs the event loop until `step` returns true; false when the window stopped the wait first
+    // (its close or the workbench's). Empty: the core pumps itself.
+    std::function<bool(const std::function<bool()>& step)> wait;
+    // True once the window's waits must end (its close, the workbench's close), even when what they
+    // wait for comes meanwhile: nothing more is sent then.
+    std::function<bool()> stopping;
+    // How long a run may take to return after its Cancel before it is abandoned with its
+    // connection (a server that never answers the cancel).
+    std::chrono::milliseconds cancelGrace{std::chrono::seconds(5)};
 };
 
 // The SwitchTimeout setting (seconds) of HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0; 300 when unset or
@@ -159,6 +168,7 @@ class ExplorerCore : public ExplorerHost {
 
     // The wait's Cancel.
     void RequestCancel() { cancelRequested_ = true; }
+    void SetCancelGrace(std::chrono::milliseconds grace) { services_.cancelGrace = grace; }
 
     // ---- start-up and events
     // Builds one root per server group of MDataSrc (sorted); other groups get none.
@@ -244,14 +254,19 @@ class ExplorerCore : public ExplorerHost {
                  const std::string& word) override;
 
   private:
-    enum class WaitEnd { Done, TimedOut, Cancelled };
+    // Abandoned: the run was cancelled but did not return within the cancel grace, or the window
+    // stopped the wait; the caller leaves the run's worker to end on its own.
+    enum class WaitEnd { Done, TimedOut, Cancelled, Abandoned };
     // Waits with the event loop running until `done`; `limit` 0 waits without bound. On a Cancel,
-    // `onCancel` (when given) is called once and the wait goes on until `done`.
+    // `onCancel` (when given) is called once and the wait goes on until `done`, at most the cancel
+    // grace. When the window stops the wait, `onCancel` is called and the wait ends at once.
     WaitEnd WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                       const std::function<void()>& onCancel = {});
     void BeginWait();
     void EndWait();
-    void WaitTick();
+    void OfferCancelWhenDue();
+    // The run options the listers set go back to their defaults and the buffer is emptied.
+    void ResetRunOptions();
     void Pump();
     void Changed();
     std::string InInstallDir(const std::string& name) const;
@@ -298,6 +313,5 @@ class ExplorerCore : public ExplorerHost {
     bool cancelRequested_ = false;
     bool cancelOffered_ = false;
     std::chrono::steady_clock::time_point waitStart_;
-    std::atomic<bool> clientCancel_{false};
     bool startPictureReleased_ = false;
 };

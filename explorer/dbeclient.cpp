@@ -75,7 +75,7 @@ std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
         return ClientInvocation{
             in.sqlplus,
             {"/nolog"},
-            "connect " + in.login + "/" + in.password + "@" + in.server + "\n@" + in.scriptFile + "\n"};
+            SqlPlusConnect(in.login, in.password, in.server, false) + "\n@" + in.scriptFile + "\n"};
     return std::nullopt;
 }
 

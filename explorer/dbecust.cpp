@@ -189,6 +189,13 @@ ExplorerSettingsForm TFDBECust::Values() const {
 }
 
 void TFDBECust::BBOKClick() {
+    // The key filter lets pasted text through.
+    const std::string refusal = LoginTimeoutRefusal(ECTO->text().toStdString());
+    if (!refusal.empty()) {
+        AppDialogs().ShowMessage(refusal);
+        ECTO->setFocus();
+        return;
+    }
     const Status s = SaveSettingsLines(SettingsPath(), SettingsFileLines(Values()));
     if (!s.ok()) {
         AppDialogs().ShowMessage(s.message());

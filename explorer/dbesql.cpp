@@ -1,5 +1,6 @@
 #include "explorer/dbesql.h"
 
+#include "common/odbc/oraclesql.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -69,3 +70,19 @@ std::string OraRefreshTypeWord(const std::string& objectKind) {
 }
 
 std::string UpTimeCaption(const std::string& value) { return "UpTime: " + value; }
+
+std::vector<std::string> DbeOdbcStatements(const std::string& typePrefix,
+                                           const std::vector<std::string>& lines) {
+    auto joined = [](const std::vector<std::string>& part) {
+        std::string sql;
+        for (size_t i = 0; i < part.size(); ++i) sql += (i ? "\r\n" : "") + part[i];
+        return sql;
+    };
+    if (typePrefix != "ORA") return lines.empty() ? std::vector<std::string>{} : std::vector{joined(lines)};
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& statement : SplitStatements(lines)) {
+        const std::vector<std::string> executable = OracleExecutableLines(statement);
+        if (!executable.empty()) out.push_back(joined(executable));
+    }
+    return out;
+}

@@ -15,6 +15,12 @@
 std::string DbeConnectionString(const std::string& connString, bool runInDatabase,
                                 const std::string& runDatabase, const std::string& databaseArg);
 
+// The statements of an ODBC run, each sent by itself. Oracle's driver refuses a closing ";"
+// (ORA-00911): there the buffer is cut into statements without their terminators; other servers
+// get the buffer as one batch, its lines joined by CR LF.
+std::vector<std::string> DbeOdbcStatements(const std::string& typePrefix,
+                                           const std::vector<std::string>& lines);
+
 // Up-time of ASE and SQL Server: days, hours and minutes since tempdb was created.
 std::vector<std::string> UpTimeSql();
 // Up-time of Oracle: since PMON logged on (only for a login with the DBA role).

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
@@ -106,6 +107,9 @@ QToolButton* Button(QWidget* parent, const char* name, const char* caption) {
 template <class F>
 void TFDBExplore::Handle(F&& handler) {
     if (Ignored()) return;
+    // The window's close waits for the handler (its waits keep the event loop going); while the
+    // window or the workbench closes, no new work starts.
+    if (!Hold()) return;
     struct Depth {
         int& n;
         explicit Depth(int& d) : n(d) { ++n; }
@@ -115,6 +119,7 @@ void TFDBExplore::Handle(F&& handler) {
         Depth depth(handling_);
         handler();
     }
+    ReleaseHoldWhenIdle();
     if (handling_ == 0 && activatePending_ && !core_->Waiting()) {
         activatePending_ = false;
         FormActivate();
@@ -131,7 +136,21 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
     services.data = FData;
     services.params = FParams;
     services.installDir = FData ? FData->InstallDirSlot : std::string();
-    services.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+    // Every wait of the core runs under the window's hold, where the window's close and the
+    // workbench's close find it and end it rather than delete the window under it.
+    services.pump = [this] {
+        if (!hold_) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return;
+        }
+        bool pumped = false;
+        WaitWhileRunning(
+            hold_, [&pumped] { return std::exchange(pumped, true); }, std::chrono::milliseconds(0));
+    };
+    services.stopping = [this] { return hold_.Cancelled() || ModuleWindowsClosing(); };
+    services.wait = [this](const std::function<bool()>& step) {
+        return WaitWhileRunning(hold_, step, std::chrono::milliseconds(0)) == RunWaitEnd::Done;
+    };
     services.switchTimeout = ReadSwitchTimeoutSetting();
     core_ = std::make_unique<ExplorerCore>(*tree_, services);
     core_->SetView(this);
@@ -462,13 +481,24 @@ void TFDBExplore::BusyChanged(bool busy) {
     if (!busy) Panel1->setEnabled(true);
 }
 
+bool TFDBExplore::Hold() {
+    if (!hold_) hold_ = TryBeginRun("The explorer's run", [this] { core_->RequestCancel(); });
+    return static_cast<bool>(hold_);
+}
+
+void TFDBExplore::ReleaseHoldWhenIdle() {
+    if (handling_ == 0 && !core_->Waiting()) hold_.Release();
+}
+
 void TFDBExplore::WaitChanged(bool waiting) {
+    if (waiting) Hold();
     for (QWidget* w :
          std::initializer_list<QWidget*>{TreeView1, Pages, SBExtract, SBRefresh, SBCustomize, SBHelp})
         w->setEnabled(!waiting);
     if (!waiting) {
         SBCancelWait->hide();
         SyncView();
+        ReleaseHoldWhenIdle();
     }
 }
 
@@ -653,6 +683,8 @@ void TFDBExplore::FormActivate() {
 }
 
 bool TFDBExplore::HandleCloseRequest() {
+    // The program's close: a wait or a handler still going is cancelled and the window closes once
+    // it has returned (closeEvent's run rule).
     if (ModuleWindowsClosing()) return true;
     AppDialogs().ShowMessage("DBExplore can not be closed ...");
     return false;

@@ -108,6 +108,10 @@ class TFDBExplore : public ModuleWindow, private ExplorerView {
     // Runs one input handler unless input is ignored; an activation that came meanwhile follows.
     template <class F>
     void Handle(F&& handler);
+    // The window's run guard, held while a handler runs or the core waits; false when refused
+    // (the window or the workbench is closing).
+    bool Hold();
+    void ReleaseHoldWhenIdle();
 
     std::unique_ptr<ExplorerTree> tree_;
     std::unique_ptr<ExplorerCore> core_;
@@ -118,6 +122,7 @@ class TFDBExplore : public ModuleWindow, private ExplorerView {
     bool activatePending_ = false;
     unsigned gridColour_ = 0xFFFFFF;
     unsigned gridFontColour_ = 0;
+    RunGuard hold_;
 };
 
 // The window kind the main window registers the explorer under.

@@ -14,6 +14,7 @@
 class TFData;
 
 // Makes `name` the main window's current data source unless it is already ("dbedsn.19" and a wait
-// for the switch). An error says why it could not be made current.
+// for the switch). An error says why it could not be made current. The wait ends early when
+// `stopped` says so (the window closes).
 Status MakeDataSourceCurrent(TFData& data, const std::string& name, const std::function<void()>& pump,
-                             std::chrono::milliseconds limit);
+                             std::chrono::milliseconds limit, const std::function<bool()>& stopped = {});

@@ -18,8 +18,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <mutex>
+#include <utility>
 
 #include "common/client/clientrunner.h"
+#include "common/odbc/oraclesql.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
@@ -33,6 +36,7 @@
 #include "explorer/popupclient.h"
 #include "explorer/tableexport.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -194,7 +198,31 @@ TFPopup::TFPopup(const std::string& key, QWidget* parent) : ModuleWindow(kPopupK
     }
 }
 
-TFPopup::~TFPopup() = default;
+// A client run on its worker: the worker holds it until it ends, so a window that stops waiting
+// (its Cancel, its close) leaves the run to end on its own.
+struct TFPopup::ClientJob {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    std::mutex mutex;
+    ClientRunResult result;
+};
+
+TFPopup::~TFPopup() {
+    // The pictures of this window's loads go with it; a load given up meanwhile finds no folder.
+    std::error_code ec;
+    fs::remove_all(WorkFolder(), ec);
+}
+
+std::string TFPopup::WorkFolder() const { return InDir(SafeFileComponent(WindowKey()) + ".files"); }
+
+bool TFPopup::Stopping() const { return ClosePending() || ModuleWindowsClosing(); }
+
+bool TFPopup::RefusedWhileLoading(const std::string& what) {
+    if (LoadStatus != "Running") return false;
+    // Rows still arrive at their load positions: a sort would mix them, an export miss them.
+    AppDialogs().ShowMessage("The rows are still loading: " + what + " once the load has ended.");
+    return true;
+}
 
 void TFPopup::showEvent(QShowEvent* event) {
     ModuleWindow::showEvent(event);
@@ -212,11 +240,6 @@ void TFPopup::HelpKey() {
 std::string TFPopup::InDir(const std::string& name) const {
     const std::string dir = FData ? FData->InstallDirSlot : std::string();
     return dir.empty() ? name : (fs::path(dir) / name).string();
-}
-
-void TFPopup::Pump() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (running_ && StopRequested) cancel_ = true;
 }
 
 void TFPopup::SetStatements(const std::vector<std::string>& lines) {
@@ -443,14 +466,22 @@ void TFPopup::PrepareOpen() {
 
 // ---------------------------------------------------------------- client
 
-void TFPopup::RunClient(const std::vector<std::string>& statements) {
+bool TFPopup::RunClient(const std::vector<std::string>& statements) {
     ResultRows.Clear();
     ClientErrorFlag = 0;
+    auto fail = [this](const std::string& text) {
+        ClientErrorFlag = 1;
+        ResultRows.Add(text);
+    };
     std::optional<ClientKind> kind = ClientKindFromType(ServerTypeCode);
     if (!kind || !entry_) {
-        ClientErrorFlag = 1;
-        ResultRows.Add(refusal_.empty() ? "No client for the server type " + ServerTypeCode : refusal_);
-        return;
+        fail(refusal_.empty() ? "No client for the server type " + ServerTypeCode : refusal_);
+        return true;
+    }
+    // A cancelled client is still being ended and may still hold the work files.
+    if (clientJob_ && !clientJob_->finished) {
+        fail("The cancelled client run is still ending; try again in a moment.");
+        return true;
     }
     ClientLogin login;
     login.kind = *kind;
@@ -477,36 +508,84 @@ void TFPopup::RunClient(const std::vector<std::string>& statements) {
     request.filter = filter;
     ClientRunOptions options;
     options.workDir = FData ? FData->InstallDirSlot : std::string();
-    cancel_ = false;
-    options.cancel = &cancel_;
-    options.pump = [this] { Pump(); };
+
+    auto job = std::make_shared<ClientJob>();
+    std::string refusal;
+    RunGuard guard = TryBeginRun("The client run", [job] { job->stop = true; }, &refusal);
+    if (!guard) {
+        fail(refusal);
+        return !Stopping();
+    }
+    clientJob_ = job;
+    StartWorkerThread([job, request, options] {
+        ClientRunOptions own = options;
+        own.cancel = &job->stop;
+        ClientRunResult result = RunClientScript(request, own);
+        const fs::path dir(own.workDir);
+        DeleteFileIfExists((dir / request.scriptFile).string());
+        DeleteFileIfExists((dir / request.outputFile).string());
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->result = std::move(result);
+        job->finished = true;
+    });
     running_ = true;
     const bool okEnabled = SBOK->isEnabled();
     SBOK->setEnabled(false);
-    ClientRunResult result = RunClientScript(request, options);
+    const RunWaitEnd end =
+        WaitWhileRunning(guard, [&job] { return job->finished.load(); }, std::chrono::milliseconds(0));
+    if (end == RunWaitEnd::WindowGone) return false;
     running_ = false;
     SBOK->setEnabled(okEnabled);
+    if (end != RunWaitEnd::Done) {
+        job->stop = true;
+        fail("The run was cancelled.");
+        return !Stopping();
+    }
+    ClientRunResult result;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        result = std::move(job->result);
+    }
     CommandLine = result.commandLine;
     for (const std::string& l : FilterPopupOutput(result.lines, ServerTypeCode)) ResultRows.Add(l);
     ClientErrorFlag = result.error || !result.status.ok() ? 1 : 0;
     if (!result.status.ok()) AppDialogs().ShowMessage(MaskSecrets(result.status.message()));
-    DeleteFileIfExists(InDir(request.scriptFile));
-    DeleteFileIfExists(InDir(request.outputFile));
+    return true;
 }
 
-void TFPopup::HandToSqlWindow(const std::vector<std::string>& lines) {
-    if (!FData) return;
-    auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+bool TFPopup::HandToSqlWindow(const std::vector<std::string>& lines) {
+    if (!FData) return true;
+    std::string refusal;
+    RunGuard guard = TryBeginRun("The hand-over to a SQL window", {}, &refusal);
+    if (!guard) {
+        if (!Stopping()) AppDialogs().ShowMessage(refusal);
+        return !Stopping();
+    }
+    bool stopped = false;
+    // One turn of the event loop under the guard: a close or Cancel meanwhile ends the wait.
+    auto pump = [&guard, &stopped] {
+        bool turned = false;
+        if (WaitWhileRunning(
+                guard, [&turned] { return std::exchange(turned, true); }, std::chrono::milliseconds(0)) !=
+            RunWaitEnd::Done)
+            stopped = true;
+    };
     // The new SQL window takes the session that is current when it opens.
-    Status s = MakeDataSourceCurrent(*FData, ServerName, pump, kHandOffLimit);
+    Status s = MakeDataSourceCurrent(*FData, ServerName, pump, kHandOffLimit, [&stopped] { return stopped; });
+    if (stopped) return false;
     if (s.ok()) s = OpenScriptInSqlWindow(*FData, FData->InstallDirSlot, JoinCrLf(lines));
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
+    return true;
 }
 
 // ---------------------------------------------------------------- buttons
 
 void TFPopup::SBOKClick() {
-    if (running_ || !SBOK->isEnabled()) return;
+    if (RunActive()) {
+        AppDialogs().ShowMessage("The window's run is still going; wait for it to end or cancel it.");
+        return;
+    }
+    if (!SBOK->isEnabled()) return;
     const std::string caption = SBOK->text().toStdString();
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     if (caption == "Proceed") {
@@ -529,7 +608,7 @@ void TFPopup::SBOKClick() {
                 rows.push_back({g.Cells(1, r), g.Cells(2, r), g.Cells(3, r), g.Cells(4, r)});
             const std::vector<std::string> text = ExecuteText(last, rows);
             Memo4->setPlainText(QString::fromStdString(JoinLines(text)));
-            HandToSqlWindow(text);
+            if (!HandToSqlWindow(text)) return;
             CloseFrame();
             return;
         }
@@ -545,7 +624,7 @@ void TFPopup::SBOKClick() {
                 DialogButton::Yes)
             return;
         const std::string password = entry_ ? entry_->password : std::string();
-        RunClient(FillLoginPassword(Statements(), password));
+        if (!RunClient(FillLoginPassword(Statements(), password))) return;
         AppDialogs().ShowMessage(MaskSecrets("Result: " + JoinLines(ResultRows.Lines())));
         CloseFrame();
     }
@@ -557,8 +636,8 @@ void TFPopup::SBCancelClick() {
         if (loader_) loader_->Cancel();
         return;
     }
-    if (running_) {
-        cancel_ = true;
+    if (RunActive()) {
+        CancelRun();
         return;
     }
     StopRequested = 0;
@@ -595,28 +674,57 @@ void TFPopup::LoadTableGrid() {
     std::string conn = BuildConnectionString(in);
     if (ServerTypeCode == "SYB" || ServerTypeCode == "SQL")
         conn += ";database=" + ConnectionStringValue(target.database);
-    const std::string sql = JoinLines(OpenTableSql(last));
+    // Oracle's driver refuses the closing ";" (ORA-00911).
+    const std::string sql = JoinLines(ServerTypeCode == "ORA" ? OracleExecutableLines(OpenTableSql(last))
+                                                              : OpenTableSql(last));
 
+    std::string refusal;
+    RunGuard guard = TryBeginRun(
+        "The table load", [this] { if (loader_) loader_->Cancel(); }, &refusal);
+    if (!guard) {
+        LoadStatus = "DONE";
+        if (!Stopping()) AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    // This window's own folder: another window's pictures of the same rows never replace these.
+    const std::string folder = WorkFolder();
+    if (const Status made = MakePrivateDirectory(folder); !made.ok()) {
+        LoadStatus = "DONE";
+        AppDialogs().ShowMessage(made.message());
+        return;
+    }
     StringGrid& g = SG1->Grid();
     g.Clear();
-    loader_ = std::make_unique<TableLoader>(g, FData ? FData->InstallDirSlot : std::string());
+    loader_ = std::make_unique<TableLoader>(g, folder);
+    loader_->SetCancelGrace(LoadCancelGrace);
     loader_->Start(conn, FData ? FData->LoginTimeout : 0, sql);
     if (StopRequested) loader_->Cancel();
     int shown = 0;
-    while (loader_->Step()) {
-        if (StopRequested) loader_->Cancel();
-        if (loader_->Rows() - shown >= 1000) {
-            shown = loader_->Rows();
-            LabelMain->setText(QString::fromStdString(ActionWord + ObjectKind + " " + ObjectName +
-                                                      "     Rows Retrived: " + std::to_string(shown)));
-        }
-        Pump();
-        QThread::msleep(2);
+    const RunWaitEnd end = WaitWhileRunning(
+        guard,
+        [&] {
+            if (!loader_->Step()) return true;
+            if (loader_->Rows() - shown >= 1000) {
+                shown = loader_->Rows();
+                LabelMain->setText(QString::fromStdString(ActionWord + ObjectKind + " " + ObjectName +
+                                                          "     Rows Retrived: " + std::to_string(shown)));
+            }
+            return false;
+        },
+        std::chrono::milliseconds(0));
+    if (end == RunWaitEnd::WindowGone) return;
+    if (end != RunWaitEnd::Done) {
+        // The window closes: the loader gives its worker up when the window goes.
+        loader_->Cancel();
+        LoadStatus = "DONE";
+        return;
     }
     if (!loader_->Error().empty()) AppDialogs().ShowMessage(loader_->Error());
     loader_->FinishLayout();
-    LabelMain->setText(QString::fromStdString(ActionWord + ObjectKind + " " + ObjectName +
-                                              "     RowCount: " + std::to_string(loader_->Rows())));
+    std::string status = ActionWord + ObjectKind + " " + ObjectName + "     RowCount: " + std::to_string(loader_->Rows());
+    if (loader_->Abandoned())
+        status += "     the server did not answer the cancel; the load was abandoned with its connection";
+    LabelMain->setText(QString::fromStdString(status));
     LoadStatus = "DONE";
     g.SetFixedRows(1);
     g.SetFixedCols(1);
@@ -632,8 +740,7 @@ void TFPopup::CBoxInpDropDown() {
     CBoxInp->blockSignals(false);
     const std::vector<std::string> query = DropDownQuery(ActionWord);
     if (query.empty()) return;
-    RunClient(query);
-    if (ClientErrorFlag) return;
+    if (!RunClient(query) || ClientErrorFlag) return;
     CBoxInp->blockSignals(true);
     for (const std::string& row : ResultRows) {
         SplitPopupRow(row, RowFields);
@@ -668,7 +775,8 @@ void TFPopup::SG1SelectCell(int col, int row) {
         } else if (text == "IMAGE") {
             auto it = table->imageFiles.find(key);
             QPixmap picture;
-            if (it != table->imageFiles.end() && picture.load(QString::fromStdString(InDir(it->second)))) {
+            if (it != table->imageFiles.end() &&
+                picture.load(QString::fromStdString((fs::path(WorkFolder()) / it->second).string()))) {
                 Image2->setPixmap(picture.scaled(220, 220, Qt::KeepAspectRatio));
                 Image2->show();
             } else {
@@ -703,6 +811,7 @@ void TFPopup::SG1DblClick() {
         g.SetFixedRows(g.FixedRows() == 1 ? 0 : 1);
         return;
     }
+    if (RefusedWhileLoading("sort")) return;
     searchRow_ = 0;
     SortGridByColumn(g, sortState_);
 }
@@ -730,10 +839,12 @@ std::vector<ExportRow> TFPopup::ExportRows(const std::vector<int>& rows) const {
 }
 
 void TFPopup::GenSel1Click() {
+    if (RefusedWhileLoading("export")) return;
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
-    RunClient(InsertColumnQuery(ServerTypeCode, target.database, target.owner, target.table));
-    if (ClientErrorFlag) return;
+    if (!RunClient(InsertColumnQuery(ServerTypeCode, target.database, target.owner, target.table)) ||
+        ClientErrorFlag)
+        return;
     std::vector<std::string> names, types;
     for (const std::string& row : ResultRows) {
         SplitPopupRow(row, RowFields);
@@ -752,6 +863,7 @@ void TFPopup::GenSel1Click() {
 }
 
 void TFPopup::GenXML1Click() {
+    if (RefusedWhileLoading("export")) return;
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
     const std::string file = SafeExportFileName(target.table) + ".xml";
@@ -761,6 +873,7 @@ void TFPopup::GenXML1Click() {
 }
 
 void TFPopup::GenHTML1Click() {
+    if (RefusedWhileLoading("export")) return;
     const std::string::size_type dot = ObjectName.find('.');
     const std::string name = dot == std::string::npos ? ObjectName : ObjectName.substr(dot + 1);
     const std::string file = SafeExportFileName(name) + ".html";

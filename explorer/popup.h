@@ -8,10 +8,16 @@
 // The window takes the login of the request's data source from the registered entries (a prompted
 // password is kept there), so it acts on the server the request names whatever session is current.
 //
-// Threading: user-interface thread; client runs and table loads keep the event loop going.
+// Client runs, table loads and the wait for the main window hold the window's run guard: a second
+// request is refused meanwhile, Cancel stops them, and a close waits until they have returned. IMAGE
+// values of a load go to the window's own folder (0700), removed with the window.
+//
+// Threading: user-interface thread; client runs and table loads go to workers and the window waits
+// for them with the event loop running.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +80,8 @@ class TFPopup : public ModuleWindow {
     StringList ResultRows;
     StringList RowFields;
     std::string CommandLine;
+    // How long a cancelled table load may take to end before it is abandoned.
+    std::chrono::milliseconds LoadCancelGrace{std::chrono::seconds(5)};
 
     // Handlers.
     void FormShow();
@@ -90,8 +98,11 @@ class TFPopup : public ModuleWindow {
     void GenHTML1Click();
     void GenXML1Click();
 
-    // Runs `statements` through the request's client: ResultRows and ClientErrorFlag.
-    void RunClient(const std::vector<std::string>& statements);
+    // Runs `statements` through the request's client: ResultRows and ClientErrorFlag. false when the
+    // window closes meanwhile: the caller returns at once.
+    bool RunClient(const std::vector<std::string>& statements);
+    // The folder of this window's work files (the pictures of a table load).
+    std::string WorkFolder() const;
     const LoadedTable* Table() const { return loader_ ? &loader_->Table() : nullptr; }
 
   protected:
@@ -111,8 +122,13 @@ class TFPopup : public ModuleWindow {
     std::vector<int> SelectedRows() const;
     std::vector<struct ExportRow> ExportRows(const std::vector<int>& rows) const;
     std::vector<std::string> Titles() const;
-    void HandToSqlWindow(const std::vector<std::string>& lines);
-    void Pump();
+    // false when the window closes meanwhile.
+    bool HandToSqlWindow(const std::vector<std::string>& lines);
+    // The window or the workbench is closing.
+    bool Stopping() const;
+    // True (with a message) while a table load still places rows.
+    bool RefusedWhileLoading(const std::string& what);
+    struct ClientJob;
 
     std::vector<PopupRecord> records_;
     std::optional<DataSourceEntry> entry_;
@@ -122,7 +138,7 @@ class TFPopup : public ModuleWindow {
     SortableGridState sortState_;
     int searchRow_ = 0;
     int sortCount_ = 0;
-    std::atomic<bool> cancel_{false};
+    std::shared_ptr<ClientJob> clientJob_;
     bool running_ = false;
     bool shown_ = false;
 };

@@ -263,10 +263,8 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         }
     } else if (a == "renameobj") {
         if (v.edit2.empty()) return {{}, {}, "Incomplete info"};
-        if (t == "ORA") {
-            s.lines = {"rename " + Qualified(t, r.ObjectOwner, v.edit1) + " to " +
-                       Qualified(t, r.ObjectOwner, v.edit2)};
-        } else {
+        if (t == "ORA") return OracleRenameStatements(r, v.edit1, v.edit2);
+        {
             s.lines = {Use(t, r.DatabaseName), "go",
                        "exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2)};
         }
@@ -279,6 +277,22 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         s.lines = {"alter user " + Q("ORA", v.edit1) + which + Q("ORA", v.dropDown)};
     }
     return s;
+}
+
+ActionStatements OracleRenameStatements(const PopupRecord& r, const std::string& oldName,
+                                        const std::string& newName) {
+    // RENAME takes no owner (ORA-01765) and acts in the login's own schema only.
+    const std::string& kind = r.ObjectKind;
+    if (kind == "table")
+        return {{"alter table " + Qualified("ORA", r.ObjectOwner, oldName) + " rename to " + Q("ORA", newName)},
+                {},
+                {}};
+    if (kind == "view" || kind == "synonym" || kind == "sequence") {
+        if (UpperCase(Trim(r.LoginName)) != UpperCase(Trim(r.ObjectOwner)))
+            return {{}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner};
+        return {{"rename " + Q("ORA", oldName) + " to " + Q("ORA", newName)}, {}, {}};
+    }
+    return {{}, {}, "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed"};
 }
 
 std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines,

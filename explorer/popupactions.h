@@ -59,6 +59,10 @@ struct InputValues {
 // The check and the statements of Proceed (without the terminator the window adds); a failed check
 // gives its message in `refusal`.
 ActionStatements InputStatements(const PopupRecord& record, const InputValues& values);
+// Rename on Oracle: a table by ALTER TABLE with its owner; a view, synonym or sequence by RENAME,
+// which works in the login's own schema only (refused for another owner); other kinds refused.
+ActionStatements OracleRenameStatements(const PopupRecord& record, const std::string& oldName,
+                                        const std::string& newName);
 
 // The ASE password change names the explorer's login password; the view shows this in its place and
 // the run puts the password in.

@@ -44,8 +44,12 @@ ExplorerLook ReadExplorerLook(const std::vector<std::string>& lines, bool withTi
     if (!Line(lines, 3).empty()) look.gridFont = Line(lines, 3);
     if (auto n = number(4, "grid font size")) look.gridFontSize = static_cast<int>(*n);
     if (auto n = number(5, "grid colour")) look.gridColour = static_cast<unsigned>(*n);
-    if (withTimeout && lines.size() > 7 && !Trim(lines[7]).empty())
-        if (auto n = number(7, "login timeout")) look.loginTimeout = static_cast<int>(*n);
+    if (withTimeout && lines.size() > 7 && !Trim(lines[7]).empty()) {
+        look.loginTimeout = LoginTimeoutValue(lines[7]);
+        if (!look.loginTimeout)
+            look.info.push_back("Info: dbecust.dat line 8 (login timeout) is not a whole number from 0 to " +
+                                std::to_string(kMaxLoginTimeout) + ": \"" + lines[7] + "\"; it is skipped");
+    }
     return look;
 }
 
@@ -82,6 +86,22 @@ TimeoutKey FilterTimeoutKey(char typed, bool editingKey) {
 bool TimeoutTextIsNegative(const std::string& text) {
     std::optional<long long> n = Number(text);
     return n && *n < 0;
+}
+
+std::optional<int> LoginTimeoutValue(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty() || t.size() > 9) return std::nullopt;
+    for (char c : t)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    const long n = std::stol(t);
+    if (n > kMaxLoginTimeout) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+std::string LoginTimeoutRefusal(const std::string& text) {
+    if (Trim(text).empty() || LoginTimeoutValue(text)) return {};
+    return "Connection Timeout must be a whole number of seconds from 0 to " +
+           std::to_string(kMaxLoginTimeout) + ": \"" + text + "\"";
 }
 
 Status LoadSettingsLines(const std::string& path, std::vector<std::string>& lines) {

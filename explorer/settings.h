@@ -43,6 +43,12 @@ enum class TimeoutKey { Accept, Refuse };
 TimeoutKey FilterTimeoutKey(char typed, bool editingKey);
 // "Invalid numeric value " when the box's text before a digit reads as a negative number.
 bool TimeoutTextIsNegative(const std::string& text);
+// The login timeout in seconds: a whole number from 0 to kMaxLoginTimeout (blanks around it pass),
+// or nothing. A pasted "-5" or a number past int never reaches the connection.
+inline constexpr int kMaxLoginTimeout = 3600;
+std::optional<int> LoginTimeoutValue(const std::string& text);
+// What OK says about a timeout it refuses; empty when the text is accepted (blank means 30).
+std::string LoginTimeoutRefusal(const std::string& text);
 
 // Reads the file (when it exists) and saves it with CR LF line ends.
 Status LoadSettingsLines(const std::string& path, std::vector<std::string>& lines);

@@ -192,8 +192,8 @@ class LoadSink : public BoundRowSink {
 
 }  // namespace
 
-TableLoader::TableLoader(StringGrid& grid, std::string installDir)
-    : grid_(grid), installDir_(std::move(installDir)), shared_(std::make_shared<Shared>()) {}
+TableLoader::TableLoader(StringGrid& grid, std::string imageDir)
+    : grid_(grid), installDir_(std::move(imageDir)), shared_(std::make_shared<Shared>()) {}
 
 TableLoader::~TableLoader() = default;
 
@@ -202,7 +202,7 @@ void TableLoader::Start(const std::string& connectionString, int loginTimeoutSec
     started_ = true;
     std::shared_ptr<Shared> shared = shared_;
     const std::string dir = installDir_;
-    run_.Start([shared, dir, connectionString, loginTimeoutSeconds, sql](const OdbcGridRun::Hand& hand,
+    run_->Start([shared, dir, connectionString, loginTimeoutSeconds, sql](const OdbcGridRun::Hand& hand,
                                                                          OdbcCancel& cancel) {
         GridRunSummary summary;
         LoadSink sink(hand, shared, dir);
@@ -235,7 +235,11 @@ void TableLoader::Start(const std::string& connectionString, int loginTimeoutSec
     });
 }
 
-void TableLoader::Cancel() { run_.Cancel(); }
+void TableLoader::Cancel() {
+    if (!run_) return;
+    run_->Cancel();
+    if (!cancelAt_) cancelAt_ = std::chrono::steady_clock::now();
+}
 
 void TableLoader::TakeOver() {
     std::lock_guard g(shared_->mutex);
@@ -254,25 +258,33 @@ void TableLoader::TakeOver() {
     table_.imageFiles.merge(shared_->imageFiles);
 }
 
+void TableLoader::TakeBatches() {
+    TakeOver();
+    for (const GridRowBatch& batch : run_->TakeBatches()) {
+        batch.ApplyTo(grid_);
+        table_.rows = std::max(table_.rows, batch.EndRow() - 1);
+    }
+}
+
 bool TableLoader::Step() {
     if (done_ || !started_) return false;
-    const bool finished = run_.finished();
-    TakeOver();
-    for (const GridRowBatch& batch : run_.TakeBatches()) {
-        batch.ApplyTo(grid_);
-        table_.rows = std::max(table_.rows, batch.EndRow() - 1);
-    }
+    const bool finished = run_->finished();
+    TakeBatches();
     if (!finished) {
-        run_.WaitForWork(std::chrono::milliseconds(5));
+        if (cancelAt_ && std::chrono::steady_clock::now() - *cancelAt_ >= cancelGrace_) {
+            // Destroying the run gives its worker up; what it still hands over is dropped.
+            run_.reset();
+            done_ = true;
+            cancelledRun_ = true;
+            abandoned_ = true;
+            return false;
+        }
+        run_->WaitForWork(std::chrono::milliseconds(5));
         return true;
     }
-    TakeOver();
-    for (const GridRowBatch& batch : run_.TakeBatches()) {
-        batch.ApplyTo(grid_);
-        table_.rows = std::max(table_.rows, batch.EndRow() - 1);
-    }
+    TakeBatches();
     done_ = true;
-    const GridRunSummary summary = run_.Summary();
+    const GridRunSummary summary = run_->Summary();
     cancelledRun_ = summary.cancelled;
     std::lock_guard g(shared_->mutex);
     error_ = shared_->error;

@@ -6,12 +6,17 @@
 // cell shows the word. Which row was loaded where is kept in a last, hidden column, so a sort never
 // mixes up the values the viewer and the exports look up.
 //
+// A Cancel the server does not answer ends the load all the same: after the cancel grace the worker
+// is abandoned with its connection and ends on its own (Abandoned).
+//
 // Threading: Start and Step on the user-interface thread; the worker runs the statement and keeps
 // what it sets aside under a lock until Step takes it over.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +28,7 @@ struct LoadedTable {
     int dataColumns = 0;                            // grid columns 1..dataColumns hold values
     std::vector<std::string> types;                 // upper-case type names, by data column (from 0)
     std::map<std::string, std::string> textValues;  // LobKey -> whole value
-    std::map<std::string, std::string> imageFiles;  // LobKey -> file name in the install directory
+    std::map<std::string, std::string> imageFiles;  // LobKey -> file name in the loader's folder
     std::vector<bool> nulls;                        // (load row - 1) * dataColumns + data column
     int rows = 0;
 
@@ -41,18 +46,23 @@ std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTabl
 
 class TableLoader {
   public:
-    TableLoader(StringGrid& grid, std::string installDir);
+    // `imageDir`: where the IMAGE values go (the window's own folder; empty: the current directory).
+    TableLoader(StringGrid& grid, std::string imageDir);
     ~TableLoader();
 
     void Start(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql);
     // Writes what has arrived into the grid; false once the load has ended and all is written.
     bool Step();
     void Cancel();
+    // How long a cancelled load may take to end before it is abandoned.
+    void SetCancelGrace(std::chrono::milliseconds grace) { cancelGrace_ = grace; }
 
     // The text shown when the load failed: the connect error after its last "]", or "Error:1> " and
     // the statement's error; empty when it did not fail.
     const std::string& Error() const { return error_; }
     bool Cancelled() const { return cancelledRun_; }
+    // The server did not answer the cancel: the load ended without it.
+    bool Abandoned() const { return abandoned_; }
     int Rows() const { return table_.rows; }
     const LoadedTable& Table() const { return table_; }
     // Row count, column count and column widths once the load has ended.
@@ -63,12 +73,16 @@ class TableLoader {
 
   private:
     void TakeOver();
+    void TakeBatches();
 
     StringGrid& grid_;
     std::string installDir_;
     std::shared_ptr<Shared> shared_;
-    OdbcGridRun run_;
+    std::unique_ptr<OdbcGridRun> run_ = std::make_unique<OdbcGridRun>();
     LoadedTable table_;
+    std::optional<std::chrono::steady_clock::time_point> cancelAt_;
+    std::chrono::milliseconds cancelGrace_{std::chrono::seconds(5)};
+    bool abandoned_ = false;
     bool started_ = false;
     bool done_ = false;
     bool columnsSet_ = false;

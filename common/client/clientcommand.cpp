@@ -22,8 +22,7 @@ namespace {
 std::string PasswordLine(const ClientLogin& login) { return login.password + "\n"; }
 
 std::string ConnectLine(const ClientLogin& login, bool sysdba) {
-    return "connect " + login.login + "/" + login.password + "@" + login.server +
-           (sysdba ? " as sysdba" : "") + "\n";
+    return SqlPlusConnect(login.login, login.password, login.server, sysdba) + "\n";
 }
 
 ClientInvocation OracleInvocation(const ClientLogin& login, bool sysdba) {
@@ -54,6 +53,12 @@ bool ClientTakesOption(ClientKind kind, const std::string& program, const std::s
     };
     if (kind == ClientKind::SqlServer) return listed(kOsql);
     return IsFisql(program) ? listed(kFisql) : listed(kIsql);
+}
+
+std::string SqlPlusConnect(const std::string& login, const std::string& password, const std::string& server,
+                           bool sysdba) {
+    // Unquoted, sqlplus ends the password at its first "@" or "/" and the command at a blank.
+    return "connect " + login + "/\"" + password + "\"@" + server + (sysdba ? " as sysdba" : "");
 }
 
 ClientInvocation SessionClientCommand(const ClientLogin& login) {

@@ -2,7 +2,7 @@
 // osql (SQL Server) and sqlplus (Oracle). Everything here is a pure function of plain values, so the
 // exact argument vectors and script lines can be compared in tests. A password never goes into an
 // argument vector: isql and osql read it from standard input when -P is absent, and sqlplus starts
-// with "/nolog" and gets "connect user/password@server" on standard input. Thread-safe.
+// with "/nolog" and gets "connect user/"password"@server" on standard input. Thread-safe.
 #pragma once
 
 #include <optional>
@@ -30,6 +30,12 @@ struct ClientLogin {
 
 // Reads the two login flags of a data source ("LY", "NN", ...) into `login`.
 void SetLoginFlags(ClientLogin& login, const std::string& flags);
+
+// The sqlplus logon command (without a line end): connect login/"password"@server[ as sysdba]. The
+// password is in double quotes, the form sqlplus takes for one holding "@", "/" or a blank (an
+// Oracle password cannot hold a double quote).
+std::string SqlPlusConnect(const std::string& login, const std::string& password, const std::string& server,
+                           bool sysdba);
 
 // A client run as a child gets it: program, arguments and what to write to its standard input.
 struct ClientInvocation {

@@ -23,6 +23,12 @@ std::string Joined(const Lines& lines) {
     return s;
 }
 
+// An Oracle statement as the driver gets it: its closing ";" cut with the blanks after it.
+std::string OracleSent(const Lines& lines) {
+    const std::string s = Joined(lines);
+    return s.substr(0, s.find_last_not_of(" ;") + 1);
+}
+
 bool LogHas(const StringList& log, const std::string& text) {
     for (const std::string& l : log)
         if (l.find(text) != std::string::npos) return true;
@@ -140,12 +146,14 @@ end
          {Joined(UpTimeSql())},
          "UpTime: Days: 3,Hours: 2,Minutes: 5"},
         {server("ORA1", "ORACLE", "10.2", "CONNECT DBA"),
-         {Joined(OracleUpTimeSql()), Joined(OracleFactsSql(102))},
+         {OracleSent(OracleUpTimeSql()), OracleSent(OracleFactsSql(102))},
          "UpTime: Days: 9,Hours: 1,Minutes: 2"},
         // Without the DBA role (a role that only contains the word does not count) no up-time.
-        {server("ORA2", "ORACLE", "8.1", "NODBA DBAX"), {Joined(OracleFactsSql(81))}, "UpTime"},
+        {server("ORA2", "ORACLE", "8.1", "NODBA DBAX"), {OracleSent(OracleFactsSql(81))}, "UpTime"},
     };
     EXPECT_EQ(Joined(OracleFactsSql(81)), "select * from v$DATABASE;");
+    // Oracle's driver refuses the closing ";" (ORA-00911).
+    EXPECT_EQ(OracleSent(OracleFactsSql(81)), "select * from v$DATABASE");
     for (const Case& c : cases) {
         core_.reset();
         stub_->ClearLog();
@@ -846,15 +854,15 @@ TEST_F(ExplorerActionsTest, CompileRunsAndRelistsCompileAllReadsTheGrid) {
     Core().Menus().SetCaption("Compile", "Compile");
     ctx.GridRow = 1;
     Core().CompileClick();
-    EXPECT_EQ(stub_->Statements(), (Lines{"ALTER PACKAGE APP.PKG COMPILE BODY\r\n;"}));
+    EXPECT_EQ(stub_->Statements(), (Lines{"ALTER PACKAGE APP.PKG COMPILE BODY"}));
     EXPECT_EQ(relisted, (Lines{"package body/T"}));
 
     stub_->ClearLog();
     // The busy indicator's stop has emptied result list 0; the grid still holds the rows.
     Core().DbeEnableDisable("D");
     Core().CompileAllClick();
-    EXPECT_EQ(stub_->Statements(), (Lines{"ALTER PACKAGE APP.PKG COMPILE BODY\r\n;",
-                                          "ALTER PACKAGE APP.\"Pkg2\" COMPILE BODY\r\n;"}));
+    EXPECT_EQ(stub_->Statements(),
+              (Lines{"ALTER PACKAGE APP.PKG COMPILE BODY", "ALTER PACKAGE APP.\"Pkg2\" COMPILE BODY"}));
 }
 
 TEST_F(ExplorerActionsTest, EntityRelationshipRequest) {
@@ -942,6 +950,10 @@ TEST_F(ExplorerActionsTest, GridSelectionHandlersKeepTheCellList) {
     EXPECT_EQ(core.Grid().FixedRows(), 0);
     core.SG1MouseMove(2);
     EXPECT_EQ(core.Grid().FixedRows(), 1);
+    // A title sort moves other objects into the selected rows: the selection goes.
+    core.SG1SelectCell(1, 0);
+    core.SG1DblClick();
+    EXPECT_TRUE(CollectSelectedRows(core.Cells).Empty());
 }
 
 TEST_F(ExplorerActionsTest, HelpAndActivation) {

@@ -164,6 +164,18 @@ TEST(ExplorerTree, ShapeAndImages) {
     EXPECT_FALSE(has(ase, "Roles"));
 }
 
+TEST(ExplorerSql, OracleStatementsGoWithoutTheirTerminators) {
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"select banner from v$version;"}), (Lines{"select banner from v$version"}));
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"select a", "from t", "order by 1,2 ;"}),
+              (Lines{"select a\r\nfrom t\r\norder by 1,2 "}));
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"ALTER VIEW APP.V1 COMPILE", ";", "ALTER VIEW APP.V2 COMPILE", ";"}),
+              (Lines{"ALTER VIEW APP.V1 COMPILE", "ALTER VIEW APP.V2 COMPILE"}));
+    // A value holding ";" stays whole.
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"select 'a;' from dual;"}), (Lines{"select 'a;' from dual"}));
+    EXPECT_EQ(DbeOdbcStatements("SYB", {"select 1", "select 2;"}), (Lines{"select 1\r\nselect 2;"}));
+    EXPECT_TRUE(DbeOdbcStatements("SYB", {}).empty());
+}
+
 TEST(ExplorerCells, CollectSelectedRowsGivesDistinctRowsInOrder) {
     CellList cells;
     EXPECT_TRUE(CollectSelectedRows(cells).Empty());
@@ -173,7 +185,14 @@ TEST(ExplorerCells, CollectSelectedRowsGivesDistinctRowsInOrder) {
     cells.AddCell(1, 3);
     EXPECT_EQ(cells.CellCount(), 3);
     EXPECT_EQ(CollectSelectedRows(cells).Lines(), (Lines{"3", "5"}));
-    EXPECT_EQ(cells.CellAt(-1), nullptr);
+    EXPECT_TRUE(cells.HasRow(5));
+    cells.AddSelectionCells(1, 100, 3, 20099);
+    EXPECT_EQ(cells.CellCount(), 3 + 60000);
+    EXPECT_TRUE(cells.HasCell(3, 20099));
+    EXPECT_FALSE(cells.HasCell(4, 20099));
+    cells.RemoveRow(20099);
+    EXPECT_EQ(cells.CellCount(), 3 + 59997);
+    for (int r = 100; r < 20099; ++r) cells.RemoveRow(r);
     cells.RemoveRow(3);
     EXPECT_EQ(CollectSelectedRows(cells).Lines(), (Lines{"5"}));
     EXPECT_LT(CompareCells({9, 1}, {1, 2}), 0);
@@ -267,7 +286,7 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
                      "set colsep ^", "set head off", "select 1 from dual;", "exit"}));
     inv = DbeClientInvocation(in);
     EXPECT_EQ(inv->args, (Lines{"/nolog"}));
-    EXPECT_EQ(inv->stdinText, "connect sa/pw@SYB1\n@kvodbe9.sql\n");
+    EXPECT_EQ(inv->stdinText, "connect sa/\"pw\"@SYB1\n@kvodbe9.sql\n");
     in.titleMode = 3;
     EXPECT_FALSE(DbeClientInvocation(in));
 }

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
@@ -16,6 +23,7 @@
 #include "explorer/popup.h"
 #include "explorer/tableload.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/clients/standinfixture.h"
@@ -31,6 +39,23 @@ void EnsureApp() {
     static char name[] = "explorer_popup_test";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+// Runs the event loop, deferred deletes included, until `done` (false after `limit`).
+bool Spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() - start > limit) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+bool HasMessage(const std::vector<std::string>& messages, const std::string& part) {
+    for (const std::string& m : messages)
+        if (m.find(part) != std::string::npos) return true;
+    return false;
 }
 
 class PopupTest : public ::testing::Test {
@@ -52,6 +77,8 @@ class PopupTest : public ::testing::Test {
     }
     void TearDown() override {
         popup_.reset();
+        // Runs given up by a test end before its folder goes.
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(10)));
         SetAppDialogs(nullptr);
         FData = nullptr;
         FParams = nullptr;
@@ -91,6 +118,21 @@ class PopupTest : public ::testing::Test {
         return *popup_;
     }
     std::string View() { return popup_->RE3->toPlainText().toStdString(); }
+    // A window as the main window keeps one: deleted when it closes.
+    QPointer<TFPopup> OpenDeletedOnClose(const std::string& key = "Popup1") {
+        auto* p = new TFPopup(key);
+        p->setAttribute(Qt::WA_DeleteOnClose);
+        p->FormShow();
+        return p;
+    }
+    // A table load whose rows come slowly: Cancel ends it.
+    void SlowTable(odbcstub::StubFixture& stub) {
+        stub.WriteScript("match regex ^select \\* from\n  columns id INT | name VARCHAR(20)\n  rowsleep 2\n"
+                         "  generate 100000 {n} | n{n}\nend\n");
+        data_.DsnKeySlot = "ASE1_DSN";
+        data_.AutoConnectSlot = "Y";
+        Request("open", "SYB", {"dbo.big"}, "table", "pubs2");
+    }
 
     TempDir dir_{"velmora-popup-"};
     TFData data_;
@@ -295,6 +337,132 @@ end
     EXPECT_EQ(dialogs_.Messages().back(), "Result Saved to File emp.xml");
 }
 
+
+// ---------------------------------------------------------------- runs, closes and cancels
+
+TEST_F(PopupTest, ASecondOkIsRefusedAndCancelStopsAClientThatIgnoresItsTerminate) {
+    clientstandin::StandinFixture clients("[isql]\nhang stubborn\n");
+    Request("droplogin", "SYB", {"joe"});
+    TFPopup& p = Open();
+    QTimer::singleShot(300, [&p] {
+        p.SBOKClick();
+        p.SBCancelClick();
+    });
+    p.SBOKClick();
+    const std::vector<std::string> messages = dialogs_.Messages();
+    EXPECT_TRUE(HasMessage(messages, "still going; wait for it to end or cancel it")) << messages.size();
+    EXPECT_EQ(messages.back(), "Result: The run was cancelled.");
+    EXPECT_FALSE(p.RunActive());
+}
+
+TEST_F(PopupTest, ACloseDuringAClientRunStopsItAndClosesOnceItHasReturned) {
+    clientstandin::StandinFixture clients("[isql]\nhang\n");
+    Request("droplogin", "SYB", {"joe"});
+    QPointer<TFPopup> p = OpenDeletedOnClose();
+    dialogs_.Answer(DialogAnswer::Yes());
+    QTimer::singleShot(300, [p] { p->close(); });
+    p->SBOKClick();
+    ASSERT_TRUE(Spin([&p] { return p.isNull(); }));
+    ASSERT_FALSE(dialogs_.Asked().empty());
+    EXPECT_NE(dialogs_.Asked().back().text.find("The client run is still running"), std::string::npos);
+    EXPECT_FALSE(HasMessage(dialogs_.Messages(), "Result:"));
+}
+
+TEST_F(PopupTest, ACloseDuringAStreamedLoadClosesOnceTheLoadHasStopped) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    SlowTable(stub);
+    QPointer<TFPopup> p = OpenDeletedOnClose();
+    dialogs_.Answer(DialogAnswer::Yes());
+    QTimer::singleShot(400, [p] { p->close(); });
+    p->Timer1STimer();
+    ASSERT_TRUE(Spin([&p] { return p.isNull(); }));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Popup1.files"));
+}
+
+TEST_F(PopupTest, SortsAndExportsWaitForTheLoadToEnd) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    SlowTable(stub);
+    TFPopup& p = Open();
+    int placed = 0;
+    QTimer::singleShot(300, [&] {
+        placed = p.SG1->Grid().RowCount();
+        p.SG1SelectCell(1, 0);
+        p.SG1DblClick();
+        p.GenXML1Click();
+        p.GenSel1Click();
+        p.SBCancelClick();
+    });
+    p.Timer1STimer();
+    EXPECT_EQ(p.LoadStatus, "DONE");
+    EXPECT_GT(placed, 1);
+    const std::vector<std::string> messages = dialogs_.Messages();
+    EXPECT_TRUE(HasMessage(messages, "The rows are still loading: sort once the load has ended."));
+    EXPECT_TRUE(HasMessage(messages, "The rows are still loading: export once the load has ended."));
+    EXPECT_FALSE(FileExists(dir_ / "big.xml"));
+    // Every row loaded is where the load put it.
+    const StringGrid& g = p.SG1->Grid();
+    for (int r = 1; r < g.RowCount(); ++r) ASSERT_EQ(g.Cells(1, r), std::to_string(r)) << r;
+    // Once it has ended, a title double-click sorts.
+    p.SG1SelectCell(1, 0);
+    p.SG1DblClick();
+    EXPECT_EQ(dialogs_.Messages().size(), messages.size());
+}
+
+TEST_F(PopupTest, ACancelTheServerIgnoresEndsTheLoadAfterItsGrace) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    const std::string gate = dir_ / "go.flag";
+    stub.WriteScript("match regex ^select \\* from\n  hold " + gate + "\n  columns id INT\n  row 1\nend\n");
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    Request("open", "SYB", {"dbo.emp"}, "table", "pubs2");
+    TFPopup& p = Open();
+    p.LoadCancelGrace = std::chrono::milliseconds(300);
+    QTimer::singleShot(200, [&p] { p.SBCancelClick(); });
+    p.Timer1STimer();
+    EXPECT_EQ(p.LoadStatus, "DONE");
+    EXPECT_NE(p.LabelMain->text().toStdString().find("the server did not answer the cancel"), std::string::npos)
+        << p.LabelMain->text().toStdString();
+    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        p.resize(900, 300);
+        p.show();
+        Spin([] { return false; }, std::chrono::milliseconds(200));
+        p.grab().save(QString::fromStdString(std::string(keep) + "/popup-abandoned-load.png"));
+    }
+    ASSERT_TRUE(WriteTextLines(gate, {"go"}).ok());
+}
+
+TEST_F(PopupTest, EachWindowKeepsTheTablesPicturesInAPrivateFolderOfItsOwn) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    auto load = [&](const std::string& key, const std::string& bytes) {
+        stub.WriteScript("match regex ^select \\* from\n  columns id INT | pic image:LONGVARBINARY\n  row 1 | " +
+                         bytes + "\nend\n");
+        Request("open", "SYB", {"dbo.pics"}, "table", "pubs2");
+        auto p = std::make_unique<TFPopup>(key);
+        p->FormShow();
+        p->Timer1STimer();
+        EXPECT_EQ(p->SG1->Grid().Cells(2, 1), "IMAGE");
+        return p;
+    };
+    std::unique_ptr<TFPopup> a = load("Popup1", "AAAA");
+    std::string first;
+    ASSERT_TRUE(ReadFileText(dir_ / "Popup1.files/row1.bmp", first).ok());
+    std::unique_ptr<TFPopup> b = load("Popup2", "BBBB");
+    std::string again, second;
+    ASSERT_TRUE(ReadFileText(dir_ / "Popup1.files/row1.bmp", again).ok());
+    ASSERT_TRUE(ReadFileText(dir_ / "Popup2.files/row1.bmp", second).ok());
+    EXPECT_EQ(again, first);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(FileExists(dir_ / "row1.bmp"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "Popup1.files").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    a.reset();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Popup1.files"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Popup2.files"));
+}
+
 // ---------------------------------------------------------------- the loader on SQLite
 
 const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
@@ -334,7 +502,7 @@ TEST(TableLoaderSqlite, LongTextAndImagesWholeOneFilePerRowAndColumn) {
     // Whole, as stored: no piece lower-cased, no line breaks added.
     EXPECT_EQ(t.textValues.at("row1"), longText);
     std::string bytes;
-    ASSERT_TRUE(ReadFileText(dir / "row1.bmp", bytes).ok());
+    ASSERT_TRUE(ReadFileText(dir / "row1.bmp", bytes).ok());  // the folder the loader was given
     EXPECT_EQ(bytes, std::string("\x00\xFF\x10", 3));
     ASSERT_TRUE(ReadFileText(dir / "row1_4.bmp", bytes).ok());
     EXPECT_EQ(bytes, std::string("\x0A\x0B", 2));

@@ -39,6 +39,30 @@ TEST(ExplorerSettings, ReadingSkipsWhatIsNotANumber) {
     EXPECT_FALSE(ReadExplorerLook({"", "", "", "", "", "", "N", "60"}, false).loginTimeout);
 }
 
+TEST(ExplorerSettings, LoginTimeoutIsAWholeNumberInRange) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    for (const Case& c : std::vector<Case>{{"0", 0},
+                                           {" 45 ", 45},
+                                           {"3600", 3600},
+                                           {"3601", std::nullopt},
+                                           {"-5", std::nullopt},
+                                           {"+5", std::nullopt},
+                                           {"2147483648", std::nullopt},
+                                           {"99999999999999999999", std::nullopt},
+                                           {"1e3", std::nullopt},
+                                           {"", std::nullopt}}) {
+        EXPECT_EQ(LoginTimeoutValue(c.text), c.value) << c.text;
+        EXPECT_EQ(ReadExplorerLook({"", "", "", "", "", "", "N", c.text}, true).loginTimeout, c.value)
+            << c.text;
+    }
+    EXPECT_EQ(LoginTimeoutRefusal(""), "");
+    EXPECT_EQ(LoginTimeoutRefusal("-5"),
+              "Connection Timeout must be a whole number of seconds from 0 to 3600: \"-5\"");
+}
+
 TEST(ExplorerSettings, FormAndFileLines) {
     ExplorerSettingsForm f = SettingsFormFromLines({"A", "9", "1", "B", "8", "2", "y"});
     EXPECT_FALSE(f.rememberDataSource);
@@ -113,6 +137,22 @@ TEST_F(SettingsWindowTest, OkWritesTheFileAndTheExplorerTakesTheLook) {
     EXPECT_EQ(data_.LoginTimeout, 0);
     explorer.Button1Click();
     EXPECT_EQ(data_.LoginTimeout, 3);
+}
+
+TEST_F(SettingsWindowTest, OkRefusesAPastedTimeoutOutOfRange) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "dbecust.dat", {"", "", "", "", "", "", "N", "30"}).ok());
+    TFDBECust dialog("DBECust1");
+    dialog.FormShow();
+    for (const char* pasted : {"-5", "4294967296"}) {
+        dialog.ECTO->setText(pasted);
+        dialog.BBOKClick();
+        ASSERT_FALSE(dialogs_.Messages().empty());
+        EXPECT_NE(dialogs_.Messages().back().find(pasted), std::string::npos);
+        Lines lines;
+        ReadTextLines(dir_ / "dbecust.dat", lines);
+        EXPECT_EQ(lines.back(), "30");
+        EXPECT_EQ(data_.SettingsChangedSlot, "");
+    }
 }
 
 TEST_F(SettingsWindowTest, AFileOfSevenLinesShowsTheDefaultTimeout) {

@@ -31,6 +31,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/dialogs.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/mainwindow/formfixture.h"
@@ -261,7 +262,8 @@ TEST_F(ExplorerWindowTest, DownToATablesRowsAndBackForEachKind) {
     } cases[] = {
         {{"SYBASE", "ASE1", "Databases", "pubs2", "Tables"}, "select * from pubs2.dbo.emp"},
         {{"SQLSERVER", "MSS1", "Databases", "pubs2", "Tables"}, "select * from pubs2.dbo.[emp]"},
-        {{"ORACLE", "ORA1", "Databases", "ORCL", "Schema", "Tables"}, "select * from APP.EMP\n;"},
+        // Oracle's driver refuses a closing ";" (ORA-00911).
+        {{"ORACLE", "ORA1", "Databases", "ORCL", "Schema", "Tables"}, "select * from APP.EMP"},
     };
     for (const Case& c : cases) {
         for (size_t i = 1; i <= c.path.size(); ++i) Expand(Lines(c.path.begin(), c.path.begin() + i));
@@ -659,6 +661,95 @@ TEST_F(ExplorerWindowTest, ObjectListsExpandListAndShowTheColumnView) {
     EXPECT_EQ(e->Pages->currentWidget(), e->SG1);
     EXPECT_FALSE(e->ListBox2->isVisible());
     EXPECT_EQ(e->ListBox2->count(), 0);
+}
+
+// ---------------------------------------------------------------- cancels and the workbench's close
+
+class ExplorerRunTest : public ExplorerWindowTest {
+  protected:
+    // The logins list runs a statement the server answers only once the gate file exists, and
+    // never answers its cancel.
+    void HeldLogins() {
+        gate_ = install_->dir() + "/go.flag";
+        stub_->WriteScript("match prefix select hold\n  hold " + gate_ + "\n  columns a INT\n  row 1\nend\n" +
+                           kScript);
+        Start({Source("ASEA", "SYBASE", "Y", "hosta")});
+        RegisterLister("ShowLogins", [this](ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+            ++listed_;
+            host.SqlBuffer().Clear();
+            host.SqlBuffer().Add("select hold");
+            host.RunDbeOdbcQuery("", 0);
+            host.Context().ListKind = "Logins";
+            host.FillResultGrid();
+        });
+        Expand({"SYBASE"});
+        Expand({"SYBASE", "ASEA"});
+        Expand({"SYBASE", "ASEA", "Security"});
+    }
+    void ExitWhile(int afterMs) {
+        QTimer::singleShot(afterMs, [this] {
+            form_->QuitWithoutAsking = true;
+            form_->CloseApplication();
+        });
+    }
+    void TearDown() override {
+        if (!gate_.empty()) WriteTextLines(gate_, {"go"});
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(10)));
+        SetModuleWindowsClosing(false);
+        ExplorerWindowTest::TearDown();
+    }
+    bool SpinUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return done();
+    }
+    std::string gate_;
+    int listed_ = 0;
+};
+
+TEST_F(ExplorerRunTest, ACancelTheServerNeverAnswersEndsTheRunAfterItsGrace) {
+    HeldLogins();
+    TFDBExplore* e = Explorer();
+    e->Core().SetCancelGrace(std::chrono::milliseconds(300));
+    QTimer::singleShot(200, [e] { e->Core().RequestCancel(); });
+    Expand({"SYBASE", "ASEA", "Security", "Logins"});
+    EXPECT_EQ(listed_, 1);
+    EXPECT_TRUE(LogHas("the server did not answer the cancel; the run was abandoned with its connection"))
+        << e->Core().REMsg.Text();
+    EXPECT_FALSE(e->Core().Waiting());
+    EXPECT_TRUE(e->TreeView1->isEnabled());
+    // The explorer takes the next request at once.
+    e->MenuItemClick("Extract1");
+    EXPECT_FALSE(e->RunActive());
+}
+
+TEST_F(ExplorerRunTest, TheWorkbenchsCloseDuringARunEndsTheWaitAndThenTheExplorer) {
+    HeldLogins();
+    QPointer<TFDBExplore> e = Explorer();
+    ExitWhile(200);
+    Expand({"SYBASE", "ASEA", "Security", "Logins"});
+    ASSERT_TRUE(SpinUntil([&e] { return e.isNull(); }));
+    EXPECT_EQ(form_->ModuleWindowCount(), 0);
+}
+
+TEST_F(ExplorerRunTest, TheWorkbenchsCloseDuringAHandOffWaitEndsTheWaitAndThenTheExplorer) {
+    HeldLogins();
+    Expand({"SYBASE", "ASEA", "Databases"});
+    QPointer<TFDBExplore> e = Explorer();
+    e->Core().SG1SelectCell(1, 1);
+    e->Core().Cells.AddCell(1, 1);
+    // The previous request has not been taken: the next one waits for it.
+    ASSERT_TRUE(WriteTextLines(install_->dir() + "/popup9", {"earlier"}).ok());
+    form_->SetTimer(false);
+    ExitWhile(200);
+    e->MenuItemClick("dropdb");
+    ASSERT_TRUE(SpinUntil([&e] { return e.isNull(); }));
+    // The request that waited was dropped, not written over the earlier one (which the exit's
+    // clean-up may have removed).
+    Lines earlier;
+    if (ReadTextLines(install_->dir() + "/popup9", earlier).ok()) EXPECT_EQ(earlier, (Lines{"earlier"}));
 }
 
 TEST_F(ExplorerWindowTest, TheUsersCloseIsRefused) {

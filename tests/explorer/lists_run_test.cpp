@@ -113,7 +113,9 @@ end
     TreeNode scott = tree_.Child(folder, 1);
     List("ShowOraCheckConstraints", scott, "SCOTT");
     ASSERT_EQ(stub_->Statements().size(), 1u);
-    EXPECT_NE(stub_->Statements()[0].find("and owner = 'SCOTT'\r\norder by 1,2 ;"), std::string::npos);
+    // Oracle's driver refuses a closing ";" (ORA-00911): the statement goes without it.
+    EXPECT_NE(stub_->Statements()[0].find("and owner = 'SCOTT'\r\norder by 1,2"), std::string::npos);
+    EXPECT_EQ(stub_->Statements()[0].find(';'), std::string::npos) << stub_->Statements()[0];
     EXPECT_EQ(tree_.ChildTexts(scott), (Lines{"End"}));
 
     // Refresh: the list again, the nodes untouched.
@@ -320,7 +322,8 @@ end
     Server("ORA", "92", " DBA");
     List("ShowVersion", nullptr);
     EXPECT_EQ(Core().CountLabel(), " Sever Started: ");
-    EXPECT_EQ(Sent("select * from v$version;").size(), 1u);
+    ASSERT_EQ(Sent("select * from v$version").size(), 1u);
+    EXPECT_EQ(Sent("select * from v$version")[0], "select * from v$version");
 }
 
 // ---------------------------------------------------------------- server folders

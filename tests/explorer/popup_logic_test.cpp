@@ -134,6 +134,24 @@ TEST(PopupStatements, InputActionsCheckAndBuild) {
     EXPECT_EQ(InputStatements(r, {"emp", "", "", ""}).refusal, "Incomplete info");
     EXPECT_EQ(InputStatements(r, {"emp", "staff", "", ""}).lines,
               (Lines{"use pubs2", "go", "exec sp_rename 'emp','staff'"}));
+    struct Rename {
+        const char* kind;
+        const char* login;
+        Lines lines;
+        const char* refusal;
+    };
+    for (const Rename& c : std::vector<Rename>{
+             {"table", "system", {"alter table APP.EMP rename to STAFF"}, ""},
+             {"view", "app", {"rename EMP to STAFF"}, ""},
+             {"synonym", "APP", {"rename EMP to STAFF"}, ""},
+             {"view", "SYSTEM", {}, "A view can be renamed only by its owner: connect as APP"},
+             {"procedure", "APP", {}, "A procedure cannot be renamed"}}) {
+        r = Rec("renameobj", "ORA", "EMP", "APP", c.kind);
+        r.LoginName = c.login;
+        const ActionStatements s = InputStatements(r, {"EMP", "STAFF", "", ""});
+        EXPECT_EQ(s.lines, c.lines) << c.kind << " " << c.login;
+        EXPECT_EQ(s.refusal, c.refusal) << c.kind << " " << c.login;
+    }
     r = Rec("changedbowner", "SYB", "salesdb", "sa");
     EXPECT_EQ(InputStatements(r, {"salesdb", "sa", "", ""}).refusal, "Enter new Owner");
     EXPECT_EQ(InputStatements(r, {"salesdb", "sa", "joe", ""}).lines,

@@ -49,8 +49,8 @@ TEST(SessionClientCommandTest, LoginOptionsPerKindAndFlagsWithThePasswordOnStdin
         {ClientKind::SqlServer, "NY", 20050, {"-E", "-S", "PROD1"}, ""},
         {ClientKind::SqlServer, "NY", 2000, {"-E", "-Usa", "-SPROD1"}, ""},
         {ClientKind::SqlServer, "NN", 20050, {"-Usa", "-SPROD1"}, "s3cret\n"},
-        {ClientKind::Oracle, "NN", 92, {"/nolog"}, "connect sa/s3cret@PROD1\n"},
-        {ClientKind::Oracle, "NY", 92, {"/nolog"}, "connect sa/s3cret@PROD1 as sysdba\n"},
+        {ClientKind::Oracle, "NN", 92, {"/nolog"}, "connect sa/\"s3cret\"@PROD1\n"},
+        {ClientKind::Oracle, "NY", 92, {"/nolog"}, "connect sa/\"s3cret\"@PROD1 as sysdba\n"},
     };
     for (const Case& c : cases) {
         ClientInvocation inv = SessionClientCommand(Login(c.kind, c.flags, c.version));
@@ -123,12 +123,12 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
          Login(ClientKind::Oracle, "NY", 92),
          opts(true, false),
          {"/nolog"},
-         "connect sa/s3cret@PROD1\n@SQL19.sql\n"},
+         "connect sa/\"s3cret\"@PROD1\n@SQL19.sql\n"},
         {"sqlplus session as sysdba",
          Login(ClientKind::Oracle, "NY", 92),
          opts(false, true),
          {"/nolog"},
-         "connect sa/s3cret@PROD1 as sysdba\n@SQL19.sql\n"},
+         "connect sa/\"s3cret\"@PROD1 as sysdba\n@SQL19.sql\n"},
     };
     for (const Case& c : cases) {
         ClientInvocation inv = ClientScriptCommand(c.login, c.options);

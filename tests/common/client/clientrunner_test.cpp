@@ -121,7 +121,7 @@ TEST(ClientRunnerTest, OracleReadsTheSpoolAndReportsARefusedConnect) {
     auto log = fx.Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].args, (Lines{"/nolog"}));
-    EXPECT_EQ(log[0].stdinLines, (Lines{"connect sa/s3cret@PROD1", "@SQL19.sql"}));
+    EXPECT_EQ(log[0].stdinLines, (Lines{"connect sa/\"s3cret\"@PROD1", "@SQL19.sql"}));
     auto script = log[0].File("SQL19.sql");
     ASSERT_TRUE(script.has_value());
     EXPECT_EQ(script->front(), "spool SQL19.sql.out");
@@ -133,6 +133,19 @@ TEST(ClientRunnerTest, OracleReadsTheSpoolAndReportsARefusedConnect) {
     EXPECT_TRUE(refused.error);
     EXPECT_EQ(refused.errorLines, (Lines{"SP2-0640: Not connected",
                                          "ERROR:", "ORA-01017: invalid username/password; logon denied"}));
+}
+
+TEST(ClientRunnerTest, OracleTakesAPasswordHoldingAtSlashAndBlank) {
+    StandinFixture fx("[sqlplus]\npassword p@ss/w rd\nresult NAME\nrow abc\n");
+    ClientLogin login = Login(ClientKind::Oracle, "sqlplus");
+    login.password = "p@ss/w rd";
+    ClientRunResult r = RunClientScript(Request(login, {"select name from t;"}), InDir(fx));
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_FALSE(r.error) << (r.errorLines.empty() ? "" : r.errorLines.front());
+    EXPECT_EQ(r.lines, (Lines{"abc"}));
+    auto log = fx.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].stdinLines.front(), "connect sa/\"p@ss/w rd\"@PROD1");
 }
 
 TEST(ClientRunnerTest, AnErrorInAnyLineFailsTheRunAndALaterCountDoesNotClearIt) {

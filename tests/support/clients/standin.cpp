@@ -198,6 +198,17 @@ void ParseBcp(Run& run, const std::vector<std::string>& args) {
 
 // "user/pass@tns" -> parts; a missing "/" leaves the password unset.
 void SplitLogon(Run& run, const std::string& logon, const std::string& source) {
+    // sqlplus: a password in double quotes holds "@", "/" and blanks as they are.
+    const size_t quoted = logon.find("/\"");
+    const size_t close = quoted == std::string::npos ? quoted : logon.find('"', quoted + 2);
+    if (close != std::string::npos) {
+        run.login = logon.substr(0, quoted);
+        run.password = logon.substr(quoted + 2, close - quoted - 2);
+        run.havePassword = true;
+        run.record.passwordFrom = source;
+        if (close + 1 < logon.size() && logon[close + 1] == '@') run.server = logon.substr(close + 2);
+        return;
+    }
     std::string rest = logon;
     size_t at = rest.find('@');
     if (at != std::string::npos) {
@@ -260,7 +271,8 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
             exited = true;
         } else if (low.rfind("connect ", 0) == 0 || low.rfind("conn ", 0) == 0) {
             std::string logon = Trim(t.substr(t.find(' ')));
-            size_t as = Lower(logon).find(" as ");
+            const size_t quote = logon.rfind('"');
+            size_t as = Lower(logon).find(" as ", quote == std::string::npos ? 0 : quote);
             if (as != std::string::npos) logon = logon.substr(0, as);
             SplitLogon(run, logon, "connect");
             run.connected = true;
