@@ -585,13 +585,15 @@ RsFolderPlan PlanRsFolder(const RsFolderInput& in) {
     return p;
 }
 
-std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string>& lines) {
+std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string>& lines, bool titled) {
     std::vector<std::vector<std::string>> rows;
+    size_t width = 0;
     for (std::string line : lines) {
         const size_t lf = line.find('\n');
         if (lf != std::string::npos) line.resize(lf);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '^') line = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
+        const bool framed = !line.empty() && line[0] == '^';
+        if (framed) line = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
         const std::string t = Trim(line);
         if (t.empty()) continue;
         if (t.size() >= 2 && t.compare(0, 2, "--") == 0 && t.compare(t.size() - 2, 2, "--") == 0) continue;
@@ -599,12 +601,15 @@ std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string
         std::vector<std::string> cells;
         size_t start = 0;
         while (true) {
-            const size_t sep = line.find('^', start);
+            // Under headings a row has the columns they name; the last keeps any "^" of its value.
+            const size_t sep = width > 0 && cells.size() + 1 >= width ? std::string::npos : line.find('^', start);
             cells.push_back(
                 Trim(line.substr(start, sep == std::string::npos ? std::string::npos : sep - start)));
             if (sep == std::string::npos) break;
             start = sep + 1;
         }
+        // A message in place of the headings names no columns.
+        if (titled && rows.empty() && framed) width = cells.size();
         rows.push_back(std::move(cells));
     }
     return rows;

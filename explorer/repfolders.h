@@ -103,8 +103,11 @@ struct RsGridRows {
 };
 
 // Client output lines (isql frames each row with "^") into grid rows: frames cut, separator lines,
-// the clients' own count lines and blank lines left out, the rest split at "^".
-std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string>& lines);
+// the clients' own count lines and blank lines left out, the rest split at "^". `titled`: the first
+// row holds the headings, and a later row is split into no more cells than they name (the last
+// keeps the rest, "^" included: a command or text value may hold one).
+std::vector<std::vector<std::string>> RsClientRows(const std::vector<std::string>& lines,
+                                                   bool titled = false);
 
 // Grid rows from output rows (row 0 the headings): the ObjectSummary layout, the pairs of the
 // list views, and the short-line check of the data-server details.

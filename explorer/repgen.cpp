@@ -97,6 +97,8 @@ void Classes(const RsGenInput& in, RsQueries&, RsScript& out) {
     }
 }
 
+// The documented order: the classes, the maintenance user, the database parameters (each value a
+// quoted string), the state of log transfer and the DSI, and for a warm standby database its role.
 void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
     out.lines.push_back("create connection to " + G(in, 1) + "." + Cell(in, 2));
     out.lines.push_back("set error class to " + Cell(in, 4));
@@ -109,26 +111,32 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
          match, "and   convert(integer,c.objid) = d1.dbid"},
         2, out);
     if (!options) return;
-    for (const RsResultLine& l : *options) {
-        const std::string value = T(l, 1);
-        out.lines.push_back("set " + T(l, 0) + " to " + (IsWholeNumber(value) ? value : QuotedStr(value)));
-    }
-    auto users =
-        Query(q,
-              {"select distinct d2.dsname,d2.dbname,d2.src_status,u.username,u.password",
-               "from " + R(in, "databases d1") + ", " + R(in, "databases d2") + "," + R(in, "maintusers u"),
-               match, "and   d1.ldbid = d2.ldbid --and d2.ptype = 'L'", "and   d2.dbid  = u.destid  ",
-               Cell(in, 5) == "Active" ? "and d1.ptype = 'A'" : "and d1.ptype = 'S'"},
-              5, out);
+    // The connection's own maintenance user, and the logical connection it belongs to (itself when
+    // it is no warm standby database).
+    auto users = Query(q,
+                       {"select d1.src_status,d1.dist_status,u.username,u.password,l.dsname,l.dbname",
+                        "from " + R(in, "databases d1") + ", " + R(in, "databases l") + "," +
+                            R(in, "maintusers u"),
+                        match, "and   u.destid = d1.dbid", "and   l.dbid = d1.ldbid"},
+                       6, out);
     if (!users) return;
-    for (const RsResultLine& l : *users) {
-        const std::string state = T(l, 2) == "1"   ? "log transfer on"
-                                  : T(l, 2) == "2" ? "log transfer suspended"
-                                                   : "";
-        Lines group = {"set username " + T(l, 3), "set password " + T(l, 4)};
-        if (!state.empty()) group.push_back("with " + state);
-        if (T(l, 4) == "NULL") group = UnreadablePassword(group);
-        out.lines.insert(out.lines.end(), group.begin(), group.end());
+    Lines with;
+    if (!users->empty()) {
+        const RsResultLine& l = users->front();
+        Lines login = {"set username to " + T(l, 2), "set password to " + T(l, 3)};
+        if (T(l, 3) == "NULL") login = UnreadablePassword(login);
+        out.lines.insert(out.lines.end(), login.begin(), login.end());
+        if (T(l, 0) == "1" || T(l, 0) == "2") with.push_back("log transfer on");
+        if (T(l, 1) == "2") with.push_back("dsi_suspended");
+    }
+    for (const RsResultLine& l : *options)
+        out.lines.push_back("set " + T(l, 0) + " to " + QuotedStr(T(l, 1)));
+    if (!with.empty()) out.lines.push_back("with " + (with.size() == 2 ? with[0] + ", " + with[1] : with[0]));
+    if (!users->empty()) {
+        const RsResultLine& l = users->front();
+        const std::string logical = T(l, 4) + "." + T(l, 5);
+        if (!SameText(logical, G(in, 1) + "." + G(in, 2)))
+            out.lines.push_back((Cell(in, 5) == "Standby" ? "as standby for " : "as active for ") + logical);
     }
 }
 
@@ -283,13 +291,13 @@ void FunctionRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
         if (FlagSet(U(l, 16)))
             searchable += (searchable.empty() ? "searchable parameters (@" : ",@") + T(l, 7);
         if (FlagSet(U(l, 12)))
-            standby = T(l, 13) == "0" ? "send standby all columns"
-                                      : "send standby replication definition columns";
+            standby = T(l, 13) == "0" ? "send standby all parameters"
+                                      : "send standby replication definition parameters";
         if (i > 0) out.lines.push_back(",@" + ParameterText(l));
     }
     out.lines.push_back(")");
-    if (!standby.empty()) out.lines.push_back(standby);
     if (!searchable.empty()) out.lines.push_back(searchable + ")");
+    if (!standby.empty()) out.lines.push_back(standby);
 }
 
 std::string TableClause(const std::string& kind, const std::string& owner, const std::string& table) {
@@ -349,8 +357,8 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
     }
     out.lines.push_back(")");
     if (!key.empty()) out.lines.push_back(key + ")");
-    if (!standby.empty()) out.lines.push_back(standby);
     if (!searchable.empty()) out.lines.push_back(searchable + ")");
+    if (!standby.empty()) out.lines.push_back(standby);
     if (!minimal.empty()) out.lines.push_back(minimal);
     if (!changed.empty()) out.lines.push_back(changed + ")");
 }

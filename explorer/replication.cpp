@@ -260,7 +260,7 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
             database = plan.lookupDatabase;
         }
         const bool ran = RunOnClient(host, target, headings, database, plan.sql);
-        rows = RsClientRows(host.ResultList(0).lines);
+        rows = RsClientRows(host.ResultList(0).lines, headings);
         if (!ran && plan.route == RsRoute::DataServer)
             AppDialogs().ShowMessage("Unable to Connect DSN " + plan.lookupServer);
     }

@@ -94,7 +94,7 @@ InsertExport InsertStatements(const std::string& typeCode, const std::string& ow
             const std::string cell = j < static_cast<int>(r.cells.size()) ? r.cells[j] : "";
             std::string item;
             if (!isNull && t.find("TEXT") != std::string::npos) {
-                item = QuotedStr(r.text ? r.text(j) : cell);
+                item = InsertQuotedLiteral(type, columnTypes[j], r.text ? r.text(j) : cell);
             } else if (!isNull && t.find("IMAGE") != std::string::npos) {
                 item = "''";
             } else if (isNull) {
@@ -102,7 +102,7 @@ InsertExport InsertStatements(const std::string& typeCode, const std::string& ow
             } else if (InsertValueClassOf(type, columnTypes[j]) == InsertValueClass::Quoted) {
                 // The grid flags its NULLs: a character cell is kept as it is, blanks and the word NULL
                 // too.
-                item = QuotedStr(cell);
+                item = InsertQuotedLiteral(type, columnTypes[j], cell);
             } else {
                 item = InsertCellLiteral(type, columnTypes[j], cell);
             }

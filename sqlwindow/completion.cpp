@@ -11,6 +11,19 @@ bool IsOracle(const std::string& typeCode) { return UpperCase(typeCode.substr(0,
 
 }  // namespace
 
+size_t Utf8OffsetOfColumn(const std::string& line, int column) {
+    size_t at = 0;
+    int units = 0;
+    while (at < line.size() && units < column) {
+        const unsigned char lead = static_cast<unsigned char>(line[at]);
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        // A character past the basic plane takes two UTF-16 units (a surrogate pair).
+        units += length == 4 ? 2 : 1;
+        at = std::min(at + length, line.size());
+    }
+    return at;
+}
+
 std::string CompletionFragment(const std::string& line) {
     std::string rest = line;
     const size_t blank = rest.find_last_of(' ');
@@ -94,7 +107,7 @@ CompletionEdit InsertListItemIntoEditor(CompletionMode mode, const std::string& 
     for (const std::string& item : chosen)
         names += (names.empty() ? "" : ",") + Trim(item.substr(0, item.find(';')));
     if (names.empty()) return edit;
-    const size_t at = std::min<size_t>(static_cast<size_t>(std::max(caretColumn, 0)), line.size());
+    const size_t at = Utf8OffsetOfColumn(line, caretColumn);
     edit.line = line.substr(0, at) + names + " " + line.substr(at);
     edit.changed = true;
     return edit;

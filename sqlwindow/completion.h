@@ -7,6 +7,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,15 @@ struct CompletionEdit {
 };
 // Table mode: the fragment at the end of the line becomes the first chosen item and a blank (the
 // line is left alone when it no longer ends with the fragment). Column mode: the chosen items'
-// names (text before ";", trimmed) joined by "," and a blank go in at the caret column (0-based).
+// names (text before ";", trimmed) joined by "," and a blank go in at the caret column (0-based, in
+// UTF-16 units as the editors report it, QTextCursor::positionInBlock).
 CompletionEdit InsertListItemIntoEditor(CompletionMode mode, const std::string& line, int caretColumn,
                                         const std::string& fragment,
                                         const std::vector<std::string>& chosen);
+
+// The byte offset in the UTF-8 `line` of the editor column `column` (UTF-16 units), never inside a
+// character; the line's end past it.
+size_t Utf8OffsetOfColumn(const std::string& line, int column);
 
 // The listed names: output lines trimmed, blank ones left out.
 std::vector<std::string> CompletionItems(const std::vector<std::string>& lines);

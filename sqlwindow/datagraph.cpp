@@ -64,13 +64,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, cons
 
 }  // namespace
 
-// What the worker and the window share: the worker writes the result, the window reads it once the
-// worker is joined.
-struct TFDataGraph::Job {
-    OdbcCancel cancel;
-    ScriptRunResult result;
-};
-
 TFDataGraph::TFDataGraph(const std::string& windowKey, QWidget* parent)
     : ModuleWindow("DataGraph", windowKey, parent) {
     FDataGraph = this;
@@ -181,8 +174,6 @@ TFDataGraph::TFDataGraph(const std::string& windowKey, QWidget* parent)
 }
 
 TFDataGraph::~TFDataGraph() {
-    if (job_) job_->cancel.MarkCancelled();
-    if (worker_ && worker_->joinable()) worker_->join();
     if (FDataGraph == this) FDataGraph = nullptr;
 }
 
@@ -201,12 +192,7 @@ void TFDataGraph::showEvent(QShowEvent* event) {
 }
 
 void TFDataGraph::closeEvent(QCloseEvent* event) {
-    if (Running() && !closeStopped_) {
-        closeStopped_ = true;
-        job_->cancel.Cancel();
-        event->ignore();
-        return;
-    }
+    if (CloseWaitsForRun(event)) return;
     ModuleWindow::closeEvent(event);
 }
 
@@ -240,32 +226,32 @@ void TFDataGraph::FormShow() {
 }
 
 void TFDataGraph::StartRun(const std::vector<std::string>& query, bool catalogue) {
-    if (Running()) return;
     ReloadSession();
-    if (catalogue) {
-        ListBox1->clear();
-    }
-    if (RBXVal->isChecked() || RBXYVal->isChecked()) Memo1->clear();
-    if (RBYVal->isChecked() || RBXYVal->isChecked()) Memo2->clear();
     const std::string conn =
         SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
     const int timeout = FData ? FData->LoginTimeout : 0;
-    job_ = std::make_shared<Job>();
-    closeStopped_ = false;
-    auto job = job_;
-    worker_ = std::make_unique<std::thread>([job, query, conn, timeout, catalogue, this] {
+    // The worker owns its connection and sees only its stop: a close or the workbench's exit may
+    // give it up when the server ignores the cancel.
+    auto work = [query, conn, timeout](WorkerStop& stop) {
         OdbcScriptRunner runner;
-        job->result = runner.Run(query, OdbcScriptRunner::Choice::Own, conn, timeout, &job->cancel);
-        // The window joins this thread before it goes, so it is alive here.
-        QMetaObject::invokeMethod(
-            this, [this, job, catalogue] { EndRun(job->result, catalogue); }, Qt::QueuedConnection);
-    });
+        return runner.Run(query, OdbcScriptRunner::Choice::Own, conn, timeout, &stop.odbc);
+    };
+    auto done = [this, catalogue](RunOutcome<ScriptRunResult>&& out) {
+        if (out.closing) return;
+        if (!out.failure.empty()) Say(out.failure);
+        EndRun(out.result, catalogue);
+    };
+    std::string refusal;
+    if (!run_.Start(*this, "The query", work, done, &refusal)) {
+        if (!refusal.empty()) Say(refusal);
+        return;
+    }
+    if (catalogue) ListBox1->clear();
+    if (RBXVal->isChecked() || RBXYVal->isChecked()) Memo1->clear();
+    if (RBYVal->isChecked() || RBXYVal->isChecked()) Memo2->clear();
 }
 
 void TFDataGraph::EndRun(const ScriptRunResult& result, bool catalogue) {
-    if (worker_ && worker_->joinable()) worker_->join();
-    worker_.reset();
-    job_.reset();
     for (const std::string& message : result.messages) Say(message);
     if (catalogue) {
         for (const ScriptResultSet& set : result.resultSets)
@@ -386,6 +372,7 @@ void TFDataGraph::CBGraphTypeChange() {
         }
     }
     long long low = 0, high = 1;
+    bool onePoint = false;
     for (size_t n = 0; n < drawn_.series.size(); ++n) {
         const GraphSeries& s = drawn_.series[n];
         const QColor colour(QRgb(s.colour));
@@ -398,15 +385,26 @@ void TFDataGraph::CBGraphTypeChange() {
             bars->append(set);
             series = bars;
         } else if (s.kind == GraphSeriesKind::Pie) {
+            // One pie per result set, side by side; a slice told apart from its neighbours by colour.
             auto* slices = new QPieSeries;
+            const PiePlace place = PiePlaceOf(static_cast<int>(n), static_cast<int>(drawn_.series.size()));
+            slices->setHorizontalPosition(place.horizontal);
+            slices->setPieSize(place.size);
+            int k = 0;
             for (const GraphPoint& p : s.points)
-                slices->append(Q(p.label), static_cast<qreal>(p.y))->setColor(colour);
+                slices->append(Q(p.label), static_cast<qreal>(p.y))->setColor(QRgb(GraphSeriesColour(k++)));
             series = slices;
         } else {
             // Line and fast line alike: plain line series (no OpenGL offscreen).
             auto* line = new QLineSeries;
             line->setColor(colour);
             for (const GraphPoint& p : s.points) line->append(p.x, static_cast<qreal>(p.y));
+            // A line of one point draws nothing: the point is shown.
+            if (s.points.size() == 1) {
+                line->setPointsVisible(true);
+                line->setMarkerSize(10);
+                onePoint = true;
+            }
             series = line;
         }
         for (const GraphPoint& p : s.points) {
@@ -420,7 +418,9 @@ void TFDataGraph::CBGraphTypeChange() {
             series->attachAxis(values);
         }
     }
-    if (values) values->setRange(static_cast<qreal>(low), static_cast<qreal>(high));
+    // A lone point at the top of the range would be cut in half by the plot's edge.
+    const qreal headroom = onePoint ? (static_cast<qreal>(high) - static_cast<qreal>(low)) / 10 : 0;
+    if (values) values->setRange(static_cast<qreal>(low), static_cast<qreal>(high) + headroom);
     if (!drawn_.error.empty()) Say(drawn_.error);
 }
 

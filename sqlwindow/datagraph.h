@@ -3,16 +3,17 @@
 // line, fast line, bar or pie chart (Qt Charts, in 2D). Esc and F8 in the editor list table and
 // column names read over the same connection kind.
 //
-// Threading: UI thread; the query runs on a worker thread and answers on the UI thread; a close
-// while it waits cancels it and the next close closes.
+// Threading: UI thread; the query runs on a worker of the window's run state (its own connection,
+// cancelled through the driver) and answers on the UI thread; a close during a run asks, cancels
+// it and closes once it has returned.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/workerrun.h"
 #include "common/odbc/scriptrunner.h"
 #include "platform/text/stringlist.h"
 #include "sqlwindow/completion.h"
@@ -56,7 +57,7 @@ class TFDataGraph : public ModuleWindow {
     void SBHelpClick();
     void DBCancelClick();
 
-    bool Running() const { return worker_ != nullptr; }
+    bool Running() const { return run_.Running(); }
     bool WaitRunEnded(int ms);
     const GraphContents& Drawn() const { return drawn_; }
 
@@ -66,19 +67,16 @@ class TFDataGraph : public ModuleWindow {
     bool eventFilter(QObject* object, QEvent* event) override;
 
   private:
-    struct Job;
     void StartRun(const std::vector<std::string>& query, bool catalogue);
     void EndRun(const ScriptRunResult& result, bool catalogue);
     std::string InstallPath(const std::string& name) const;
     bool shown_ = false;
     bool catalogueMode_ = false;
-    bool closeStopped_ = false;
     std::vector<std::string> catalogueQuery_;
     CompletionMode completion_ = CompletionMode::None;
     std::string word_;
     int block_ = -1, column_ = 0;
-    std::shared_ptr<Job> job_;
-    std::unique_ptr<std::thread> worker_;
+    WorkerRun<ScriptRunResult> run_;
     GraphContents drawn_;
     StringList scratch_;
 };

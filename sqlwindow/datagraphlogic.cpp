@@ -1,5 +1,6 @@
 #include "sqlwindow/datagraphlogic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/strings.h"
@@ -7,14 +8,22 @@
 
 namespace {
 constexpr const char* kSeparator = "----";
+
+// The lists keep one value per line: a line break inside a value would shift every label after it.
+std::string OneLine(const std::string& value) {
+    std::string out = value;
+    for (char& c : out)
+        if (c == '\r' || c == '\n') c = ' ';
+    return out;
 }
+}  // namespace
 
 void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode,
                     std::vector<std::string>& x, std::vector<std::string>& y) {
     for (size_t s = 0; s < sets.size(); ++s) {
         for (size_t r = 0; r < sets[s].rows.size(); ++r) {
             const std::vector<ScriptCell>& row = sets[s].rows[r];
-            const std::string first = row.empty() ? std::string() : row[0].text;
+            const std::string first = row.empty() ? std::string() : OneLine(row[0].text);
             const bool marker = s > 0 && r == 0;
             if (mode == GraphQueryFor::Y) {
                 if (marker) y.push_back(kSeparator);
@@ -25,7 +34,7 @@ void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode
             x.push_back(first);
             if (mode == GraphQueryFor::XY) {
                 if (marker) y.push_back(kSeparator);
-                y.push_back(row.size() > 1 ? row[1].text : std::string());
+                y.push_back(row.size() > 1 ? OneLine(row[1].text) : std::string());
             }
         }
     }
@@ -60,6 +69,9 @@ GraphContents ChartContents(const std::vector<std::string>& x, const std::vector
             double value = 0;
             try {
                 value = StrToFloat(text);
+                // Past the range of a bar's height the conversion would be undefined: refused.
+                if (!(std::fabs(value) < 9.2e18))
+                    throw ConvertError("'" + text + "' is too large to be drawn");
             } catch (const std::exception& e) {
                 contents.error = e.what();
                 contents.series.push_back(std::move(series));
@@ -73,6 +85,14 @@ GraphContents ChartContents(const std::vector<std::string>& x, const std::vector
         ++n;
     }
     return contents;
+}
+
+PiePlace PiePlaceOf(int pie, int pies) {
+    PiePlace place;
+    const int n = std::max(pies, 1);
+    place.horizontal = (pie + 0.5) / n;
+    place.size = 0.9 / n;
+    return place;
 }
 
 std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std::string& word) {

@@ -12,8 +12,9 @@
 
 enum class GraphQueryFor { X, Y, XY };
 
-// Appends the first column (X or Y) and, for XY, the second (Y) of every row; before the first row
-// of every set after the first, "----" goes into each list that receives a value.
+// Appends the first column (X or Y) and, for XY, the second (Y) of every row, a line break inside a
+// value turned into a blank; before the first row of every set after the first, "----" goes into
+// each list that receives a value.
 void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode,
                     std::vector<std::string>& x, std::vector<std::string>& y);
 
@@ -40,9 +41,18 @@ GraphSeriesKind GraphKindOf(const std::string& graphType);
 // The eight series colours, then again from the first.
 unsigned GraphSeriesColour(int series);
 // One series per block of X (blocks split at "----"), points at 0, 1, ... labelled by X, their
-// height the Y line read with "." as the decimal point and truncated toward zero.
+// height the Y line read with "." as the decimal point and truncated toward zero (a height past
+// the range of a 64-bit integer is refused as a conversion error).
 GraphContents ChartContents(const std::vector<std::string>& x, const std::vector<std::string>& y,
                             const std::string& graphType);
+
+// Where pie `pie` of `pies` goes in the chart (fractions of its width), side by side, none over
+// another.
+struct PiePlace {
+    double horizontal = 0.5;
+    double size = 0.9;
+};
+PiePlace PiePlaceOf(int pie, int pies);
 
 // The name lists' catalogue queries over ODBC, names as literals with quotes doubled.
 std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std::string& word);

@@ -53,6 +53,21 @@ std::string FormatSettingsLine(const SqlWindowSettings& settings) {
     return line;
 }
 
+std::string SeparatorRefusal(const std::string& separator) {
+    for (char c : separator) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        std::string name;
+        if (c == ',') name = "a comma (\",\")";
+        else if (c == '"') name = "a double quote ('\"')";
+        else if (c == ' ') name = "a blank";
+        else if (u < ' ') name = "a control character";
+        else continue;
+        return "The column separator \"" + separator + "\" holds " + name +
+               ", which the settings file cannot keep; choose another separator.";
+    }
+    return {};
+}
+
 std::vector<std::string> StoreSettings(std::vector<std::string> lines, const std::string& typeCode,
                                        const SqlWindowSettings& settings) {
     std::string entry = FormatSettingsLine(settings);

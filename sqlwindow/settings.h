@@ -32,6 +32,10 @@ std::optional<SqlWindowSettings> FindSettings(const std::vector<std::string>& li
 // The entry line as the dialog writes it: item 0 and item 4 in double quotes, every item followed
 // by a comma.
 std::string FormatSettingsLine(const SqlWindowSettings& settings);
+// Why the column separator cannot be kept in the entry line, whose comma text splits at ",", blanks
+// and control characters and reads '"' as quoting (the items after it would be lost); empty when
+// it can.
+std::string SeparatorRefusal(const std::string& separator);
 // The file's lines with the type's entry replaced, or appended as a key line and an entry line.
 std::vector<std::string> StoreSettings(std::vector<std::string> lines, const std::string& typeCode,
                                        const SqlWindowSettings& settings);

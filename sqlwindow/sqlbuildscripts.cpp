@@ -12,6 +12,15 @@ std::string Db(const std::string& typeCode, const std::string& database) {
     return QuoteIdentifier(UpperCase(typeCode.substr(0, 3)) == "SQL" ? "SQL" : "SYB", Trim(database));
 }
 
+// "owner.table" as picked from the lists, each part as an identifier of the dialect.
+std::string TableName(const std::string& typeCode, const std::string& ownerTable) {
+    const std::string type = IsOracle(typeCode) ? "ORA" : UpperCase(typeCode.substr(0, 3));
+    const size_t dot = ownerTable.find('.');
+    if (dot == std::string::npos) return QuoteIdentifier(type, ownerTable);
+    return QuoteIdentifier(type, ownerTable.substr(0, dot)) + "." +
+           QuoteIdentifier(type, ownerTable.substr(dot + 1));
+}
+
 }  // namespace
 
 std::string AliasLetter(int index) {
@@ -148,10 +157,11 @@ std::vector<std::string> BuilderSelectText(const std::string& typeCode, const st
     std::vector<std::string> text = {"select"};
     for (size_t i = 0; i < columns.size(); ++i)
         text.push_back(columns[i] + (i + 1 < columns.size() ? "," : ""));
-    const std::string prefix = IsOracle(typeCode) ? std::string() : Trim(database) + ".";
+    const std::string prefix =
+        IsOracle(typeCode) || Trim(database).empty() ? std::string() : Db(typeCode, database) + ".";
     for (size_t i = 0; i < tables.size(); ++i) {
         const std::string alias = i < aliases.size() ? aliases[i] : std::string();
-        text.push_back((i == 0 ? "From " : "") + prefix + tables[i] + " " + alias +
+        text.push_back((i == 0 ? "From " : "") + prefix + TableName(typeCode, tables[i]) + " " + alias +
                        (i + 1 < tables.size() ? " , " : ""));
     }
     text.push_back("where 1 = 1");

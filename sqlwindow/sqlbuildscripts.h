@@ -43,8 +43,8 @@ struct BuilderPair {
 };
 std::vector<BuilderPair> BuilderPairs(int tableCount);
 
-// "select", the columns, the FROM lines of the tables ("owner.table") with their aliases (a
-// missing alias is empty), "where 1 = 1".
+// "select", the columns, the FROM lines of the tables ("owner.table", each part and the database
+// as identifiers of the dialect) with their aliases (a missing alias is empty), "where 1 = 1".
 std::vector<std::string> BuilderSelectText(const std::string& typeCode, const std::string& database,
                                            const std::vector<std::string>& tables,
                                            const std::vector<std::string>& aliases,

@@ -257,6 +257,11 @@ void TFSqlCust::SBOKClick() {
         AppDialogs().ShowMessage("'" + settings.items[15] + "' is not a valid integer value");
         return;
     }
+    const std::string refusal = SeparatorRefusal(settings.items[17]);
+    if (!refusal.empty()) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
     std::vector<std::string> lines;
     if (FileExists(SettingsPath())) {
         Status read = ReadTextLines(SettingsPath(), lines);

@@ -428,14 +428,15 @@ RsLines RepDefCreateText(const RepDefInput& in, const RsGrid& grid, bool create)
             if (when == "replicate_if_changed") ifChanged.push_back(tc);
             if (when == "always_replicate") always.push_back(tc);
         }
+        // The clauses in the order of the command's syntax: the server refuses them out of it.
         if (!keys.empty()) out.push_back("primary key (" + JoinComma(keys) + ")");
         if (!searchable.empty()) out.push_back("searchable columns (" + JoinComma(searchable) + ")");
-        if (!ifChanged.empty()) out.push_back("replicate_if_changed (" + JoinComma(ifChanged) + ")");
-        if (!always.empty()) out.push_back("always_replicate (" + JoinComma(always) + ")");
-        if (in.options.minimal) out.push_back("replicate minimal columns ");
-        if (in.options.all) out.push_back("replicate all columns ");
         if (in.options.standbyAll) out.push_back("send standby all columns ");
         if (in.options.standbyRepDef) out.push_back("send standby replication definition columns ");
+        if (in.options.minimal) out.push_back("replicate minimal columns ");
+        if (in.options.all) out.push_back("replicate all columns ");
+        if (!ifChanged.empty()) out.push_back("replicate_if_changed (" + JoinComma(ifChanged) + ")");
+        if (!always.empty()) out.push_back("always_replicate (" + JoinComma(always) + ")");
     }
     out.push_back("go");
     out.push_back("");

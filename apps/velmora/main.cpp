@@ -1,4 +1,6 @@
 // The workbench: registers the module windows it is built with and runs the main window.
+#include <sys/stat.h>
+
 #include "configuration/confdlg.h"
 #include "admin/ase/dbadmin.h"
 #include "admin/oracle/odbadmin.h"
@@ -22,6 +24,8 @@
 #include "sqlwindow/universeforms.h"
 
 int main(int argc, char** argv) {
+    // Work files, client output and whatever a child makes hold passwords and data: ours alone.
+    ::umask(077);
     RegisterObjectLists();
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
     InstallReplicationFolders();

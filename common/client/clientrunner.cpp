@@ -89,6 +89,9 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     launch.args = invocation.args;
     launch.workingDir = options.workDir;
     launch.stdinText = invocation.stdinText;
+    // The client's output file holds what it was sent, passwords of the script included: private
+    // whatever the umask it would inherit.
+    launch.fileModeMask = 077;
     if (options.consoleFile.empty()) {
         launch.stdoutTarget = OutputTarget::Capture();
         launch.stderrTarget = OutputTarget::Capture();

@@ -41,30 +41,6 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
     return q;
 }
 
-std::string InsertValueItem(const std::string& typeCode, const std::string& columnType,
-                            const std::string& value, bool isNull) {
-    if (isNull) return "NULL";
-    const std::string t = UpperCase(columnType);
-    auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
-    if (has("CHAR") || has("DATE") || has("RAW") || has("TIME")) {
-        if (UpperCase(typeCode.substr(0, 3)) == "ORA" && has("DATE")) {
-            std::string v = value;
-            if (v.find('M') != std::string::npos && v.size() >= 3) v = v.substr(0, v.size() - 3);
-            return "TO_DATE(" + QuotedStr(v) + ",'MM-DD-YYYY HH:MI:SS AM')";
-        }
-        return QuotedStr(value);
-    }
-    if (has("BIT")) {
-        const std::string v = UpperCase(Trim(value));
-        if (v == "TRUE" || v == "T") return "1";
-        if (v == "FALSE" || v == "F") return "0";
-        return Trim(value).empty() ? "0" : Trim(value);
-    }
-    if (has("BINARY")) return "strtobin(" + QuotedStr(value) + ")";
-    if (Trim(value).empty()) return "0";
-    return value;
-}
-
 namespace {
 
 // Sign, digits with at most one point, an exponent: what a numeric column's cell reads as. By hand,
@@ -109,7 +85,40 @@ std::string OracleDateLiteral(const std::string& v) {
            (meridian ? ",'MM-DD-YYYY HH:MI:SS AM')" : ",'MM-DD-YYYY HH24:MI:SS')");
 }
 
+// SQL Server reads 'YYYY-MM-DD hh:mm:ss' into a datetime by the login's language (day and month
+// swapped under British, German or French); the ISO 8601 form with "T", and a date alone as
+// YYYYMMDD, are read the same under every language.
+std::string SqlServerDateTimeLiteral(const std::string& v) {
+    static const std::regex stamp(R"((\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?))");
+    static const std::regex date(R"((\d{4})-(\d{2})-(\d{2}))");
+    std::smatch m;
+    if (std::regex_match(v, m, stamp)) return QuotedStr(m[1].str() + "T" + m[2].str());
+    if (std::regex_match(v, m, date)) return QuotedStr(m[1].str() + m[2].str() + m[3].str());
+    return QuotedStr(v);
+}
+
+// A plain string goes through the session's NLS_TIMESTAMP_FORMAT (ORA-01843 under the default);
+// the ANSI literal is read the same everywhere.
+std::string OracleTimestampLiteral(const std::string& v) {
+    static const std::regex odbc(
+        R"((\d{4}-\d{2}-\d{2})(?: (\d{2}:\d{2}:\d{2}(?:\.\d+)?))?( [+-]\d{2}:\d{2}| [A-Za-z_/]+)?)");
+    std::smatch m;
+    if (!std::regex_match(v, m, odbc)) return QuotedStr(v);
+    const std::string time = m[2].matched ? m[2].str() : "00:00:00";
+    return "TIMESTAMP " + QuotedStr(m[1].str() + " " + time + m[3].str());
+}
+
 }  // namespace
+
+std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
+                                const std::string& text) {
+    const std::string t = UpperCase(Trim(columnType));
+    // Without N a literal is converted to the database's code page first: "?" for what it lacks.
+    const bool national = t == "SYSNAME" || (t.rfind("N", 0) == 0 && (t.find("CHAR") != std::string::npos ||
+                                                                      t.find("TEXT") != std::string::npos));
+    if (UpperCase(typeCode.substr(0, 3)) == "SQL" && national) return "N" + QuotedStr(text);
+    return QuotedStr(text);
+}
 
 std::vector<std::string> InsertTableListQuery(const std::string& typeCode) {
     const std::string type = UpperCase(typeCode.substr(0, 3));
@@ -121,7 +130,10 @@ InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::stri
     const std::string t = UpperCase(Trim(columnType));
     auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
     if (t.empty()) return InsertValueClass::Number;
-    if (UpperCase(typeCode.substr(0, 3)) == "ORA" && has("DATE")) return InsertValueClass::OracleDate;
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "ORA" && has("DATE")) return InsertValueClass::OracleDate;
+    if (type == "ORA" && has("TIMESTAMP")) return InsertValueClass::OracleTimestamp;
+    if (type == "SQL" && has("DATETIME")) return InsertValueClass::SqlServerDateTime;
     if (has("BIT")) return InsertValueClass::Bit;
     if (t == "BINARY_FLOAT" || t == "BINARY_DOUBLE") return InsertValueClass::Number;
     if (has("BINARY") || t == "IMAGE") return InsertValueClass::Binary;
@@ -151,10 +163,14 @@ std::string InsertCellLiteral(const std::string& typeCode, const std::string& co
         }
         case InsertValueClass::OracleDate:
             return OracleDateLiteral(v);
+        case InsertValueClass::OracleTimestamp:
+            return OracleTimestampLiteral(v);
+        case InsertValueClass::SqlServerDateTime:
+            return SqlServerDateTimeLiteral(v);
         case InsertValueClass::Quoted:
             break;
     }
-    return QuotedStr(v);
+    return InsertQuotedLiteral(typeCode, columnType, v);
 }
 
 std::vector<std::string> CutInsertList(const std::vector<std::string>& pieces, std::size_t width) {

@@ -15,27 +15,30 @@
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
                                            const std::string& owner, const std::string& table);
 
-// One value by its column type (compared in upper case): character, date, raw and time types quoted
-// (an Oracle DATE through TO_DATE); BIT as stored (1 or 0, TRUE and FALSE read as 1 and 0); BINARY
-// through strtobin; a blank number 0; other values as they are. NULL is NULL whatever the type.
-std::string InsertValueItem(const std::string& typeCode, const std::string& columnType,
-                            const std::string& value, bool isNull);
-
 // The SQL window's generator: the database's user tables for its picker (ASE and SQL Server from
 // sysobjects, Oracle and Replication Server from all_tables).
 std::vector<std::string> InsertTableListQuery(const std::string& typeCode);
 
 // How a column's values are written, by the class of its type (compared in upper case): numbers
-// unquoted, BIT as 1 or 0, binary as a hex literal, an Oracle DATE through TO_DATE, the rest quoted.
-// A column without a type (more grid columns than the table has) counts as a number.
-enum class InsertValueClass { Number, Quoted, Bit, Binary, OracleDate };
+// unquoted, BIT as 1 or 0, binary as a hex literal, an Oracle DATE through TO_DATE, an Oracle
+// TIMESTAMP as a TIMESTAMP literal, a SQL Server datetime in a form every login language reads
+// alike, the rest quoted. A column without a type (more grid columns than the table has) counts as a
+// number.
+enum class InsertValueClass { Number, Quoted, Bit, Binary, OracleDate, OracleTimestamp, SqlServerDateTime };
 InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::string& columnType);
+
+// A text as a quoted literal of the column: on SQL Server a national type (nchar, nvarchar, ntext,
+// sysname) as N'..', so characters outside the database's code page survive.
+std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
+                                const std::string& text);
 
 // One grid cell as the generator writes it: the cell trimmed; "NULL" (any case) is NULL for every
 // type; quoted values with their quotes doubled; a blank number 0 and a number column's cell that
 // does not read as a number quoted; BIT "1" or "TRUE" 1, else 0; binary as strtobin('..') on ASE
 // and Replication Server, as 0x.. on SQL Server; an Oracle DATE keeps its meridian, and the ODBC
-// form "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'.
+// form "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'; the ODBC form of an Oracle
+// TIMESTAMP becomes TIMESTAMP '..', of a SQL Server datetime 'YYYY-MM-DDThh:mm:ss[.f]' (a date alone
+// 'YYYYMMDD'); other forms are quoted as they are.
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
                               const std::string& cell);
 

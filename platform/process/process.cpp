@@ -130,6 +130,7 @@ struct Launch {
     int stdinFd = -1;   // child's end
     int stdoutFd = -1;  // child's end
     int stderrFd = -1;  // child's end; -2: same as stdout
+    int fileModeMask = -1;  // the child's umask; -1: ours
 };
 
 // What the child reports through the error pipe before exec.
@@ -171,6 +172,7 @@ struct ChildFailure {
     if (errFd > 3) ::close_range(3, static_cast<unsigned>(errFd - 1), 0);
     ::close_range(static_cast<unsigned>(errFd + 1), UINT_MAX, 0);
 
+    if (launch.fileModeMask >= 0) ::umask(static_cast<mode_t>(launch.fileModeMask));
     if (!launch.workingDir.empty() && ::chdir(launch.workingDir.c_str()) != 0) ChildFail(errFd, 1);
     ::execve(launch.path.c_str(), launch.argv.data(), launch.envp.data());
     ChildFail(errFd, 2);
@@ -241,6 +243,7 @@ Status PrepareLaunch(const ProcessLaunch& what, Launch& launch, int& stdinParent
     launch.argv = CStrings(launch.argStore);
     launch.envp = CStrings(launch.envStore);
     launch.workingDir = what.workingDir;
+    if (what.fileModeMask) launch.fileModeMask = static_cast<int>(*what.fileModeMask);
 
     if (what.stdinText) {
         int fds[2];

@@ -46,6 +46,8 @@ struct ProcessLaunch {
     std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) ours
     OutputTarget stdoutTarget = OutputTarget::Discard();
     OutputTarget stderrTarget = OutputTarget::Discard();
+    // Set: the child's umask, whatever ours is (what it creates is as private as this says).
+    std::optional<mode_t> fileModeMask;
 };
 
 struct WaitOptions {

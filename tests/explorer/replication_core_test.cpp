@@ -71,7 +71,7 @@ match s.subname = 'sub2'
 match dump_queue
 result c1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11 c12 c13 c14 c15 c16 c17 c18 command
 row 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | begin transaction
-row 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | insert t values (1)
+row 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | insert t values ('x^y', 1)
 row 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12 | 13 | 14 | 15 | 16 | 17 | 18 | commit transaction
 
 [isql]
@@ -286,7 +286,8 @@ TEST_F(ReplicationCoreTest, ObjectSummaryQueueDumpAndDetails) {
     SelectRows({1});
     Core().rDropObjClick(1);
     EXPECT_EQ(Core().Menus().Caption("rDropObj1"), "ShowAll");
-    EXPECT_EQ(Core().Grid().Cells(19, 2), "insert t values (1)");
+    // A "^" inside the command shifts nothing: the headings name the columns.
+    EXPECT_EQ(Core().Grid().Cells(19, 2), "insert t values ('x^y', 1)");
     const auto dump = RunsWith("dump_queue");
     ASSERT_EQ(dump.size(), 1u);
     EXPECT_EQ(*dump[0].File("kvodbe9.sql"), (Lines{"sysadmin dump_queue,101,1,-1,1,-2,client", "go"}));
@@ -294,7 +295,7 @@ TEST_F(ReplicationCoreTest, ObjectSummaryQueueDumpAndDetails) {
     SelectRows({1, 2, 3});
     Core().ShowInWindow = true;
     Core().SBExtractClick();
-    EXPECT_EQ(Core().Memo1.Lines(), (Lines{"insert t values (1)", "go"}));
+    EXPECT_EQ(Core().Memo1.Lines(), (Lines{"insert t values ('x^y', 1)", "go"}));
 
     // A detail on a registered data server runs there, in the database, with its login.
     Expand({"REPSYBASE", "REP1", "Replicated Objects"});
@@ -545,7 +546,7 @@ match rs_config c
 | ^dsi_serialization_method^wait_for_commit^
 [isql]
 match rs_maintusers u
-| ^DS1^db1^1^db1_maint^maintpw^
+| ^1^1^db1_maint^maintpw^DS1^db1^
 [isql]
 match r.dbrepname = 'dbrd1'
 | ^dbrd1^DS1^db1^zzzz^0^0^0^0^0^
@@ -717,9 +718,9 @@ TEST_F(ReplicationTourTest, ExtractWritesTheRclOfEveryGenerator) {
         {"Classes", {"create error class ec1", "go"}},
         {"Connections",
          {"create connection to DS1.db1", "set error class to eclass",
-          "set function string class to fclass", "set batch to 256",
-          "set dsi_serialization_method to 'wait_for_commit'", "set username db1_maint",
-          "set password maintpw", "with log transfer on", "go"}},
+          "set function string class to fclass", "set username to db1_maint", "set password to maintpw",
+          "set batch to '256'", "set dsi_serialization_method to 'wait_for_commit'",
+          "with log transfer on", "go"}},
         {"Database Replication Definitions",
          {"create database replication definition dbrd1", "with primary at DS1.db1", "replicate DDL",
           "go"}},

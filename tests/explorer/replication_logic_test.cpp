@@ -166,6 +166,17 @@ TEST(RsGridRows, ClientLinesLoseFramesSeparatorsAndTheirOwnCountLines) {
                         {"dsname", "dbname"}, {"SRV1", "db1"}, {"trigger", "3 rows affected by it"}}));
 }
 
+// A queue dump's command holding "^" stays one cell: only the columns the headings name are split.
+TEST(RsGridRows, UnderHeadingsTheLastColumnKeepsItsSeparators) {
+    const std::vector<std::string> lines = {"^ q ^ n ^ command ^", "^---^---^---------^",
+                                            "^101^1^insert t values ('x^y', 2)^", "^101^2^commit^"};
+    EXPECT_EQ(RsClientRows(lines, true),
+              (std::vector<Lines>{{"q", "n", "command"},
+                                  {"101", "1", "insert t values ('x^y', 2)"},
+                                  {"101", "2", "commit"}}));
+    EXPECT_EQ(RsClientRows(lines)[1].size(), 4u);
+}
+
 TEST(RsGridRows, ObjectSummaryNamesTheAnswers) {
     const auto rows = RsClientRows({"^SRV1^rssd1^", "^/opt/rs/log^", "^Dec 14^",
                                     "^Replication Server/15.7^", "^4711^", "^1571^", "^more^"});
@@ -256,13 +267,26 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
         {"connection",
          "Connections",
          {"1", "DS1", "db1", "rs_sqlserver_function_class", "rs_error", "Active"},
-         {{"^batch^on^", "^dsi_num_threads^5^", "^x^-2147483649^"},
-          {"^DS1^db1^1^maint^secret^", "^DS1^db1^0^m2^NULL^"}},
+         {{"^batch^on^", "^dsi_num_threads^5^", "^x^it's^"}, {"^1^1^maint^secret^DS1^db1^"}},
          {"create connection to DS1.db1", "set error class to rs_error",
-          "set function string class to rs_sqlserver_function_class", "set batch to 'on'",
-          "set dsi_num_threads to 5", "set x to '-2147483649'", "set username maint", "set password secret",
-          "with log transfer on", "-- set username m2", "-- set password NULL",
-          "-- the password is kept encrypted in the RSSD and cannot be read"}},
+          "set function string class to rs_sqlserver_function_class", "set username to maint",
+          "set password to secret", "set batch to 'on'", "set dsi_num_threads to '5'",
+          "set x to 'it''s'", "with log transfer on"}},
+        {"warm standby connection with its DSI suspended and an unreadable password",
+         "Connections",
+         {"1", "DS2", "db1", "fc", "ec", "Standby"},
+         {{}, {"^0^2^m2^NULL^LDS^ldb^"}},
+         {"create connection to DS2.db1", "set error class to ec", "set function string class to fc",
+          "-- set username to m2", "-- set password to NULL",
+          "-- the password is kept encrypted in the RSSD and cannot be read", "with dsi_suspended",
+          "as standby for LDS.ldb"}},
+        {"active warm standby connection with log transfer",
+         "Connections",
+         {"1", "DS1", "db1", "fc", "ec", "Active"},
+         {{}, {"^2^2^m1^pw^LDS^ldb^"}},
+         {"create connection to DS1.db1", "set error class to ec", "set function string class to fc",
+          "set username to m1", "set password to pw", "with log transfer on, dsi_suspended",
+          "as active for LDS.ldb"}},
         {"connection whose option query fails",
          "Connections",
          {"1", "DS1", "db1", "fc", "ec", "Standby"},
@@ -311,7 +335,7 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
          {{"^DS1^db1^frd^dbo^p1^dbo^p2^a ^0^varchar^30^0^128^0^0^0^1^a^",
            "^DS1^db1^frd^dbo^p1^dbo^p2^b^0^int^4^0^128^0^0^0^0^b^"}},
          {"create function replication definition frd", "with primary at DS1.db1", "deliver as 'p2'",
-          "( @a  varchar(30)", ",@b int", ")", "send standby all columns", "searchable parameters (@a)"}},
+          "( @a  varchar(30)", ",@b int", ")", "searchable parameters (@a)", "send standby all parameters"}},
         {"logical connection",
          "Logical Connections",
          {"1", " LDS ", "ldb "},
@@ -382,8 +406,8 @@ TEST(RsGenerators, TableReplicationDefinitions) {
            "^DS1^db1^rd1^dbo^titles^dbo^titles^id^1^identity^4^4^128^256^0^0^NULL^id^0^"}},
          {"create replication definition rd1", "with primary at DS1.db1",
           "with all tables named dbo.'titles'", "( title_id  varchar(6)", ",notes text null ",
-          ",id identity", ")", "primary key (title_id,id)", "send standby replication definition columns",
-          "searchable columns (title_id,id)", "replicate minimal columns",
+          ",id identity", ")", "primary key (title_id,id)", "searchable columns (title_id,id)",
+          "send standby replication definition columns", "replicate minimal columns",
           "replicate_if_changed (title_id)"}},
         {"two tables",
          "Replication Definitions",

@@ -8,9 +8,19 @@
 #include <QListWidget>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <thread>
 
+#include "common/modulewindow/modulewindow.h"
 #include "common/session/sessionrecord.h"
+#include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/datagraph.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -99,4 +109,138 @@ end
     EXPECT_EQ(w->RichEdit1->toPlainText(), "select qty  dbo.orders");
 }
 
+// ------------------------------------------------------------------ runs meeting the window's life
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Runs the event loop as the workbench would, deferred deletes included.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto start = Clock::now();
+    while (!done()) {
+        if (Clock::now() - start > limit) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// The data graph in the workbench's window area, its query in the server's hands: `sleep` answers
+// when the driver's cancel arrives, `hold` is a server that ignores the cancel until the test opens
+// its gate.
+class DataGraphRunTest : public DataGraphStubTest {
+  protected:
+    void SetUp() override {
+        DataGraphStubTest::SetUp();
+        area_ = std::make_unique<QMdiArea>();
+        area_->resize(900, 700);
+        area_->show();
+        gate_ = stub_->dir() + "/answer";
+    }
+    void TearDown() override {
+        OpenGate();
+        if (opener_.joinable()) opener_.join();
+        area_.reset();
+        SetModuleWindowsClosing(false);
+        // No worker is left waiting on the stub after the test.
+        EXPECT_TRUE(WaitForWorkerThreads(60s));
+        DataGraphStubTest::TearDown();
+    }
+    TFDataGraph* OpenRunning(const std::string& answer) {
+        stub_->WriteScript("match any\n  " + answer + "\n  columns x VARCHAR(10) | y INT\n  row a | 1\nend\n");
+        auto* w = new TFDataGraph("DataGraph1");
+        QMdiSubWindow* frame = area_->addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QApplication::processEvents();
+        w->RichEdit1->setPlainText("select x, y from t");
+        w->SBRunClick();
+        EXPECT_TRUE(w->Running());
+        EXPECT_TRUE(PumpUntil([&] { return Logged("EXEC"); }));
+        return w;
+    }
+    std::string Held() const { return "hold " + gate_; }
+    void OpenGate() { std::ofstream(gate_) << "go"; }
+    // The server answers after `delay` whatever the window does meanwhile (a wait that blocked the
+    // UI thread would end there, not hang the test).
+    void OpenGateAfter(std::chrono::milliseconds delay) {
+        opener_ = std::thread([this, delay] {
+            std::this_thread::sleep_for(delay);
+            OpenGate();
+        });
+    }
+    bool Logged(const std::string& kind) const {
+        for (const odbcstub::LogEntry& e : stub_->Log())
+            if (e.kind == kind) return true;
+        return false;
+    }
+    static QPointer<QMdiSubWindow> FrameOf(QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+
+    std::unique_ptr<QMdiArea> area_;
+    std::string gate_;
+    std::thread opener_;
+};
+
+TEST_F(DataGraphRunTest, ACloseDuringAHeldRunKeepsTheWorkbenchLiveAndClosesOnceItReturned) {
+    TFDataGraph* w = OpenRunning(Held());
+    QPointer<TFDataGraph> window(w);
+    QPointer<QMdiSubWindow> frame = FrameOf(w);
+    // A second request while the first lasts is refused, and the first goes on.
+    w->SBRunClick();
+    EXPECT_EQ(scripted_.Messages().back(), "The query is still running; wait for it to end or cancel it.");
+
+    scripted_.Answer(DialogAnswer::Yes());
+    const auto start = Clock::now();
+    EXPECT_FALSE(frame->close());
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(scripted_.Last().text, "The query is still running.\nStop it and close the window?");
+    // The workbench answers meanwhile; the cancel went to the driver, which ignores it.
+    bool ticked = false;
+    QTimer::singleShot(50ms, area_.get(), [&ticked] { ticked = true; });
+    ASSERT_TRUE(PumpUntil([&] { return ticked && Logged("CANCEL"); }, 5s));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(w->ClosePending());
+
+    OpenGate();
+    ASSERT_TRUE(PumpUntil([&] { return !window && !frame; }));
+    EXPECT_TRUE(scripted_.Problems().empty());
+}
+
+TEST_F(DataGraphRunTest, CancelEndsTheRunAndTheWindowGoesOn) {
+    TFDataGraph* w = OpenRunning("sleep 60000");
+    QPointer<TFDataGraph> window(w);
+    const auto start = Clock::now();
+    w->CancelRun();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Running(); }, 10s));
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_TRUE(Logged("CANCEL"));
+    ASSERT_TRUE(window);
+
+    stub_->WriteScript("match any\n  columns x VARCHAR(10) | y INT\n  row a | 1\n  row b | 2\nend\n");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    EXPECT_EQ(w->Memo1->toPlainText(), "a\nb");
+    EXPECT_EQ(w->Memo2->toPlainText(), "1\n2");
+}
+
+TEST_F(DataGraphRunTest, TheWorkbenchsCloseGivesUpARunTheServerNeverAnswers) {
+    QPointer<TFDataGraph> window(OpenRunning(Held()));
+    OpenGateAfter(8s);
+    const auto start = Clock::now();
+    CloseModuleWindowsForExit(*area_, 300ms);
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(PumpUntil([&] { return !window && area_->subWindowList().isEmpty(); }, 5s));
+    EXPECT_TRUE(scripted_.Asked().empty());
+}
+
+TEST_F(DataGraphRunTest, AWindowDestroyedUnderAHeldRunDoesNotWaitForIt) {
+    TFDataGraph* w = OpenRunning(Held());
+    OpenGateAfter(8s);
+    const auto start = Clock::now();
+    delete FrameOf(w).data();
+    EXPECT_LT(Clock::now() - start, 2s);
+}
+
 }  // namespace
+

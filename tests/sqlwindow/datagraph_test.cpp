@@ -10,12 +10,16 @@
 #include <QChart>
 #include <QChartView>
 #include <QKeyEvent>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <cstdlib>
 #include <memory>
 
 #include "common/session/sessionrecord.h"
@@ -81,6 +85,40 @@ TEST(DataGraphLogic, TruncationNinthColourAndANonNumber) {
     EXPECT_EQ(bad.error, "'x' is not a valid floating point value");
     ASSERT_EQ(bad.series.size(), 2u);
     EXPECT_EQ(bad.series[1].points.size(), 1u);
+}
+
+// One value per line: a label holding a line break moves no bar onto another's label.
+TEST(DataGraphLogic, ALineBreakInAValueShiftsNoLabel) {
+    Lines x, y;
+    FillGraphLists({Set({{"north\nregion", "1"}, {"south\r\n", "2\n"}, {"east", "3"}})}, GraphQueryFor::XY, x,
+                   y);
+    EXPECT_EQ(x, (Lines{"north region", "south  ", "east"}));
+    EXPECT_EQ(y, (Lines{"1", "2 ", "3"}));
+    // The window keeps the lists in its memos as lines: they come back as they went in.
+    std::string text;
+    for (size_t i = 0; i < x.size(); ++i) text += (i ? "\n" : "") + x[i];
+    QStringList back = QString::fromStdString(text).split('\n');
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back.at(2), "east");
+}
+
+// A height past a 64-bit integer is refused, never converted out of range.
+TEST(DataGraphLogic, AnOutOfRangeValueIsRefused) {
+    for (const std::string big : {"1e30", "-1e30", "9.3e18"}) {
+        const GraphContents c = ChartContents({"a", "b"}, {"5", big}, "Bar");
+        EXPECT_EQ(c.error, "'" + big + "' is too large to be drawn");
+        ASSERT_EQ(c.series.size(), 1u);
+        ASSERT_EQ(c.series[0].points.size(), 1u);
+        EXPECT_EQ(c.series[0].points[0].y, 5);
+    }
+    EXPECT_EQ(ChartContents({"a"}, {"9.1e18"}, "Bar").series[0].points[0].y, 9100000000000000000LL);
+}
+
+TEST(DataGraphLogic, PiesStandSideBySide) {
+    EXPECT_DOUBLE_EQ(PiePlaceOf(0, 1).horizontal, 0.5);
+    EXPECT_DOUBLE_EQ(PiePlaceOf(0, 2).horizontal, 0.25);
+    EXPECT_DOUBLE_EQ(PiePlaceOf(1, 2).horizontal, 0.75);
+    EXPECT_DOUBLE_EQ(PiePlaceOf(1, 2).size, 0.45);
 }
 
 TEST(DataGraphLogic, CatalogueQueriesOverOdbc) {
@@ -155,6 +193,48 @@ TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
     EXPECT_EQ(first->barSets().at(0)->at(1), 2.0);
     EXPECT_EQ(first->barSets().at(0)->color(), QColor(255, 0, 0));
     EXPECT_EQ(chart->title(), "Sales");
+    EXPECT_TRUE(scripted_.Messages().empty());
+}
+
+// Drawn without a server: a one-row line shows its point; two result sets as pies stand side by
+// side, their slices in colours of their own.
+TEST_F(DataGraphTest, OnePointLinesAndPiesPerResultSet) {
+    auto w = std::make_unique<TFDataGraph>("DataGraph1");
+    w->resize(900, 700);
+    w->show();
+    QApplication::processEvents();
+    w->Memo1->setPlainText("only");
+    w->Memo2->setPlainText("7");
+    for (const char* kind : {"FastLine", "Line"}) {
+        w->CBGraphType->setEditText(kind);
+        w->CBGraphTypeChange();
+        QChart* chart = w->Chart1->chart();
+        ASSERT_EQ(chart->series().size(), 1) << kind;
+        auto* line = qobject_cast<QLineSeries*>(chart->series().at(0));
+        ASSERT_NE(line, nullptr) << kind;
+        EXPECT_EQ(line->count(), 1) << kind;
+        EXPECT_TRUE(line->pointsVisible()) << kind;
+    }
+    const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (shots) {
+        QApplication::processEvents();
+        w->grab().save(QString(shots) + "/datagraph-onepoint.png");
+    }
+    w->Memo1->setPlainText("a\nb\n----\nc\nd");
+    w->Memo2->setPlainText("1\n2\n----\n3\n4");
+    w->CBGraphType->setEditText("Pie");
+    QChart* chart = w->Chart1->chart();
+    ASSERT_EQ(chart->series().size(), 2);
+    auto* left = qobject_cast<QPieSeries*>(chart->series().at(0));
+    auto* right = qobject_cast<QPieSeries*>(chart->series().at(1));
+    ASSERT_TRUE(left && right);
+    EXPECT_LT(left->horizontalPosition() + left->pieSize() / 2, right->horizontalPosition());
+    ASSERT_EQ(left->count(), 2);
+    EXPECT_NE(left->slices().at(0)->color(), left->slices().at(1)->color());
+    if (shots) {
+        QApplication::processEvents();
+        w->grab().save(QString(shots) + "/datagraph-pies.png");
+    }
     EXPECT_TRUE(scripted_.Messages().empty());
 }
 

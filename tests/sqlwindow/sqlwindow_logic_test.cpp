@@ -95,6 +95,25 @@ TEST(Settings, RoundTripAndApply) {
     EXPECT_TRUE(ApplySettings("ORA", s).rowCountCommand.empty());
 }
 
+// Every separator the entry line keeps comes back whole with the highlight flag after it; the ones
+// its comma text would split or quote are refused.
+TEST(Settings, SeparatorsTheLineCannotKeepAreRefused) {
+    for (const std::string sep : {"^", "|", ";", "~", "||", "\xC2\xA7"}) {
+        EXPECT_EQ(SeparatorRefusal(sep), "") << sep;
+        SqlWindowSettings s = SqlWindowSettings::Defaults();
+        s.items[17] = sep;
+        s.items[18] = "Y";
+        const SqlWindowSettings back = ParseSettingsLine(FormatSettingsLine(s));
+        EXPECT_EQ(back.items[17], sep);
+        EXPECT_EQ(back.items[18], "Y") << sep;
+    }
+    for (const std::string sep : {",", " ", "\"", "\t", "a,b"})
+        EXPECT_NE(SeparatorRefusal(sep).find("choose another separator"), std::string::npos) << sep;
+    EXPECT_EQ(SeparatorRefusal("\""),
+              "The column separator \"\"\" holds a double quote ('\"'), which the settings file cannot "
+              "keep; choose another separator.");
+}
+
 TEST(Settings, BadItemsAreSkippedWithOneWarningEach) {
     SqlWindowSettings s = ParseSettingsLine("\"Arial\",big,\" \",,\"\",9,,,F,F,F,T,F,F,F,1x,N,,N,");
     AppliedSettings a = ApplySettings("SQL", s);
@@ -255,6 +274,11 @@ TEST(Completion, ListChoiceGoesWhereItWasAsked) {
         {CompletionMode::Table, "changed since", 0, {"salaries"}, "changed since"},
         {CompletionMode::Column, "select emp", 7, {"id ; int", "name ; varchar"}, "select id,name emp"},
         {CompletionMode::Run, "select emp", 7, {"id ; int"}, "select emp"},
+        // The caret column counts UTF-16 units, as the editors give it: after "Größe" (7 bytes,
+        // 5 units) and an emoji (4 bytes, 2 units) the names go exactly at the caret.
+        {CompletionMode::Column, "/* Größe */ emp", 12, {"id ; int"}, "/* Größe */ id emp"},
+        {CompletionMode::Column, "-- \xF0\x9F\x98\x80 */emp", 6, {"id ; int"},
+         "-- \xF0\x9F\x98\x80 id */emp"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InsertListItemIntoEditor(c.mode, c.line, c.caret, "sal", c.chosen).line, c.want)

@@ -398,6 +398,14 @@ TEST_F(SqlWindowTest, SettingsDialogRoundTrip) {
     dialog.SBOKClick();
     EXPECT_EQ(scripted_.Messages().back(), "'1;drop' is not a valid integer value");
     dialog.ESetRows->setText("500");
+    // A separator the file cannot keep is refused by name, before anything is written.
+    dialog.EColSep->setText(",");
+    dialog.SBOKClick();
+    EXPECT_EQ(scripted_.Messages().back(),
+              "The column separator \",\" holds a comma (\",\"), which the settings file cannot keep; "
+              "choose another separator.");
+    EXPECT_FALSE(FileExists(Path("options9.new")));
+    dialog.EColSep->setText("|");
     dialog.CBoxMStatIO->setChecked(true);
     dialog.SBOKClick();
     std::vector<std::string> lines;

@@ -206,8 +206,8 @@ TEST(RepDefText, CreateOfThreeColumns) {
         (Lines{"----- 'creating replication definition < rd_cust >'",
                "create replication definition rd_cust", "with primary at PDS.pdb",
                "with all tables named 'cust'", "(\t\"id\"  int", "\t,\"name\"  as cust_name varchar(30)",
-               "\t,\"notes\"  text NULL", ")", "primary key (id)", "replicate_if_changed (notes)",
-               "replicate minimal columns ", "go", ""}));
+               "\t,\"notes\"  text NULL", ")", "primary key (id)", "replicate minimal columns ",
+               "replicate_if_changed (notes)", "go", ""}));
     EXPECT_EQ(RepDefCreateText(in, g, false), (Lines{"go", ""}));
 }
 
@@ -280,8 +280,8 @@ TEST(RepDefText, ColumnTypesAndListEnds) {
     in.options = {true, true, false, true};
     const Lines bare = RepDefCreateText(in, Grid({}), true);
     EXPECT_EQ((Lines{bare.begin() + 4, bare.end()}),
-              (Lines{")", "replicate all columns ", "send standby all columns ",
-                     "send standby replication definition columns ", "go", ""}));
+              (Lines{")", "send standby all columns ", "send standby replication definition columns ",
+                     "replicate all columns ", "go", ""}));
 }
 
 TEST(RepDefText, Alter) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -450,4 +451,36 @@ TEST(ClientRunnerTest, AReleaseWithoutAConsoleFileIsRefusedBeforeAnythingRuns) {
     EXPECT_FALSE(r.released);
     EXPECT_NE(r.status.message().find("a released client needs a console file"), std::string::npos);
     EXPECT_TRUE(fx.Log().empty());
+}
+
+// Whatever umask the workbench inherited, no file of a client run is readable by others: the
+// output file the client writes holds what it was sent (a maintenance user's password in an
+// extract, say).
+TEST(ClientRunnerTest, NoFileOfARunIsReadableByOthers) {
+    struct Case {
+        ClientKind kind;
+        std::string tool;
+    };
+    const Case cases[] = {{ClientKind::Sybase, "isql"}, {ClientKind::SqlServer, "osql"},
+                          {ClientKind::Oracle, "sqlplus"}};
+    const mode_t inherited = ::umask(022);
+    for (const Case& c : cases) {
+        StandinFixture fx("[*]\nresult value\nrow 1\n");
+        std::set<std::string> before;
+        for (const auto& e : std::filesystem::directory_iterator(fx.Dir())) before.insert(e.path().string());
+        ClientScriptRequest req = Request(Login(c.kind, c.tool), {"sp_addlogin 'm', 'secret'"});
+        ClientRunResult r = RunClientScript(req, InDir(fx));
+        ASSERT_TRUE(r.status.ok()) << c.tool << ": " << r.status.message();
+        int made = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(fx.Dir())) {
+            if (!e.is_regular_file() || before.count(e.path().string())) continue;
+            ++made;
+            struct stat st {};
+            ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u) << c.tool << ": " << e.path() << " is " << std::oct
+                                            << (st.st_mode & 0777);
+        }
+        EXPECT_GE(made, 2) << c.tool;  // the script and the client's output at least
+    }
+    ::umask(inherited);
 }

@@ -22,30 +22,6 @@ TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
               "From [my db]..syscolumns a,[my db]..systypes b,[my db]..sysobjects c ");
 }
 
-TEST(InsertValueItem, ByColumnType) {
-    struct Case {
-        std::string type, columnType, value;
-        bool isNull;
-        std::string item;
-    } cases[] = {
-        {"SYB", "varchar", "O'Brien", false, "'O''Brien'"},
-        {"SYB", "varchar", "NULL", true, "NULL"},
-        {"SYB", "int", "NULL", true, "NULL"},
-        {"SYB", "int", "", false, "0"},
-        {"SYB", "int", "42", false, "42"},
-        {"SYB", "bit", "1", false, "1"},
-        {"SYB", "bit", "0", false, "0"},
-        {"SQL", "bit", "True", false, "1"},
-        {"SYB", "varbinary", "0x0A", false, "strtobin('0x0A')"},
-        {"SYB", "datetime", "Jan 1 2024", false, "'Jan 1 2024'"},
-        {"ORA", "DATE", "01-02-2024 10:00:00 AM", false,
-         "TO_DATE('01-02-2024 10:00:00','MM-DD-YYYY HH:MI:SS AM')"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(InsertValueItem(c.type, c.columnType, c.value, c.isNull), c.item)
-            << c.columnType << c.value;
-}
-
 }  // namespace
 
 namespace {
@@ -91,6 +67,25 @@ TEST(InsertCellLiteral, ByTypeClass) {
         {"ORA", "INTERVAL DAY(2) TO SECOND(6)", "+01 00:00:00", "'+01 00:00:00'"},
         {"SYB", "", "", "0"},
         {"SYB", "", "abc", "'abc'"},
+        // Read alike under every login language and NLS setting; national text keeps its characters.
+        {"SQL", "datetime", "2024-01-02 10:11:12.123", "'2024-01-02T10:11:12.123'"},
+        {"SQL", "smalldatetime", "2024-01-02 10:11:00", "'2024-01-02T10:11:00'"},
+        {"SQL", "datetime", "2024-01-02", "'20240102'"},
+        {"SQL", "datetime", "Jan  2 2024", "'Jan  2 2024'"},
+        {"SQL", "datetime2", "2024-01-02 10:11:12.1234567", "'2024-01-02T10:11:12.1234567'"},
+        {"SYB", "datetime", "2024-01-02 10:11:12.123", "'2024-01-02 10:11:12.123'"},
+        {"SQL", "nvarchar", "Grüße \xE2\x82\xAC", "N'Grüße \xE2\x82\xAC'"},
+        {"SQL", "nchar", "O'Neil", "N'O''Neil'"},
+        {"SQL", "ntext", "x", "N'x'"},
+        {"SQL", "sysname", "dbo", "N'dbo'"},
+        {"SQL", "varchar", "x", "'x'"},
+        {"SYB", "nvarchar", "x", "'x'"},
+        {"ORA", "NVARCHAR2", "x", "'x'"},
+        {"ORA", "TIMESTAMP(6)", "2024-01-02 10:11:12.123456", "TIMESTAMP '2024-01-02 10:11:12.123456'"},
+        {"ORA", "TIMESTAMP(6) WITH TIME ZONE", "2024-01-02 10:11:12.5 +01:00",
+         "TIMESTAMP '2024-01-02 10:11:12.5 +01:00'"},
+        {"ORA", "TIMESTAMP(6)", "2024-01-02", "TIMESTAMP '2024-01-02 00:00:00'"},
+        {"ORA", "TIMESTAMP(6)", "02-JAN-24 10.11.12 AM", "'02-JAN-24 10.11.12 AM'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InsertCellLiteral(c.type, c.columnType, c.cell), c.literal)
