@@ -50,3 +50,5 @@ BENCHMARK(BM_OraCompareObjects)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_SplitOnly)->RangeMultiplier(4)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
