@@ -406,7 +406,8 @@ TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
     EXPECT_NE(text.str().find("CREATE USER SCOTT"), std::string::npos);
 }
 
-// A close while a copy waits on a target is refused, stops the copy and leaves the window whole.
+// A close while a copy waits on a target is put off, stops the copy and closes the window once the
+// copy has returned.
 TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     TFODBAdmin* w = LoadScott();
     ASSERT_NE(w, nullptr);
@@ -433,8 +434,10 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     // The copy stopped at the statement that was waiting: nothing after it, no completion.
     EXPECT_EQ(Execs("h5:1525").size(), 2u);
     for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos);
-    ASSERT_FALSE(alive.isNull());
-    Settle(*w);
+    QElapsedTimer gone;
+    gone.start();
+    while (!alive.isNull() && gone.elapsed() < 5000) QApplication::processEvents();
+    EXPECT_TRUE(alive.isNull());
 }
 
 // A reset is built whole, confirmed once, run one user at a time and stopped at the first failure;
