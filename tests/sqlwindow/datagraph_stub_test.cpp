@@ -25,6 +25,7 @@
 #include "sqlwindow/datagraph.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -113,18 +114,6 @@ end
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Runs the event loop as the workbench would, deferred deletes included.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto start = Clock::now();
-    while (!done()) {
-        if (Clock::now() - start > limit) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // The data graph in the workbench's window area, its query in the server's hands: `sleep` answers
 // when the driver's cancel arrives, `hold` is a server that ignores the cancel until the test opens

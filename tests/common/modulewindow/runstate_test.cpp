@@ -20,6 +20,7 @@
 #include "common/modulewindow/workerrun.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -31,18 +32,6 @@ void App() {
     static char name[] = "runstate_test";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-// Runs the event loop as the workbench would, deferred deletes included.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto start = Clock::now();
-    while (!done()) {
-        if (Clock::now() - start > limit) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 struct Ran {
