@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QTabWidget>
 #include <cstdlib>
@@ -26,13 +27,15 @@ using Lines = std::vector<std::string>;
 
 // Lets the queued show handlers and their runs finish: pumps events for at least `quietMs` and on
 // while the window runs, giving up after 20 s so a stuck run fails the test instead of hanging it.
+// A test that closes the window during the run sees it deleted inside the pump: stop reading it then.
 template <class Window>
 void Settle(Window& w, int quietMs = 50) {
+    QPointer<Window> alive(&w);
     QElapsedTimer t;
     t.start();
     do {
         QApplication::processEvents();
-    } while ((w.RunInProgress() || t.elapsed() < quietMs) && t.elapsed() < 20000);
+    } while (alive && (alive->RunInProgress() || t.elapsed() < quietMs) && t.elapsed() < 20000);
 }
 
 // Keeps the outbox for the test to read: the window's timer would otherwise relay it to the main
