@@ -478,7 +478,8 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
         return;
     }
     const DbeClientOutput out = FilterDbeClientOutput(raw, ctx_.DbmsName, marks_.KeepBlankLines == 1,
-                                                      ctx_.ListKind != "UserMessages");
+                                                      ctx_.ListKind != "UserMessages",
+                                                      invocation->program == in.isql && DbeHeadingsLeftIn(in));
     if (list >= 0 && list < kResultListCount) target.lines = out.lines;
     for (const std::string& e : out.errorLines) {
         marks_.RunState = 1;

@@ -49,7 +49,16 @@ std::string SqlServerClientProgram(const std::string& osqlPath, int serverVersio
     return (fs::path(osqlPath).parent_path() / "isql").string();
 }
 
-std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
+namespace {
+
+// Leaves out what the client does not list: an option it does not know makes it print its usage and
+// run nothing.
+ClientInvocation OnlyTakenOptions(ClientInvocation inv, ClientKind kind) {
+    std::erase_if(inv.args, [&](const std::string& a) { return !ClientTakesOption(kind, inv.program, a); });
+    return inv;
+}
+
+std::optional<ClientInvocation> DbeClientInvocationAsAsked(const DbeClientInput& in) {
     const std::string script = "-i" + in.scriptFile;
     const std::string output = "-o" + in.outputFile;
     if (in.titleMode == 3) return std::nullopt;
@@ -79,6 +88,21 @@ std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in) {
+    std::optional<ClientInvocation> inv = DbeClientInvocationAsAsked(in);
+    const std::optional<ClientKind> kind = ClientKindOfGroup(in.dbmsName);
+    if (inv && kind) return OnlyTakenOptions(std::move(*inv), *kind);
+    return inv;
+}
+
+bool DbeHeadingsLeftIn(const DbeClientInput& in) {
+    if (in.titleMode != 0 && in.titleMode != 2) return false;
+    if (in.dbmsName != "SYBASE" && in.dbmsName != "REPSYBASE") return false;
+    return !ClientTakesOption(ClientKind::Sybase, in.isql, "-b");
+}
+
 namespace {
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
@@ -94,14 +118,22 @@ bool IsSeparatorLine(const std::string& line, bool isqlFamily) {
 }  // namespace
 
 DbeClientOutput FilterDbeClientOutput(const std::vector<std::string>& raw, const std::string& dbmsName,
-                                      bool keepBlankLines, bool watchErrors) {
+                                      bool keepBlankLines, bool watchErrors, bool dropHeadings) {
     const bool isqlFamily = dbmsName == "SYBASE" || dbmsName == "REPSYBASE";
     const std::vector<ErrorRule> rules =
         ClientErrorWords(ClientKindOfGroup(dbmsName).value_or(ClientKind::Sybase));
     DbeClientOutput out;
     for (std::string line : raw) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (IsSeparatorLine(line, isqlFamily)) continue;
+        if (IsSeparatorLine(line, isqlFamily)) {
+            // The line above the dashes is the headings the client could not be told to leave out.
+            if (dropHeadings && !out.lines.empty()) {
+                const std::string& heading = out.lines.back();
+                std::erase(out.errorLines, heading);
+                out.lines.pop_back();
+            }
+            continue;
+        }
         if (Trim(line).empty() && !keepBlankLines) continue;
         if (IsRowCountLine(line)) continue;
         out.lines.push_back(line);

@@ -31,8 +31,13 @@ struct DbeClientInput {
 // and set lines (linesize 5000, head on or off) in front and "exit" at the end.
 std::vector<std::string> DbeClientScript(const DbeClientInput& in);
 
-// The client of a run; none for title mode 3 (the caller's command) or an unknown kind.
+// The client of a run; none for title mode 3 (the caller's command) or an unknown kind. Options the
+// client does not list are left out (fisql has no -b).
 std::optional<ClientInvocation> DbeClientInvocation(const DbeClientInput& in);
+
+// Whether a run without column titles still gets them, from a client that has no option for it:
+// the output filter then drops the line above each dash line.
+bool DbeHeadingsLeftIn(const DbeClientInput& in);
 
 // isql beside osql for SQL Server 7.0 and older, osql otherwise.
 std::string SqlServerClientProgram(const std::string& osqlPath, int serverVersion);
@@ -47,6 +52,7 @@ struct DbeClientOutput {
 
 // Reads the output lines: isql's framed dash lines ("^-...-^", "?-...") or the others' dash lines
 // dropped, blank lines dropped unless kept, row-count lines dropped; every kept line is checked for
-// the error words of the client unless `watchErrors` is false.
+// the error words of the client unless `watchErrors` is false; with `dropHeadings` the line above
+// each dash line goes too.
 DbeClientOutput FilterDbeClientOutput(const std::vector<std::string>& raw, const std::string& dbmsName,
-                                      bool keepBlankLines, bool watchErrors);
+                                      bool keepBlankLines, bool watchErrors, bool dropHeadings = false);

@@ -258,10 +258,7 @@ void TFSqlBuild::NextStep() {
 }
 
 void TFSqlBuild::ShowClientError(const ClientRunResult& result) {
-    std::string text = result.status.ok() ? std::string() : result.status.message();
-    const std::vector<std::string>& lines = result.lines.empty() ? result.errorLines : result.lines;
-    for (size_t i = 0; i < lines.size() && i < 30; ++i) text += (text.empty() ? "" : "\n") + lines[i];
-    Say(text);
+    Say(ClientFailureText(result));
 }
 
 static bool Failed(const ClientRunResult& r) { return !r.status.ok() || r.error; }

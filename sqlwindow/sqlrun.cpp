@@ -1213,14 +1213,7 @@ bool TFSqlRun::WaitCatalogueRead(int ms) {
 namespace {
 
 // The client's output with its error lines, else the run's failure.
-std::string ReadFailure(const ClientRunResult& result) {
-    if (!result.status.ok()) return result.status.message();
-    // The message text follows the "Msg" line, so the client's output is shown whole.
-    const std::vector<std::string>& lines = result.lines.empty() ? result.errorLines : result.lines;
-    std::string text;
-    for (size_t i = 0; i < lines.size() && i < 30; ++i) text += (i ? "\n" : "") + lines[i];
-    return text;
-}
+std::string ReadFailure(const ClientRunResult& result) { return ClientFailureText(result); }
 
 }  // namespace
 

@@ -30,15 +30,25 @@ std::string StartReason(const std::string& message, const std::string& program) 
     return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
-// The console text on one line, for a message.
+// The first lines of the console on one line, for a message: a client that answers with its usage
+// would otherwise fill the box with pages of it.
 std::string OneLine(const std::string& text) {
+    constexpr int kLines = 3;
     std::string line;
+    int kept = 0;
+    bool more = false;
     for (const std::string& l : SplitTextLines(text)) {
         std::string t = Trim(l);
         if (t.empty() || t == "Password:") continue;
+        if (kept == kLines) {
+            more = true;
+            break;
+        }
         line += (line.empty() ? "" : " ") + t;
+        ++kept;
     }
-    return line.size() > 500 ? line.substr(0, 500) + " ..." : line;
+    if (line.size() > 300) return line.substr(0, 300) + " ...";
+    return more ? line + " ..." : line;
 }
 
 std::string WaitLimitText(std::chrono::milliseconds d) {
@@ -231,4 +241,15 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;
     return result;
+}
+
+std::string ClientFailureText(const ClientRunResult& result, size_t maxLines) {
+    if (!result.status.ok()) return result.status.message();
+    const std::vector<std::string>& lines = result.lines.empty() ? result.errorLines : result.lines;
+    const std::string word = result.commandLine.substr(0, result.commandLine.find(' '));
+    const size_t slash = word.rfind('/');
+    std::string text = (slash == std::string::npos ? word : word.substr(slash + 1)) + " failed:";
+    for (size_t i = 0; i < lines.size() && i < maxLines; ++i) text += "\n" + lines[i];
+    if (lines.size() > maxLines) text += "\n... " + std::to_string(lines.size() - maxLines) + " more lines";
+    return text;
 }

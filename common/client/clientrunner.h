@@ -66,6 +66,10 @@ struct ClientRunResult {
     pid_t pid = -1;           // the released client's
 };
 
+// What a failed run shows in a box: the status message, or the client's name and the first
+// `maxLines` of its output (its error lines when it wrote none), then how many more there were.
+std::string ClientFailureText(const ClientRunResult& result, size_t maxLines = 10);
+
 // Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted
 // first and a run that leaves none is a failure (unless released). Reads no output lines itself,
 // but scans the console for `consoleErrors` (none given: ClientErrorWords of ASE).

@@ -267,6 +267,24 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
     EXPECT_EQ(DbeClientInvocation(in)->args,
               (Lines{"-Usa", "-SSYB1", "-n", "-w8000", "-s^", "-ikvodbe9.sql", "-okvodbe9.sql.out"}));
 
+    // fisql lists no -b: it would answer with its usage and run nothing. Its headings are dropped.
+    in.isql = "/usr/bin/fisql";
+    for (int mode : {0, 2}) {
+        in.titleMode = mode;
+        const std::optional<ClientInvocation> fisql = DbeClientInvocation(in);
+        ASSERT_TRUE(fisql);
+        for (const std::string& a : fisql->args) EXPECT_NE(a, "-b");
+        EXPECT_TRUE(DbeHeadingsLeftIn(in));
+    }
+    in.titleMode = 1;
+    EXPECT_FALSE(DbeHeadingsLeftIn(in));
+    const DbeClientOutput noHeadings = FilterDbeClientOutput(
+        {"^name^id^", "^----^--^", "^abc^1^", "^de^22^"}, "SYBASE", false, true, true);
+    EXPECT_EQ(noHeadings.lines, (Lines{"^abc^1^", "^de^22^"}));
+    in.isql = "/c/isql";
+    in.titleMode = 0;
+    EXPECT_FALSE(DbeHeadingsLeftIn(in));
+
     in.dbmsName = "SQLSERVER";
     in.titleMode = 0;
     in.serverVersion = 20050;

@@ -253,6 +253,30 @@ TEST(ClientRunnerTest, NoOutputFileIsAFailureAndAStaleOneIsNeverRead) {
     EXPECT_TRUE(r.lines.empty());
 }
 
+// A client that answers with pages of usage: the box shows its first lines and its name, not pages.
+TEST(ClientRunnerTest, AFailureShowsTheFirstLinesAndTheClientsName) {
+    std::string scenario = "[isql]\nnooutput\n";
+    for (int i = 1; i <= 40; ++i) scenario += "! usage line " + std::to_string(i) + "\n";
+    StandinFixture fx(scenario);
+    ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+    ASSERT_FALSE(r.status.ok());
+    const std::string message = r.status.message();
+    EXPECT_NE(message.find("(usage line 1 usage line 2 usage line 3 ...)"), std::string::npos) << message;
+    EXPECT_EQ(message.find("usage line 4"), std::string::npos) << message;
+    EXPECT_EQ(ClientFailureText(r), message);
+
+    ClientRunResult rows;
+    rows.commandLine = "/opt/sap/OCS/bin/isql -Usa -SPROD1 -iSQL19.sql -oSQL19.sql.out";
+    rows.error = true;
+    for (int i = 1; i <= 13; ++i) rows.lines.push_back("line " + std::to_string(i));
+    std::string expected = "isql failed:";
+    for (int i = 1; i <= 10; ++i) expected += "\nline " + std::to_string(i);
+    EXPECT_EQ(ClientFailureText(rows), expected + "\n... 3 more lines");
+    rows.lines.clear();
+    rows.errorLines = {"Msg 208, Level 16, State 1:", "pubs2..nosuch not found."};
+    EXPECT_EQ(ClientFailureText(rows), "isql failed:\nMsg 208, Level 16, State 1:\npubs2..nosuch not found.");
+}
+
 TEST(ClientRunnerTest, ExitCodeAndCrash) {
     {
         StandinFixture fx("[isql]\nresult v\nrow 1\nexit 3\n");
