@@ -9,7 +9,7 @@
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsItemBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 bool LessNoCase(const std::string& a, const std::string& b) { return CompareText(a, b) < 0; }
 
@@ -29,7 +29,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 bool NeedsQuotes(const std::string& s) {
     return s.empty()
                ? false
-               : std::any_of(s.begin(), s.end(), [](char c) { return IsBlank(c) || c == ',' || c == '"'; });
+               : std::any_of(s.begin(), s.end(), [](char c) { return IsItemBlank(c) || c == ',' || c == '"'; });
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ void StringList::SetCommaText(const std::string& text) {
     const size_t n = text.size();
     size_t p = 0;
     auto skipBlanks = [&] {
-        while (p < n && IsBlank(text[p])) ++p;
+        while (p < n && IsItemBlank(text[p])) ++p;
     };
     skipBlanks();
     while (p < n) {
@@ -186,7 +186,7 @@ void StringList::SetCommaText(const std::string& text) {
                 item += text[p++];
             }
         } else {
-            while (p < n && !IsBlank(text[p]) && text[p] != ',') item += text[p++];
+            while (p < n && !IsItemBlank(text[p]) && text[p] != ',') item += text[p++];
         }
         Add(std::move(item));
         skipBlanks();

@@ -22,7 +22,6 @@ std::vector<Row> ReservedWordTableColumns(const std::string& table) {
             ColumnTextRow(table, "desc\tdatetime NULL)", "dbo", 2, 0, "default")};
 }
 
-const char kBoundDefaultText[] = "create default dflt_zero as 0";
 
 std::vector<Row> SqlServerOrdersColumns() {
     return {ColumnTextRow("orders", "id\tint Identity(1000,5),", "dbo", 1),

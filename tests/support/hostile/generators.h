@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hostile/hostile.h"
+
 namespace hostile {
 
 using Cell = std::optional<std::string>;
@@ -32,7 +34,6 @@ std::vector<Row> ReservedWordTableColumns(const std::string& table);
 // object dflt_zero (its text starts "create default"), a datetime2(3) column.
 std::vector<Row> SqlServerOrdersColumns();
 constexpr int kBoundDefaultId = 9001;
-extern const char kBoundDefaultText[];
 // The sp_bindefault row of that column: default name, its owner, the column.
 Row BoundDefaultRow();
 // The datetime2(3) column as syscolumns gives it: type, length, precision, scale.
