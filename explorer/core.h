@@ -307,6 +307,9 @@ class ExplorerCore : public ExplorerHost {
     ListViewModel listView_;
     StringGrid grid_;
     std::string countLabel_;
+    // The folder the last expansion listed: Refresh gives it the nodes a first, empty list did not.
+    TreeNode listedNode_ = nullptr;
+    bool InTree(TreeNode node) const;
     std::vector<std::string> images_;
     bool busy_ = false;
     int waitDepth_ = 0;

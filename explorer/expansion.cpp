@@ -1,6 +1,7 @@
 // The tree expansion, the server connections and Refresh of ExplorerCore.
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
@@ -364,6 +365,9 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
     if (Pane != ExplorerPane::Picture) Pane = ExplorerPane::Grid;
     DbeEnableDisable("E");
     Cells.ClearCells();
+    // The count belongs to the grid just cleared: another server's count must not stand over it.
+    countLabel_.clear();
+    listedNode_ = node;
     DeselectPending = false;
 
     auto text = [&](int n) { return tree_.Text(tree_.Ancestor(node, n)); };
@@ -511,10 +515,31 @@ void ExplorerCore::SBRefreshClick() {
     if (ctx_.DbmsName == "SYBASE" || ctx_.DbmsName == "SQLSERVER" || ctx_.DbmsName == "ORACLE") {
         const FolderRow* row =
             FindRefreshRow({ctx_.DbmsName, ctx_.NodeText, ctx_.ParentText, ctx_.FolderCode, ctx_.ListKind});
-        if (row && EnsureBranchServer()) RunFolderRow(*row, nullptr, 0, true);
+        // A folder whose first list was empty has no nodes to keep: this list may add them.
+        TreeNode empty = InTree(listedNode_) && tree_.ChildCount(listedNode_) == 0 ? listedNode_ : nullptr;
+        if (empty) {
+            marks_.RefreshMode = 0;
+            marks_.RebuildMark = 0;
+            marks_.KeepDatabaseNodes = 0;
+        }
+        if (row && EnsureBranchServer()) RunFolderRow(*row, empty, 0, true);
     } else if (ctx_.DbmsName == "REPSYBASE") {
         if (EnsureBranchServer()) ReplicationFoldersNow().ShowRsFolder(*this, ctx_.NodeText, "Show");
     }
     DbeEnableDisable("D");
     Changed();
+}
+
+bool ExplorerCore::InTree(TreeNode node) const {
+    if (!node) return false;
+    // Compared, never followed: the node may have gone with a rebuilt branch.
+    std::vector<TreeNode> pending;
+    for (int i = 0; i < tree_.RootCount(); ++i) pending.push_back(tree_.Root(i));
+    while (!pending.empty()) {
+        TreeNode n = pending.back();
+        pending.pop_back();
+        if (n == node) return true;
+        for (int i = 0; i < tree_.ChildCount(n); ++i) pending.push_back(tree_.Child(n, i));
+    }
+    return false;
 }

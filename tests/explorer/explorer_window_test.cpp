@@ -236,6 +236,33 @@ TEST_F(ExplorerWindowTest, ServersSwitchPasswordsAndDatabases) {
     EXPECT_EQ(FParams->MMisc.Count(), 5);
 }
 
+// The count under the grid belongs to the list shown: another server's expansion clears it. A
+// folder whose first list was empty gets its nodes, and so its expander, from Refresh.
+TEST_F(ExplorerWindowTest, TheCountFollowsTheListAndRefreshFillsAnEmptyFolder) {
+    std::string empty = kScript;
+    const std::string rows = "  row master | 0 | 0\n  row pubs2 | 0 | 0\n";
+    empty.replace(empty.find(rows), rows.size(), "");
+    stub_->WriteScript(empty);
+    Start({Source("ASEA", "SYBASE", "Y", "hosta"), Source("ASEB", "SYBASE", "Y", "hostb")});
+    Expand({"SYBASE"});
+    Expand({"SYBASE", "ASEA"});
+    Expand({"SYBASE", "ASEA", "Databases"});
+    EXPECT_TRUE(Children({"SYBASE", "ASEA", "Databases"}).empty());
+    EXPECT_EQ(Explorer()->Label1->text().toStdString(), " Number Of Databases: 0 ");
+
+    stub_->WriteScript(kScript);
+    Explorer()->SBRefreshClick();
+    EXPECT_EQ(Children({"SYBASE", "ASEA", "Databases"}), (Lines{"master", "pubs2"}));
+    EXPECT_EQ(Explorer()->Label1->text().toStdString(), " Number Of Databases: 2 ");
+    // A second Refresh keeps the nodes it found rather than adding them again.
+    Explorer()->SBRefreshClick();
+    EXPECT_EQ(Children({"SYBASE", "ASEA", "Databases"}), (Lines{"master", "pubs2"}));
+
+    Expand({"SYBASE", "ASEB"});
+    EXPECT_EQ(Explorer()->Label1->text().toStdString().find("Number Of Databases"), std::string::npos)
+        << Explorer()->Label1->text().toStdString();
+}
+
 TEST_F(ExplorerWindowTest, DownToATablesRowsAndBackForEachKind) {
     Start({Source("ASE1", "SYBASE", "Y", "hosta"), Source("MSS1", "SQLSERVER", "Y", "hostm", "2005"),
            Source("ORA1", "ORACLE", "Y", "hosto", "10.2")});
