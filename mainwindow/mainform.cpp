@@ -100,6 +100,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
             }));
 
     auto* windowsArea = new QWidget(central);
+    // A small window takes height from the message pane before the windows lose theirs.
+    windowsArea->setMinimumHeight(180);
     auto* windowsLayout = new QVBoxLayout(windowsArea);
     windowsLayout->setContentsMargins(0, 0, 0, 0);
     windowsLayout->setSpacing(0);
@@ -137,6 +139,23 @@ TFMain::~TFMain() {
     // The window area outlives this part of the form and activates windows as they go.
     MdiArea->disconnect(this);
 }
+
+namespace {
+
+// Calls back whenever the watched widget is resized.
+class ResizeWatcher : public QObject {
+  public:
+    ResizeWatcher(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) resized_();
+        return false;
+    }
+
+  private:
+    std::function<void()> resized_;
+};
+
+}  // namespace
 
 void TFMain::BuildToolbar() {
     PMenu = new QWidget(this);
@@ -195,6 +214,13 @@ void TFMain::BuildToolbar() {
     row1->addStretch(1);
     row1->addWidget(LIAM);
     rows->addLayout(row1);
+    // The buttons must not set the window's least width: on a narrow screen they wrap instead.
+    ModuleButtonRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    boxRow_ = row1;
+    wrapRow_ = new QHBoxLayout;
+    wrapRow_->addStretch(1);
+    rows->addLayout(wrapRow_);
+    PMenu->installEventFilter(new ResizeWatcher(PMenu, [this] { PlaceModuleButtons(PMenu->width()); }));
 
     Bevel2 = new QFrame(PMenu);
     Bevel2->setObjectName("Bevel2");
@@ -469,6 +495,26 @@ void TFMain::SetPaneHeight(int height) {
 int TFMain::PaneHeight() const {
     const QList<int> sizes = Splitter1->sizes();
     return sizes.size() > 1 ? sizes[1] : PMessage->height();
+}
+
+void TFMain::PlaceModuleButtons(int width) {
+    if (!boxRow_ || !wrapRow_) return;
+    const QMargins m = PMenu->layout()->contentsMargins();
+    int needed = m.left() + m.right() + ModuleButtonRow->sizeHint().width() + LIAM->sizeHint().width();
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton2, CBDataSrc, SpeedButton1, CBDatabase})
+        needed += w->sizeHint().width() + boxRow_->spacing();
+    const bool wrapped = wrapRow_->indexOf(ModuleButtonRow) >= 0;
+    const bool fits = width >= needed + 8;
+    if (fits == !wrapped) return;
+    if (fits) {
+        wrapRow_->removeWidget(ModuleButtonRow);
+        boxRow_->insertWidget(boxRow_->indexOf(CBDatabase) + 1, ModuleButtonRow);
+    } else {
+        boxRow_->removeWidget(ModuleButtonRow);
+        wrapRow_->insertWidget(0, ModuleButtonRow);
+    }
+    ModuleButtonRow->setSizePolicy(fits ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                                   QSizePolicy::Preferred);
 }
 
 void TFMain::showEvent(QShowEvent* event) {

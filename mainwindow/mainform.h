@@ -243,6 +243,10 @@ class TFMain : public QMainWindow, public MessageSink {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The module buttons follow the boxes on row 1 while they fit, else take a row of their own.
+    void PlaceModuleButtons(int width);
+    class QHBoxLayout* boxRow_ = nullptr;
+    class QHBoxLayout* wrapRow_ = nullptr;
     void BuildMenus();
     void BuildToolbar();
     void BuildLoginPanel();

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/modulewindow.h"
 #include "mainwindow/modulekinds.h"
 
 void EnsureQtApp() {
@@ -27,6 +28,8 @@ void MainFormFixture::SetUp() {
     FData = data_.get();
     FParams = params_.get();
     ClearCommandFiles();
+    // A shown form that an earlier test left to its destructor closes as the program does.
+    SetModuleWindowsClosing(false);
     RegisterKinds();
     SetAppDialogs(&dialogs_);
     form_ = std::make_unique<TFMain>();

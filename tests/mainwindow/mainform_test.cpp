@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
@@ -409,6 +410,40 @@ TEST_F(MainFormTest, TheTabFollowsTheActiveWindowAndCloseAllLeavesNoStrip) {
     QMdiSubWindow* explorer = form_->MdiArea->subWindowList().front();
     EXPECT_TRUE(explorer->isMaximized());
     EXPECT_GT(explorer->width(), form_->MdiArea->viewport()->width() / 2);
+}
+
+// At 640 by 480 the toolbar's buttons keep clear of the two boxes, and the message pane gives up
+// height before the windows do.
+TEST_F(MainFormTest, ASmallWindowKeepsTheToolbarApartAndTheWindowsTall) {
+    // The workbench's parts as the login shows them.
+    form_->PMenu->show();
+    form_->Splitter1->show();
+    form_->TabSet1->show();
+    form_->PMessage->show();
+    form_->resize(640, 480);
+    form_->show();
+    form_->SetPaneHeight(300);
+    QApplication::processEvents();
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        form_->grab().save(QString(shots) + "/small-window.png");
+    const QRect database = form_->CBDatabase->geometry();
+    const QRect source = form_->CBDataSrc->geometry();
+    for (QToolButton* b : form_->PMenu->findChildren<QToolButton*>()) {
+        if (!b->isVisible()) continue;
+        const QRect r(b->mapTo(form_->PMenu, QPoint(0, 0)), b->size());
+        EXPECT_FALSE(r.intersects(database)) << b->objectName().toStdString();
+        EXPECT_FALSE(r.intersects(source)) << b->objectName().toStdString();
+        EXPECT_LE(r.right(), form_->PMenu->width()) << b->objectName().toStdString();
+    }
+    EXPECT_LE(form_->width(), 640);
+    EXPECT_GE(form_->MdiArea->height(), 150);
+    // Wide again: the buttons go back beside the boxes.
+    form_->hide();
+    form_->resize(1200, 700);
+    form_->show();
+    QApplication::processEvents();
+    EXPECT_LT(form_->ModuleButtonRow->geometry().top(), form_->CBDatabase->geometry().bottom());
+    EXPECT_GT(form_->ModuleButtonRow->geometry().left(), form_->CBDatabase->geometry().right());
 }
 
 TEST_F(MainFormTest, DecliningTheCloseQuestionKeepsEverything) {
