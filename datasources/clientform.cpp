@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "common/modulewindow/messagerelay.h"
+#include "common/session/clientlocations.h"
 #include "common/session/sessionrecord.h"
+#include "datasources/registration.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -130,6 +132,11 @@ void TFClient::SetPaneLines(const std::vector<std::string>& lines) {
 }
 
 bool TFClient::SavePane() {
+    if (Trim(currentFile_).empty()) {
+        AppDialogs().ShowMessage(std::string("No file is set for these server entries: its line in ") +
+                                 kClientLocationsFile + " is empty.");
+        return false;
+    }
     const std::vector<std::string> lines = PaneLines();
     std::string bytes;
     if (!EncodeTextLines(lines, format_, bytes)) {
@@ -184,7 +191,8 @@ void TFClient::FormShow() {
     Memo1.Clear();
     RichEdit1->clear();
     const std::string type = FData ? UpperCase(Trim(FData->ServerTypeSlot)).substr(0, 3) : std::string();
-    if (type == "SYB") {
+    // Without a session the checked kind (Sybase) is still the file a Save writes: load it.
+    if (type == "SYB" || (type != "SQL" && type != "ORA" && RBSybase->isChecked())) {
         RBSybaseClick();
     } else if (type == "SQL") {
         RBSql->setChecked(true);
@@ -231,6 +239,7 @@ void TFClient::SBAddClick() {
     const std::string service = EService->text().toStdString();
     if (!ValuesFit()) {
         editMode_ = false;
+        SBAdd->setEnabled(lookup_ == 0);
         return;
     }
     std::vector<std::string> lines = PaneLines();
@@ -262,7 +271,11 @@ bool TFClient::ValuesFit() {
             return false;
         }
     }
-    return true;
+    // An entry without a host or with a port that is no number would only fail at the connect.
+    const Status address = CheckServerAddress(CBSrvr->currentText().toStdString(), EHost->text().toStdString(),
+                                              EPort->text().toStdString(), currentFile_);
+    if (!address.ok()) AppDialogs().ShowMessage(address.message());
+    return address.ok();
 }
 
 void TFClient::SBEditClick() {

@@ -215,7 +215,7 @@ void TFMain::BuildToolbar() {
     row1->addWidget(LIAM);
     rows->addLayout(row1);
     // The buttons must not set the window's least width: on a narrow screen they wrap instead.
-    ModuleButtonRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ModuleButtonRow->setMinimumWidth(1);
     boxRow_ = row1;
     wrapRow_ = new QHBoxLayout;
     wrapRow_->addStretch(1);
@@ -513,8 +513,6 @@ void TFMain::PlaceModuleButtons(int width) {
         boxRow_->removeWidget(ModuleButtonRow);
         wrapRow_->insertWidget(0, ModuleButtonRow);
     }
-    ModuleButtonRow->setSizePolicy(fits ? QSizePolicy::Ignored : QSizePolicy::Preferred,
-                                   QSizePolicy::Preferred);
 }
 
 void TFMain::showEvent(QShowEvent* event) {

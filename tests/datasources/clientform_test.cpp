@@ -102,11 +102,13 @@ TEST_F(ClientWindowTest, OracleEntriesWithoutBlankLinesBetweenThem) {
     EXPECT_EQ(w.EService->text().toStdString(), "nine");
 }
 
-TEST_F(ClientWindowTest, NoSessionLoadsNothingAndAMissingFileIsCreatedBySave) {
+// A new user has no session: the checked kind, Sybase, is the file shown and the one Save writes.
+TEST_F(ClientWindowTest, NoSessionShowsTheCheckedKindAndAMissingFileIsCreatedBySave) {
     TFClient w("ServerEntry1");
     w.FormShow();
-    EXPECT_TRUE(w.RichEdit1->toPlainText().isEmpty());
-    EXPECT_EQ(w.LFile->text().toStdString(), "File: ");
+    EXPECT_TRUE(w.RBSybase->isChecked());
+    EXPECT_EQ(w.LFile->text().toStdString(), "File: " + Path("sql.ini"));
+    EXPECT_NE(w.RichEdit1->toPlainText().indexOf("[SYB1]"), -1);
     w.RBSql->setChecked(true);
     Choose(w, "MS1");
     w.EHost->setText("mshost");
@@ -174,4 +176,40 @@ TEST_F(ClientWindowTest, ASymlinkedSharedTnsnamesIsChangedWhereItLives) {
     struct stat st {};
     ASSERT_EQ(::stat(shared.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// An entry without a host, with "X" or with a port that is no number is refused with a message that
+// names the server and the file; nothing is written, and an Edit keeps the old entry.
+TEST_F(ClientWindowTest, AnEntryWithoutAnAddressIsRefusedAndLosesNothing) {
+    const std::string before = ReadFile("sql.ini");
+    struct Case {
+        const char* host;
+        const char* port;
+    } cases[] = {{"", "5000"}, {"X", "X"}, {"h1", "X"}, {"h1", "50a"}, {"h1", ""}};
+    TFClient w("ServerEntry1");
+    w.FormShow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + "/" + c.port);
+        Choose(w, "SYB9");
+        w.EHost->setText(c.host);
+        w.EPort->setText(c.port);
+        w.SBAddClick();
+        ASSERT_FALSE(dialogs_.Messages().empty());
+        EXPECT_NE(dialogs_.Messages().back().find("SYB9"), std::string::npos) << dialogs_.Messages().back();
+        EXPECT_NE(dialogs_.Messages().back().find(Path("sql.ini")), std::string::npos);
+        EXPECT_EQ(ReadFile("sql.ini"), before);
+        Choose(w, "SYB1");
+        w.EHost->setText(c.host);
+        w.EPort->setText(c.port);
+        w.SBEditClick();
+        EXPECT_EQ(ReadFile("sql.ini"), before);
+    }
+    // No file named for the kind: Save says so instead of writing to an empty path.
+    data_.SqlIniSlot.clear();
+    w.FormShow();
+    Choose(w, "SYB9");
+    w.EHost->setText("h1");
+    w.EPort->setText("5000");
+    w.SBAddClick();
+    EXPECT_NE(dialogs_.Messages().back().find("velmora.env"), std::string::npos) << dialogs_.Messages().back();
 }

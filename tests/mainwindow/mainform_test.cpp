@@ -431,6 +431,7 @@ TEST_F(MainFormTest, ASmallWindowKeepsTheToolbarApartAndTheWindowsTall) {
     for (QToolButton* b : form_->PMenu->findChildren<QToolButton*>()) {
         if (!b->isVisible()) continue;
         const QRect r(b->mapTo(form_->PMenu, QPoint(0, 0)), b->size());
+        EXPECT_GE(r.width(), 16) << b->objectName().toStdString();
         EXPECT_FALSE(r.intersects(database)) << b->objectName().toStdString();
         EXPECT_FALSE(r.intersects(source)) << b->objectName().toStdString();
         EXPECT_LE(r.right(), form_->PMenu->width()) << b->objectName().toStdString();
@@ -444,6 +445,7 @@ TEST_F(MainFormTest, ASmallWindowKeepsTheToolbarApartAndTheWindowsTall) {
     QApplication::processEvents();
     EXPECT_LT(form_->ModuleButtonRow->geometry().top(), form_->CBDatabase->geometry().bottom());
     EXPECT_GT(form_->ModuleButtonRow->geometry().left(), form_->CBDatabase->geometry().right());
+    EXPECT_GE(form_->ModuleButtonRow->width(), form_->ModuleButtonRow->sizeHint().width());
 }
 
 TEST_F(MainFormTest, DecliningTheCloseQuestionKeepsEverything) {
