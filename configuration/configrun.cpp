@@ -327,3 +327,74 @@ ClientLogin TargetRepLogin(const ConfigRunContext& context, const DataSourceEntr
     login.password = entry.password;
     return login;
 }
+
+namespace {
+
+// A side whose RSSD cannot be found has no rows to give.
+ConfigRunResult NoRssd(const RssdLogin& rssd) {
+    ConfigRunResult out;
+    out.failed = true;
+    out.cancelled = rssd.error == "Cancelled";
+    out.messages.push_back(rssd.error);
+    return out;
+}
+
+}  // namespace
+
+ComparisonResult RunComparison(const ConfigRunContext& context, const DataSourceEntry& target,
+                               OdbcCancel* odbcCancel, const std::atomic<bool>* cancel) {
+    ComparisonResult out;
+    const bool rep = context.session.TypeCode == "REP";
+    RssdLogin currentRssd, targetRssd;
+    if (rep) {
+        if (!context.login) {
+            out.current.failed = true;
+            out.current.messages.push_back("No client is set up for this session.");
+            return out;
+        }
+        currentRssd = LookUpRssdConnection(context, *context.login, cancel);
+        if (!currentRssd.ok) {
+            out.current = NoRssd(currentRssd);
+            out.cancelled = out.current.cancelled;
+            return out;
+        }
+    }
+    out.current = RunComparisonSide(context, context.session.ConnStr, currentRssd, odbcCancel, cancel);
+    if (out.current.cancelled || (cancel && cancel->load())) {
+        out.cancelled = true;
+        return out;
+    }
+    if (rep) {
+        targetRssd = LookUpRssdConnection(context, TargetRepLogin(context, target), cancel);
+        if (!targetRssd.ok) {
+            out.target = NoRssd(targetRssd);
+            out.cancelled = out.target.cancelled;
+            return out;
+        }
+    }
+    out.target = RunComparisonSide(context, rep ? std::string() : TargetConnectionString(context, target),
+                                   targetRssd, odbcCancel, cancel);
+    out.cancelled = out.target.cancelled;
+    return out;
+}
+
+void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed, const std::vector<std::string>& titles,
+                  const std::vector<std::vector<std::string>>& rows) {
+    grid.BeginUpdate();
+    grid.Clear();
+    size_t width = titles.size();
+    for (const auto& r : rows) width = std::max(width, r.size());
+    grid.SetColCount(static_cast<int>(width) + 1);
+    grid.SetRowCount(static_cast<int>(rows.size()) + 2);
+    grid.SetCells(0, 0, failed ? name + " (failed)" : name);
+    for (size_t c = 0; c < titles.size(); ++c) grid.SetCells(static_cast<int>(c) + 1, 0, titles[c]);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        grid.SetCells(0, static_cast<int>(r) + 1, std::to_string(r + 1));
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            grid.SetCells(static_cast<int>(c) + 1, static_cast<int>(r) + 1, Trim(rows[r][c]));
+    }
+    FitColumns(grid, PlainCellWidth);
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(0);
+    grid.EndUpdate();
+}

@@ -90,6 +90,23 @@ ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::st
                                   const RssdLogin& rssd, OdbcCancel* odbcCancel,
                                   const std::atomic<bool>* cancel);
 
+// A whole comparison: the current side (the session; a Replication Server's own RSSD) and the target
+// (`target`, its registered entry; a Replication Server's RSSD asked of it), with the current side's
+// statement text on both. A side whose RSSD cannot be found fails with the reason and the target is
+// not read then.
+struct ComparisonResult {
+    ConfigRunResult current, target;
+    bool cancelled = false;
+};
+ComparisonResult RunComparison(const ConfigRunContext& context, const DataSourceEntry& target,
+                               OdbcCancel* odbcCancel, const std::atomic<bool>* cancel);
+
+// A comparison grid: row 0 the side's name (marked when its run failed) and the current side's
+// titles, then the rows numbered from 1 and one empty row; columns as wide as their longest text
+// (8 pixels a character plus 5).
+void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed, const std::vector<std::string>& titles,
+                  const std::vector<std::vector<std::string>>& rows);
+
 // The comparison target's connection string, from its registered entry and the session's drivers.
 std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& entry);
 // The target's Replication Server login (its registered server, login and password).
