@@ -21,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -183,6 +184,7 @@ TEST_F(ConfDlgTest, EachKindChangesThroughTheSessionsClient) {
         }
         EXPECT_NE(dialog.Memo1->toPlainText().toStdString().find("changed"), std::string::npos);
         EXPECT_FALSE(dialog.SBOK->isEnabled());
+        if (c.tool == "osql") KeepShot(dialog, 434, 330, "confdlg-" + c.serverType + ".png");
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
@@ -154,6 +155,7 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
         EXPECT_EQ(w.SG1->Grid().RowCount(), int(c.only1.size()) + 2);
         EXPECT_EQ(w.SG2->Grid().RowCount(), int(c.only2.size()) + 2);
         EXPECT_EQ(w.SG1->Grid().ColWidths(0), 3 * 8 + 5);
+        if (c.name == "SQL Server run_value only") KeepShot(w, 800, 420, "configdiff-window.png");
     }
 }
 

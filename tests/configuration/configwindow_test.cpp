@@ -23,6 +23,7 @@
 #include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
@@ -317,8 +318,10 @@ TEST_F(ConfigWindowTest, DoubleClicksSortOrAskForAChange) {
     stub.WriteScript(kAseRows);
     Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
     TFConfig w("Config1");
-    w.FormShow();
+    w.resize(766, 300);
+    w.show();
     Wait(w);
+    KeepShot(w, 766, 300, "config-window.png");
     w.GridState.SelectedCol = 1;
     w.GridState.SelectedRow = 0;
     w.SG1DblClick();
