@@ -137,7 +137,12 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
         w.CBServerDropDown();
         ASSERT_EQ(w.CBServer->count(), 1);
         EXPECT_EQ(w.CBServer->itemText(0).toStdString(), "target2");
-        Compare(w, "target2");
+        // A pick from the list starts the comparison; typing alone does not.
+        w.CBServer->setEditText("targ");
+        EXPECT_FALSE(w.RunActive());
+        w.CBServer->setCurrentIndex(0);
+        emit w.CBServer->activated(0);
+        ASSERT_TRUE(PumpUntil([&] { return !stub.Statements().empty() && !w.RunActive(); }));
         EXPECT_TRUE(dialogs_.Messages().empty());
         const auto connections = stub.ConnectionStrings();
         ASSERT_EQ(connections.size(), 2u);

@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "common/odbc/oraclesql.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
+#include "configuration/confdlg.h"
 #include "configuration/configsql.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
@@ -363,6 +366,43 @@ TEST_F(ConfigWindowTest, DoubleClicksSortOrAskForAChange) {
     w.SBRefreshClick();
     Wait(w);
     EXPECT_EQ(w.SearchPosition(), 1);
+}
+
+// From the listing to the change: the double-click's request opens a dialog (as the dispatcher
+// does), the change goes through isql, and closing the dialog posts its key.
+TEST_F(ConfigWindowTest, ADoubleClickLeadsToAChangeAndItsCloseNotice) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseRows);
+    Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
+    clientstandin::StandinFixture clients("[isql]\nmatch sp_configure\npassword sesspw\n| Configuration option changed.\n");
+    TFConfig w("Config1");
+    w.FormShow();
+    Wait(w);
+    w.GridState.SelectedCol = 2;
+    w.GridState.SelectedRow = 1;
+    w.SG1DblClick();
+    EXPECT_EQ(data_.CommandSlot.Take(), "ShowConfDlg");
+    QMdiArea area;
+    auto* dialog = new TFConfDlg("ConfDlg1");
+    QMdiSubWindow* frame = area.addSubWindow(dialog);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    frame->show();
+    EXPECT_TRUE(frame->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(dialog->EParam->text().toStdString(), "max memory");
+    EXPECT_EQ(dialog->EConfigVal->text().toStdString(), "40000");
+    dialog->EConfigVal->setText("50000");
+    dialogs_.Answer(DialogAnswer::Yes());
+    dialog->SBOKClick();
+    ASSERT_TRUE(PumpUntil([&] { return !dialog->RunActive(); }));
+    EXPECT_NE(dialog->Memo1->toPlainText().toStdString().find("Configuration option changed."), std::string::npos);
+    ASSERT_EQ(clients.Log().size(), 1u);
+    EXPECT_EQ(*clients.Log()[0].File(dialog->WorkSqlFile()),
+              (Lines{"use master ", "go", "exec sp_configure 'max memory',50000", "go"}));
+    QPointer<QMdiSubWindow> frameAlive(frame);
+    dialog->SBCancel->click();
+    ASSERT_TRUE(PumpUntil([&] { return frameAlive.isNull(); }));
+    EXPECT_EQ(data_.CloseNoticeSlot.Take(), "ConfDlg1");
 }
 
 // A listing whose server never answers meets Cancel, a second request, a close and the workbench's
