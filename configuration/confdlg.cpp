@@ -79,8 +79,11 @@ TFConfDlg::TFConfDlg(const std::string& key, QWidget* parent) : ModuleWindow(kCo
     EConfigVal = new QLineEdit(this);
     EConfigVal->setObjectName("EConfigVal");
     EConfigVal->setStyleSheet("QLineEdit { background: #ffff80; }");
-    const std::pair<QLabel*, QLineEdit*> rows[] = {
-        {Label1, EParam}, {Label2, EDefValue}, {Label3, ERunValue}, {Label4, EDynamic}, {Label5, EConfigVal}};
+    const std::pair<QLabel*, QLineEdit*> rows[] = {{Label1, EParam},
+                                                   {Label2, EDefValue},
+                                                   {Label3, ERunValue},
+                                                   {Label4, EDynamic},
+                                                   {Label5, EConfigVal}};
     int row = 0;
     for (const auto& [l, e] : rows) {
         grid->addWidget(l, row, 0);
@@ -149,7 +152,8 @@ void TFConfDlg::FormShow() {
         set(ERunValue, request_.runValue);
         set(EDynamic, request_.dynamic);
         set(EConfigVal, request_.value);
-        Label5->setText(kind == "SYB" && request_.origin != "Config" ? "Config-Value (MB) " : "Config-Value");
+        Label5->setText(kind == "SYB" && request_.origin != "Config" ? "Config-Value (MB) "
+                                                                     : "Config-Value");
     }
     EConfigVal->setFocus();
 }

@@ -39,7 +39,8 @@ StringGridView* DiffGrid(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TFConfigDiff::TFConfigDiff(const std::string& key, QWidget* parent) : ModuleWindow(kConfigDiffKind, key, parent) {
+TFConfigDiff::TFConfigDiff(const std::string& key, QWidget* parent)
+    : ModuleWindow(kConfigDiffKind, key, parent) {
     setObjectName("FConfigDiff");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +103,8 @@ void TFConfigDiff::CBServerDropDown() {
     const std::string text = CBServer->currentText().toStdString();
     std::vector<std::string> names;
     if (FParams && FData)
-        names = ListRegisteredNames(FParams->MDataSrc, ServerGroupOf(Session().TypeCode), {FData->DsnKeySlot});
+        names =
+            ListRegisteredNames(FParams->MDataSrc, ServerGroupOf(Session().TypeCode), {FData->DsnKeySlot});
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
     QSignalBlocker block(CBServer);

@@ -39,7 +39,8 @@ OutputFilter ListingFilter() {
     return filter;
 }
 
-std::vector<std::string> Masked(const std::vector<std::string>& lines, const std::vector<std::string>& secrets) {
+std::vector<std::string> Masked(const std::vector<std::string>& lines,
+                                const std::vector<std::string>& secrets) {
     std::vector<std::string> out;
     for (const std::string& l : lines) out.push_back(MaskSecrets(l, secrets));
     return out;
@@ -47,7 +48,8 @@ std::vector<std::string> Masked(const std::vector<std::string>& lines, const std
 
 // An ODBC run's messages as the windows show them: a refused connection as the driver's own text,
 // statement errors after "Error:1> ".
-void OdbcMessages(const ScriptRunResult& run, ConfigRunResult& out, const std::vector<std::string>& secrets) {
+void OdbcMessages(const ScriptRunResult& run, ConfigRunResult& out,
+                  const std::vector<std::string>& secrets) {
     if (run.cancelled) {
         out.cancelled = true;
         out.failed = true;
@@ -124,7 +126,8 @@ void FillConfigGrid(StringGrid& grid, const std::vector<ConfigTable>& tables) {
     int at = 0;
     for (const ConfigTable& t : tables) {
         grid.SetCells(0, at, "");
-        for (size_t c = 0; c < t.titles.size(); ++c) grid.SetCells(static_cast<int>(c) + 1, at, t.titles[c]);
+        for (size_t c = 0; c < t.titles.size(); ++c)
+            grid.SetCells(static_cast<int>(c) + 1, at, t.titles[c]);
         ++at;
         for (size_t r = 0; r < t.rows.size(); ++r, ++at) {
             grid.SetCells(0, at, std::to_string(r + 1));
@@ -171,8 +174,9 @@ RssdLogin LookUpRssdConnection(const ConfigRunContext& context, const ClientLogi
     } else if (!run.status.ok()) {
         rssd.error = MaskSecrets(run.status.message(), {rep.password});
     } else if (run.error) {
-        rssd.error = "The RSSD of " + rep.server + " cannot be found: " +
-                     MaskSecrets(run.errorLines.empty() ? std::string() : run.errorLines.front(), {rep.password});
+        rssd.error =
+            "The RSSD of " + rep.server + " cannot be found: " +
+            MaskSecrets(run.errorLines.empty() ? std::string() : run.errorLines.front(), {rep.password});
     } else {
         rssd = ReadRssdLogin(run.lines, context.dataSrc, context.aseDriver, rep.server);
         if (rssd.ok && (Trim(rssd.host).empty() || Trim(rssd.port).empty())) {
@@ -297,8 +301,8 @@ ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::st
     ConfigRunResult out;
     const std::vector<std::string> lines = kind == "ORA" ? OracleExecutableLines(sql.lines) : sql.lines;
     OdbcScriptRunner runner;
-    const ScriptRunResult run =
-        runner.Run(lines, OdbcScriptRunner::Choice::Own, connectionString, context.loginTimeout, odbcCancel);
+    const ScriptRunResult run = runner.Run(lines, OdbcScriptRunner::Choice::Own, connectionString,
+                                           context.loginTimeout, odbcCancel);
     OdbcMessages(run, out, {});
     if (!out.failed) out.tables = TablesFromResultSets(run.resultSets);
     return out;
@@ -307,8 +311,9 @@ ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::st
 std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& entry) {
     ConnectionInput in;
     in.typeCode = TypeCodeOf(entry.serverGroup);
-    in.driver = in.typeCode == "SQL" ? context.mssDriver : in.typeCode == "ORA" ? context.oraDriver
-                                                                                 : context.aseDriver;
+    in.driver = in.typeCode == "SQL"   ? context.mssDriver
+                : in.typeCode == "ORA" ? context.oraDriver
+                                       : context.aseDriver;
     in.loginFlags = entry.loginFlags;
     in.server = entry.server;
     in.host = entry.host;
@@ -378,7 +383,8 @@ ComparisonResult RunComparison(const ConfigRunContext& context, const DataSource
     return out;
 }
 
-void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed, const std::vector<std::string>& titles,
+void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed,
+                  const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows) {
     grid.BeginUpdate();
     grid.Clear();

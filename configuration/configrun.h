@@ -104,7 +104,8 @@ ComparisonResult RunComparison(const ConfigRunContext& context, const DataSource
 // A comparison grid: row 0 the side's name (marked when its run failed) and the current side's
 // titles, then the rows numbered from 1 and one empty row; columns as wide as their longest text
 // (8 pixels a character plus 5).
-void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed, const std::vector<std::string>& titles,
+void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed,
+                  const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows);
 
 // The comparison target's connection string, from its registered entry and the session's drivers.

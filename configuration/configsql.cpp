@@ -20,7 +20,10 @@ struct SqlEntry {
 
 const std::vector<SqlEntry>& SqlTable() {
     static const std::vector<SqlEntry> table = {
-        {ConfigPurpose::Listing, "SYB", 1, 124,
+        {ConfigPurpose::Listing,
+         "SYB",
+         1,
+         124,
          {"select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
           "'Memory_Used'=convert(char(10),c.memory_used),",
           "'Config_Value'=b.value,'Run_Value'=isnull(convert(char(90),c.value2),'0'),'Dynamic'='No ',"
@@ -30,14 +33,20 @@ const std::vector<SqlEntry>& SqlTable() {
           "update #temp_config set Dynamic='Yes' where status = 393",
           "select Parameter,DefValue,Memory_Used,Config_Value,Run_Value,Dynamic from #temp_config",
           "order by 1"}},
-        {ConfigPurpose::Listing, "SYB", 125, INT_MAX,
+        {ConfigPurpose::Listing,
+         "SYB",
+         125,
+         INT_MAX,
          {"select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
           "'Memory_Used'=convert(char(10),c.memory_used),",
           "'Config_Value'=b.value,'Run_Value'=isnull(convert(char(90),c.value2),'0'),c.type",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.parent != 19 and b.config != 19", "and c.type is not NULL ",
           "order by 1"}},
-        {ConfigPurpose::Listing, "SQL", 1, 20000,
+        {ConfigPurpose::Listing,
+         "SQL",
+         1,
+         20000,
          {"select 'parameter'=convert(char(40),dv.name),'minimum'=dv.low,'maximum'=dv.high,",
           "'config_value'=b.value,'run_value'=isnull(convert(varchar(90),c.value),'0'),'dynamic'='No ',"
           "c.status into #temp_config",
@@ -46,7 +55,10 @@ const std::vector<SqlEntry>& SqlTable() {
           "update #temp_config set dynamic='Yes' where status = 1",
           "select parameter,minimum,maximum,config_value,run_value,dynamic from #temp_config",
           "order by 1"}},
-        {ConfigPurpose::Listing, "SQL", 20001, INT_MAX,
+        {ConfigPurpose::Listing,
+         "SQL",
+         20001,
+         INT_MAX,
          {"select 'parameter'=convert(char(60),name),minimum,maximum,",
           "value as config_value,value_in_use as run_value,is_dynamic,is_advanced,description,"
           "'dynamic'='No ' ,'advanced'='No 'into #temp_config",
@@ -56,25 +68,39 @@ const std::vector<SqlEntry>& SqlTable() {
           "select parameter,minimum,maximum,config_value,run_value,dynamic,advanced,description  from "
           "#temp_config",
           "order by 1"}},
-        {ConfigPurpose::Listing, "ORA", 0, INT_MAX,
+        {ConfigPurpose::Listing,
+         "ORA",
+         0,
+         INT_MAX,
          {"select substr(name,1,50) Parameter,substr(value,1,90) Value,",
           "ISDEFAULT IS_DEFAULT,ISSES_MODIFIABLE Sess_Modifiable,ISSYS_MODIFIABLE Sys_Modifiable",
           ",DESCRIPTION ", "from v$parameter ", "order by 1;"}},
-        {ConfigPurpose::Listing, "REP", 1, 125,
-         {"select 'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
+        {ConfigPurpose::Listing,
+         "REP",
+         1,
+         125,
+         {"select "
+          "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
           "comment into #xx ",
           "from rs_config rc, rs_tvalues rv ", "where rc.optionname = rv.name ", "and rv.type ='CF' ",
           "and rv.value < 3 ", "update #xx", "set RunValue = rv.cv ", "from rs_tvalues rv ",
           "where #xx.ConfigName=rv.name", "and rv.type ='CF'", "and rv.value < 3", "and rv.status =1",
           "select * from #xx  ", "order by 1"}},
-        {ConfigPurpose::Listing, "REP", 126, INT_MAX,
-         {"select 'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
+        {ConfigPurpose::Listing,
+         "REP",
+         126,
+         INT_MAX,
+         {"select "
+          "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
           "comments into #xx ",
           "from rs_config rc, rs_tvalues rv ", "where rc.optionname = rv.name ", "and rv.type ='CF' ",
           "and rv.value < 3 ", "update #xx", "set RunValue = rv.cv ", "from rs_tvalues rv ",
           "where #xx.ConfigName=rv.name", "and rv.type ='CF'", "and rv.value < 3", "and rv.status =1",
           "select * from #xx  ", "order by 1"}},
-        {ConfigPurpose::Cache, "SYB", 0, INT_MAX,
+        {ConfigPurpose::Cache,
+         "SYB",
+         0,
+         INT_MAX,
          {"select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
           "'Memory_Used'=convert(char(10),c.memory_used),",
           "'Config_Value'=b.value/1024,'Run_Value'=convert(char(60),c.value/1024),'Dynamic'='No ',c.status "
@@ -85,44 +111,69 @@ const std::vector<SqlEntry>& SqlTable() {
           "update #temp_config set DefValue= '0' where DefValue is NULL",
           "select Parameter,DefValue,Memory_Used,Config_Value,Run_Value,Dynamic from #temp_config",
           "order by Parameter asc"}},
-        {ConfigPurpose::Extract, "SYB", 1, 124,
+        {ConfigPurpose::Extract,
+         "SYB",
+         1,
+         124,
          {"select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
           "from master..sysconfigures b, master..syscurconfigs c ",
           "where b.config = c.config and b.config not in (19,20) ",
           "and c.defvalue != c.value2 and c.status not in (337,289,1289)",
           "and b.name not in ('configuration file')", "order by 1"}},
-        {ConfigPurpose::Extract, "SYB", 125, INT_MAX,
+        {ConfigPurpose::Extract,
+         "SYB",
+         125,
+         INT_MAX,
          {"select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.parent != 19 and b.config != 19", "and c.type is not NULL",
           "and c.defvalue != c.value2 and c.type != 'read-only' and b.name != 'configuration file'",
           "order by 1"}},
-        {ConfigPurpose::Comparison, "SYB", 125, INT_MAX,
+        {ConfigPurpose::Comparison,
+         "SYB",
+         125,
+         INT_MAX,
          {"select 'Parameter'=convert(varchar(30),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
           "'Config_Value'=b.value,'Run_Value'=isnull(convert(varchar(60),c.value2),'0'),c.type",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.parent != 19 and b.config != 19",
           "and c.type is not NULL order by 1"}},
-        {ConfigPurpose::Comparison, "SYB", 1, 124,
+        {ConfigPurpose::Comparison,
+         "SYB",
+         1,
+         124,
          {"select 'Parameter'=convert(varchar(30),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
           "'ConfigValue'=b.value,'RunValue'=isnull(convert(varchar(60),c.value2),'0')",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.config not in (19,20) order by 1"}},
-        {ConfigPurpose::Comparison, "ORA", 0, INT_MAX,
+        {ConfigPurpose::Comparison,
+         "ORA",
+         0,
+         INT_MAX,
          {"select substr(name,1,35) Parameter,substr(value,1,70) Value,",
           "ISDEFAULT IS_DEFAULT,ISSES_MODIFIABLE Sess_Modifiable,ISSYS_MODIFIABLE Sys_Modifiable",
           ",DESCRIPTION ", "from v$parameter", "order by 1 ;"}},
-        {ConfigPurpose::Comparison, "SQL", 20001, INT_MAX,
+        {ConfigPurpose::Comparison,
+         "SQL",
+         20001,
+         INT_MAX,
          {"select 'parameter'=convert(char(60),name),minimum,maximum,",
           "value as config_value,value_in_use as run_value", "FROM sys.configurations ", "order by 1"}},
-        {ConfigPurpose::Comparison, "SQL", 1, 20000,
+        {ConfigPurpose::Comparison,
+         "SQL",
+         1,
+         20000,
          {"select 'parameter'=convert(varchar(40),v.name),'minimum'=v.low,'maximum'=v.high,",
           "'config_value'=b.value,'run_value'=isnull(convert(varchar(20),c.value),'0')",
           "from master..sysconfigures b, master..syscurconfigs c,master..spt_values v ",
           "where v.type = 'C'     ", "and v.number = c.config ", "and v.number = b.config", "order by 1 "}},
-        {ConfigPurpose::Comparison, "REP", 0, INT_MAX,
+        {ConfigPurpose::Comparison,
+         "REP",
+         0,
+         INT_MAX,
          {"set nocount on", "go ",
-          "select 'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=convert(varchar(60),charvalue),"
+          "select "
+          "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=convert(varchar(60),charvalue),"
           "'RunValue'=convert(varchar(60),charvalue) into #xx ",
           "from <db>..rs_config rc, <db>..rs_tvalues rv ", "where rc.optionname = rv.name ",
           "and rv.type ='CF' ", "and rv.value < 3 ", "go ", "update #xx", "set RunValue = rv.cv ",
@@ -203,7 +254,9 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
                                       const std::vector<std::string>& cells, const std::string& server,
                                       const RssdLogin& rssd) {
     ConfigRowRequest out;
-    auto c = [&](size_t col) { return col >= 1 && col <= cells.size() ? Trim(cells[col - 1]) : std::string(); };
+    auto c = [&](size_t col) {
+        return col >= 1 && col <= cells.size() ? Trim(cells[col - 1]) : std::string();
+    };
     auto whole = [&](size_t col, std::string& into) {
         const std::string v = c(col);
         int n = 0;
@@ -224,7 +277,8 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
         else
             whole(2, l1);
         whole(4, l4);
-        out.lines = {c(1), l1, c(5), c(6), l4, "SQL", server, "Config", "", "", version > 20000 ? c(7) : ""};
+        out.lines = {
+            c(1), l1, c(5), c(6), l4, "SQL", server, "Config", "", "", version > 20000 ? c(7) : ""};
     } else if (kind == "ORA") {
         if (c(4) == "FALSE" && c(5) == "FALSE") {
             out.none = true;
@@ -232,9 +286,8 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
         }
         out.lines = {c(1), c(2), c(4), c(5), "", "ORA", server, "Config", "", ""};
     } else if (kind == "REP") {
-        out.lines = {c(1),         c(2),     c(3),       "unknown",     c(4),
-                     "REP",        rssd.server, "Config", rssd.login, rssd.password,
-                     rssd.database};
+        out.lines = {c(1),        c(2),     c(3),       "unknown",     c(4),         "REP",
+                     rssd.server, "Config", rssd.login, rssd.password, rssd.database};
     } else {
         out.none = true;
     }
@@ -300,7 +353,8 @@ std::vector<std::string> ExtractScript(const std::vector<std::vector<std::string
     std::vector<std::string> script;
     for (const auto& row : rows) {
         if (row.empty()) continue;
-        script.push_back("sp_configure " + QuotedStr(Trim(row[0])) + "," + (row.size() > 1 ? Trim(row[1]) : ""));
+        script.push_back("sp_configure " + QuotedStr(Trim(row[0])) + "," +
+                         (row.size() > 1 ? Trim(row[1]) : ""));
     }
     return script;
 }

@@ -196,7 +196,9 @@ void TFConfig::SBExtractClick() {
 
 void TFConfig::StartClientRun(const ClientScriptRequest& request, const std::string& what, bool extract) {
     const ConfigRunContext context = Context();
-    auto work = [context, request](WorkerStop& stop) { return RunConfigClient(context, request, &stop.flag); };
+    auto work = [context, request](WorkerStop& stop) {
+        return RunConfigClient(context, request, &stop.flag);
+    };
     std::string refusal;
     if (!run_.Start(
             *this, what, work,
@@ -242,7 +244,8 @@ void TFConfig::SG1DblClick() {
         // The cache listing's rows are no parameters.
         if (SBCache->text() != "Cache") return;
     }
-    const ConfigRowRequest request = ConfigRequestFromRow(kind, listedVersion_, cells, Session().Server, rssd_);
+    const ConfigRowRequest request =
+        ConfigRequestFromRow(kind, listedVersion_, cells, Session().Server, rssd_);
     if (!request.error.empty()) {
         AppDialogs().ShowMessage(request.error);
         return;
@@ -258,12 +261,14 @@ void TFConfig::HandOffRequest(const std::vector<std::string>& lines) {
         // The dialog of the previous request has not read it yet: this one waits for that, so each
         // dialog shows its own parameter.
         std::string refusal;
-        RunGuard guard = TryBeginRun("The request", [] {}, &refusal);
+        RunGuard guard = TryBeginRun(
+            "The request", [] {}, &refusal);
         if (!guard) {
             AppDialogs().ShowMessage(refusal);
             return;
         }
-        const RunWaitEnd end = WaitWhileRunning(guard, [&] { return !FileExists(path); }, kRequestWait);
+        const RunWaitEnd end = WaitWhileRunning(
+            guard, [&] { return !FileExists(path); }, kRequestWait);
         if (end == RunWaitEnd::WindowGone) return;
         guard.Release();
         if (end != RunWaitEnd::Done) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -16,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
@@ -106,7 +105,8 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
 void WaitForRun(TFConfDlg& dialog) {
     QElapsedTimer t;
     t.start();
-    while (dialog.RunActive() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (dialog.RunActive() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Each writer's request of each session kind: what the dialog shows, the statements it asks about,
@@ -120,26 +120,52 @@ TEST_F(ConfDlgTest, EachKindChangesThroughTheSessionsClient) {
         Lines statements;
     };
     const Case cases[] = {
-        {"ASE, eleven lines", "SYB125", "isql",
+        {"ASE, eleven lines",
+         "SYB125",
+         "isql",
          {"max memory", "33792", "40000", "dynamic", "40000", "SYB", "SYB1", "Config", "", "", ""},
-         "Default-Value", "Dynamic", "33792", "40000",
+         "Default-Value",
+         "Dynamic",
+         "33792",
+         "40000",
          {"use master ", "go", "exec sp_configure 'max memory',50000"}},
-        {"ASE, the explorer's ten", "SYB125", "isql",
+        {"ASE, the explorer's ten",
+         "SYB125",
+         "isql",
          {"max memory", "33792", "40000", "1", "40000", "SYB", "SYB1_DSN", "Config", "sa", "other"},
-         "Default-Value", "Dynamic", "33792", "40000",
+         "Default-Value",
+         "Dynamic",
+         "33792",
+         "40000",
          {"use master ", "go", "exec sp_configure 'max memory',50000"}},
-        {"SQL Server 2000", "SQL20000", "osql",
+        {"SQL Server 2000",
+         "SQL20000",
+         "osql",
          {"max degree", "0", "4", "Yes", "4", "SQL", "MSS1", "Config", "", "", ""},
-         "Default-Value", "Dynamic", "0", "4",
+         "Default-Value",
+         "Dynamic",
+         "0",
+         "4",
          {"use master ", "go", "exec sp_configure 'max degree',50000", "reconfigure with override"}},
-        {"SQL Server 2005, advanced", "SQL20050", "osql",
+        {"SQL Server 2005, advanced",
+         "SQL20050",
+         "osql",
          {"max degree", "0", "4", "Yes", "4", "SQL", "MSS1", "Config", "", "", "Yes"},
-         "Default-Value", "Dynamic", "0", "4",
-         {"use master ", "go", "exec sp_configure 'show advanced options',1", "reconfigure with override ", "go",
-          "exec sp_configure 'max degree',50000", "reconfigure with override"}},
-        {"Oracle", "ORA102", "sqlplus",
+         "Default-Value",
+         "Dynamic",
+         "0",
+         "4",
+         {"use master ", "go", "exec sp_configure 'show advanced options',1", "reconfigure with override ",
+          "go", "exec sp_configure 'max degree',50000", "reconfigure with override"}},
+        {"Oracle",
+         "ORA102",
+         "sqlplus",
          {"open_cursors", "300", "TRUE", "IMMEDIATE", "", "ORA", "ORA1", "Config", "", ""},
-         "SESSION_MOD", "SYSTEM_MOD", "TRUE", "300", {"alter system set open_cursors=50000 ;"}},
+         "SESSION_MOD",
+         "SYSTEM_MOD",
+         "TRUE",
+         "300",
+         {"alter system set open_cursors=50000 ;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,12 +221,17 @@ TEST_F(ConfDlgTest, RefusedChangesRunNothing) {
         std::string value, message;
     };
     const Case cases[] = {
-        {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""}, "", "you must enter value "},
-        {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""}, "1\ngo\nshutdown",
+        {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""},
+         "",
+         "you must enter value "},
+        {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""},
+         "1\ngo\nshutdown",
          "The new value of max memory must be a whole number."},
-        {{"sql_trace", "FALSE", "TRUE", "FALSE", "", "ORA", "O", "Config", "", ""}, "TRUE",
+        {{"sql_trace", "FALSE", "TRUE", "FALSE", "", "ORA", "O", "Config", "", ""},
+         "TRUE",
          "sql_trace can only be changed for a session; it cannot be changed from here."},
-        {{"batch_sz", "1", "2", "unknown", "3", "REP", "R", "Config", "sa", "pw", "rssd;drop"}, "5",
+        {{"batch_sz", "1", "2", "unknown", "3", "REP", "R", "Config", "sa", "pw", "rssd;drop"},
+         "5",
          "The RSSD database 'rssd;drop' is not a plain name; nothing is run."},
     };
     clientstandin::StandinFixture clients("[*]\n| changed\n");

@@ -93,30 +93,59 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
         std::vector<Lines> only1, only2;
     };
     const std::string aseColumns =
-        "Parameter VARCHAR(30) | DefValue VARCHAR(10) | Config_Value INT | Run_Value VARCHAR(60) | type VARCHAR(10)";
+        "Parameter VARCHAR(30) | DefValue VARCHAR(10) | Config_Value INT | Run_Value VARCHAR(60) | type "
+        "VARCHAR(10)";
     const std::string mssColumns =
         "parameter VARCHAR(60) | minimum INT | maximum INT | config_value INT | run_value INT";
     const Case cases[] = {
-        {"equal sides, case and blanks only", "SYB125", "Adaptive Server Enterprise", "SYBASE", "SYB2", "h2",
-         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}", aseColumns,
+        {"equal sides, case and blanks only",
+         "SYB125",
+         "Adaptive Server Enterprise",
+         "SYBASE",
+         "SYB2",
+         "h2",
+         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         aseColumns,
          "row max memory | 100 | 200 | 200 | dynamic\n  row Locks | 5 | 5 | 5 | static\n",
-         "row MAX MEMORY  | 100 | 200 | 200 | Dynamic\n  row locks | 5 | 5 | 5 | static\n", {}, {}},
-        {"ASE type differs", "SYB125", "Adaptive Server Enterprise", "SYBASE", "SYB2", "h2",
-         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}", aseColumns,
+         "row MAX MEMORY  | 100 | 200 | 200 | Dynamic\n  row locks | 5 | 5 | 5 | static\n",
+         {},
+         {}},
+        {"ASE type differs",
+         "SYB125",
+         "Adaptive Server Enterprise",
+         "SYBASE",
+         "SYB2",
+         "h2",
+         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         aseColumns,
          "row max memory | 100 | 200 | 200 | dynamic\n  row locks | 5 | 5 | 5 | static\n",
          "row max memory | 100 | 200 | 200 | static\n  row locks | 5 | 5 | 5 | static\n",
-         {{"1", "max memory", "100", "200", "200", "dynamic"}}, {{"1", "max memory", "100", "200", "200", "static"}}},
-        {"SQL Server run_value only", "SQL20050", "SQL Server", "SQLSERVER", "MSS2", "MSS2",
-         "Driver={SQL Server};Uid=sa2;Server=MSS2;Pwd={pw2;x}", mssColumns,
+         {{"1", "max memory", "100", "200", "200", "dynamic"}},
+         {{"1", "max memory", "100", "200", "200", "static"}}},
+        {"SQL Server run_value only",
+         "SQL20050",
+         "SQL Server",
+         "SQLSERVER",
+         "MSS2",
+         "MSS2",
+         "Driver={SQL Server};Uid=sa2;Server=MSS2;Pwd={pw2;x}",
+         mssColumns,
          "row max degree | 0 | 64 | 4 | 4\n  row x | 0 | 1 | 1 | 1\n",
          "row max degree | 0 | 64 | 4 | 8\n  row y | 0 | 1 | 1 | 1\n",
          {{"1", "max degree", "0", "64", "4", "4"}, {"2", "x", "0", "1", "1", "1"}},
          {{"1", "max degree", "0", "64", "4", "8"}, {"2", "y", "0", "1", "1", "1"}}},
-        {"Oracle", "ORA102", "Oracle in XE", "ORACLE", "ORA2", "h2:5002",
+        {"Oracle",
+         "ORA102",
+         "Oracle in XE",
+         "ORACLE",
+         "ORA2",
+         "h2:5002",
          "Driver={Oracle in XE};Uid=sa2;Dbq=h2:5002;Pwd={pw2;x}",
          "Parameter VARCHAR(35) | Value VARCHAR(70) | IS_DEFAULT VARCHAR(9)",
-         "row processes | 150 | TRUE\n", "row processes | 300 | FALSE\n",
-         {{"1", "processes", "150", "TRUE"}}, {{"1", "processes", "300", "FALSE"}}},
+         "row processes | 150 | TRUE\n",
+         "row processes | 300 | FALSE\n",
+         {{"1", "processes", "150", "TRUE"}},
+         {{"1", "processes", "300", "FALSE"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +260,8 @@ row cmd_direct | OFF | ON | ON
     const Case cases[] = {
         {"registered", "result a b\nrow RSSD2_DS | rssd2\n", "", true},
         {"unregistered", "result a b\nrow NOSUCH | rssd2\n",
-         "The RSSD server NOSUCH of REP2 is not a registered data source; register it to reach the RSSD", false},
+         "The RSSD server NOSUCH of REP2 is not a registered data source; register it to reach the RSSD",
+         false},
         {"empty answer", "", "The Replication Server REP2 did not name its RSSD.", false},
         {"error answer", "msg 2812 16 5 Stored procedure 'admin' not found.\n",
          "The RSSD of REP2 cannot be found: Msg 2812, Level 16, State 5:", false},
@@ -255,7 +285,8 @@ row cmd_direct | OFF | ON | ON
         if (c.listed) {
             ASSERT_EQ(log.size(), 4u);
             EXPECT_TRUE(dialogs_.Messages().empty());
-            EXPECT_EQ(Row(w.SG1, 0), (Lines{"REP1", "ConfigName", "DefaultValue", "ConfigValue", "RunValue"}));
+            EXPECT_EQ(Row(w.SG1, 0),
+                      (Lines{"REP1", "ConfigName", "DefaultValue", "ConfigValue", "RunValue"}));
             EXPECT_EQ(Row(w.SG1, 1), (Lines{"1", "batch_sz", "256", "512", "512"}));
             EXPECT_EQ(Row(w.SG2, 1), (Lines{"1", "BATCH_SZ", "256", "1024", "1024"}));
             EXPECT_EQ(w.SG1->Grid().RowCount(), 3);
@@ -303,7 +334,8 @@ TEST_F(ConfigDiffTest, AComparisonMeetsASecondRequestAndAClose) {
     ASSERT_TRUE(PumpUntil([&] { return !stub.Statements().empty(); }));
     EXPECT_FALSE(w->CBServer->isEnabled());
     w->CBServerChange();
-    EXPECT_EQ(dialogs_.Messages().back(), "The comparison is still running; wait for it to end or cancel it.");
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The comparison is still running; wait for it to end or cancel it.");
     dialogs_.Answer(DialogAnswer::Yes());
     EXPECT_FALSE(frame->close());
     ASSERT_TRUE(alive);

@@ -30,10 +30,10 @@ TEST(ConfigSql, EachListingReadsItsOwnRowsInOneBatch) {
          "order by 1"},
         {ConfigPurpose::Listing, "SQL", 20000, 10,
          "select 'parameter'=convert(char(40),dv.name),'minimum'=dv.low,'maximum'=dv.high,", "order by 1"},
-        {ConfigPurpose::Listing, "SQL", 20050, 8, "select 'parameter'=convert(char(60),name),minimum,maximum,",
-         "order by 1"},
-        {ConfigPurpose::Listing, "ORA", 0, 5, "select substr(name,1,50) Parameter,substr(value,1,90) Value,",
-         "order by 1;"},
+        {ConfigPurpose::Listing, "SQL", 20050, 8,
+         "select 'parameter'=convert(char(60),name),minimum,maximum,", "order by 1"},
+        {ConfigPurpose::Listing, "ORA", 0, 5,
+         "select substr(name,1,50) Parameter,substr(value,1,90) Value,", "order by 1;"},
         {ConfigPurpose::Listing, "REP", 125, 14,
          "select 'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
          "comment into #xx ",
@@ -57,10 +57,10 @@ TEST(ConfigSql, EachListingReadsItsOwnRowsInOneBatch) {
          "and c.type is not NULL order by 1"},
         {ConfigPurpose::Comparison, "SQL", 20000, 7,
          "select 'parameter'=convert(varchar(40),v.name),'minimum'=v.low,'maximum'=v.high,", "order by 1 "},
-        {ConfigPurpose::Comparison, "SQL", 20001, 4, "select 'parameter'=convert(char(60),name),minimum,maximum,",
-         "order by 1"},
-        {ConfigPurpose::Comparison, "ORA", 92, 5, "select substr(name,1,35) Parameter,substr(value,1,70) Value,",
-         "order by 1 ;"},
+        {ConfigPurpose::Comparison, "SQL", 20001, 4,
+         "select 'parameter'=convert(char(60),name),minimum,maximum,", "order by 1"},
+        {ConfigPurpose::Comparison, "ORA", 92, 5,
+         "select substr(name,1,35) Parameter,substr(value,1,70) Value,", "order by 1 ;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind + std::to_string(c.version) + " " + std::to_string(int(c.purpose)));
@@ -110,16 +110,27 @@ TEST(ConfigRequest, ARowBecomesTheRequestOfItsKind) {
         Lines request;
     };
     const Case cases[] = {
-        {"SYB", 125, {"max memory ", "  33792", "0", "40000", "40000", "dynamic"},
+        {"SYB",
+         125,
+         {"max memory ", "  33792", "0", "40000", "40000", "dynamic"},
          {"max memory", "33792", "40000", "dynamic", "40000", "SYB", "SYB1", "Config", "", "", ""}},
-        {"SQL", 20000, {"max degree", "0", "32", "4", "4", "Yes"},
+        {"SQL",
+         20000,
+         {"max degree", "0", "32", "4", "4", "Yes"},
          {"max degree", "0", "4", "Yes", "4", "SQL", "SYB1", "Config", "", "", ""}},
-        {"SQL", 20050, {"max degree", "0", "32", "4", "4", "Yes", "Yes", "desc"},
+        {"SQL",
+         20050,
+         {"max degree", "0", "32", "4", "4", "Yes", "Yes", "desc"},
          {"max degree", "0", "4", "Yes", "4", "SQL", "SYB1", "Config", "", "", "Yes"}},
-        {"ORA", 102, {"processes", "150", "FALSE", "FALSE", "DEFERRED", "x"},
+        {"ORA",
+         102,
+         {"processes", "150", "FALSE", "FALSE", "DEFERRED", "x"},
          {"processes", "150", "FALSE", "DEFERRED", "", "ORA", "SYB1", "Config", "", ""}},
-        {"REP", 126, {"batch_sz", "256", "512", "1024", "note"},
-         {"batch_sz", "256", "512", "unknown", "1024", "REP", "RSSD_DS", "Config", "rssd_sa", "p^w", "rssd1"}},
+        {"REP",
+         126,
+         {"batch_sz", "256", "512", "1024", "note"},
+         {"batch_sz", "256", "512", "unknown", "1024", "REP", "RSSD_DS", "Config", "rssd_sa", "p^w",
+          "rssd1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -131,7 +142,8 @@ TEST(ConfigRequest, ARowBecomesTheRequestOfItsKind) {
         EXPECT_EQ(back.password, c.kind == "REP" ? "p^w" : "");
     }
     EXPECT_TRUE(ConfigRequestFromRow("ORA", 102, {"x", "1", "1", "FALSE", "FALSE"}, "O", rssd).none);
-    const ConfigRowRequest bad = ConfigRequestFromRow("SYB", 125, {"p", "abc", "0", "1", "1", "x"}, "S", rssd);
+    const ConfigRowRequest bad =
+        ConfigRequestFromRow("SYB", 125, {"p", "abc", "0", "1", "1", "x"}, "S", rssd);
     EXPECT_TRUE(bad.lines.empty());
     EXPECT_EQ(bad.error, "'abc' is not a valid integer value");
 }
@@ -156,26 +168,42 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
         std::string error;
     };
     const Case cases[] = {
-        {Request("SYB", "", "Yes"), "4096",
-         {"use master ", "go", "exec sp_configure 'max o''memory',4096"}, ""},
-        {Request("SQL", "", "Yes", "Yes"), " 8 ",
-         {"use master ", "go", "exec sp_configure 'show advanced options',1", "reconfigure with override ", "go",
-          "exec sp_configure 'max o''memory',8", "reconfigure with override"},
+        {Request("SYB", "", "Yes"),
+         "4096",
+         {"use master ", "go", "exec sp_configure 'max o''memory',4096"},
          ""},
-        {Request("SQL", "", "Yes", "No"), "8",
-         {"use master ", "go", "exec sp_configure 'max o''memory',8", "reconfigure with override"}, ""},
+        {Request("SQL", "", "Yes", "Yes"),
+         " 8 ",
+         {"use master ", "go", "exec sp_configure 'show advanced options',1", "reconfigure with override ",
+          "go", "exec sp_configure 'max o''memory',8", "reconfigure with override"},
+         ""},
+        {Request("SQL", "", "Yes", "No"),
+         "8",
+         {"use master ", "go", "exec sp_configure 'max o''memory',8", "reconfigure with override"},
+         ""},
         {Request("REP", "", "unknown"), "it's", {"rs_configure 'max o''memory','it''s'"}, ""},
         {Request("ORA", "TRUE", "IMMEDIATE"), "500", {"alter system set open_cursors=500 ;"}, ""},
         {Request("ORA", "FALSE", "DEFERRED"), "500", {"alter system set open_cursors=500 deferred ;"}, ""},
-        {Request("ORA", "TRUE", "FALSE"), "500", {},
+        {Request("ORA", "TRUE", "FALSE"),
+         "500",
+         {},
          "open_cursors can only be changed for a session; it cannot be changed from here."},
-        {Request("ORA", "TRUE", "IMMEDIATE"), "1; drop user x", {},
+        {Request("ORA", "TRUE", "IMMEDIATE"),
+         "1; drop user x",
+         {},
          "The new value must not hold \";\", \"/\" alone or a line break."},
-        {Request("ORA", "TRUE", "IMMEDIATE"), "1\ngrant dba to x", {},
+        {Request("ORA", "TRUE", "IMMEDIATE"),
+         "1\ngrant dba to x",
+         {},
          "The new value must not hold \";\", \"/\" alone or a line break."},
-        {Request("ORA", "TRUE", "IMMEDIATE"), " / ", {},
+        {Request("ORA", "TRUE", "IMMEDIATE"),
+         " / ",
+         {},
          "The new value must not hold \";\", \"/\" alone or a line break."},
-        {Request("SYB", "", "Yes"), "1; shutdown", {}, "The new value of max o'memory must be a whole number."},
+        {Request("SYB", "", "Yes"),
+         "1; shutdown",
+         {},
+         "The new value of max o'memory must be a whole number."},
         {Request("SQL", "", "Yes"), "", {}, "you must enter value "},
     };
     for (const Case& c : cases) {
@@ -189,7 +217,8 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
     EXPECT_TRUE(ConfChangeStatements(hidden, "1").statements.empty());
     ConfRequest cache = Request("SYB", "", "");
     cache.origin = "Cache";
-    EXPECT_EQ(ConfChangeStatements(cache, "64").statements, (Lines{"sp_cacheconfig 'max o''memory' , '64M'"}));
+    EXPECT_EQ(ConfChangeStatements(cache, "64").statements,
+              (Lines{"sp_cacheconfig 'max o''memory' , '64M'"}));
 }
 
 TEST(ConfigExtract, EveryModifiedRowIsOneCallWithItsNameQuoted) {
@@ -199,8 +228,10 @@ TEST(ConfigExtract, EveryModifiedRowIsOneCallWithItsNameQuoted) {
 }
 
 TEST(ConfigDiff, RowsDifferByAnyValueIgnoringCaseAndBlanks) {
-    const std::vector<Lines> current = {{"a", "1", "x"}, {"b", "2", "dynamic"}, {"c", "3", "y"}, {"d", "4", "z"}};
-    const std::vector<Lines> target = {{"A ", " 1", "X"}, {"b", "2", "static"}, {"d", "4", "z"}, {"d", "4", "z"}};
+    const std::vector<Lines> current = {
+        {"a", "1", "x"}, {"b", "2", "dynamic"}, {"c", "3", "y"}, {"d", "4", "z"}};
+    const std::vector<Lines> target = {
+        {"A ", " 1", "X"}, {"b", "2", "static"}, {"d", "4", "z"}, {"d", "4", "z"}};
     const RowDifference d = DiffConfigRows(current, target);
     EXPECT_EQ(d.onlyCurrent, (std::vector<Lines>{{"b", "2", "dynamic"}, {"c", "3", "y"}}));
     EXPECT_EQ(d.onlyTarget, (std::vector<Lines>{{"b", "2", "static"}}));

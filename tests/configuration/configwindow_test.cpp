@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
-#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -68,7 +68,8 @@ class ConfigWindowTest : public ::testing::Test {
         data_.ConnStrSlot = connStr;
     }
     void Register(const std::string& name, const std::string& server, const std::string& group,
-                  const std::string& host, const std::string& port, const std::string& password = "rssdpw") {
+                  const std::string& host, const std::string& port,
+                  const std::string& password = "rssdpw") {
         DataSourceEntry e;
         e.server = server;
         e.key = DataSourceKey(name);
@@ -94,7 +95,8 @@ class ConfigWindowTest : public ::testing::Test {
 
 const char* kAseRows = R"(
 match any
-  columns Parameter VARCHAR(30) | DefValue VARCHAR(10) | Memory_Used VARCHAR(10) | Config_Value INT | Run_Value VARCHAR(90) | type VARCHAR(10)
+  columns Parameter VARCHAR(30) | DefValue VARCHAR(10) | Memory_Used VARCHAR(10) | Config_Value INT |)"
+                       R"( Run_Value VARCHAR(90) | type VARCHAR(10)
   row max memory | 33792 | 0 | 40000 | 40000 | dynamic
   row allow updates | 0 | 0 | 0 | \N | dynamic
   row a'b ^ c | 1 | 0 | 1 | 1 | static
@@ -107,8 +109,10 @@ TEST_F(ConfigWindowTest, EachKindListsInOneBatch) {
     struct Case {
         std::string type, driver;
     };
-    const Case cases[] = {{"SYB120", "Adaptive Server Enterprise"}, {"SYB125", "Adaptive Server Enterprise"},
-                          {"SQL20000", "SQL Server"},               {"SQL20050", "SQL Server"},
+    const Case cases[] = {{"SYB120", "Adaptive Server Enterprise"},
+                          {"SYB125", "Adaptive Server Enterprise"},
+                          {"SQL20000", "SQL Server"},
+                          {"SQL20050", "SQL Server"},
                           {"ORA102", "Oracle in XE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -127,8 +131,8 @@ TEST_F(ConfigWindowTest, EachKindListsInOneBatch) {
         for (const auto& e : stub.Log()) connects += e.kind == "CONNECT";
         EXPECT_EQ(connects, 1);
         EXPECT_TRUE(dialogs_.Messages().empty());
-        EXPECT_EQ(Row(w, 0), (Lines{"Sr#", "Parameter", "DefValue", "Memory_Used", "Config_Value", "Run_Value",
-                                    "type"}));
+        EXPECT_EQ(Row(w, 0), (Lines{"Sr#", "Parameter", "DefValue", "Memory_Used", "Config_Value",
+                                    "Run_Value", "type"}));
         EXPECT_EQ(Row(w, 1), (Lines{"1", "max memory", "33792", "0", "40000", "40000", "dynamic"}));
         EXPECT_EQ(Row(w, 2), (Lines{"2", "allow updates", "0", "0", "0", "NULL", "dynamic"}));
         EXPECT_EQ(Row(w, 3)[1], "a'b ^ c");
@@ -140,7 +144,8 @@ TEST_F(ConfigWindowTest, EachKindListsInOneBatch) {
 
 TEST_F(ConfigWindowTest, AFailedListingSaysWhyAndShowsNoRows) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-    stub.WriteScript(std::string(kAseRows) + "connect\n  refuse\n  error 28000 4002 [V][D]Login failed.\nend\n");
+    stub.WriteScript(std::string(kAseRows) +
+                     "connect\n  refuse\n  error 28000 4002 [V][D]Login failed.\nend\n");
     Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
     TFConfig w("Config1");
     w.FormShow();
@@ -165,7 +170,8 @@ TEST_F(ConfigWindowTest, AReplicationServerListsFromItsOwnRssd) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(R"(
 match any
-  columns ConfigName VARCHAR(30) | DefaultValue VARCHAR(30) | ConfigValue VARCHAR(30) | RunValue VARCHAR(30) | comments VARCHAR(30)
+  columns ConfigName VARCHAR(30) | DefaultValue VARCHAR(30) | ConfigValue VARCHAR(30) |)"
+                     R"( RunValue VARCHAR(30) | comments VARCHAR(30)
   row batch_sz | 256 | 512 | 1024 | size
 end
 )");
@@ -182,8 +188,10 @@ end
         {"[isql]\nmatch admin rssd_name\npassword sesspw\nresult a b\nrow RSSD_DS | rssd1\n", ""},
         {"[isql]\nmatch admin rssd_name\npassword sesspw\nresult a b\nrow NOSUCH | rssd1\n",
          "The RSSD server NOSUCH of REP1 is not a registered data source; register it to reach the RSSD"},
-        {"[isql]\nmatch admin rssd_name\npassword sesspw\n", "The Replication Server REP1 did not name its RSSD."},
-        {"[isql]\nmatch admin rssd_name\npassword sesspw\nmsg 2812 16 5 Stored procedure 'admin' not found.\n",
+        {"[isql]\nmatch admin rssd_name\npassword sesspw\n",
+         "The Replication Server REP1 did not name its RSSD."},
+        {"[isql]\nmatch admin rssd_name\npassword sesspw\nmsg 2812 16 5 Stored procedure 'admin' not "
+         "found.\n",
          "The RSSD of REP1 cannot be found: Msg 2812, Level 16, State 5:"},
         {"[isql]\nnooutput\n", "Unable to Execute: "},
     };
@@ -212,8 +220,8 @@ end
             w.SG1DblClick();
             std::vector<std::string> request;
             ASSERT_TRUE(TakeHandoffFile((dir_ / "confval9"), request).taken);
-            EXPECT_EQ(request, (Lines{"batch_sz", "256", "512", "unknown", "1024", "REP", "RSSD_SRV", "Config",
-                                      "rssd_sa", "rssdpw", "rssd1"}));
+            EXPECT_EQ(request, (Lines{"batch_sz", "256", "512", "unknown", "1024", "REP", "RSSD_SRV",
+                                      "Config", "rssd_sa", "rssdpw", "rssd1"}));
         } else {
             ASSERT_EQ(dialogs_.Messages().size(), 1u);
             EXPECT_EQ(dialogs_.Messages()[0].rfind(c.message, 0), 0u) << dialogs_.Messages()[0];
@@ -289,7 +297,8 @@ TEST_F(ConfigWindowTest, CacheListingAndExtractThroughIsql) {
 
     // The client's error: no row, no script, the error shown.
     for (const std::string& scenario :
-         {std::string("[isql]\nresult Parameter Run_Value\nmsg 2812 16 5 Stored procedure 'x' not found.\n"),
+         {std::string(
+              "[isql]\nresult Parameter Run_Value\nmsg 2812 16 5 Stored procedure 'x' not found.\n"),
           std::string("[isql]\nnooutput\n")}) {
         SCOPED_TRACE(scenario);
         clients.SetScenario(scenario);
@@ -342,8 +351,8 @@ TEST_F(ConfigWindowTest, DoubleClicksSortOrAskForAChange) {
     w.SG1DblClick();
     Lines second;
     ASSERT_TRUE(TakeHandoffFile(dir_ / "confval9", second).taken);
-    EXPECT_EQ(first, (Lines{"max memory", "33792", "40000", "dynamic", "40000", "SYB", "SYB1", "Config", "", "",
-                            ""}));
+    EXPECT_EQ(first, (Lines{"max memory", "33792", "40000", "dynamic", "40000", "SYB", "SYB1", "Config", "",
+                            "", ""}));
     EXPECT_EQ(second[0], "a'b ^ c");
     EXPECT_EQ(data_.CommandSlot.Count(), 2);
     EXPECT_EQ(w.LastParameter(), "a'b ^ c");
@@ -374,7 +383,8 @@ TEST_F(ConfigWindowTest, ADoubleClickLeadsToAChangeAndItsCloseNotice) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(kAseRows);
     Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
-    clientstandin::StandinFixture clients("[isql]\nmatch sp_configure\npassword sesspw\n| Configuration option changed.\n");
+    clientstandin::StandinFixture clients(
+        "[isql]\nmatch sp_configure\npassword sesspw\n| Configuration option changed.\n");
     TFConfig w("Config1");
     w.FormShow();
     Wait(w);
@@ -395,7 +405,8 @@ TEST_F(ConfigWindowTest, ADoubleClickLeadsToAChangeAndItsCloseNotice) {
     dialogs_.Answer(DialogAnswer::Yes());
     dialog->SBOKClick();
     ASSERT_TRUE(PumpUntil([&] { return !dialog->RunActive(); }));
-    EXPECT_NE(dialog->Memo1->toPlainText().toStdString().find("Configuration option changed."), std::string::npos);
+    EXPECT_NE(dialog->Memo1->toPlainText().toStdString().find("Configuration option changed."),
+              std::string::npos);
     ASSERT_EQ(clients.Log().size(), 1u);
     EXPECT_EQ(*clients.Log()[0].File(dialog->WorkSqlFile()),
               (Lines{"use master ", "go", "exec sp_configure 'max memory',50000", "go"}));
@@ -428,7 +439,8 @@ TEST_F(ConfigWindowTest, AListingMeetsCancelCloseAndExit) {
         EXPECT_FALSE(w->SBRefresh->isEnabled());
         dialogs_.Reset();
         w->SBRefreshClick();
-        EXPECT_EQ(dialogs_.Messages().back(), "The listing is still running; wait for it to end or cancel it.");
+        EXPECT_EQ(dialogs_.Messages().back(),
+                  "The listing is still running; wait for it to end or cancel it.");
         if (end == End::Cancel) w->CancelRun();
         if (end == End::Close) {
             dialogs_.Answer(DialogAnswer::Yes());
