@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
@@ -312,39 +313,63 @@ TEST_F(ConfigDiffTest, HelpAsksForItsTopic) {
     EXPECT_EQ(data_.CommandSlot.Take(), "ShowHelp");
 }
 
-// A comparison whose target never answers: a second request is refused, a close asks, stops it and
-// goes once it has returned; nothing is touched after the window is gone.
-TEST_F(ConfigDiffTest, AComparisonMeetsASecondRequestAndAClose) {
-    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-    const std::string gate = stub.dir() + "/gate";
-    stub.WriteScript("match any\n  hold " + gate + "\n  columns Parameter VARCHAR(30)\n  row x\nend\n");
-    data_.ServerTypeSlot = "SYB125";
-    data_.ConnStrSlot = stub.ConnectionString("Server=CUR;UID=sa;PWD=pw1");
-    Register("target2", "SYB2", "SYBASE");
-    QMdiArea area;
-    area.show();
-    auto* w = new TFConfigDiff("CfgDiff1");
-    QMdiSubWindow* frame = area.addSubWindow(w);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->show();
-    QPointer<TFConfigDiff> alive(w);
-    QPointer<QMdiSubWindow> frameAlive(frame);
-    w->CBServer->setEditText("target2");
-    w->CBServerChange();
-    ASSERT_TRUE(PumpUntil([&] { return !stub.Statements().empty(); }));
-    EXPECT_FALSE(w->CBServer->isEnabled());
-    w->CBServerChange();
-    EXPECT_EQ(dialogs_.Messages().back(),
-              "The comparison is still running; wait for it to end or cancel it.");
-    dialogs_.Answer(DialogAnswer::Yes());
-    EXPECT_FALSE(frame->close());
-    ASSERT_TRUE(alive);
-    WriteFileAtomic(gate, "");
-    EXPECT_TRUE(PumpUntil([&] { return frameAlive.isNull(); }));
-    EXPECT_TRUE(alive.isNull());
-    // The cancelled comparison did not go on to the target.
-    EXPECT_EQ(stub.ConnectionStrings().size(), 1u);
-    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+// A comparison that never ends by itself (an ASE target that ignores the cancel until it answers at
+// last; a Replication Server's isql that hangs) meets Cancel, a second request, a close and the
+// workbench's close; a stopped comparison does not go on to the target.
+TEST_F(ConfigDiffTest, AComparisonMeetsCancelASecondRequestCloseAndExit) {
+    enum class End { Cancel, Close, Exit };
+    for (bool rep : {false, true}) {
+        for (End end : {End::Cancel, End::Close, End::Exit}) {
+            SCOPED_TRACE(std::string(rep ? "REP " : "SYB ") + std::to_string(int(end)));
+            odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+            const std::string gate = stub.dir() + "/gate";
+            stub.WriteScript("match any\n  hold " + gate +
+                             "\n  columns Parameter VARCHAR(30)\n  row x\nend\n");
+            clientstandin::StandinFixture clients("[isql]\nhang\n");
+            data_.ServerTypeSlot = rep ? "REP126" : "SYB125";
+            data_.ConnStrSlot = stub.ConnectionString("Server=CUR;UID=sa;PWD=pw1");
+            params_.MDataSrc.Clear();
+            Register("target2", "SYB2", rep ? "REPSYBASE" : "SYBASE");
+            QMdiArea area;
+            area.show();
+            auto* w = new TFConfigDiff("CfgDiff1");
+            QMdiSubWindow* frame = area.addSubWindow(w);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            frame->show();
+            QPointer<TFConfigDiff> alive(w);
+            QPointer<QMdiSubWindow> frameAlive(frame);
+            w->CBServer->setEditText("target2");
+            w->CBServerChange();
+            ASSERT_TRUE(
+                PumpUntil([&] { return !(rep ? clients.Log().empty() : stub.Statements().empty()); }));
+            EXPECT_FALSE(w->CBServer->isEnabled());
+            dialogs_.Reset();
+            w->CBServerChange();
+            EXPECT_EQ(dialogs_.Messages().back(),
+                      "The comparison is still running; wait for it to end or cancel it.");
+            if (end == End::Cancel) w->CancelRun();
+            if (end == End::Close) {
+                dialogs_.Answer(DialogAnswer::Yes());
+                w->SBCancel->click();
+                EXPECT_TRUE(alive);
+            }
+            if (end == End::Exit) CloseModuleWindowsForExit(area, std::chrono::milliseconds(500));
+            WriteFileAtomic(gate, "");
+            const bool goes = end != End::Cancel;
+            EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
+            EXPECT_EQ(alive.isNull(), goes);
+            if (!goes) {
+                EXPECT_TRUE(w->CBServer->isEnabled());
+                EXPECT_TRUE(frame->close());
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+            // The target was never reached.
+            EXPECT_EQ(stub.ConnectionStrings().size(), rep ? 0u : 1u);
+            EXPECT_EQ(clients.Log().size(), rep ? 1u : 0u);
+            SetModuleWindowsClosing(false);
+        }
+    }
 }
 
 }  // namespace

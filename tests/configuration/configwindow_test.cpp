@@ -416,49 +416,69 @@ TEST_F(ConfigWindowTest, ADoubleClickLeadsToAChangeAndItsCloseNotice) {
     EXPECT_EQ(data_.CloseNoticeSlot.Take(), "ConfDlg1");
 }
 
-// A listing whose server never answers meets Cancel, a second request, a close and the workbench's
-// close: no crash, no freeze, nothing touched after the window is gone.
-TEST_F(ConfigWindowTest, AListingMeetsCancelCloseAndExit) {
+// A run that never ends by itself (the listing's server ignores the cancel until it answers at last;
+// the isql of the cache listing and of the extract hangs, once ignoring its terminate) meets Cancel,
+// a second request, a close and the workbench's close: no crash, no freeze, nothing touched after
+// the window is gone.
+TEST_F(ConfigWindowTest, ARunMeetsCancelCloseAndExit) {
+    enum class Run { Listing, Cache, Extract };
     enum class End { Cancel, Close, Exit };
-    for (End end : {End::Cancel, End::Close, End::Exit}) {
-        SCOPED_TRACE(static_cast<int>(end));
-        odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-        const std::string gate = stub.dir() + "/gate";
-        stub.WriteScript("match any\n  hold " + gate + "\n  columns Parameter VARCHAR(30)\n  row x\nend\n");
-        Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
-        QMdiArea area;
-        area.show();
-        auto* w = new TFConfig("Config1");
-        QMdiSubWindow* frame = area.addSubWindow(w);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
-        QPointer<TFConfig> alive(w);
-        QPointer<QMdiSubWindow> frameAlive(frame);
-        ASSERT_TRUE(PumpUntil([&] { return !stub.Statements().empty(); }));
-        ASSERT_TRUE(w->RunActive());
-        EXPECT_FALSE(w->SBRefresh->isEnabled());
-        dialogs_.Reset();
-        w->SBRefreshClick();
-        EXPECT_EQ(dialogs_.Messages().back(),
-                  "The listing is still running; wait for it to end or cancel it.");
-        if (end == End::Cancel) w->CancelRun();
-        if (end == End::Close) {
-            dialogs_.Answer(DialogAnswer::Yes());
-            EXPECT_FALSE(frame->close());
+    for (Run run : {Run::Listing, Run::Cache, Run::Extract}) {
+        for (End end : {End::Cancel, End::Close, End::Exit}) {
+            SCOPED_TRACE(std::to_string(int(run)) + " " + std::to_string(int(end)));
+            odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+            const std::string gate = stub.dir() + "/gate";
+            stub.WriteScript(run == Run::Listing
+                                 ? "match any\n  hold " + gate + "\n  columns P VARCHAR(30)\nend\n"
+                                 : std::string(kAseRows));
+            clientstandin::StandinFixture clients(run == Run::Extract ? "[isql]\nhang stubborn\n"
+                                                                      : "[isql]\nhang\n");
+            Session("SYB125", stub.ConnectionString("Server=SYB1;UID=sa;PWD=sesspw"));
+            QMdiArea area;
+            area.show();
+            auto* w = new TFConfig("Config1");
+            QMdiSubWindow* frame = area.addSubWindow(w);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            frame->show();
+            QPointer<TFConfig> alive(w);
+            QPointer<QMdiSubWindow> frameAlive(frame);
+            std::string what = "The listing";
+            if (run == Run::Listing) {
+                ASSERT_TRUE(PumpUntil([&] { return !stub.Statements().empty(); }));
+            } else {
+                Wait(*w);
+                if (run == Run::Cache) w->SBCacheClick();
+                if (run == Run::Extract) w->SBExtractClick();
+                what = run == Run::Cache ? "The cache listing" : "The extract";
+                ASSERT_TRUE(PumpUntil([&] { return !clients.Log().empty(); }));
+            }
+            ASSERT_TRUE(w->RunActive());
+            EXPECT_FALSE(w->SBRefresh->isEnabled());
+            dialogs_.Reset();
+            w->SBRefreshClick();
+            EXPECT_EQ(dialogs_.Messages().back(),
+                      what + " is still running; wait for it to end or cancel it.");
+            if (end == End::Cancel) w->CancelRun();
+            if (end == End::Close) {
+                dialogs_.Answer(DialogAnswer::Yes());
+                w->SBCancel->click();
+                EXPECT_TRUE(alive);
+            }
+            if (end == End::Exit) CloseModuleWindowsForExit(area, std::chrono::milliseconds(500));
+            // The server that ignores the cancel answers at last.
+            WriteFileAtomic(gate, "");
+            const bool goes = end != End::Cancel;
+            EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
+            EXPECT_EQ(alive.isNull(), goes);
+            if (!goes) {
+                EXPECT_TRUE(w->SBRefresh->isEnabled());
+                EXPECT_FALSE(FileExists(dir_ / kReportFileName));
+                EXPECT_TRUE(frame->close());
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+            SetModuleWindowsClosing(false);
         }
-        if (end == End::Exit) CloseModuleWindowsForExit(area, std::chrono::milliseconds(500));
-        // The server that ignores the cancel answers at last.
-        WriteFileAtomic(gate, "");
-        const bool goes = end != End::Cancel;
-        EXPECT_TRUE(PumpUntil([&] { return goes ? frameAlive.isNull() : !w->RunActive(); }));
-        EXPECT_EQ(alive.isNull(), goes);
-        if (!goes) {
-            EXPECT_TRUE(w->SBRefresh->isEnabled());
-            EXPECT_TRUE(frame->close());
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
-        SetModuleWindowsClosing(false);
     }
 }
 
