@@ -15,6 +15,7 @@
 
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
+#include "mainwindow/services/helpfile.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
 #include "platform/ui/dropdowncombo.h"
@@ -25,6 +26,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -311,6 +313,12 @@ TEST_F(ConfigDiffTest, HelpAsksForItsTopic) {
     ASSERT_TRUE(ReadTextLines(dir_ / "help9.txt", help).ok());
     EXPECT_EQ(help, (Lines{"DBMS", "ConfigDiff"}));
     EXPECT_EQ(data_.CommandSlot.Take(), "ShowHelp");
+    // The help file lists the topic and has its page, so the viewer opens it.
+    StringList file;
+    ASSERT_TRUE(file.LoadFromFile(std::string(VELMORA_SOURCE_DIR) + "/help/kvohelp.hlp").ok());
+    EXPECT_EQ(BuildRequestTree(file, "ConfigDiff").matches.size(), 1u);
+    ASSERT_TRUE(TopicBody(file, "ConfigDiff").has_value());
+    EXPECT_EQ(TopicBody(file, "ConfigDiff")->at(1).text, "Configuration comparison");
 }
 
 // A comparison that never ends by itself (an ASE target that ignores the cancel until it answers at

@@ -375,6 +375,11 @@ TEST_F(ConfigWindowTest, DoubleClicksSortOrAskForAChange) {
     w.SBRefreshClick();
     Wait(w);
     EXPECT_EQ(w.SearchPosition(), 1);
+
+    w.SBHelpClick();
+    Lines help;
+    ASSERT_TRUE(ReadTextLines(dir_ / "help9.txt", help).ok());
+    EXPECT_EQ(help, (Lines{"DBMS", "Configuration"}));
 }
 
 // From the listing to the change: the double-click's request opens a dialog (as the dispatcher
