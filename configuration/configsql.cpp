@@ -291,6 +291,10 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
     } else {
         out.none = true;
     }
+    // confval9 is read line by line: a value with a line break would shift every line after it.
+    for (const std::string& l : out.lines)
+        if (out.error.empty() && l.find_first_of("\r\n") != std::string::npos)
+            out.error = "A value of this row holds a line break; it cannot be handed to the change dialog.";
     if (!out.error.empty()) out.lines.clear();
     return out;
 }

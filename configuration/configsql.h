@@ -39,7 +39,8 @@ ConfRequest ReadConfRequest(const std::vector<std::string>& lines);
 // `none`: nothing is asked (an Oracle parameter neither the session nor the system may change).
 struct ConfigRowRequest {
     std::vector<std::string> lines;
-    std::string error;  // a value that must be a whole number is not one
+    // A value that must be a whole number is not one, or a value holds a line break.
+    std::string error;
     bool none = false;
 };
 ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,

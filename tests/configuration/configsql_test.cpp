@@ -146,6 +146,11 @@ TEST(ConfigRequest, ARowBecomesTheRequestOfItsKind) {
         ConfigRequestFromRow("SYB", 125, {"p", "abc", "0", "1", "1", "x"}, "S", rssd);
     EXPECT_TRUE(bad.lines.empty());
     EXPECT_EQ(bad.error, "'abc' is not a valid integer value");
+    const ConfigRowRequest broken =
+        ConfigRequestFromRow("ORA", 102, {"p", "a\nREP", "TRUE", "IMMEDIATE"}, "O", rssd);
+    EXPECT_TRUE(broken.lines.empty());
+    EXPECT_EQ(broken.error,
+              "A value of this row holds a line break; it cannot be handed to the change dialog.");
 }
 
 ConfRequest Request(const std::string& kind, const std::string& sessionFlag, const std::string& systemFlag,

@@ -28,6 +28,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
@@ -162,6 +163,36 @@ TEST_F(ConfigWindowTest, AFailedListingSaysWhyAndShowsNoRows) {
     Wait(w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{UnreadableVersionMessage()}));
     EXPECT_TRUE(stub.Log().empty());
+}
+
+// Rows real servers hold: a 255-character name, a value with "^", a quote and a line break. The grid
+// keeps them whole; a row whose value would break the request's lines is not handed over.
+TEST_F(ConfigWindowTest, HostileRowsStayWholeAndABrokenLineIsNotHandedOver) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(hostile::Rule(
+        ".", hostile::ResultSet({"Parameter VARCHAR(255)", "Value VARCHAR(90)", "IS_DEFAULT VARCHAR(9)",
+                                 "Sess_Modifiable VARCHAR(9)", "Sys_Modifiable VARCHAR(9)"},
+                                {{hostile::kTable255, "300", "TRUE", "TRUE", "IMMEDIATE"},
+                                 {"awkward", hostile::kAwkwardValue, "TRUE", "TRUE", "IMMEDIATE"}})));
+    Session("ORA102", stub.ConnectionString("Dbq=ORA1;UID=sa;PWD=sesspw"));
+    TFConfig w("Config1");
+    w.FormShow();
+    Wait(w);
+    EXPECT_EQ(Row(w, 1)[1], hostile::kTable255);
+    EXPECT_EQ(Row(w, 2)[2], hostile::kAwkwardValue);
+    EXPECT_EQ(w.SG1->Grid().ColWidths(2), 550);
+    w.GridState.SelectedCol = 1;
+    w.GridState.SelectedRow = 1;
+    w.SG1DblClick();
+    Lines request;
+    ASSERT_TRUE(TakeHandoffFile(dir_ / "confval9", request).taken);
+    EXPECT_EQ(request[0], hostile::kTable255);
+    EXPECT_EQ(request.size(), 10u);
+    w.GridState.SelectedRow = 2;
+    w.SG1DblClick();
+    EXPECT_FALSE(FileExists(dir_ / "confval9"));
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "A value of this row holds a line break; it cannot be handed to the change dialog.");
 }
 
 // A Replication Server lists from its own RSSD, which it names itself; the RSSD slots of whatever the
