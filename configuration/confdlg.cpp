@@ -1,78 +1,130 @@
 #include "configuration/confdlg.h"
 
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "common/client/clientrunner.h"
+#include "common/session/clientlogin.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
-ConfRequest ReadConfRequest(const std::vector<std::string>& lines) {
-    auto l = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
-    ConfRequest r{l(0), l(1), l(2), l(3), l(4), l(5), l(6), l(7), "", "", ""};
-    if (r.origin == "Config") {
-        r.login = l(8);
-        r.password = l(9);
+ConfChangeRun ConfChangeClientRequest(const ConfRequest& request, const ConfChange& change,
+                                      const std::optional<ClientLogin>& session, const std::string& isql,
+                                      const std::string& scriptFile, const std::string& outputFile) {
+    ConfChangeRun out;
+    ClientScriptRequest& r = out.request;
+    r.statements = change.statements;
+    r.scriptFile = scriptFile;
+    r.outputFile = outputFile;
+    if (request.kind == "REP" && request.origin == "Config") {
+        // The RSSD's data server with the request's login, not the session's Replication Server.
+        if (!IsPlainIdentifier(request.database)) {
+            out.error = "The RSSD database '" + request.database + "' is not a plain name; nothing is run.";
+            return out;
+        }
+        r.login.kind = ClientKind::Sybase;
+        r.login.program = isql;
+        r.login.login = request.login;
+        r.login.password = request.password;
+        r.login.server = request.server;
+        r.ownLogin = true;
+        r.database = request.database;
+        r.separator = "~";
+        return out;
     }
-    if (lines.size() > 9) r.database = l(10);
-    return r;
-}
-
-std::vector<std::string> RsConfigureStatements(const ConfRequest& request, const std::string& value) {
-    return {"rs_configure " + QuotedStr(request.parameter) + "," + QuotedStr(value)};
+    if (!session) {
+        out.error = "No client is set up for this session.";
+        return out;
+    }
+    r.login = *session;
+    if (request.kind != "ORA") r.separator = "~";
+    return out;
 }
 
 TFConfDlg::TFConfDlg(const std::string& key, QWidget* parent) : ModuleWindow(kConfDlgKind, key, parent) {
     setObjectName("FConfDlg");
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    LParam = new QLabel(this);
-    LDefault = new QLabel(this);
-    LRun = new QLabel(this);
-    LServer = new QLabel(this);
-    EValue = new QLineEdit(this);
-    EValue->setObjectName("EValue");
-    form->addRow("Parameter", LParam);
-    form->addRow("Default value", LDefault);
-    form->addRow("Run value", LRun);
-    form->addRow("Server", LServer);
-    form->addRow("New value", EValue);
-    layout->addLayout(form);
+    auto* grid = new QGridLayout;
+    auto label = [this](const char* name, const char* text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        return l;
+    };
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(name, this);
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        return e;
+    };
+    Label1 = label("Label1", "Parameter");
+    Label2 = label("Label2", "Default-Value");
+    Label3 = label("Label3", "Run-Value");
+    Label4 = label("Label4", "Dynamic");
+    Label5 = label("Label5", "Config-Value");
+    EParam = edit("EParam");
+    EDefValue = edit("EDefValue");
+    ERunValue = edit("ERunValue");
+    EDynamic = edit("EDynamic");
+    EConfigVal = new QLineEdit(this);
+    EConfigVal->setObjectName("EConfigVal");
+    EConfigVal->setStyleSheet("QLineEdit { background: #ffff80; }");
+    const std::pair<QLabel*, QLineEdit*> rows[] = {{Label1, EParam},
+                                                   {Label2, EDefValue},
+                                                   {Label3, ERunValue},
+                                                   {Label4, EDynamic},
+                                                   {Label5, EConfigVal}};
+    int row = 0;
+    for (const auto& [l, e] : rows) {
+        grid->addWidget(l, row, 0);
+        grid->addWidget(e, row++, 1);
+    }
+    layout->addLayout(grid);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(Memo1, 1);
     auto* buttons = new QHBoxLayout;
-    BBOK = new QPushButton("OK", this);
-    BBOK->setObjectName("BBOK");
-    BBCancel = new QPushButton("Cancel", this);
-    BBCancel->setObjectName("BBCancel");
+    SBOK = new QPushButton("OK", this);
+    SBOK->setObjectName("SBOK");
+    SBCancel = new QPushButton("Cancel", this);
+    SBCancel->setObjectName("SBCancel");
     buttons->addStretch();
-    buttons->addWidget(BBOK);
-    buttons->addWidget(BBCancel);
+    buttons->addWidget(SBOK);
+    buttons->addWidget(SBCancel);
     layout->addLayout(buttons);
-    connect(BBOK, &QPushButton::clicked, this, Guarded([this] { BBOKClick(); }));
-    connect(BBCancel, &QPushButton::clicked, this, Guarded([this] { BBCancelClick(); }));
+    resize(434, 330);
+    connect(SBOK, &QPushButton::clicked, this, Guarded([this] { SBOKClick(); }));
+    connect(SBCancel, &QPushButton::clicked, this, Guarded([this] { SBCancelClick(); }));
 }
 
 void TFConfDlg::showEvent(QShowEvent* event) {
     ModuleWindow::showEvent(event);
+    // The dialog stays above the other module windows of the workbench.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        frame && !(frame->windowFlags() & Qt::WindowStaysOnTopHint)) {
+        frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        frame->show();
+    }
     if (shown_) return;
     shown_ = true;
     FormShow();
 }
 
 void TFConfDlg::FormShow() {
+    Label2->setText("Default-Value");
+    Label4->setText("Dynamic");
     const std::string dir = FData ? FData->InstallDirSlot : std::string();
     const std::string path = (std::filesystem::path(dir) / "confval9").string();
     std::vector<std::string> lines;
@@ -80,37 +132,52 @@ void TFConfDlg::FormShow() {
     const HandoffTake take = TakeHandoffFile(path, lines);
     if (!take.taken) {
         if (!take.status.ok()) Memo1->setPlainText(QString::fromStdString(take.status.message()));
+        SBOK->setEnabled(false);
         return;
     }
     request_ = ReadConfRequest(lines);
-    LParam->setText(QString::fromStdString(request_.parameter));
-    LDefault->setText(QString::fromStdString(request_.defaultValue));
-    LRun->setText(QString::fromStdString(request_.runValue));
-    LServer->setText(QString::fromStdString(request_.server));
-    EValue->setText(QString::fromStdString(request_.value));
-    BBOK->setEnabled(request_.kind == "REP");
-    if (request_.kind != "REP") Memo1->setPlainText("Changes to this server kind are not made here yet.");
+    auto set = [](QLineEdit* e, const std::string& text) { e->setText(QString::fromStdString(text)); };
+    set(EParam, request_.parameter);
+    const std::string& kind = request_.kind;
+    if (kind == "ORA") {
+        Label2->setText("SESSION_MOD");
+        Label4->setText("SYSTEM_MOD");
+        set(EDefValue, request_.runValue);
+        set(ERunValue, request_.defaultValue);
+        set(EDynamic, request_.dynamic);
+        EConfigVal->clear();
+    } else if (kind == "SYB" || kind == "SQL" || kind == "REP") {
+        if (kind == "REP") Label4->setText("NA");
+        set(EDefValue, request_.defaultValue);
+        set(ERunValue, request_.runValue);
+        set(EDynamic, request_.dynamic);
+        set(EConfigVal, request_.value);
+        Label5->setText(kind == "SYB" && request_.origin != "Config" ? "Config-Value (MB) "
+                                                                     : "Config-Value");
+    }
+    EConfigVal->setFocus();
 }
 
-void TFConfDlg::BBOKClick() {
-    if (request_.kind != "REP") return;
-    const std::string value = Trim(EValue->text().toStdString());
-    if (!AppDialogs().Confirm("Execute ?", "Confirm")) return;
-    ClientScriptRequest req;
-    req.login.kind = ClientKind::Sybase;
-    req.login.program = FData ? FData->IsqlSlot : std::string();
-    req.login.login = request_.login;
-    req.login.password = request_.password;
-    req.login.server = request_.server;
-    req.ownLogin = true;
-    req.headings = true;
-    req.database = request_.database;
-    req.statements = RsConfigureStatements(request_, value);
-    req.scriptFile = WorkSqlFile();
-    req.outputFile = WorkOutFile();
+void TFConfDlg::SBOKClick() {
+    const std::string value = EConfigVal->text().toStdString();
+    const ConfChange change = ConfChangeStatements(request_, value);
+    if (!change.error.empty()) {
+        AppDialogs().ShowMessage(change.error);
+        return;
+    }
+    const ConfChangeRun run =
+        ConfChangeClientRequest(request_, change, SessionClientLogin(Session(), FData ? *FData : TFData()),
+                                FData ? FData->IsqlSlot : std::string(), WorkSqlFile(), WorkOutFile());
+    if (!run.error.empty()) {
+        AppDialogs().ShowMessage(run.error);
+        return;
+    }
+    std::string text;
+    for (const std::string& s : change.statements) text += (text.empty() ? "" : "\n") + s;
+    if (!AppDialogs().Confirm(text, "Execute ?")) return;
     ClientRunOptions options;
     options.workDir = FData ? FData->InstallDirSlot : std::string();
-    auto work = [req, options](WorkerStop& stop) {
+    auto work = [req = run.request, options](WorkerStop& stop) {
         ClientRunOptions o = options;
         o.cancel = &stop.flag;
         return RunClientScript(req, o);
@@ -122,11 +189,12 @@ void TFConfDlg::BBOKClick() {
         AppDialogs().ShowMessage(refusal);
         return;
     }
-    BBOK->setEnabled(false);
-    EValue->setEnabled(false);
+    SBOK->setEnabled(false);
+    EConfigVal->setEnabled(false);
+    Memo1->setPlainText("Running ...");
 }
 
-void TFConfDlg::BBCancelClick() {
+void TFConfDlg::SBCancelClick() {
     if (RunActive()) {
         CancelRun();
         return;
@@ -135,22 +203,25 @@ void TFConfDlg::BBCancelClick() {
 }
 
 void TFConfDlg::ShowResult(const RunOutcome<ClientRunResult>& outcome) {
-    BBOK->setEnabled(true);
-    EValue->setEnabled(true);
     if (outcome.closing) return;
     const ClientRunResult& r = outcome.result;
     std::string text;
+    // Only a run stopped before it ended may be tried again; after a run the answer stays shown.
+    bool again = false;
     if (!outcome.failure.empty()) {
         text = outcome.failure;
     } else if (outcome.cancelled) {
         text = "Cancelled";
+        again = true;
     } else if (!r.status.ok()) {
         text = r.status.message();
     } else {
         for (const std::string& l : r.lines) text += l + "\n";
         if (r.error) text = "Error: the change was not made\n" + text;
     }
-    Memo1->setPlainText(QString::fromStdString(MaskSecrets(text, {request_.password})));
+    SBOK->setEnabled(again);
+    EConfigVal->setEnabled(again);
+    Memo1->setPlainText(QString::fromStdString(MaskSecrets(text, {request_.password, Session().Password})));
 }
 
 ModuleWindow* CreateConfDlg(const std::string& key) { return new TFConfDlg(key); }

@@ -1,50 +1,54 @@
-// TFConfDlg, the parameter dialog the main window opens for "ShowConfDlg": it takes the request file
-// confval9 (deleted once read: it may hold a password), shows the parameter with its default and run
-// values, and for a Replication Server sends rs_configure with the edited value to the RSSD through
-// the client, after "Execute ?". Other server kinds are shown but not changed here yet.
+// TFConfDlg, the parameter dialog the main window opens for "ShowConfDlg", one per request: it takes
+// the request file confval9 (deleted once read: it may hold a password), shows the parameter with its
+// values, builds the change of the kind (sp_configure on ASE and SQL Server, alter system on Oracle,
+// rs_configure in a Replication Server's RSSD), shows it under "Execute ?" and runs it through the
+// client; the client's answer stays in the dialog, errors marked.
 //
 // Threading: user-interface thread; the client runs on a worker under the window's run guard, so
 // Cancel stops it and a close waits for it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
+#include "configuration/configsql.h"
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The eleven lines of confval9.
-struct ConfRequest {
-    std::string parameter, defaultValue, runValue, dynamic, value, kind, server, origin, login, password,
-        database;
+// The client run of a change: the session's client for ASE, SQL Server and Oracle, isql with the
+// request's RSSD login for a Replication Server (its database only as a plain name). `error` when
+// it cannot be run.
+struct ConfChangeRun {
+    ClientScriptRequest request;
+    std::string error;
 };
-ConfRequest ReadConfRequest(const std::vector<std::string>& lines);
-
-// The statements of a Replication Server change: rs_configure with the parameter and the value,
-// their quotes doubled.
-std::vector<std::string> RsConfigureStatements(const ConfRequest& request, const std::string& value);
+ConfChangeRun ConfChangeClientRequest(const ConfRequest& request, const ConfChange& change,
+                                      const std::optional<ClientLogin>& session, const std::string& isql,
+                                      const std::string& scriptFile, const std::string& outputFile);
 
 class TFConfDlg : public ModuleWindow {
     Q_OBJECT
   public:
     explicit TFConfDlg(const std::string& key, QWidget* parent = nullptr);
 
-    QLabel *LParam = nullptr, *LDefault = nullptr, *LRun = nullptr, *LServer = nullptr;
-    QLineEdit* EValue = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;  // the server's answer
-    QPushButton *BBOK = nullptr, *BBCancel = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
+    QLineEdit *EParam = nullptr, *EDefValue = nullptr, *ERunValue = nullptr, *EDynamic = nullptr;
+    QLineEdit* EConfigVal = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;  // the client's answer
+    QPushButton *SBOK = nullptr, *SBCancel = nullptr;
 
     const ConfRequest& Request() const { return request_; }
     void FormShow();
-    void BBOKClick();
+    void SBOKClick();
     // During the run it stops the client; otherwise it closes the dialog.
-    void BBCancelClick();
+    void SBCancelClick();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include "configuration/confdlg.h"
+#include "configuration/configdiff.h"
+#include "configuration/configwindow.h"
 #include "admin/ase/dbadmin.h"
 #include "admin/oracle/odbadmin.h"
 #include "admin/replication/srdbadmin.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kDBExploreKind, CreateDBExplore);
     InstallReplicationFolders();
     RegisterModuleKind(kConfDlgKind, CreateConfDlg);
+    RegisterModuleKind(kConfigKind, CreateConfig);
+    RegisterModuleKind(kConfigDiffKind, CreateConfigDiff);
     RegisterModuleKind(kPopupKind, CreatePopup);
     RegisterModuleKind(kDBECustKind, CreateDBECust);
     RegisterModuleKind(kDataSourceKind, CreateDataSource);

@@ -65,8 +65,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"ServerEntry", "FClient", "Server entries of the client tools' files", "", false},
         {"DataSource", "FDataSource", "Registered data sources", "", false},
         {"DBOption", "FDBOption", "Database options", "", false},
-        {"Config", "FConfig", "Server configuration", "", false},
-        {"CfgDiff", "FConfigDiff", "Configuration comparison", "", false},
         {"HelpDB", "FHelpDB", "Database space", "", false},
         {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
@@ -83,7 +81,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"BrisaJobClient", "FBrisaJobMain", "Scheduled jobs", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
         {"PMCust", "FPMCust", "Process monitor settings", "", false},
-        {"ConfDlg", "FConfDlg", "Change a configuration parameter", "confval9", true},
     };
     return kinds;
 }
@@ -92,16 +89,6 @@ const StandInKind* FindStandInKind(const std::string& kind) {
     for (const StandInKind& k : StandInKinds())
         if (kind == k.kind) return &k;
     return nullptr;
-}
-
-std::string StandInRequestText(const StandInKind& kind, const std::string& text) {
-    if (std::string(kind.kind) != "ConfDlg") return text;
-    std::vector<std::string> lines = SplitTextLines(text);
-    if (lines.size() <= 9 || lines[7] != "Config") return text;
-    lines[9] = "********";
-    std::string shown;
-    for (const std::string& l : lines) shown += l + "\n";
-    return shown;
 }
 
 void StatusPanels::SetText(int panel, const std::string& text) {
@@ -140,7 +127,7 @@ void StandInWindow::showEvent(QShowEvent* event) {
     const std::string path = InDir(installDir_, kind_.requestFile);
     std::string text;
     if (!FileExists(path) || !ReadFileText(path, text).ok()) return;
-    Memo1->setPlainText(QString::fromStdString(StandInRequestText(kind_, text)));
+    Memo1->setPlainText(QString::fromStdString(text));
     if (kind_.consumes) DeleteFileIfExists(path);
 }
 

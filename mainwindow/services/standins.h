@@ -29,9 +29,6 @@ struct StandInKind {
 };
 const std::vector<StandInKind>& StandInKinds();
 const StandInKind* FindStandInKind(const std::string& kind);
-// What a stand-in shows of its request file: a configuration request's RSSD password (line 9 of a
-// "Config" request) is masked.
-std::string StandInRequestText(const StandInKind& kind, const std::string& text);
 
 // A status bar with a fixed number of text panels.
 struct StatusPanels {

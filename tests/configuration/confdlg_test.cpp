@@ -1,5 +1,5 @@
-// The least configuration dialog: the request file, and a Replication Server change sent through the
-// isql stand-in to the RSSD.
+// The configuration change dialog: the request file of each writer, the change of each server kind
+// sent through the client stand-ins, the refusals, and a run that meets Cancel, a close and the exit.
 #include "configuration/confdlg.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -37,7 +39,6 @@ TEST(ConfRequest, ReadsTheElevenLines) {
     Lines other = kRequest;
     other[7] = "List";
     EXPECT_EQ(ReadConfRequest(other).password, "");
-    EXPECT_EQ(RsConfigureStatements(r, "it's"), (Lines{"rs_configure 'batch_sz','it''s'"}));
 }
 
 class ConfDlgTest : public ::testing::Test {
@@ -69,32 +70,186 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
     dialog.FormShow();
     // The request is read once and removed: it holds the RSSD password.
     EXPECT_FALSE(FileExists(dir_ / "confval9"));
-    EXPECT_EQ(dialog.LParam->text().toStdString(), "batch_sz");
-    EXPECT_EQ(dialog.EValue->text().toStdString(), "512");
+    EXPECT_EQ(dialog.EParam->text().toStdString(), "batch_sz");
+    EXPECT_EQ(dialog.EConfigVal->text().toStdString(), "512");
 
-    dialog.EValue->setText("1024");
+    dialog.EConfigVal->setText("1024");
     dialogs_.Answer(DialogAnswer::No());
-    dialog.BBOKClick();
+    dialog.SBOKClick();
     EXPECT_TRUE(clients.Log().empty());
 
     dialogs_.Answer(DialogAnswer::Yes());
-    dialog.BBOKClick();
+    dialog.SBOKClick();
     // The client runs off the UI thread; its answer comes back to the dialog.
     QElapsedTimer t;
     t.start();
     while (dialog.RunActive() && t.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(dialog.BBOK->isEnabled());
+    // After the run its answer stays shown and OK stays off.
+    EXPECT_FALSE(dialog.SBOK->isEnabled());
     const auto log = clients.Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].passwordFrom, "stdin");
-    EXPECT_EQ(log[0].args[2], "-Urssd_sa");
-    EXPECT_EQ(log[0].args[3], "-SSRV1");
+    const auto has = [&](const std::string& a) {
+        return std::find(log[0].args.begin(), log[0].args.end(), a) != log[0].args.end();
+    };
+    EXPECT_TRUE(has("-Urssd_sa"));
+    EXPECT_TRUE(has("-SSRV1"));
     const auto script = log[0].File(dialog.WorkSqlFile());
     ASSERT_TRUE(script.has_value());
     EXPECT_EQ(*script, (Lines{"use rssd1", "go", "rs_configure 'batch_sz','1024'", "go"}));
     EXPECT_NE(dialog.Memo1->toPlainText().toStdString().find("Config parameter changed."),
               std::string::npos);
+}
+
+void WaitForRun(TFConfDlg& dialog) {
+    QElapsedTimer t;
+    t.start();
+    while (dialog.RunActive() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Each writer's request of each session kind: what the dialog shows, the statements it asks about,
+// and what the client gets (the session's login, the password on standard input or in the connect
+// line, never in argv).
+TEST_F(ConfDlgTest, EachKindChangesThroughTheSessionsClient) {
+    struct Case {
+        std::string name, serverType, tool;
+        Lines request;
+        std::string label2, label4, defValue, runValue;
+        Lines statements;
+    };
+    const Case cases[] = {
+        {"ASE, eleven lines",
+         "SYB125",
+         "isql",
+         {"max memory", "33792", "40000", "dynamic", "40000", "SYB", "SYB1", "Config", "", "", ""},
+         "Default-Value",
+         "Dynamic",
+         "33792",
+         "40000",
+         {"use master ", "go", "exec sp_configure 'max memory',50000"}},
+        {"ASE, the explorer's ten",
+         "SYB125",
+         "isql",
+         {"max memory", "33792", "40000", "1", "40000", "SYB", "SYB1_DSN", "Config", "sa", "other"},
+         "Default-Value",
+         "Dynamic",
+         "33792",
+         "40000",
+         {"use master ", "go", "exec sp_configure 'max memory',50000"}},
+        {"SQL Server 2000",
+         "SQL20000",
+         "osql",
+         {"max degree", "0", "4", "Yes", "4", "SQL", "MSS1", "Config", "", "", ""},
+         "Default-Value",
+         "Dynamic",
+         "0",
+         "4",
+         {"use master ", "go", "exec sp_configure 'max degree',50000", "reconfigure with override"}},
+        {"SQL Server 2005, advanced",
+         "SQL20050",
+         "osql",
+         {"max degree", "0", "4", "Yes", "4", "SQL", "MSS1", "Config", "", "", "Yes"},
+         "Default-Value",
+         "Dynamic",
+         "0",
+         "4",
+         {"use master ", "go", "exec sp_configure 'show advanced options',1", "reconfigure with override ",
+          "go", "exec sp_configure 'max degree',50000", "reconfigure with override"}},
+        {"Oracle",
+         "ORA102",
+         "sqlplus",
+         {"open_cursors", "300", "TRUE", "IMMEDIATE", "", "ORA", "ORA1", "Config", "", ""},
+         "SESSION_MOD",
+         "SYSTEM_MOD",
+         "TRUE",
+         "300",
+         {"alter system set open_cursors=50000 ;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clientstandin::StandinFixture clients("[isql osql sqlplus]\npassword sesspw\n| changed\n");
+        data_.ServerTypeSlot = c.serverType;
+        data_.ServerSlot = "SRV1";
+        data_.LoginSlot = "sa";
+        data_.PasswordSlot = "sesspw";
+        data_.OsqlSlot = clientstandin::ToolPath("osql");
+        data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+        ASSERT_TRUE(WriteTextLines(dir_ / "confval9", c.request, kSecretFileMode).ok());
+        TFConfDlg dialog("ConfDlg1");
+        dialog.FormShow();
+        EXPECT_EQ(dialog.Label2->text().toStdString() + "|" + dialog.Label4->text().toStdString(),
+                  c.label2 + "|" + c.label4);
+        EXPECT_EQ(dialog.EDefValue->text().toStdString() + "|" + dialog.ERunValue->text().toStdString(),
+                  c.defValue + "|" + c.runValue);
+        dialog.EConfigVal->setText("50000");
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Yes());
+        dialog.SBOKClick();
+        std::string asked;
+        for (const std::string& l : c.statements) asked += (asked.empty() ? "" : "\n") + l;
+        EXPECT_EQ(dialogs_.Last().text, asked);
+        EXPECT_EQ(dialogs_.Last().caption, "Execute ?");
+        WaitForRun(dialog);
+        const auto log = clients.Log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].tool, c.tool);
+        EXPECT_EQ(log[0].passwordFrom, c.tool == "sqlplus" ? "connect" : "stdin");
+        for (const std::string& a : log[0].args) EXPECT_EQ(a.find("sesspw"), std::string::npos) << a;
+        const auto script = log[0].File(dialog.WorkSqlFile());
+        ASSERT_TRUE(script.has_value());
+        if (c.tool == "sqlplus") {
+            // The statement once: no "/" after its ";".
+            EXPECT_EQ(std::count(script->begin(), script->end(), c.statements[0]), 1);
+            EXPECT_EQ(std::count(script->begin(), script->end(), "/"), 0);
+        } else {
+            Lines expected = c.statements;
+            expected.push_back("go");
+            EXPECT_EQ(*script, expected);
+        }
+        EXPECT_NE(dialog.Memo1->toPlainText().toStdString().find("changed"), std::string::npos);
+        EXPECT_FALSE(dialog.SBOK->isEnabled());
+        if (c.tool == "osql") KeepShot(dialog, 434, 330, "confdlg-" + c.serverType + ".png");
+    }
+}
+
+// What cannot be changed from here is said, and nothing runs.
+TEST_F(ConfDlgTest, RefusedChangesRunNothing) {
+    struct Case {
+        Lines request;
+        std::string value, message;
+    };
+    const Case cases[] = {
+        {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""},
+         "",
+         "you must enter value "},
+        {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""},
+         "1\ngo\nshutdown",
+         "The new value of max memory must be a whole number."},
+        {{"sql_trace", "FALSE", "TRUE", "FALSE", "", "ORA", "O", "Config", "", ""},
+         "TRUE",
+         "sql_trace can only be changed for a session; it cannot be changed from here."},
+        {{"batch_sz", "1", "2", "unknown", "3", "REP", "R", "Config", "sa", "pw", "rssd;drop"},
+         "5",
+         "The RSSD database 'rssd;drop' is not a plain name; nothing is run."},
+    };
+    clientstandin::StandinFixture clients("[*]\n| changed\n");
+    data_.ServerTypeSlot = "SYB125";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ASSERT_TRUE(WriteTextLines(dir_ / "confval9", c.request, kSecretFileMode).ok());
+        TFConfDlg dialog("ConfDlg1");
+        dialog.FormShow();
+        dialog.EConfigVal->setText(QString::fromStdString(c.value));
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Yes());
+        dialog.SBOKClick();
+        EXPECT_EQ(dialogs_.Last().text, c.message);
+        EXPECT_FALSE(dialog.RunActive());
+        EXPECT_TRUE(dialog.SBOK->isEnabled());
+    }
+    EXPECT_TRUE(clients.Log().empty());
 }
 
 // The change during a client that does not answer: the dialog stays live and refuses a second OK;
@@ -118,10 +273,10 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         QPointer<QMdiSubWindow> frameAlive(frame);
         dialogs_.Reset();
         dialogs_.Answer(DialogAnswer::Yes());
-        dialog->BBOKClick();
+        dialog->SBOKClick();
         ASSERT_TRUE(dialog->RunActive());
-        EXPECT_FALSE(dialog->BBOK->isEnabled());
-        EXPECT_TRUE(dialog->BBCancel->isEnabled());
+        EXPECT_FALSE(dialog->SBOK->isEnabled());
+        EXPECT_TRUE(dialog->SBCancel->isEnabled());
         QElapsedTimer t;
         t.start();
         while (clients.Log().empty() && t.elapsed() < 10000)
@@ -129,10 +284,10 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         ASSERT_EQ(clients.Log().size(), 1u);
         // A second OK is refused with its reason; no second client starts.
         dialogs_.Answer(DialogAnswer::Yes());
-        dialog->BBOKClick();
+        dialog->SBOKClick();
         EXPECT_EQ(dialogs_.Messages().back(),
                   "The change is still running; wait for it to end or cancel it.");
-        if (end == End::Cancel || end == End::StubbornCancel) dialog->BBCancel->click();
+        if (end == End::Cancel || end == End::StubbornCancel) dialog->SBCancel->click();
         if (end == End::Close) {
             dialogs_.Answer(DialogAnswer::Yes());
             EXPECT_FALSE(frame->close());
@@ -149,7 +304,7 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         EXPECT_EQ(alive.isNull(), goes);
         if (!goes) {
             EXPECT_FALSE(dialog->RunActive());
-            EXPECT_TRUE(dialog->BBOK->isEnabled());
+            EXPECT_TRUE(dialog->SBOK->isEnabled());
             EXPECT_EQ(dialog->Memo1->toPlainText().toStdString(), "Cancelled");
             EXPECT_TRUE(frame->close());
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

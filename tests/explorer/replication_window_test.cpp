@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "common/session/sessionrecord.h"
+#include "configuration/confdlg.h"
 #include "explorer/dbexplore.h"
 #include "explorer/replication.h"
 #include "mainwindow/mainform.h"
@@ -73,8 +75,7 @@ class ReplicationWindowTest : public MainFormFixture {
   protected:
     void RegisterKinds() override {
         RegisterModuleKind(kDBExploreKind, CreateDBExplore);
-        RegisterModuleKind("ConfDlg",
-                           [](const std::string& key) { return CreateServiceWindow("ConfDlg", key); });
+        RegisterModuleKind(kConfDlgKind, CreateConfDlg);
         InstallReplicationFolders();
     }
     void SetUp() override {
@@ -179,21 +180,20 @@ TEST_F(ReplicationWindowTest, AReplicationServerShowsItsFoldersExtractsAndDrops)
     struct stat st {};
     ASSERT_EQ(::stat((install_->dir() + "/confval9").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    StandInWindow* dialog = nullptr;
+    TFConfDlg* dialog = nullptr;
     for (int i = 0; i < 50 && !dialog; ++i) {
         form_->Timer1Timer();
         QApplication::processEvents();
         for (QMdiSubWindow* sub : form_->MdiArea->subWindowList())
-            if (auto* w = qobject_cast<StandInWindow*>(sub->widget()); w && w->objectName() == "FConfDlg")
-                dialog = w;
+            if (auto* w = qobject_cast<TFConfDlg*>(sub->widget())) dialog = w;
     }
     ASSERT_NE(dialog, nullptr);
     // The form stays hidden here; the dialog reads its request on its show event.
     QShowEvent show;
     QApplication::sendEvent(dialog, &show);
-    const std::string shown = dialog->Memo1->toPlainText().toStdString();
-    EXPECT_NE(shown.find("batch_sz"), std::string::npos);
-    EXPECT_EQ(shown.find("rssdpw"), std::string::npos);
+    EXPECT_EQ(dialog->EParam->text().toStdString(), "batch_sz");
+    EXPECT_EQ(dialog->Request().database, "rssd1");
+    EXPECT_EQ(dialog->Memo1->toPlainText().toStdString().find("rssdpw"), std::string::npos);
     EXPECT_FALSE(FileExists(install_->dir() + "/confval9"));
     Screenshot("replication-configuration");
 }

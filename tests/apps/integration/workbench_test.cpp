@@ -31,6 +31,9 @@
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/session/sessionrecord.h"
+#include "configuration/confdlg.h"
+#include "configuration/configdiff.h"
+#include "configuration/configwindow.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "datasources/registration.h"
@@ -131,6 +134,9 @@ class WorkbenchTest : public ::testing::Test {
         RegisterModuleKind(kDataSourceKind, CreateDataSource);
         RegisterModuleKind(kServerEntryKind, CreateServerEntry);
         RegisterModuleKind("SQL", CreateSqlWindow);
+        RegisterModuleKind(kConfDlgKind, CreateConfDlg);
+        RegisterModuleKind(kConfigKind, CreateConfig);
+        RegisterModuleKind(kConfigDiffKind, CreateConfigDiff);
         for (const std::string& kind : ServiceWindowKinds()) {
             if (!IsModuleKindRegistered(kind))
                 RegisterModuleKind(
@@ -311,7 +317,7 @@ TEST_F(WorkbenchTest, ModuleWindowsAreListedAndAClosedOneLeavesWithItsSession) {
     TickUntilServed();
     TFSqlRun* sql = ModuleWindowOf<TFSqlRun>("SQL1");
     ASSERT_NE(sql, nullptr) << ::testing::PrintToString(Tabs());
-    EXPECT_NE(ModuleWindowOf<StandInWindow>("Config1"), nullptr) << ::testing::PrintToString(Tabs());
+    EXPECT_NE(ModuleWindowOf<TFConfig>("Config1"), nullptr) << ::testing::PrintToString(Tabs());
     // Each window took the connected session with it.
     EXPECT_EQ(sql->Session().Login, "sa");
     EXPECT_EQ(sql->Session().Database, "pubs2");

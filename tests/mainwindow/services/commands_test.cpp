@@ -19,6 +19,8 @@
 #include <functional>
 #include <set>
 
+#include "configuration/configdiff.h"
+#include "configuration/configwindow.h"
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
@@ -97,6 +99,8 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["WHAdd"] = CreateWHAddWindow;
     host_->factories["WHParameter"] = CreateWHParameterWindow;
     host_->factories["Schema"] = CreateSchema;
+    host_->factories[kConfigKind] = CreateConfig;
+    host_->factories[kConfigDiffKind] = CreateConfigDiff;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

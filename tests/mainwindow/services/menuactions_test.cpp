@@ -22,6 +22,9 @@
 
 #include "admin/mssql/mdbadmin.h"
 #include "common/modulewindow/commandqueue.h"
+#include "configuration/confdlg.h"
+#include "configuration/configdiff.h"
+#include "configuration/configwindow.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
@@ -87,6 +90,9 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("WHSelect", CreateWHSelectWindow);
         RegisterModuleKind("WHParameter", CreateWHParameterWindow);
         RegisterModuleKind("Schema", CreateSchema);
+        RegisterModuleKind(kConfDlgKind, CreateConfDlg);
+        RegisterModuleKind(kConfigKind, CreateConfig);
+        RegisterModuleKind(kConfigDiffKind, CreateConfigDiff);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,

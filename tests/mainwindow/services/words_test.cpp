@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "configuration/confdlg.h"
 #include "mainwindow/services/dialogs.h"
 #include "mainwindow/services/helpviewer.h"
 #include "mainwindow/services/requests.h"
@@ -38,6 +39,7 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
         {"ShowConfDlg", "ConfDlg", "confval9", true},
         {"ShowBEdit", "BEdit", "", false},
     };
+    host_->factories[kConfDlgKind] = CreateConfDlg;
     for (const Case& c : cases) {
         if (!c.request.empty()) Write(c.request, {"DBMS", "DBAdmin"});
         ServeSlot(c.word);
@@ -357,7 +359,7 @@ TEST_F(ServicesTest, CompareWordsDumpTheGridAndNameBothFiles) {
     sql->SG1->Grid().SetRowCount(2);
     sql->SG1->Grid().SetRows(0, {"", "h"});
     sql->SG1->Grid().SetRows(1, {"1", "v"});
-    host_->OpenModuleWindow("Config", true);
+    host_->OpenModuleWindow("HelpDB", true);
     ServeSlot("ShowCmp,SQL1,SQL2cmp.txt");
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("SQL1.txt"), lines).ok());
@@ -465,21 +467,6 @@ TEST_F(ServicesTest, HelpRequestShowsTheTopic) {
     EXPECT_EQ(menuHelp->SectionNode(0)->text(0), "DBMS");
     menuHelp->SectionNode(2)->setExpanded(true);
     EXPECT_EQ(menuHelp->SectionNode(2)->child(0)->text(0), "FTP");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(StandInRequestTextTest, AConfigurationRequestShowsNoPassword) {
-    const StandInKind* conf = FindStandInKind("ConfDlg");
-    ASSERT_NE(conf, nullptr);
-    const std::string request = "p\n1\n2\nunknown\n2\nREP\nSRV1\nConfig\nsa\nrssd;pw\nrssd1\n";
-    EXPECT_EQ(StandInRequestText(*conf, request),
-              "p\n1\n2\nunknown\n2\nREP\nSRV1\nConfig\nsa\n********\nrssd1\n");
-    const std::string plain = "p\n1\n2\nunknown\n2\nSYB\nASE1\nOther\n";
-    EXPECT_EQ(StandInRequestText(*conf, plain), plain);
-    EXPECT_EQ(StandInRequestText(*FindStandInKind("DiffCmp"), request), request);
 }
 
 }  // namespace

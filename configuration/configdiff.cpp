@@ -1,0 +1,192 @@
+#include "configuration/configdiff.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "common/modulewindow/messagerelay.h"
+#include "common/session/clientlogin.h"
+#include "common/session/datasourcelookup.h"
+#include "common/session/servertype.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/stringgridview.h"
+
+namespace {
+
+std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
+
+StringGridView* DiffGrid(QWidget* parent, const char* name) {
+    auto* g = new StringGridView(parent);
+    g->setObjectName(name);
+    g->Grid().SetDefaultRowHeight(18);
+    g->Grid().SetDefaultColWidth(32);
+    g->Grid().SetFixedCols(0);
+    g->SetRowSelect(true);
+    g->SetColSizing(true);
+    QFont font("Courier New");
+    font.setPointSize(8);
+    g->setFont(font);
+    return g;
+}
+
+}  // namespace
+
+TFConfigDiff::TFConfigDiff(const std::string& key, QWidget* parent)
+    : ModuleWindow(kConfigDiffKind, key, parent) {
+    setObjectName("FConfigDiff");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QHBoxLayout;
+    panel->setContentsMargins(8, 6, 8, 6);
+    Label1 = new QLabel("Target Server", this);
+    Label1->setObjectName("Label1");
+    CBServer = new DropDownComboBox(this);
+    CBServer->setObjectName("CBServer");
+    CBServer->setEditable(true);
+    CBServer->setInsertPolicy(QComboBox::NoInsert);
+    CBServer->setMaxVisibleItems(15);
+    CBServer->setFixedWidth(220);
+    SBCancel = new QPushButton("Cancel", this);
+    SBCancel->setObjectName("SBCancel");
+    SBHelp = new QPushButton("Help", this);
+    SBHelp->setObjectName("SBHelp");
+    for (QPushButton* b : {SBCancel, SBHelp}) b->setFixedSize(60, 25);
+    panel->addWidget(Label1);
+    panel->addWidget(CBServer);
+    panel->addSpacing(20);
+    panel->addWidget(SBCancel);
+    panel->addWidget(SBHelp);
+    panel->addStretch();
+    layout->addLayout(panel);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    SG1 = DiffGrid(split, "SG1");
+    SG2 = DiffGrid(split, "SG2");
+    split->addWidget(SG1);
+    split->addWidget(SG2);
+    layout->addWidget(split, 1);
+
+    CBServer->OnDropDown = [this] { RunGuarded([this] { CBServerDropDown(); }); };
+    // A comparison starts on a pick or on Enter, never on every keystroke. Enter on a listed name may
+    // also count as a pick: the two make one comparison.
+    auto change = [this] {
+        if (changePending_) return;
+        changePending_ = true;
+        QTimer::singleShot(0, this, Guarded([this] {
+                               changePending_ = false;
+                               CBServerChange();
+                           }));
+    };
+    connect(CBServer, &QComboBox::activated, this, change);
+    connect(CBServer->lineEdit(), &QLineEdit::returnPressed, this, change);
+    connect(SBCancel, &QPushButton::clicked, this, Guarded([this] { SBCancelClick(); }));
+    connect(SBHelp, &QPushButton::clicked, this, Guarded([this] { SBHelpClick(); }));
+}
+
+void TFConfigDiff::showEvent(QShowEvent* event) {
+    ModuleWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TFConfigDiff::FormShow() { ReloadSession(); }
+
+void TFConfigDiff::CBServerDropDown() {
+    const std::string text = CBServer->currentText().toStdString();
+    std::vector<std::string> names;
+    if (FParams && FData)
+        names =
+            ListRegisteredNames(FParams->MDataSrc, ServerGroupOf(Session().TypeCode), {FData->DsnKeySlot});
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+    QSignalBlocker block(CBServer);
+    CBServer->clear();
+    for (const std::string& n : names) CBServer->addItem(QString::fromStdString(n));
+    CBServer->setEditText(QString::fromStdString(text));
+}
+
+void TFConfigDiff::ClearGrids(const std::string& target) {
+    FillDiffGrid(SG1->Grid(), Session().Server, false, {}, {});
+    FillDiffGrid(SG2->Grid(), target, false, {}, {});
+}
+
+void TFConfigDiff::CBServerChange() {
+    const std::string name = Trim(CBServer->currentText().toStdString());
+    if (name.empty()) return;
+    const DataSourceLookup found = FParams ? LookupDataSource(FParams->MDataSrc, name) : DataSourceLookup{};
+    if (found.status == DataSourceLookupStatus::NotFound ||
+        TypeCodeOf(found.entry.serverGroup) != Session().TypeCode) {
+        ClearGrids(name);
+        AppDialogs().ShowMessage(name + " is not a registered " + ServerGroupOf(Session().TypeCode) +
+                                 " data source.");
+        return;
+    }
+    ConfigRunContext context;
+    context.session = Session();
+    if (FData) {
+        context.login = SessionClientLogin(Session(), *FData);
+        context.isql = FData->IsqlSlot;
+        context.aseDriver = FData->AseDriverSlot;
+        context.mssDriver = FData->MssDriverSlot;
+        context.oraDriver = FData->OraDriverSlot;
+        context.loginTimeout = FData->LoginTimeout;
+    }
+    context.workDir = InstallDir();
+    if (FParams) context.dataSrc = FParams->MDataSrc;
+    const DataSourceEntry target = found.entry;
+    auto work = [context, target](WorkerStop& stop) {
+        return RunComparison(context, target, &stop.odbc, &stop.flag);
+    };
+    std::string refusal;
+    if (!run_.Start(
+            *this, "The comparison", work,
+            [this, name](RunOutcome<ComparisonResult>&& outcome) {
+                CBServer->setEnabled(true);
+                if (outcome.closing) return;
+                if (!outcome.failure.empty()) AppDialogs().ShowMessage(outcome.failure);
+                ShowComparison(name, outcome.result);
+            },
+            &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    ClearGrids(name);
+    CBServer->setEnabled(false);
+}
+
+void TFConfigDiff::ShowComparison(const std::string& target, const ComparisonResult& r) {
+    const bool failed = r.current.failed || r.target.failed;
+    const std::vector<std::string> titles =
+        r.current.tables.empty() ? std::vector<std::string>() : r.current.tables[0].titles;
+    RowDifference d;
+    // A failed side has no rows to compare: nothing is listed as a difference.
+    if (!failed) {
+        d = DiffConfigRows(r.current.tables.empty() ? decltype(d.onlyCurrent)() : r.current.tables[0].rows,
+                           r.target.tables.empty() ? decltype(d.onlyTarget)() : r.target.tables[0].rows);
+    }
+    FillDiffGrid(SG1->Grid(), Session().Server, r.current.failed, titles, d.onlyCurrent);
+    FillDiffGrid(SG2->Grid(), target, r.target.failed, titles, d.onlyTarget);
+    if (r.cancelled) return;
+    std::string text;
+    for (const auto* side : {&r.current, &r.target})
+        for (const std::string& m : side->messages) text += (text.empty() ? "" : "\n") + m;
+    if (!text.empty()) AppDialogs().ShowMessage(text);
+}
+
+void TFConfigDiff::SBHelpClick() {
+    if (!FData) return;
+    const Status s = RequestHelpTopic(*FData, memo_, InstallDir(), "DBMS", "ConfigDiff");
+    if (!s.ok()) AppDialogs().ShowMessage(s.message());
+}
+
+void TFConfigDiff::SBCancelClick() { CloseFrame(); }
+
+ModuleWindow* CreateConfigDiff(const std::string& key) { return new TFConfigDiff(key); }
