@@ -41,7 +41,8 @@ JobRepository::~JobRepository() = default;
 
 bool JobRepository::FileStore() const { return FileRepo(settings_.record.type); }
 
-RepoAnswer JobRepository::Run(const std::vector<std::string>& batch, bool selectMode, const RepoStop& stop) {
+RepoAnswer JobRepository::Run(const std::vector<std::string>& batch, bool selectMode,
+                              const RepoStop& stop) {
     if (FileStore()) return RunFile(settings_.repositoryFile, batch, stop);
     std::lock_guard<std::mutex> lock(mutex_);
     return RunServer(batch, selectMode, stop);
@@ -49,7 +50,9 @@ RepoAnswer JobRepository::Run(const std::vector<std::string>& batch, bool select
 
 RepoAnswer JobRepository::RunFile(const std::string& dbFile, const std::vector<std::string>& batch,
                                   const RepoStop& stop) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    // Every window of the program shares the work files.
+    static std::mutex workFiles;
+    std::lock_guard<std::mutex> lock(workFiles);
     RepoAnswer answer;
     KvoRunOptions options;
     options.program = settings_.program;
@@ -96,7 +99,8 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
     if (!ran.status.ok()) {
         answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
         // A broken link is opened again by the next run.
-        if (!ran.diagnostics.empty() && ran.diagnostics.front().state.rfind("08", 0) == 0) connection_.reset();
+        if (!ran.diagnostics.empty() && ran.diagnostics.front().state.rfind("08", 0) == 0)
+            connection_.reset();
         return answer;
     }
     bool rows = false;

@@ -6,8 +6,9 @@
 // rows gives "Rows Affected: n". Errors come back as a status with the server's message after its
 // last "]".
 //
-// Threading: a runner is used by one run at a time (Run locks it), from a worker thread; Cancel
-// handles passed to a run may be set from any thread.
+// Threading: a runner is used by one run at a time (a server run locks the runner, an engine run the
+// work files of every runner), from a worker thread; the stop handles of a run may be set from any
+// thread.
 #pragma once
 
 #include <atomic>

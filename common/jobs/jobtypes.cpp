@@ -144,7 +144,8 @@ std::vector<JobTypeInfo> BuildTypes() {
         t.panel = false;
         v.push_back(t);
     }
-    std::sort(v.begin(), v.end(), [](const JobTypeInfo& a, const JobTypeInfo& b) { return a.word < b.word; });
+    std::sort(v.begin(), v.end(),
+              [](const JobTypeInfo& a, const JobTypeInfo& b) { return a.word < b.word; });
     return v;
 }
 
@@ -169,7 +170,9 @@ const JobTypeInfo* FindJobType(const std::string& word) {
     return nullptr;
 }
 
-bool IsHostJob(const std::string& word) { return word == "FTP" || word == "ERROR_LOG" || word == "ALERT_LOG"; }
+bool IsHostJob(const std::string& word) {
+    return word == "FTP" || word == "ERROR_LOG" || word == "ALERT_LOG";
+}
 
 bool IsDefinitionJob(const JobTypeInfo& type) { return type.list == JobParamList::Definitions; }
 
@@ -204,11 +207,15 @@ std::string JobOutputFile(const std::string& dataFolder, const JobTypeInfo& type
 std::string JobDefault2Text(const std::string& dataFolder, const JobTypeInfo& type,
                             const std::string& dataSource, const std::string& definition) {
     switch (type.default2) {
-        case JobDefault2::Text: return type.default2Text;
-        case JobDefault2::DataFolder: return dataFolder;
+        case JobDefault2::Text:
+            return type.default2Text;
+        case JobDefault2::DataFolder:
+            return dataFolder;
         case JobDefault2::OutputFile:
-        case JobDefault2::Definition: return JobOutputFile(dataFolder, type, dataSource, definition);
-        case JobDefault2::None: break;
+        case JobDefault2::Definition:
+            return JobOutputFile(dataFolder, type, dataSource, definition);
+        case JobDefault2::None:
+            break;
     }
     return {};
 }
@@ -231,9 +238,11 @@ std::string JobParamListSql(JobParamList list, const std::string& serverType) {
             return oracle ? "select tablespace_name from dba_tablespaces\r\norder by 1"
                           : "select convert(char(30),name) from master..sysdatabases\r\norder by 1";
         case JobParamList::PermanentSpaces:
-            return oracle ? "select tablespace_name from dba_tablespaces\r\nwhere contents = 'PERMANENT' order by 1"
+            return oracle ? "select tablespace_name from dba_tablespaces\r\nwhere contents = 'PERMANENT' "
+                            "order by 1"
                           : "select convert(varchar(30),name) from master..sysdatabases\r\norder by 1";
-        default: break;
+        default:
+            break;
     }
     return {};
 }

@@ -23,10 +23,10 @@ enum class JobOutFormat { Hidden, Formats, Direction };
 // How the second box is proposed for a new job.
 enum class JobDefault2 {
     None,
-    Text,         // default2 as it stands
-    DataFolder,   // the Data folder itself
-    OutputFile,   // the Data folder, the data source and suffix
-    Definition,   // the Data folder, the data source, ".", the definition name and suffix
+    Text,        // default2 as it stands
+    DataFolder,  // the Data folder itself
+    OutputFile,  // the Data folder, the data source and suffix
+    Definition,  // the Data folder, the data source, ".", the definition name and suffix
 };
 
 struct JobTypeInfo {
@@ -37,8 +37,8 @@ struct JobTypeInfo {
     bool showBox2 = true, showCaption2 = true;
     std::string default1, default1Oracle;  // written into box 1 for a new job
     JobDefault2 default2 = JobDefault2::None;
-    std::string default2Text;  // the text of JobDefault2::Text
-    std::string suffix;        // of the output file names
+    std::string default2Text;    // the text of JobDefault2::Text
+    std::string suffix;          // of the output file names
     std::string definitionKind;  // dltype of the saved definitions ("DD", "E", ...)
     JobParamList list = JobParamList::None;
     bool dots1 = false, dots2 = false;  // the "..." file choosers

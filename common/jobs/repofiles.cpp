@@ -55,7 +55,8 @@ Status AppendUniqueLine(const std::string& path, const std::string& key) {
         if (Status s = ReadTextLines(path, lines); !s.ok()) return s;
     }
     const std::string upper = UpperCase(key);
-    if (std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return UpperCase(l) == upper; }))
+    if (std::any_of(lines.begin(), lines.end(),
+                    [&](const std::string& l) { return UpperCase(l) == upper; }))
         return Status::Ok();
     lines.push_back(key);
     return WriteFileAtomic(path, JoinCrLf(lines));

@@ -1,8 +1,8 @@
 #include "common/jobs/reposql.h"
 
+#include "common/jobs/schedule.h"
 #include "common/kvo/kvovalues.h"
 #include "common/kvo/repotables.h"
-#include "common/jobs/schedule.h"
 #include "platform/text/strings.h"
 
 bool KnownRepoKind(const std::string& kind) {
@@ -24,8 +24,7 @@ std::string RepoText(const std::string& kind, const std::string& value) {
 Status CheckRepoValue(const std::string& kind, const std::string& field, const std::string& value) {
     if (FileRepo(kind)) return CheckStatementValue(field, value);
     for (char c : value) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            return Status::Error(field + " may not hold a line break");
+        if (c == '\r' || c == '\n' || c == '\0') return Status::Error(field + " may not hold a line break");
     }
     return Status::Ok();
 }
@@ -56,8 +55,8 @@ std::string RepoDayCondition(const std::string& kind, const std::string& day, Da
     if (FileRepo(kind))
         return word + (style == DayConditionStyle::Rows ? "rundate =" : "rundate=") + "\"" + day + "\"";
     if (kind == "ORACLE") return word + "to_char(to_date(rundate),'mm/dd/yyyy') ='" + day + "'";
-    return word + "convert(char(10),rundate,101)" + (style == DayConditionStyle::Rows ? "='" : " = '") + day +
-           "'";
+    return word + "convert(char(10),rundate,101)" + (style == DayConditionStyle::Rows ? "='" : " = '") +
+           day + "'";
 }
 
 std::vector<std::string> DataLines(const std::vector<std::string>& lines, const DataLineOptions& options) {
@@ -87,8 +86,8 @@ std::vector<std::string> WithoutEchoedRows(const std::vector<std::string>& lines
 }
 
 const std::vector<std::string>& JobIdTables() {
-    static const std::vector<std::string> tables = {"qj_procs", "qj_schs",        "qj_notis",  "qj_hists",
-                                                    "qj_hist_details", "qj_hist_emails", "qj_counter"};
+    static const std::vector<std::string> tables = {
+        "qj_procs", "qj_schs", "qj_notis", "qj_hists", "qj_hist_details", "qj_hist_emails", "qj_counter"};
     return tables;
 }
 
@@ -100,7 +99,8 @@ long long HighestJobId(const std::vector<std::string>& lines) {
     long long most = 0;
     for (const std::string& line : lines) {
         const std::string id = Trim(line.substr(0, line.find('~')));
-        if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         most = std::max(most, std::stoll(id));
     }
     return most;
@@ -115,8 +115,12 @@ std::string ServerJobTableScript(const std::string& kind, const std::string& tab
         const RepositoryColumn& c = columns[i];
         std::string type;
         switch (c.type) {
-            case RepositoryColumnType::Int: type = oracle ? "number(10)" : "int"; break;
-            case RepositoryColumnType::Date: type = oracle ? "date" : "datetime"; break;
+            case RepositoryColumnType::Int:
+                type = oracle ? "number(10)" : "int";
+                break;
+            case RepositoryColumnType::Date:
+                type = oracle ? "date" : "datetime";
+                break;
             case RepositoryColumnType::Char:
                 type = (oracle ? "varchar2(" : "varchar(") + std::to_string(c.width) + ")";
                 break;

@@ -41,12 +41,13 @@ enum class DayConditionStyle {
 std::string RepoDayCondition(const std::string& kind, const std::string& day, DayConditionStyle style);
 
 struct DataLineOptions {
-    bool skipHeader = true;   // line 0 is the header of column names
-    bool loose = false;       // also drop lines holding " Affected" and the lines "done" and "SQL"
+    bool skipHeader = true;  // line 0 is the header of column names
+    bool loose = false;      // also drop lines holding " Affected" and the lines "done" and "SQL"
 };
 // The data lines of an answer: not the header (unless kept), no line holding "Rows Affected", no
 // line blank once trimmed.
-std::vector<std::string> DataLines(const std::vector<std::string>& lines, const DataLineOptions& options = {});
+std::vector<std::string> DataLines(const std::vector<std::string>& lines,
+                                   const DataLineOptions& options = {});
 
 // The answer lines without the echoed old rows of the file engine's update and delete (which carry
 // the stored passwords): the count lines and the engine's own messages.

@@ -81,7 +81,8 @@ std::optional<OnceDate> ReadOnceDate(const std::string& text) {
         if (!Digits(p)) return std::nullopt;
     }
     OnceDate d{std::stoi(parts[2]), std::stoi(parts[0]), std::stoi(parts[1])};
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month)) return std::nullopt;
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month))
+        return std::nullopt;
     return d;
 }
 
@@ -109,7 +110,9 @@ Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values) {
     v.weekdays = "0 1 2 3 4 5 6";
     v.ddmmyy = "*";
     switch (input.occurrence) {
-        case Occurrence::Daily: v.poccurs = "D"; break;
+        case Occurrence::Daily:
+            v.poccurs = "D";
+            break;
         case Occurrence::Weekly: {
             v.poccurs = "W";
             std::string days;

@@ -37,10 +37,10 @@ struct ScheduleInput {
     std::array<bool, 7> days{};  // Sunday first
     std::string monthDay = "1";  // the day-of-month box
     OnceDate onceDate;
-    bool onceAt = false;         // "Once at" chosen, else "Every"
+    bool onceAt = false;  // "Once at" chosen, else "Every"
     DayTime onceTime = 0;
-    std::string every = "1";     // the number typed under "Every"
-    bool hours = false;          // "Hour(s)", else "Minute(s)"
+    std::string every = "1";  // the number typed under "Every"
+    bool hours = false;       // "Hour(s)", else "Minute(s)"
     DayTime start = 0, end = 23 * 3600 + 59 * 60;
 };
 
