@@ -314,8 +314,11 @@ TFBrisaJobMain::TFBrisaJobMain(const std::string& key, QWidget* parent)
         CBThu = new QCheckBox("Thu", GBDaily);
         CBFri = new QCheckBox("Fri", GBDaily);
         CBSat = new QCheckBox("Sat", GBDaily);
-        int column = 0;
-        for (QCheckBox* c : {CBSun, CBMon, CBTue, CBWed, CBThu, CBFri, CBSat}) d->addWidget(c, 0, column++);
+        int day = 0;
+        for (QCheckBox* c : {CBSun, CBMon, CBTue, CBWed, CBThu, CBFri, CBSat}) {
+            d->addWidget(c, day / 4, day % 4);
+            ++day;
+        }
         LMonthly = new QLabel("On Day", GBDaily);
         EMonthly = new QSpinBox(GBDaily);
         EMonthly->setObjectName("EMonthly");
@@ -325,10 +328,10 @@ TFBrisaJobMain::TFBrisaJobMain(const std::string& key, QWidget* parent)
         DateTimePicker4->setObjectName("DateTimePicker4");
         DateTimePicker4->setDisplayFormat("MM/dd/yyyy");
         DateTimePicker4->setCalendarPopup(true);
-        d->addWidget(LMonthly, 1, 0);
-        d->addWidget(EMonthly, 1, 1, 1, 2);
-        d->addWidget(LDate, 1, 0, 1, 2);
-        d->addWidget(DateTimePicker4, 1, 2, 1, 2);
+        d->addWidget(LMonthly, 2, 0);
+        d->addWidget(EMonthly, 2, 1);
+        d->addWidget(LDate, 3, 0, 1, 2);
+        d->addWidget(DateTimePicker4, 3, 2, 1, 2);
 
         auto* freq = new QGroupBox("Frequency", TSSchedule);
         auto* f = new QGridLayout(freq);
@@ -346,8 +349,14 @@ TFBrisaJobMain::TFBrisaJobMain(const std::string& key, QWidget* parent)
         DateTimePicker2 = new QTimeEdit(freq);
         LAnd = new QLabel("and", freq);
         DateTimePicker3 = new QTimeEdit(freq);
-        for (QTimeEdit* t : {DateTimePicker1, DateTimePicker2, DateTimePicker3})
+        for (QTimeEdit* t : {DateTimePicker1, DateTimePicker2, DateTimePicker3}) {
             t->setDisplayFormat("HH:mm:ss");
+            t->setMinimumWidth(100);
+        }
+        CBSHM->setMinimumWidth(100);
+        EFreq->setMinimumWidth(60);
+        DateTimePicker4->setMinimumWidth(120);
+        CBSJobID->setMinimumWidth(90);
         f->addWidget(RBOccurOnce, 0, 0);
         f->addWidget(DateTimePicker1, 0, 1);
         f->addWidget(RBOccursEvery, 1, 0);
@@ -529,6 +538,7 @@ TFBrisaJobMain::TFBrisaJobMain(const std::string& key, QWidget* parent)
     connect(CBSHM, &QComboBox::currentTextChanged, this, Guarded(this, &TFBrisaJobMain::CBSHMChange));
     CBNJobID->OnDropDown = [this] { CBNJobIDDropDown(); };
     onPickOrLeave(CBNJobID, &TFBrisaJobMain::CBNJobIDChange);
+    connect(SBAll, &QPushButton::clicked, this, Guarded(this, &TFBrisaJobMain::SBAllClick));
     CBNToEmail->OnDropDown = [this] { CBNToEmailDropDown(); };
     CBNFromEmail->OnDropDown = [this] { CBNFromEmailDropDown(); };
     for (QRadioButton* b : {RBJobHist, RBDtlHist, RBEMailHist})
@@ -1297,6 +1307,20 @@ void TFBrisaJobMain::CBNFromEmailDropDown() {
     bool gone = false;
     std::optional<Lines> answer = RunRepo({"select fromemail from qj_notis"}, true, gone);
     if (!gone) SetItems(CBNFromEmail, answer ? DataLines(*answer) : Lines{});
+}
+
+void TFBrisaJobMain::SBAllClick() {
+    const std::string host = Text(ENMailHost);
+    if (host.empty()) return;
+    if (Status s = CheckRepoValue(Kind(), "Mail Host", host); !s.ok())
+        return AppDialogs().ShowMessage(s.message());
+    bool gone = false;
+    std::optional<Lines> answer =
+        RunRepo({"update qj_notis", "set emailhost =" + RepoText(Kind(), host)}, false, gone);
+    if (gone || !answer) return;
+    for (const std::string& line : *answer)
+        if (line.find("Rows Affected") != std::string::npos) AppDialogs().ShowMessage(line);
+    ChangeSignal();
 }
 
 // History

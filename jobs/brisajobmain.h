@@ -151,6 +151,8 @@ class TFBrisaJobMain : public ModuleWindow {
     void CBNJobIDChange();
     void CBNToEmailDropDown();
     void CBNFromEmailDropDown();
+    // "Change MailHost For All Jobs": the button stays disabled, as the tab has always had it.
+    void SBAllClick();
     // History
     void HistoryViewClick();
     void CBHPTypeDropDown();

@@ -257,6 +257,14 @@ TEST_F(JobWindowTest, AHostAJobItsScheduleAndNotificationEndToEnd) {
     Click(*w, &TFBrisaJobMain::SBListClick);
     EXPECT_EQ(Cell(w->NotiGrid, 2, 1), "dba@example.com");
 
+    // Every notification's mail host, quoted for the kind, and the agent told.
+    EXPECT_FALSE(w->SBAll->isEnabled());
+    fs::remove(Path("amd9.txt"));
+    Type(w->ENMailHost, "mx2");
+    Click(*w, &TFBrisaJobMain::SBAllClick);
+    EXPECT_EQ(Sent(), (Lines{"update qj_notis", "set emailhost =\"mx2\"", "go"}));
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+
     // No statement, answer or password reaches amd9.txt.
     EXPECT_EQ(Read("amd9.txt"), "changed\r\n");
     EXPECT_EQ(Kvo({"select * from qj_notis "}).size(), 3u);
@@ -535,4 +543,33 @@ TEST_F(ServerJobWindowTest, TheWorkbenchsCloseEndsARun) {
     QTimer::singleShot(300, form_.get(), [this] { CloseModuleWindowsForExit(*form_->MdiArea); });
     w->CBHHostNameDropDown();
     EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+}
+
+// Pictures of the five tabs, for a look under Xvfb (VELMORA_SCREENSHOT_DIR names where they go).
+TEST_F(JobWindowTest, Pictures) {
+    if (!adminwindow::ShotsWanted()) GTEST_SKIP();
+    NewRepo("brisajob.sdb", "BRISABASE");
+    Kvo({"insert into qj_hosts values (\"Unix\",\"web01\",\"root\",\"pw\",\"12/15/2026 07:00:00\")"});
+    Kvo(
+        {"insert into qj_procs values "
+         "(1,\"Unix\",\"web01\",\"FTP\",\"nightly\",\"Y\",\"A\",\"GET\",\"->/d/x\","
+         "\"12/15/2026 07:00:00\",1,\".htm\")"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::string dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    for (QWidget* tab : {w->TSHost, w->TSProcess, w->TSSchedule, w->TSNotify, w->TSHistory}) {
+        Show(*w, tab);
+        if (tab == w->TSProcess) {
+            Type(w->CBPJobID, "1");
+            w->CBPJobIDChange();
+        }
+        if (tab != w->TSHistory) w->SBListClick();
+        Settle(*w);
+        // The window opens maximised; its frame gives it a workbench's room.
+        QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
+        frame->resize(1000, 640);
+        w->show();
+        Settle(*w);
+        w->grab().save(QString::fromStdString(dir + "/jobs-" + tab->objectName().toStdString() + ".png"));
+    }
 }
