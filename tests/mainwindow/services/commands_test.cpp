@@ -97,6 +97,10 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["WHAdd"] = CreateWHAddWindow;
     host_->factories["WHParameter"] = CreateWHParameterWindow;
     host_->factories["Schema"] = CreateSchema;
+    // The job window has its own tests; here an empty window of its kind stands for it.
+    host_->factories["BrisaJobClient"] = [](const std::string& key) {
+        return new ModuleWindow("BrisaJobClient", key);
+    };
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

@@ -88,6 +88,9 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("WHParameter", CreateWHParameterWindow);
         RegisterModuleKind("Schema", CreateSchema);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
+        // The job window has its own tests; here an empty window of its kind stands for it.
+        RegisterModuleKind("BrisaJobClient",
+                           [](const std::string& key) { return new ModuleWindow("BrisaJobClient", key); });
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
