@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <filesystem>
+#include <tuple>
 
 #include "common/client/clienttimeout.h"
 #include "common/jobs/jobtypes.h"
@@ -1603,17 +1604,21 @@ void TFBrisaJobMain::SBEditClick() {
         }
         // The loaded row keeps param2 without its "->".
         kept[8] = "->" + kept[8];
-        std::string condition;
+        std::string condition, field, value;
         if (RBPAll->isChecked()) condition = "1=1";
-        if (RBPAllDSN->isChecked()) condition = "dsn_name=" + RepoText(k, Text(CBPDataSrc));
-        if (RBPAllProcessType->isChecked()) condition = "proctype=" + RepoText(k, Text(CBPProcType));
-        if (RBPAllJobName->isChecked()) condition = "jobname=" + RepoText(k, Text(CBPJobName));
+        const std::vector<std::tuple<QRadioButton*, std::string, std::string, std::string>> choices = {
+            {RBPAllDSN, "DataSource", Text(CBPDataSrc), "dsn_name="},
+            {RBPAllProcessType, "ProcessType", Text(CBPProcType), "proctype="},
+            {RBPAllJobName, "JobName", Text(CBPJobName), "jobname="}};
+        for (const auto& [button, name, text, column] : choices) {
+            if (!button->isChecked()) continue;
+            field = name;
+            value = text;
+            condition = column + RepoText(k, text);
+        }
         if (!condition.empty()) {
             many = true;
-            if (checked.ok())
-                checked = CheckConditions(k, {{"DataSource", Text(CBPDataSrc)},
-                                              {"ProcessType", Text(CBPProcType)},
-                                              {"JobName", Text(CBPJobName)}});
+            if (checked.ok() && !field.empty()) checked = CheckConditions(k, {{field, value}});
             conditions = {"where " + condition};
             journalKey = condition;
         } else {

@@ -44,8 +44,9 @@ class FileRepositoryTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(FileRepositoryTest, RunsTheJobTablesThroughTheEngine) {
-    EXPECT_EQ(Run({"insert into qj_hosts values (\"Unix\",", "\"h1\",\"root\",\"pw\",\"12/15/2026 07:00:00\")"}),
-              Lines{"Rows Affected: 1"});
+    EXPECT_EQ(
+        Run({"insert into qj_hosts values (\"Unix\",", "\"h1\",\"root\",\"pw\",\"12/15/2026 07:00:00\")"}),
+        Lines{"Rows Affected: 1"});
     const Lines rows = Run({"select * from qj_hosts where type=\"Unix\""}, true);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0], "type~name~login~host_pass~created");
@@ -59,8 +60,8 @@ TEST_F(FileRepositoryTest, RunsTheJobTablesThroughTheEngine) {
               Lines{"Rows Affected: 1"});
     EXPECT_EQ(DataLines(Run({"select * from qj_hosts "}, true)), Lines{});
     // A row wider than the engine's record is refused with its own line.
-    const Lines wide = Run({"insert into qj_hosts values (\"Unix\",\"" + std::string(41, 'n') +
-                            "\",\"root\",\"pw\",\"x\")"});
+    const Lines wide = Run(
+        {"insert into qj_hosts values (\"Unix\",\"" + std::string(41, 'n') + "\",\"root\",\"pw\",\"x\")"});
     EXPECT_NE(wide[0].find("exceeds limit"), std::string::npos) << wide[0];
 }
 
@@ -77,9 +78,15 @@ TEST_F(FileRepositoryTest, TheRepoAnswerIsTheRecord) {
 }
 
 TEST_F(FileRepositoryTest, ANewJobIdIsAboveEveryTableHoldingOne) {
-    Run({"insert into qj_procs values (1,\"SYBASE\",\"S1\",\"AUDITING\",\"a\",\"Y\",\"A\",\"ALL\",\"->ALL\",\"x\",1,\".htm\")"});
-    Run({"insert into qj_procs values (2,\"SYBASE\",\"S1\",\"AUDITING\",\"b\",\"Y\",\"A\",\"ALL\",\"->ALL\",\"x\",1,\".htm\")"});
-    Run({"insert into qj_schs values (2,\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",\"23:59:00\",1,\"00:00:00\",\"*\",0,\"x\")"});
+    Run(
+        {"insert into qj_procs values "
+         "(1,\"SYBASE\",\"S1\",\"AUDITING\",\"a\",\"Y\",\"A\",\"ALL\",\"->ALL\",\"x\",1,\".htm\")"});
+    Run(
+        {"insert into qj_procs values "
+         "(2,\"SYBASE\",\"S1\",\"AUDITING\",\"b\",\"Y\",\"A\",\"ALL\",\"->ALL\",\"x\",1,\".htm\")"});
+    Run(
+        {"insert into qj_schs values (2,\"D\",\"0 1 2 3 4 5 "
+         "6\",\"00:00:00\",\"23:59:00\",1,\"00:00:00\",\"*\",0,\"x\")"});
     Run({"delete from qj_procs", "where jobid =2"});
     long long most = 0;
     for (const std::string& table : JobIdTables())
@@ -133,7 +140,8 @@ end
 }  // namespace
 
 TEST_P(ServerRepositoryTest, RunsOverOneKeptConnection) {
-    RepoAnswer rows = repo_->Run({"select * from qj_hosts ", "where type=" + RepoText(GetParam().kind, "Unix")}, true);
+    RepoAnswer rows =
+        repo_->Run({"select * from qj_hosts ", "where type=" + RepoText(GetParam().kind, "Unix")}, true);
     ASSERT_TRUE(rows.status.ok()) << rows.status.message();
     EXPECT_EQ(rows.lines, (Lines{"type~name~login", "Unix~h1~"}));
     RepoAnswer max = repo_->Run({JobIdStatement(GetParam().kind, "qj_procs")}, true);
@@ -169,14 +177,19 @@ TEST_P(ServerRepositoryTest, ACancelEndsAHeldStatement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ServerRepositoryTest,
-    ::testing::Values(
-        KindCase{"SYBASE", "Adaptive Server Enterprise",
-                 {"use jobdb", "select * from qj_hosts \r\nwhere type=\"Unix\"", "use jobdb",
-                  "select max(jobid) from qj_procs", "use jobdb", "insert into qj_notis values (1,\r\n'a')"}},
-        KindCase{"SQLSERVER", "SQL Server",
-                 {"use jobdb", "select * from qj_hosts \r\nwhere type='Unix'", "use jobdb",
-                  "select max(jobid) from qj_procs", "use jobdb", "insert into qj_notis values (1,\r\n'a')"}},
-        KindCase{"ORACLE", "Oracle in XE",
-                 {"select * from qj_hosts \r\nwhere type='Unix'", "select max(jobid) from qj_procs",
-                  "insert into qj_notis values (1,\r\n'a')"}}),
+    ::testing::Values(KindCase{"SYBASE",
+                               "Adaptive Server Enterprise",
+                               {"use jobdb", "select * from qj_hosts \r\nwhere type=\"Unix\"", "use jobdb",
+                                "select max(jobid) from qj_procs", "use jobdb",
+                                "insert into qj_notis values (1,\r\n'a')"}},
+                      KindCase{"SQLSERVER",
+                               "SQL Server",
+                               {"use jobdb", "select * from qj_hosts \r\nwhere type='Unix'", "use jobdb",
+                                "select max(jobid) from qj_procs", "use jobdb",
+                                "insert into qj_notis values (1,\r\n'a')"}},
+                      KindCase{
+                          "ORACLE",
+                          "Oracle in XE",
+                          {"select * from qj_hosts \r\nwhere type='Unix'",
+                           "select max(jobid) from qj_procs", "insert into qj_notis values (1,\r\n'a')"}}),
     [](const auto& info) { return info.param.kind; });

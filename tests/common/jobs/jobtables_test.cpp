@@ -1,7 +1,6 @@
 // The job vocabulary as data: schedules, job types, statement text per repository kind, answer
 // lines, the repository record and the password rule.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "common/jobs/jobtypes.h"
@@ -67,8 +66,13 @@ TEST(Schedule, EncodesTheTabsChoices) {
 
 TEST(Schedule, RefusesAnEveryOutsideTheUpDownsRange) {
     // 99 minutes would be stored as the single-run mark.
-    for (const auto& [every, hoursUnit] : std::vector<std::pair<std::string, bool>>{
-             {"99", false}, {"60", false}, {"0", false}, {"24", true}, {"x", true}, {"", false}, {"1.5", false}}) {
+    for (const auto& [every, hoursUnit] : std::vector<std::pair<std::string, bool>>{{"99", false},
+                                                                                    {"60", false},
+                                                                                    {"0", false},
+                                                                                    {"24", true},
+                                                                                    {"x", true},
+                                                                                    {"", false},
+                                                                                    {"1.5", false}}) {
         ScheduleInput in;
         in.every = every;
         in.hours = hoursUnit;
@@ -97,7 +101,10 @@ TEST(Schedule, ReadsStoredRowsBack) {
         bool onceAt;
     };
     const std::vector<Case> cases = {
-        {{"1", "D", "0 1 2 3 4 5 6", "12:00:00 AM", "11:59:00 PM", "59", "12:00:00 AM", "*"}, false, "59", false},
+        {{"1", "D", "0 1 2 3 4 5 6", "12:00:00 AM", "11:59:00 PM", "59", "12:00:00 AM", "*"},
+         false,
+         "59",
+         false},
         {{"1", "D", "0 1 2 3 4 5 6", "00:00:00", "23:59:00", "60", "00:00:00", "*"}, true, "1", false},
         {{"1", "D", "0 1 2 3 4 5 6", "00:00:00", "23:59:00", "90", "00:00:00", "*"}, true, "1", false},
         {{"1", "D", "0 1 2 3 4 5 6", "08:00:00", "18:00:00", "120", "08:00:00", "*"}, true, "2", false},
@@ -118,8 +125,10 @@ TEST(Schedule, ReadsStoredRowsBack) {
     EXPECT_EQ(again.Columns(), Lines(cases[4].row.begin() + 1, cases[4].row.end()));
 
     ScheduleInput bad;
-    EXPECT_FALSE(ReadScheduleRow({"1", "D", "x", "00:00:00", "23:59:00", "abc", "00:00:00", "*"}, bad).ok());
-    EXPECT_FALSE(ReadScheduleRow({"1", "O", "x", "00:00:00", "00:00:00", "99", "00:00:00", "31/12/2026"}, bad).ok());
+    EXPECT_FALSE(
+        ReadScheduleRow({"1", "D", "x", "00:00:00", "23:59:00", "abc", "00:00:00", "*"}, bad).ok());
+    EXPECT_FALSE(
+        ReadScheduleRow({"1", "O", "x", "00:00:00", "00:00:00", "99", "00:00:00", "31/12/2026"}, bad).ok());
 }
 
 TEST(Schedule, OnceDateRoundTrip) {
@@ -143,10 +152,10 @@ TEST(Schedule, OnceDateRoundTrip) {
 
 TEST(Schedule, ReadsBothTimeForms) {
     const std::vector<std::pair<std::string, std::optional<DayTime>>> cases = {
-        {"00:00:00", T(0, 0)},          {"12:00:00 AM", T(0, 0)}, {"11:59:00 PM", T(23, 59)},
-        {"12:30:00 PM", T(12, 30)},     {"1:05:09 am", T(1, 5, 9)}, {"23:59:59", T(23, 59, 59)},
-        {"06:30", T(6, 30)},            {"24:00:00", std::nullopt}, {"13:00:00 PM", std::nullopt},
-        {"ab:cd:ef", std::nullopt},     {"", std::nullopt},
+        {"00:00:00", T(0, 0)},      {"12:00:00 AM", T(0, 0)},   {"11:59:00 PM", T(23, 59)},
+        {"12:30:00 PM", T(12, 30)}, {"1:05:09 am", T(1, 5, 9)}, {"23:59:59", T(23, 59, 59)},
+        {"06:30", T(6, 30)},        {"24:00:00", std::nullopt}, {"13:00:00 PM", std::nullopt},
+        {"ab:cd:ef", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ReadDayTime(text), expected) << text;
 }
@@ -203,7 +212,8 @@ TEST(RepoSql, QuotesAndConditionsPerKind) {
         {"SQLSERVER", DayConditionStyle::JobList, "where convert(char(10),rundate,101) = '12/15/2026'"},
         {"SYBASE", DayConditionStyle::Rows, "and convert(char(10),rundate,101)='12/15/2026'"},
         {"SYBASE", DayConditionStyle::Delete, "and convert(char(10),rundate,101) = '12/15/2026'"},
-        {"ORACLE", DayConditionStyle::JobList, "where to_char(to_date(rundate),'mm/dd/yyyy') ='12/15/2026'"},
+        {"ORACLE", DayConditionStyle::JobList,
+         "where to_char(to_date(rundate),'mm/dd/yyyy') ='12/15/2026'"},
         {"ORACLE", DayConditionStyle::Rows, "and to_char(to_date(rundate),'mm/dd/yyyy') ='12/15/2026'"},
     };
     for (const Case& c : cases) EXPECT_EQ(RepoDayCondition(c.kind, d, c.style), c.expected) << c.kind;
@@ -228,7 +238,8 @@ TEST(RepoSql, ChecksValuesBeforeTheyGoIn) {
 }
 
 TEST(RepoSql, ReadsAnswerLines) {
-    const Lines answer = {"jobid~name", "1~\"a\"", "Rows Affected: 1", "  ", "done", "SQL", "2 Affected", ""};
+    const Lines answer = {"jobid~name", "1~\"a\"", "Rows Affected: 1", "  ",
+                          "done",       "SQL",     "2 Affected",       ""};
     EXPECT_EQ(DataLines(answer), (Lines{"1~\"a\"", "done", "SQL", "2 Affected"}));
     EXPECT_EQ(DataLines(answer, {false, true}), (Lines{"jobid~name", "1~\"a\""}));
     // The engine's update echoes the old row with the stored password before its count.
@@ -244,15 +255,18 @@ TEST(RepoSql, ReadsAnswerLines) {
 
 TEST(RepoFiles, RepositoryRecord) {
     RepoRecord r;
-    ASSERT_TRUE(ReadRepoRecord({"0~SQLSERVER~jobdsn~jobdb~sa~pw~x~14/12/2026", "Rows Affected: 1", ""}, r).ok());
+    ASSERT_TRUE(
+        ReadRepoRecord({"0~SQLSERVER~jobdsn~jobdb~sa~pw~x~14/12/2026", "Rows Affected: 1", ""}, r).ok());
     EXPECT_EQ(r.line, "0~SQLSERVER~jobdsn~jobdb~sa~pw~x~14/12/2026");
     EXPECT_EQ(r.type, "SQLSERVER");
     EXPECT_EQ(r.alias, "jobdsn");
     EXPECT_EQ(r.database, "jobdb");
     EXPECT_EQ(r.user, "sa");
     EXPECT_EQ(r.password, "pw");
-    const std::vector<Lines> refused = {
-        {"Database <brisajob.sdb> is missing..."}, {"0~BRISABASE~a~b"}, {"0~MYSQL~a~b~c~d~e"}, {"", "Rows Affected: 0"}};
+    const std::vector<Lines> refused = {{"Database <brisajob.sdb> is missing..."},
+                                        {"0~BRISABASE~a~b"},
+                                        {"0~MYSQL~a~b~c~d~e"},
+                                        {"", "Rows Affected: 0"}};
     for (const Lines& answer : refused) {
         RepoRecord kept;
         kept.type = "kept";
@@ -278,7 +292,8 @@ TEST(RepoFiles, RepositoryRecord) {
     ASSERT_TRUE(ReadFileText(dir / "amd9.txt", signal).ok());
     EXPECT_EQ(signal, "changed\r\n");
 
-    for (const char* key : {"7", "8", "7", "where 1=1", "WHERE 1=1"}) ASSERT_TRUE(AppendUniqueLine(dir / "proc.txt", key).ok());
+    for (const char* key : {"7", "8", "7", "where 1=1", "WHERE 1=1"})
+        ASSERT_TRUE(AppendUniqueLine(dir / "proc.txt", key).ok());
     Lines journal;
     ASSERT_TRUE(ReadTextLines(dir / "proc.txt", journal).ok());
     EXPECT_EQ(journal, (Lines{"7", "8", "where 1=1"}));
