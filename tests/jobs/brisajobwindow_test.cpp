@@ -336,6 +336,57 @@ TEST_F(JobWindowTest, EditListAndDeleteOnTheProcessTab) {
     EXPECT_EQ(w->CBPJobID->currentText(), "10");
 }
 
+TEST_F(JobWindowTest, DumpJobsListTheSavedDefinitionsOfTheirKind) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    NewRepo("velmora.sdb", "SYBASE");
+    for (const char* row :
+         {"\"nightly\",\"DD\",\"SYB\",\"S1\",\"pubs2\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\"",
+          "\"weekly\",\"DT\",\"SYB\",\"S1\",\"pubs2\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\"",
+          "\"other\",\"DD\",\"SQL\",\"S1\",\"pubs\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\""})
+        ASSERT_EQ(Kvo({std::string("insert into qj_bnr_sqlsyb values (") + row + ")"}, "velmora.sdb"),
+                  Lines{"Rows Affected: 1"});
+    ASSERT_EQ(Kvo({"insert into qj_bnr_ora values (\"full\",\"E\",\"ORA\",\"O1\",\"\",\"exp\",\"F\",\"\","
+                   "\"\",\"\",\"\")"},
+                  "velmora.sdb"),
+              Lines{"Rows Affected: 1"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w->CBPProcType, "DUMP_DATABASE");
+    w->CBPProcTypeChange();
+    EXPECT_EQ(w->EPParam2->text().toStdString(), Path("Data/..dmp.log"));
+    dialogs_.Reset();
+    w->CBPParam1DropDown();
+    EXPECT_EQ(dialogs_.Messages(), Lines{"You must select DataSource First..."});
+    Type(w->CBPDataSrc, "S1");
+    w->CBPParam1DropDown();
+    Settle(*w);
+    EXPECT_EQ(Sent().at(0),
+              "select * from qj_bnr_sqlsyb where dltype=\"DD\" and srvrname=\"S1\" and srvrtype=\"SYB\"");
+    ASSERT_EQ(w->CBPParam1->count(), 1);
+    EXPECT_EQ(w->CBPParam1->itemText(0), "nightly");
+    Type(w->CBPParam1, "nightly");
+    w->CBPParam1Change();
+    EXPECT_EQ(w->EPParam2->text().toStdString(), Path("Data/S1.nightly.dmp.log"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("Data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    w->RBPOracle->setChecked(true);
+    Type(w->CBPProcType, "EXPORT");
+    w->CBPProcTypeChange();
+    Type(w->CBPDataSrc, "O1");
+    w->CBPParam1DropDown();
+    Settle(*w);
+    ASSERT_EQ(w->CBPParam1->count(), 1);
+    EXPECT_EQ(w->CBPParam1->itemText(0), "full");
+    // A data source the repository file could not compare is refused before anything runs.
+    Type(w->CBPDataSrc, "my dsn");
+    dialogs_.Reset();
+    w->CBPParam1DropDown();
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("DataSource"), std::string::npos);
+}
+
 TEST_F(JobWindowTest, HistoryKeepsTheDateFormatAndItsDeleteSignalsNothing) {
     NewRepo("brisajob.sdb", "BRISABASE");
     Kvo({"insert into qj_hists values (4,\"12/15/2026\",\"07:00:00\",\"07:01:00\",\"Done\",\"ok\")"});
