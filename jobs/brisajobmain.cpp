@@ -1469,7 +1469,7 @@ void TFBrisaJobMain::SBAddClick() {
         checked = CheckConditions(
             k, {{"HostType", values[0].value}, {"HostName", values[1].value}, {"Login", values[2].value}});
         if (checked.ok()) checked = CheckTabValues(k, values);
-        batch = InsertBatch(k, "qj_hosts", values, {1});
+        batch = InsertBatch(k, "qj_hosts", values);
     } else if (tab == TSProcess) {
         std::vector<TabValue> values;
         checked = ProcessValues(values, "0");
@@ -1489,7 +1489,7 @@ void TFBrisaJobMain::SBAddClick() {
             const QSignalBlocker block(CBPJobID);
             SetText(CBPJobID, values[0].value);
         }
-        batch = InsertBatch(k, "qj_procs", values, {1, 4, 8});
+        batch = InsertBatch(k, "qj_procs", values);
     } else if (tab == TSSchedule) {
         const std::string id = Trim(Text(CBSJobID));
         if (id.empty()) return AppDialogs().ShowMessage("select JobID");
@@ -1502,7 +1502,7 @@ void TFBrisaJobMain::SBAddClick() {
                                               {"hourmin", s.hourmin},   {"ddmmyy", s.ddmmyy},
                                               {"spare", "0", false},    {"created", Created()}};
         if (checked.ok()) checked = CheckTabValues(k, values);
-        batch = InsertBatch(k, "qj_schs", values, {1, 4});
+        batch = InsertBatch(k, "qj_schs", values);
     } else if (tab == TSNotify) {
         const std::vector<TabValue> values = {
             {"jobid", Trim(Text(CBNJobID)), false, false, "JobID"},
@@ -1516,7 +1516,7 @@ void TFBrisaJobMain::SBAddClick() {
             {"fattempts", Trim(Text(ENAttempts)), false, true, "Max Failed Attempts"},
             {"created", Created()}};
         checked = CheckTabValues(k, values);
-        batch = InsertBatch(k, "qj_notis", values, {1, 4});
+        batch = InsertBatch(k, "qj_notis", values);
     } else {
         return;  // History: nothing to add
     }

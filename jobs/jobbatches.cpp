@@ -51,6 +51,13 @@ std::vector<std::string> InsertBatch(const std::string& kind, const std::string&
     return lines;
 }
 
+std::vector<std::string> InsertBatch(const std::string& kind, const std::string& table,
+                                     const std::vector<TabValue>& values) {
+    if (table == "qj_hosts") return InsertBatch(kind, table, values, {1});
+    if (table == "qj_procs") return InsertBatch(kind, table, values, {1, 4, 8});
+    return InsertBatch(kind, table, values, {1, 4});
+}
+
 std::vector<std::string> ChangedAssignments(const std::string& kind, const std::vector<TabValue>& values,
                                             const std::vector<int>& columnNumbers,
                                             const std::vector<std::string>& kept) {

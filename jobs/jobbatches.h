@@ -28,6 +28,9 @@ Status CheckTabValues(const std::string& kind, const std::vector<TabValue>& valu
 std::vector<std::string> InsertBatch(const std::string& kind, const std::string& table,
                                      const std::vector<TabValue>& values,
                                      const std::vector<size_t>& lineStarts);
+// The same with the spread of each job table's insert (qj_hosts, qj_procs, qj_schs, qj_notis).
+std::vector<std::string> InsertBatch(const std::string& kind, const std::string& table,
+                                     const std::vector<TabValue>& values);
 
 // The assignments of the values whose text differs from `kept` (the loaded row, column n at n - 1,
 // each value's column number given by `columnNumbers`), "name=value".

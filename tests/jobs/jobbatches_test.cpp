@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using Lines = std::vector<std::string>;
 
 TEST(JobBatches, InsertsSpreadOverTheirLines) {
@@ -19,6 +21,61 @@ TEST(JobBatches, InsertsSpreadOverTheirLines) {
         {"fromemail", "c@d"},  {"whenflag", "B"},  {"fattempts", "3", false}, {"created", "x"}};
     EXPECT_EQ(InsertBatch("SQLSERVER", "qj_notis", notify, {1, 4}),
               (Lines{"insert into qj_notis values (7,", "'a@b','mx','O''Neil',", "'c@d','B',3,'x')"}));
+}
+
+TEST(JobBatches, EachTabsInsertPerKind) {
+    struct Case {
+        std::string table;
+        std::vector<TabValue> values;
+        std::map<std::string, Lines> expected;  // per kind
+    };
+    const std::vector<Case> cases = {
+        {"qj_hosts",
+         {{"type", "Unix"}, {"name", "h1"}, {"login", "root"}, {"host_pass", "p'w"}, {"created", "c"}},
+         {{"BRISABASE", {"insert into qj_hosts values (\"Unix\",", "\"h1\",\"root\",\"p'w\",\"c\")"}},
+          {"SYBASE", {"insert into qj_hosts values (\"Unix\",", "\"h1\",\"root\",\"p'w\",\"c\")"}},
+          {"SQLSERVER", {"insert into qj_hosts values ('Unix',", "'h1','root','p''w','c')"}},
+          {"ORACLE", {"insert into qj_hosts values ('Unix',", "'h1','root','p''w','c')"}}}},
+        {"qj_procs",
+         {{"jobid", "3", false},
+          {"server_type", "ORACLE"},
+          {"dsn_name", "O1"},
+          {"proctype", "EXPORT"},
+          {"jobname", "full"},
+          {"savehist", "Y"},
+          {"status", "A"},
+          {"param1", "f"},
+          {"param2", "->o"},
+          {"created", "c"},
+          {"spare", "1", false},
+          {"outfmt", ".htm"}},
+         {{"BRISABASE",
+           {"insert into qj_procs values (3,", "\"ORACLE\",\"O1\",\"EXPORT\",",
+            "\"full\",\"Y\",\"A\",\"f\",", "\"->o\",\"c\",1,\".htm\")"}},
+          {"ORACLE",
+           {"insert into qj_procs values (3,", "'ORACLE','O1','EXPORT',", "'full','Y','A','f',",
+            "'->o','c',1,'.htm')"}}}},
+        {"qj_schs",
+         {{"jobid", "3", false},
+          {"poccurs", "D"},
+          {"weekdays", "0 1 2 3 4 5 6"},
+          {"sttime", "00:00:00"},
+          {"endtime", "23:59:00"},
+          {"frequency", "1", false},
+          {"hourmin", "00:00:00"},
+          {"ddmmyy", "*"},
+          {"spare", "0", false},
+          {"created", "c"}},
+         {{"SYBASE",
+           {"insert into qj_schs values (3,", "\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",",
+            "\"23:59:00\",1,\"00:00:00\",\"*\",0,\"c\")"}},
+          {"SQLSERVER",
+           {"insert into qj_schs values (3,", "'D','0 1 2 3 4 5 6','00:00:00',",
+            "'23:59:00',1,'00:00:00','*',0,'c')"}}}},
+    };
+    for (const Case& c : cases)
+        for (const auto& [kind, lines] : c.expected)
+            EXPECT_EQ(InsertBatch(kind, c.table, c.values), lines) << c.table << kind;
 }
 
 TEST(JobBatches, EditSetsOnlyWhatChanged) {
