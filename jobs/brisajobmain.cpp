@@ -629,10 +629,7 @@ std::optional<Lines> TFBrisaJobMain::Await(const std::string& what, Work work, b
     if (!a.status.ok()) {
         if (a.cancelled) return std::nullopt;
         // The engine's failure quotes its whole answer, whose echoed rows carry stored passwords.
-        std::string shown;
-        for (const std::string& l : WithoutEchoedRows(SplitTextLines(a.status.message())))
-            shown += (shown.empty() ? "" : "\n") + l;
-        AppDialogs().ShowMessage(shown);
+        AppDialogs().ShowMessage(FailureWithoutEchoedRows(a.status.message()));
         return std::nullopt;
     }
     return a.lines;

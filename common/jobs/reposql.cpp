@@ -85,6 +85,23 @@ std::vector<std::string> WithoutEchoedRows(const std::vector<std::string>& lines
     return out;
 }
 
+std::string FailureWithoutEchoedRows(const std::string& message) {
+    const std::string marker = "; output: ";
+    const size_t at = message.find(marker);
+    if (at == std::string::npos) return message;
+    std::vector<std::string> parts;
+    const std::string output = message.substr(at + marker.size());
+    for (size_t from = 0;;) {
+        const size_t bar = output.find(" | ", from);
+        parts.push_back(output.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 3;
+    }
+    std::string kept;
+    for (const std::string& p : WithoutEchoedRows(parts)) kept += (kept.empty() ? "" : " | ") + p;
+    return message.substr(0, at) + (kept.empty() ? "" : marker + kept);
+}
+
 const std::vector<std::string>& JobIdTables() {
     static const std::vector<std::string> tables = {
         "qj_procs", "qj_schs", "qj_notis", "qj_hists", "qj_hist_details", "qj_hist_emails", "qj_counter"};

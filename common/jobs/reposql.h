@@ -52,6 +52,9 @@ std::vector<std::string> DataLines(const std::vector<std::string>& lines,
 // The answer lines without the echoed old rows of the file engine's update and delete (which carry
 // the stored passwords): the count lines and the engine's own messages.
 std::vector<std::string> WithoutEchoedRows(const std::vector<std::string>& lines);
+// An engine run's failure, which quotes its answer after "; output: " joined by " | ", without the
+// echoed rows.
+std::string FailureWithoutEchoedRows(const std::string& message);
 
 // The tables holding a `jobid`: a new job's id is one above the highest of them, so it never takes
 // the id of a deleted job whose schedule, notification or history remain.

@@ -247,6 +247,10 @@ TEST(RepoSql, ReadsAnswerLines) {
               Lines{"Rows Affected: 1"});
     EXPECT_EQ(WithoutEchoedRows({"-> syntax error in where clause y\"", "Rows Affected: 0"}),
               (Lines{"-> syntax error in where clause y\"", "Rows Affected: 0"}));
+    EXPECT_EQ(FailureWithoutEchoedRows("Error: kvosql did not finish within 60 s (qja9.sql); output: "
+                                       "1000~\"h1\"~\"root\"~\"secret\"~\"LINUX\" | Rows Affected: 1"),
+              "Error: kvosql did not finish within 60 s (qja9.sql); output: Rows Affected: 1");
+    EXPECT_EQ(FailureWithoutEchoedRows("Velmora Client Not Found..."), "Velmora Client Not Found...");
     EXPECT_EQ(HighestJobId({"7", "12~x", "", "abc", "3"}), 12);
     EXPECT_EQ(HighestJobId({}), 0);
     EXPECT_EQ(JobIdStatement("BRISABASE", "qj_schs"), "select jobid from qj_schs ");
