@@ -387,6 +387,33 @@ TEST_F(JobWindowTest, DumpJobsListTheSavedDefinitionsOfTheirKind) {
     EXPECT_NE(dialogs_.Messages()[0].find("DataSource"), std::string::npos);
 }
 
+TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w->CBPProcType, "SQL_SCRIPT");
+    w->CBPProcTypeChange();
+    Type(w->CBPDataSrc, "S^1");
+    // A line break would start another statement in the engine's script.
+    w->CBPJobName->setEditText("a\ndelete from qj_procs");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("JobName"), std::string::npos);
+    // A name longer than its column: the engine's own line, and nothing stored.
+    Type(w->CBPJobName, std::string(255, 'n'));
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("Column value exceeds limit for jobname"), std::string::npos);
+    EXPECT_EQ(Kvo({"select * from qj_procs "}).size(), 2u);
+    // "^" and a single quote are plain text in the file repository.
+    Type(w->CBPJobName, "it's ^ fine");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const Lines rows = Kvo({"select * from qj_procs "});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1].find("it's ^ fine"), std::string::npos);
+}
+
 TEST_F(JobWindowTest, HistoryKeepsTheDateFormatAndItsDeleteSignalsNothing) {
     NewRepo("brisajob.sdb", "BRISABASE");
     Kvo({"insert into qj_hists values (4,\"12/15/2026\",\"07:00:00\",\"07:01:00\",\"Done\",\"ok\")"});
