@@ -15,6 +15,7 @@
 #include "explorer/lists.h"
 #include "explorer/popup.h"
 #include "explorer/replication.h"
+#include "jobs/brisajobmain.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHAdd", CreateWHAddWindow);
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
+    RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

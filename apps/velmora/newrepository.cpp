@@ -1,8 +1,9 @@
 // velmora-newrepo FILE [KIND]: makes the repository file of an install directory as the installer
 // does: the empty file with its header (KIND "SYBASE" when absent; "BRISABASE" is the job repository
-// with its larger index), then, for "SYBASE", the workbench's tables it lacks, each created by kvosql
-// in a run of its own. An existing file is never replaced, so a run on an older velmora.sdb adds
-// the tables that came later; a file made by this run whose tables fail is removed again.
+// with its larger index), then the tables it lacks (the workbench's for "SYBASE", the eight job
+// tables for "BRISABASE"), each created by kvosql in a run of its own. An existing file is never
+// replaced, so a run on an older repository adds the tables that came later; a file made by this run
+// whose tables fail is removed again.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,13 +32,13 @@ Status CreateTable(const std::string& dbName, const std::string& table, const Kv
     return Status::Error("kvosql could not create table " + table + ": " + said);
 }
 
-Status CreateTables(const std::string& file) {
+Status CreateTables(const std::string& file, const std::vector<std::string>& tables) {
     const std::filesystem::path path(file);
     KvoRunOptions options;
     options.installDir = path.parent_path().string();
     const std::string dbName = path.filename().string();
     Status made = Status::Ok();
-    for (const std::string& table : RepositoryTableNames()) {
+    for (const std::string& table : tables) {
         made = CreateTable(dbName, table, options);
         if (!made.ok()) break;
     }
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // kvosql takes "repository,script" as its one argument.
-    if (kind == "SYBASE" &&
+    if ((kind == "SYBASE" || kind == "BRISABASE") &&
         std::filesystem::path(file).filename().string().find(',') != std::string::npos) {
         std::fprintf(stderr, "velmora-newrepo: the file name may not hold a comma: %s\n", file.c_str());
         return 2;
@@ -82,8 +83,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (kind != "SYBASE") return 0;
-    const Status tables = CreateTables(file);
+    if (kind != "SYBASE" && kind != "BRISABASE") return 0;
+    const Status tables =
+        CreateTables(file, kind == "BRISABASE" ? JobRepositoryTableNames() : RepositoryTableNames());
     if (!tables.ok()) {
         std::fprintf(stderr, "velmora-newrepo: %s\n", tables.message().c_str());
         if (created) DeleteFileIfExists(file);

@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr RepositoryColumnType Int = RepositoryColumnType::Int;
+constexpr RepositoryColumnType Date = RepositoryColumnType::Date;
+
 const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
     static const std::map<std::string, std::vector<RepositoryColumn>> tables = {
         {"kvo_dsns",
@@ -44,6 +47,73 @@ const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
           {"suffix", 15, false},
           {"cmptype", 2, false},
           {"cmplevel", 2, false}}},
+        // The job tables: a row of the widest values still fits the 252 characters of a record.
+        {"qj_hosts",
+         {{"type", 10, true}, {"name", 40, true}, {"login", 30, false}, {"host_pass", 40, false},
+          {"created", 20, false}}},
+        {"qj_procs",
+         {{"jobid", 0, true, Int},
+          {"server_type", 9, false},
+          {"dsn_name", 30, false},
+          {"proctype", 20, false},
+          {"jobname", 30, false},
+          {"savehist", 1, false},
+          {"status", 1, false},
+          {"param1", 40, false},
+          {"param2", 40, false},
+          {"created", 20, false},
+          {"spare", 0, false, Int},
+          {"outfmt", 5, false}}},
+        {"qj_schs",
+         {{"jobid", 0, true, Int},
+          {"poccurs", 1, false},
+          {"weekdays", 13, false},
+          {"sttime", 11, false},
+          {"endtime", 11, false},
+          {"frequency", 0, false, Int},
+          {"hourmin", 11, false},
+          {"ddmmyy", 10, false},
+          {"spare", 0, false, Int},
+          {"created", 20, false}}},
+        {"qj_notis",
+         {{"jobid", 0, true, Int},
+          {"toemail", 45, false},
+          {"emailhost", 30, false},
+          {"subject", 50, false},
+          {"fromemail", 45, false},
+          {"whenflag", 1, false},
+          {"fattempts", 0, false, Int},
+          {"created", 20, false}}},
+        {"qj_hists",
+         {{"jobid", 0, true, Int},
+          {"rundate", 10, false, Date},
+          {"runstart", 20, false},
+          {"runend", 20, false},
+          {"runstatus", 20, false},
+          {"runmessage", 150, false}}},
+        {"qj_hist_details",
+         {{"jobid", 0, true, Int},
+          {"proctype", 20, false},
+          {"rundate", 10, false, Date},
+          {"runstart", 20, false},
+          {"runend", 20, false},
+          {"resultstr", 150, false}}},
+        {"qj_hist_emails",
+         {{"jobid", 0, true, Int},
+          {"rundate", 10, false, Date},
+          {"runstart", 20, false},
+          {"toemail", 45, false},
+          {"subject", 50, false},
+          {"sentstatus", 20, false}}},
+        {"qj_counter",
+         {{"jobid", 0, true, Int},
+          {"proctype", 20, false},
+          {"rundate", 10, false, Date},
+          {"runstart", 20, false},
+          {"runend", 20, false},
+          {"col1", 0, false, Int},
+          {"col2", 0, false, Int},
+          {"col3", 0, false, Int}}},
     };
     return tables;
 }
@@ -52,6 +122,13 @@ const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
 
 const std::vector<std::string>& RepositoryTableNames() {
     static const std::vector<std::string> names = {"kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb"};
+    return names;
+}
+
+const std::vector<std::string>& JobRepositoryTableNames() {
+    static const std::vector<std::string> names = {"qj_hosts", "qj_procs",        "qj_schs",
+                                                   "qj_notis", "qj_hists",        "qj_hist_details",
+                                                   "qj_hist_emails", "qj_counter"};
     return names;
 }
 
@@ -67,7 +144,9 @@ std::vector<std::string> RepositoryTableScript(const std::string& table) {
     std::vector<std::string> lines = {"create table " + table, "("};
     for (size_t i = 0; i < columns.size(); ++i) {
         const RepositoryColumn& c = columns[i];
-        lines.push_back(c.name + "\t    char(" + std::to_string(c.width) + ")\t" +
+        const std::string type =
+            c.type == RepositoryColumnType::Int ? "int" : "char(" + std::to_string(c.width) + ")";
+        lines.push_back(c.name + "\t    " + type + "\t" +
                         (c.notNull ? "not null" : "null") + (i + 1 < columns.size() ? "," : ""));
     }
     // The installer's script of qj_bnr_sqlsyb closes with a blank after the parenthesis.

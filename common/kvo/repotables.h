@@ -7,20 +7,29 @@
 #include <string>
 #include <vector>
 
+// The job repository's numbers are int columns and its run days date columns (char(10) in the file,
+// "MM/DD/YYYY"); every column of velmora.sdb is char(width).
+enum class RepositoryColumnType { Char, Int, Date };
+
 struct RepositoryColumn {
     std::string name;
-    int width = 0;  // every column is char(width)
+    int width = 0;
     bool notNull = false;
+    RepositoryColumnType type = RepositoryColumnType::Char;
 };
 
 // "kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb": the order of creation, so their table records take the
 // slots 1000, 1001 and 1002.
 const std::vector<std::string>& RepositoryTableNames();
 
-// The columns of a table in order; empty for a table not listed.
+// The eight tables of the job repository brisajob.sdb, in their order of creation; their widths keep
+// a full row inside the engine's record.
+const std::vector<std::string>& JobRepositoryTableNames();
+
+// The columns of a table in order (either repository); empty for a table not listed.
 const std::vector<RepositoryColumn>& RepositoryTableColumns(const std::string& table);
 
 // "create table <table>", "(", a line per column ("name<TAB>    char(n)<TAB>not null," with no comma
-// after the last), ")" (") " for qj_bnr_sqlsyb): the script without its "go". Empty for a table not
-// listed.
+// after the last; "int" for a number column), ")" (") " for qj_bnr_sqlsyb): the script without its
+// "go". Empty for a table not listed.
 std::vector<std::string> RepositoryTableScript(const std::string& table);

@@ -78,7 +78,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"ERDiagram", "FERD", "ER diagram", "erd.txt", true},
         {"Dashboard", "FTopMonS", "Server health dashboard", "", false},
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
-        {"BrisaJobClient", "FBrisaJobMain", "Scheduled jobs", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
         {"PMCust", "FPMCust", "Process monitor settings", "", false},
     };

@@ -104,14 +104,20 @@ TEST_F(NewRepositoryTest, MakesTheWorkbenchRepositoryWithItsThreeTables) {
     EXPECT_TRUE(Bytes("velmora.sdb") == before);
 }
 
-TEST_F(NewRepositoryTest, TheJobRepositoryGetsItsLargerIndexAndNoTables) {
+TEST_F(NewRepositoryTest, TheJobRepositoryGetsItsLargerIndexAndTheJobTables) {
     ExpectMade({Path("brisajob.sdb"), "BRISABASE"});
     EXPECT_EQ(Mode("brisajob.sdb"), 0600u);
     Lines r = Records("brisajob.sdb");
     ASSERT_EQ(r.size(), 10077u);
     EXPECT_EQ(std::filesystem::file_size(Path("brisajob.sdb")), 2559558u);
     EXPECT_EQ(r[0].rfind("~BRISABASE~~~~~~~", 0), 0u) << r[0];
-    EXPECT_EQ(r[10007], "sysobjid1000");
+    EXPECT_EQ(r[10007], "1021000 qj_hosts T 1");
+    EXPECT_EQ(r[10014], "1021007 qj_counter T 1");
+    EXPECT_EQ(r[10015], "sysobjid1008");
+    EXPECT_EQ(Kvo("select * from qj_procs ", "brisajob.sdb"),
+              (Lines{"jobid~server_type~dsn_name~proctype~jobname~savehist~status~param1~param2~created~"
+                     "spare~outfmt",
+                     "Rows Affected: 0"}));
 
     // An existing file is never replaced, whatever the kind asked.
     const std::string before = Bytes("brisajob.sdb");

@@ -101,6 +101,10 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["Schema"] = CreateSchema;
     host_->factories[kConfigKind] = CreateConfig;
     host_->factories[kConfigDiffKind] = CreateConfigDiff;
+    // The job window has its own tests; here an empty window of its kind stands for it.
+    host_->factories["BrisaJobClient"] = [](const std::string& key) {
+        return new ModuleWindow("BrisaJobClient", key);
+    };
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

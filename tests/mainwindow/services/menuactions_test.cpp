@@ -94,6 +94,9 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind(kConfigKind, CreateConfig);
         RegisterModuleKind(kConfigDiffKind, CreateConfigDiff);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
+        // The job window has its own tests; here an empty window of its kind stands for it.
+        RegisterModuleKind("BrisaJobClient",
+                           [](const std::string& key) { return new ModuleWindow("BrisaJobClient", key); });
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

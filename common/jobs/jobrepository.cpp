@@ -1,0 +1,125 @@
+#include "common/jobs/jobrepository.h"
+
+#include "common/jobs/reposql.h"
+#include "common/kvo/kvorunner.h"
+#include "common/odbc/odbc.h"
+#include "common/session/connectionstrings.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string JoinFields(const std::vector<std::string>& values) {
+    std::string line;
+    for (size_t i = 0; i < values.size(); ++i) line += (i ? "~" : "") + values[i];
+    return line;
+}
+
+std::string FirstError(const OdbcRunResult& result) {
+    if (!result.diagnostics.empty()) return StripDriverPrefix(result.diagnostics.front().message);
+    return StripDriverPrefix(result.status.message());
+}
+
+}  // namespace
+
+std::string RepoConnectionString(const RepoRecord& record) {
+    return "DSN=" + ConnValue(record.alias) + ";UID=" + ConnValue(record.user) +
+           ";PWD=" + ConnValue(record.password);
+}
+
+std::string ServerBatchText(const std::vector<std::string>& batch) {
+    std::string text;
+    for (size_t i = 0; i < batch.size(); ++i) text += (i ? "\r\n" : "") + batch[i];
+    // ORA-00911: a statement sent over ODBC carries no terminator.
+    while (!text.empty() && (text.back() == ';' || static_cast<unsigned char>(text.back()) <= ' '))
+        text.pop_back();
+    return text;
+}
+
+JobRepository::JobRepository(JobRepoSettings settings) : settings_(std::move(settings)) {}
+JobRepository::~JobRepository() = default;
+
+bool JobRepository::FileStore() const { return FileRepo(settings_.record.type); }
+
+RepoAnswer JobRepository::Run(const std::vector<std::string>& batch, bool selectMode,
+                              const RepoStop& stop) {
+    if (FileStore()) return RunFile(settings_.repositoryFile, batch, stop);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return RunServer(batch, selectMode, stop);
+}
+
+RepoAnswer JobRepository::RunFile(const std::string& dbFile, const std::vector<std::string>& batch,
+                                  const RepoStop& stop) {
+    // Every window of the program shares the work files.
+    static std::mutex workFiles;
+    std::lock_guard<std::mutex> lock(workFiles);
+    RepoAnswer answer;
+    KvoRunOptions options;
+    options.program = settings_.program;
+    options.installDir = settings_.installDir;
+    options.timeout = settings_.engineTimeout;
+    if (stop.flag) options.cancelled = [flag = stop.flag] { return flag->load(); };
+    answer.status = RunKvoSql(dbFile, settings_.workFile, batch, options);
+    answer.cancelled = stop.flag && stop.flag->load();
+    if (!answer.status.ok()) return answer;
+    answer.lines = ReadKvoSqlResult(settings_.workFile, settings_.installDir).lines;
+    return answer;
+}
+
+RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool selectMode,
+                                    const RepoStop& stop) {
+    RepoAnswer answer;
+    const RepoRecord& r = settings_.record;
+    if (!connection_ || !connection_->connected()) {
+        connection_ = std::make_unique<OdbcConnection>();
+        Status connected = connection_->Connect(RepoConnectionString(r), settings_.loginTimeoutSeconds);
+        if (!connected.ok()) {
+            const std::string message = connection_->diagnostics().empty()
+                                            ? connected.message()
+                                            : connection_->diagnostics().front().message;
+            connection_.reset();
+            answer.status = Status::Error(StripDriverPrefix(message));
+            return answer;
+        }
+    }
+    const std::string typeCode = r.type == "SQLSERVER" ? "SQL" : r.type == "SYBASE" ? "SYB" : "ORA";
+    const std::string use = UseDatabaseSql(typeCode, r.database);
+    if (!use.empty()) {
+        CollectingSink sink;
+        OdbcRunResult ran = connection_->Execute(use, sink, stop.odbc);
+        if (!ran.status.ok()) {
+            answer.cancelled = ran.cancelled;
+            answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
+            return answer;
+        }
+    }
+    CollectingSink sink;
+    OdbcRunResult ran = connection_->Execute(ServerBatchText(batch), sink, stop.odbc);
+    answer.cancelled = ran.cancelled;
+    if (!ran.status.ok()) {
+        answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
+        // A broken link is opened again by the next run.
+        if (!ran.diagnostics.empty() && ran.diagnostics.front().state.rfind("08", 0) == 0)
+            connection_.reset();
+        return answer;
+    }
+    bool rows = false;
+    for (const CollectingSink::ResultSet& set : sink.resultSets) {
+        if (set.rows.empty()) continue;
+        std::vector<std::string> names;
+        for (const ColumnInfo& c : set.columns) names.push_back(c.name);
+        answer.lines.push_back(JoinFields(names));
+        for (const OdbcRow& row : set.rows) {
+            std::vector<std::string> values;
+            for (const OdbcValue& v : row) values.push_back(v ? *v : std::string());
+            answer.lines.push_back(JoinFields(values));
+        }
+        rows = true;
+    }
+    if (!selectMode && !rows) {
+        long long count = 0;
+        for (long long n : sink.rowCounts) count += n > 0 ? n : 0;
+        answer.lines.push_back("Rows Affected: " + std::to_string(count));
+    }
+    return answer;
+}

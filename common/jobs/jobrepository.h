@@ -1,0 +1,78 @@
+// One runner of the job repository for the job window and the agent. The file store (kind
+// "BRISABASE") goes through the engine with the caller's work file (the window's "qja9.sql"); a
+// server repository goes over one kept ODBC connection to the data source named by the record's
+// alias, with "use <database>" first on ASE and SQL Server. Either way the answer is lines: a select
+// gives the column names joined by "~", then its rows (NULL as empty text); a statement without
+// rows gives "Rows Affected: n". Errors come back as a status with the server's message after its
+// last "]".
+//
+// Threading: a runner is used by one run at a time (a server run locks the runner, an engine run the
+// work files of every runner), from a worker thread; the stop handles of a run may be set from any
+// thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/jobs/repofiles.h"
+#include "platform/text/status.h"
+
+class OdbcConnection;
+class OdbcCancel;
+
+struct JobRepoSettings {
+    RepoRecord record;
+    std::string installDir;
+    std::string program = "bin/kvosql";
+    std::string repositoryFile = "brisajob.sdb";
+    std::string workFile = "qja9.sql";
+    std::chrono::milliseconds engineTimeout{60000};
+    int loginTimeoutSeconds = 30;
+};
+
+struct RepoAnswer {
+    Status status;
+    std::vector<std::string> lines;
+    bool cancelled = false;
+};
+
+// What a run looks at to stop: `flag` ends an engine run, `odbc` a server statement.
+struct RepoStop {
+    const std::atomic<bool>* flag = nullptr;
+    OdbcCancel* odbc = nullptr;
+};
+
+// "DSN=<alias>;UID=<user>;PWD=<password>", each value through ConnValue.
+std::string RepoConnectionString(const RepoRecord& record);
+// The batch as one statement text for a server: lines joined by CR LF, a trailing ";" dropped.
+std::string ServerBatchText(const std::vector<std::string>& batch);
+
+class JobRepository {
+  public:
+    explicit JobRepository(JobRepoSettings settings);
+    ~JobRepository();
+    JobRepository(const JobRepository&) = delete;
+    JobRepository& operator=(const JobRepository&) = delete;
+
+    const JobRepoSettings& Settings() const { return settings_; }
+    bool FileStore() const;
+
+    // Runs `batch` on the repository. `selectMode`: the batch returns rows.
+    RepoAnswer Run(const std::vector<std::string>& batch, bool selectMode, const RepoStop& stop = {});
+    // Runs `batch` through the engine against another file of the install directory (velmora.sdb),
+    // with the same work file.
+    RepoAnswer RunFile(const std::string& dbFile, const std::vector<std::string>& batch,
+                       const RepoStop& stop = {});
+
+  private:
+    RepoAnswer RunServer(const std::vector<std::string>& batch, bool selectMode, const RepoStop& stop);
+
+    JobRepoSettings settings_;
+    std::mutex mutex_;
+    std::unique_ptr<OdbcConnection> connection_;
+};

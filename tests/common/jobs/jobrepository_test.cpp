@@ -1,0 +1,195 @@
+// The job repository runner on a real brisajob.sdb made by velmora-newrepo, and on the stub driver
+// as ASE, SQL Server and Oracle repositories behind a data source name.
+#include "common/jobs/jobrepository.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/jobs/reposql.h"
+#include "common/odbc/odbc.h"
+#include "platform/process/process.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class FileRepositoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessLaunch launch;
+        launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+        launch.args = {dir_ / "brisajob.sdb", "BRISABASE"};
+        const ProcessResult made = RunProcess(launch);
+        ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+        JobRepoSettings settings;
+        settings.record.type = "BRISABASE";
+        settings.installDir = dir_.path();
+        settings.program = std::string(VELMORA_BIN) + "/kvosql";
+        repo_ = std::make_unique<JobRepository>(settings);
+    }
+    Lines Run(const Lines& batch, bool select = false) {
+        RepoAnswer a = repo_->Run(batch, select);
+        EXPECT_TRUE(a.status.ok()) << a.status.message();
+        return a.lines;
+    }
+
+    TempDir dir_{"jobrepo"};
+    std::unique_ptr<JobRepository> repo_;
+};
+
+}  // namespace
+
+TEST_F(FileRepositoryTest, RunsTheJobTablesThroughTheEngine) {
+    EXPECT_EQ(
+        Run({"insert into qj_hosts values (\"Unix\",", "\"h1\",\"root\",\"pw\",\"12/15/2026 07:00:00\")"}),
+        Lines{"Rows Affected: 1"});
+    const Lines rows = Run({"select * from qj_hosts where type=\"Unix\""}, true);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "type~name~login~host_pass~created");
+    EXPECT_EQ(DataLines(rows), Lines{"Unix~h1~root~pw~12/15/2026 07:00:00"});
+    // "where 1=1" holds for every row; the update echoes the old row, which the window drops.
+    const Lines updated = Run({"update qj_hosts", "set login=\"admin\"", "where 1=1"});
+    EXPECT_EQ(updated.size(), 2u);
+    EXPECT_EQ(WithoutEchoedRows(updated), Lines{"Rows Affected: 1"});
+    EXPECT_EQ(WithoutEchoedRows(Run({"delete from qj_hosts", "where type =\"Unix\"", "and name   =\"h1\"",
+                                     "and login  =\"admin\""})),
+              Lines{"Rows Affected: 1"});
+    EXPECT_EQ(DataLines(Run({"select * from qj_hosts "}, true)), Lines{});
+    // A row wider than the engine's record is refused with its own line.
+    const Lines wide = Run(
+        {"insert into qj_hosts values (\"Unix\",\"" + std::string(41, 'n') + "\",\"root\",\"pw\",\"x\")"});
+    EXPECT_NE(wide[0].find("exceeds limit"), std::string::npos) << wide[0];
+}
+
+TEST_F(FileRepositoryTest, TheRepoAnswerIsTheRecord) {
+    RepoRecord r;
+    ASSERT_TRUE(ReadRepoRecord(Run({"repo"}), r).ok());
+    EXPECT_EQ(r.type, "BRISABASE");
+    EXPECT_EQ(r.line.rfind("~BRISABASE~~~~~~~", 0), 0u);
+    // A missing store answers with the engine's line, which is no record.
+    RepoAnswer missing = repo_->RunFile("nothere.sdb", {"repo"});
+    ASSERT_TRUE(missing.status.ok());
+    EXPECT_FALSE(ReadRepoRecord(missing.lines, r).ok());
+    EXPECT_EQ(missing.lines[0], "Database <nothere.sdb> is missing...");
+}
+
+TEST_F(FileRepositoryTest, ANewJobIdIsAboveEveryTableHoldingOne) {
+    Run(
+        {"insert into qj_procs values "
+         "(1,\"SYBASE\",\"S1\",\"AUDITING\",\"a\",\"Y\",\"A\",\"ALL\",\"->ALL\",\"x\",1,\".htm\")"});
+    Run(
+        {"insert into qj_procs values "
+         "(2,\"SYBASE\",\"S1\",\"AUDITING\",\"b\",\"Y\",\"A\",\"ALL\",\"->ALL\",\"x\",1,\".htm\")"});
+    Run(
+        {"insert into qj_schs values (2,\"D\",\"0 1 2 3 4 5 "
+         "6\",\"00:00:00\",\"23:59:00\",1,\"00:00:00\",\"*\",0,\"x\")"});
+    Run({"delete from qj_procs", "where jobid =2"});
+    long long most = 0;
+    for (const std::string& table : JobIdTables())
+        most = std::max(most, HighestJobId(DataLines(Run({JobIdStatement("BRISABASE", table)}, true))));
+    // qj_procs alone would give 1, and job 3... would inherit job 2's schedule as job 2.
+    EXPECT_EQ(most, 2);
+}
+
+namespace {
+
+struct KindCase {
+    std::string kind;
+    std::string driver;
+    Lines expected;  // the statements the stub receives for one select
+};
+
+class ServerRepositoryTest : public ::testing::TestWithParam<KindCase> {
+  protected:
+    ServerRepositoryTest() : stub_({GetParam().driver}) {
+        stub_.AddDataSource("jobdsn", GetParam().driver);
+        stub_.WriteScript(R"(
+match regex ^use
+end
+match prefix select max(jobid)
+  columns INT
+  row \N
+end
+match prefix select * from qj_hosts
+  columns type VARCHAR(10) | name VARCHAR(40) | login VARCHAR(30)
+  row Unix | h1 | \N
+end
+match prefix insert
+  rowcount 1
+end
+match prefix update
+  error 42000 102 [FreeTDS][SQL Server]Incorrect syntax near 'x'.
+end
+match prefix delete
+  sleep 30000
+  rowcount 1
+end
+)");
+        JobRepoSettings settings;
+        settings.record = {"", GetParam().kind, "jobdsn", "jobdb", "sa", "pw"};
+        repo_ = std::make_unique<JobRepository>(settings);
+    }
+    odbcstub::StubFixture stub_;
+    std::unique_ptr<JobRepository> repo_;
+};
+
+}  // namespace
+
+TEST_P(ServerRepositoryTest, RunsOverOneKeptConnection) {
+    RepoAnswer rows =
+        repo_->Run({"select * from qj_hosts ", "where type=" + RepoText(GetParam().kind, "Unix")}, true);
+    ASSERT_TRUE(rows.status.ok()) << rows.status.message();
+    EXPECT_EQ(rows.lines, (Lines{"type~name~login", "Unix~h1~"}));
+    RepoAnswer max = repo_->Run({JobIdStatement(GetParam().kind, "qj_procs")}, true);
+    ASSERT_TRUE(max.status.ok());
+    EXPECT_EQ(HighestJobId(DataLines(max.lines)), 0);  // NULL of an empty table
+    RepoAnswer added = repo_->Run({"insert into qj_notis values (1,", "'a')"}, false);
+    EXPECT_EQ(added.lines, Lines{"Rows Affected: 1"});
+    EXPECT_EQ(stub_.Statements(), GetParam().expected);
+    int connects = 0;
+    for (const odbcstub::LogEntry& e : stub_.Log()) connects += e.kind == "CONNECT";
+    EXPECT_EQ(connects, 1);
+    EXPECT_NE(stub_.ConnectionStrings().at(0).find("DSN=jobdsn;UID=sa;PWD=pw"), std::string::npos);
+
+    RepoAnswer refused = repo_->Run({"update qj_procs", "set x=1"}, false);
+    EXPECT_FALSE(refused.status.ok());
+    EXPECT_EQ(refused.status.message(), "Incorrect syntax near 'x'.");
+    EXPECT_TRUE(refused.lines.empty());
+}
+
+TEST_P(ServerRepositoryTest, ACancelEndsAHeldStatement) {
+    OdbcCancel cancel;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel.Cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    RepoAnswer a = repo_->Run({"delete from qj_hists", "where jobid=1"}, false, {nullptr, &cancel});
+    stopper.join();
+    EXPECT_FALSE(a.status.ok());
+    EXPECT_TRUE(a.cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ServerRepositoryTest,
+    ::testing::Values(KindCase{"SYBASE",
+                               "Adaptive Server Enterprise",
+                               {"use jobdb", "select * from qj_hosts \r\nwhere type=\"Unix\"", "use jobdb",
+                                "select max(jobid) from qj_procs", "use jobdb",
+                                "insert into qj_notis values (1,\r\n'a')"}},
+                      KindCase{"SQLSERVER",
+                               "SQL Server",
+                               {"use jobdb", "select * from qj_hosts \r\nwhere type='Unix'", "use jobdb",
+                                "select max(jobid) from qj_procs", "use jobdb",
+                                "insert into qj_notis values (1,\r\n'a')"}},
+                      KindCase{
+                          "ORACLE",
+                          "Oracle in XE",
+                          {"select * from qj_hosts \r\nwhere type='Unix'",
+                           "select max(jobid) from qj_procs", "insert into qj_notis values (1,\r\n'a')"}}),
+    [](const auto& info) { return info.param.kind; });

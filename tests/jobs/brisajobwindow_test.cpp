@@ -1,0 +1,653 @@
+// The job window in the real main window on the offscreen platform: a brisajob.sdb made by
+// velmora-newrepo and run by the real kvosql, and the stub driver as a SQL Server repository behind
+// a data source name. Every tab's Add, Edit, Delete and List, the history with its growth report,
+// amd9.txt, the date format, Help, and the runs closed, cancelled and asked twice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "common/modulewindow/modulewindow.h"
+#include "jobs/brisajobmain.h"
+#include "mainwindow/modulekinds.h"
+#include "mainwindow/services/helpfile.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/process/workers.h"
+#include "platform/registry/registry.h"
+#include "platform/text/datetime.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/stringgridview.h"
+#include "repository/recordfile.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/testpaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using adminwindow::Settle;
+
+class JobWindowTest : public adminwindow::WindowFixture {
+  protected:
+    JobWindowTest() : WindowFixture("velmora-jobs-") {}
+    void RegisterKinds() override { RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain); }
+    void SetUp() override {
+        WindowFixture::SetUp();
+        fs::create_directories(Path("bin"));
+        fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", Path("bin/kvosql"));
+    }
+    std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+    void NewRepo(const std::string& file, const std::string& kind) const {
+        ProcessLaunch launch;
+        launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+        launch.args = {Path(file), kind};
+        const ProcessResult made = RunProcess(launch);
+        ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+    }
+    // Runs statements on a repository file of the work folder through kvosql; the answer lines.
+    Lines Kvo(const Lines& statements, const std::string& db = "brisajob.sdb") const {
+        Lines script = statements;
+        script.push_back("go");
+        EXPECT_TRUE(WriteTextLines(Path("check9.sql"), script).ok());
+        ProcessLaunch kvosql;
+        kvosql.program = std::string(VELMORA_BIN) + "/kvosql";
+        kvosql.args = {db + ",check9.sql"};
+        kvosql.workingDir = dir_.path();
+        EXPECT_TRUE(RunProcess(kvosql).status.ok());
+        Lines out;
+        EXPECT_TRUE(ReadTextLines(Path("check9.sql.out"), out).ok());
+        return out;
+    }
+    std::string Read(const std::string& name) const {
+        std::string text;
+        ReadFileText(Path(name), text);
+        return text;
+    }
+    Lines Sent() const {
+        Lines lines;
+        ReadTextLines(Path("qja9.sql"), lines);
+        return lines;
+    }
+    TFBrisaJobMain* Open() {
+        auto* w = dynamic_cast<TFBrisaJobMain*>(form_->OpenModuleWindow("BrisaJobClient"));
+        if (w) Settle(*w);
+        return w;
+    }
+    void Show(TFBrisaJobMain& w, QWidget* tab) {
+        w.PageControl7->setCurrentWidget(tab);
+        Settle(w);
+    }
+    static void Type(QComboBox* box, const std::string& text) {
+        box->setEditText(QString::fromStdString(text));
+    }
+    static void Type(QLineEdit* edit, const std::string& text) {
+        edit->setText(QString::fromStdString(text));
+    }
+    // A button's click with the dialog record cleared and the answers given.
+    void Click(TFBrisaJobMain& w, void (TFBrisaJobMain::*handler)(),
+               std::initializer_list<DialogAnswer> answers = {}) {
+        dialogs_.Reset();
+        for (const DialogAnswer& a : answers) dialogs_.Answer(a);
+        (w.*handler)();
+        Settle(w);
+    }
+    static std::string Cell(StringGridView* grid, int col, int row) { return grid->Grid().Cells(col, row); }
+};
+
+}  // namespace
+
+TEST_F(JobWindowTest, OpensOnTheJobRepositoryAndHandsTheRecordOn) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Repo.type, "BRISABASE");
+    ASSERT_TRUE(fs::exists(Path("repo9")));
+    EXPECT_EQ(Read("repo9").rfind("~BRISABASE~~~~~~~", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("repo9").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(w->PageControl7->currentWidget(), w->TSProcess);
+    EXPECT_EQ(w->CBPProcType->count(), 31);
+    EXPECT_TRUE(w->RBPSybase->isChecked());
+    EXPECT_EQ(w->JobServerType, "SYBASE");
+    EXPECT_TRUE(w->SBList->isEnabled());
+    EXPECT_FALSE(w->SBEdit->isEnabled());
+
+    // A SQL Server session preselects its server type.
+    FData->ServerTypeSlot = "SQL150";
+    TFBrisaJobMain* second = Open();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->RBPSqlServer->isChecked());
+    EXPECT_EQ(second->JobServerType, "SQLSERVER");
+}
+
+TEST_F(JobWindowTest, AMissingRepositoryWritesNoRecordAndLeavesTheTabsDisabled) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(fs::exists(Path("repo9")));
+    EXPECT_FALSE(w->PageControl7->isEnabled());
+    EXPECT_FALSE(w->SBList->isEnabled());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("Database <brisajob.sdb> is missing..."), std::string::npos);
+}
+
+TEST_F(JobWindowTest, AHostAJobItsScheduleAndNotificationEndToEnd) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+
+    // Host
+    Show(*w, w->TSHost);
+    EXPECT_EQ(w->CBHHostType->currentText(), "Unix");
+    Type(w->CBHHostName, "web01");
+    Type(w->CBHLogin, "root");
+    Type(w->EHPassword, "s3cret");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    EXPECT_EQ(Read("amd9.txt"), "changed\r\n");
+    w->CBHHostNameDropDown();
+    Settle(*w);
+    EXPECT_EQ(w->CBHHostName->findText("web01"), 0);
+    w->CBHHostNameChange();
+    EXPECT_EQ(w->EHPassword->text(), "s3cret");
+    EXPECT_EQ(w->RecordShown, 1);
+    EXPECT_TRUE(w->SBEdit->isEnabled());
+    EXPECT_FALSE(w->SBAdd->isEnabled());
+    Click(*w, &TFBrisaJobMain::SBListClick);
+    EXPECT_EQ(Cell(w->HostGrid, 0, 0), "Sr#");
+    EXPECT_EQ(Cell(w->HostGrid, 2, 1), "web01");
+    EXPECT_EQ(Cell(w->HostGrid, 4, 1), "********");
+    // A blank in a value the repository must find again is refused, naming the field.
+    Type(w->CBHHostName, "web 02");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("HostName"), std::string::npos);
+
+    // Process: an FTP job on that host.
+    Show(*w, w->TSProcess);
+    Type(w->CBPProcType, "FTP");
+    w->CBPProcTypeChange();
+    Settle(*w);
+    EXPECT_EQ(w->Label7->text(), "HostName");
+    EXPECT_EQ(w->CBPParam1->currentText(), "GET");
+    Type(w->CBPDataSrc, "web01");
+    w->CBPDataSrcChange();
+    EXPECT_EQ(w->JobServerType, "Unix");
+    Type(w->CBPJobName, "nightly");
+    Type(w->EPParam2, "/data/out.csv");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    EXPECT_EQ(w->CBPJobID->currentText(), "1");
+    const Lines sent = Sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0], "insert into qj_procs values (1,");
+    EXPECT_EQ(sent[1], "\"Unix\",\"web01\",\"FTP\",");
+    EXPECT_EQ(sent[2], "\"nightly\",\"Y\",\"A\",\"GET\",");
+    EXPECT_EQ(sent[3].rfind("\"->/data/out.csv\",\"", 0), 0u) << sent[3];
+    EXPECT_EQ(sent[4], "go");
+
+    // Schedule: no row yet, so Add; a Once date is month first.
+    Show(*w, w->TSSchedule);
+    EXPECT_FALSE(w->SBAdd->isEnabled());
+    Type(w->CBSJobID, "1");
+    w->CBSJobIDChange();
+    Settle(*w);
+    EXPECT_TRUE(w->SBAdd->isEnabled());
+    w->RBOnce->setChecked(true);
+    w->DateTimePicker4->setDate(QDate(2027, 3, 4));
+    w->DateTimePicker1->setTime(QTime(6, 30));
+    fs::remove(Path("amd9.txt"));
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    EXPECT_TRUE(fs::exists(Path("amd9.txt")));
+    EXPECT_EQ(Sent()[2].rfind("\"06:30:00\",99,\"06:30:00\",\"03/04/2027\",0,\"", 0), 0u) << Sent()[2];
+    // Loaded back, it shows as stored; saving it unchanged changes nothing.
+    Show(*w, w->TSHost);
+    Show(*w, w->TSSchedule);
+    Type(w->CBSJobID, "1");
+    w->CBSJobIDChange();
+    Settle(*w);
+    EXPECT_TRUE(w->RBOnce->isChecked());
+    EXPECT_TRUE(w->RBOccurOnce->isChecked());
+    EXPECT_EQ(w->DateTimePicker4->date(), QDate(2027, 3, 4));
+    EXPECT_TRUE(w->SBEdit->isEnabled());
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"nothing changed..."});
+    EXPECT_TRUE(w->SBEdit->isEnabled());
+
+    // Notify
+    Show(*w, w->TSNotify);
+    fs::remove(Path("amd9.txt"));
+    w->CBNJobIDDropDown();
+    Settle(*w);
+    EXPECT_TRUE(fs::exists(Path("amd9.txt")));  // listing the job ids tells the agent
+    Type(w->CBNJobID, "1");
+    w->CBNJobIDChange();
+    Settle(*w);
+    Type(w->CBNToEmail, "dba@example.com");
+    Type(w->ENMailHost, "mx1");
+    Type(w->ENSubject, "nightly \"FTP\"");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("Subject"), std::string::npos);
+    Type(w->ENSubject, "nightly FTP");
+    Type(w->ENAttempts, "three");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_NE(dialogs_.Messages().at(0).find("Max Failed Attempts"), std::string::npos);
+    Type(w->ENAttempts, "3");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    Click(*w, &TFBrisaJobMain::SBListClick);
+    EXPECT_EQ(Cell(w->NotiGrid, 2, 1), "dba@example.com");
+
+    // Every notification's mail host, quoted for the kind, and the agent told.
+    EXPECT_FALSE(w->SBAll->isEnabled());
+    fs::remove(Path("amd9.txt"));
+    Type(w->ENMailHost, "mx2");
+    Click(*w, &TFBrisaJobMain::SBAllClick);
+    EXPECT_EQ(Sent(), (Lines{"update qj_notis", "set emailhost =\"mx2\"", "go"}));
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+
+    // No statement, answer or password reaches amd9.txt.
+    EXPECT_EQ(Read("amd9.txt"), "changed\r\n");
+    EXPECT_EQ(Kvo({"select * from qj_notis "}).size(), 3u);
+}
+
+TEST_F(JobWindowTest, EditListAndDeleteOnTheProcessTab) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    Kvo(
+        {"insert into qj_procs values "
+         "(7,\"SYBASE\",\"S1\",\"AUDITING\",\"old\",\"Y\",\"A\",\"ALL\",\"->ALL\","
+         "\"x\",1,\".htm\")"});
+    Kvo(
+        {"insert into qj_schs values (9,\"D\",\"0 1 2 3 4 5 "
+         "6\",\"00:00:00\",\"23:59:00\",1,\"00:00:00\",\"*\",0,"
+         "\"x\")"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w->CBPJobID, "7");
+    w->CBPJobIDChange();
+    Settle(*w);
+    EXPECT_EQ(w->RecordShown, 1);
+    EXPECT_EQ(w->CBPJobName->currentText(), "old");
+    EXPECT_EQ(w->EPParam2->text(), "ALL");
+    EXPECT_TRUE(w->GBoxPOpt->isEnabled());
+    Type(w->CBPJobName, "n");
+    w->CBPOutFmt->setEditText(".xls");
+    fs::remove(Path("amd9.txt"));
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    EXPECT_EQ(Sent(),
+              (Lines{"update qj_procs", "set jobname=\"n\",", "outfmt=\".xls\"", "where jobid=7", "go"}));
+    // The count alone, not the echoed old row.
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    EXPECT_EQ(Read("amd9.txt"), "changed\r\n");
+    EXPECT_EQ(Read("proc.txt"), "7\r\n");
+
+    // Disable every job, asked first.
+    Type(w->CBPJobID, "7");
+    w->CBPJobIDChange();
+    Settle(*w);
+    w->RBPAll->setChecked(true);
+    w->RBInActive->setChecked(true);
+    Click(*w, &TFBrisaJobMain::SBEditClick, {DialogAnswer::Button(DialogButton::No)});
+    EXPECT_EQ(Sent(), (Lines{"select * from qj_procs where jobid=7", "go"}));  // nothing ran
+    EXPECT_FALSE(w->SBEdit->isEnabled());
+    Type(w->CBPJobID, "7");
+    w->CBPJobIDChange();
+    Settle(*w);
+    w->RBPAll->setChecked(true);
+    w->RBInActive->setChecked(true);
+    Click(*w, &TFBrisaJobMain::SBEditClick, {DialogAnswer::Button(DialogButton::Yes)});
+    EXPECT_EQ(Sent(), (Lines{"update qj_procs", "set status=\"I\"", "where 1=1", "go"}));
+
+    Click(*w, &TFBrisaJobMain::SBListClick);
+    EXPECT_EQ(Cell(w->ProcGrid, 1, 1), "7");
+    EXPECT_EQ(Cell(w->ProcGrid, 9, 1), "ALL");                   // param2 without its "->"
+    EXPECT_EQ(w->ProcGrid->Grid().ColWidths(5), 8 * 7 - 7 + 8);  // "jobname"
+
+    // Delete, asked first; then a new job takes an id above every table's (9 in qj_schs).
+    Click(*w, &TFBrisaJobMain::SBDeleteClick, {DialogAnswer::Button(DialogButton::Yes)});
+    EXPECT_EQ(Sent(), (Lines{"delete from qj_procs", "where jobid =7", "go"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Rows Affected: 1");
+    Show(*w, w->TSHost);
+    Show(*w, w->TSProcess);
+    Type(w->CBPProcType, "AUDITING");
+    w->CBPProcTypeChange();
+    Type(w->CBPDataSrc, "S1");
+    Type(w->CBPJobName, "again");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(w->CBPJobID->currentText(), "10");
+}
+
+TEST_F(JobWindowTest, DumpJobsListTheSavedDefinitionsOfTheirKind) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    NewRepo("velmora.sdb", "SYBASE");
+    for (const char* row :
+         {"\"nightly\",\"DD\",\"SYB\",\"S1\",\"pubs2\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\"",
+          "\"weekly\",\"DT\",\"SYB\",\"S1\",\"pubs2\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\"",
+          "\"other\",\"DD\",\"SQL\",\"S1\",\"pubs\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\""})
+        ASSERT_EQ(Kvo({std::string("insert into qj_bnr_sqlsyb values (") + row + ")"}, "velmora.sdb"),
+                  Lines{"Rows Affected: 1"});
+    ASSERT_EQ(Kvo({"insert into qj_bnr_ora values (\"full\",\"E\",\"ORA\",\"O1\",\"\",\"exp\",\"F\",\"\","
+                   "\"\",\"\",\"\")"},
+                  "velmora.sdb"),
+              Lines{"Rows Affected: 1"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w->CBPProcType, "DUMP_DATABASE");
+    w->CBPProcTypeChange();
+    EXPECT_EQ(w->EPParam2->text().toStdString(), Path("Data/..dmp.log"));
+    dialogs_.Reset();
+    w->CBPParam1DropDown();
+    EXPECT_EQ(dialogs_.Messages(), Lines{"You must select DataSource First..."});
+    Type(w->CBPDataSrc, "S1");
+    w->CBPParam1DropDown();
+    Settle(*w);
+    EXPECT_EQ(Sent().at(0),
+              "select * from qj_bnr_sqlsyb where dltype=\"DD\" and srvrname=\"S1\" and srvrtype=\"SYB\"");
+    ASSERT_EQ(w->CBPParam1->count(), 1);
+    EXPECT_EQ(w->CBPParam1->itemText(0), "nightly");
+    Type(w->CBPParam1, "nightly");
+    w->CBPParam1Change();
+    EXPECT_EQ(w->EPParam2->text().toStdString(), Path("Data/S1.nightly.dmp.log"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("Data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    w->RBPOracle->setChecked(true);
+    Type(w->CBPProcType, "EXPORT");
+    w->CBPProcTypeChange();
+    Type(w->CBPDataSrc, "O1");
+    w->CBPParam1DropDown();
+    Settle(*w);
+    ASSERT_EQ(w->CBPParam1->count(), 1);
+    EXPECT_EQ(w->CBPParam1->itemText(0), "full");
+    // A data source the repository file could not compare is refused before anything runs.
+    Type(w->CBPDataSrc, "my dsn");
+    dialogs_.Reset();
+    w->CBPParam1DropDown();
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("DataSource"), std::string::npos);
+}
+
+TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w->CBPProcType, "SQL_SCRIPT");
+    w->CBPProcTypeChange();
+    Type(w->CBPDataSrc, "S^1");
+    // A line break would start another statement in the engine's script.
+    w->CBPJobName->setEditText("a\ndelete from qj_procs");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("JobName"), std::string::npos);
+    // A name longer than its column: the engine's own line, and nothing stored.
+    Type(w->CBPJobName, std::string(255, 'n'));
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("Column value exceeds limit for jobname"), std::string::npos);
+    EXPECT_EQ(Kvo({"select * from qj_procs "}).size(), 2u);
+    // "^" and a single quote are plain text in the file repository.
+    Type(w->CBPJobName, "it's ^ fine");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const Lines rows = Kvo({"select * from qj_procs "});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1].find("it's ^ fine"), std::string::npos);
+}
+
+TEST_F(JobWindowTest, HistoryKeepsTheDateFormatAndItsDeleteSignalsNothing) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    Kvo({"insert into qj_hists values (4,\"12/15/2026\",\"07:00:00\",\"07:01:00\",\"Done\",\"ok\")"});
+    Kvo({"insert into qj_hists values (4,\"12/14/2026\",\"07:00:00\",\"07:01:00\",\"Error\",\"no\")"});
+    SetShortDateFormat("DD/MM/YYYY");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHistory);
+    EXPECT_EQ(ShortDateFormat(), "DD/MM/YYYY");
+    EXPECT_EQ(w->EDate->text(), QDate::currentDate().toString("MM/dd/yyyy"));
+    EXPECT_FALSE(w->SBList->isEnabled());
+    EXPECT_FALSE(w->CBHPType->isEnabled());
+    // Undated: every job that has runs.
+    Type(w->EDate, "");
+    w->CBHJobIDDropDown();
+    Settle(*w);
+    EXPECT_EQ(Sent(), (Lines{"select * from qj_hists", "where 1=1", "go"}));
+    ASSERT_EQ(w->CBHJobID->count(), 1);
+    Type(w->EDate, "12/15/2026");
+    Type(w->CBHJobID, "4");
+    w->CBHJobIDChange();
+    Settle(*w);
+    EXPECT_EQ(Cell(w->HistGrid, 0, 0), "Sr#");
+    EXPECT_EQ(Cell(w->HistGrid, 6, 1), "ok");
+    EXPECT_EQ(Cell(w->HistGrid, 1, 2), "");
+    EXPECT_TRUE(w->SBDelete->isEnabled());
+    fs::remove(Path("amd9.txt"));
+    Click(*w, &TFBrisaJobMain::SBDeleteClick, {DialogAnswer::Button(DialogButton::Yes)});
+    EXPECT_EQ(Sent(), (Lines{"delete from qj_hists", "where jobid=4", "and rundate=\"12/15/2026\"", "go"}));
+    EXPECT_FALSE(fs::exists(Path("amd9.txt")));
+    EXPECT_EQ(Kvo({"select * from qj_hists "}).size(), 3u);
+    // A date in another form is refused before anything runs.
+    Type(w->EDate, "15/12/2026");
+    Click(*w, &TFBrisaJobMain::SBDeleteClick, {DialogAnswer::Button(DialogButton::Yes)});
+    EXPECT_NE(dialogs_.Messages().back().find("MM/DD/YYYY"), std::string::npos);
+    // Dates written later by any window keep the workbench's format.
+    EXPECT_EQ(DateToStr(DateTime{2026, 12, 15}), "15/12/2026");
+    SetShortDateFormat("MM/DD/YYYY");
+}
+
+TEST_F(JobWindowTest, HelpOpensTheSchedulerBody) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->SBHelpClick();
+    EXPECT_EQ(Read("help9.txt"), "Tools\r\nscheduler\r\n");
+    StringList help;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(std::string(VELMORA_SOURCE_DIR) + "/help/kvohelp.hlp", lines).ok());
+    for (const std::string& l : lines) help.Add(l);
+    const auto body = TopicBody(help, "scheduler");
+    ASSERT_TRUE(body.has_value());
+    ASSERT_GT(body->size(), 3u);
+    EXPECT_EQ((*body)[1].text, "Job definitions");
+    const std::vector<std::string> tools = SectionTopics(help, 2);
+    EXPECT_NE(std::find(tools.begin(), tools.end(), "scheduler"), tools.end());
+}
+
+namespace {
+
+// The stub as the SQL Server repository "jobdsn" that brisajob.sdb's header names.
+class ServerJobWindowTest : public JobWindowTest {
+  protected:
+    void SetUp() override {
+        JobWindowTest::SetUp();
+        ASSERT_TRUE(kvo::CreateRepositoryFile(Path("brisajob.sdb"),
+                                              "~SQLSERVER~jobdsn~jobdb~sa~pw~~~14/12/2026 10:00:00")
+                        .ok());
+        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"SQL Server"});
+        stub_->AddDataSource("jobdsn", "SQL Server");
+        stub_->WriteScript(std::string(R"(
+match regex ^use
+end
+match prefix select distinct * from qj_hist_details
+  columns jobid INT | proctype VARCHAR(20) | rundate DATETIME | runstart VARCHAR(20) | runend VARCHAR(20) | name VARCHAR(30) | size VARCHAR(10) | free VARCHAR(10) | pct VARCHAR(10)
+  row 4 | DATABASE_GROWTH | 2026-12-15 | 1 | 2 | TABLESPACE_NAME | SIZE | FREE | FULL_PCT
+  row 4 | DATABASE_GROWTH | 2026-12-15 | 1 | 2 | A | 1000 | 200 | 80
+  row 4 | DATABASE_GROWTH | 2026-12-15 | 1 | 2 | A | 1000 | 150 | 85
+  row 4 | DATABASE_GROWTH | 2026-12-15 | 1 | 2 | A | 1000 | 100 | 90
+end
+match prefix select * from qj_hosts
+  hold )") + Path("release") +
+                           R"(
+  columns type VARCHAR(10) | name VARCHAR(40) | login VARCHAR(30) | host_pass VARCHAR(40) | created VARCHAR(20)
+  row Unix | h1 | root | pw | x
+end
+match prefix select toemail from qj_notis
+  sleep 60000
+  columns jobid INT
+end
+match prefix select max(jobid)
+  columns INT
+  row \N
+end
+match prefix insert
+  rowcount 1
+end
+match prefix update
+  error 42000 102 [FreeTDS][SQL Server]Incorrect syntax near 'x'.
+end
+)");
+    }
+    void TearDown() override {
+        std::ofstream(Path("release")).put('\n');
+        JobWindowTest::TearDown();
+        WaitForWorkerThreads(std::chrono::seconds(10));
+    }
+};
+
+}  // namespace
+
+TEST_F(ServerJobWindowTest, AddsOverTheDataSourceWithTheKindsQuotes) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Repo.type, "SQLSERVER");
+    Show(*w, w->TSHost);
+    Type(w->CBHHostName, "O'Hare");
+    Type(w->CBHLogin, "root");
+    Type(w->EHPassword, "pw");
+    stub_->ClearLog();
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const Lines sent = stub_->Statements();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "use jobdb");
+    EXPECT_EQ(sent[1].rfind("insert into qj_hosts values ('Unix',\r\n'O''Hare','root','pw','", 0), 0u)
+        << sent[1];
+    EXPECT_NE(stub_->ConnectionStrings().at(0).find("DSN=jobdsn;UID=sa;PWD=pw"), std::string::npos);
+
+    // A failed update shows the server's message after its last "]".
+    w->KeptRows = {"Unix", "O'Hare", "root", "old"};
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Incorrect syntax near 'x'."});
+}
+
+TEST_F(ServerJobWindowTest, HistoryShowsGrowth) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHistory);
+    w->RBDtlHist->setChecked(true);
+    Type(w->CBHPType, "DATABASE_GROWTH");
+    Type(w->CBHJobID, "4");
+    stub_->ClearLog();
+    w->CBHJobIDChange();
+    Settle(*w);
+    EXPECT_EQ(
+        stub_->Statements().at(1),
+        "select distinct * from qj_hist_details where jobid=4\r\nand convert(char(10),rundate,101)='" +
+            w->EDate->text().toStdString() + "'");
+    StringGrid& g = w->HistGrid->Grid();
+    ASSERT_EQ(g.ColCount(), 11);
+    EXPECT_EQ(g.Cells(7, 0), "DataSize");
+    EXPECT_EQ(g.Cells(10, 0), "Growth%");
+    EXPECT_EQ(g.Cells(10, 2), "");
+    EXPECT_EQ(g.Cells(10, 3), "25");
+    EXPECT_EQ(g.Cells(10, 4), "50");
+}
+
+TEST_F(ServerJobWindowTest, ARunIsCancelledRefusedTwiceAndSurvivesCloses) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHost);
+    // Cancel during a statement the server never lets go: the window stays, the run is dropped.
+    QTimer::singleShot(300, w, [this, w] {
+        EXPECT_TRUE(w->RunInProgress());
+        EXPECT_FALSE(w->PageControl7->isEnabled());
+        // A second request while it lasts is refused with a message.
+        dialogs_.Reset();
+        w->CBPJobIDDropDown();
+        EXPECT_EQ(dialogs_.Messages().size(), 1u);
+        w->SBCancelClick();
+    });
+    w->CBHHostNameDropDown();
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_TRUE(w->PageControl7->isEnabled());
+    EXPECT_EQ(w->CBHHostName->count(), 0);
+
+    // The time-out setting ends a statement the server is slow to answer.
+    ScopedEnv registryFile("VELMORA_REGISTRY", Path("registry.ini"));
+    Registry registry(RootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+    ASSERT_TRUE(registry.WriteString("ClientTimeout", "1").ok());
+    Show(*w, w->TSNotify);
+    dialogs_.Reset();
+    w->CBNToEmailDropDown();
+    Settle(*w);
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("within 1 s"), std::string::npos);
+
+    // The window's close during a run: asked, the run stopped, the window gone.
+    Show(*w, w->TSHost);
+    QPointer<TFBrisaJobMain> alive(w);
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Button(DialogButton::Yes));
+    QTimer::singleShot(300, w, [w] { w->CloseFrame(); });
+    w->CBHHostNameDropDown();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+}
+
+TEST_F(ServerJobWindowTest, TheWorkbenchsCloseEndsARun) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHost);
+    QPointer<TFBrisaJobMain> alive(w);
+    QTimer::singleShot(300, form_.get(), [this] { CloseModuleWindowsForExit(*form_->MdiArea); });
+    w->CBHHostNameDropDown();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+}
+
+// Pictures of the five tabs, for a look under Xvfb (VELMORA_SCREENSHOT_DIR names where they go).
+TEST_F(JobWindowTest, Pictures) {
+    if (!adminwindow::ShotsWanted()) GTEST_SKIP();
+    NewRepo("brisajob.sdb", "BRISABASE");
+    Kvo({"insert into qj_hosts values (\"Unix\",\"web01\",\"root\",\"pw\",\"12/15/2026 07:00:00\")"});
+    Kvo(
+        {"insert into qj_procs values "
+         "(1,\"Unix\",\"web01\",\"FTP\",\"nightly\",\"Y\",\"A\",\"GET\",\"->/d/x\","
+         "\"12/15/2026 07:00:00\",1,\".htm\")"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::string dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    for (QWidget* tab : {w->TSHost, w->TSProcess, w->TSSchedule, w->TSNotify, w->TSHistory}) {
+        Show(*w, tab);
+        if (tab == w->TSProcess) {
+            Type(w->CBPJobID, "1");
+            w->CBPJobIDChange();
+        }
+        if (tab != w->TSHistory) w->SBListClick();
+        Settle(*w);
+        // The window opens maximised; its frame gives it a workbench's room.
+        QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
+        frame->resize(1000, 640);
+        w->show();
+        Settle(*w);
+        w->grab().save(QString::fromStdString(dir + "/jobs-" + tab->objectName().toStdString() + ".png"));
+    }
+}

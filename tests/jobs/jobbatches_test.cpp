@@ -1,0 +1,174 @@
+// The job window's statements per tab and repository kind, the growth report and the list widths.
+#include "jobs/jobbatches.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using Lines = std::vector<std::string>;
+
+TEST(JobBatches, InsertsSpreadOverTheirLines) {
+    const std::vector<TabValue> host = {{"type", "Unix"},
+                                        {"name", "h1"},
+                                        {"login", "root"},
+                                        {"host_pass", "pw"},
+                                        {"created", "12/15/2026 07:00:00"}};
+    EXPECT_EQ(InsertBatch("BRISABASE", "qj_hosts", host, {1}),
+              (Lines{"insert into qj_hosts values (\"Unix\",",
+                     "\"h1\",\"root\",\"pw\",\"12/15/2026 07:00:00\")"}));
+    const std::vector<TabValue> notify = {
+        {"jobid", "7", false}, {"toemail", "a@b"}, {"emailhost", "mx"},       {"subject", "O'Neil"},
+        {"fromemail", "c@d"},  {"whenflag", "B"},  {"fattempts", "3", false}, {"created", "x"}};
+    EXPECT_EQ(InsertBatch("SQLSERVER", "qj_notis", notify, {1, 4}),
+              (Lines{"insert into qj_notis values (7,", "'a@b','mx','O''Neil',", "'c@d','B',3,'x')"}));
+}
+
+TEST(JobBatches, EachTabsInsertPerKind) {
+    struct Case {
+        std::string table;
+        std::vector<TabValue> values;
+        std::map<std::string, Lines> expected;  // per kind
+    };
+    const std::vector<Case> cases = {
+        {"qj_hosts",
+         {{"type", "Unix"}, {"name", "h1"}, {"login", "root"}, {"host_pass", "p'w"}, {"created", "c"}},
+         {{"BRISABASE", {"insert into qj_hosts values (\"Unix\",", "\"h1\",\"root\",\"p'w\",\"c\")"}},
+          {"SYBASE", {"insert into qj_hosts values (\"Unix\",", "\"h1\",\"root\",\"p'w\",\"c\")"}},
+          {"SQLSERVER", {"insert into qj_hosts values ('Unix',", "'h1','root','p''w','c')"}},
+          {"ORACLE", {"insert into qj_hosts values ('Unix',", "'h1','root','p''w','c')"}}}},
+        {"qj_procs",
+         {{"jobid", "3", false},
+          {"server_type", "ORACLE"},
+          {"dsn_name", "O1"},
+          {"proctype", "EXPORT"},
+          {"jobname", "full"},
+          {"savehist", "Y"},
+          {"status", "A"},
+          {"param1", "f"},
+          {"param2", "->o"},
+          {"created", "c"},
+          {"spare", "1", false},
+          {"outfmt", ".htm"}},
+         {{"BRISABASE",
+           {"insert into qj_procs values (3,", "\"ORACLE\",\"O1\",\"EXPORT\",",
+            "\"full\",\"Y\",\"A\",\"f\",", "\"->o\",\"c\",1,\".htm\")"}},
+          {"ORACLE",
+           {"insert into qj_procs values (3,", "'ORACLE','O1','EXPORT',", "'full','Y','A','f',",
+            "'->o','c',1,'.htm')"}}}},
+        {"qj_schs",
+         {{"jobid", "3", false},
+          {"poccurs", "D"},
+          {"weekdays", "0 1 2 3 4 5 6"},
+          {"sttime", "00:00:00"},
+          {"endtime", "23:59:00"},
+          {"frequency", "1", false},
+          {"hourmin", "00:00:00"},
+          {"ddmmyy", "*"},
+          {"spare", "0", false},
+          {"created", "c"}},
+         {{"SYBASE",
+           {"insert into qj_schs values (3,", "\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",",
+            "\"23:59:00\",1,\"00:00:00\",\"*\",0,\"c\")"}},
+          {"SQLSERVER",
+           {"insert into qj_schs values (3,", "'D','0 1 2 3 4 5 6','00:00:00',",
+            "'23:59:00',1,'00:00:00','*',0,'c')"}}}},
+    };
+    for (const Case& c : cases)
+        for (const auto& [kind, lines] : c.expected)
+            EXPECT_EQ(InsertBatch(kind, c.table, c.values), lines) << c.table << kind;
+}
+
+TEST(JobBatches, EditSetsOnlyWhatChanged) {
+    // Job 7 whose name and output format changed, on the file repository.
+    const std::vector<TabValue> values = {{"server_type", "SYBASE"}, {"dsn_name", "S1"}, {"jobname", "n"},
+                                          {"savehist", "Y"},         {"status", "A"},    {"param1", "ALL"},
+                                          {"param2", "->ALL"},       {"outfmt", ".xls"}};
+    const Lines kept = {"7", "SYBASE", "S1", "AUDITING", "old", "Y", "A", "ALL", "->ALL", "x", "1", ".htm"};
+    const Lines set = ChangedAssignments("BRISABASE", values, {2, 3, 5, 6, 7, 8, 9, 12}, kept);
+    EXPECT_EQ(UpdateBatch("qj_procs", set, {"where jobid=7"}),
+              (Lines{"update qj_procs", "set jobname=\"n\",", "outfmt=\".xls\"", "where jobid=7"}));
+    EXPECT_EQ(UpdateBatch("qj_procs",
+                          ChangedAssignments("BRISABASE", values, {2, 3, 5, 6, 7, 8, 9, 12},
+                                             {"7", "SYBASE", "S1", "AUDITING", "n", "Y", "A", "ALL",
+                                              "->ALL", "x", "1", ".xls"}),
+                          {"where jobid=7"}),
+              Lines{"update qj_procs"});
+    // A host's password alone, found by the kept type, name and login.
+    const Lines host = ChangedAssignments(
+        "SQLSERVER", {{"type", "Unix"}, {"name", "h1"}, {"login", "root"}, {"host_pass", "new"}},
+        {1, 2, 3, 4}, {"Unix", "h1", "root", "old"});
+    EXPECT_EQ(UpdateBatch("qj_hosts", host, HostEditConditions("SQLSERVER", "Unix", "h1", "root")),
+              (Lines{"update qj_hosts", "set host_pass='new'", "where type='Unix'", "and name='h1'",
+                     "and login='root'"}));
+    EXPECT_EQ(HostDeleteBatch("BRISABASE", "Unix", "h1", "root"),
+              (Lines{"delete from qj_hosts", "where type =\"Unix\"", "and name   =\"h1\"",
+                     "and login  =\"root\""}));
+}
+
+TEST(JobBatches, ChecksValuesFirst) {
+    EXPECT_TRUE(CheckTabValues("BRISABASE", {{"jobname", "a, b"}, {"fattempts", "3", false}}).ok());
+    const Status quote = CheckTabValues("BRISABASE", {{"jobname", "a\"b", true, true, "JobName"}});
+    EXPECT_FALSE(quote.ok());
+    EXPECT_NE(quote.message().find("JobName"), std::string::npos);
+    EXPECT_FALSE(CheckTabValues("ORACLE", {{"fattempts", "3 or 1=1", false}}).ok());
+    EXPECT_TRUE(CheckTabValues("ORACLE", {{"subject", "it's"}}).ok());
+}
+
+TEST(JobBatches, HistoryStatementsPerKind) {
+    EXPECT_EQ(HistoryJobListBatch("BRISABASE", HistoryView::Job, "", ""),
+              (Lines{"select * from qj_hists", "where 1=1"}));
+    EXPECT_EQ(HistoryJobListBatch("SYBASE", HistoryView::Detailed, "12/15/2026", "DATABASE_GROWTH"),
+              (Lines{"select * from qj_hist_details", "where convert(char(10),rundate,101) = '12/15/2026'",
+                     "and proctype=\"DATABASE_GROWTH\""}));
+    EXPECT_EQ(HistoryJobListBatch("ORACLE", HistoryView::Detailed, "", "AUDITING"),
+              (Lines{"select * from qj_hist_details", "where 1=1", "and proctype ='AUDITING'"}));
+    EXPECT_EQ(
+        HistoryRowsBatch("BRISABASE", HistoryView::Detailed, "4", "12/15/2026"),
+        (Lines{"select distinct * from qj_hist_details where jobid=4", "and rundate =\"12/15/2026\""}));
+    EXPECT_EQ(HistoryDeleteBatch("ORACLE", HistoryView::Email, "4", "12/15/2026"),
+              (Lines{"delete from qj_hist_emails", "where jobid=4",
+                     "and to_char(to_date(rundate),'mm/dd/yyyy') ='12/15/2026'"}));
+    EXPECT_EQ(HistoryDeleteBatch("BRISABASE", HistoryView::Job, "4", ""),
+              (Lines{"delete from qj_hists", "where jobid=4"}));
+    EXPECT_EQ(HistoryTypesBatch("SQLSERVER")[1],
+              "where proctype in ('AUDITING','BLOCKED_PROCESSES','LONG_RUNNING_TRANS','DBSPACE_FULL',"
+              "'DATABASE_GROWTH','CONFIGURATION_MON','MAX_CONNECTIONS','ERROR_LOG','ALERT_LOG')");
+}
+
+TEST(JobBatches, GrowthReport) {
+    auto line = [](const std::string& name, const std::string& size, const std::string& free) {
+        return Lines{"4", "DATABASE_GROWTH", "12/15/2026", "1", "2", name, size, free, "50"};
+    };
+    struct Step {
+        Lines fields;
+        std::string cell;
+        bool error;
+    };
+    const std::vector<Step> steps = {
+        {{"4", "DATABASE_GROWTH", "d", "1", "2", "TABLESPACE_NAME", "SIZE", "FREE", "FULL_PCT"}, "", false},
+        {line("A", "1000", "200"), "", false},
+        {line("A", "1000", "150"), "25", false},
+        {line("A", "1000", "100"), "50", false},
+        {line("A", "1000", "300"), "-50", false},
+        {line("B", "10", "0"), "", false},
+        {line("B", "10", "5"), "0", false},
+        {line("A", "2000", "300"), "", false},  // a changed size empties the baseline
+        {line("A", "2000", "150"), "", false},
+        {line("A", "2000", "75"), "50", false},
+        {line("C", "x", "1"), "", false},
+        {line("C", "x", "1"), "", true},
+        {line("C", "x", "1"), "", true},
+    };
+    GrowthBaseline baseline;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::string error;
+        EXPECT_EQ(GrowthCell(baseline, steps[i].fields, error), steps[i].cell) << i;
+        EXPECT_EQ(!error.empty(), steps[i].error) << i << error;
+    }
+}
+
+TEST(JobBatches, ListWidths) {
+    EXPECT_EQ(ProcColumnWidth(10, 8), 78);
+    EXPECT_EQ(ListColumnWidth(12, 9, 48), 106);
+    EXPECT_EQ(ListColumnWidth(5, 9, 48), 48);
+}
