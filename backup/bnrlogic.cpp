@@ -1,0 +1,372 @@
+#include "backup/bnrlogic.h"
+
+#include <regex>
+
+#include "common/sqltext/sqltext.h"
+#include "platform/files/files.h"
+#include "platform/text/stringlist.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string OptionText(const std::string& option) { return option.empty() ? "" : " WITH " + option; }
+
+// The file literal's text up to its closing quote.
+std::string FileItem(const std::string& location, Compression compression, const std::string& level) {
+    const std::string lvl = Trim(level);
+    if (compression != Compression::Compress) return location + "'";
+    return lvl.empty() ? "compress::" + location + "'" : "compress::" + lvl + "::" + location + "'";
+}
+
+std::string Into(const std::string& op) { return op == "LD" || op == "LT" ? " From " : " TO "; }
+
+bool ReadInt(const std::string& text, long long& value) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    size_t i = t[0] == '-' ? 1 : 0;
+    if (i == t.size()) return false;
+    for (size_t k = i; k < t.size(); ++k)
+        if (t[k] < '0' || t[k] > '9') return false;
+    try {
+        value = std::stoll(t);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+std::string CopyName(const std::string& database, const RetainedTable& t) { return database + t.copySuffix; }
+
+}  // namespace
+
+Status CheckBackupName(const std::string& field, const std::string& name) {
+    if (Trim(name).empty()) return Status::Error("Enter " + field);
+    if (!IsPlainIdentifier(name))
+        return Status::Error("The " + field + " name \"" + name +
+                             "\" cannot go into the statement: use letters, digits and _ only.");
+    return Status::Ok();
+}
+
+Status CheckBackupLocation(const std::string& location) {
+    if (location.find_first_of("'\r\n") != std::string::npos)
+        return Status::Error("The location may not hold a quote or a line break.");
+    return Status::Ok();
+}
+
+std::string AseOperationCaption(const std::string& op) {
+    if (op == "LD") return "Load Database";
+    if (op == "DT") return "Dump Tran";
+    if (op == "LT") return "Load Tran";
+    return "Dump Database";
+}
+
+std::vector<std::string> AseLocationLines(const AseLocation& in, int statementLines) {
+    const std::string head = AseOperationCaption(in.op) + " " + in.database;
+    const bool database = in.op == "DD" || in.op == "LD";
+    const std::string opt = OptionText(in.option);
+    if (in.file) {
+        const std::string item = FileItem(in.location, in.compression, in.level) + opt;
+        if (!database) return {head + Into(in.op) + "'" + item};
+        if (statementLines == 0) return {head, Into(in.op) + "'" + item};
+        return {"Stripe on '" + item};
+    }
+    if (database && statementLines > 0) return {"Stripe on " + in.location + opt};
+    return {head + Into(in.op) + in.location + opt};
+}
+
+int AseStripeCount(long long estimateMb, int sizeGb, bool* noStripeNeeded) {
+    const long long perFile = static_cast<long long>(sizeGb) * 1024;
+    if (noStripeNeeded) *noStripeNeeded = perFile > estimateMb;
+    if (perFile <= 0) return 1;
+    const long long count = (estimateMb + perFile - 1) / perFile;
+    return static_cast<int>(count < 1 ? 1 : count);
+}
+
+std::string StripeLocation(const std::string& location, int n) {
+    const size_t q = location.find('?');
+    if (q == std::string::npos) return location + std::to_string(n);
+    return location.substr(0, q) + std::to_string(n) + location.substr(q + 1);
+}
+
+std::vector<std::string> AseStripeLines(const std::string& op, const std::string& database,
+                                        const std::string& location, int count, Compression compression,
+                                        const std::string& level, const std::string& remoteServer,
+                                        int statementLines) {
+    std::vector<std::string> out;
+    if (op != "DD" && op != "LD") return out;
+    const std::string remote = Trim(remoteServer).empty() ? "" : " AT " + Trim(remoteServer);
+    for (int n = 1; n <= count; ++n) {
+        const std::string item = FileItem(StripeLocation(location, n), compression, level) + remote;
+        if (statementLines + static_cast<int>(out.size()) == 0) {
+            out.push_back(AseOperationCaption(op) + " " + database);
+            out.push_back(Into(op) + "'" + item);
+        } else {
+            out.push_back("Stripe on '" + item);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> AseUsedSizeMbQuery(const std::string& database) {
+    return {"select 'size'=convert(int,(sum(b.size)*2048./1048576)) - "
+            "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*2048./1048576),"
+            "'totsize'=convert(int,(sum(b.size)*2048./1048576))",
+            "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+            "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
+            "group by a.dbid "};
+}
+
+std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database) {
+    if (op == "LD")
+        return {"select sum(b.size)/512*1024", "from master.dbo.sysusages b",
+                "where b.dbid = db_id (" + QuotedStr(database) + ")", "group by b.dbid "};
+    if (op == "DD")
+        return {"select 'size'=(sum(b.size)-sum(b.unreservedpgs))/512*1024",
+                "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+                "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
+                "group by a.dbid "};
+    return {};
+}
+
+std::optional<long long> SizeEstimateOf(const std::string& field, bool addTenth) {
+    long long v = 0;
+    if (!ReadInt(field, v)) return std::nullopt;
+    return addTenth ? v + v / 10 : v;
+}
+
+long long HeaderSourcePages(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        size_t at = line.find("lsize=");
+        size_t len = 6;
+        if (at == std::string::npos) {
+            at = UpperCase(line).find("DATABASE CONTAINS ");
+            len = 18;
+        }
+        if (at == std::string::npos) continue;
+        std::string rest = line.substr(at + len);
+        const size_t blank = rest.find(' ');
+        if (blank != std::string::npos) rest = rest.substr(0, blank);
+        long long v = 0;
+        return ReadInt(rest, v) ? v : 0;
+    }
+    return 0;
+}
+
+std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, const std::string& suffix,
+                                     bool oracle) {
+    if (suffix.empty()) return lines;
+    std::vector<std::string> out;
+    static const std::regex literal(R"((\bTO|\bFROM|\bSTRIPE\s+ON|\bDISK\s*=)\s*')", std::regex::icase);
+    for (std::string line : lines) {
+        if (oracle) {
+            if (UpperCase(line).find("FILE=") != std::string::npos) {
+                if (!line.empty() && line.back() == '\'')
+                    line = line.substr(0, line.size() - 1) + "." + suffix + "'";
+                else
+                    line += "." + suffix;
+            }
+            out.push_back(line);
+            continue;
+        }
+        if (UpperCase(Trim(line)).rfind("MOVE", 0) == 0) {
+            out.push_back(line);
+            continue;
+        }
+        size_t from = 0;
+        std::smatch m;
+        while (from < line.size()) {
+            const std::string rest = line.substr(from);
+            if (!std::regex_search(rest, m, literal)) break;
+            const size_t open = from + m.position(0) + m.length(0);
+            const size_t close = line.find('\'', open);
+            if (close == std::string::npos) break;
+            line.insert(close, "." + suffix);
+            from = close + suffix.size() + 2;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> AseSessionQuery(const std::string& database) {
+    return {"select spid,convert(char(30),suser_name(suid))",
+            "from master..sysprocesses where db_name(dbid) =" + QuotedStr(database)};
+}
+
+std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vector<std::string>>& rows,
+                                    std::vector<std::string>* refused) {
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& row : rows) {
+        long long a = 0, b = 0;
+        if (kind == ClientKind::Oracle) {
+            if (row.size() >= 2 && ReadInt(row[0], a) && ReadInt(row[1], b) && a >= 0 && b >= 0) {
+                out.push_back("alter system kill session '" + std::to_string(a) + "," + std::to_string(b) + "';");
+                continue;
+            }
+        } else if (!row.empty() && ReadInt(row[0], a) && a > 0) {
+            out.push_back("kill " + std::to_string(a));
+            out.push_back("go");
+            continue;
+        }
+        if (refused) {
+            std::string text;
+            for (const std::string& f : row) text += (text.empty() ? "" : " ") + f;
+            refused->push_back(text);
+        }
+    }
+    return out;
+}
+
+std::vector<RetainedTable> AseRetainedTables() {
+    return {{"_alias", "sysalternates", ""},
+            {"_users", "sysusers", "suid > 2"},
+            {"_attrib", "sysattributes", ""},
+            {"_grants", "sysprotects", ""}};
+}
+
+std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t) {
+    const std::string copy = CopyName(database, t);
+    return {"use tempdb",
+            "go",
+            "if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
+            "    drop table " + copy,
+            "go",
+            "select * into tempdb.." + copy + " from " + database + ".." + t.source,
+            "go"};
+}
+
+std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& t) {
+    return {"select count(*) from tempdb..sysobjects where name = " + QuotedStr(CopyName(database, t)) +
+            " and type = 'U'"};
+}
+
+std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& t) {
+    const std::string target = database + ".." + t.source;
+    const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
+    return {"declare @e int",
+            "begin tran",
+            "delete from " + target + where,
+            "select @e = @@error",
+            "if @e = 0",
+            "begin",
+            "    insert into " + target + " select * from tempdb.." + CopyName(database, t) + where,
+            "    select @e = @@error",
+            "end",
+            "if @e = 0 commit tran else rollback tran",
+            "go"};
+}
+
+std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& t) {
+    const std::string copy = CopyName(database, t);
+    return {"if exists (select 1 from tempdb..sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
+            "    drop table tempdb.." + copy, "go"};
+}
+
+std::vector<std::string> AllowUpdatesQuery() {
+    return {"select value from master..sysconfigures where name like 'allow updates%'"};
+}
+
+std::vector<std::string> AllowUpdatesScript(const std::string& value) {
+    long long v = 0;
+    return {"exec sp_configure 'allow updates', " + std::to_string(ReadInt(value, v) && v != 0 ? 1 : 0), "go"};
+}
+
+std::vector<std::string> OnlineDatabaseScript(const std::string& database) {
+    return {"online database " + database, "go"};
+}
+
+std::vector<ErrorRule> BackupErrorRules(ClientKind kind) {
+    std::vector<ErrorRule> rules = ClientErrorWords(kind);
+    rules.push_back({{"IMP-"}, true, ErrorRule::At::Head});
+    rules.push_back({{"EXP-"}, true, ErrorRule::At::Head});
+    return rules;
+}
+
+ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile) {
+    ScriptFraming f;
+    f.kind = kind;
+    f.terminateOnlyWhenOpen = true;
+    if (kind == ClientKind::Oracle) {
+        f.outputFile = answerFile;
+        f.separator = "~";
+        f.lineSize = 1000;
+        f.headings = false;
+    } else {
+        f.database = "master";
+    }
+    return f;
+}
+
+OutputFilter BackupFilter(ClientKind kind) {
+    OutputFilter f;
+    f.separator = "~";
+    f.frame = kind == ClientKind::Sybase ? OutputFilter::Frame::Both : OutputFilter::Frame::Keep;
+    f.underline = OutputFilter::Underline::Dashes;
+    f.dropRowCounts = true;
+    f.trimTrailing = true;
+    f.dropBlank = true;
+    f.errors = BackupErrorRules(kind);
+    return f;
+}
+
+std::optional<long long> AseProgressKb(const std::string& line, const std::string& database) {
+    if (database.empty()) return std::nullopt;
+    const size_t at = line.find(database + ":");
+    if (at == std::string::npos) return std::nullopt;
+    std::string rest = UpperCase(line.substr(at + database.size() + 1));
+    const size_t kilo = rest.find("KILO");
+    if (kilo == std::string::npos) return std::nullopt;
+    long long v = 0;
+    if (!ReadInt(rest.substr(0, kilo), v)) return std::nullopt;
+    return v;
+}
+
+bool OracleTableLine(const std::string& line) { return line.find("ing table") != std::string::npos; }
+
+std::string HistoryLine(const HistoryEntry& e) {
+    return e.op + "," + e.server + ",\"" + e.name + "\",\"" + e.database + "\"," + e.duration + ",\"" + e.when +
+           "\"";
+}
+
+std::optional<HistoryEntry> ParseHistoryLine(const std::string& line) {
+    StringList f;
+    f.SetCommaText(line);
+    if (f.Count() < 6) return std::nullopt;
+    return HistoryEntry{f[0], f[1], f[2], f[3], f[4], f[5]};
+}
+
+std::optional<HistoryEntry> LastRunOf(const std::vector<std::string>& lines, const std::string& op,
+                                      const std::string& server, const std::string& name) {
+    std::optional<HistoryEntry> last;
+    for (const std::string& line : lines) {
+        const std::optional<HistoryEntry> e = ParseHistoryLine(line);
+        if (e && e->op == op && e->server == server && e->name == name) last = e;
+    }
+    return last;
+}
+
+void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of, std::vector<HistoryEntry>* mine,
+                  std::vector<std::string>* others) {
+    for (const std::string& line : lines) {
+        const std::optional<HistoryEntry> e = ParseHistoryLine(line);
+        if (e && e->op == of.op && e->server == of.server && e->name == of.name && e->database == of.database) {
+            if (mine) mine->push_back(*e);
+        } else if (others) {
+            others->push_back(line);
+        }
+    }
+}
+
+Status ReadHistoryFile(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    if (!FileExists(path)) return Status::Ok();
+    return ReadTextLines(path, lines);
+}
+
+Status AppendHistoryLine(const std::string& path, const HistoryEntry& e) {
+    return AppendToFile(path, HistoryLine(e) + "\r\n");
+}
+
+Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines) {
+    return WriteTextLines(path, lines);
+}
