@@ -68,7 +68,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"Config", "FConfig", "Server configuration", "", false},
         {"CfgDiff", "FConfigDiff", "Configuration comparison", "", false},
         {"HelpDB", "FHelpDB", "Database space", "", false},
-        {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},

@@ -1,0 +1,407 @@
+// The backup window offscreen on the isql stand-in and the real kvosql: compose, save, pick, run,
+// the monitor's ticks, the history and logs; stops, closes and failures of the run.
+#include "backup/backupload.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <filesystem>
+
+#include "common/kvo/kvorunner.h"
+#include "common/kvo/repotables.h"
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/scripteddialogs.h"
+#include "platform/ui/stringgrid.h"
+#include "platform/ui/stringgridview.h"
+#include "repository/recordfile.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using clientstandin::StandinFixture;
+
+// The server of the tests: the database check, the sizes, sessions, the dump and the load.
+const char* kServer = R"([isql]
+password secret
+match sysusers
+match distinct
+result one
+row 1
+
+[isql]
+password secret
+match sysusages
+result size:n
+row 102400
+
+[isql]
+password secret
+match sysprocesses
+result spid:n login
+row 17 | joe
+row 18 | ann
+
+[isql]
+password secret
+match headeronly
+| This is a database dump of database ID 5, name 'sales', from lsize=20000 x
+)";
+
+std::string Section(const std::string& body) { return std::string(kServer) + "\n[isql]\npassword secret\n" + body; }
+
+const char* kDumpOutput = R"(match Dump Database
+delay 20
+| Backup Server: 4.41.1.1: Database sales: 10240 kilobytes DUMPED.
+| Backup Server: 4.41.1.1: Database sales: 20480 kilobytes DUMPED.
+| Backup Server: 3.42.1.1: DUMP is complete (database sales).
+)";
+
+class BackupWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "backupload_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        std::filesystem::create_directory(dir_ / "bin");
+        std::filesystem::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ / "bin/kvosql");
+        ASSERT_TRUE(kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+        KvoRunOptions o;
+        o.installDir = dir_.path();
+        for (const std::string& t : RepositoryTableNames())
+            ASSERT_TRUE(RunKvoSql("velmora.sdb", "brisain.sql", RepositoryTableScript(t), o).ok());
+        data_.InstallDirSlot = dir_.path();
+        data_.IsqlSlot = clientstandin::ToolPath("isql");
+        data_.ServerSlot = "SYBPROD";
+        data_.LoginSlot = "sa";
+        data_.PasswordSlot = "secret";
+        data_.ServerTypeSlot = "SYB125";
+        data_.WindowKeySlot = "BackupLoad1";
+        FData = &data_;
+        FParams = &params_;
+        SetAppDialogs(&dialogs_);
+    }
+    void TearDown() override {
+        SetAppDialogs(nullptr);
+        FData = nullptr;
+        FParams = nullptr;
+    }
+
+    // Composes a dump of sales to one file, saves it as `name` and picks it.
+    void SaveAndPick(TFBackupLoad& w, const std::string& name, const std::string& suffix = "") {
+        // A change of the name resets the panel: the name comes first.
+        w.CBNameS->setEditText(QString::fromStdString(name));
+        w.CBDatabaseS->setEditText("sales");
+        w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+        w.SBLocSClick();
+        w.CBSuffixS->setCurrentText(QString::fromStdString(suffix));
+        ASSERT_TRUE(w.SBAdd->isEnabled());
+        w.SBAddClick();
+        ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (2 rows)");
+        w.CBNameS->showPopup();
+        w.CBNameS->hidePopup();
+        w.CBNameS->setEditText("");
+        w.CBNameS->setEditText(QString::fromStdString(name));
+        ASSERT_TRUE(w.SBRun->isEnabled());
+    }
+    // Calls the monitor's tick until the run has ended (at most 20 s).
+    void TickUntilEnded(TFBackupLoad& w) {
+        QPointer<TFBackupLoad> alive(&w);
+        QElapsedTimer t;
+        t.start();
+        while (alive && alive->RunInProgress() && t.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (alive) alive->Timer25Timer();
+        }
+    }
+    std::string Read(const std::string& name) const {
+        std::string text;
+        ReadFileText(dir_ / name, text);
+        return text;
+    }
+    Lines GridColumn(TFBackupLoad& w, int col) {
+        Lines out;
+        for (int r = 0; r < w.SG1->Grid().RowCount(); ++r) out.push_back(w.SG1->Grid().Cells(col, r));
+        return out;
+    }
+    static bool Has(const Lines& lines, const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir dir_{"velmora-backup-"};
+    TFData data_;
+    TFParams params_;
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
+    StandinFixture clients(Section(kDumpOutput));
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "S");
+    EXPECT_TRUE(w.PSybase->isVisibleTo(&w));
+    EXPECT_FALSE(w.SBRun->isEnabled());
+    SaveAndPick(w, "nightly", "YY");
+    const std::string yy = DateSuffix("YY", Now());
+    // The engine keeps values trimmed: the leading blank of the second line is not stored.
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "Dump Database sales\nTO '" + (dir_ / "sales.dmp") + "'");
+
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    EXPECT_TRUE(w.Monitoring());
+    EXPECT_FALSE(w.SBRun->isEnabled());
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    // 100 MB used plus a tenth, in KB, is the bar's end.
+    EXPECT_EQ(w.ProgressBar1->maximum(), 112640);
+    const Lines grid = GridColumn(w, 1);
+    EXPECT_TRUE(Has(grid, "20480 kilobytes DUMPED."));
+    EXPECT_TRUE(Has(grid, "TO '" + (dir_ / "sales.dmp") + "." + yy + "'"));
+
+    // The final script carries the suffix in the file name; the password never is an argument.
+    const std::vector<clientstandin::LogRecord> log = clients.Log();
+    ASSERT_GE(log.size(), 3u);
+    const clientstandin::LogRecord& last = log.back();
+    const auto script = last.File("BackupLoad19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, (Lines{"use master", "go", "Dump Database sales", "TO '" + (dir_ / "sales.dmp") + "." + yy + "'",
+                              "go"}));
+    for (const auto& rec : log) {
+        EXPECT_EQ(rec.passwordFrom, "stdin");
+        for (const std::string& a : rec.args) EXPECT_EQ(a.find("secret"), std::string::npos);
+    }
+    // History, run log and progress log.
+    const std::string hist = Read("dlhist.dat");
+    EXPECT_EQ(hist.rfind("DD,SYBPROD,\"nightly\",\"sales\",0:0:", 0), 0u) << hist;
+    EXPECT_NE(Read("nightly.log").find("DUMP is complete"), std::string::npos);
+    EXPECT_NE(Read("bnr.log").find("Dump Database sales"), std::string::npos);
+    EXPECT_TRUE(FileExists(dir_ / "nightly.log9"));
+    // The loaded definition shows its last run.
+    w.CBNameS->setEditText("");
+    w.CBNameS->setEditText("nightly");
+    EXPECT_EQ(w.StatusText(0).rfind("Last Run: ", 0), 0u);
+}
+
+TEST_F(BackupWindowTest, SaveRefusesWhatTheRepositoryCannotKeep) {
+    StandinFixture clients(kServer);
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameS->setEditText("nightly");
+    w.SBAddClick();
+    EXPECT_NE(dialogs_.Messages().back().find("nothing to save"), std::string::npos);
+    w.RESyntax->setPlainText("Dump Database \"sales\"");
+    w.SBAddClick();
+    EXPECT_NE(dialogs_.Messages().back().find("cmd (line 1)"), std::string::npos);
+    w.RESyntax->setPlainText("Dump Database sales TO dumpdev1");
+    w.SBAddClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Record Added ... (1 rows)");
+    w.SBAddClick();
+    EXPECT_NE(dialogs_.Messages().back().find("use Modify"), std::string::npos);
+}
+
+TEST_F(BackupWindowTest, HangStoppedThroughCancelLeavesRunEnabled) {
+    StandinFixture clients(Section("match Dump Database\n| Backup Server: 4.41.1.1: Database sales: 10240 kilobytes "
+                                   "DUMPED.\nhang\n"));
+    TFBackupLoad w("BackupLoad1");
+    SaveAndPick(w, "hangs");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    ASSERT_TRUE(w.Monitoring());
+    // A second request while it lasts is refused.
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Messages().back().find("The run"), std::string::npos) << dialogs_.Messages().back();
+    QElapsedTimer t;
+    t.start();
+    while (!Has(GridColumn(w, 1), "10240 kilobytes") && t.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        w.Timer25Timer();
+    }
+    EXPECT_TRUE(Has(GridColumn(w, 1), "10240 kilobytes"));
+    EXPECT_TRUE(w.RunInProgress());
+    w.CancelRun();
+    TickUntilEnded(w);
+    EXPECT_FALSE(w.RunInProgress());
+    EXPECT_EQ(w.StatusText(0), "Process Killed.....");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    EXPECT_FALSE(FileExists(dir_ / "dlhist.dat"));
+}
+
+TEST_F(BackupWindowTest, CloseDuringARunAsksThenStopsAndCloses) {
+    StandinFixture clients(Section("match Dump Database\nhang stubborn\n"));
+    QMdiArea area;
+    auto* w = new TFBackupLoad("BackupLoad1");
+    QMdiSubWindow* frame = area.addSubWindow(w);
+    frame->show();
+    SaveAndPick(*w, "hangs");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBRunClick();
+    ASSERT_TRUE(w->Monitoring());
+    QPointer<TFBackupLoad> alive(w);
+    // No keeps the run and the window.
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBCancelClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(w->RunInProgress());
+    EXPECT_NE(dialogs_.Last().text.find("a load stopped half-way"), std::string::npos);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    QElapsedTimer t;
+    t.start();
+    while (alive && t.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(data_.CloseNoticeSlot.Front() == "BackupLoad1");
+}
+
+TEST_F(BackupWindowTest, WorkbenchCloseStopsTheRun) {
+    StandinFixture clients(Section("match Dump Database\nhang\n"));
+    QMdiArea area;
+    auto* w = new TFBackupLoad("BackupLoad1");
+    area.addSubWindow(w)->show();
+    SaveAndPick(*w, "hangs");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBRunClick();
+    ASSERT_TRUE(w->Monitoring());
+    QPointer<TFBackupLoad> alive(w);
+    CloseModuleWindowsForExit(area);
+    QElapsedTimer t;
+    t.start();
+    while (alive && t.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
+    SetModuleWindowsClosing(false);
+}
+
+TEST_F(BackupWindowTest, ClientFailuresEndTheRun) {
+    struct Case {
+        const char* body;
+        const char* status;
+        const char* shown;
+        bool history;
+    };
+    const std::vector<Case> cases = {
+        {"match Dump Database\nnooutput\n", "Process Failed", "no output from isql", false},
+        {"match Dump Database\ncrash\n", "Process Killed.....", "", false},
+        {"match Dump Database\nmsg 911 11 2 Attempt to locate entry in sysdatabases failed.\n", "Process Failed",
+         "Msg 911, Level 11", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        StandinFixture clients(Section(c.body));
+        TFBackupLoad w("BackupLoad1");
+        const std::string name = "fails" + std::to_string(++n);
+        SaveAndPick(w, name);
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), c.status) << c.body;
+        EXPECT_TRUE(w.SBRun->isEnabled()) << c.body;
+        if (*c.shown) EXPECT_TRUE(Has(GridColumn(w, 1), c.shown)) << c.body;
+        EXPECT_EQ(Read("dlhist.dat").find("\"" + name + "\"") != std::string::npos, c.history) << c.body;
+    }
+}
+
+TEST_F(BackupWindowTest, PreparatoryFailureAndMissingClient) {
+    // The database check fails: the run ends before any question.
+    StandinFixture clients("[isql]\npassword secret\nmatch sysusers\nmsg 208 16 1 sales..sysusers not found.\n");
+    TFBackupLoad w("BackupLoad1");
+    SaveAndPick(w, "nodb");
+    w.SBRunClick();
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    EXPECT_FALSE(w.RunInProgress());
+    data_.IsqlSlot = dir_ / "nosuchisql";
+    w.SBRunClick();
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_NE(dialogs_.Messages().back().find("Unable to Execute"), std::string::npos);
+}
+
+TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
+    StandinFixture clients(std::string(kServer) +
+                           "\n[isql]\npassword secret\nmatch count(*)\nresult n:n\nrow 1\n"
+                           "\n[isql]\npassword secret\nmatch sysconfigures\nresult value:n\nrow 0\n"
+                           "\n[isql]\npassword secret\nmatch Load Database\n| Backup Server: LOAD is complete.\n"
+                           "\n[isql]\npassword secret\n| done\n");
+    TFBackupLoad w("BackupLoad1");
+    w.RBLoadDBS->setChecked(true);
+    w.CBNameS->setEditText("reload");
+    w.CBDatabaseS->setEditText("sales");
+    w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+    w.SBLocSClick();
+    w.CBoxAGUS->setChecked(true);
+    w.SBAddClick();
+    w.CBNameS->showPopup();
+    w.CBNameS->hidePopup();
+    w.CBNameS->setEditText("");
+    w.CBNameS->setEditText("reload");
+    // Checked as stored.
+    EXPECT_TRUE(w.CBoxAGUS->isChecked());
+    EXPECT_FALSE(w.CBoxOnlineS->isChecked());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    // One question, naming the sessions to kill.
+    const std::string question = dialogs_.Last().text;
+    EXPECT_NE(question.find("17 (joe)"), std::string::npos) << question;
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    Lines order;
+    for (const auto& rec : clients.Log()) {
+        const auto s = rec.File("BackupLoad19.sql");
+        if (!s || s->size() < 3) continue;
+        order.push_back((*s)[2]);
+    }
+    const auto kill = std::find(order.begin(), order.end(), "kill 17");
+    ASSERT_NE(kill, order.end());
+    Lines expected = {"kill 17", "use tempdb", "use tempdb", "use tempdb", "use tempdb", "Load Database sales",
+                      "select value from master..sysconfigures where name like 'allow updates%'",
+                      "exec sp_configure 'allow updates', 1"};
+    for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"}) {
+        expected.push_back(std::string("select count(*) from tempdb..sysobjects where name = '") + copy +
+                           "' and type = 'U'");
+        expected.push_back("declare @e int");
+    }
+    expected.push_back("exec sp_configure 'allow updates', 0");
+    for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"})
+        expected.push_back(std::string("if exists (select 1 from tempdb..sysobjects where name = '") + copy +
+                           "' and type = 'U')");
+    EXPECT_EQ(Lines(kill, order.end()), expected);
+}
+
+TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {
+    data_.ServerTypeSlot = "REP157";
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "");
+    EXPECT_TRUE(w.LNoPanel->isVisibleTo(&w));
+    EXPECT_FALSE(w.PSybase->isVisibleTo(&w));
+    EXPECT_FALSE(w.SBList->isEnabled());
+    EXPECT_TRUE(w.SBCancel->isEnabled());
+    EXPECT_TRUE(w.SBHelp->isEnabled());
+}
+
+}  // namespace
