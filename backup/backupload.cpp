@@ -417,6 +417,38 @@ QWidget* TFBackupLoad::BuildSqlServerPanel() {
     CBoxAGUM->setVisible(false);
     CBoxGrantM->setVisible(false);
     CBDeviceM->setVisible(false);
+    const auto op = [this](QRadioButton* b, const char* code) {
+        connect(b, &QRadioButton::toggled, this, Guarded([this, code](bool on) {
+                    if (on) OperationSwitchM(code);
+                }));
+    };
+    op(RBDumpDBM, "DD");
+    op(RBLoadDBM, "LD");
+    op(RBDumpTranM, "DT");
+    op(RBLoadTranM, "LT");
+    connect(RBFLOnly, &QRadioButton::toggled, this, Guarded([this](bool on) {
+                if (on) FileListSwitch();
+            }));
+    for (QRadioButton* b : {RBFileM, RBDumpM, RBTapeM})
+        connect(b, &QRadioButton::toggled, this, Guarded([this](bool on) {
+                    if (on) DeviceSwitchM();
+                }));
+    connect(SBFileM, &QPushButton::clicked, this, Guarded([this] {
+                std::string file = S(ELocM->text());
+                if (AppDialogs().GetOpenFileName("", "", file)) ELocM->setText(Q(file));
+            }));
+    connect(CBDatabaseM, &QComboBox::editTextChanged, this,
+            [this](const QString& t) { SBLocM->setEnabled(!t.isEmpty()); });
+    connect(SBLocM, &QPushButton::clicked, this, Guarded([this] { SBLocMClick(); }));
+    CBDatabaseM->OnDropDown = [this] {
+        BusyCursorScope busy;
+        FillFromClient(CBDatabaseM, {"select convert(char(30),name) from master..sysdatabases order by 1"});
+    };
+    CBDeviceM->OnDropDown = [this] {
+        FillFromClient(CBDeviceM, {std::string("select convert(char(30),name) from master..sysdevices where "
+                                               "cntrltype = ") +
+                                   (RBDumpM->isChecked() ? "2" : "3")});
+    };
     CBNameM->OnDropDown = [this] { NameDropDown(); };
     connect(CBNameM, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { NameChange(); }));
     return p;
@@ -952,7 +984,117 @@ void TFBackupLoad::SBOK2Click() {
         RESyntax->appendPlainText(Q(l));
 }
 
-void TFBackupLoad::SBLocMClick() {}
+void TFBackupLoad::OperationSwitchM(const std::string& op) {
+    SBRun->setEnabled(false);
+    CBDatabaseM->setEnabled(true);
+    CBNameM->setEnabled(true);
+    {
+        QSignalBlocker block(CBNameM);
+        CBNameM->clear();
+    }
+    RESyntax->clear();
+    const std::vector<std::vector<const char*>> captions = {
+        {}, {"recovery", "norecovery", "replace"}, {"no_log", "truncate_only", "no_truncate"}, {"recovery", "norecovery"}};
+    const size_t at = op == "LD" ? 1 : op == "DT" ? 2 : op == "LT" ? 3 : 0;
+    QRadioButton* with[3] = {RB1M, RB2M, RB3M};
+    for (int i = 0; i < 3; ++i) {
+        with[i]->setAutoExclusive(false);
+        with[i]->setChecked(false);
+        with[i]->setAutoExclusive(true);
+        const bool shown = static_cast<size_t>(i) < captions[at].size();
+        with[i]->setText(shown ? captions[at][i] : "");
+        with[i]->setVisible(shown);
+    }
+    if (op == "LD") RB3M->setChecked(true);
+    CBoxAGUM->setVisible(false);
+    CBoxGrantM->setVisible(false);
+    LSuffixM->setVisible(true);
+    CBSuffixM->setVisible(true);
+    operationCode_ = op;
+}
+
+void TFBackupLoad::FileListSwitch() {
+    SBRun->setEnabled(false);
+    RBDumpM->setChecked(true);
+    for (QRadioButton* b : {RB1M, RB2M, RB3M}) b->setVisible(false);
+    CBoxAGUM->setVisible(false);
+    CBoxGrantM->setVisible(false);
+    CBDatabaseM->setEnabled(false);
+    CBNameM->setEnabled(false);
+    LSuffixM->setVisible(false);
+    CBSuffixM->setVisible(false);
+    operationCode_ = "LT";
+}
+
+void TFBackupLoad::DeviceSwitchM() {
+    const bool file = RBFileM->isChecked();
+    ELocM->setVisible(file);
+    SBFileM->setVisible(file);
+    CBDeviceM->setVisible(!file);
+    Label3->setText(file ? "Loca" : "Device");
+}
+
+void TFBackupLoad::SBLocMClick() {
+    const bool file = RBFileM->isChecked();
+    const std::string location = file ? S(ELocM->text()) : S(CBDeviceM->currentText());
+    const std::string db = S(CBDatabaseM->currentText());
+    if (location.empty()) return Message(file ? "Enter Location" : "Select Device");
+    if (Status st = file ? CheckBackupLocation(location) : CheckBackupName("device", location); !st)
+        return Message(st.message());
+    std::string with;
+    for (QRadioButton* b : {RB1M, RB2M, RB3M})
+        if (b->isVisible() && b->isChecked()) with = S(b->text());
+    const bool fileList = RBFLOnly->isChecked();
+    if (!fileList)
+        if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
+    std::string refusal;
+    const auto begin = [&]() {
+        return TryBeginRun("The file list", [this] {
+            if (stepCancel_) *stepCancel_ = true;
+        }, &refusal);
+    };
+    if (fileList) {
+        RunGuard guard = begin();
+        if (!guard) return Message(refusal);
+        const std::optional<ClientRunResult> r =
+            RunStep({file ? "restore filelistonly from disk=" + QuotedStr(location)
+                          : "restore filelistonly from " + location,
+                     "go"},
+                    guard);
+        if (!r || !StepOk(r, "The file list")) return;
+        for (const std::string& l : r->lines) RESyntax->appendPlainText(Q(l));
+        return;
+    }
+    if (OperationOfPanel() != "LD" || !RB3M->isChecked() || with != "replace") {
+        RESyntax->appendPlainText(Q(MssStatementLine(OperationOfPanel(), db, file, location, with)));
+        return;
+    }
+    // The replacing restore pairs the backup's files with the target's, by position.
+    RunGuard guard = begin();
+    if (!guard) return Message(refusal);
+    QPointer<TFBackupLoad> self(this);
+    std::string backupFile = location;
+    if (!file) {
+        const std::optional<ClientRunResult> dev = RunStep(MssDeviceFileQuery(location), guard);
+        if (!self || !dev || !StepOk(dev, "The device lookup")) return;
+        const auto rows = Rows(*dev);
+        if (rows.empty() || rows.back().empty() || rows.back()[0].empty())
+            return Message("The device " + location + " has no row in master..sysdevices.");
+        backupFile = rows.back()[0];
+    }
+    const std::optional<ClientRunResult> list = RunStep(MssFileListQuery(backupFile), guard);
+    if (!self || !list || !StepOk(list, "The file list")) return;
+    std::vector<std::string> logical, physical;
+    for (const auto& row : Rows(*list))
+        if (!row.empty() && !row[0].empty() && row[0][0] != '-') logical.push_back(row[0]);
+    const std::optional<ClientRunResult> files = RunStep(MssTargetFilesQuery(db), guard);
+    if (!self || !files || !StepOk(files, "The target's files")) return;
+    for (const auto& row : Rows(*files))
+        if (!row.empty() && !row[0].empty() && row[0][0] != '-') physical.push_back(row[0]);
+    std::vector<std::string> lines;
+    if (Status st = MssReplacingRestore(db, backupFile, logical, physical, lines); !st) return Message(st.message());
+    for (const std::string& l : lines) RESyntax->appendPlainText(Q(l));
+}
 void TFBackupLoad::SBLocOClick() {}
 
 void TFBackupLoad::FillFromClient(DropDownComboBox* box, const std::vector<std::string>& query) {
@@ -1064,11 +1206,13 @@ void TFBackupLoad::SBRunClick() {
     g.Clear();
     g.SetColCount(2);
     g.SetRowCount(2);
+    g.SetRows(0, {"Sr#", "Output"});
     SG1->setColumnWidth(1, 600);
     runName_ = loaded_->name;
     runOperation_ = operationCode_;
     QPointer<TFBackupLoad> self(this);
     if (serverKind_ == "SYB") RunAse(guard);
+    else if (serverKind_ == "SQL") RunMss(guard);
     else Message("Runs of this server kind are not built yet.");
     if (!self) return;
     if (monitorState_ != 1) SBRun->setEnabled(true);
@@ -1151,33 +1295,103 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
         if (!step(kills, "The session kill")) return;
         SetStatus(2, "");
     }
-    if (retainUsers_) {
-        bool copied = true;
-        for (const RetainedTable& t : AseRetainedTables()) {
-            Log(DateTimeToStr(Now()) + ": Copying " + db + ".." + t.source);
-            std::optional<ClientRunResult> r = RunStep(CopyTableScript(db, t), guard);
-            if (!self) return;
-            if (!r) return SetStatus(0, "Process Stopped");
-            if (!StepOk(r, "The copy of " + t.source)) {
-                copied = false;
-                break;
-            }
-        }
-        if (!copied) {
-            if (AppDialogs().MessageBox("The users and grants of " + db +
-                                            " could not be copied. Load without keeping them?",
-                                        "Confirm", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
-                SetStatus(0, "Process Stopped");
-                return;
-            }
-            if (!self) return;
-            retainUsers_ = false;
-        }
-    }
+    if (retainUsers_ && !CopyRetained(guard, AseRetainedTables())) return;
+    if (!self) return;
     if (!suffixValue_.empty())
         for (const std::string& l : statement) AddGridRow(l);
     gridRowBase_ = SG1->Grid().RowCount() - 1;
     StartFinalRun(statement, std::move(guard));
+}
+
+void TFBackupLoad::RunMss(RunGuard& guard) {
+    const std::string db = S(CBDatabaseM->currentText());
+    const std::string op = operationCode_;
+    runDatabase_ = db;
+    if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
+    SetStatus(0, op == "LD" ? "LOAD DATABASE " : op == "DT" ? "DUMP TRAN " : op == "LT" ? "LOAD TRAN "
+                                                                                     : "DUMP DATABASE ");
+    QPointer<TFBackupLoad> self(this);
+    const auto step = [&](const std::vector<std::string>& sql, const std::string& what)
+        -> std::optional<ClientRunResult> {
+        std::optional<ClientRunResult> r = RunStep(sql, guard);
+        if (!self) return std::nullopt;
+        if (!r) {
+            SetStatus(0, "Process Stopped");
+            return std::nullopt;
+        }
+        if (!StepOk(r, what)) {
+            SetStatus(0, "Process Failed");
+            return std::nullopt;
+        }
+        return r;
+    };
+    if (!step({"select distinct '1' from " + db + "..sysusers"}, "The database check")) return;
+    std::string question = "Start Process ?";
+    std::vector<std::string> kills;
+    if (op == "LD") {
+        const auto sessions = step(MssSessionQuery(db), "The session list");
+        if (!sessions) return;
+        kills = KillScript(ClientKind::SqlServer, Rows(*sessions));
+        std::string named;
+        for (const auto& row : Rows(*sessions))
+            if (!row.empty()) named += "\n  " + row[0] + (row.size() > 1 ? " (" + row[1] + ")" : "");
+        if (!named.empty()) question += "\nSessions on " + db + " to be killed:" + named;
+    }
+    std::vector<RetainedTable> keep;
+    for (const RetainedTable& t : MssRetainedTables())
+        if ((t.copySuffix == "_users" && CBoxAGUM->isChecked()) || (t.copySuffix == "_grants" && CBoxGrantM->isChecked()))
+            keep.push_back(t);
+    if (!keep.empty()) question += "\nThe copies of " + db + "'s users and permissions in tempdb are made again.";
+    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) != DialogButton::Yes) {
+        if (self) SetStatus(0, "");
+        return;
+    }
+    if (!self) return;
+    if (!kills.empty()) {
+        SetStatus(2, "Killing Sessions...");
+        // A session gone meanwhile fails its kill; the restore goes on.
+        std::optional<ClientRunResult> r = RunStep(kills, guard);
+        if (!self) return;
+        if (!r) return SetStatus(0, "Process Stopped");
+        SetStatus(2, "");
+    }
+    retained_.clear();
+    retainUsers_ = op == "LD" && !keep.empty();
+    onlineAfterLoad_ = false;
+    if (!keep.empty() && !CopyRetained(guard, keep)) return;
+    if (!self) return;
+    const std::vector<std::string> statement = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_);
+    if (!suffixValue_.empty())
+        for (const std::string& l : statement) AddGridRow(l);
+    gridRowBase_ = SG1->Grid().RowCount() - 1;
+    StartFinalRun(statement, std::move(guard));
+}
+
+bool TFBackupLoad::CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables) {
+    const std::string db = runDatabase_;
+    QPointer<TFBackupLoad> self(this);
+    retained_.clear();
+    for (const RetainedTable& t : tables) {
+        Log(DateTimeToStr(Now()) + ": Copying " + db + ".." + t.source);
+        std::optional<ClientRunResult> r = RunStep(CopyTableScript(db, t), guard);
+        if (!self) return false;
+        if (!r) {
+            SetStatus(0, "Process Stopped");
+            return false;
+        }
+        if (!StepOk(r, "The copy of " + t.source)) {
+            retained_.clear();
+            if (AppDialogs().MessageBox("The users and grants of " + db +
+                                            " could not be copied. Load without keeping them?",
+                                        "Confirm", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
+                if (self) SetStatus(0, "Process Stopped");
+                return false;
+            }
+            return static_cast<bool>(self);
+        }
+        retained_.push_back(t);
+    }
+    return true;
 }
 
 void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard) {
@@ -1308,12 +1522,33 @@ void TFBackupLoad::WriteProgressLog() {
 }
 
 bool TFBackupLoad::FinishLoad(RunGuard& guard) {
-    if (serverKind_ != "SYB" || runOperation_ != "LD") return true;
+    if (runOperation_ != "LD" || (serverKind_ != "SYB" && serverKind_ != "SQL")) return true;
+    const ClientKind kind = serverKind_ == "SQL" ? ClientKind::SqlServer : ClientKind::Sybase;
+    QPointer<TFBackupLoad> self(this);
+    std::string failedAt;
+    if (onlineAfterLoad_) {
+        SetStatus(2, "Bringing Database Online");
+        AddGridRow("----- Bringing Database Online");
+        const std::optional<ClientRunResult> r = RunStep(OnlineDatabaseScript(runDatabase_), guard);
+        if (!self) return false;
+        if (!r || !StepOk(r, "online database")) failedAt = "online database";
+        else
+            for (const std::string& l : r->lines) AddGridRow(l);
+    }
+    if (failedAt.empty() && !retained_.empty()) failedAt = RestoreRetained(guard, kind, retained_);
+    if (!self) return false;
+    SetStatus(2, "");
+    if (failedAt.empty()) return true;
+    EndRun("Epilogue failed at " + failedAt, true);
+    return false;
+}
+
+std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables) {
     const std::string db = runDatabase_;
     QPointer<TFBackupLoad> self(this);
     std::string failedAt;
-    const auto run = [&](const std::vector<std::string>& sql, const std::string& what, const std::string& status)
-        -> std::optional<ClientRunResult> {
+    const auto run = [&](const std::vector<std::string>& sql, const std::string& what,
+                         const std::string& status) -> std::optional<ClientRunResult> {
         SetStatus(2, status);
         AddGridRow("----- " + status);
         std::optional<ClientRunResult> r = RunStep(sql, guard);
@@ -1328,51 +1563,41 @@ bool TFBackupLoad::FinishLoad(RunGuard& guard) {
         }
         return r;
     };
-    if (onlineAfterLoad_ && !run(OnlineDatabaseScript(db), "online database", "Bringing Database Online")) {
-        if (!self) return false;
+    std::string oldValue;
+    if (const auto r = run(AllowUpdatesQuery(kind), "allow updates", "Reading allow updates")) {
+        const auto rows = Rows(*r);
+        if (!rows.empty() && !rows[0].empty() && SizeEstimateOf(rows[0][0], false)) oldValue = rows[0][0];
+        else failedAt = "allow updates";
     }
-    if (failedAt.empty() && retainUsers_) {
-        std::string oldValue;
-        if (const auto r = run(AllowUpdatesQuery(), "allow updates", "Reading allow updates")) {
-            const auto rows = Rows(*r);
-            if (!rows.empty() && !rows[0].empty() && SizeEstimateOf(rows[0][0], false)) oldValue = rows[0][0];
-            else failedAt = "allow updates";
+    if (!self) return failedAt;
+    if (!failedAt.empty() || !run(AllowUpdatesScript("1", kind), "allow updates", "Allowing updates"))
+        return self ? failedAt : "";
+    for (const RetainedTable& t : tables) {
+        const auto exists = run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + db + t.copySuffix);
+        if (!self) return failedAt;
+        if (!exists) break;
+        const auto rows = Rows(*exists);
+        if (rows.empty() || rows[0].empty() || Trim(rows[0][0]) != "1") {
+            failedAt = "copy of " + t.source + " (tempdb.." + db + t.copySuffix + " is missing)";
+            break;
         }
-        if (!self) return false;
-        if (failedAt.empty() && run(AllowUpdatesScript("1"), "allow updates", "Allowing updates")) {
-            for (const RetainedTable& t : AseRetainedTables()) {
-                const auto exists = run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + db + t.copySuffix);
-                if (!self) return false;
-                if (!exists) break;
-                const auto rows = Rows(*exists);
-                if (rows.empty() || rows[0].empty() || Trim(rows[0][0]) != "1") {
-                    failedAt = "copy of " + t.source + " (tempdb.." + db + t.copySuffix + " is missing)";
-                    break;
-                }
-                if (!run(RestoreTableScript(db, t), "restore of " + t.source, "Restoring " + t.source)) break;
-            }
-            if (!self) return false;
-            // Back as it was, failures included.
-            const std::string keep = failedAt;
-            failedAt.clear();
-            run(AllowUpdatesScript(oldValue), "allow updates", "Setting allow updates back");
-            if (!self) return false;
-            if (!keep.empty()) failedAt = keep;
-            if (failedAt.empty()) {
-                for (const RetainedTable& t : AseRetainedTables()) {
-                    if (!run(DropCopyScript(db, t), "drop of " + db + t.copySuffix, "Dropping " + db + t.copySuffix))
-                        break;
-                    if (!self) return false;
-                }
-                if (failedAt.empty()) AddGridRow("----- Restored Aliases/Groups/Users/Permissions");
-            }
-        }
+        if (!run(RestoreTableScript(db, t), "restore of " + t.source, "Restoring " + t.source)) break;
     }
-    if (!self) return false;
-    SetStatus(2, "");
-    if (failedAt.empty()) return true;
-    EndRun("Epilogue failed at " + failedAt, true);
-    return false;
+    if (!self) return failedAt;
+    // Back as it was, failures included.
+    const std::string restoreFailed = failedAt;
+    failedAt.clear();
+    run(AllowUpdatesScript(oldValue, kind), "allow updates", "Setting allow updates back");
+    if (!self) return restoreFailed;
+    if (!restoreFailed.empty()) return restoreFailed;
+    if (!failedAt.empty()) return failedAt;
+    // The copies go only once they are back, so a failed step can be put right from them.
+    for (const RetainedTable& t : tables) {
+        if (!run(DropCopyScript(db, t), "drop of " + db + t.copySuffix, "Dropping " + db + t.copySuffix)) break;
+        if (!self) return failedAt;
+    }
+    if (failedAt.empty()) AddGridRow("----- Restored Aliases/Groups/Users/Permissions");
+    return failedAt;
 }
 
 void TFBackupLoad::EndRun(const std::string& status, bool history) {

@@ -105,6 +105,9 @@ class TFBackupLoad : public ModuleWindow {
     void CBDatabaseSChange();
     void SBLocSClick();
     void SBOK2Click();
+    void OperationSwitchM(const std::string& op);
+    void FileListSwitch();
+    void DeviceSwitchM();
     void SBLocMClick();
     void SBLocOClick();
     // Fills a server list box from the first "~" field of each answer row of one client run.
@@ -157,6 +160,11 @@ class TFBackupLoad : public ModuleWindow {
     std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
 
     void RunAse(RunGuard& guard);
+    void RunMss(RunGuard& guard);
+    // The retained tables' copies before a load; false when the user chose not to load.
+    bool CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables);
+    // Puts the copies back around "allow updates"; the step that failed, or empty.
+    std::string RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables);
     void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard);
     void FinalRunReturned();
     void EndRun(const std::string& status, bool history);
@@ -188,6 +196,7 @@ class TFBackupLoad : public ModuleWindow {
     std::vector<std::string> sentLines_;      // the statement the final run sends
     std::vector<std::string> errorLines_;
     bool retainUsers_ = false;
+    std::vector<RetainedTable> retained_;  // the copies this run made
     bool onlineAfterLoad_ = false;
     std::string runName_, runDatabase_, runOperation_;
     bool historyClear_ = false;

@@ -1,6 +1,6 @@
 #include "backup/bnrlogic.h"
 
-#include <regex>
+#include <cctype>
 
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
@@ -36,6 +36,27 @@ bool ReadInt(const std::string& text, long long& value) {
 }
 
 std::string CopyName(const std::string& database, const RetainedTable& t) { return database + t.copySuffix; }
+
+// The word that ends just before `end` (blanks skipped), upper-cased; `start` gets where it begins.
+std::string WordBefore(const std::string& line, size_t end, size_t* start) {
+    size_t e = end;
+    while (e > 0 && line[e - 1] == ' ') --e;
+    size_t b = e;
+    while (b > 0 && (std::isalnum(static_cast<unsigned char>(line[b - 1])) || line[b - 1] == '_')) --b;
+    if (start) *start = b;
+    return UpperCase(line.substr(b, e - b));
+}
+
+// Whether the literal opening at `open` is a file after TO, FROM, STRIPE ON or DISK =.
+bool FileLiteralAt(const std::string& line, size_t open) {
+    size_t e = open;
+    while (e > 0 && line[e - 1] == ' ') --e;
+    size_t start = 0;
+    if (e > 0 && line[e - 1] == '=') return WordBefore(line, e - 1, &start) == "DISK";
+    const std::string word = WordBefore(line, e, &start);
+    if (word == "TO" || word == "FROM") return true;
+    return word == "ON" && WordBefore(line, start, nullptr) == "STRIPE";
+}
 
 }  // namespace
 
@@ -156,7 +177,6 @@ std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, cons
                                      bool oracle) {
     if (suffix.empty()) return lines;
     std::vector<std::string> out;
-    static const std::regex literal(R"((\bTO|\bFROM|\bSTRIPE\s+ON|\bDISK\s*=)\s*')", std::regex::icase);
     for (std::string line : lines) {
         if (oracle) {
             if (UpperCase(line).find("FILE=") != std::string::npos) {
@@ -172,16 +192,14 @@ std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, cons
             out.push_back(line);
             continue;
         }
-        size_t from = 0;
-        std::smatch m;
-        while (from < line.size()) {
-            const std::string rest = line.substr(from);
-            if (!std::regex_search(rest, m, literal)) break;
-            const size_t open = from + m.position(0) + m.length(0);
-            const size_t close = line.find('\'', open);
+        // Each literal: one that follows TO, FROM, STRIPE ON or DISK = names a file and gets the suffix.
+        size_t open = line.find('\'');
+        while (open != std::string::npos) {
+            const size_t close = line.find('\'', open + 1);
             if (close == std::string::npos) break;
-            line.insert(close, "." + suffix);
-            from = close + suffix.size() + 2;
+            const size_t next = FileLiteralAt(line, open) ? (line.insert(close, "." + suffix), close + suffix.size() + 1)
+                                                           : close;
+            open = line.find('\'', next + 1);
         }
         out.push_back(line);
     }
@@ -262,13 +280,70 @@ std::vector<std::string> DropCopyScript(const std::string& database, const Retai
             "    drop table tempdb.." + copy, "go"};
 }
 
-std::vector<std::string> AllowUpdatesQuery() {
+std::vector<RetainedTable> MssRetainedTables() {
+    return {{"_users", "sysusers", "uid > 2"}, {"_grants", "syspermissions", "grantee > 2"}};
+}
+
+std::vector<std::string> AllowUpdatesQuery(ClientKind kind) {
+    if (kind == ClientKind::SqlServer)
+        return {"select value from master..sysconfigures where comment like 'Allow updates%'"};
     return {"select value from master..sysconfigures where name like 'allow updates%'"};
 }
 
-std::vector<std::string> AllowUpdatesScript(const std::string& value) {
+std::vector<std::string> AllowUpdatesScript(const std::string& value, ClientKind kind) {
     long long v = 0;
-    return {"exec sp_configure 'allow updates', " + std::to_string(ReadInt(value, v) && v != 0 ? 1 : 0), "go"};
+    const std::string set = "exec sp_configure 'allow updates', " + std::to_string(ReadInt(value, v) && v != 0 ? 1 : 0);
+    if (kind == ClientKind::SqlServer)
+        return {"exec sp_configure 'show advanced options',1", "reconfigure with override", set,
+                "reconfigure with override", "go"};
+    return {set, "go"};
+}
+
+std::string MssOperationCaption(const std::string& op) {
+    if (op == "LD") return "Restore Database";
+    if (op == "DT") return "Backup Log";
+    if (op == "LT") return "Restore Log";
+    return "Backup database";
+}
+
+std::string MssStatementLine(const std::string& op, const std::string& database, bool file,
+                             const std::string& location, const std::string& withOption) {
+    const std::string into = op == "LD" || op == "LT" ? " From " : " TO ";
+    const std::string where = file ? "DISK='" + location + "'" : location;
+    return MssOperationCaption(op) + " " + database + into + where + OptionText(withOption);
+}
+
+std::vector<std::string> MssSessionQuery(const std::string& database) {
+    return {"select spid,convert(char(60),loginame )",
+            "from master..sysprocesses where db_name(dbid) =" + QuotedStr(database)};
+}
+
+std::vector<std::string> MssDeviceFileQuery(const std::string& device) {
+    return {"select convert(char(230),phyname) from master..sysdevices where name = " + QuotedStr(device)};
+}
+
+std::vector<std::string> MssFileListQuery(const std::string& backupFile) {
+    return {"restore filelistonly from disk =" + QuotedStr(backupFile), "go"};
+}
+
+std::vector<std::string> MssTargetFilesQuery(const std::string& database) {
+    return {"select filename from " + database + "..sysfiles order by fileid", "go"};
+}
+
+Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
+                           const std::vector<std::string>& logical, const std::vector<std::string>& physical,
+                           std::vector<std::string>& lines) {
+    lines.clear();
+    if (logical.empty() || logical.size() != physical.size())
+        return Status::Error("The backup holds " + std::to_string(logical.size()) + " files and " + database +
+                             " has " + std::to_string(physical.size()) +
+                             ": the files cannot be paired; write the MOVE clauses by hand.");
+    lines.push_back("restore database " + database);
+    lines.push_back("from disk = " + QuotedStr(backupFile) + " with replace,");
+    for (size_t k = 0; k < logical.size(); ++k)
+        lines.push_back("move " + QuotedStr(logical[k]) + " to " + QuotedStr(physical[k]) +
+                        (k + 1 < logical.size() ? "," : ""));
+    return Status::Ok();
 }
 
 std::vector<std::string> OnlineDatabaseScript(const std::string& database) {

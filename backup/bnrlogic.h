@@ -89,9 +89,26 @@ std::vector<std::string> CopyExistsQuery(const std::string& database, const Reta
 // Puts the copy back in one transaction: delete, insert, commit only when both went through.
 std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& table);
 std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& table);
-// "allow updates" read, set on for the restore, and set back.
-std::vector<std::string> AllowUpdatesQuery();
-std::vector<std::string> AllowUpdatesScript(const std::string& value);
+// The two tables a SQL Server restore keeps: users and permissions.
+std::vector<RetainedTable> MssRetainedTables();
+// "allow updates" read, set on for the restore, and set back (SQL Server reconfigures).
+std::vector<std::string> AllowUpdatesQuery(ClientKind kind = ClientKind::Sybase);
+std::vector<std::string> AllowUpdatesScript(const std::string& value, ClientKind kind = ClientKind::Sybase);
+
+// SQL Server: "Backup database", "Restore Database", "Backup Log", "Restore Log".
+std::string MssOperationCaption(const std::string& op);
+// The one line of a backup or restore: to or from DISK='location' or a device, with the WITH option.
+std::string MssStatementLine(const std::string& op, const std::string& database, bool file,
+                             const std::string& location, const std::string& withOption);
+std::vector<std::string> MssSessionQuery(const std::string& database);
+std::vector<std::string> MssDeviceFileQuery(const std::string& device);
+std::vector<std::string> MssFileListQuery(const std::string& backupFile);
+std::vector<std::string> MssTargetFilesQuery(const std::string& database);
+// The replacing restore: the k-th logical file of the backup moved onto the k-th file of the target.
+// Refused when the counts differ, or either list is empty.
+Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
+                           const std::vector<std::string>& logical, const std::vector<std::string>& physical,
+                           std::vector<std::string>& lines);
 std::vector<std::string> OnlineDatabaseScript(const std::string& database);
 
 // The error words of the window's runs: the clients' shared rule (server messages of level 11 and

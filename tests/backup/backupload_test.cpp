@@ -405,3 +405,33 @@ TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of the three panels and of a finished run, kept where VELMORA_SCREENSHOT_DIR says.
+TEST_F(BackupWindowTest, Pictures) {
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "no VELMORA_SCREENSHOT_DIR";
+    const auto shot = [dir](QWidget& w, const std::string& file) {
+        w.resize(1000, 620);
+        w.show();
+        QApplication::processEvents();
+        w.grab().save(QString::fromStdString(std::string(dir) + "/" + file));
+    };
+    for (const char* type : {"SQL20050", "ORA102"}) {
+        data_.ServerTypeSlot = type;
+        TFBackupLoad w("BackupLoad1");
+        shot(w, std::string("backup-") + type + ".png");
+    }
+    data_.ServerTypeSlot = "SYB125";
+    StandinFixture clients(Section(kDumpOutput));
+    TFBackupLoad w("BackupLoad1");
+    shot(w, "backup-ase.png");
+    SaveAndPick(w, "nightly", "MMDD");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    shot(w, "backup-run.png");
+}
+
+}  // namespace
