@@ -1043,7 +1043,7 @@ void TFBackupLoad::SBLocMClick() {
         return Message(st.message());
     std::string with;
     for (QRadioButton* b : {RB1M, RB2M, RB3M})
-        if (b->isVisible() && b->isChecked()) with = S(b->text());
+        if (!b->isHidden() && b->isChecked()) with = S(b->text());
     const bool fileList = RBFLOnly->isChecked();
     if (!fileList)
         if (Status st = CheckBackupName("database", db); !st) return Message(st.message());

@@ -393,6 +393,91 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
     EXPECT_EQ(Lines(kill, order.end()), expected);
 }
 
+TEST_F(BackupWindowTest, SqlServerRestoreKeepsUsersAndPermissions) {
+    data_.ServerTypeSlot = "SQL20050";
+    data_.OsqlSlot = clientstandin::ToolPath("osql");
+    StandinFixture clients(R"([osql]
+password secret
+match sysusers
+match distinct
+result one
+row 1
+
+[osql]
+password secret
+match sysprocesses
+result spid:n login
+row 51 | joe
+
+[osql]
+password secret
+match count(*)
+result n:n
+row 1
+
+[osql]
+password secret
+match sysconfigures
+result value:n
+row 0
+
+[osql]
+password secret
+match Restore Database
+| Processed 200 pages for database 'sales', file 'sales_data' on file 1.
+| RESTORE DATABASE successfully processed 201 pages in 0.2 seconds.
+
+[osql]
+password secret
+| done
+)");
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "M");
+    w.RBLoadDBM->setChecked(true);
+    EXPECT_TRUE(w.RB3M->isChecked());
+    w.CBNameM->setEditText("restore1");
+    w.CBDatabaseM->setEditText("sales");
+    w.ELocM->setText("/bak/sales.bak");
+    w.RB2M->setChecked(true);
+    w.SBLocMClick();
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), "Restore Database sales From DISK='/bak/sales.bak' WITH norecovery");
+    w.CBSuffixM->setCurrentText("HHMI");
+    w.SBAddClick();
+    ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (1 rows)");
+    w.CBNameM->showPopup();
+    w.CBNameM->hidePopup();
+    w.CBNameM->setEditText("");
+    w.CBNameM->setEditText("restore1");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    // Checked as stored: saved without Retain, it stays off until the user checks it.
+    EXPECT_TRUE(w.CBoxAGUM->isVisibleTo(&w));
+    EXPECT_FALSE(w.CBoxAGUM->isChecked());
+    w.CBoxAGUM->setChecked(true);
+    w.CBoxGrantM->setChecked(true);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Last().text.find("51 (joe)"), std::string::npos);
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    Lines order;
+    for (const auto& rec : clients.Log()) {
+        const auto s = rec.File("BackupLoad19.sql");
+        if (s && s->size() >= 3) order.push_back((*s)[2]);
+        for (const std::string& a : rec.args) EXPECT_EQ(a.find("secret"), std::string::npos);
+    }
+    const auto kill = std::find(order.begin(), order.end(), "kill 51");
+    ASSERT_NE(kill, order.end());
+    const std::string hhmi = DateSuffix("HHMI", Now());
+    ASSERT_GE(order.end() - kill, 10);
+    EXPECT_EQ(kill[1], "use tempdb");
+    EXPECT_EQ(kill[2], "use tempdb");
+    // The suffix goes into the file literal, not over the WITH option.
+    EXPECT_EQ(kill[3].substr(0, 60), ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60));
+    EXPECT_EQ(kill[5], "exec sp_configure 'show advanced options',1");
+    EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
+    EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
+}
+
 TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {
     data_.ServerTypeSlot = "REP157";
     TFBackupLoad w("BackupLoad1");

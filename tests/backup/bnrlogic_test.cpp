@@ -155,3 +155,28 @@ TEST(History, LinesReadBackAndSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MssComposer, LinesAndReplacingRestore) {
+    EXPECT_EQ(MssStatementLine("LD", "sales", true, "/bak/sales.bak", "norecovery"),
+              "Restore Database sales From DISK='/bak/sales.bak' WITH norecovery");
+    EXPECT_EQ(MssStatementLine("DT", "sales", false, "logdev", "no_truncate"), "Backup Log sales TO logdev WITH no_truncate");
+    EXPECT_EQ(MssStatementLine("LT", "sales", true, "/b/l.trn", ""), "Restore Log sales From DISK='/b/l.trn'");
+    Lines lines;
+    ASSERT_TRUE(MssReplacingRestore("sales", "/bak/s.bak", {"sales_data", "sales_log"}, {"/m/s.mdf", "/m/s.ldf"}, lines)
+                    .ok());
+    EXPECT_EQ(lines, (Lines{"restore database sales", "from disk = '/bak/s.bak' with replace,",
+                            "move 'sales_data' to '/m/s.mdf',", "move 'sales_log' to '/m/s.ldf'"}));
+    // Two files onto three: refused, nothing composed.
+    const Status st = MssReplacingRestore("sales", "/bak/s.bak", {"d", "l"}, {"/a", "/b", "/c"}, lines);
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("holds 2 files"), std::string::npos);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(MssReplacingRestore("sales", "/b", {}, {}, lines).ok());
+    EXPECT_EQ(AllowUpdatesScript("0", ClientKind::SqlServer),
+              (Lines{"exec sp_configure 'show advanced options',1", "reconfigure with override",
+                     "exec sp_configure 'allow updates', 0", "reconfigure with override", "go"}));
+}
+
+}  // namespace
