@@ -350,6 +350,110 @@ std::vector<std::string> OnlineDatabaseScript(const std::string& database) {
     return {"online database " + database, "go"};
 }
 
+std::string OracleTool(bool exportOp, int version) {
+    if (version <= 90) return exportOp ? "exp" : "imp";
+    return exportOp ? "expdp" : "impdp";
+}
+
+std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
+    if (in.version <= 90) {
+        std::vector<std::string> out = {"USERID=" + in.user + "/" + in.password + "@" + in.server, "FILE=" + in.file};
+        if (in.exportOp) {
+            out.push_back("DIRECT=Y ");
+        } else {
+            out.push_back("FROMUSER=" + in.fromUser);
+            out.push_back("TOUSER=" + in.user);
+        }
+        if (in.singleTable) out.push_back("TABLES=" + in.table);
+        return out;
+    }
+    std::vector<std::string> out = {"USERID=" + in.login + "/" + in.loginPassword + "@" + in.server,
+                                    "DUMPFILE=" + in.file, "DIRECTORY=DATA_PUMP_DIR"};
+    if (in.exportOp) {
+        out.push_back("#REUSE_DUMPFILES=Y");
+        out.push_back(in.singleTable ? "TABLES=" + in.user + "." + in.table : "SCHEMAS=" + in.user);
+    } else {
+        out.push_back(in.singleTable ? "TABLES=" + in.fromUser + "." + in.table : "SCHEMAS=" + in.fromUser);
+        if (!in.fromUser.empty() && UpperCase(in.fromUser) != UpperCase(in.user))
+            out.push_back("REMAP_SCHEMA=" + in.fromUser + ":" + in.user);
+    }
+    return out;
+}
+
+std::vector<std::string> OracleDirectoryQuery() {
+    return {"select DIRECTORY_PATH from dba_directories where DIRECTORY_NAME='DATA_PUMP_DIR';"};
+}
+
+std::vector<std::string> OracleTableCountQuery(const std::string& user) {
+    return {"select count(*) from all_tables where OWNER =" + QuotedStr(user) + ";"};
+}
+
+std::vector<std::string> OracleSessionQuery(const std::string& user) {
+    return {"select sid,serial# ", "from v$session where USERNAME =" + QuotedStr(user) + ";"};
+}
+
+std::vector<std::string> OracleUserQuery(const std::string& user) {
+    return {"select u.username,u.account_status,u.default_tablespace,",
+            "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+            "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) ",
+            "and u.username =" + QuotedStr(user), "order by 1 ; "};
+}
+
+std::vector<std::string> OracleRoleQuery(const std::string& user) {
+    return {"select granted_role,admin_option,default_role", "from dba_role_privs",
+            "where grantee = " + QuotedStr(user) + " order by 1;"};
+}
+
+std::vector<std::string> OraclePrivilegeQuery(const std::string& user) {
+    return {"select privilege ", "from dba_sys_privs", "where grantee = " + QuotedStr(user) + " order by 1;"};
+}
+
+Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
+                     const std::vector<std::vector<std::string>>& roleRows,
+                     const std::vector<std::vector<std::string>>& privilegeRows, std::vector<std::string>& ddl) {
+    ddl.clear();
+    if (userRows.empty() || userRows[0].size() < 8 || Trim(userRows[0][7]).empty())
+        return Status::Error("The definition of user " + user +
+                             " could not be read (no row or no password hash): the user is not dropped.");
+    const std::string u = QuoteIdentifier("ORA", user);
+    const std::vector<std::string>& first = userRows[0];
+    ddl.push_back("drop user " + u + " cascade ;");
+    ddl.push_back("CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(first[7]));
+    ddl.push_back("DEFAULT TABLESPACE " + first[2]);
+    ddl.push_back("TEMPORARY TABLESPACE " + first[3]);
+    for (const std::vector<std::string>& row : userRows) {
+        if (row.size() < 7 || Trim(row[5]).empty()) continue;
+        long long bytes = 0;
+        ReadInt(row[6], bytes);
+        ddl.push_back(bytes < 0 ? "QUOTA UNLIMITED ON " + row[5]
+                                : "QUOTA " + std::to_string(bytes / 1024 / 1024) + "M ON " + row[5]);
+    }
+    ddl.push_back("PROFILE " + first[4]);
+    ddl.push_back(std::string("ACCOUNT ") + (first[1] == "OPEN" ? "UNLOCK" : "LOCK"));
+    ddl.push_back(";");
+    std::string roles;
+    for (const std::vector<std::string>& row : roleRows) {
+        if (row.empty() || row[0].empty()) continue;
+        const bool admin = row.size() > 1 && row[1] == "YES";
+        ddl.push_back("GRANT " + row[0] + " TO " + u + (admin ? " WITH ADMIN OPTION ;" : ";"));
+        roles += (roles.empty() ? "" : ",") + row[0];
+    }
+    if (!roles.empty()) ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + roles + ";");
+    for (const std::vector<std::string>& row : privilegeRows)
+        if (!row.empty() && !row[0].empty()) ddl.push_back("GRANT " + row[0] + " TO " + u + " ;");
+    return Status::Ok();
+}
+
+std::string DumpDirectoryOf(const std::vector<std::string>& lines) {
+    std::string dir;
+    for (const std::string& l : lines) {
+        if (l.find("DIRECTORY_LOCATION") == std::string::npos) continue;
+        const size_t eq = l.find('=');
+        if (eq != std::string::npos) dir = Trim(l.substr(eq + 1));
+    }
+    return dir;
+}
+
 std::vector<ErrorRule> BackupErrorRules(ClientKind kind) {
     std::vector<ErrorRule> rules = ClientErrorWords(kind);
     rules.push_back({{"IMP-"}, true, ErrorRule::At::Head});

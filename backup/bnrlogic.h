@@ -111,6 +111,34 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
                            std::vector<std::string>& lines);
 std::vector<std::string> OnlineDatabaseScript(const std::string& database);
 
+// Oracle export and import: the classic tools up to version 90, Data Pump above.
+struct OracleCompose {
+    bool exportOp = true;
+    int version = 0;
+    std::string user, password, file, table, fromUser;
+    std::string login, loginPassword, server;  // the session's, for Data Pump
+    bool singleTable = false;
+};
+// "exp", "imp", "expdp" or "impdp".
+std::string OracleTool(bool exportOp, int version);
+// The parameter lines, without Data Pump's "#DIRECTORY_LOCATION=" line (the caller looks it up). An
+// import from another user gets "REMAP_SCHEMA=" from-user ":" user, so the data lands in the user the
+// run re-creates.
+std::vector<std::string> OracleParameterLines(const OracleCompose& in);
+std::vector<std::string> OracleDirectoryQuery();
+std::vector<std::string> OracleTableCountQuery(const std::string& user);
+std::vector<std::string> OracleSessionQuery(const std::string& user);
+std::vector<std::string> OracleUserQuery(const std::string& user);
+std::vector<std::string> OracleRoleQuery(const std::string& user);
+std::vector<std::string> OraclePrivilegeQuery(const std::string& user);
+// The user's DDL for a whole-schema import: drop, create with its hash, quotas, profile, lock, roles
+// and privileges. Refused when the user rows are missing or carry no password hash.
+Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
+                     const std::vector<std::vector<std::string>>& roleRows,
+                     const std::vector<std::vector<std::string>>& privilegeRows, std::vector<std::string>& ddl);
+// The Data Pump server directory named by the "#DIRECTORY_LOCATION=" lines (the last one).
+std::string DumpDirectoryOf(const std::vector<std::string>& lines);
+
 // The error words of the window's runs: the clients' shared rule (server messages of level 11 and
 // above), and "IMP-" and "EXP-" for the Oracle tools.
 std::vector<ErrorRule> BackupErrorRules(ClientKind kind);

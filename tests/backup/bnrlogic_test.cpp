@@ -180,3 +180,53 @@ TEST(MssComposer, LinesAndReplacingRestore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OracleComposer, LinesPerVersion) {
+    OracleCompose c;
+    c.user = "SCOTT";
+    c.password = "tiger";
+    c.file = "/exp/scott.dmp";
+    c.server = "ORCL";
+    c.login = "system";
+    c.loginPassword = "manager";
+    c.version = 81;
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=SCOTT/tiger@ORCL", "FILE=/exp/scott.dmp", "DIRECT=Y "}));
+    EXPECT_EQ(OracleTool(true, 90), "exp");
+    EXPECT_EQ(OracleTool(false, 92), "impdp");
+    c.version = 102;
+    c.exportOp = false;
+    c.singleTable = true;
+    c.table = "EMP";
+    c.fromUser = "SCOTT";
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp",
+                                              "DIRECTORY=DATA_PUMP_DIR", "TABLES=SCOTT.EMP"}));
+    // From another user: the import is remapped onto the user the run re-creates.
+    c.singleTable = false;
+    c.user = "HR2";
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp",
+                                              "DIRECTORY=DATA_PUMP_DIR", "SCHEMAS=SCOTT", "REMAP_SCHEMA=SCOTT:HR2"}));
+    EXPECT_EQ(DumpDirectoryOf({"#DIRECTORY_LOCATION=/u01/dp", "x", "#DIRECTORY_LOCATION=/u02/dp"}), "/u02/dp");
+}
+
+TEST(OracleComposer, UserDdl) {
+    Lines ddl;
+    ASSERT_TRUE(OracleUserDdl("SCOTT",
+                              {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "-1", "F894844C34402B67"},
+                               {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "TOOLS", "10485760", "F894844C34402B67"}},
+                              {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}}, {{"CREATE TABLE"}}, ddl)
+                    .ok());
+    EXPECT_EQ(ddl, (Lines{"drop user SCOTT cascade ;", "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
+                          "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
+                          "QUOTA 10M ON TOOLS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";", "GRANT CONNECT TO SCOTT;",
+                          "GRANT DBA TO SCOTT WITH ADMIN OPTION ;", "ALTER USER SCOTT DEFAULT ROLE CONNECT,DBA;",
+                          "GRANT CREATE TABLE TO SCOTT ;"}));
+    // No rows, or no hash: nothing is dropped.
+    EXPECT_FALSE(OracleUserDdl("SCOTT", {}, {}, {}, ddl).ok());
+    EXPECT_TRUE(ddl.empty());
+    EXPECT_FALSE(OracleUserDdl("SCOTT", {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "0", ""}}, {}, {}, ddl).ok());
+    EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
+}
+
+}  // namespace
