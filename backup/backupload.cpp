@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -509,6 +510,30 @@ QWidget* TFBackupLoad::BuildOraclePanel() {
         SBRun->setEnabled(false);
     });
     connect(RBSingleTbl, &QRadioButton::toggled, this, [this](bool on) { GBTable->setVisible(on); });
+    connect(RBExp, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) operationCode_ = "E";
+        SBRun->setEnabled(false);
+    });
+    connect(RBImp, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) operationCode_ = "I";
+    });
+    const std::vector<std::string> users = {"select username from all_users order by 1;"};
+    CBUser->OnDropDown = [this, users] { FillFromClient(CBUser, users); };
+    CBFUser->OnDropDown = [this, users] { FillFromClient(CBFUser, users); };
+    CBTable->OnDropDown = [this] {
+        const std::string user = S(CBUser->currentText());
+        if (Status st = CheckBackupName("user", user); !st) return Message(st.message());
+        FillFromClient(CBTable, {"select table_name from all_tables where owner =" + QuotedStr(user) + " order by 1;"});
+    };
+    connect(CBUser, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { CBUserChange(); }));
+    connect(CBTable, &QComboBox::editTextChanged, this, Guarded([this](const QString& t) {
+                if (!loaded_ && OracleVersion() > 90 && !t.isEmpty()) EFile->setText(t + ".dmp");
+            }));
+    connect(SpeedButton1, &QPushButton::clicked, this, Guarded([this] {
+                std::string file = S(EFile->text());
+                if (AppDialogs().GetOpenFileName("", "", file)) EFile->setText(Q(file));
+            }));
+    connect(SBLocO, &QPushButton::clicked, this, Guarded([this] { SBLocOClick(); }));
     CBNameO->OnDropDown = [this] { NameDropDown(); };
     connect(CBNameO, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { NameChange(); }));
     return p;
@@ -1095,7 +1120,173 @@ void TFBackupLoad::SBLocMClick() {
     if (Status st = MssReplacingRestore(db, backupFile, logical, physical, lines); !st) return Message(st.message());
     for (const std::string& l : lines) RESyntax->appendPlainText(Q(l));
 }
-void TFBackupLoad::SBLocOClick() {}
+int TFBackupLoad::OracleVersion() const { return StrToIntDef(Trim(Session().Version), 0); }
+
+void TFBackupLoad::CBUserChange() {
+    const QString user = CBUser->currentText();
+    CBFUser->setEditText(user);
+    if (!loaded_ && OracleVersion() > 90 && RBAllTbl->isChecked() && !user.isEmpty()) EFile->setText(user + ".dmp");
+}
+
+void TFBackupLoad::SBLocOClick() {
+    OracleCompose c;
+    c.exportOp = RBExp->isChecked();
+    c.version = OracleVersion();
+    c.user = S(CBUser->currentText());
+    c.password = S(EPass->text());
+    c.file = S(EFile->text());
+    c.table = S(CBTable->currentText());
+    c.fromUser = S(CBFUser->currentText());
+    c.login = Session().Login;
+    c.loginPassword = Session().Password;
+    c.server = Session().Server;
+    c.singleTable = RBSingleTbl->isChecked();
+    if (c.file.empty()) return Message("Enter Location");
+    if (c.user.empty()) return Message("Enter User");
+    if (c.password.empty()) return Message("Enter Password");
+    if (c.version <= 0) return Message("The server version " + Session().Version + " is not a whole number.");
+    for (const auto& [field, name] : std::vector<std::pair<std::string, std::string>>{
+             {"user", c.user}, {"from-user", c.exportOp ? c.user : c.fromUser}, {"table", c.singleTable ? c.table : c.user}})
+        if (Status st = CheckBackupName(field, name); !st) return Message(st.message());
+    if (c.file.find_first_of(" \r\n'\"") != std::string::npos)
+        return Message("The file name may not hold a blank, a quote or a line break.");
+    for (const std::string& l : OracleParameterLines(c)) RESyntax->appendPlainText(Q(l));
+    if (c.version > 90) {
+        std::string refusal;
+        RunGuard guard = TryBeginRun("The directory lookup", [this] {
+            if (stepCancel_) *stepCancel_ = true;
+        }, &refusal);
+        if (!guard) return Message(refusal);
+        const std::optional<ClientRunResult> r = RunStep(OracleDirectoryQuery(), guard);
+        if (!r || !StepOk(r, "The directory lookup")) return;
+        for (const auto& row : Rows(*r))
+            if (!row.empty() && !row[0].empty()) dumpDirectory_ = row[0];
+        RESyntax->appendPlainText(Q("#DIRECTORY_LOCATION=" + dumpDirectory_));
+    }
+    Message("Yoy may need to add domain name (ex. ORCL.example.com),verify after first run.");
+}
+
+void TFBackupLoad::RunOracle(RunGuard& guard) {
+    const std::string user = S(CBUser->currentText());
+    const bool exportOp = RBExp->isChecked();
+    runDatabase_ = user;
+    if (Status st = CheckBackupName("user", user); !st) return Message(st.message());
+    const int version = OracleVersion();
+    SetStatus(0, exportOp ? "Export " : "Import ");
+    QPointer<TFBackupLoad> self(this);
+    const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
+        return RequiredStep(sql, what, guard);
+    };
+    if (!step({"select sysdate from dual;"}, "The check")) return;
+    // The table count only scales the progress bar: a failure lets the run go on.
+    if (const std::optional<ClientRunResult> count = RunStep(OracleTableCountQuery(user), guard)) {
+        for (const auto& row : Rows(*count))
+            if (!row.empty())
+                if (const auto n = SizeEstimateOf(row[0], false)) sizeEstimate_ = *n;
+    }
+    if (!self) return;
+    std::string question = "Start Process ?";
+    std::vector<std::string> kills;
+    const bool rebuild = !exportOp && RBAllTbl->isChecked();
+    if (!exportOp) {
+        const auto sessions = step(OracleSessionQuery(user), "The session list");
+        if (!sessions) return;
+        kills = KillScript(ClientKind::Oracle, Rows(*sessions));
+        if (!kills.empty()) question += "\nSessions of " + user + " to be killed: " + std::to_string(kills.size());
+    }
+    if (rebuild) question += "\nThe user " + user + " is dropped with its objects and created again before the import.";
+    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) != DialogButton::Yes) {
+        if (self) SetStatus(0, "");
+        return;
+    }
+    if (!self) return;
+    if (!kills.empty()) {
+        SetStatus(2, "Killing Sessions...");
+        std::optional<ClientRunResult> r = RunStep(kills, guard);
+        if (!self) return;
+        if (!r) return SetStatus(0, "Process Stopped");
+        // ORA-00031: the session is marked for kill and goes by itself.
+        for (const std::string& e : r->errorLines)
+            if (e.find("ORA-00031") == std::string::npos) {
+                StepOk(r, "The session kill");
+                return SetStatus(0, "Process Failed");
+            }
+        QThread::msleep(1500);
+        SetStatus(2, "");
+    }
+    if (rebuild && !RebuildOracleUser(guard, user)) return;
+    if (!self) return;
+    std::vector<std::string> parfile = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_, true);
+    const std::string dumpDir = version > 90 ? DumpDirectoryOf(parfile) : "";
+    parfile.push_back((version > 90 ? "logfile=" : "log=") + WorkOutFile());
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(Session(), *FData) : std::nullopt;
+    if (!login) return;
+    const std::string folder = login->program.substr(0, login->program.find_last_of('/') + 1);
+    ClientInvocation invocation;
+    invocation.program = folder + OracleTool(exportOp, version);
+    invocation.args = {"parfile=" + WorkSqlFile()};
+    const std::string dir = Dir();
+    const std::string parfilePath = InDir(WorkSqlFile());
+    if (Status st = WriteTextLines(parfilePath, parfile, kSecretFileMode); !st) return Message(st.message());
+    const bool dataPump = version > 90;
+    const std::string answer = WorkOutFile();
+    FinalWork work = [invocation, dir, parfilePath, dataPump, answer](const std::atomic<bool>* stop) {
+        ClientRunOptions options;
+        options.workDir = dir;
+        options.timeout = std::chrono::milliseconds(0);
+        options.cancel = stop;
+        // Data Pump logs on the server; its console carries the same lines.
+        if (dataPump) options.consoleFile = answer;
+        ClientRunResult r = RunClientCommand(invocation, options, dataPump ? "" : answer,
+                                             BackupErrorRules(ClientKind::Oracle));
+        DeleteFileIfExists(parfilePath);
+        return r;
+    };
+    (void)dumpDir;
+    if (!suffixValue_.empty())
+        for (const std::string& l : parfile) AddGridRow(Mask(l));
+    gridRowBase_ = SG1->Grid().RowCount() - 1;
+    StartFinalRun(parfile, std::move(guard), work, invocation.program);
+}
+
+bool TFBackupLoad::RebuildOracleUser(RunGuard& guard, const std::string& user) {
+    QPointer<TFBackupLoad> self(this);
+    std::vector<std::vector<std::string>> rows[3];
+    const std::vector<std::string> queries[3] = {OracleUserQuery(user), OracleRoleQuery(user), OraclePrivilegeQuery(user)};
+    for (int i = 0; i < 3; ++i) {
+        std::optional<ClientRunResult> r = RunStep(queries[i], guard);
+        if (!self) return false;
+        if (!r || !StepOk(r, "The user's definition")) {
+            SetStatus(0, r ? "Process Failed" : "Process Stopped");
+            return false;
+        }
+        rows[i] = Rows(*r);
+    }
+    std::vector<std::string> ddl;
+    if (Status st = OracleUserDdl(user, rows[0], rows[1], rows[2], ddl); !st) {
+        SetStatus(0, "Process Failed");
+        Message(st.message());
+        return false;
+    }
+    const std::string schemaFile = InDir("bnr9.schema.sql");
+    WriteTextLines(schemaFile, ddl, kSecretFileMode);
+    std::optional<ClientRunResult> r = RunStep(ddl, guard);
+    if (!self) return false;
+    DeleteFileIfExists(schemaFile);
+    if (!r) {
+        SetStatus(0, "Process Stopped");
+        return false;
+    }
+    // The drop of a user that is not there (ORA-01918) is no failure; anything else stops the import.
+    std::string failed = r->status.ok() ? "" : r->status.message();
+    for (const std::string& e : r->errorLines)
+        if (e.find("ORA-01918") == std::string::npos) failed += (failed.empty() ? "" : "\n") + e;
+    if (failed.empty()) return true;
+    SetStatus(0, "Process Failed");
+    Log("bnr9.schema.sql failed: " + failed);
+    Message("The user " + user + " could not be created again (bnr9.schema.sql); the import does not run:\n" + failed);
+    return false;
+}
 
 void TFBackupLoad::FillFromClient(DropDownComboBox* box, const std::vector<std::string>& query) {
     std::string refusal;
@@ -1152,6 +1343,22 @@ std::optional<ClientRunResult> TFBackupLoad::RunStep(const std::vector<std::stri
     stepCancel_.reset();
     if (end != RunWaitEnd::Done) return std::nullopt;
     return state->result;
+}
+
+std::optional<ClientRunResult> TFBackupLoad::RequiredStep(const std::vector<std::string>& sql,
+                                                         const std::string& what, RunGuard& guard) {
+    QPointer<TFBackupLoad> self(this);
+    std::optional<ClientRunResult> r = RunStep(sql, guard);
+    if (!self) return std::nullopt;
+    if (!r) {
+        SetStatus(0, "Process Stopped");
+        return std::nullopt;
+    }
+    if (!StepOk(r, what)) {
+        SetStatus(0, "Process Failed");
+        return std::nullopt;
+    }
+    return r;
 }
 
 bool TFBackupLoad::StepOk(const std::optional<ClientRunResult>& r, const std::string& what) {
@@ -1213,6 +1420,7 @@ void TFBackupLoad::SBRunClick() {
     QPointer<TFBackupLoad> self(this);
     if (serverKind_ == "SYB") RunAse(guard);
     else if (serverKind_ == "SQL") RunMss(guard);
+    else if (serverKind_ == "ORA") RunOracle(guard);
     else Message("Runs of this server kind are not built yet.");
     if (!self) return;
     if (monitorState_ != 1) SBRun->setEnabled(true);
@@ -1227,19 +1435,8 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
                                                                                                   : "DUMP DATABASE ";
     SetStatus(0, word);
     QPointer<TFBackupLoad> self(this);
-    const auto step = [&](const std::vector<std::string>& sql, const std::string& what)
-        -> std::optional<ClientRunResult> {
-        std::optional<ClientRunResult> r = RunStep(sql, guard);
-        if (!self) return std::nullopt;
-        if (!r) {
-            SetStatus(0, "Process Stopped");
-            return std::nullopt;
-        }
-        if (!StepOk(r, what)) {
-            SetStatus(0, "Process Failed");
-            return std::nullopt;
-        }
-        return r;
+    const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
+        return RequiredStep(sql, what, guard);
     };
     if (op != "LD" && !step({"select distinct '1' from " + db + "..sysusers"}, "The database check")) return;
     sizeEstimate_ = 0;
@@ -1300,7 +1497,7 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     if (!suffixValue_.empty())
         for (const std::string& l : statement) AddGridRow(l);
     gridRowBase_ = SG1->Grid().RowCount() - 1;
-    StartFinalRun(statement, std::move(guard));
+    StartClientRun(statement, std::move(guard));
 }
 
 void TFBackupLoad::RunMss(RunGuard& guard) {
@@ -1311,19 +1508,8 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     SetStatus(0, op == "LD" ? "LOAD DATABASE " : op == "DT" ? "DUMP TRAN " : op == "LT" ? "LOAD TRAN "
                                                                                      : "DUMP DATABASE ");
     QPointer<TFBackupLoad> self(this);
-    const auto step = [&](const std::vector<std::string>& sql, const std::string& what)
-        -> std::optional<ClientRunResult> {
-        std::optional<ClientRunResult> r = RunStep(sql, guard);
-        if (!self) return std::nullopt;
-        if (!r) {
-            SetStatus(0, "Process Stopped");
-            return std::nullopt;
-        }
-        if (!StepOk(r, what)) {
-            SetStatus(0, "Process Failed");
-            return std::nullopt;
-        }
-        return r;
+    const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
+        return RequiredStep(sql, what, guard);
     };
     if (!step({"select distinct '1' from " + db + "..sysusers"}, "The database check")) return;
     std::string question = "Start Process ?";
@@ -1364,7 +1550,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     if (!suffixValue_.empty())
         for (const std::string& l : statement) AddGridRow(l);
     gridRowBase_ = SG1->Grid().RowCount() - 1;
-    StartFinalRun(statement, std::move(guard));
+    StartClientRun(statement, std::move(guard));
 }
 
 bool TFBackupLoad::CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables) {
@@ -1394,22 +1580,33 @@ bool TFBackupLoad::CopyRetained(RunGuard& guard, const std::vector<RetainedTable
     return true;
 }
 
-void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard) {
-    sentLines_ = lines;
+void TFBackupLoad::StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard) {
     const std::optional<ClientScriptRequest> request = StepRequest(lines);
     if (!request) return;
+    const std::string dir = Dir();
+    FinalWork work = [req = *request, dir](const std::atomic<bool>* stop) {
+        ClientRunOptions options;
+        options.workDir = dir;
+        // A dump can take hours: no bound.
+        options.timeout = std::chrono::milliseconds(0);
+        options.cancel = stop;
+        return RunClientScript(req, options);
+    };
+    StartFinalRun(lines, std::move(guard), work, request->login.program);
+}
+
+void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
+                                 const std::string& tool) {
+    sentLines_ = lines;
     const std::string logName = SafeFileComponent(runName_);
     if (!logName.empty()) {
         std::vector<std::string> masked;
         for (const std::string& l : lines) masked.push_back(Mask(l));
         WriteTextLines(InDir(logName + ".log9"), masked);
     }
-    ClientRunOptions options;
-    options.workDir = Dir();
-    options.timeout = std::chrono::milliseconds(0);
     auto state = std::make_shared<FinalRun>();
     state->receiver = receiver_;
-    state->tool = request->login.program;
+    state->tool = tool;
     final_ = state;
     runGuard_ = std::move(guard);
     runGuard_.OnAbandon([state] {
@@ -1422,11 +1619,11 @@ void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard
     tail_.Reset(InDir(WorkOutFile()));
     ProgressBar1->setMaximum(static_cast<int>(std::min<long long>(sizeEstimate_ > 0 ? sizeEstimate_ : 100, INT32_MAX)));
     ProgressBar1->setValue(0);
+    toolProgress_ = 0;
     monitorState_ = 1;
     Timer25->start();
-    StartWorkerThread([this, state, req = *request, options]() mutable {
-        options.cancel = &state->stop;
-        ClientRunResult result = RunClientScript(req, options);
+    StartWorkerThread([this, state, work]() {
+        ClientRunResult result = work(&state->stop);
         std::lock_guard<std::mutex> lock(state->mutex);
         state->result = std::move(result);
         state->done = true;

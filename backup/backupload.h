@@ -110,6 +110,7 @@ class TFBackupLoad : public ModuleWindow {
     void DeviceSwitchM();
     void SBLocMClick();
     void SBLocOClick();
+    void CBUserChange();
     // Fills a server list box from the first "~" field of each answer row of one client run.
     void FillFromClient(DropDownComboBox* box, const std::vector<std::string>& query);
     // One tick of the monitor; tests call it.
@@ -155,6 +156,9 @@ class TFBackupLoad : public ModuleWindow {
     // One client run of the window: framed, on a worker, the window waiting. None when the run was
     // stopped or the window went meanwhile (then nothing of it may be touched).
     std::optional<ClientRunResult> RunStep(const std::vector<std::string>& statements, RunGuard& guard);
+    // A step of a run that must succeed: a stop or a failure is shown in the status; none then.
+    std::optional<ClientRunResult> RequiredStep(const std::vector<std::string>& sql, const std::string& what,
+                                                RunGuard& guard);
     // A step that must succeed: errors are reported and end the run.
     bool StepOk(const std::optional<ClientRunResult>& r, const std::string& what);
     std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
@@ -165,7 +169,14 @@ class TFBackupLoad : public ModuleWindow {
     bool CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables);
     // Puts the copies back around "allow updates"; the step that failed, or empty.
     std::string RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables);
-    void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard);
+    using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
+    void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
+                       const std::string& tool);
+    // The final run of ASE and SQL Server: the statement through the session's client.
+    void StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard);
+    void RunOracle(RunGuard& guard);
+    bool RebuildOracleUser(RunGuard& guard, const std::string& user);
+    int OracleVersion() const;
     void FinalRunReturned();
     void EndRun(const std::string& status, bool history);
     bool FinishLoad(RunGuard& guard);
@@ -179,6 +190,7 @@ class TFBackupLoad : public ModuleWindow {
     bool loadOptionOnly_ = false;
     std::vector<std::string> usedLocations_;
     long long sizeEstimate_ = 0;
+    std::string dumpDirectory_;
 
     // The run.
     RunGuard runGuard_;

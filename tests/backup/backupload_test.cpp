@@ -74,6 +74,13 @@ delay 20
 | Backup Server: 3.42.1.1: DUMP is complete (database sales).
 )";
 
+// The folder the Data Pump stand-ins write their logfile into, as the server's DIRECTORY.
+class ScopedServerDir {
+  public:
+    explicit ScopedServerDir(const std::string& dir) { setenv("VELMORA_CLIENT_DATAPUMP_DIR", dir.c_str(), 1); }
+    ~ScopedServerDir() { unsetenv("VELMORA_CLIENT_DATAPUMP_DIR"); }
+};
+
 class BackupWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -322,7 +329,9 @@ TEST_F(BackupWindowTest, ClientFailuresEndTheRun) {
         TickUntilEnded(w);
         EXPECT_EQ(w.StatusText(0), c.status) << c.body;
         EXPECT_TRUE(w.SBRun->isEnabled()) << c.body;
-        if (*c.shown) EXPECT_TRUE(Has(GridColumn(w, 1), c.shown)) << c.body;
+        if (*c.shown) {
+            EXPECT_TRUE(Has(GridColumn(w, 1), c.shown)) << c.body;
+        }
         EXPECT_EQ(Read("dlhist.dat").find("\"" + name + "\"") != std::string::npos, c.history) << c.body;
     }
 }
@@ -476,6 +485,132 @@ password secret
     EXPECT_EQ(kill[5], "exec sp_configure 'show advanced options',1");
     EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
+}
+
+const char* kOracle = R"([sqlplus]
+password secret
+match sysdate
+result SYSDATE
+row 15-DEC-26
+
+[sqlplus]
+password secret
+match count(*)
+result N:n
+row 3
+
+[sqlplus]
+password secret
+match DIRECTORY_PATH
+result PATH
+row /srv/dp
+
+[sqlplus]
+password secret
+match v$session
+result SID:n SERIAL:n
+row 31 | 7
+
+[sqlplus]
+password secret
+match dba_users
+result A B C D E F G H
+row SCOTT | OPEN | USERS | TEMP | DEFAULT | USERS | -1 | F894844C34402B67
+
+[sqlplus]
+password secret
+match kill session
+ora 31 session marked for kill
+
+[expdp]
+password secret
+| Starting "SA"."SYS_EXPORT_SCHEMA_01":  sa/******** parfile=BackupLoad19.sql
+| . . exported "SCOTT"."EMP"                               8.5 KB      14 rows
+| Job "SA"."SYS_EXPORT_SCHEMA_01" successfully completed
+
+[impdp]
+password secret
+| . . imported "HR2"."EMP"                               8.5 KB      14 rows
+| Job "SA"."SYS_IMPORT_SCHEMA_01" successfully completed
+
+[sqlplus]
+password secret
+| done
+)";
+
+TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
+    data_.ServerTypeSlot = "ORA102";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    TempDir serverDir("velmora-dp-");
+    ScopedServerDir env(serverDir.path());
+    StandinFixture clients(kOracle);
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "O");
+    w.CBNameO->setEditText("scottexp");
+    w.CBUser->setEditText("SCOTT");
+    EXPECT_EQ(w.EFile->text().toStdString(), "SCOTT.dmp");
+    w.EPass->setText("tiger");
+    w.SBLocOClick();
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "USERID=sa/secret@SYBPROD\nDUMPFILE=SCOTT.dmp\nDIRECTORY=DATA_PUMP_DIR\n#REUSE_DUMPFILES=Y\n"
+              "SCHEMAS=SCOTT\n#DIRECTORY_LOCATION=/srv/dp");
+    w.CBSuffixO->setCurrentText("YY");
+    w.SBAddClick();
+    ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (6 rows)");
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("scottexp");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_TRUE(Has(GridColumn(w, 1), "successfully completed"));
+    // The tool from sqlplus's folder, the parameter file its only argument, deleted when it ended.
+    const auto log = clients.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().tool, "expdp");
+    EXPECT_EQ(log.back().args, Lines{"parfile=BackupLoad19.sql"});
+    const auto parfile = log.back().File("BackupLoad19.sql");
+    ASSERT_TRUE(parfile);
+    const std::string yy = DateSuffix("YY", Now());
+    EXPECT_TRUE(Has(*parfile, "DUMPFILE=SCOTT.dmp." + yy));
+    EXPECT_TRUE(Has(*parfile, "logfile=BackupLoad19.sql.out"));
+    EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql"));
+    EXPECT_TRUE(FileExists(serverDir / "BackupLoad19.sql.out"));
+    EXPECT_EQ(Read("bnr.log").find("secret"), std::string::npos);
+    EXPECT_NE(Read("dlhist.dat").find("E,SYBPROD,\"scottexp\",\"SCOTT\""), std::string::npos);
+
+    // An import of all tables from SCOTT into HR2: the sessions killed (ORA-00031 is no failure),
+    // the user rebuilt, the schema remapped.
+    w.RBImp->setChecked(true);
+    w.CBNameO->setEditText("hrimp");
+    w.CBUser->setEditText("HR2");
+    w.CBFUser->setEditText("SCOTT");
+    w.EPass->setText("pw2");
+    w.EFile->setText("SCOTT.dmp");
+    w.SBLocOClick();
+    EXPECT_NE(w.RESyntax->toPlainText().toStdString().find("REMAP_SCHEMA=SCOTT:HR2"), std::string::npos);
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("hrimp");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Last().text.find("dropped with its objects"), std::string::npos);
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    bool rebuilt = false;
+    for (const auto& rec : clients.Log())
+        if (const auto f = rec.File("BackupLoad19.sql"))
+            rebuilt = rebuilt || Has(*f, "CREATE USER HR2 IDENTIFIED BY VALUES 'F894844C34402B67'");
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(clients.Log().back().tool, "impdp");
+    EXPECT_FALSE(FileExists(dir_ / "bnr9.schema.sql"));
 }
 
 TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {
