@@ -129,12 +129,12 @@ class BackupWindowTest : public ::testing::Test {
         w.CBNameS->setEditText(QString::fromStdString(name));
         ASSERT_TRUE(w.SBRun->isEnabled());
     }
-    // Calls the monitor's tick until the run has ended (at most 20 s).
+    // Calls the monitor's tick until the run has ended (at most 60 s: sanitizers under load are slow).
     void TickUntilEnded(TFBackupLoad& w) {
         QPointer<TFBackupLoad> alive(&w);
         QElapsedTimer t;
         t.start();
-        while (alive && alive->RunInProgress() && t.elapsed() < 20000) {
+        while (alive && alive->RunInProgress() && t.elapsed() < 60000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             if (alive) alive->Timer25Timer();
         }
@@ -208,6 +208,27 @@ TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
     w.CBNameS->setEditText("");
     w.CBNameS->setEditText("nightly");
     EXPECT_EQ(w.StatusText(0).rfind("Last Run: ", 0), 0u);
+
+    // History shows this definition's runs; Clear keeps the other definitions' lines.
+    const std::string other = "LD,SYBPROD,\"nightly\",\"sales\",0:0:1,\"01/02/2024\"";
+    ASSERT_TRUE(AppendToFile(dir_ / "dlhist.dat", other + "\r\n").ok());
+    w.SBHistClick();
+    EXPECT_EQ(w.SG1->Grid().Rows(0), (Lines{"Sr#", "Duration(HH:MM:SS)", "Date"}));
+    EXPECT_EQ(w.SG1->Grid().Cells(0, 1), "1");
+    EXPECT_EQ(w.SG1->Grid().Cells(0, 2), "");
+    EXPECT_EQ(w.SBHist->text().toStdString(), "Clear");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBHistClick();
+    EXPECT_EQ(Read("dlhist.dat"), other + "\r\n");
+
+    // List covers every server of the kind; Help asks for its topic.
+    w.SBListClick();
+    EXPECT_EQ(w.SG1->Grid().Rows(0), (Lines{"Sr#", "Server", "Database", "DevType", "Name"}));
+    EXPECT_EQ(w.SG1->Grid().Rows(1), (Lines{"1", "SYBPROD", "sales", "File", "nightly"}));
+    EXPECT_FALSE(w.SBRun->isEnabled());
+    w.SBHelpClick();
+    EXPECT_EQ(Read("help9.txt"), "DBMS\r\nBackupRestore\r\n");
+    EXPECT_EQ(data_.CommandSlot.Front(), "ShowHelp");
 }
 
 TEST_F(BackupWindowTest, SaveRefusesWhatTheRepositoryCannotKeep) {
@@ -349,6 +370,13 @@ TEST_F(BackupWindowTest, PreparatoryFailureAndMissingClient) {
     w.SBRunClick();
     EXPECT_EQ(w.StatusText(0), "Process Failed");
     EXPECT_NE(dialogs_.Messages().back().find("Unable to Execute"), std::string::npos);
+    // The toolbar switched the session to another server: the definition is not run there.
+    data_.ServerSlot = "SYBTEST";
+    const size_t runs = clients.Log().size();
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Messages().back().find("Run refused"), std::string::npos);
+    EXPECT_NE(dialogs_.Messages().back().find("SYBPROD"), std::string::npos);
+    EXPECT_EQ(clients.Log().size(), runs);
 }
 
 TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {

@@ -31,6 +31,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "backup/backupload.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -87,6 +88,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("WHSelect", CreateWHSelectWindow);
         RegisterModuleKind("WHParameter", CreateWHParameterWindow);
         RegisterModuleKind("Schema", CreateSchema);
+        RegisterModuleKind(kBackupLoadKind, CreateBackupLoad);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
