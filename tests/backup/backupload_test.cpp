@@ -641,6 +641,66 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     EXPECT_FALSE(FileExists(dir_ / "bnr9.schema.sql"));
 }
 
+TEST_F(BackupWindowTest, OracleClassicToolsLogLocally) {
+    data_.ServerTypeSlot = "ORA81";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    StandinFixture clients(std::string(kOracle) + R"(
+[exp]
+password tiger
+| . . exporting table                            EMP         14 rows exported
+| Export terminated successfully without warnings.
+
+[imp]
+password tiger
+| IMP-00003: ORACLE error 1017 encountered
+)");
+    // The scenario's first sqlplus sections answer; exp and imp have theirs after them.
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameO->setEditText("classic");
+    w.CBUser->setEditText("SCOTT");
+    w.EPass->setText("tiger");
+    w.EFile->setText("/exp/scott.dmp");
+    w.SBLocOClick();
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), "USERID=SCOTT/tiger@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("classic");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_EQ(clients.Log().back().tool, "exp");
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "log=BackupLoad19.sql.out"));
+    EXPECT_TRUE(Has(GridColumn(w, 1), "exporting table"));
+    // The table count is the bar's end, where a completed run leaves it.
+    EXPECT_EQ(w.ProgressBar1->maximum(), 3);
+    EXPECT_EQ(w.ProgressBar1->value(), 3);
+
+    // An import whose tool reports IMP-00003 fails, and says so.
+    w.RBImp->setChecked(true);
+    w.RBSingleTbl->setChecked(true);
+    w.CBNameO->setEditText("classicimp");
+    w.CBUser->setEditText("SCOTT");
+    w.CBFUser->setEditText("SCOTT");
+    w.CBTable->setEditText("EMP");
+    w.EPass->setText("tiger");
+    w.EFile->setText("/exp/scott.dmp");
+    w.SBLocOClick();
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("classicimp");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_EQ(clients.Log().back().tool, "imp");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+}
+
 TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {
     data_.ServerTypeSlot = "REP157";
     TFBackupLoad w("BackupLoad1");
