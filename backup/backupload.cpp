@@ -37,8 +37,8 @@
 namespace {
 
 const std::vector<std::string> kSuffixFormats = {
-    "DD",       "DDMM",       "DDMMYY",     "DDMMYYHH",   "DDMMYYHHMI", "HH",       "HHMI",     "MI",      "MM",
-    "MMDD",     "MMDDYY",     "MMDDYYHH",   "MMDDYYHHMI", "YY",         "YYMMDD",   "YYMMDDHH", "YYMMDDHHMI"};
+    "DD",   "DDMM",   "DDMMYY",   "DDMMYYHH",   "DDMMYYHHMI", "HH",     "HHMI",     "MI",        "MM",
+    "MMDD", "MMDDYY", "MMDDYYHH", "MMDDYYHHMI", "YY",         "YYMMDD", "YYMMDDHH", "YYMMDDHHMI"};
 
 // The close and Cancel question names what a stop costs.
 constexpr const char* kRunWhat = "The run (a load stopped half-way leaves the database unusable)";
@@ -47,7 +47,8 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 long long NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -71,7 +72,8 @@ QRadioButton* Radio(const char* name, const char* caption, QWidget* parent) {
     return b;
 }
 
-QGroupBox* Group(const char* name, const char* caption, QWidget* parent, std::initializer_list<QWidget*> items) {
+QGroupBox* Group(const char* name, const char* caption, QWidget* parent,
+                 std::initializer_list<QWidget*> items) {
     auto* g = new QGroupBox(caption, parent);
     g->setObjectName(name);
     auto* l = new QVBoxLayout(g);
@@ -98,8 +100,9 @@ void GridRow(QGridLayout* g, int& r, QWidget* label, QWidget* field) {
 
 // The rows the ASE and SQL Server panels share: name, database, suffix, and the location or device
 // with its file and add buttons.
-void CommonRows(QGridLayout* g, int& r, QWidget* name, QWidget* database, QLabel* suffixLabel, QWidget* suffix,
-                QLabel* locLabel, QWidget* location, QWidget* device, QWidget* file, QWidget* add) {
+void CommonRows(QGridLayout* g, int& r, QWidget* name, QWidget* database, QLabel* suffixLabel,
+                QWidget* suffix, QLabel* locLabel, QWidget* location, QWidget* device, QWidget* file,
+                QWidget* add) {
     QWidget* parent = g->parentWidget();
     GridRow(g, r, new QLabel("Name", parent), name);
     GridRow(g, r, new QLabel("Database", parent), database);
@@ -181,8 +184,9 @@ void TFBackupLoad::BuildForm() {
     LNoPanel = new QLabel(this);
     LNoPanel->setObjectName("LNoPanel");
     LNoPanel->setWordWrap(true);
-    LNoPanel->setText("This window serves ASE, SQL Server and Oracle servers; the current session is of "
-                      "none of these kinds.");
+    LNoPanel->setText(
+        "This window serves ASE, SQL Server and Oracle servers; the current session is of "
+        "none of these kinds.");
     LNoPanel->setMaximumWidth(300);
     body->addWidget(PSybase);
     body->addWidget(PSqlServer);
@@ -309,7 +313,8 @@ QWidget* TFBackupLoad::BuildSybasePanel() {
     CBCompLevelS->setObjectName("CBCompLevelS");
     for (int i = 1; i <= 9; ++i) CBCompLevelS->addItem(QString::number(i));
     CBCompLevelS->setCurrentIndex(4);
-    l->addWidget(Group("GBCompress", "Compression", p, {RBRegularS, RBCompressS, RBCompressLevelS, CBCompLevelS}));
+    l->addWidget(
+        Group("GBCompress", "Compression", p, {RBRegularS, RBCompressS, RBCompressLevelS, CBCompLevelS}));
     CBoxOnlineS = new QCheckBox("Online Database", p);
     CBoxOnlineS->setObjectName("CBoxOnlineS");
     CBoxAGUS = new QCheckBox("Retain Alias/User/Group/Grant", p);
@@ -350,7 +355,8 @@ QWidget* TFBackupLoad::BuildSybasePanel() {
                 std::string file = S(ELocS->text());
                 if (AppDialogs().GetOpenFileName("", "", file)) ELocS->setText(Q(file));
             }));
-    connect(CBDatabaseS, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { CBDatabaseSChange(); }));
+    connect(CBDatabaseS, &QComboBox::editTextChanged, this,
+            Guarded([this](const QString&) { CBDatabaseSChange(); }));
     connect(SBLocS, &QPushButton::clicked, this, Guarded([this] { SBLocSClick(); }));
     connect(SBOK2, &QPushButton::clicked, this, Guarded([this] { SBOK2Click(); }));
     CBDatabaseS->OnDropDown = [this] {
@@ -358,13 +364,15 @@ QWidget* TFBackupLoad::BuildSybasePanel() {
         FillFromClient(CBDatabaseS, {"select convert(char(30),name) from master..sysdatabases order by 1"});
     };
     CBDeviceS->OnDropDown = [this] {
-        FillFromClient(CBDeviceS, {std::string("select convert(char(30),name) from master..sysdevices where "
-                                               "cntrltype = ") +
-                                   (RBDumpS->isChecked() ? "2" : "3")});
+        FillFromClient(CBDeviceS,
+                       {std::string("select convert(char(30),name) from master..sysdevices where "
+                                    "cntrltype = ") +
+                        (RBDumpS->isChecked() ? "2" : "3")});
     };
     CBRmtBS->OnDropDown = [this] {
-        FillFromClient(CBRmtBS, {"select convert(char(30),srvnetname) from master..sysservers where srvid > 0 "
-                                 "and srvname != 'SYB_BACKUP' order by 1"});
+        FillFromClient(CBRmtBS,
+                       {"select convert(char(30),srvnetname) from master..sysservers where srvid > 0 "
+                        "and srvname != 'SYB_BACKUP' order by 1"});
     };
     CBNameS->OnDropDown = [this] { NameDropDown(); };
     connect(CBNameS, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { NameChange(); }));
@@ -380,7 +388,8 @@ QWidget* TFBackupLoad::BuildSqlServerPanel() {
     RBDumpTranM = Radio("RBDumpTranM", "Backup Log", p);
     RBLoadTranM = Radio("RBLoadTranM", "Restore Log", p);
     RBFLOnly = Radio("RBFLOnly", "Restore FileListOnly", p);
-    l->addWidget(Group("GroupBox1", "Select", p, {RBDumpDBM, RBLoadDBM, RBDumpTranM, RBLoadTranM, RBFLOnly}));
+    l->addWidget(
+        Group("GroupBox1", "Select", p, {RBDumpDBM, RBLoadDBM, RBDumpTranM, RBLoadTranM, RBFLOnly}));
     RBFileM = Radio("RBFileM", "File", p);
     RBDumpM = Radio("RBDumpM", "Dump", p);
     RBTapeM = Radio("RBTapeM", "Tape", p);
@@ -446,9 +455,10 @@ QWidget* TFBackupLoad::BuildSqlServerPanel() {
         FillFromClient(CBDatabaseM, {"select convert(char(30),name) from master..sysdatabases order by 1"});
     };
     CBDeviceM->OnDropDown = [this] {
-        FillFromClient(CBDeviceM, {std::string("select convert(char(30),name) from master..sysdevices where "
-                                               "cntrltype = ") +
-                                   (RBDumpM->isChecked() ? "2" : "3")});
+        FillFromClient(CBDeviceM,
+                       {std::string("select convert(char(30),name) from master..sysdevices where "
+                                    "cntrltype = ") +
+                        (RBDumpM->isChecked() ? "2" : "3")});
     };
     CBNameM->OnDropDown = [this] { NameDropDown(); };
     connect(CBNameM, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { NameChange(); }));
@@ -523,7 +533,8 @@ QWidget* TFBackupLoad::BuildOraclePanel() {
     CBTable->OnDropDown = [this] {
         const std::string user = S(CBUser->currentText());
         if (Status st = CheckBackupName("user", user); !st) return Message(st.message());
-        FillFromClient(CBTable, {"select table_name from all_tables where owner =" + QuotedStr(user) + " order by 1;"});
+        FillFromClient(CBTable, {"select table_name from all_tables where owner =" + QuotedStr(user) +
+                                 " order by 1;"});
     };
     connect(CBUser, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { CBUserChange(); }));
     connect(CBTable, &QComboBox::editTextChanged, this, Guarded([this](const QString& t) {
@@ -603,7 +614,10 @@ std::string TFBackupLoad::Mask(const std::string& text) const {
 }
 
 DropDownComboBox* TFBackupLoad::NameBox() const {
-    return panelCode_ == "S" ? CBNameS : panelCode_ == "M" ? CBNameM : panelCode_ == "O" ? CBNameO : nullptr;
+    return panelCode_ == "S"   ? CBNameS
+           : panelCode_ == "M" ? CBNameM
+           : panelCode_ == "O" ? CBNameO
+                               : nullptr;
 }
 
 std::string TFBackupLoad::OperationOfPanel() const {
@@ -668,7 +682,8 @@ BnrStoreOptions TFBackupLoad::StoreOptions(const std::atomic<bool>* cancel) cons
 bool TFBackupLoad::RepositoryRun(const std::function<Status(const BnrStoreOptions&)>& run, Status& result) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     std::string refusal;
-    RunGuard guard = TryBeginRun("The repository run", [cancel] { *cancel = true; }, &refusal);
+    RunGuard guard = TryBeginRun(
+        "The repository run", [cancel] { *cancel = true; }, &refusal);
     if (!guard) {
         Message(refusal);
         return false;
@@ -704,15 +719,16 @@ void TFBackupLoad::SBModifyClick() {
 }
 
 void TFBackupLoad::SBDeleteClick() {
-    if (AppDialogs().MessageBox("Are you sure, Delete Record ?", "Warning", dlg::kYesNo, MsgDlgType::Warning) !=
-        DialogButton::Yes)
+    if (AppDialogs().MessageBox("Are you sure, Delete Record ?", "Warning", dlg::kYesNo,
+                                MsgDlgType::Warning) != DialogButton::Yes)
         return;
     const std::string name = NameBox() ? S(NameBox()->currentText()) : std::string();
     const std::string op = OperationOfPanel();
     Status st;
     if (!RepositoryRun(
             [&](const BnrStoreOptions& o) {
-                return DeleteDefinition(BnrTableOf(serverKind_), Session().Server, op, serverKind_, name, o);
+                return DeleteDefinition(BnrTableOf(serverKind_), Session().Server, op, serverKind_, name,
+                                        o);
             },
             st))
         return;
@@ -747,10 +763,14 @@ void TFBackupLoad::SBListClick() {
     int row = 1;
     for (const DumpLoadDefinition& d : found) {
         std::string dev;
-        if (d.devtype == "F") dev = "File";
-        else if (d.devtype == "D") dev = "Dump";
-        else if (ora) dev = operationCode_ == "I" ? "Import" : "Export";
-        else if (d.devtype == "T") dev = "Tape";
+        if (d.devtype == "F")
+            dev = "File";
+        else if (d.devtype == "D")
+            dev = "Dump";
+        else if (ora)
+            dev = operationCode_ == "I" ? "Import" : "Export";
+        else if (d.devtype == "T")
+            dev = "Tape";
         g.SetRowCount(row + 1);
         g.SetRows(row, {std::to_string(row), d.srvrname, d.dbname, dev, d.name});
         ++row;
@@ -766,8 +786,8 @@ void TFBackupLoad::NameDropDown() {
     Status st;
     if (!RepositoryRun(
             [&](const BnrStoreOptions& o) {
-                return ListDefinitions(BnrTableOf(serverKind_), Session().Server, operationCode_, serverKind_, o,
-                                       found);
+                return ListDefinitions(BnrTableOf(serverKind_), Session().Server, operationCode_,
+                                       serverKind_, o, found);
             },
             st))
         return;
@@ -821,9 +841,12 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
             CBDatabaseS->setEditText(Q(d.dbname));
         }
         CBSuffixS->setCurrentText(Q(d.suffix));
-        if (d.cmptype == "C") RBCompressS->setChecked(true);
-        else if (d.cmptype == "L") RBCompressLevelS->setChecked(true);
-        else RBRegularS->setChecked(true);
+        if (d.cmptype == "C")
+            RBCompressS->setChecked(true);
+        else if (d.cmptype == "L")
+            RBCompressLevelS->setChecked(true);
+        else
+            RBRegularS->setChecked(true);
         if (d.cmptype == "C" || d.cmptype == "L") CBCompLevelS->setCurrentText(Q(d.cmplevel));
         (d.devtype == "D" ? RBDumpS : d.devtype == "T" ? RBTapeS : RBFileS)->setChecked(true);
         // Checked as stored: the job agent runs the definition so.
@@ -941,14 +964,15 @@ void TFBackupLoad::SBLocSClick() {
     in.file = RBFileS->isChecked();
     for (QRadioButton* b : {RBListOnlyS, RBHeaderOnlyS, RBNoLogS})
         if (b->isChecked()) in.option = S(b->text());
-    in.compression = RBCompressS->isChecked() ? Compression::Compress
+    in.compression = RBCompressS->isChecked()        ? Compression::Compress
                      : RBCompressLevelS->isChecked() ? Compression::Level
                                                      : Compression::None;
     in.level = S(CBCompLevelS->currentText());
     in.location = in.file ? S(ELocS->text()) : S(CBDeviceS->currentText());
     if (Status st = CheckBackupName("database", in.database); !st) return Message(st.message());
     if (in.location.empty()) return Message(in.file ? "Enter Location " : "Select Device");
-    if (Status st = in.file ? CheckBackupLocation(in.location) : CheckBackupName("device", in.location); !st)
+    if (Status st = in.file ? CheckBackupLocation(in.location) : CheckBackupName("device", in.location);
+        !st)
         return Message(st.message());
     if (std::find(usedLocations_.begin(), usedLocations_.end(), in.location) != usedLocations_.end())
         Message(in.file ? "duplicate file location" : "duplicate device");
@@ -993,7 +1017,7 @@ void TFBackupLoad::SBOK2Click() {
     } else if (!TryStrToInt(Trim(S(ETotStripes->text())), count) || count < 0) {
         return Message("The stripe count must be a whole number.");
     }
-    const Compression c = RBCompressS->isChecked() ? Compression::Compress
+    const Compression c = RBCompressS->isChecked()        ? Compression::Compress
                           : RBCompressLevelS->isChecked() ? Compression::Level
                                                           : Compression::None;
     for (int n = 1; n <= count; ++n) {
@@ -1004,8 +1028,8 @@ void TFBackupLoad::SBOK2Click() {
             usedLocations_.push_back(loc);
     }
     const int existing = static_cast<int>(NonBlank(EditLines(RESyntax)).size());
-    for (const std::string& l : AseStripeLines(op, db, location, count, c, S(CBCompLevelS->currentText()), remote,
-                                               existing))
+    for (const std::string& l :
+         AseStripeLines(op, db, location, count, c, S(CBCompLevelS->currentText()), remote, existing))
         RESyntax->appendPlainText(Q(l));
 }
 
@@ -1018,8 +1042,10 @@ void TFBackupLoad::OperationSwitchM(const std::string& op) {
         CBNameM->clear();
     }
     RESyntax->clear();
-    const std::vector<std::vector<const char*>> captions = {
-        {}, {"recovery", "norecovery", "replace"}, {"no_log", "truncate_only", "no_truncate"}, {"recovery", "norecovery"}};
+    const std::vector<std::vector<const char*>> captions = {{},
+                                                            {"recovery", "norecovery", "replace"},
+                                                            {"no_log", "truncate_only", "no_truncate"},
+                                                            {"recovery", "norecovery"}};
     const size_t at = op == "LD" ? 1 : op == "DT" ? 2 : op == "LT" ? 3 : 0;
     QRadioButton* with[3] = {RB1M, RB2M, RB3M};
     for (int i = 0; i < 3; ++i) {
@@ -1074,9 +1100,12 @@ void TFBackupLoad::SBLocMClick() {
         if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
     std::string refusal;
     const auto begin = [&]() {
-        return TryBeginRun("The file list", [this] {
-            if (stepCancel_) *stepCancel_ = true;
-        }, &refusal);
+        return TryBeginRun(
+            "The file list",
+            [this] {
+                if (stepCancel_) *stepCancel_ = true;
+            },
+            &refusal);
     };
     if (fileList) {
         RunGuard guard = begin();
@@ -1117,7 +1146,8 @@ void TFBackupLoad::SBLocMClick() {
     for (const auto& row : Rows(*files))
         if (!row.empty() && !row[0].empty() && row[0][0] != '-') physical.push_back(row[0]);
     std::vector<std::string> lines;
-    if (Status st = MssReplacingRestore(db, backupFile, logical, physical, lines); !st) return Message(st.message());
+    if (Status st = MssReplacingRestore(db, backupFile, logical, physical, lines); !st)
+        return Message(st.message());
     for (const std::string& l : lines) RESyntax->appendPlainText(Q(l));
 }
 int TFBackupLoad::OracleVersion() const { return StrToIntDef(Trim(Session().Version), 0); }
@@ -1125,7 +1155,8 @@ int TFBackupLoad::OracleVersion() const { return StrToIntDef(Trim(Session().Vers
 void TFBackupLoad::CBUserChange() {
     const QString user = CBUser->currentText();
     CBFUser->setEditText(user);
-    if (!loaded_ && OracleVersion() > 90 && RBAllTbl->isChecked() && !user.isEmpty()) EFile->setText(user + ".dmp");
+    if (!loaded_ && OracleVersion() > 90 && RBAllTbl->isChecked() && !user.isEmpty())
+        EFile->setText(user + ".dmp");
 }
 
 void TFBackupLoad::SBLocOClick() {
@@ -1144,18 +1175,24 @@ void TFBackupLoad::SBLocOClick() {
     if (c.file.empty()) return Message("Enter Location");
     if (c.user.empty()) return Message("Enter User");
     if (c.password.empty()) return Message("Enter Password");
-    if (c.version <= 0) return Message("The server version " + Session().Version + " is not a whole number.");
-    for (const auto& [field, name] : std::vector<std::pair<std::string, std::string>>{
-             {"user", c.user}, {"from-user", c.exportOp ? c.user : c.fromUser}, {"table", c.singleTable ? c.table : c.user}})
+    if (c.version <= 0)
+        return Message("The server version " + Session().Version + " is not a whole number.");
+    for (const auto& [field, name] :
+         std::vector<std::pair<std::string, std::string>>{{"user", c.user},
+                                                          {"from-user", c.exportOp ? c.user : c.fromUser},
+                                                          {"table", c.singleTable ? c.table : c.user}})
         if (Status st = CheckBackupName(field, name); !st) return Message(st.message());
     if (c.file.find_first_of(" \r\n'\"") != std::string::npos)
         return Message("The file name may not hold a blank, a quote or a line break.");
     for (const std::string& l : OracleParameterLines(c)) RESyntax->appendPlainText(Q(l));
     if (c.version > 90) {
         std::string refusal;
-        RunGuard guard = TryBeginRun("The directory lookup", [this] {
-            if (stepCancel_) *stepCancel_ = true;
-        }, &refusal);
+        RunGuard guard = TryBeginRun(
+            "The directory lookup",
+            [this] {
+                if (stepCancel_) *stepCancel_ = true;
+            },
+            &refusal);
         if (!guard) return Message(refusal);
         const std::optional<ClientRunResult> r = RunStep(OracleDirectoryQuery(), guard);
         if (!r || !StepOk(r, "The directory lookup")) return;
@@ -1192,10 +1229,14 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
         const auto sessions = step(OracleSessionQuery(user), "The session list");
         if (!sessions) return;
         kills = KillScript(ClientKind::Oracle, Rows(*sessions));
-        if (!kills.empty()) question += "\nSessions of " + user + " to be killed: " + std::to_string(kills.size());
+        if (!kills.empty())
+            question += "\nSessions of " + user + " to be killed: " + std::to_string(kills.size());
     }
-    if (rebuild) question += "\nThe user " + user + " is dropped with its objects and created again before the import.";
-    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) != DialogButton::Yes) {
+    if (rebuild)
+        question +=
+            "\nThe user " + user + " is dropped with its objects and created again before the import.";
+    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) !=
+        DialogButton::Yes) {
         if (self) SetStatus(0, "");
         return;
     }
@@ -1227,7 +1268,8 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     invocation.args = {"parfile=" + WorkSqlFile()};
     const std::string dir = Dir();
     const std::string parfilePath = InDir(WorkSqlFile());
-    if (Status st = WriteTextLines(parfilePath, parfile, kSecretFileMode); !st) return Message(st.message());
+    if (Status st = WriteTextLines(parfilePath, parfile, kSecretFileMode); !st)
+        return Message(st.message());
     const bool dataPump = version > 90;
     const std::string answer = WorkOutFile();
     FinalWork work = [invocation, dir, parfilePath, dataPump, answer](const std::atomic<bool>* stop) {
@@ -1252,7 +1294,8 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
 bool TFBackupLoad::RebuildOracleUser(RunGuard& guard, const std::string& user) {
     QPointer<TFBackupLoad> self(this);
     std::vector<std::vector<std::string>> rows[3];
-    const std::vector<std::string> queries[3] = {OracleUserQuery(user), OracleRoleQuery(user), OraclePrivilegeQuery(user)};
+    const std::vector<std::string> queries[3] = {OracleUserQuery(user), OracleRoleQuery(user),
+                                                 OraclePrivilegeQuery(user)};
     for (int i = 0; i < 3; ++i) {
         std::optional<ClientRunResult> r = RunStep(queries[i], guard);
         if (!self) return false;
@@ -1284,15 +1327,19 @@ bool TFBackupLoad::RebuildOracleUser(RunGuard& guard, const std::string& user) {
     if (failed.empty()) return true;
     SetStatus(0, "Process Failed");
     Log("bnr9.schema.sql failed: " + failed);
-    Message("The user " + user + " could not be created again (bnr9.schema.sql); the import does not run:\n" + failed);
+    Message("The user " + user +
+            " could not be created again (bnr9.schema.sql); the import does not run:\n" + failed);
     return false;
 }
 
 void TFBackupLoad::FillFromClient(DropDownComboBox* box, const std::vector<std::string>& query) {
     std::string refusal;
-    RunGuard guard = TryBeginRun("The list", [this] {
-        if (stepCancel_) *stepCancel_ = true;
-    }, &refusal);
+    RunGuard guard = TryBeginRun(
+        "The list",
+        [this] {
+            if (stepCancel_) *stepCancel_ = true;
+        },
+        &refusal);
     if (!guard) return Message(refusal);
     QPointer<DropDownComboBox> alive(box);
     const std::optional<ClientRunResult> r = RunStep(query, guard);
@@ -1306,7 +1353,8 @@ void TFBackupLoad::FillFromClient(DropDownComboBox* box, const std::vector<std::
     box->setEditText(typed);
 }
 
-std::optional<ClientScriptRequest> TFBackupLoad::StepRequest(const std::vector<std::string>& statements) const {
+std::optional<ClientScriptRequest> TFBackupLoad::StepRequest(
+    const std::vector<std::string>& statements) const {
     if (!FData) return std::nullopt;
     const std::optional<ClientLogin> login = SessionClientLogin(Session(), *FData);
     if (!login) return std::nullopt;
@@ -1321,7 +1369,8 @@ std::optional<ClientScriptRequest> TFBackupLoad::StepRequest(const std::vector<s
     return req;
 }
 
-std::optional<ClientRunResult> TFBackupLoad::RunStep(const std::vector<std::string>& statements, RunGuard& guard) {
+std::optional<ClientRunResult> TFBackupLoad::RunStep(const std::vector<std::string>& statements,
+                                                     RunGuard& guard) {
     const std::optional<ClientScriptRequest> req = StepRequest(statements);
     if (!req || guard.Cancelled()) return std::nullopt;
     ClientRunOptions options;
@@ -1338,7 +1387,8 @@ std::optional<ClientRunResult> TFBackupLoad::RunStep(const std::vector<std::stri
         state->result = RunClientScript(req, options);
         state->done = true;
     });
-    const RunWaitEnd end = WaitWhileRunning(guard, [state] { return state->done.load(); }, std::chrono::milliseconds(0));
+    const RunWaitEnd end = WaitWhileRunning(
+        guard, [state] { return state->done.load(); }, std::chrono::milliseconds(0));
     if (end == RunWaitEnd::WindowGone) return std::nullopt;
     stepCancel_.reset();
     if (end != RunWaitEnd::Done) return std::nullopt;
@@ -1346,7 +1396,7 @@ std::optional<ClientRunResult> TFBackupLoad::RunStep(const std::vector<std::stri
 }
 
 std::optional<ClientRunResult> TFBackupLoad::RequiredStep(const std::vector<std::string>& sql,
-                                                         const std::string& what, RunGuard& guard) {
+                                                          const std::string& what, RunGuard& guard) {
     QPointer<TFBackupLoad> self(this);
     std::optional<ClientRunResult> r = RunStep(sql, guard);
     if (!self) return std::nullopt;
@@ -1364,7 +1414,8 @@ std::optional<ClientRunResult> TFBackupLoad::RequiredStep(const std::vector<std:
 bool TFBackupLoad::StepOk(const std::optional<ClientRunResult>& r, const std::string& what) {
     if (!r) return false;
     std::string why;
-    if (!r->status.ok()) why = r->status.message();
+    if (!r->status.ok())
+        why = r->status.message();
     else if (r->error) {
         for (const std::string& l : r->errorLines) why += (why.empty() ? "" : "\n") + l;
     }
@@ -1384,11 +1435,17 @@ std::vector<std::vector<std::string>> TFBackupLoad::Rows(const ClientRunResult& 
 void TFBackupLoad::SBRunClick() {
     if (panelCode_.empty()) return;
     std::string refusal;
-    RunGuard guard = TryBeginRun(kRunWhat, [this] {
-        if (stepCancel_) *stepCancel_ = true;
-        if (final_) final_->stop = true;
-    }, &refusal);
+    RunGuard guard = TryBeginRun(
+        kRunWhat,
+        [this] {
+            if (stepCancel_) *stepCancel_ = true;
+            if (final_) final_->stop = true;
+        },
+        &refusal);
     if (!guard) return Message(refusal);
+    if (panelCode_ == "M" && RBFLOnly->isChecked())
+        return Message(
+            "A file list is not a statement: choose an operation and pick the definition to run.");
     ReloadSession();
     const std::string nowKind = Session().TypeCode;
     if (!loaded_ || nowKind != serverKind_ || loaded_->srvrname != Session().Server) {
@@ -1418,10 +1475,14 @@ void TFBackupLoad::SBRunClick() {
     runName_ = loaded_->name;
     runOperation_ = operationCode_;
     QPointer<TFBackupLoad> self(this);
-    if (serverKind_ == "SYB") RunAse(guard);
-    else if (serverKind_ == "SQL") RunMss(guard);
-    else if (serverKind_ == "ORA") RunOracle(guard);
-    else Message("Runs of this server kind are not built yet.");
+    if (serverKind_ == "SYB")
+        RunAse(guard);
+    else if (serverKind_ == "SQL")
+        RunMss(guard);
+    else if (serverKind_ == "ORA")
+        RunOracle(guard);
+    else
+        Message("Runs of this server kind are not built yet.");
     if (!self) return;
     if (monitorState_ != 1) SBRun->setEnabled(true);
 }
@@ -1431,14 +1492,17 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     const std::string op = operationCode_;
     runDatabase_ = db;
     if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
-    const std::string word = op == "LD" ? "LOAD DATABASE " : op == "DT" ? "DUMP TRAN " : op == "LT" ? "LOAD TRAN "
-                                                                                                  : "DUMP DATABASE ";
+    const std::string word = op == "LD"   ? "LOAD DATABASE "
+                             : op == "DT" ? "DUMP TRAN "
+                             : op == "LT" ? "LOAD TRAN "
+                                          : "DUMP DATABASE ";
     SetStatus(0, word);
     QPointer<TFBackupLoad> self(this);
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (op != "LD" && !step({"select distinct '1' from " + db + "..sysusers"}, "The database check")) return;
+    if (op != "LD" && !step({"select distinct '1' from " + db + "..sysusers"}, "The database check"))
+        return;
     sizeEstimate_ = 0;
     std::vector<std::string> kills;
     std::string question = "Start Process ?";
@@ -1464,8 +1528,9 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
         if (!head) return;
         const long long source = HeaderSourcePages(head->lines);
         if (source / 512 > sizeEstimate_ / 1024) {
-            const std::string text = "Size Mismatch, Target DBSize: " + std::to_string(sizeEstimate_ / 1024) +
-                                     " MB, Source DBSize: " + std::to_string(source / 512) + " MB";
+            const std::string text =
+                "Size Mismatch, Target DBSize: " + std::to_string(sizeEstimate_ / 1024) +
+                " MB, Source DBSize: " + std::to_string(source / 512) + " MB";
             AddGridRow(text);
             SetStatus(0, "Process Failed");
             return Message(text);
@@ -1479,9 +1544,11 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
             if (row.size() >= 1) named += "\n  " + row[0] + (row.size() > 1 ? " (" + row[1] + ")" : "");
         if (!named.empty()) question += "\nSessions on " + db + " to be killed:" + named;
         if (retainUsers_)
-            question += "\nThe copies tempdb.." + db + "_alias, _users, _attrib and _grants are made again.";
+            question +=
+                "\nThe copies tempdb.." + db + "_alias, _users, _attrib and _grants are made again.";
     }
-    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) != DialogButton::Yes) {
+    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) !=
+        DialogButton::Yes) {
         SetStatus(0, "");
         return;
     }
@@ -1505,8 +1572,10 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     const std::string op = operationCode_;
     runDatabase_ = db;
     if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
-    SetStatus(0, op == "LD" ? "LOAD DATABASE " : op == "DT" ? "DUMP TRAN " : op == "LT" ? "LOAD TRAN "
-                                                                                     : "DUMP DATABASE ");
+    SetStatus(0, op == "LD"   ? "LOAD DATABASE "
+                 : op == "DT" ? "DUMP TRAN "
+                 : op == "LT" ? "LOAD TRAN "
+                              : "DUMP DATABASE ");
     QPointer<TFBackupLoad> self(this);
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
@@ -1525,10 +1594,13 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     }
     std::vector<RetainedTable> keep;
     for (const RetainedTable& t : MssRetainedTables())
-        if ((t.copySuffix == "_users" && CBoxAGUM->isChecked()) || (t.copySuffix == "_grants" && CBoxGrantM->isChecked()))
+        if ((t.copySuffix == "_users" && CBoxAGUM->isChecked()) ||
+            (t.copySuffix == "_grants" && CBoxGrantM->isChecked()))
             keep.push_back(t);
-    if (!keep.empty()) question += "\nThe copies of " + db + "'s users and permissions in tempdb are made again.";
-    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) != DialogButton::Yes) {
+    if (!keep.empty())
+        question += "\nThe copies of " + db + "'s users and permissions in tempdb are made again.";
+    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) !=
+        DialogButton::Yes) {
         if (self) SetStatus(0, "");
         return;
     }
@@ -1567,9 +1639,9 @@ bool TFBackupLoad::CopyRetained(RunGuard& guard, const std::vector<RetainedTable
         }
         if (!StepOk(r, "The copy of " + t.source)) {
             retained_.clear();
-            if (AppDialogs().MessageBox("The users and grants of " + db +
-                                            " could not be copied. Load without keeping them?",
-                                        "Confirm", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
+            if (AppDialogs().MessageBox(
+                    "The users and grants of " + db + " could not be copied. Load without keeping them?",
+                    "Confirm", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
                 if (self) SetStatus(0, "Process Stopped");
                 return false;
             }
@@ -1617,7 +1689,8 @@ void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard
     // The tail must not read the last step's answer before the client replaces it.
     DeleteFileIfExists(InDir(WorkOutFile()));
     tail_.Reset(InDir(WorkOutFile()));
-    ProgressBar1->setMaximum(static_cast<int>(std::min<long long>(sizeEstimate_ > 0 ? sizeEstimate_ : 100, INT32_MAX)));
+    ProgressBar1->setMaximum(
+        static_cast<int>(std::min<long long>(sizeEstimate_ > 0 ? sizeEstimate_ : 100, INT32_MAX)));
     ProgressBar1->setValue(0);
     toolProgress_ = 0;
     monitorState_ = 1;
@@ -1629,17 +1702,20 @@ void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard
         state->done = true;
         // `this` is only carried: the call runs while the receiver, a child of the window, exists.
         if (state->receiver)
-            QMetaObject::invokeMethod(state->receiver, [this, state] {
-                if (state == final_) FinalRunReturned();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                state->receiver,
+                [this, state] {
+                    if (state == final_) FinalRunReturned();
+                },
+                Qt::QueuedConnection);
     });
 }
 
 void TFBackupLoad::FinalRunReturned() {
     if (!final_ || monitorState_ != 1) return;
     const ClientRunResult& r = final_->result;
-    const bool killed = r.cancelled || final_->stop ||
-                        r.status.message().find("ended abnormally") != std::string::npos;
+    const bool killed =
+        r.cancelled || final_->stop || r.status.message().find("ended abnormally") != std::string::npos;
     if (killed) {
         std::vector<std::string> rest;
         tail_.Poll(rest, true);
@@ -1675,7 +1751,8 @@ void TFBackupLoad::Timer25Timer() {
         ++shownLines_;
         if (const auto kb = AseProgressKb(line, runDatabase_))
             ProgressBar1->setValue(static_cast<int>(std::min<long long>(*kb, ProgressBar1->maximum())));
-        if (OracleTableLine(line)) ProgressBar1->setValue(std::min(++toolProgress_, ProgressBar1->maximum()));
+        if (OracleTableLine(line))
+            ProgressBar1->setValue(std::min(++toolProgress_, ProgressBar1->maximum()));
         if (IsErrorLine(line, rules)) errorLines_.push_back(line);
         progressLines_.push_back(std::to_string(shownLines_) + "," + std::to_string(shownLines_));
     }
@@ -1693,7 +1770,8 @@ void TFBackupLoad::Timer25Timer() {
         return;
     }
     for (const std::string& e : r.errorLines)
-        if (std::find(errorLines_.begin(), errorLines_.end(), e) == errorLines_.end()) errorLines_.push_back(e);
+        if (std::find(errorLines_.begin(), errorLines_.end(), e) == errorLines_.end())
+            errorLines_.push_back(e);
     if (!errorLines_.empty()) {
         Log("Errors:");
         for (const std::string& e : errorLines_) {
@@ -1728,7 +1806,8 @@ bool TFBackupLoad::FinishLoad(RunGuard& guard) {
         AddGridRow("----- Bringing Database Online");
         const std::optional<ClientRunResult> r = RunStep(OnlineDatabaseScript(runDatabase_), guard);
         if (!self) return false;
-        if (!r || !StepOk(r, "online database")) failedAt = "online database";
+        if (!r || !StepOk(r, "online database"))
+            failedAt = "online database";
         else
             for (const std::string& l : r->lines) AddGridRow(l);
     }
@@ -1740,7 +1819,8 @@ bool TFBackupLoad::FinishLoad(RunGuard& guard) {
     return false;
 }
 
-std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables) {
+std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind,
+                                          const std::vector<RetainedTable>& tables) {
     const std::string db = runDatabase_;
     QPointer<TFBackupLoad> self(this);
     std::string failedAt;
@@ -1763,14 +1843,17 @@ std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind, cons
     std::string oldValue;
     if (const auto r = run(AllowUpdatesQuery(kind), "allow updates", "Reading allow updates")) {
         const auto rows = Rows(*r);
-        if (!rows.empty() && !rows[0].empty() && SizeEstimateOf(rows[0][0], false)) oldValue = rows[0][0];
-        else failedAt = "allow updates";
+        if (!rows.empty() && !rows[0].empty() && SizeEstimateOf(rows[0][0], false))
+            oldValue = rows[0][0];
+        else
+            failedAt = "allow updates";
     }
     if (!self) return failedAt;
     if (!failedAt.empty() || !run(AllowUpdatesScript("1", kind), "allow updates", "Allowing updates"))
         return self ? failedAt : "";
     for (const RetainedTable& t : tables) {
-        const auto exists = run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + db + t.copySuffix);
+        const auto exists =
+            run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + db + t.copySuffix);
         if (!self) return failedAt;
         if (!exists) break;
         const auto rows = Rows(*exists);
@@ -1790,7 +1873,8 @@ std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind, cons
     if (!failedAt.empty()) return failedAt;
     // The copies go only once they are back, so a failed step can be put right from them.
     for (const RetainedTable& t : tables) {
-        if (!run(DropCopyScript(db, t), "drop of " + db + t.copySuffix, "Dropping " + db + t.copySuffix)) break;
+        if (!run(DropCopyScript(db, t), "drop of " + db + t.copySuffix, "Dropping " + db + t.copySuffix))
+            break;
         if (!self) return failedAt;
     }
     if (failedAt.empty()) AddGridRow("----- Restored Aliases/Groups/Users/Permissions");
@@ -1808,7 +1892,11 @@ void TFBackupLoad::EndRun(const std::string& status, bool history) {
         WriteTextLines(InDir(logName + ".log"), masked);
     }
     if (history) {
-        HistoryEntry e{runOperation_, Session().Server, runName_, runDatabase_, DurationText(NowSeconds() - runStart_),
+        HistoryEntry e{runOperation_,
+                       Session().Server,
+                       runName_,
+                       runDatabase_,
+                       DurationText(NowSeconds() - runStart_),
                        DateTimeToStr(Now())};
         if (Status st = AppendHistoryLine(InDir("dlhist.dat"), e); !st) Message(st.message());
     }
@@ -1841,8 +1929,8 @@ void TFBackupLoad::SBHistClick() {
         ++row;
     }
     if (show) return;
-    if (AppDialogs().MessageBox("Are you sure, Clear History ?", "Warning", dlg::kYesNo, MsgDlgType::Warning) ==
-        DialogButton::Yes) {
+    if (AppDialogs().MessageBox("Are you sure, Clear History ?", "Warning", dlg::kYesNo,
+                                MsgDlgType::Warning) == DialogButton::Yes) {
         if (Status st = WriteHistoryFile(InDir("dlhist.dat"), others); !st) Message(st.message());
         g.SetRowCount(2);
         g.ClearRow(1);
@@ -1857,7 +1945,8 @@ void TFBackupLoad::SBCancelClick() {
 void TFBackupLoad::SBHelpClick() {
     if (!FData || !FParams) return;
     StringList scratch;
-    if (Status st = RequestHelpTopic(*FData, scratch, Dir(), "DBMS", "BackupRestore"); !st) Message(st.message());
+    if (Status st = RequestHelpTopic(*FData, scratch, Dir(), "DBMS", "BackupRestore"); !st)
+        Message(st.message());
 }
 
 void TFBackupLoad::closeEvent(QCloseEvent* event) {

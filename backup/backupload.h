@@ -157,8 +157,8 @@ class TFBackupLoad : public ModuleWindow {
     // stopped or the window went meanwhile (then nothing of it may be touched).
     std::optional<ClientRunResult> RunStep(const std::vector<std::string>& statements, RunGuard& guard);
     // A step of a run that must succeed: a stop or a failure is shown in the status; none then.
-    std::optional<ClientRunResult> RequiredStep(const std::vector<std::string>& sql, const std::string& what,
-                                                RunGuard& guard);
+    std::optional<ClientRunResult> RequiredStep(const std::vector<std::string>& sql,
+                                                const std::string& what, RunGuard& guard);
     // A step that must succeed: errors are reported and end the run.
     bool StepOk(const std::optional<ClientRunResult>& r, const std::string& what);
     std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
@@ -203,7 +203,7 @@ class TFBackupLoad : public ModuleWindow {
     int shownLines_ = 0;
     int toolProgress_ = 0;
     OutputTail tail_{"", false};
-    std::vector<std::string> runLog_;        // the run log, <name>.log
+    std::vector<std::string> runLog_;         // the run log, <name>.log
     std::vector<std::string> progressLines_;  // "n,m" lines of bnr.log
     std::vector<std::string> sentLines_;      // the statement the final run sends
     std::vector<std::string> errorLines_;

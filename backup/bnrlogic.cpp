@@ -35,7 +35,9 @@ bool ReadInt(const std::string& text, long long& value) {
     return true;
 }
 
-std::string CopyName(const std::string& database, const RetainedTable& t) { return database + t.copySuffix; }
+std::string CopyName(const std::string& database, const RetainedTable& t) {
+    return database + t.copySuffix;
+}
 
 // The word that ends just before `end` (blanks skipped), upper-cased; `start` gets where it begins.
 std::string WordBefore(const std::string& line, size_t end, size_t* start) {
@@ -129,12 +131,12 @@ std::vector<std::string> AseStripeLines(const std::string& op, const std::string
 }
 
 std::vector<std::string> AseUsedSizeMbQuery(const std::string& database) {
-    return {"select 'size'=convert(int,(sum(b.size)*2048./1048576)) - "
-            "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*2048./1048576),"
-            "'totsize'=convert(int,(sum(b.size)*2048./1048576))",
-            "from master.dbo.sysdatabases a, master.dbo.sysusages b",
-            "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
-            "group by a.dbid "};
+    return {
+        "select 'size'=convert(int,(sum(b.size)*2048./1048576)) - "
+        "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*2048./1048576),"
+        "'totsize'=convert(int,(sum(b.size)*2048./1048576))",
+        "from master.dbo.sysdatabases a, master.dbo.sysusages b", "where a.dbid = b.dbid and b.segmap != 4",
+        "and a.name = " + QuotedStr(database), "group by a.dbid "};
 }
 
 std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database) {
@@ -197,8 +199,9 @@ std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, cons
         while (open != std::string::npos) {
             const size_t close = line.find('\'', open + 1);
             if (close == std::string::npos) break;
-            const size_t next = FileLiteralAt(line, open) ? (line.insert(close, "." + suffix), close + suffix.size() + 1)
-                                                           : close;
+            const size_t next = FileLiteralAt(line, open)
+                                    ? (line.insert(close, "." + suffix), close + suffix.size() + 1)
+                                    : close;
             open = line.find('\'', next + 1);
         }
         out.push_back(line);
@@ -218,7 +221,8 @@ std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vect
         long long a = 0, b = 0;
         if (kind == ClientKind::Oracle) {
             if (row.size() >= 2 && ReadInt(row[0], a) && ReadInt(row[1], b) && a >= 0 && b >= 0) {
-                out.push_back("alter system kill session '" + std::to_string(a) + "," + std::to_string(b) + "';");
+                out.push_back("alter system kill session '" + std::to_string(a) + "," + std::to_string(b) +
+                              "';");
                 continue;
             }
         } else if (!row.empty() && ReadInt(row[0], a) && a > 0) {
@@ -276,8 +280,9 @@ std::vector<std::string> RestoreTableScript(const std::string& database, const R
 
 std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& t) {
     const std::string copy = CopyName(database, t);
-    return {"if exists (select 1 from tempdb..sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
-            "    drop table tempdb.." + copy, "go"};
+    return {
+        "if exists (select 1 from tempdb..sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
+        "    drop table tempdb.." + copy, "go"};
 }
 
 std::vector<RetainedTable> MssRetainedTables() {
@@ -292,7 +297,8 @@ std::vector<std::string> AllowUpdatesQuery(ClientKind kind) {
 
 std::vector<std::string> AllowUpdatesScript(const std::string& value, ClientKind kind) {
     long long v = 0;
-    const std::string set = "exec sp_configure 'allow updates', " + std::to_string(ReadInt(value, v) && v != 0 ? 1 : 0);
+    const std::string set =
+        "exec sp_configure 'allow updates', " + std::to_string(ReadInt(value, v) && v != 0 ? 1 : 0);
     if (kind == ClientKind::SqlServer)
         return {"exec sp_configure 'show advanced options',1", "reconfigure with override", set,
                 "reconfigure with override", "go"};
@@ -331,12 +337,12 @@ std::vector<std::string> MssTargetFilesQuery(const std::string& database) {
 }
 
 Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
-                           const std::vector<std::string>& logical, const std::vector<std::string>& physical,
-                           std::vector<std::string>& lines) {
+                           const std::vector<std::string>& logical,
+                           const std::vector<std::string>& physical, std::vector<std::string>& lines) {
     lines.clear();
     if (logical.empty() || logical.size() != physical.size())
-        return Status::Error("The backup holds " + std::to_string(logical.size()) + " files and " + database +
-                             " has " + std::to_string(physical.size()) +
+        return Status::Error("The backup holds " + std::to_string(logical.size()) + " files and " +
+                             database + " has " + std::to_string(physical.size()) +
                              ": the files cannot be paired; write the MOVE clauses by hand.");
     lines.push_back("restore database " + database);
     lines.push_back("from disk = " + QuotedStr(backupFile) + " with replace,");
@@ -357,7 +363,8 @@ std::string OracleTool(bool exportOp, int version) {
 
 std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
     if (in.version <= 90) {
-        std::vector<std::string> out = {"USERID=" + in.user + "/" + in.password + "@" + in.server, "FILE=" + in.file};
+        std::vector<std::string> out = {"USERID=" + in.user + "/" + in.password + "@" + in.server,
+                                        "FILE=" + in.file};
         if (in.exportOp) {
             out.push_back("DIRECT=Y ");
         } else {
@@ -393,10 +400,13 @@ std::vector<std::string> OracleSessionQuery(const std::string& user) {
 }
 
 std::vector<std::string> OracleUserQuery(const std::string& user) {
-    return {"select u.username,u.account_status,u.default_tablespace,",
-            "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
-            "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) ",
-            "and u.username =" + QuotedStr(user), "order by 1 ; "};
+    return {
+        "select u.username,u.account_status,u.default_tablespace,",
+        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+        "from dba_users u, dba_ts_quotas q ",
+        "where u.username = q.username (+) ",
+        "and u.username =" + QuotedStr(user),
+        "order by 1 ; "};
 }
 
 std::vector<std::string> OracleRoleQuery(const std::string& user) {
@@ -405,12 +415,14 @@ std::vector<std::string> OracleRoleQuery(const std::string& user) {
 }
 
 std::vector<std::string> OraclePrivilegeQuery(const std::string& user) {
-    return {"select privilege ", "from dba_sys_privs", "where grantee = " + QuotedStr(user) + " order by 1;"};
+    return {"select privilege ", "from dba_sys_privs",
+            "where grantee = " + QuotedStr(user) + " order by 1;"};
 }
 
 Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
                      const std::vector<std::vector<std::string>>& roleRows,
-                     const std::vector<std::vector<std::string>>& privilegeRows, std::vector<std::string>& ddl) {
+                     const std::vector<std::vector<std::string>>& privilegeRows,
+                     std::vector<std::string>& ddl) {
     ddl.clear();
     if (userRows.empty() || userRows[0].size() < 8 || Trim(userRows[0][7]).empty())
         return Status::Error("The definition of user " + user +
@@ -503,8 +515,8 @@ std::optional<long long> AseProgressKb(const std::string& line, const std::strin
 bool OracleTableLine(const std::string& line) { return line.find("ing table") != std::string::npos; }
 
 std::string HistoryLine(const HistoryEntry& e) {
-    return e.op + "," + e.server + ",\"" + e.name + "\",\"" + e.database + "\"," + e.duration + ",\"" + e.when +
-           "\"";
+    return e.op + "," + e.server + ",\"" + e.name + "\",\"" + e.database + "\"," + e.duration + ",\"" +
+           e.when + "\"";
 }
 
 std::optional<HistoryEntry> ParseHistoryLine(const std::string& line) {
@@ -524,11 +536,12 @@ std::optional<HistoryEntry> LastRunOf(const std::vector<std::string>& lines, con
     return last;
 }
 
-void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of, std::vector<HistoryEntry>* mine,
-                  std::vector<std::string>* others) {
+void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of,
+                  std::vector<HistoryEntry>* mine, std::vector<std::string>* others) {
     for (const std::string& line : lines) {
         const std::optional<HistoryEntry> e = ParseHistoryLine(line);
-        if (e && e->op == of.op && e->server == of.server && e->name == of.name && e->database == of.database) {
+        if (e && e->op == of.op && e->server == of.server && e->name == of.name &&
+            e->database == of.database) {
             if (mine) mine->push_back(*e);
         } else if (others) {
             others->push_back(line);

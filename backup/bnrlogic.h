@@ -107,8 +107,8 @@ std::vector<std::string> MssTargetFilesQuery(const std::string& database);
 // The replacing restore: the k-th logical file of the backup moved onto the k-th file of the target.
 // Refused when the counts differ, or either list is empty.
 Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
-                           const std::vector<std::string>& logical, const std::vector<std::string>& physical,
-                           std::vector<std::string>& lines);
+                           const std::vector<std::string>& logical,
+                           const std::vector<std::string>& physical, std::vector<std::string>& lines);
 std::vector<std::string> OnlineDatabaseScript(const std::string& database);
 
 // Oracle export and import: the classic tools up to version 90, Data Pump above.
@@ -135,7 +135,8 @@ std::vector<std::string> OraclePrivilegeQuery(const std::string& user);
 // and privileges. Refused when the user rows are missing or carry no password hash.
 Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
                      const std::vector<std::vector<std::string>>& roleRows,
-                     const std::vector<std::vector<std::string>>& privilegeRows, std::vector<std::string>& ddl);
+                     const std::vector<std::vector<std::string>>& privilegeRows,
+                     std::vector<std::string>& ddl);
 // The Data Pump server directory named by the "#DIRECTORY_LOCATION=" lines (the last one).
 std::string DumpDirectoryOf(const std::vector<std::string>& lines);
 

@@ -62,10 +62,10 @@ BnrTable BnrTableOf(const std::string& serverKind) {
 
 std::vector<std::string> DefinitionRowValues(const DumpLoadDefinition& d, const std::string& cmd) {
     if (d.table == BnrTable::Ora)
-        return {d.name, d.dltype, d.srvrtype, d.srvrname, d.dbname, cmd,
-                d.devtype, d.orauser, d.orapass, d.suffix, d.orafuser};
-    return {d.name, d.dltype, d.srvrtype, d.srvrname, d.dbname, cmd,
-            d.devtype, d.onlinedb, d.agu, d.suffix, d.cmptype, d.cmplevel};
+        return {d.name,    d.dltype,  d.srvrtype, d.srvrname, d.dbname,  cmd,
+                d.devtype, d.orauser, d.orapass,  d.suffix,   d.orafuser};
+    return {d.name,    d.dltype,   d.srvrtype, d.srvrname, d.dbname,  cmd,
+            d.devtype, d.onlinedb, d.agu,      d.suffix,   d.cmptype, d.cmplevel};
 }
 
 Status CheckDefinition(const DumpLoadDefinition& def) {
@@ -74,7 +74,8 @@ Status CheckDefinition(const DumpLoadDefinition& def) {
     if (Status st = CheckConditionValue("Server", def.srvrname); !st) return st;
     const std::vector<RepositoryColumn>& columns = RepositoryTableColumns(BnrTableName(def.table));
     for (size_t n = 0; n < def.lines.size(); ++n) {
-        const std::vector<std::string> values = DefinitionRowValues(def, StoredCommand(def.table, def.lines[n]));
+        const std::vector<std::string> values =
+            DefinitionRowValues(def, StoredCommand(def.table, def.lines[n]));
         const std::string lineNo = "line " + std::to_string(n + 1);
         int record = kTableIdDigits;
         for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
@@ -83,8 +84,9 @@ Status CheckDefinition(const DumpLoadDefinition& def) {
             if (Status st = CheckStatementValue(where, values[i]); !st) return st;
             const std::string stored = Trim(values[i]);
             if (stored.rfind("'", 0) == 0 || (!stored.empty() && stored.back() == '\''))
-                return Status::Error("The value of \"" + where +
-                                     "\" may not begin or end with a single quote: the repository refuses it.");
+                return Status::Error(
+                    "The value of \"" + where +
+                    "\" may not begin or end with a single quote: the repository refuses it.");
             if (static_cast<int>(stored.size()) > c.width)
                 return Status::Error("The value of \"" + where + "\" is longer than " +
                                      std::to_string(c.width) + " characters.");
@@ -120,7 +122,8 @@ std::vector<std::string> DefinitionInsertStatements(const DumpLoadDefinition& de
 }
 
 std::vector<std::string> DefinitionSelectStatements(BnrTable table, const std::string& server,
-                                                    const std::string& dltype, const std::string& srvrtype) {
+                                                    const std::string& dltype,
+                                                    const std::string& srvrtype) {
     return Conditions(table, "select * from ", server, dltype, srvrtype);
 }
 
@@ -190,7 +193,8 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
     if (saved) *saved = 0;
     if (Status st = CheckDefinition(def); !st) return st;
     std::vector<DumpLoadDefinition> existing;
-    if (Status st = ListDefinitions(def.table, def.srvrname, def.dltype, def.srvrtype, options, existing); !st)
+    if (Status st = ListDefinitions(def.table, def.srvrname, def.dltype, def.srvrtype, options, existing);
+        !st)
         return st;
     int oldRows = 0;
     for (const DumpLoadDefinition& e : existing)
@@ -199,7 +203,8 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
         return Status::Error("A definition named " + def.name +
                              " is already saved for this server and operation: use Modify to change it.");
     if (replace && oldRows == 0)
-        return Status::Error("No definition named " + def.name + " is saved for this server and operation.");
+        return Status::Error("No definition named " + def.name +
+                             " is saved for this server and operation.");
     // The engine reads a delete followed by inserts in one batch as one statement: two batches, each
     // with its count.
     std::vector<std::string> script;
@@ -225,14 +230,15 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
 }
 
 Status DeleteDefinition(BnrTable table, const std::string& server, const std::string& dltype,
-                        const std::string& srvrtype, const std::string& name, const BnrStoreOptions& options) {
-    if (Status st = RunKvoSql(options.dbFile, options.scriptFile,
-                              DefinitionDeleteStatements(table, server, dltype, srvrtype, name), options.kvo);
+                        const std::string& srvrtype, const std::string& name,
+                        const BnrStoreOptions& options) {
+    if (Status st =
+            RunKvoSql(options.dbFile, options.scriptFile,
+                      DefinitionDeleteStatements(table, server, dltype, srvrtype, name), options.kvo);
         !st)
         return st;
     const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
     const int count = answer.found ? AffectedRows(answer.lines) : -1;
-    if (count < 1)
-        return Status::Error("The repository engine deleted nothing: " + Said(answer.lines));
+    if (count < 1) return Status::Error("The repository engine deleted nothing: " + Said(answer.lines));
     return Status::Ok();
 }

@@ -28,8 +28,8 @@ struct DumpLoadDefinition {
     std::string dltype;    // "DD", "LD", "DT", "LT"; Oracle "E", "I"
     std::string srvrtype;  // "SYB", "SQL", "ORA"
     std::string srvrname;
-    std::string dbname;   // Oracle: tabname
-    std::string devtype;  // "F", "D", "T"; Oracle "A", "T"
+    std::string dbname;                                    // Oracle: tabname
+    std::string devtype;                                   // "F", "D", "T"; Oracle "A", "T"
     std::string onlinedb, agu, suffix, cmptype, cmplevel;  // qj_bnr_sqlsyb (suffix in both)
     std::string orauser, orapass, orafuser;                // qj_bnr_ora
     std::vector<std::string> lines;                        // the cmd column, one per row
@@ -78,4 +78,5 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
                       int* saved = nullptr);
 
 Status DeleteDefinition(BnrTable table, const std::string& server, const std::string& dltype,
-                        const std::string& srvrtype, const std::string& name, const BnrStoreOptions& options);
+                        const std::string& srvrtype, const std::string& name,
+                        const BnrStoreOptions& options);

@@ -65,7 +65,9 @@ match headeronly
 | This is a database dump of database ID 5, name 'sales', from lsize=20000 x
 )";
 
-std::string Section(const std::string& body) { return std::string(kServer) + "\n[isql]\npassword secret\n" + body; }
+std::string Section(const std::string& body) {
+    return std::string(kServer) + "\n[isql]\npassword secret\n" + body;
+}
 
 const char* kDumpOutput = R"(match Dump Database
 delay 20
@@ -77,7 +79,9 @@ delay 20
 // The folder the Data Pump stand-ins write their logfile into, as the server's DIRECTORY.
 class ScopedServerDir {
   public:
-    explicit ScopedServerDir(const std::string& dir) { setenv("VELMORA_CLIENT_DATAPUMP_DIR", dir.c_str(), 1); }
+    explicit ScopedServerDir(const std::string& dir) {
+        setenv("VELMORA_CLIENT_DATAPUMP_DIR", dir.c_str(), 1);
+    }
     ~ScopedServerDir() { unsetenv("VELMORA_CLIENT_DATAPUMP_DIR"); }
 };
 
@@ -90,7 +94,9 @@ class BackupWindowTest : public ::testing::Test {
         if (!QApplication::instance()) new QApplication(argc, argv);
         std::filesystem::create_directory(dir_ / "bin");
         std::filesystem::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ / "bin/kvosql");
-        ASSERT_TRUE(kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+        ASSERT_TRUE(
+            kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00")
+                .ok());
         KvoRunOptions o;
         o.installDir = dir_.path();
         for (const std::string& t : RepositoryTableNames())
@@ -192,8 +198,8 @@ TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
     const clientstandin::LogRecord& last = log.back();
     const auto script = last.File("BackupLoad19.sql");
     ASSERT_TRUE(script);
-    EXPECT_EQ(*script, (Lines{"use master", "go", "Dump Database sales", "TO '" + (dir_ / "sales.dmp") + "." + yy + "'",
-                              "go"}));
+    EXPECT_EQ(*script, (Lines{"use master", "go", "Dump Database sales",
+                              "TO '" + (dir_ / "sales.dmp") + "." + yy + "'", "go"}));
     for (const auto& rec : log) {
         EXPECT_EQ(rec.passwordFrom, "stdin");
         for (const std::string& a : rec.args) EXPECT_EQ(a.find("secret"), std::string::npos);
@@ -248,8 +254,9 @@ TEST_F(BackupWindowTest, SaveRefusesWhatTheRepositoryCannotKeep) {
 }
 
 TEST_F(BackupWindowTest, HangStoppedThroughCancelLeavesRunEnabled) {
-    StandinFixture clients(Section("match Dump Database\n| Backup Server: 4.41.1.1: Database sales: 10240 kilobytes "
-                                   "DUMPED.\nhang\n"));
+    StandinFixture clients(
+        Section("match Dump Database\n| Backup Server: 4.41.1.1: Database sales: 10240 kilobytes "
+                "DUMPED.\nhang\n"));
     TFBackupLoad w("BackupLoad1");
     SaveAndPick(w, "hangs");
     dialogs_.Answer(DialogAnswer::Yes());
@@ -336,8 +343,8 @@ TEST_F(BackupWindowTest, ClientFailuresEndTheRun) {
     const std::vector<Case> cases = {
         {"match Dump Database\nnooutput\n", "Process Failed", "no output from isql", false},
         {"match Dump Database\ncrash\n", "Process Killed.....", "", false},
-        {"match Dump Database\nmsg 911 11 2 Attempt to locate entry in sysdatabases failed.\n", "Process Failed",
-         "Msg 911, Level 11", true},
+        {"match Dump Database\nmsg 911 11 2 Attempt to locate entry in sysdatabases failed.\n",
+         "Process Failed", "Msg 911, Level 11", true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -359,7 +366,8 @@ TEST_F(BackupWindowTest, ClientFailuresEndTheRun) {
 
 TEST_F(BackupWindowTest, PreparatoryFailureAndMissingClient) {
     // The database check fails: the run ends before any question.
-    StandinFixture clients("[isql]\npassword secret\nmatch sysusers\nmsg 208 16 1 sales..sysusers not found.\n");
+    StandinFixture clients(
+        "[isql]\npassword secret\nmatch sysusers\nmsg 208 16 1 sales..sysusers not found.\n");
     TFBackupLoad w("BackupLoad1");
     SaveAndPick(w, "nodb");
     w.SBRunClick();
@@ -380,11 +388,12 @@ TEST_F(BackupWindowTest, PreparatoryFailureAndMissingClient) {
 }
 
 TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
-    StandinFixture clients(std::string(kServer) +
-                           "\n[isql]\npassword secret\nmatch count(*)\nresult n:n\nrow 1\n"
-                           "\n[isql]\npassword secret\nmatch sysconfigures\nresult value:n\nrow 0\n"
-                           "\n[isql]\npassword secret\nmatch Load Database\n| Backup Server: LOAD is complete.\n"
-                           "\n[isql]\npassword secret\n| done\n");
+    StandinFixture clients(
+        std::string(kServer) +
+        "\n[isql]\npassword secret\nmatch count(*)\nresult n:n\nrow 1\n"
+        "\n[isql]\npassword secret\nmatch sysconfigures\nresult value:n\nrow 0\n"
+        "\n[isql]\npassword secret\nmatch Load Database\n| Backup Server: LOAD is complete.\n"
+        "\n[isql]\npassword secret\n| done\n");
     TFBackupLoad w("BackupLoad1");
     w.RBLoadDBS->setChecked(true);
     w.CBNameS->setEditText("reload");
@@ -415,7 +424,12 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
     }
     const auto kill = std::find(order.begin(), order.end(), "kill 17");
     ASSERT_NE(kill, order.end());
-    Lines expected = {"kill 17", "use tempdb", "use tempdb", "use tempdb", "use tempdb", "Load Database sales",
+    Lines expected = {"kill 17",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "Load Database sales",
                       "select value from master..sysconfigures where name like 'allow updates%'",
                       "exec sp_configure 'allow updates', 1"};
     for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"}) {
@@ -425,8 +439,8 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
     }
     expected.push_back("exec sp_configure 'allow updates', 0");
     for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"})
-        expected.push_back(std::string("if exists (select 1 from tempdb..sysobjects where name = '") + copy +
-                           "' and type = 'U')");
+        expected.push_back(std::string("if exists (select 1 from tempdb..sysobjects where name = '") +
+                           copy + "' and type = 'U')");
     EXPECT_EQ(Lines(kill, order.end()), expected);
 }
 
@@ -477,7 +491,8 @@ password secret
     w.ELocM->setText("/bak/sales.bak");
     w.RB2M->setChecked(true);
     w.SBLocMClick();
-    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), "Restore Database sales From DISK='/bak/sales.bak' WITH norecovery");
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "Restore Database sales From DISK='/bak/sales.bak' WITH norecovery");
     w.CBSuffixM->setCurrentText("HHMI");
     w.SBAddClick();
     ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (1 rows)");
@@ -509,7 +524,9 @@ password secret
     EXPECT_EQ(kill[1], "use tempdb");
     EXPECT_EQ(kill[2], "use tempdb");
     // The suffix goes into the file literal, not over the WITH option.
-    EXPECT_EQ(kill[3].substr(0, 60), ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60));
+    EXPECT_EQ(
+        kill[3].substr(0, 60),
+        ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60));
     EXPECT_EQ(kill[5], "exec sp_configure 'show advanced options',1");
     EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
@@ -661,7 +678,8 @@ password tiger
     w.EPass->setText("tiger");
     w.EFile->setText("/exp/scott.dmp");
     w.SBLocOClick();
-    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), "USERID=SCOTT/tiger@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "USERID=SCOTT/tiger@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
     w.SBAddClick();
     w.CBNameO->showPopup();
     w.CBNameO->hidePopup();

@@ -35,9 +35,12 @@ class BnrStoreTest : public ::testing::Test {
         options_.kvo.installDir = dir_.path();
         options_.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
         options_.scriptFile = "BackupLoad19.sql";
-        ASSERT_TRUE(kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+        ASSERT_TRUE(
+            kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00")
+                .ok());
         for (const std::string& t : RepositoryTableNames())
-            ASSERT_TRUE(RunKvoSql("velmora.sdb", "brisain.sql", RepositoryTableScript(t), options_.kvo).ok());
+            ASSERT_TRUE(
+                RunKvoSql("velmora.sdb", "brisain.sql", RepositoryTableScript(t), options_.kvo).ok());
     }
     std::vector<DumpLoadDefinition> List(const std::string& server, const std::string& dltype = "DD") {
         std::vector<DumpLoadDefinition> found;
@@ -49,12 +52,14 @@ class BnrStoreTest : public ::testing::Test {
 };
 
 TEST_F(BnrStoreTest, SaveListModifyDelete) {
-    const DumpLoadDefinition three = AseDump("nightly", {"Dump Database sales", " TO '/d/s1.dmp'", "Stripe on '/d/s2.dmp'"});
+    const DumpLoadDefinition three =
+        AseDump("nightly", {"Dump Database sales", " TO '/d/s1.dmp'", "Stripe on '/d/s2.dmp'"});
     int saved = 0;
     const Status first = SaveDefinition(three, false, options_, &saved);
     ASSERT_TRUE(first.ok()) << first.message();
     EXPECT_EQ(saved, 3);
-    ASSERT_TRUE(SaveDefinition(AseDump("weekly", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
+    ASSERT_TRUE(
+        SaveDefinition(AseDump("weekly", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
     std::vector<DumpLoadDefinition> found = List("SYBPROD");
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].name, "nightly");
@@ -159,7 +164,8 @@ TEST(BnrStatementsTest, ExactText) {
     DumpLoadDefinition d = AseDump("n1", {"Dump Tran sales TO dumpdev1"});
     EXPECT_EQ(DefinitionInsertStatements(d),
               (Lines{"insert into qj_bnr_sqlsyb values(\"n1\",\"DD\",\"SYB\",",
-                     "\"SYBPROD\",\"sales\",\"Dump Tran sales TO dumpdev1\",\"F\",\"N\",\"N\",\"YYMMDD\",\"R\",\"5\")"}));
+                     "\"SYBPROD\",\"sales\",\"Dump Tran sales TO "
+                     "dumpdev1\",\"F\",\"N\",\"N\",\"YYMMDD\",\"R\",\"5\")"}));
     d.lines = {" TO '/d/a.dmp'"};
     EXPECT_EQ(DefinitionInsertStatements(d)[1],
               "\"SYBPROD\",\"sales\",\" TO '/d/a.dmp' --\",\"F\",\"N\",\"N\",\"YYMMDD\",\"R\",\"5\")");
