@@ -483,6 +483,7 @@ QWidget* TFBackupLoad::BuildOraclePanel() {
     EPass = new QLineEdit(params);
     EPass->setObjectName("EPass");
     EPass->setEchoMode(QLineEdit::Password);
+    EPass->installEventFilter(this);
     EFile = new QLineEdit(params);
     EFile->setObjectName("EFile");
     SpeedButton1 = new QPushButton("File", params);
@@ -1947,6 +1948,18 @@ void TFBackupLoad::SBHelpClick() {
     StringList scratch;
     if (Status st = RequestHelpTopic(*FData, scratch, Dir(), "DBMS", "BackupRestore"); !st)
         Message(st.message());
+}
+
+void TFBackupLoad::EPassDblClick() {
+    EPass->setEchoMode(EPass->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+bool TFBackupLoad::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EPass && event->type() == QEvent::MouseButtonDblClick) {
+        EPassDblClick();
+        return true;
+    }
+    return ModuleWindow::eventFilter(watched, event);
 }
 
 void TFBackupLoad::closeEvent(QCloseEvent* event) {

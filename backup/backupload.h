@@ -125,8 +125,12 @@ class TFBackupLoad : public ModuleWindow {
     // The value the run puts into file names (empty without a suffix format).
     const std::string& SuffixValue() const { return suffixValue_; }
 
+    // A double click on the password shows it, the next one masks it again.
+    void EPassDblClick();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct FinalRun;

@@ -608,6 +608,11 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     w.CBNameO->setEditText("scottexp");
     ASSERT_TRUE(w.SBRun->isEnabled());
     EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Password);
+    w.EPassDblClick();
+    EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Normal);
+    w.EPassDblClick();
+    EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Password);
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     TickUntilEnded(w);
