@@ -8,6 +8,7 @@
 #include "admin/oracle/odbadmin.h"
 #include "admin/replication/srdbadmin.h"
 #include "admin/mssql/mdbadmin.h"
+#include "backup/backupload.h"
 #include "datasources/clientform.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain);
+    RegisterModuleKind(kBackupLoadKind, CreateBackupLoad);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -66,7 +66,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"DataSource", "FDataSource", "Registered data sources", "", false},
         {"DBOption", "FDBOption", "Database options", "", false},
         {"HelpDB", "FHelpDB", "Database space", "", false},
-        {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},

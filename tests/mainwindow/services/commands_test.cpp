@@ -29,6 +29,7 @@
 #include "platform/process/process.h"
 #include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
+#include "backup/backupload.h"
 #include "schema/window/schemawindow.h"
 #include "servicesfixture.h"
 #include "sqlwindow/datagraph.h"
@@ -105,6 +106,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["BrisaJobClient"] = [](const std::string& key) {
         return new ModuleWindow("BrisaJobClient", key);
     };
+    host_->factories[kBackupLoadKind] = CreateBackupLoad;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

@@ -34,6 +34,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "backup/backupload.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -93,6 +94,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind(kConfDlgKind, CreateConfDlg);
         RegisterModuleKind(kConfigKind, CreateConfig);
         RegisterModuleKind(kConfigDiffKind, CreateConfigDiff);
+        RegisterModuleKind(kBackupLoadKind, CreateBackupLoad);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
         // The job window has its own tests; here an empty window of its kind stands for it.
         RegisterModuleKind("BrisaJobClient",

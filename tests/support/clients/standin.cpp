@@ -78,6 +78,7 @@ struct Run {
     bool wrongUsage = false;
     std::string usageError;
     bool stopOnError = false;  // osql -b, isql --retserverror, sqlplus "whenever sqlerror exit"
+    bool echo = false;         // Data Pump: each output line on the console too
 };
 
 bool StdinLine(Run& run, std::string& line) {
@@ -244,6 +245,14 @@ void ParseOracleUtility(Run& run, const std::vector<std::string>& args) {
     if (!run.havePassword) PasswordFromStdin(run);
     if (keys.count("log")) run.outputFile = keys["log"];
     if (keys.count("logfile")) run.outputFile = keys["logfile"];
+    // Data Pump writes its log into the server's DIRECTORY, a folder the test names, and shows the
+    // same lines on its console.
+    const char* serverDir = std::getenv("VELMORA_CLIENT_DATAPUMP_DIR");
+    if ((run.tool == "expdp" || run.tool == "impdp") && keys.count("logfile") && serverDir) {
+        const std::string name = keys["logfile"];
+        run.outputFile = std::string(serverDir) + "/" + name.substr(name.find_last_of('/') + 1);
+        run.echo = true;
+    }
     std::string dump = keys.count("file") ? keys["file"] : keys.count("dumpfile") ? keys["dumpfile"] : "";
     if (run.tool == "exp" || run.tool == "expdp") {
         run.dataFile = dump;
@@ -554,6 +563,7 @@ int main(int argc, char** argv) {
         }
     }
     Writer output(sc.noOutput ? nullptr : out, run.trimSpool && out != stdout);
+    Writer echo(run.echo && out != stdout ? stdout : nullptr);
     Writer errors(stderr);
     FILE* data = run.dataFile.empty() || sc.noOutput ? nullptr : std::fopen(run.dataFile.c_str(), "w");
     Writer dataOut(data);
@@ -568,7 +578,10 @@ int main(int argc, char** argv) {
             } else if (step.kind == Step::Kind::DataLine) {
                 dataOut.Line(step.text, step.delayMs);
             } else {
-                for (const auto& l : Render(run, step)) output.Line(l, step.delayMs);
+                for (const auto& l : Render(run, step)) {
+                    output.Line(l, step.delayMs);
+                    echo.Line(l, 0);
+                }
             }
             // The tools that stop at a failed statement end there with exit code 1.
             bool failedStep =

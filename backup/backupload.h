@@ -1,0 +1,222 @@
+// TFBackupLoad, the backup and restore window: the panel of the session's server kind composes an ASE
+// dump or load, a SQL Server backup or restore or an Oracle export or import parameter file; Save keeps
+// it by name in the repository, the name box loads it back, and Run checks, asks once, and runs it
+// through the vendor's tool while Timer25 follows the answer, keeps the load target's users and grants
+// across a load and records the run in dlhist.dat and the run logs.
+//
+// Threading: user-interface thread. Repository runs wait with the events pumped and user input held
+// back; client runs go to a worker while the window waits through WaitWhileRunning; the final run goes
+// to a worker that nothing waits for, under the run guard until the monitor has ended the run, so
+// Cancel, a close and the workbench's close stop it.
+#pragma once
+
+#include <QPointer>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backup/bnrlogic.h"
+#include "common/client/clientrunner.h"
+#include "common/client/outputtail.h"
+#include "common/kvo/bnrdefinitions.h"
+#include "common/modulewindow/modulewindow.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTimer;
+class DropDownComboBox;
+class StringGridView;
+
+class TFBackupLoad : public ModuleWindow {
+    Q_OBJECT
+  public:
+    explicit TFBackupLoad(const std::string& key, QWidget* parent = nullptr);
+    ~TFBackupLoad() override;
+
+    // Toolbar, status bar and the right-hand area.
+    QPushButton *SBAdd, *SBModify, *SBDelete, *SBRun, *SBHist, *SBList, *SBCancel, *SBHelp;
+    QProgressBar* ProgressBar1;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel[4];
+    QPlainTextEdit* RESyntax;
+    StringGridView* SG1;
+    QLabel* LNoPanel;  // a session of no kind this window serves
+    QTimer* Timer25;
+
+    // ASE panel.
+    QWidget* PSybase;
+    QRadioButton *RBDumpDBS, *RBLoadDBS, *RBDumpTranS, *RBLoadTranS;
+    QRadioButton *RBFileS, *RBDumpS, *RBTapeS;
+    QRadioButton *RBListOnlyS, *RBHeaderOnlyS, *RBNoLogS;
+    QRadioButton *RBRegularS, *RBCompressS, *RBCompressLevelS;
+    DropDownComboBox *CBNameS, *CBDatabaseS, *CBDeviceS, *CBRmtBS;
+    QComboBox *CBSuffixS, *CBCompLevelS;
+    QLabel *Label6, *Label12, *LTotStripes, *LSuffixS;
+    QLineEdit *ELocS, *EStripeSize, *ETotStripes;
+    QPushButton *SBFileS, *SBLocS, *SBOK2;
+    QCheckBox *CBAutoGen, *CBoxOnlineS, *CBoxAGUS, *CBoxGrantS;
+
+    // SQL Server panel.
+    QWidget* PSqlServer;
+    QRadioButton *RBDumpDBM, *RBLoadDBM, *RBDumpTranM, *RBLoadTranM, *RBFLOnly;
+    QRadioButton *RBFileM, *RBDumpM, *RBTapeM, *RB1M, *RB2M, *RB3M;
+    DropDownComboBox *CBNameM, *CBDatabaseM, *CBDeviceM;
+    QComboBox* CBSuffixM;
+    QLabel *Label3, *LSuffixM;
+    QLineEdit* ELocM;
+    QPushButton *SBFileM, *SBLocM;
+    QCheckBox *CBoxAGUM, *CBoxGrantM;
+
+    // Oracle panel.
+    QWidget* POracle;
+    QRadioButton *RBExp, *RBImp, *RBAllTbl, *RBSingleTbl;
+    DropDownComboBox *CBNameO, *CBUser, *CBFUser, *CBTable;
+    QComboBox* CBSuffixO;
+    QGroupBox* GBTable;
+    QLabel* Label10;
+    QLineEdit *EPass, *EFile;
+    QPushButton *SpeedButton1, *SBLocO;
+
+    // Handlers.
+    void FormShow();
+    void SBAddClick();
+    void SBModifyClick();
+    void SBDeleteClick();
+    void SBListClick();
+    void SBRunClick();
+    void SBHistClick();
+    void SBCancelClick();
+    void SBHelpClick();
+    void NameDropDown();
+    void NameChange();
+    void OperationSwitchS(const std::string& op);
+    void DeviceSwitchS();
+    void CBDatabaseSChange();
+    void SBLocSClick();
+    void SBOK2Click();
+    void OperationSwitchM(const std::string& op);
+    void FileListSwitch();
+    void DeviceSwitchM();
+    void SBLocMClick();
+    void SBLocOClick();
+    void CBUserChange();
+    // Fills a server list box from the first "~" field of each answer row of one client run.
+    void FillFromClient(DropDownComboBox* box, const std::vector<std::string>& query);
+    // One tick of the monitor; tests call it.
+    void Timer25Timer();
+
+    // For tests and the status: the panel code ("S", "M", "O", or empty), the run state.
+    const std::string& PanelCode() const { return panelCode_; }
+    const std::string& ServerKind() const { return serverKind_; }
+    std::string StatusText(int panel) const;
+    bool RunInProgress() const { return RunActive(); }
+    bool Monitoring() const { return monitorState_ == 1; }
+    // The value the run puts into file names (empty without a suffix format).
+    const std::string& SuffixValue() const { return suffixValue_; }
+
+    // A double click on the password shows it, the next one masks it again.
+    void EPassDblClick();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct FinalRun;
+
+    void BuildForm();
+    QWidget* BuildSybasePanel();
+    QWidget* BuildSqlServerPanel();
+    QWidget* BuildOraclePanel();
+    std::string Dir() const;
+    std::string InDir(const std::string& name) const;
+    void SetStatus(int panel, const std::string& text);
+    void ShowGrid(bool grid);
+    void AddGridRow(const std::string& text, bool numbered = true);
+    void Message(const std::string& text);
+    void Log(const std::string& line);
+
+    DropDownComboBox* NameBox() const;
+    std::string OperationOfPanel() const;
+    DumpLoadDefinition DefinitionOfPanel() const;
+    BnrStoreOptions StoreOptions(const std::atomic<bool>* cancel) const;
+    // Runs one repository operation under the run guard, the window taking no input meanwhile.
+    bool RepositoryRun(const std::function<Status(const BnrStoreOptions&)>& run, Status& result);
+    void LoadDefinition(const DumpLoadDefinition& def);
+    void ShowLastRun();
+
+    std::optional<ClientScriptRequest> StepRequest(const std::vector<std::string>& statements) const;
+    // One client run of the window: framed, on a worker, the window waiting. None when the run was
+    // stopped or the window went meanwhile (then nothing of it may be touched).
+    std::optional<ClientRunResult> RunStep(const std::vector<std::string>& statements, RunGuard& guard);
+    // A step of a run that must succeed: a stop or a failure is shown in the status; none then.
+    std::optional<ClientRunResult> RequiredStep(const std::vector<std::string>& sql,
+                                                const std::string& what, RunGuard& guard);
+    // A step that must succeed: errors are reported and end the run.
+    bool StepOk(const std::optional<ClientRunResult>& r, const std::string& what);
+    std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
+
+    void RunAse(RunGuard& guard);
+    void RunMss(RunGuard& guard);
+    // The retained tables' copies before a load; false when the user chose not to load.
+    bool CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables);
+    // Puts the copies back around "allow updates"; the step that failed, or empty.
+    std::string RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables);
+    using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
+    void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
+                       const std::string& tool);
+    // The final run of ASE and SQL Server: the statement through the session's client.
+    void StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard);
+    void RunOracle(RunGuard& guard);
+    bool RebuildOracleUser(RunGuard& guard, const std::string& user);
+    int OracleVersion() const;
+    void FinalRunReturned();
+    void EndRun(const std::string& status, bool history);
+    bool FinishLoad(RunGuard& guard);
+    std::string Mask(const std::string& text) const;
+    void WriteProgressLog();
+
+    std::string panelCode_, serverKind_, operationCode_;
+    std::vector<DumpLoadDefinition> listed_;  // the rows the name list read
+    std::optional<DumpLoadDefinition> loaded_;
+    std::string suffixValue_;
+    bool loadOptionOnly_ = false;
+    std::vector<std::string> usedLocations_;
+    long long sizeEstimate_ = 0;
+    std::string dumpDirectory_;
+
+    // The run.
+    RunGuard runGuard_;
+    std::shared_ptr<std::atomic<bool>> stepCancel_;
+    std::shared_ptr<FinalRun> final_;
+    QObject* receiver_;
+    int monitorState_ = 0;
+    long long runStart_ = 0;
+    int gridRowBase_ = 0;
+    int shownLines_ = 0;
+    int toolProgress_ = 0;
+    OutputTail tail_{"", false};
+    std::vector<std::string> runLog_;         // the run log, <name>.log
+    std::vector<std::string> progressLines_;  // "n,m" lines of bnr.log
+    std::vector<std::string> sentLines_;      // the statement the final run sends
+    std::vector<std::string> errorLines_;
+    bool retainUsers_ = false;
+    std::vector<RetainedTable> retained_;  // the copies this run made
+    bool onlineAfterLoad_ = false;
+    std::string runName_, runDatabase_, runOperation_;
+    bool historyClear_ = false;
+};
+
+inline constexpr const char* kBackupLoadKind = "BackupLoad";
+ModuleWindow* CreateBackupLoad(const std::string& key);

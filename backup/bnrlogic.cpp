@@ -1,0 +1,564 @@
+#include "backup/bnrlogic.h"
+
+#include <cctype>
+
+#include "common/sqltext/sqltext.h"
+#include "platform/files/files.h"
+#include "platform/text/stringlist.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string OptionText(const std::string& option) { return option.empty() ? "" : " WITH " + option; }
+
+// The file literal's text up to its closing quote.
+std::string FileItem(const std::string& location, Compression compression, const std::string& level) {
+    const std::string lvl = Trim(level);
+    if (compression != Compression::Compress) return location + "'";
+    return lvl.empty() ? "compress::" + location + "'" : "compress::" + lvl + "::" + location + "'";
+}
+
+std::string Into(const std::string& op) { return op == "LD" || op == "LT" ? " From " : " TO "; }
+
+bool ReadInt(const std::string& text, long long& value) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    size_t i = t[0] == '-' ? 1 : 0;
+    if (i == t.size()) return false;
+    for (size_t k = i; k < t.size(); ++k)
+        if (t[k] < '0' || t[k] > '9') return false;
+    try {
+        value = std::stoll(t);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+std::string CopyName(const std::string& database, const RetainedTable& t) {
+    return database + t.copySuffix;
+}
+
+// The word that ends just before `end` (blanks skipped), upper-cased; `start` gets where it begins.
+std::string WordBefore(const std::string& line, size_t end, size_t* start) {
+    size_t e = end;
+    while (e > 0 && line[e - 1] == ' ') --e;
+    size_t b = e;
+    while (b > 0 && (std::isalnum(static_cast<unsigned char>(line[b - 1])) || line[b - 1] == '_')) --b;
+    if (start) *start = b;
+    return UpperCase(line.substr(b, e - b));
+}
+
+// Whether the literal opening at `open` is a file after TO, FROM, STRIPE ON or DISK =.
+bool FileLiteralAt(const std::string& line, size_t open) {
+    size_t e = open;
+    while (e > 0 && line[e - 1] == ' ') --e;
+    size_t start = 0;
+    if (e > 0 && line[e - 1] == '=') return WordBefore(line, e - 1, &start) == "DISK";
+    const std::string word = WordBefore(line, e, &start);
+    if (word == "TO" || word == "FROM") return true;
+    return word == "ON" && WordBefore(line, start, nullptr) == "STRIPE";
+}
+
+}  // namespace
+
+Status CheckBackupName(const std::string& field, const std::string& name) {
+    if (Trim(name).empty()) return Status::Error("Enter " + field);
+    if (!IsPlainIdentifier(name))
+        return Status::Error("The " + field + " name \"" + name +
+                             "\" cannot go into the statement: use letters, digits and _ only.");
+    return Status::Ok();
+}
+
+Status CheckBackupLocation(const std::string& location) {
+    if (location.find_first_of("'\r\n") != std::string::npos)
+        return Status::Error("The location may not hold a quote or a line break.");
+    return Status::Ok();
+}
+
+std::string AseOperationCaption(const std::string& op) {
+    if (op == "LD") return "Load Database";
+    if (op == "DT") return "Dump Tran";
+    if (op == "LT") return "Load Tran";
+    return "Dump Database";
+}
+
+std::vector<std::string> AseLocationLines(const AseLocation& in, int statementLines) {
+    const std::string head = AseOperationCaption(in.op) + " " + in.database;
+    const bool database = in.op == "DD" || in.op == "LD";
+    const std::string opt = OptionText(in.option);
+    if (in.file) {
+        const std::string item = FileItem(in.location, in.compression, in.level) + opt;
+        if (!database) return {head + Into(in.op) + "'" + item};
+        if (statementLines == 0) return {head, Into(in.op) + "'" + item};
+        return {"Stripe on '" + item};
+    }
+    if (database && statementLines > 0) return {"Stripe on " + in.location + opt};
+    return {head + Into(in.op) + in.location + opt};
+}
+
+int AseStripeCount(long long estimateMb, int sizeGb, bool* noStripeNeeded) {
+    const long long perFile = static_cast<long long>(sizeGb) * 1024;
+    if (noStripeNeeded) *noStripeNeeded = perFile > estimateMb;
+    if (perFile <= 0) return 1;
+    const long long count = (estimateMb + perFile - 1) / perFile;
+    return static_cast<int>(count < 1 ? 1 : count);
+}
+
+std::string StripeLocation(const std::string& location, int n) {
+    const size_t q = location.find('?');
+    if (q == std::string::npos) return location + std::to_string(n);
+    return location.substr(0, q) + std::to_string(n) + location.substr(q + 1);
+}
+
+std::vector<std::string> AseStripeLines(const std::string& op, const std::string& database,
+                                        const std::string& location, int count, Compression compression,
+                                        const std::string& level, const std::string& remoteServer,
+                                        int statementLines) {
+    std::vector<std::string> out;
+    if (op != "DD" && op != "LD") return out;
+    const std::string remote = Trim(remoteServer).empty() ? "" : " AT " + Trim(remoteServer);
+    for (int n = 1; n <= count; ++n) {
+        const std::string item = FileItem(StripeLocation(location, n), compression, level) + remote;
+        if (statementLines + static_cast<int>(out.size()) == 0) {
+            out.push_back(AseOperationCaption(op) + " " + database);
+            out.push_back(Into(op) + "'" + item);
+        } else {
+            out.push_back("Stripe on '" + item);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> AseUsedSizeMbQuery(const std::string& database) {
+    return {
+        "select 'size'=convert(int,(sum(b.size)*2048./1048576)) - "
+        "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*2048./1048576),"
+        "'totsize'=convert(int,(sum(b.size)*2048./1048576))",
+        "from master.dbo.sysdatabases a, master.dbo.sysusages b", "where a.dbid = b.dbid and b.segmap != 4",
+        "and a.name = " + QuotedStr(database), "group by a.dbid "};
+}
+
+std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database) {
+    if (op == "LD")
+        return {"select sum(b.size)/512*1024", "from master.dbo.sysusages b",
+                "where b.dbid = db_id (" + QuotedStr(database) + ")", "group by b.dbid "};
+    if (op == "DD")
+        return {"select 'size'=(sum(b.size)-sum(b.unreservedpgs))/512*1024",
+                "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+                "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
+                "group by a.dbid "};
+    return {};
+}
+
+std::optional<long long> SizeEstimateOf(const std::string& field, bool addTenth) {
+    long long v = 0;
+    if (!ReadInt(field, v)) return std::nullopt;
+    return addTenth ? v + v / 10 : v;
+}
+
+long long HeaderSourcePages(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        size_t at = line.find("lsize=");
+        size_t len = 6;
+        if (at == std::string::npos) {
+            at = UpperCase(line).find("DATABASE CONTAINS ");
+            len = 18;
+        }
+        if (at == std::string::npos) continue;
+        std::string rest = line.substr(at + len);
+        const size_t blank = rest.find(' ');
+        if (blank != std::string::npos) rest = rest.substr(0, blank);
+        long long v = 0;
+        return ReadInt(rest, v) ? v : 0;
+    }
+    return 0;
+}
+
+std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, const std::string& suffix,
+                                     bool oracle) {
+    if (suffix.empty()) return lines;
+    std::vector<std::string> out;
+    for (std::string line : lines) {
+        if (oracle) {
+            if (UpperCase(line).find("FILE=") != std::string::npos) {
+                if (!line.empty() && line.back() == '\'')
+                    line = line.substr(0, line.size() - 1) + "." + suffix + "'";
+                else
+                    line += "." + suffix;
+            }
+            out.push_back(line);
+            continue;
+        }
+        if (UpperCase(Trim(line)).rfind("MOVE", 0) == 0) {
+            out.push_back(line);
+            continue;
+        }
+        // Each literal: one that follows TO, FROM, STRIPE ON or DISK = names a file and gets the suffix.
+        size_t open = line.find('\'');
+        while (open != std::string::npos) {
+            const size_t close = line.find('\'', open + 1);
+            if (close == std::string::npos) break;
+            const size_t next = FileLiteralAt(line, open)
+                                    ? (line.insert(close, "." + suffix), close + suffix.size() + 1)
+                                    : close;
+            open = line.find('\'', next + 1);
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> AseSessionQuery(const std::string& database) {
+    return {"select spid,convert(char(30),suser_name(suid))",
+            "from master..sysprocesses where db_name(dbid) =" + QuotedStr(database)};
+}
+
+std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vector<std::string>>& rows,
+                                    std::vector<std::string>* refused) {
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& row : rows) {
+        long long a = 0, b = 0;
+        if (kind == ClientKind::Oracle) {
+            if (row.size() >= 2 && ReadInt(row[0], a) && ReadInt(row[1], b) && a >= 0 && b >= 0) {
+                out.push_back("alter system kill session '" + std::to_string(a) + "," + std::to_string(b) +
+                              "';");
+                continue;
+            }
+        } else if (!row.empty() && ReadInt(row[0], a) && a > 0) {
+            out.push_back("kill " + std::to_string(a));
+            out.push_back("go");
+            continue;
+        }
+        if (refused) {
+            std::string text;
+            for (const std::string& f : row) text += (text.empty() ? "" : " ") + f;
+            refused->push_back(text);
+        }
+    }
+    return out;
+}
+
+std::vector<RetainedTable> AseRetainedTables() {
+    return {{"_alias", "sysalternates", ""},
+            {"_users", "sysusers", "suid > 2"},
+            {"_attrib", "sysattributes", ""},
+            {"_grants", "sysprotects", ""}};
+}
+
+std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t) {
+    const std::string copy = CopyName(database, t);
+    return {"use tempdb",
+            "go",
+            "if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
+            "    drop table " + copy,
+            "go",
+            "select * into tempdb.." + copy + " from " + database + ".." + t.source,
+            "go"};
+}
+
+std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& t) {
+    return {"select count(*) from tempdb..sysobjects where name = " + QuotedStr(CopyName(database, t)) +
+            " and type = 'U'"};
+}
+
+std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& t) {
+    const std::string target = database + ".." + t.source;
+    const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
+    return {"declare @e int",
+            "begin tran",
+            "delete from " + target + where,
+            "select @e = @@error",
+            "if @e = 0",
+            "begin",
+            "    insert into " + target + " select * from tempdb.." + CopyName(database, t) + where,
+            "    select @e = @@error",
+            "end",
+            "if @e = 0 commit tran else rollback tran",
+            "go"};
+}
+
+std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& t) {
+    const std::string copy = CopyName(database, t);
+    return {
+        "if exists (select 1 from tempdb..sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
+        "    drop table tempdb.." + copy, "go"};
+}
+
+std::vector<RetainedTable> MssRetainedTables() {
+    return {{"_users", "sysusers", "uid > 2"}, {"_grants", "syspermissions", "grantee > 2"}};
+}
+
+std::vector<std::string> AllowUpdatesQuery(ClientKind kind) {
+    if (kind == ClientKind::SqlServer)
+        return {"select value from master..sysconfigures where comment like 'Allow updates%'"};
+    return {"select value from master..sysconfigures where name like 'allow updates%'"};
+}
+
+std::vector<std::string> AllowUpdatesScript(const std::string& value, ClientKind kind) {
+    long long v = 0;
+    const std::string set =
+        "exec sp_configure 'allow updates', " + std::to_string(ReadInt(value, v) && v != 0 ? 1 : 0);
+    if (kind == ClientKind::SqlServer)
+        return {"exec sp_configure 'show advanced options',1", "reconfigure with override", set,
+                "reconfigure with override", "go"};
+    return {set, "go"};
+}
+
+std::string MssOperationCaption(const std::string& op) {
+    if (op == "LD") return "Restore Database";
+    if (op == "DT") return "Backup Log";
+    if (op == "LT") return "Restore Log";
+    return "Backup database";
+}
+
+std::string MssStatementLine(const std::string& op, const std::string& database, bool file,
+                             const std::string& location, const std::string& withOption) {
+    const std::string into = op == "LD" || op == "LT" ? " From " : " TO ";
+    const std::string where = file ? "DISK='" + location + "'" : location;
+    return MssOperationCaption(op) + " " + database + into + where + OptionText(withOption);
+}
+
+std::vector<std::string> MssSessionQuery(const std::string& database) {
+    return {"select spid,convert(char(60),loginame )",
+            "from master..sysprocesses where db_name(dbid) =" + QuotedStr(database)};
+}
+
+std::vector<std::string> MssDeviceFileQuery(const std::string& device) {
+    return {"select convert(char(230),phyname) from master..sysdevices where name = " + QuotedStr(device)};
+}
+
+std::vector<std::string> MssFileListQuery(const std::string& backupFile) {
+    return {"restore filelistonly from disk =" + QuotedStr(backupFile), "go"};
+}
+
+std::vector<std::string> MssTargetFilesQuery(const std::string& database) {
+    return {"select filename from " + database + "..sysfiles order by fileid", "go"};
+}
+
+Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
+                           const std::vector<std::string>& logical,
+                           const std::vector<std::string>& physical, std::vector<std::string>& lines) {
+    lines.clear();
+    if (logical.empty() || logical.size() != physical.size())
+        return Status::Error("The backup holds " + std::to_string(logical.size()) + " files and " +
+                             database + " has " + std::to_string(physical.size()) +
+                             ": the files cannot be paired; write the MOVE clauses by hand.");
+    lines.push_back("restore database " + database);
+    lines.push_back("from disk = " + QuotedStr(backupFile) + " with replace,");
+    for (size_t k = 0; k < logical.size(); ++k)
+        lines.push_back("move " + QuotedStr(logical[k]) + " to " + QuotedStr(physical[k]) +
+                        (k + 1 < logical.size() ? "," : ""));
+    return Status::Ok();
+}
+
+std::vector<std::string> OnlineDatabaseScript(const std::string& database) {
+    return {"online database " + database, "go"};
+}
+
+std::string OracleTool(bool exportOp, int version) {
+    if (version <= 90) return exportOp ? "exp" : "imp";
+    return exportOp ? "expdp" : "impdp";
+}
+
+std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
+    if (in.version <= 90) {
+        std::vector<std::string> out = {"USERID=" + in.user + "/" + in.password + "@" + in.server,
+                                        "FILE=" + in.file};
+        if (in.exportOp) {
+            out.push_back("DIRECT=Y ");
+        } else {
+            out.push_back("FROMUSER=" + in.fromUser);
+            out.push_back("TOUSER=" + in.user);
+        }
+        if (in.singleTable) out.push_back("TABLES=" + in.table);
+        return out;
+    }
+    std::vector<std::string> out = {"USERID=" + in.login + "/" + in.loginPassword + "@" + in.server,
+                                    "DUMPFILE=" + in.file, "DIRECTORY=DATA_PUMP_DIR"};
+    if (in.exportOp) {
+        out.push_back("#REUSE_DUMPFILES=Y");
+        out.push_back(in.singleTable ? "TABLES=" + in.user + "." + in.table : "SCHEMAS=" + in.user);
+    } else {
+        out.push_back(in.singleTable ? "TABLES=" + in.fromUser + "." + in.table : "SCHEMAS=" + in.fromUser);
+        if (!in.fromUser.empty() && UpperCase(in.fromUser) != UpperCase(in.user))
+            out.push_back("REMAP_SCHEMA=" + in.fromUser + ":" + in.user);
+    }
+    return out;
+}
+
+std::vector<std::string> OracleDirectoryQuery() {
+    return {"select DIRECTORY_PATH from dba_directories where DIRECTORY_NAME='DATA_PUMP_DIR';"};
+}
+
+std::vector<std::string> OracleTableCountQuery(const std::string& user) {
+    return {"select count(*) from all_tables where OWNER =" + QuotedStr(user) + ";"};
+}
+
+std::vector<std::string> OracleSessionQuery(const std::string& user) {
+    return {"select sid,serial# ", "from v$session where USERNAME =" + QuotedStr(user) + ";"};
+}
+
+std::vector<std::string> OracleUserQuery(const std::string& user) {
+    return {
+        "select u.username,u.account_status,u.default_tablespace,",
+        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+        "from dba_users u, dba_ts_quotas q ",
+        "where u.username = q.username (+) ",
+        "and u.username =" + QuotedStr(user),
+        "order by 1 ; "};
+}
+
+std::vector<std::string> OracleRoleQuery(const std::string& user) {
+    return {"select granted_role,admin_option,default_role", "from dba_role_privs",
+            "where grantee = " + QuotedStr(user) + " order by 1;"};
+}
+
+std::vector<std::string> OraclePrivilegeQuery(const std::string& user) {
+    return {"select privilege ", "from dba_sys_privs",
+            "where grantee = " + QuotedStr(user) + " order by 1;"};
+}
+
+Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
+                     const std::vector<std::vector<std::string>>& roleRows,
+                     const std::vector<std::vector<std::string>>& privilegeRows,
+                     std::vector<std::string>& ddl) {
+    ddl.clear();
+    if (userRows.empty() || userRows[0].size() < 8 || Trim(userRows[0][7]).empty())
+        return Status::Error("The definition of user " + user +
+                             " could not be read (no row or no password hash): the user is not dropped.");
+    const std::string u = QuoteIdentifier("ORA", user);
+    const std::vector<std::string>& first = userRows[0];
+    ddl.push_back("drop user " + u + " cascade ;");
+    ddl.push_back("CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(first[7]));
+    ddl.push_back("DEFAULT TABLESPACE " + first[2]);
+    ddl.push_back("TEMPORARY TABLESPACE " + first[3]);
+    for (const std::vector<std::string>& row : userRows) {
+        if (row.size() < 7 || Trim(row[5]).empty()) continue;
+        long long bytes = 0;
+        ReadInt(row[6], bytes);
+        ddl.push_back(bytes < 0 ? "QUOTA UNLIMITED ON " + row[5]
+                                : "QUOTA " + std::to_string(bytes / 1024 / 1024) + "M ON " + row[5]);
+    }
+    ddl.push_back("PROFILE " + first[4]);
+    ddl.push_back(std::string("ACCOUNT ") + (first[1] == "OPEN" ? "UNLOCK" : "LOCK"));
+    ddl.push_back(";");
+    std::string roles;
+    for (const std::vector<std::string>& row : roleRows) {
+        if (row.empty() || row[0].empty()) continue;
+        const bool admin = row.size() > 1 && row[1] == "YES";
+        ddl.push_back("GRANT " + row[0] + " TO " + u + (admin ? " WITH ADMIN OPTION ;" : ";"));
+        roles += (roles.empty() ? "" : ",") + row[0];
+    }
+    if (!roles.empty()) ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + roles + ";");
+    for (const std::vector<std::string>& row : privilegeRows)
+        if (!row.empty() && !row[0].empty()) ddl.push_back("GRANT " + row[0] + " TO " + u + " ;");
+    return Status::Ok();
+}
+
+std::string DumpDirectoryOf(const std::vector<std::string>& lines) {
+    std::string dir;
+    for (const std::string& l : lines) {
+        if (l.find("DIRECTORY_LOCATION") == std::string::npos) continue;
+        const size_t eq = l.find('=');
+        if (eq != std::string::npos) dir = Trim(l.substr(eq + 1));
+    }
+    return dir;
+}
+
+std::vector<ErrorRule> BackupErrorRules(ClientKind kind) {
+    std::vector<ErrorRule> rules = ClientErrorWords(kind);
+    rules.push_back({{"IMP-"}, true, ErrorRule::At::Head});
+    rules.push_back({{"EXP-"}, true, ErrorRule::At::Head});
+    return rules;
+}
+
+ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile) {
+    ScriptFraming f;
+    f.kind = kind;
+    f.terminateOnlyWhenOpen = true;
+    if (kind == ClientKind::Oracle) {
+        f.outputFile = answerFile;
+        f.separator = "~";
+        f.lineSize = 1000;
+        f.headings = false;
+    } else {
+        f.database = "master";
+    }
+    return f;
+}
+
+OutputFilter BackupFilter(ClientKind kind) {
+    OutputFilter f;
+    f.separator = "~";
+    f.frame = kind == ClientKind::Sybase ? OutputFilter::Frame::Both : OutputFilter::Frame::Keep;
+    f.underline = OutputFilter::Underline::Dashes;
+    f.dropRowCounts = true;
+    f.trimTrailing = true;
+    f.dropBlank = true;
+    f.errors = BackupErrorRules(kind);
+    return f;
+}
+
+std::optional<long long> AseProgressKb(const std::string& line, const std::string& database) {
+    if (database.empty()) return std::nullopt;
+    const size_t at = line.find(database + ":");
+    if (at == std::string::npos) return std::nullopt;
+    std::string rest = UpperCase(line.substr(at + database.size() + 1));
+    const size_t kilo = rest.find("KILO");
+    if (kilo == std::string::npos) return std::nullopt;
+    long long v = 0;
+    if (!ReadInt(rest.substr(0, kilo), v)) return std::nullopt;
+    return v;
+}
+
+bool OracleTableLine(const std::string& line) { return line.find("ing table") != std::string::npos; }
+
+std::string HistoryLine(const HistoryEntry& e) {
+    return e.op + "," + e.server + ",\"" + e.name + "\",\"" + e.database + "\"," + e.duration + ",\"" +
+           e.when + "\"";
+}
+
+std::optional<HistoryEntry> ParseHistoryLine(const std::string& line) {
+    StringList f;
+    f.SetCommaText(line);
+    if (f.Count() < 6) return std::nullopt;
+    return HistoryEntry{f[0], f[1], f[2], f[3], f[4], f[5]};
+}
+
+std::optional<HistoryEntry> LastRunOf(const std::vector<std::string>& lines, const std::string& op,
+                                      const std::string& server, const std::string& name) {
+    std::optional<HistoryEntry> last;
+    for (const std::string& line : lines) {
+        const std::optional<HistoryEntry> e = ParseHistoryLine(line);
+        if (e && e->op == op && e->server == server && e->name == name) last = e;
+    }
+    return last;
+}
+
+void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of,
+                  std::vector<HistoryEntry>* mine, std::vector<std::string>* others) {
+    for (const std::string& line : lines) {
+        const std::optional<HistoryEntry> e = ParseHistoryLine(line);
+        if (e && e->op == of.op && e->server == of.server && e->name == of.name &&
+            e->database == of.database) {
+            if (mine) mine->push_back(*e);
+        } else if (others) {
+            others->push_back(line);
+        }
+    }
+}
+
+Status ReadHistoryFile(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    if (!FileExists(path)) return Status::Ok();
+    return ReadTextLines(path, lines);
+}
+
+Status AppendHistoryLine(const std::string& path, const HistoryEntry& e) {
+    return AppendToFile(path, HistoryLine(e) + "\r\n");
+}
+
+Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines) {
+    return WriteTextLines(path, lines);
+}

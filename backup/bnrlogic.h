@@ -1,0 +1,172 @@
+// The backup and restore window's logic over plain values: the ASE dump and load composer with its
+// stripes, the size queries, the date suffix put into file names, the session kill scripts, the
+// copies of a load target's users and grants and their restore, the history file dlhist.dat and the
+// reading of a run's answer lines. The window reads its controls into these and shows the results.
+//
+// Threading: pure functions apart from the history file's reader and writer; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+#include "common/client/clientoutput.h"
+#include "platform/text/datetime.h"
+#include "platform/text/status.h"
+
+// A database, device or remote backup server name from an editable box: a plain identifier, else
+// refused with a message naming the field (dump and load statements take no delimited names).
+Status CheckBackupName(const std::string& field, const std::string& name);
+// A file location: no quote (it goes between single quotes), no line break.
+Status CheckBackupLocation(const std::string& location);
+
+// Caption words of the four ASE operations by code "DD", "LD", "DT", "LT".
+std::string AseOperationCaption(const std::string& op);
+
+enum class Compression { None, Compress, Level };
+
+// One click of the location button: the file or device and its options.
+struct AseLocation {
+    std::string op;  // "DD", "LD", "DT", "LT"
+    std::string database;
+    bool file = true;      // a file location; else a dump or tape device
+    std::string location;  // file path, or the device name
+    std::string option;    // the checked WITH caption, empty for none
+    Compression compression = Compression::None;
+    std::string level;
+};
+
+// The lines one location click adds to a statement that has `statementLines` lines already.
+std::vector<std::string> AseLocationLines(const AseLocation& in, int statementLines);
+
+// The stripe count for files of `sizeGb` GB and a size estimate in MB: enough stripes to hold it, at
+// least one. `noStripeNeeded` when one file holds it all.
+int AseStripeCount(long long estimateMb, int sizeGb, bool* noStripeNeeded = nullptr);
+// Stripe n's location: the first "?" replaced by n, else n appended.
+std::string StripeLocation(const std::string& location, int n);
+// The stripe lines for files (database dumps and loads only), with the remote backup server.
+std::vector<std::string> AseStripeLines(const std::string& op, const std::string& database,
+                                        const std::string& location, int count, Compression compression,
+                                        const std::string& level, const std::string& remoteServer,
+                                        int statementLines);
+
+// The used-size query of the stripe generator (MB, first field) and of a run (KB): Dump Database the
+// used size, Load Database the target's allocated size; none for the transaction operations.
+std::vector<std::string> AseUsedSizeMbQuery(const std::string& database);
+std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database);
+// The estimate from the first field of a size answer: MB for the generator, KB for a dump run, each
+// plus a tenth; a load's allocated size as it is. None when the field is not a number.
+std::optional<long long> SizeEstimateOf(const std::string& field, bool addTenth);
+
+// The source size in pages from a load's header answer ("lsize=" or "DATABASE CONTAINS "), 0 when no
+// line tells it.
+long long HeaderSourcePages(const std::vector<std::string>& lines);
+
+// Puts "." + suffix before the closing quote of each file literal after TO, FROM, DISK = or STRIPE ON
+// (any case, blanks allowed), never in a MOVE line. Oracle: the lines holding "FILE=" get it before a
+// closing quote or at the end. An empty suffix changes nothing.
+std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, const std::string& suffix,
+                                     bool oracle = false);
+
+// Sessions on a database and the kills of the listed ones: integer spids only (Oracle "sid,serial#"
+// of integers); other rows are left out and returned in `refused`.
+std::vector<std::string> AseSessionQuery(const std::string& database);
+std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vector<std::string>>& rows,
+                                    std::vector<std::string>* refused = nullptr);
+
+// The four tables a load keeps: "grants", "alias", "users", "attrib" and their source tables.
+struct RetainedTable {
+    std::string copySuffix;  // "_grants"
+    std::string source;      // "sysprotects"
+    std::string keepWhere;   // rows of the loaded table that stay ("suid > 2" for users); empty: all go
+};
+std::vector<RetainedTable> AseRetainedTables();
+// Copies one table of <db> to tempdb..<db><suffix>, dropping exactly an older copy of that name.
+std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& table);
+// Whether the copy exists: one row "1" when it does.
+std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& table);
+// Puts the copy back in one transaction: delete, insert, commit only when both went through.
+std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& table);
+std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& table);
+// The two tables a SQL Server restore keeps: users and permissions.
+std::vector<RetainedTable> MssRetainedTables();
+// "allow updates" read, set on for the restore, and set back (SQL Server reconfigures).
+std::vector<std::string> AllowUpdatesQuery(ClientKind kind = ClientKind::Sybase);
+std::vector<std::string> AllowUpdatesScript(const std::string& value, ClientKind kind = ClientKind::Sybase);
+
+// SQL Server: "Backup database", "Restore Database", "Backup Log", "Restore Log".
+std::string MssOperationCaption(const std::string& op);
+// The one line of a backup or restore: to or from DISK='location' or a device, with the WITH option.
+std::string MssStatementLine(const std::string& op, const std::string& database, bool file,
+                             const std::string& location, const std::string& withOption);
+std::vector<std::string> MssSessionQuery(const std::string& database);
+std::vector<std::string> MssDeviceFileQuery(const std::string& device);
+std::vector<std::string> MssFileListQuery(const std::string& backupFile);
+std::vector<std::string> MssTargetFilesQuery(const std::string& database);
+// The replacing restore: the k-th logical file of the backup moved onto the k-th file of the target.
+// Refused when the counts differ, or either list is empty.
+Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
+                           const std::vector<std::string>& logical,
+                           const std::vector<std::string>& physical, std::vector<std::string>& lines);
+std::vector<std::string> OnlineDatabaseScript(const std::string& database);
+
+// Oracle export and import: the classic tools up to version 90, Data Pump above.
+struct OracleCompose {
+    bool exportOp = true;
+    int version = 0;
+    std::string user, password, file, table, fromUser;
+    std::string login, loginPassword, server;  // the session's, for Data Pump
+    bool singleTable = false;
+};
+// "exp", "imp", "expdp" or "impdp".
+std::string OracleTool(bool exportOp, int version);
+// The parameter lines, without Data Pump's "#DIRECTORY_LOCATION=" line (the caller looks it up). An
+// import from another user gets "REMAP_SCHEMA=" from-user ":" user, so the data lands in the user the
+// run re-creates.
+std::vector<std::string> OracleParameterLines(const OracleCompose& in);
+std::vector<std::string> OracleDirectoryQuery();
+std::vector<std::string> OracleTableCountQuery(const std::string& user);
+std::vector<std::string> OracleSessionQuery(const std::string& user);
+std::vector<std::string> OracleUserQuery(const std::string& user);
+std::vector<std::string> OracleRoleQuery(const std::string& user);
+std::vector<std::string> OraclePrivilegeQuery(const std::string& user);
+// The user's DDL for a whole-schema import: drop, create with its hash, quotas, profile, lock, roles
+// and privileges. Refused when the user rows are missing or carry no password hash.
+Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
+                     const std::vector<std::vector<std::string>>& roleRows,
+                     const std::vector<std::vector<std::string>>& privilegeRows,
+                     std::vector<std::string>& ddl);
+// The Data Pump server directory named by the "#DIRECTORY_LOCATION=" lines (the last one).
+std::string DumpDirectoryOf(const std::vector<std::string>& lines);
+
+// The error words of the window's runs: the clients' shared rule (server messages of level 11 and
+// above), and "IMP-" and "EXP-" for the Oracle tools.
+std::vector<ErrorRule> BackupErrorRules(ClientKind kind);
+// The window's framing and output filter: ASE and SQL Server in master, "go" only when missing;
+// Oracle the spool, separator "~", linesize 1000, headings off, "exit" only when missing.
+ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile);
+OutputFilter BackupFilter(ClientKind kind);
+
+// The kilobytes an ASE backup server reports for `database` ("<db>: 20480 kilobytes DUMPED."), or
+// none.
+std::optional<long long> AseProgressKb(const std::string& line, const std::string& database);
+// An Oracle tool's line for one exported or imported table.
+bool OracleTableLine(const std::string& line);
+
+// dlhist.dat: one line per completed run.
+struct HistoryEntry {
+    std::string op, server, name, database, duration, when;
+};
+std::string HistoryLine(const HistoryEntry& e);
+// Reads a line as comma text (old lines with unquoted names still read); none for a short line.
+std::optional<HistoryEntry> ParseHistoryLine(const std::string& line);
+// The last entry of a definition (op, server, name), or none.
+std::optional<HistoryEntry> LastRunOf(const std::vector<std::string>& lines, const std::string& op,
+                                      const std::string& server, const std::string& name);
+// The lines of one definition (op, server, name, database) and the others, in file order.
+void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of,
+                  std::vector<HistoryEntry>* mine, std::vector<std::string>* others);
+Status ReadHistoryFile(const std::string& path, std::vector<std::string>& lines);
+Status AppendHistoryLine(const std::string& path, const HistoryEntry& e);
+Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines);

@@ -1,0 +1,244 @@
+#include "common/kvo/bnrdefinitions.h"
+
+#include "common/kvo/kvovalues.h"
+#include "common/kvo/repotables.h"
+#include "common/text/fields.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+// The engine's record: the table id, then "~" and the quoted trimmed value per column
+// (repository/insert.cpp); a record holds 252 characters.
+constexpr int kRecordText = 252;
+constexpr int kTableIdDigits = 4;
+
+std::string Q(const std::string& v) { return "\"" + v + "\""; }
+
+// The engine refuses a value that ends with a single quote, which every file literal of a dump or
+// load line does; such a line is stored with a trailing comment, which the clients skip.
+constexpr const char* kQuoteEndMark = " --";
+
+std::string StoredCommand(BnrTable table, const std::string& line) {
+    const std::string t = Trim(line);
+    if (table == BnrTable::SqlSyb && !t.empty() && t.back() == '\'') return line + kQuoteEndMark;
+    return line;
+}
+
+std::string CommandOfStored(BnrTable table, const std::string& stored) {
+    const std::string mark = std::string("'") + kQuoteEndMark;
+    if (table == BnrTable::SqlSyb && stored.size() >= mark.size() &&
+        stored.compare(stored.size() - mark.size(), mark.size(), mark) == 0)
+        return stored.substr(0, stored.size() - 3);
+    return stored;
+}
+
+std::vector<std::string> Conditions(BnrTable table, const std::string& verb, const std::string& server,
+                                    const std::string& dltype, const std::string& srvrtype) {
+    const std::string t = BnrTableName(table);
+    std::vector<std::string> out;
+    if (server.empty()) {
+        out.push_back(verb + t + " where dltype=" + Q(dltype));
+    } else {
+        out.push_back(verb + t + " where srvrname = " + Q(server));
+        out.push_back("and dltype=" + Q(dltype));
+    }
+    out.push_back("and srvrtype = " + Q(srvrtype));
+    return out;
+}
+
+std::string Said(const std::vector<std::string>& lines) {
+    std::string said;
+    for (const std::string& l : lines) said += (said.empty() ? "" : " | ") + l;
+    return said.empty() ? "no answer" : said;
+}
+
+}  // namespace
+
+const char* BnrTableName(BnrTable table) { return table == BnrTable::Ora ? "qj_bnr_ora" : "qj_bnr_sqlsyb"; }
+
+BnrTable BnrTableOf(const std::string& serverKind) {
+    return serverKind == "ORA" ? BnrTable::Ora : BnrTable::SqlSyb;
+}
+
+std::vector<std::string> DefinitionRowValues(const DumpLoadDefinition& d, const std::string& cmd) {
+    if (d.table == BnrTable::Ora)
+        return {d.name,    d.dltype,  d.srvrtype, d.srvrname, d.dbname,  cmd,
+                d.devtype, d.orauser, d.orapass,  d.suffix,   d.orafuser};
+    return {d.name,    d.dltype,   d.srvrtype, d.srvrname, d.dbname,  cmd,
+            d.devtype, d.onlinedb, d.agu,      d.suffix,   d.cmptype, d.cmplevel};
+}
+
+Status CheckDefinition(const DumpLoadDefinition& def) {
+    if (def.lines.empty()) return Status::Error("The command text is empty: there is nothing to save.");
+    if (Status st = CheckConditionValue("Name", def.name); !st) return st;
+    if (Status st = CheckConditionValue("Server", def.srvrname); !st) return st;
+    const std::vector<RepositoryColumn>& columns = RepositoryTableColumns(BnrTableName(def.table));
+    for (size_t n = 0; n < def.lines.size(); ++n) {
+        const std::vector<std::string> values =
+            DefinitionRowValues(def, StoredCommand(def.table, def.lines[n]));
+        const std::string lineNo = "line " + std::to_string(n + 1);
+        int record = kTableIdDigits;
+        for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
+            const RepositoryColumn& c = columns[i];
+            const std::string where = c.name == "cmd" ? c.name + " (" + lineNo + ")" : c.name;
+            if (Status st = CheckStatementValue(where, values[i]); !st) return st;
+            const std::string stored = Trim(values[i]);
+            if (stored.rfind("'", 0) == 0 || (!stored.empty() && stored.back() == '\''))
+                return Status::Error(
+                    "The value of \"" + where +
+                    "\" may not begin or end with a single quote: the repository refuses it.");
+            if (static_cast<int>(stored.size()) > c.width)
+                return Status::Error("The value of \"" + where + "\" is longer than " +
+                                     std::to_string(c.width) + " characters.");
+            if (c.notNull && stored.empty())
+                return Status::Error("The value of \"" + where + "\" may not be empty.");
+            record += 3 + static_cast<int>(stored.size());
+        }
+        if (record > kRecordText)
+            return Status::Error("The row of " + lineNo + " is " + std::to_string(record) +
+                                 " characters long; the repository keeps at most " +
+                                 std::to_string(kRecordText) + ": shorten the line or the other fields.");
+    }
+    return Status::Ok();
+}
+
+std::vector<std::string> DefinitionInsertStatements(const DumpLoadDefinition& def) {
+    std::vector<std::string> out;
+    const bool ora = def.table == BnrTable::Ora;
+    for (const std::string& cmd : def.lines) {
+        const std::vector<std::string> v = DefinitionRowValues(def, StoredCommand(def.table, cmd));
+        out.push_back(std::string("insert into ") + BnrTableName(def.table) + " values(" + Q(v[0]) + "," +
+                      Q(v[1]) + "," + Q(v[2]) + ",");
+        if (ora) {
+            out.push_back(Q(v[3]) + "," + Q(v[4]) + "," + Q(v[5]) + "," + Q(v[6]) + ",");
+            out.push_back(Q(v[7]) + "," + Q(v[8]) + "," + Q(v[9]) + "," + Q(v[10]) + ")");
+        } else {
+            std::string rest;
+            for (size_t i = 3; i < v.size(); ++i) rest += (i > 3 ? "," : "") + Q(v[i]);
+            out.push_back(rest + ")");
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> DefinitionSelectStatements(BnrTable table, const std::string& server,
+                                                    const std::string& dltype,
+                                                    const std::string& srvrtype) {
+    return Conditions(table, "select * from ", server, dltype, srvrtype);
+}
+
+std::vector<std::string> DefinitionDeleteStatements(BnrTable table, const std::string& server,
+                                                    const std::string& dltype, const std::string& srvrtype,
+                                                    const std::string& name) {
+    std::vector<std::string> out = Conditions(table, "delete from ", server, dltype, srvrtype);
+    out.push_back("and name=" + Q(name));
+    return out;
+}
+
+std::vector<DumpLoadDefinition> DefinitionsFromRows(BnrTable table, const std::vector<std::string>& rows) {
+    const size_t width = RepositoryTableColumns(BnrTableName(table)).size();
+    std::vector<DumpLoadDefinition> out;
+    for (const std::string& row : rows) {
+        const std::vector<std::string> f = SplitFields(row, "~");
+        if (f.size() < width) continue;
+        DumpLoadDefinition d;
+        d.table = table;
+        d.name = f[0];
+        d.dltype = f[1];
+        d.srvrtype = f[2];
+        d.srvrname = f[3];
+        d.dbname = f[4];
+        d.devtype = f[6];
+        if (table == BnrTable::Ora) {
+            d.orauser = f[7];
+            d.orapass = f[8];
+            d.suffix = f[9];
+            d.orafuser = f[10];
+        } else {
+            d.onlinedb = f[7];
+            d.agu = f[8];
+            d.suffix = f[9];
+            d.cmptype = f[10];
+            d.cmplevel = f[11];
+        }
+        if (!out.empty() && out.back().name == d.name && out.back().srvrname == d.srvrname) {
+            out.back().lines.push_back(CommandOfStored(table, f[5]));
+            continue;
+        }
+        d.lines.push_back(CommandOfStored(table, f[5]));
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+Status ListDefinitions(BnrTable table, const std::string& server, const std::string& dltype,
+                       const std::string& srvrtype, const BnrStoreOptions& options,
+                       std::vector<DumpLoadDefinition>& found) {
+    found.clear();
+    if (Status st = RunKvoSql(options.dbFile, options.scriptFile,
+                              DefinitionSelectStatements(table, server, dltype, srvrtype), options.kvo);
+        !st)
+        return st;
+    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
+    if (!answer.found) return Status::Error("The repository engine left no answer.");
+    // A select answers its column names first; anything else is the engine's complaint.
+    if (answer.lines.empty() || answer.lines[0].rfind("name~", 0) != 0)
+        return Status::Error("The repository engine answered: " + Said(answer.lines));
+    found = DefinitionsFromRows(table, KvoResultRows(answer.lines));
+    return Status::Ok();
+}
+
+Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStoreOptions& options,
+                      int* saved) {
+    if (saved) *saved = 0;
+    if (Status st = CheckDefinition(def); !st) return st;
+    std::vector<DumpLoadDefinition> existing;
+    if (Status st = ListDefinitions(def.table, def.srvrname, def.dltype, def.srvrtype, options, existing);
+        !st)
+        return st;
+    int oldRows = 0;
+    for (const DumpLoadDefinition& e : existing)
+        if (e.name == def.name) oldRows += static_cast<int>(e.lines.size());
+    if (!replace && oldRows > 0)
+        return Status::Error("A definition named " + def.name +
+                             " is already saved for this server and operation: use Modify to change it.");
+    if (replace && oldRows == 0)
+        return Status::Error("No definition named " + def.name +
+                             " is saved for this server and operation.");
+    // The engine reads a delete followed by inserts in one batch as one statement: two batches, each
+    // with its count.
+    std::vector<std::string> script;
+    std::vector<int> expected;
+    if (replace) {
+        script = DefinitionDeleteStatements(def.table, def.srvrname, def.dltype, def.srvrtype, def.name);
+        script.push_back("go");
+        expected.push_back(oldRows);
+    }
+    const std::vector<std::string> inserts = DefinitionInsertStatements(def);
+    script.insert(script.end(), inserts.begin(), inserts.end());
+    expected.push_back(static_cast<int>(def.lines.size()));
+    if (Status st = RunKvoSql(options.dbFile, options.scriptFile, script, options.kvo); !st) return st;
+    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
+    std::vector<int> counts;
+    for (const std::string& line : answer.lines)
+        if (line.rfind("Rows Affected:", 0) == 0) counts.push_back(CountOfLine(line));
+    if (counts != expected)
+        return Status::Error("The repository engine did not save the definition (" +
+                             std::to_string(def.lines.size()) + " rows sent): " + Said(answer.lines));
+    if (saved) *saved = static_cast<int>(def.lines.size());
+    return Status::Ok();
+}
+
+Status DeleteDefinition(BnrTable table, const std::string& server, const std::string& dltype,
+                        const std::string& srvrtype, const std::string& name,
+                        const BnrStoreOptions& options) {
+    if (Status st =
+            RunKvoSql(options.dbFile, options.scriptFile,
+                      DefinitionDeleteStatements(table, server, dltype, srvrtype, name), options.kvo);
+        !st)
+        return st;
+    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
+    const int count = answer.found ? AffectedRows(answer.lines) : -1;
+    if (count < 1) return Status::Error("The repository engine deleted nothing: " + Said(answer.lines));
+    return Status::Ok();
+}

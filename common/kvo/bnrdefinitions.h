@@ -1,0 +1,82 @@
+// Saved dump and load definitions in the repository tables qj_bnr_sqlsyb (ASE and SQL Server) and
+// qj_bnr_ora (Oracle): the statements that select, save and delete them, the checks every value
+// passes before it is sent, and the rows read back by position. The backup window, the job front end
+// and the job agent read the same rows through it, so columns, codes and row order stay as stored.
+// A definition is one row per non-blank line of its command text, in line order. The engine refuses a
+// value that ends with a single quote, as a dump line's file literal does: such a line of
+// qj_bnr_sqlsyb is stored followed by " --", a comment to isql and osql, and read back without it.
+//
+// Threading: the statement builders and readers are pure; the runs block their thread (RunKvoSql).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/kvo/kvorunner.h"
+#include "platform/text/status.h"
+
+enum class BnrTable { SqlSyb, Ora };
+
+// "qj_bnr_sqlsyb" or "qj_bnr_ora".
+const char* BnrTableName(BnrTable table);
+// The table of a server kind: "ORA" gives qj_bnr_ora, every other kind qj_bnr_sqlsyb.
+BnrTable BnrTableOf(const std::string& serverKind);
+
+struct DumpLoadDefinition {
+    BnrTable table = BnrTable::SqlSyb;
+    std::string name;
+    std::string dltype;    // "DD", "LD", "DT", "LT"; Oracle "E", "I"
+    std::string srvrtype;  // "SYB", "SQL", "ORA"
+    std::string srvrname;
+    std::string dbname;                                    // Oracle: tabname
+    std::string devtype;                                   // "F", "D", "T"; Oracle "A", "T"
+    std::string onlinedb, agu, suffix, cmptype, cmplevel;  // qj_bnr_sqlsyb (suffix in both)
+    std::string orauser, orapass, orafuser;                // qj_bnr_ora
+    std::vector<std::string> lines;                        // the cmd column, one per row
+};
+
+// The values of one row in the table's column order.
+std::vector<std::string> DefinitionRowValues(const DumpLoadDefinition& def, const std::string& cmd);
+
+// Every value against its column: no character that changes a statement or a row
+// (CheckStatementValue), not wider than the column, not empty where the column is not null; name and
+// server also as condition values (no blank, no parenthesis), since they must be found again; each
+// row within the engine's record size. At least one line. The message names the field or line.
+Status CheckDefinition(const DumpLoadDefinition& def);
+
+// One insert per line, each written on the lines the engine continues ("insert into <table>
+// values(" and the quoted values).
+std::vector<std::string> DefinitionInsertStatements(const DumpLoadDefinition& def);
+// The definitions of one operation of a server kind; `server` empty: of every server.
+std::vector<std::string> DefinitionSelectStatements(BnrTable table, const std::string& server,
+                                                    const std::string& dltype, const std::string& srvrtype);
+std::vector<std::string> DefinitionDeleteStatements(BnrTable table, const std::string& server,
+                                                    const std::string& dltype, const std::string& srvrtype,
+                                                    const std::string& name);
+
+// The definitions in select answer rows (header and count lines already left out), consecutive rows
+// of one name and server making one definition. Rows with fewer fields than the table has columns
+// (another query's answer) are passed over.
+std::vector<DumpLoadDefinition> DefinitionsFromRows(BnrTable table, const std::vector<std::string>& rows);
+
+struct BnrStoreOptions {
+    KvoRunOptions kvo;
+    std::string dbFile = "velmora.sdb";
+    std::string scriptFile;  // the caller's work script; its ".out" holds the answer
+};
+
+// Reads the definitions of one operation (server empty: of every server).
+Status ListDefinitions(BnrTable table, const std::string& server, const std::string& dltype,
+                       const std::string& srvrtype, const BnrStoreOptions& options,
+                       std::vector<DumpLoadDefinition>& found);
+
+// Saves a definition after CheckDefinition. Without `replace` a name already saved for that server,
+// kind and operation is refused (Modify replaces). With it, the old rows are deleted and the new
+// inserted in one script. The engine's count must match the rows sent, else its answer is the error.
+// `saved` tells how many rows went in.
+Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStoreOptions& options,
+                      int* saved = nullptr);
+
+Status DeleteDefinition(BnrTable table, const std::string& server, const std::string& dltype,
+                        const std::string& srvrtype, const std::string& name,
+                        const BnrStoreOptions& options);

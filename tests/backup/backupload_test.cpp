@@ -1,0 +1,768 @@
+// The backup window offscreen on the isql stand-in and the real kvosql: compose, save, pick, run,
+// the monitor's ticks, the history and logs; stops, closes and failures of the run.
+#include "backup/backupload.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <filesystem>
+
+#include "common/kvo/kvorunner.h"
+#include "common/kvo/repotables.h"
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/scripteddialogs.h"
+#include "platform/ui/stringgrid.h"
+#include "platform/ui/stringgridview.h"
+#include "repository/recordfile.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using clientstandin::StandinFixture;
+
+// The server of the tests: the database check, the sizes, sessions, the dump and the load.
+const char* kServer = R"([isql]
+password secret
+match sysusers
+match distinct
+result one
+row 1
+
+[isql]
+password secret
+match sysusages
+result size:n
+row 102400
+
+[isql]
+password secret
+match sysprocesses
+result spid:n login
+row 17 | joe
+row 18 | ann
+
+[isql]
+password secret
+match headeronly
+| This is a database dump of database ID 5, name 'sales', from lsize=20000 x
+)";
+
+std::string Section(const std::string& body) {
+    return std::string(kServer) + "\n[isql]\npassword secret\n" + body;
+}
+
+const char* kDumpOutput = R"(match Dump Database
+delay 20
+| Backup Server: 4.41.1.1: Database sales: 10240 kilobytes DUMPED.
+| Backup Server: 4.41.1.1: Database sales: 20480 kilobytes DUMPED.
+| Backup Server: 3.42.1.1: DUMP is complete (database sales).
+)";
+
+// The folder the Data Pump stand-ins write their logfile into, as the server's DIRECTORY.
+class ScopedServerDir {
+  public:
+    explicit ScopedServerDir(const std::string& dir) {
+        setenv("VELMORA_CLIENT_DATAPUMP_DIR", dir.c_str(), 1);
+    }
+    ~ScopedServerDir() { unsetenv("VELMORA_CLIENT_DATAPUMP_DIR"); }
+};
+
+class BackupWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "backupload_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        std::filesystem::create_directory(dir_ / "bin");
+        std::filesystem::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ / "bin/kvosql");
+        ASSERT_TRUE(
+            kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00")
+                .ok());
+        KvoRunOptions o;
+        o.installDir = dir_.path();
+        for (const std::string& t : RepositoryTableNames())
+            ASSERT_TRUE(RunKvoSql("velmora.sdb", "brisain.sql", RepositoryTableScript(t), o).ok());
+        data_.InstallDirSlot = dir_.path();
+        data_.IsqlSlot = clientstandin::ToolPath("isql");
+        data_.ServerSlot = "SYBPROD";
+        data_.LoginSlot = "sa";
+        data_.PasswordSlot = "secret";
+        data_.ServerTypeSlot = "SYB125";
+        data_.WindowKeySlot = "BackupLoad1";
+        FData = &data_;
+        FParams = &params_;
+        SetAppDialogs(&dialogs_);
+    }
+    void TearDown() override {
+        SetAppDialogs(nullptr);
+        FData = nullptr;
+        FParams = nullptr;
+    }
+
+    // Composes a dump of sales to one file, saves it as `name` and picks it.
+    void SaveAndPick(TFBackupLoad& w, const std::string& name, const std::string& suffix = "") {
+        // A change of the name resets the panel: the name comes first.
+        w.CBNameS->setEditText(QString::fromStdString(name));
+        w.CBDatabaseS->setEditText("sales");
+        w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+        w.SBLocSClick();
+        w.CBSuffixS->setCurrentText(QString::fromStdString(suffix));
+        ASSERT_TRUE(w.SBAdd->isEnabled());
+        w.SBAddClick();
+        ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (2 rows)");
+        w.CBNameS->showPopup();
+        w.CBNameS->hidePopup();
+        w.CBNameS->setEditText("");
+        w.CBNameS->setEditText(QString::fromStdString(name));
+        ASSERT_TRUE(w.SBRun->isEnabled());
+    }
+    // Calls the monitor's tick until the run has ended (at most 60 s: sanitizers under load are slow).
+    void TickUntilEnded(TFBackupLoad& w) {
+        QPointer<TFBackupLoad> alive(&w);
+        QElapsedTimer t;
+        t.start();
+        while (alive && alive->RunInProgress() && t.elapsed() < 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (alive) alive->Timer25Timer();
+        }
+    }
+    std::string Read(const std::string& name) const {
+        std::string text;
+        ReadFileText(dir_ / name, text);
+        return text;
+    }
+    Lines GridColumn(TFBackupLoad& w, int col) {
+        Lines out;
+        for (int r = 0; r < w.SG1->Grid().RowCount(); ++r) out.push_back(w.SG1->Grid().Cells(col, r));
+        return out;
+    }
+    static bool Has(const Lines& lines, const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir dir_{"velmora-backup-"};
+    TFData data_;
+    TFParams params_;
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
+    StandinFixture clients(Section(kDumpOutput));
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "S");
+    EXPECT_TRUE(w.PSybase->isVisibleTo(&w));
+    EXPECT_FALSE(w.SBRun->isEnabled());
+    SaveAndPick(w, "nightly", "YY");
+    const std::string yy = DateSuffix("YY", Now());
+    // The engine keeps values trimmed: the leading blank of the second line is not stored.
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "Dump Database sales\nTO '" + (dir_ / "sales.dmp") + "'");
+
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    EXPECT_TRUE(w.Monitoring());
+    EXPECT_FALSE(w.SBRun->isEnabled());
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    // 100 MB used plus a tenth, in KB, is the bar's end.
+    EXPECT_EQ(w.ProgressBar1->maximum(), 112640);
+    const Lines grid = GridColumn(w, 1);
+    EXPECT_TRUE(Has(grid, "20480 kilobytes DUMPED."));
+    EXPECT_TRUE(Has(grid, "TO '" + (dir_ / "sales.dmp") + "." + yy + "'"));
+
+    // The final script carries the suffix in the file name; the password never is an argument.
+    const std::vector<clientstandin::LogRecord> log = clients.Log();
+    ASSERT_GE(log.size(), 3u);
+    const clientstandin::LogRecord& last = log.back();
+    const auto script = last.File("BackupLoad19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, (Lines{"use master", "go", "Dump Database sales",
+                              "TO '" + (dir_ / "sales.dmp") + "." + yy + "'", "go"}));
+    for (const auto& rec : log) {
+        EXPECT_EQ(rec.passwordFrom, "stdin");
+        for (const std::string& a : rec.args) EXPECT_EQ(a.find("secret"), std::string::npos);
+    }
+    // History, run log and progress log.
+    const std::string hist = Read("dlhist.dat");
+    EXPECT_EQ(hist.rfind("DD,SYBPROD,\"nightly\",\"sales\",0:0:", 0), 0u) << hist;
+    EXPECT_NE(Read("nightly.log").find("DUMP is complete"), std::string::npos);
+    EXPECT_NE(Read("bnr.log").find("Dump Database sales"), std::string::npos);
+    EXPECT_TRUE(FileExists(dir_ / "nightly.log9"));
+    // The loaded definition shows its last run.
+    w.CBNameS->setEditText("");
+    w.CBNameS->setEditText("nightly");
+    EXPECT_EQ(w.StatusText(0).rfind("Last Run: ", 0), 0u);
+
+    // History shows this definition's runs; Clear keeps the other definitions' lines.
+    const std::string other = "LD,SYBPROD,\"nightly\",\"sales\",0:0:1,\"01/02/2024\"";
+    ASSERT_TRUE(AppendToFile(dir_ / "dlhist.dat", other + "\r\n").ok());
+    w.SBHistClick();
+    EXPECT_EQ(w.SG1->Grid().Rows(0), (Lines{"Sr#", "Duration(HH:MM:SS)", "Date"}));
+    EXPECT_EQ(w.SG1->Grid().Cells(0, 1), "1");
+    EXPECT_EQ(w.SG1->Grid().Cells(0, 2), "");
+    EXPECT_EQ(w.SBHist->text().toStdString(), "Clear");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBHistClick();
+    EXPECT_EQ(Read("dlhist.dat"), other + "\r\n");
+
+    // List covers every server of the kind; Help asks for its topic.
+    w.SBListClick();
+    EXPECT_EQ(w.SG1->Grid().Rows(0), (Lines{"Sr#", "Server", "Database", "DevType", "Name"}));
+    EXPECT_EQ(w.SG1->Grid().Rows(1), (Lines{"1", "SYBPROD", "sales", "File", "nightly"}));
+    EXPECT_FALSE(w.SBRun->isEnabled());
+    w.SBHelpClick();
+    EXPECT_EQ(Read("help9.txt"), "DBMS\r\nBackupRestore\r\n");
+    EXPECT_EQ(data_.CommandSlot.Front(), "ShowHelp");
+}
+
+TEST_F(BackupWindowTest, SaveRefusesWhatTheRepositoryCannotKeep) {
+    StandinFixture clients(kServer);
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameS->setEditText("nightly");
+    w.SBAddClick();
+    EXPECT_NE(dialogs_.Messages().back().find("nothing to save"), std::string::npos);
+    w.RESyntax->setPlainText("Dump Database \"sales\"");
+    w.SBAddClick();
+    EXPECT_NE(dialogs_.Messages().back().find("cmd (line 1)"), std::string::npos);
+    w.RESyntax->setPlainText("Dump Database sales TO dumpdev1");
+    w.SBAddClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Record Added ... (1 rows)");
+    w.SBAddClick();
+    EXPECT_NE(dialogs_.Messages().back().find("use Modify"), std::string::npos);
+}
+
+TEST_F(BackupWindowTest, HangStoppedThroughCancelLeavesRunEnabled) {
+    StandinFixture clients(
+        Section("match Dump Database\n| Backup Server: 4.41.1.1: Database sales: 10240 kilobytes "
+                "DUMPED.\nhang\n"));
+    TFBackupLoad w("BackupLoad1");
+    SaveAndPick(w, "hangs");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    ASSERT_TRUE(w.Monitoring());
+    // A second request while it lasts is refused.
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Messages().back().find("The run"), std::string::npos) << dialogs_.Messages().back();
+    QElapsedTimer t;
+    t.start();
+    while (!Has(GridColumn(w, 1), "10240 kilobytes") && t.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        w.Timer25Timer();
+    }
+    EXPECT_TRUE(Has(GridColumn(w, 1), "10240 kilobytes"));
+    EXPECT_TRUE(w.RunInProgress());
+    w.CancelRun();
+    TickUntilEnded(w);
+    EXPECT_FALSE(w.RunInProgress());
+    EXPECT_EQ(w.StatusText(0), "Process Killed.....");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    EXPECT_FALSE(FileExists(dir_ / "dlhist.dat"));
+}
+
+TEST_F(BackupWindowTest, CloseDuringARunAsksThenStopsAndCloses) {
+    StandinFixture clients(Section("match Dump Database\nhang stubborn\n"));
+    QMdiArea area;
+    auto* w = new TFBackupLoad("BackupLoad1");
+    QMdiSubWindow* frame = area.addSubWindow(w);
+    frame->show();
+    SaveAndPick(*w, "hangs");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBRunClick();
+    ASSERT_TRUE(w->Monitoring());
+    QPointer<TFBackupLoad> alive(w);
+    // No keeps the run and the window.
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBCancelClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(w->RunInProgress());
+    EXPECT_NE(dialogs_.Last().text.find("a load stopped half-way"), std::string::npos);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    QElapsedTimer t;
+    t.start();
+    while (alive && t.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_TRUE(data_.CloseNoticeSlot.Front() == "BackupLoad1");
+}
+
+TEST_F(BackupWindowTest, WorkbenchCloseStopsTheRun) {
+    StandinFixture clients(Section("match Dump Database\nhang\n"));
+    QMdiArea area;
+    auto* w = new TFBackupLoad("BackupLoad1");
+    area.addSubWindow(w)->show();
+    SaveAndPick(*w, "hangs");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBRunClick();
+    ASSERT_TRUE(w->Monitoring());
+    QPointer<TFBackupLoad> alive(w);
+    CloseModuleWindowsForExit(area);
+    QElapsedTimer t;
+    t.start();
+    while (alive && t.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
+    SetModuleWindowsClosing(false);
+}
+
+TEST_F(BackupWindowTest, ClientFailuresEndTheRun) {
+    struct Case {
+        const char* body;
+        const char* status;
+        const char* shown;
+        bool history;
+    };
+    const std::vector<Case> cases = {
+        {"match Dump Database\nnooutput\n", "Process Failed", "no output from isql", false},
+        {"match Dump Database\ncrash\n", "Process Killed.....", "", false},
+        {"match Dump Database\nmsg 911 11 2 Attempt to locate entry in sysdatabases failed.\n",
+         "Process Failed", "Msg 911, Level 11", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        StandinFixture clients(Section(c.body));
+        TFBackupLoad w("BackupLoad1");
+        const std::string name = "fails" + std::to_string(++n);
+        SaveAndPick(w, name);
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), c.status) << c.body;
+        EXPECT_TRUE(w.SBRun->isEnabled()) << c.body;
+        if (*c.shown) {
+            EXPECT_TRUE(Has(GridColumn(w, 1), c.shown)) << c.body;
+        }
+        EXPECT_EQ(Read("dlhist.dat").find("\"" + name + "\"") != std::string::npos, c.history) << c.body;
+    }
+}
+
+TEST_F(BackupWindowTest, PreparatoryFailureAndMissingClient) {
+    // The database check fails: the run ends before any question.
+    StandinFixture clients(
+        "[isql]\npassword secret\nmatch sysusers\nmsg 208 16 1 sales..sysusers not found.\n");
+    TFBackupLoad w("BackupLoad1");
+    SaveAndPick(w, "nodb");
+    w.SBRunClick();
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    EXPECT_FALSE(w.RunInProgress());
+    data_.IsqlSlot = dir_ / "nosuchisql";
+    w.SBRunClick();
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_NE(dialogs_.Messages().back().find("Unable to Execute"), std::string::npos);
+    // The toolbar switched the session to another server: the definition is not run there.
+    data_.ServerSlot = "SYBTEST";
+    const size_t runs = clients.Log().size();
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Messages().back().find("Run refused"), std::string::npos);
+    EXPECT_NE(dialogs_.Messages().back().find("SYBPROD"), std::string::npos);
+    EXPECT_EQ(clients.Log().size(), runs);
+}
+
+TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
+    StandinFixture clients(
+        std::string(kServer) +
+        "\n[isql]\npassword secret\nmatch count(*)\nresult n:n\nrow 1\n"
+        "\n[isql]\npassword secret\nmatch sysconfigures\nresult value:n\nrow 0\n"
+        "\n[isql]\npassword secret\nmatch Load Database\n| Backup Server: LOAD is complete.\n"
+        "\n[isql]\npassword secret\n| done\n");
+    TFBackupLoad w("BackupLoad1");
+    w.RBLoadDBS->setChecked(true);
+    w.CBNameS->setEditText("reload");
+    w.CBDatabaseS->setEditText("sales");
+    w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+    w.SBLocSClick();
+    w.CBoxAGUS->setChecked(true);
+    w.SBAddClick();
+    w.CBNameS->showPopup();
+    w.CBNameS->hidePopup();
+    w.CBNameS->setEditText("");
+    w.CBNameS->setEditText("reload");
+    // Checked as stored.
+    EXPECT_TRUE(w.CBoxAGUS->isChecked());
+    EXPECT_FALSE(w.CBoxOnlineS->isChecked());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    // One question, naming the sessions to kill.
+    const std::string question = dialogs_.Last().text;
+    EXPECT_NE(question.find("17 (joe)"), std::string::npos) << question;
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    Lines order;
+    for (const auto& rec : clients.Log()) {
+        const auto s = rec.File("BackupLoad19.sql");
+        if (!s || s->size() < 3) continue;
+        order.push_back((*s)[2]);
+    }
+    const auto kill = std::find(order.begin(), order.end(), "kill 17");
+    ASSERT_NE(kill, order.end());
+    Lines expected = {"kill 17",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "Load Database sales",
+                      "select value from master..sysconfigures where name like 'allow updates%'",
+                      "exec sp_configure 'allow updates', 1"};
+    for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"}) {
+        expected.push_back(std::string("select count(*) from tempdb..sysobjects where name = '") + copy +
+                           "' and type = 'U'");
+        expected.push_back("declare @e int");
+    }
+    expected.push_back("exec sp_configure 'allow updates', 0");
+    for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"})
+        expected.push_back(std::string("if exists (select 1 from tempdb..sysobjects where name = '") +
+                           copy + "' and type = 'U')");
+    EXPECT_EQ(Lines(kill, order.end()), expected);
+}
+
+TEST_F(BackupWindowTest, SqlServerRestoreKeepsUsersAndPermissions) {
+    data_.ServerTypeSlot = "SQL20050";
+    data_.OsqlSlot = clientstandin::ToolPath("osql");
+    StandinFixture clients(R"([osql]
+password secret
+match sysusers
+match distinct
+result one
+row 1
+
+[osql]
+password secret
+match sysprocesses
+result spid:n login
+row 51 | joe
+
+[osql]
+password secret
+match count(*)
+result n:n
+row 1
+
+[osql]
+password secret
+match sysconfigures
+result value:n
+row 0
+
+[osql]
+password secret
+match Restore Database
+| Processed 200 pages for database 'sales', file 'sales_data' on file 1.
+| RESTORE DATABASE successfully processed 201 pages in 0.2 seconds.
+
+[osql]
+password secret
+| done
+)");
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "M");
+    w.RBLoadDBM->setChecked(true);
+    EXPECT_TRUE(w.RB3M->isChecked());
+    w.CBNameM->setEditText("restore1");
+    w.CBDatabaseM->setEditText("sales");
+    w.ELocM->setText("/bak/sales.bak");
+    w.RB2M->setChecked(true);
+    w.SBLocMClick();
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "Restore Database sales From DISK='/bak/sales.bak' WITH norecovery");
+    w.CBSuffixM->setCurrentText("HHMI");
+    w.SBAddClick();
+    ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (1 rows)");
+    w.CBNameM->showPopup();
+    w.CBNameM->hidePopup();
+    w.CBNameM->setEditText("");
+    w.CBNameM->setEditText("restore1");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    // Checked as stored: saved without Retain, it stays off until the user checks it.
+    EXPECT_TRUE(w.CBoxAGUM->isVisibleTo(&w));
+    EXPECT_FALSE(w.CBoxAGUM->isChecked());
+    w.CBoxAGUM->setChecked(true);
+    w.CBoxGrantM->setChecked(true);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Last().text.find("51 (joe)"), std::string::npos);
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    Lines order;
+    for (const auto& rec : clients.Log()) {
+        const auto s = rec.File("BackupLoad19.sql");
+        if (s && s->size() >= 3) order.push_back((*s)[2]);
+        for (const std::string& a : rec.args) EXPECT_EQ(a.find("secret"), std::string::npos);
+    }
+    const auto kill = std::find(order.begin(), order.end(), "kill 51");
+    ASSERT_NE(kill, order.end());
+    const std::string hhmi = DateSuffix("HHMI", Now());
+    ASSERT_GE(order.end() - kill, 10);
+    EXPECT_EQ(kill[1], "use tempdb");
+    EXPECT_EQ(kill[2], "use tempdb");
+    // The suffix goes into the file literal, not over the WITH option.
+    EXPECT_EQ(
+        kill[3].substr(0, 60),
+        ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60));
+    EXPECT_EQ(kill[5], "exec sp_configure 'show advanced options',1");
+    EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
+    EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
+}
+
+const char* kOracle = R"([sqlplus]
+password secret
+match sysdate
+result SYSDATE
+row 15-DEC-26
+
+[sqlplus]
+password secret
+match count(*)
+result N:n
+row 3
+
+[sqlplus]
+password secret
+match DIRECTORY_PATH
+result PATH
+row /srv/dp
+
+[sqlplus]
+password secret
+match v$session
+result SID:n SERIAL:n
+row 31 | 7
+
+[sqlplus]
+password secret
+match dba_users
+result A B C D E F G H
+row SCOTT | OPEN | USERS | TEMP | DEFAULT | USERS | -1 | F894844C34402B67
+
+[sqlplus]
+password secret
+match kill session
+ora 31 session marked for kill
+
+[expdp]
+password secret
+| Starting "SA"."SYS_EXPORT_SCHEMA_01":  sa/******** parfile=BackupLoad19.sql
+| . . exported "SCOTT"."EMP"                               8.5 KB      14 rows
+| Job "SA"."SYS_EXPORT_SCHEMA_01" successfully completed
+
+[impdp]
+password secret
+| . . imported "HR2"."EMP"                               8.5 KB      14 rows
+| Job "SA"."SYS_IMPORT_SCHEMA_01" successfully completed
+
+[sqlplus]
+password secret
+| done
+)";
+
+TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
+    data_.ServerTypeSlot = "ORA102";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    TempDir serverDir("velmora-dp-");
+    ScopedServerDir env(serverDir.path());
+    StandinFixture clients(kOracle);
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "O");
+    w.CBNameO->setEditText("scottexp");
+    w.CBUser->setEditText("SCOTT");
+    EXPECT_EQ(w.EFile->text().toStdString(), "SCOTT.dmp");
+    w.EPass->setText("tiger");
+    w.SBLocOClick();
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "USERID=sa/secret@SYBPROD\nDUMPFILE=SCOTT.dmp\nDIRECTORY=DATA_PUMP_DIR\n#REUSE_DUMPFILES=Y\n"
+              "SCHEMAS=SCOTT\n#DIRECTORY_LOCATION=/srv/dp");
+    w.CBSuffixO->setCurrentText("YY");
+    w.SBAddClick();
+    ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (6 rows)");
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("scottexp");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Password);
+    w.EPassDblClick();
+    EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Normal);
+    w.EPassDblClick();
+    EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Password);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_TRUE(Has(GridColumn(w, 1), "successfully completed"));
+    // The tool from sqlplus's folder, the parameter file its only argument, deleted when it ended.
+    const auto log = clients.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().tool, "expdp");
+    EXPECT_EQ(log.back().args, Lines{"parfile=BackupLoad19.sql"});
+    const auto parfile = log.back().File("BackupLoad19.sql");
+    ASSERT_TRUE(parfile);
+    const std::string yy = DateSuffix("YY", Now());
+    EXPECT_TRUE(Has(*parfile, "DUMPFILE=SCOTT.dmp." + yy));
+    EXPECT_TRUE(Has(*parfile, "logfile=BackupLoad19.sql.out"));
+    EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql"));
+    EXPECT_TRUE(FileExists(serverDir / "BackupLoad19.sql.out"));
+    EXPECT_EQ(Read("bnr.log").find("secret"), std::string::npos);
+    EXPECT_NE(Read("dlhist.dat").find("E,SYBPROD,\"scottexp\",\"SCOTT\""), std::string::npos);
+
+    // An import of all tables from SCOTT into HR2: the sessions killed (ORA-00031 is no failure),
+    // the user rebuilt, the schema remapped.
+    w.RBImp->setChecked(true);
+    w.CBNameO->setEditText("hrimp");
+    w.CBUser->setEditText("HR2");
+    w.CBFUser->setEditText("SCOTT");
+    w.EPass->setText("pw2");
+    w.EFile->setText("SCOTT.dmp");
+    w.SBLocOClick();
+    EXPECT_NE(w.RESyntax->toPlainText().toStdString().find("REMAP_SCHEMA=SCOTT:HR2"), std::string::npos);
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("hrimp");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    EXPECT_NE(dialogs_.Last().text.find("dropped with its objects"), std::string::npos);
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    bool rebuilt = false;
+    for (const auto& rec : clients.Log())
+        if (const auto f = rec.File("BackupLoad19.sql"))
+            rebuilt = rebuilt || Has(*f, "CREATE USER HR2 IDENTIFIED BY VALUES 'F894844C34402B67'");
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(clients.Log().back().tool, "impdp");
+    EXPECT_FALSE(FileExists(dir_ / "bnr9.schema.sql"));
+}
+
+TEST_F(BackupWindowTest, OracleClassicToolsLogLocally) {
+    data_.ServerTypeSlot = "ORA81";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    StandinFixture clients(std::string(kOracle) + R"(
+[exp]
+password tiger
+| . . exporting table                            EMP         14 rows exported
+| Export terminated successfully without warnings.
+
+[imp]
+password tiger
+| IMP-00003: ORACLE error 1017 encountered
+)");
+    // The scenario's first sqlplus sections answer; exp and imp have theirs after them.
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameO->setEditText("classic");
+    w.CBUser->setEditText("SCOTT");
+    w.EPass->setText("tiger");
+    w.EFile->setText("/exp/scott.dmp");
+    w.SBLocOClick();
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "USERID=SCOTT/tiger@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("classic");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_EQ(clients.Log().back().tool, "exp");
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "log=BackupLoad19.sql.out"));
+    EXPECT_TRUE(Has(GridColumn(w, 1), "exporting table"));
+    // The table count is the bar's end, where a completed run leaves it.
+    EXPECT_EQ(w.ProgressBar1->maximum(), 3);
+    EXPECT_EQ(w.ProgressBar1->value(), 3);
+
+    // An import whose tool reports IMP-00003 fails, and says so.
+    w.RBImp->setChecked(true);
+    w.RBSingleTbl->setChecked(true);
+    w.CBNameO->setEditText("classicimp");
+    w.CBUser->setEditText("SCOTT");
+    w.CBFUser->setEditText("SCOTT");
+    w.CBTable->setEditText("EMP");
+    w.EPass->setText("tiger");
+    w.EFile->setText("/exp/scott.dmp");
+    w.SBLocOClick();
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("classicimp");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_EQ(clients.Log().back().tool, "imp");
+    EXPECT_TRUE(w.SBRun->isEnabled());
+}
+
+TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {
+    data_.ServerTypeSlot = "REP157";
+    TFBackupLoad w("BackupLoad1");
+    EXPECT_EQ(w.PanelCode(), "");
+    EXPECT_TRUE(w.LNoPanel->isVisibleTo(&w));
+    EXPECT_FALSE(w.PSybase->isVisibleTo(&w));
+    EXPECT_FALSE(w.SBList->isEnabled());
+    EXPECT_TRUE(w.SBCancel->isEnabled());
+    EXPECT_TRUE(w.SBHelp->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the three panels and of a finished run, kept where VELMORA_SCREENSHOT_DIR says.
+TEST_F(BackupWindowTest, Pictures) {
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "no VELMORA_SCREENSHOT_DIR";
+    const auto shot = [dir](QWidget& w, const std::string& file) {
+        w.resize(1000, 620);
+        w.show();
+        QApplication::processEvents();
+        w.grab().save(QString::fromStdString(std::string(dir) + "/" + file));
+    };
+    for (const char* type : {"SQL20050", "ORA102"}) {
+        data_.ServerTypeSlot = type;
+        TFBackupLoad w("BackupLoad1");
+        shot(w, std::string("backup-") + type + ".png");
+    }
+    data_.ServerTypeSlot = "SYB125";
+    StandinFixture clients(Section(kDumpOutput));
+    TFBackupLoad w("BackupLoad1");
+    shot(w, "backup-ase.png");
+    SaveAndPick(w, "nightly", "MMDD");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    shot(w, "backup-run.png");
+}
+
+}  // namespace

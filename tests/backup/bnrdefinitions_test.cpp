@@ -1,0 +1,182 @@
+// The definition store against the real kvosql on the installer's tables.
+#include "common/kvo/bnrdefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include "common/kvo/repotables.h"
+#include "repository/recordfile.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+DumpLoadDefinition AseDump(const std::string& name, Lines lines) {
+    DumpLoadDefinition d;
+    d.name = name;
+    d.dltype = "DD";
+    d.srvrtype = "SYB";
+    d.srvrname = "SYBPROD";
+    d.dbname = "sales";
+    d.devtype = "F";
+    d.onlinedb = "N";
+    d.agu = "N";
+    d.suffix = "YYMMDD";
+    d.cmptype = "R";
+    d.cmplevel = "5";
+    d.lines = std::move(lines);
+    return d;
+}
+
+class BnrStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        options_.kvo.installDir = dir_.path();
+        options_.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
+        options_.scriptFile = "BackupLoad19.sql";
+        ASSERT_TRUE(
+            kvo::CreateRepositoryFile(dir_ / "velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00")
+                .ok());
+        for (const std::string& t : RepositoryTableNames())
+            ASSERT_TRUE(
+                RunKvoSql("velmora.sdb", "brisain.sql", RepositoryTableScript(t), options_.kvo).ok());
+    }
+    std::vector<DumpLoadDefinition> List(const std::string& server, const std::string& dltype = "DD") {
+        std::vector<DumpLoadDefinition> found;
+        EXPECT_TRUE(ListDefinitions(BnrTable::SqlSyb, server, dltype, "SYB", options_, found).ok());
+        return found;
+    }
+    TempDir dir_{"bnrstore"};
+    BnrStoreOptions options_;
+};
+
+TEST_F(BnrStoreTest, SaveListModifyDelete) {
+    const DumpLoadDefinition three =
+        AseDump("nightly", {"Dump Database sales", " TO '/d/s1.dmp'", "Stripe on '/d/s2.dmp'"});
+    int saved = 0;
+    const Status first = SaveDefinition(three, false, options_, &saved);
+    ASSERT_TRUE(first.ok()) << first.message();
+    EXPECT_EQ(saved, 3);
+    ASSERT_TRUE(
+        SaveDefinition(AseDump("weekly", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
+    std::vector<DumpLoadDefinition> found = List("SYBPROD");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "nightly");
+    // The engine trims values, so the leading blank of a line is not kept.
+    EXPECT_EQ(found[0].lines, (Lines{"Dump Database sales", "TO '/d/s1.dmp'", "Stripe on '/d/s2.dmp'"}));
+    EXPECT_EQ(found[0].suffix, "YYMMDD");
+    EXPECT_EQ(found[0].cmplevel, "5");
+    EXPECT_TRUE(List("OTHER").empty());
+    EXPECT_EQ(List("").size(), 2u);
+
+    // Saved again under its name: refused; Modify replaces the rows.
+    const Status again = SaveDefinition(three, false, options_);
+    EXPECT_FALSE(again.ok());
+    EXPECT_NE(again.message().find("use Modify"), std::string::npos);
+    DumpLoadDefinition four = three;
+    four.lines.push_back("Stripe on '/d/s3.dmp'");
+    const Status modified = SaveDefinition(four, true, options_);
+    ASSERT_TRUE(modified.ok()) << modified.message();
+    found = List("SYBPROD");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[1].name, "nightly");
+    EXPECT_EQ(found[1].lines.size(), 4u);
+
+    ASSERT_TRUE(DeleteDefinition(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", "nightly", options_).ok());
+    found = List("SYBPROD");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "weekly");
+    EXPECT_FALSE(DeleteDefinition(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", "nightly", options_).ok());
+}
+
+// A definition named kb on the server kb is listed like any other.
+TEST_F(BnrStoreTest, NameAndServerKbAreListed) {
+    DumpLoadDefinition d = AseDump("kb", {"Dump Tran sales TO dumpdev1"});
+    d.srvrname = "kb";
+    ASSERT_TRUE(SaveDefinition(d, false, options_).ok());
+    ASSERT_EQ(List("").size(), 1u);
+    EXPECT_EQ(List("")[0].name, "kb");
+}
+
+TEST_F(BnrStoreTest, RefusalsNameTheFieldAndSendNothing) {
+    struct Case {
+        const char* what;
+        DumpLoadDefinition def;
+        const char* expect;
+    };
+    DumpLoadDefinition longName = AseDump(std::string(21, 'n'), {"Dump Database sales"});
+    DumpLoadDefinition longLine = AseDump("a", {"Dump Database sales", std::string(121, 'x')});
+    DumpLoadDefinition quote = AseDump("a", {"Dump Database \"sales\""});
+    DumpLoadDefinition tilde = AseDump("a", {"Dump Database sa~les"});
+    DumpLoadDefinition leadingQuote = AseDump("a", {"'/d/a.dmp'"});
+    DumpLoadDefinition blankName = AseDump("my def", {"Dump Database sales"});
+    DumpLoadDefinition empty = AseDump("a", {});
+    DumpLoadDefinition noDev = AseDump("a", {"Dump Database sales"});
+    noDev.devtype = "";
+    DumpLoadDefinition ora;
+    ora.table = BnrTable::Ora;
+    ora.name = std::string(20, 'n');
+    ora.dltype = "E";
+    ora.srvrtype = "ORA";
+    ora.srvrname = std::string(30, 's');
+    ora.dbname = std::string(30, 't');
+    ora.devtype = "T";
+    ora.orauser = std::string(20, 'u');
+    ora.orapass = std::string(20, 'p');
+    ora.suffix = "YYMMDDHHMI";
+    ora.orafuser = std::string(20, 'f');
+    ora.lines = {std::string(120, 'c')};
+    const std::vector<Case> cases = {
+        {"name width", longName, "\"name\" is longer than 20"},
+        {"line width", longLine, "\"cmd (line 2)\" is longer than 120"},
+        {"quote", quote, "cmd (line 1)"},
+        {"tilde", tilde, "cmd (line 1)"},
+        {"leading quote", leadingQuote, "may not begin or end with a single quote"},
+        {"blank in name", blankName, "\"Name\" may not hold a blank"},
+        {"empty text", empty, "nothing to save"},
+        {"not null", noDev, "\"devtype\" may not be empty"},
+        {"record size", ora, "at most 252"},
+    };
+    for (const Case& c : cases) {
+        const Status st = SaveDefinition(c.def, false, options_);
+        EXPECT_FALSE(st.ok()) << c.what;
+        EXPECT_NE(st.message().find(c.expect), std::string::npos) << c.what << ": " << st.message();
+    }
+    EXPECT_TRUE(List("").empty());
+}
+
+TEST_F(BnrStoreTest, EngineComplaintIsTheError) {
+    // A table the repository lacks: the engine's own words come back.
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", {"drop table qj_bnr_sqlsyb"}, options_.kvo).ok());
+    const Status st = SaveDefinition(AseDump("a", {"Dump Database sales"}), false, options_);
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("repository engine"), std::string::npos) << st.message();
+}
+
+TEST_F(BnrStoreTest, MissingEngineFailsWithoutWaiting) {
+    options_.kvo.program = dir_ / "nosuchkvosql";
+    const Status st = SaveDefinition(AseDump("a", {"Dump Database sales"}), false, options_);
+    EXPECT_FALSE(st.ok());
+}
+
+TEST(BnrStatementsTest, ExactText) {
+    DumpLoadDefinition d = AseDump("n1", {"Dump Tran sales TO dumpdev1"});
+    EXPECT_EQ(DefinitionInsertStatements(d),
+              (Lines{"insert into qj_bnr_sqlsyb values(\"n1\",\"DD\",\"SYB\",",
+                     "\"SYBPROD\",\"sales\",\"Dump Tran sales TO "
+                     "dumpdev1\",\"F\",\"N\",\"N\",\"YYMMDD\",\"R\",\"5\")"}));
+    d.lines = {" TO '/d/a.dmp'"};
+    EXPECT_EQ(DefinitionInsertStatements(d)[1],
+              "\"SYBPROD\",\"sales\",\" TO '/d/a.dmp' --\",\"F\",\"N\",\"N\",\"YYMMDD\",\"R\",\"5\")");
+    EXPECT_EQ(DefinitionSelectStatements(BnrTable::Ora, "ORCL", "E", "ORA"),
+              (Lines{"select * from qj_bnr_ora where srvrname = \"ORCL\"", "and dltype=\"E\"",
+                     "and srvrtype = \"ORA\""}));
+    EXPECT_EQ(DefinitionDeleteStatements(BnrTable::SqlSyb, "S", "LD", "SQL", "n"),
+              (Lines{"delete from qj_bnr_sqlsyb where srvrname = \"S\"", "and dltype=\"LD\"",
+                     "and srvrtype = \"SQL\"", "and name=\"n\""}));
+    // Another query's rows (a server list) are passed over.
+    EXPECT_TRUE(DefinitionsFromRows(BnrTable::SqlSyb, {"n1", "n1~x"}).empty());
+}
+
+}  // namespace

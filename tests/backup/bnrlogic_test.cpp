@@ -1,0 +1,257 @@
+// The backup window's logic over plain values: composer, stripes, suffix, kills, epilogue scripts,
+// history lines and progress.
+#include "backup/bnrlogic.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/tempdir.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+TEST(AseComposer, LocationLines) {
+    struct Case {
+        AseLocation in;
+        int existing;
+        Lines expect;
+    };
+    const std::vector<Case> cases = {
+        {{"LD", "pubs2", true, "/d/a.dmp", "listonly", Compression::None, ""},
+         0,
+         {"Load Database pubs2", " From '/d/a.dmp' WITH listonly"}},
+        {{"DD", "pubs2", true, "/d/b.dmp", "", Compression::None, ""}, 2, {"Stripe on '/d/b.dmp'"}},
+        {{"DT", "pubs2", false, "dumpdev1", "truncate_only", Compression::None, ""},
+         0,
+         {"Dump Tran pubs2 TO dumpdev1 WITH truncate_only"}},
+        {{"DD", "pubs2", true, "/d/c.dmp", "", Compression::Compress, ""},
+         0,
+         {"Dump Database pubs2", " TO 'compress::/d/c.dmp'"}},
+        {{"DD", "pubs2", true, "/d/c.dmp", "", Compression::Level, "5"},
+         0,
+         {"Dump Database pubs2", " TO '/d/c.dmp'"}},
+        {{"DD", "pubs2", false, "dev2", "", Compression::None, ""}, 1, {"Stripe on dev2"}},
+        {{"LT", "pubs2", true, "/d/t.trn", "", Compression::None, ""},
+         0,
+         {"Load Tran pubs2 From '/d/t.trn'"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AseLocationLines(c.in, c.existing), c.expect) << c.expect[0];
+}
+
+TEST(AseComposer, StripeCountsHoldTheWholeDatabase) {
+    struct Case {
+        long long estimate;
+        int count;
+        bool noStripe;
+    };
+    // 1850, 1000, 5000 and 1900 MB used, plus a tenth.
+    for (const Case& c : std::vector<Case>{
+             {2035, 1, true}, {1100, 1, true}, {5500, 3, false}, {2090, 2, false}, {2048, 1, false}}) {
+        bool noStripe = false;
+        EXPECT_EQ(AseStripeCount(c.estimate, 2, &noStripe), c.count) << c.estimate;
+        EXPECT_EQ(noStripe, c.noStripe) << c.estimate;
+    }
+    EXPECT_EQ(AseStripeLines("DD", "pubs2", "/dump/pubs?.dmp", 3, Compression::Compress, "5", "BK1", 0),
+              (Lines{"Dump Database pubs2", " TO 'compress::5::/dump/pubs1.dmp' AT BK1",
+                     "Stripe on 'compress::5::/dump/pubs2.dmp' AT BK1",
+                     "Stripe on 'compress::5::/dump/pubs3.dmp' AT BK1"}));
+    EXPECT_EQ(StripeLocation("/dump/pubs.dmp", 2), "/dump/pubs.dmp2");
+    EXPECT_EQ(StripeLocation("/d/?x?.dmp", 1), "/d/1x?.dmp");
+    EXPECT_TRUE(AseStripeLines("DT", "pubs2", "/d/x", 2, Compression::None, "", "", 0).empty());
+}
+
+TEST(AseComposer, SizesAndNames) {
+    EXPECT_EQ(SizeEstimateOf("102400", true), 112640);
+    EXPECT_EQ(SizeEstimateOf(" 1850 ", true), 2035);
+    EXPECT_EQ(SizeEstimateOf("Msg", true), std::nullopt);
+    EXPECT_EQ(
+        HeaderSourcePages({"x", "This is a database dump of database ID 5, name 'a', from lsize=70000 y"}),
+        70000);
+    EXPECT_EQ(HeaderSourcePages({"Database contains 4096 pages"}), 4096);
+    EXPECT_EQ(AseRunSizeQuery("LD", "it's")[2], "where b.dbid = db_id ('it''s')");
+    EXPECT_TRUE(AseRunSizeQuery("DT", "a").empty());
+    EXPECT_FALSE(CheckBackupName("database", "a b").ok());
+    EXPECT_FALSE(CheckBackupName("database", "x;drop").ok());
+    EXPECT_TRUE(CheckBackupName("database", "sales_2").ok());
+    EXPECT_FALSE(CheckBackupLocation("/d/it's.dmp").ok());
+}
+
+TEST(Suffix, PerStatementShape) {
+    struct Case {
+        std::string line, expect;
+    };
+    const std::vector<Case> cases = {
+        {" TO '/dumps/db1.dmp'", " TO '/dumps/db1.dmp.0412'"},
+        {" TO '/dumps/db1.dmp' AT BS2", " TO '/dumps/db1.dmp.0412' AT BS2"},
+        {"Dump Tran db1 TO '/d/t.trn'", "Dump Tran db1 TO '/d/t.trn.0412'"},
+        {"Stripe on 'compress::5::/d/2.dmp'", "Stripe on 'compress::5::/d/2.dmp.0412'"},
+        {"Backup Log s TO DISK='/b/s.bak' WITH norecovery",
+         "Backup Log s TO DISK='/b/s.bak.0412' WITH norecovery"},
+        {"from disk = '/b/s.bak' with replace,", "from disk = '/b/s.bak.0412' with replace,"},
+        {"move 'data' to '/mssql/s.mdf',", "move 'data' to '/mssql/s.mdf',"},
+        {"Dump Database db1 TO dumpdev1", "Dump Database db1 TO dumpdev1"},
+        {"with compression = 5", "with compression = 5"},
+        {"load database x from  '/a' ", "load database x from  '/a.0412' "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ApplySuffix({c.line}, "0412"), Lines{c.expect}) << c.line;
+    EXPECT_EQ(ApplySuffix({"FILE=/exp/scott.dmp", "USERID=a/b@c", "DUMPFILE='x.dmp'"}, "240131", true),
+              (Lines{"FILE=/exp/scott.dmp.240131", "USERID=a/b@c", "DUMPFILE='x.dmp.240131'"}));
+    EXPECT_EQ(ApplySuffix({" TO '/a'"}, ""), Lines{" TO '/a'"});
+}
+
+TEST(Kills, IntegerSessionsOnly) {
+    Lines refused;
+    EXPECT_EQ(KillScript(ClientKind::Sybase, {{"12", "sa"}, {"x; shutdown", "u"}, {"14"}}, &refused),
+              (Lines{"kill 12", "go", "kill 14", "go"}));
+    EXPECT_EQ(refused, Lines{"x; shutdown u"});
+    EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}, {"1"}}),
+              Lines{"alter system kill session '31,7';"});
+    EXPECT_EQ(AseSessionQuery("it's")[1], "from master..sysprocesses where db_name(dbid) ='it''s'");
+}
+
+TEST(Epilogue, ExactCopiesOnly) {
+    const RetainedTable users = AseRetainedTables()[1];
+    const Lines copy = CopyTableScript("sales", users);
+    EXPECT_EQ(copy[2], "if exists (select 1 from sysobjects where name = 'sales_users' and type = 'U')");
+    EXPECT_EQ(copy[5], "select * into tempdb..sales_users from sales..sysusers");
+    const Lines restore = RestoreTableScript("sales", users);
+    EXPECT_EQ(restore[2], "delete from sales..sysusers where suid > 2");
+    EXPECT_EQ(restore[6],
+              "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2");
+    EXPECT_EQ(restore[9], "if @e = 0 commit tran else rollback tran");
+    EXPECT_EQ(DropCopyScript("sales", AseRetainedTables()[3])[1], "    drop table tempdb..sales_grants");
+    EXPECT_EQ(AllowUpdatesScript("0")[0], "exec sp_configure 'allow updates', 0");
+    EXPECT_EQ(AllowUpdatesScript("x")[0], "exec sp_configure 'allow updates', 0");
+}
+
+TEST(RunOutput, ErrorsAndProgress) {
+    const std::vector<ErrorRule> rules = BackupErrorRules(ClientKind::Sybase);
+    EXPECT_TRUE(IsErrorLine("Msg 911, Level 11, State 2:", rules));
+    EXPECT_FALSE(IsErrorLine("Msg 5701, Level 10, State 1:", rules));
+    EXPECT_TRUE(IsErrorLine("CT-LIBRARY error:", rules));
+    EXPECT_TRUE(
+        IsErrorLine("IMP-00003: ORACLE error 1017 encountered", BackupErrorRules(ClientKind::Oracle)));
+    EXPECT_EQ(AseProgressKb("Backup Server: 4.58.1.1: Database sales: 20480 kilobytes DUMPED.", "sales"),
+              20480);
+    EXPECT_EQ(AseProgressKb("Backup Server: 3.43.1.1: Dump phase number 1 completed.", "sales"),
+              std::nullopt);
+    EXPECT_TRUE(OracleTableLine(". . exporting table  EMP  14 rows exported"));
+}
+
+TEST(History, LinesReadBackAndSplit) {
+    const HistoryEntry e{"LD", "SYBPROD", "my night", "sales", "0:12:7", "31/01/2024 14:05:00"};
+    EXPECT_EQ(HistoryLine(e), "LD,SYBPROD,\"my night\",\"sales\",0:12:7,\"31/01/2024 14:05:00\"");
+    const std::optional<HistoryEntry> back = ParseHistoryLine(HistoryLine(e));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, "my night");
+    EXPECT_EQ(back->when, "31/01/2024 14:05:00");
+    // An old line, names unquoted, still reads.
+    const Lines file = {HistoryLine(e), "DD,SYBPROD,my,sales,0:0:1,\"01/02/2024\"",
+                        "LD,SYBPROD,\"my night\",\"sales\",1:2:5,\"01/03/2024 10:00:00\""};
+    EXPECT_EQ(LastRunOf(file, "LD", "SYBPROD", "my night")->duration, "1:2:5");
+    std::vector<HistoryEntry> mine;
+    Lines others;
+    // Clear compares the operation too: the dump of another definition stays.
+    SplitHistory(file, e, &mine, &others);
+    EXPECT_EQ(mine.size(), 2u);
+    EXPECT_EQ(others, Lines{file[1]});
+
+    TempDir dir("bnrhist");
+    const std::string path = dir / "dlhist.dat";
+    Lines read;
+    EXPECT_TRUE(ReadHistoryFile(path, read).ok());
+    EXPECT_TRUE(read.empty());
+    ASSERT_TRUE(AppendHistoryLine(path, e).ok());
+    ASSERT_TRUE(AppendHistoryLine(path, e).ok());
+    ASSERT_TRUE(ReadHistoryFile(path, read).ok());
+    EXPECT_EQ(read, (Lines{HistoryLine(e), HistoryLine(e)}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MssComposer, LinesAndReplacingRestore) {
+    EXPECT_EQ(MssStatementLine("LD", "sales", true, "/bak/sales.bak", "norecovery"),
+              "Restore Database sales From DISK='/bak/sales.bak' WITH norecovery");
+    EXPECT_EQ(MssStatementLine("DT", "sales", false, "logdev", "no_truncate"),
+              "Backup Log sales TO logdev WITH no_truncate");
+    EXPECT_EQ(MssStatementLine("LT", "sales", true, "/b/l.trn", ""),
+              "Restore Log sales From DISK='/b/l.trn'");
+    Lines lines;
+    ASSERT_TRUE(MssReplacingRestore("sales", "/bak/s.bak", {"sales_data", "sales_log"},
+                                    {"/m/s.mdf", "/m/s.ldf"}, lines)
+                    .ok());
+    EXPECT_EQ(lines, (Lines{"restore database sales", "from disk = '/bak/s.bak' with replace,",
+                            "move 'sales_data' to '/m/s.mdf',", "move 'sales_log' to '/m/s.ldf'"}));
+    // Two files onto three: refused, nothing composed.
+    const Status st = MssReplacingRestore("sales", "/bak/s.bak", {"d", "l"}, {"/a", "/b", "/c"}, lines);
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("holds 2 files"), std::string::npos);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(MssReplacingRestore("sales", "/b", {}, {}, lines).ok());
+    EXPECT_EQ(AllowUpdatesScript("0", ClientKind::SqlServer),
+              (Lines{"exec sp_configure 'show advanced options',1", "reconfigure with override",
+                     "exec sp_configure 'allow updates', 0", "reconfigure with override", "go"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OracleComposer, LinesPerVersion) {
+    OracleCompose c;
+    c.user = "SCOTT";
+    c.password = "tiger";
+    c.file = "/exp/scott.dmp";
+    c.server = "ORCL";
+    c.login = "system";
+    c.loginPassword = "manager";
+    c.version = 81;
+    EXPECT_EQ(OracleParameterLines(c),
+              (Lines{"USERID=SCOTT/tiger@ORCL", "FILE=/exp/scott.dmp", "DIRECT=Y "}));
+    EXPECT_EQ(OracleTool(true, 90), "exp");
+    EXPECT_EQ(OracleTool(false, 92), "impdp");
+    c.version = 102;
+    c.exportOp = false;
+    c.singleTable = true;
+    c.table = "EMP";
+    c.fromUser = "SCOTT";
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp",
+                                              "DIRECTORY=DATA_PUMP_DIR", "TABLES=SCOTT.EMP"}));
+    // From another user: the import is remapped onto the user the run re-creates.
+    c.singleTable = false;
+    c.user = "HR2";
+    EXPECT_EQ(OracleParameterLines(c),
+              (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp", "DIRECTORY=DATA_PUMP_DIR",
+                     "SCHEMAS=SCOTT", "REMAP_SCHEMA=SCOTT:HR2"}));
+    EXPECT_EQ(DumpDirectoryOf({"#DIRECTORY_LOCATION=/u01/dp", "x", "#DIRECTORY_LOCATION=/u02/dp"}),
+              "/u02/dp");
+}
+
+TEST(OracleComposer, UserDdl) {
+    Lines ddl;
+    ASSERT_TRUE(
+        OracleUserDdl(
+            "SCOTT",
+            {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "-1", "F894844C34402B67"},
+             {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "TOOLS", "10485760", "F894844C34402B67"}},
+            {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}}, {{"CREATE TABLE"}}, ddl)
+            .ok());
+    EXPECT_EQ(
+        ddl,
+        (Lines{"drop user SCOTT cascade ;", "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
+               "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
+               "QUOTA 10M ON TOOLS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";", "GRANT CONNECT TO SCOTT;",
+               "GRANT DBA TO SCOTT WITH ADMIN OPTION ;", "ALTER USER SCOTT DEFAULT ROLE CONNECT,DBA;",
+               "GRANT CREATE TABLE TO SCOTT ;"}));
+    // No rows, or no hash: nothing is dropped.
+    EXPECT_FALSE(OracleUserDdl("SCOTT", {}, {}, {}, ddl).ok());
+    EXPECT_TRUE(ddl.empty());
+    EXPECT_FALSE(OracleUserDdl("SCOTT", {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "0", ""}},
+                               {}, {}, ddl)
+                     .ok());
+    EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
+}
+
+}  // namespace
