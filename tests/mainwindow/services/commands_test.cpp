@@ -27,6 +27,7 @@
 #include "platform/process/process.h"
 #include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
+#include "rebuild/dboptionwindow.h"
 #include "schema/window/schemawindow.h"
 #include "servicesfixture.h"
 #include "sqlwindow/datagraph.h"
@@ -97,6 +98,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["WHAdd"] = CreateWHAddWindow;
     host_->factories["WHParameter"] = CreateWHParameterWindow;
     host_->factories["Schema"] = CreateSchema;
+    host_->factories[kDBOptionKind] = CreateDBOption;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;
