@@ -20,6 +20,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "rebuild/dboptionwindow.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain);
     RegisterModuleKind(kBackupLoadKind, CreateBackupLoad);
+    RegisterModuleKind(kDBOptionKind, CreateDBOption);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

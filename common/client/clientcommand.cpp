@@ -99,7 +99,7 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
     }
     bool osql = login.kind == ClientKind::SqlServer;
     std::vector<std::string> format = {"-s" + options.separator};
-    if (osql) format.push_back("-n");
+    if (osql || options.noPrompts) format.push_back("-n");
     if (!options.headings) format.push_back(osql ? "-h-1" : "-b");
     format.push_back("-w" + std::to_string(options.width));
     if (options.stopOnError) format.push_back(osql ? "-b" : "--retserverror");

@@ -62,6 +62,8 @@ struct ClientScriptOptions {
     // Stop at the first failed statement: osql -b, isql --retserverror. FreeTDS's fisql has no such
     // option and runs on; sqlplus gets it from its script (ScriptFraming::stopOnError).
     bool stopOnError = false;
+    // isql -n (no line numbers or prompts) after the separator; osql always gets it.
+    bool noPrompts = false;
 };
 
 // Whether the client takes an option ("-b", "-w8000" as "-w", "--retserverror"): each client gets only

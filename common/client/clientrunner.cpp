@@ -202,6 +202,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     scriptOptions.ownLogin = request.ownLogin;
     scriptOptions.headings = request.headings;
     scriptOptions.stopOnError = request.stopOnError;
+    scriptOptions.noPrompts = request.noPrompts;
     ClientInvocation invocation = ClientScriptCommand(login, scriptOptions);
 
     // The login travels on standard input, one line per value: a line break in it would become a

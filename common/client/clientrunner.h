@@ -91,6 +91,7 @@ struct ClientScriptRequest {
     // --retserverror, sqlplus "whenever sqlerror exit failure"; not FreeTDS's fisql), for callers
     // whose later statements must not run after a failed one. The run then reports the error.
     bool stopOnError = false;
+    bool noPrompts = false;  // isql -n
     // Other windows' variants; none: RunScriptFraming and RunScriptFilter of the login's kind.
     std::optional<ScriptFraming> framing;
     std::optional<OutputFilter> filter;

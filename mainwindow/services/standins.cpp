@@ -64,7 +64,6 @@ const std::vector<StandInKind>& StandInKinds() {
     static const std::vector<StandInKind> kinds = {
         {"ServerEntry", "FClient", "Server entries of the client tools' files", "", false},
         {"DataSource", "FDataSource", "Registered data sources", "", false},
-        {"DBOption", "FDBOption", "Database options", "", false},
         {"HelpDB", "FHelpDB", "Database space", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},

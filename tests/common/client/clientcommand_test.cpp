@@ -162,6 +162,19 @@ TEST(ClientScriptCommandTest, StopOnErrorWhereTheToolHasIt) {
     EXPECT_EQ(script[script.size() - 3], "whenever sqlerror exit failure");
 }
 
+// isql's -n goes after the separator where asked; fisql lists it too.
+TEST(ClientScriptCommandTest, NoPromptsForIsql) {
+    ClientScriptOptions o;
+    o.scriptFile = "a9.sql";
+    o.outputFile = "a9.sql.out";
+    o.ownLogin = true;
+    o.noPrompts = true;
+    EXPECT_EQ(ClientScriptCommand(Login(ClientKind::Sybase), o).args,
+              (Args{"-s^", "-n", "-b", "-w8000", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+    EXPECT_EQ(ClientScriptCommand(Login(ClientKind::SqlServer), o).args,
+              (Args{"-s^", "-n", "-h-1", "-w8000", "-Usa", "-SPROD1", "-ia9.sql", "-oa9.sql.out"}));
+}
+
 // Each client gets only what its usage lists: fisql answers -b or --retserverror with its usage.
 TEST(ClientTakesOptionTest, EachClientsOwnList) {
     struct Case {

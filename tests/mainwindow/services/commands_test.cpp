@@ -30,6 +30,7 @@
 #include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
 #include "backup/backupload.h"
+#include "rebuild/dboptionwindow.h"
 #include "schema/window/schemawindow.h"
 #include "servicesfixture.h"
 #include "sqlwindow/datagraph.h"
@@ -107,6 +108,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
         return new ModuleWindow("BrisaJobClient", key);
     };
     host_->factories[kBackupLoadKind] = CreateBackupLoad;
+    host_->factories[kDBOptionKind] = CreateDBOption;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

@@ -35,6 +35,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 #include "backup/backupload.h"
+#include "rebuild/dboptionwindow.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -99,6 +100,7 @@ class MenuActionsTest : public MainFormFixture {
         // The job window has its own tests; here an empty window of its kind stands for it.
         RegisterModuleKind("BrisaJobClient",
                            [](const std::string& key) { return new ModuleWindow("BrisaJobClient", key); });
+        RegisterModuleKind(kDBOptionKind, CreateDBOption);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

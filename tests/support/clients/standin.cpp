@@ -69,6 +69,7 @@ struct Run {
     bool trusted = false;
     std::string outputFile;  // -o, spool, log=
     std::string dataFile;    // bcp out's file, exp's file= / dumpfile=
+    std::string errorFile;   // bcp -e: the scenario's "!" lines go there
     std::string separator = " ";
     bool headings = true;
     bool trimSpool = false;  // sqlplus "set trimspool on": no trailing blanks in the spool
@@ -175,11 +176,12 @@ void ParseBcp(Run& run, const std::vector<std::string>& args) {
     }
     std::string direction = Lower(args[1]);
     std::map<char, std::string> flags;
-    ParseDashFlags(run, args, 3, "abeEfFhiIJLmoPrStTU", flags);
+    ParseDashFlags(run, args, 3, "AabefFhiIJLmoPrStTU", flags);
     if (run.wrongUsage) return;
     run.login = flags.count('U') ? flags['U'] : "";
     run.server = flags.count('S') ? flags['S'] : "";
     if (flags.count('o')) run.outputFile = flags['o'];
+    if (flags.count('e')) run.errorFile = flags['e'];
     if (flags.count('P')) {
         run.password = flags['P'];
         run.havePassword = true;
@@ -564,7 +566,8 @@ int main(int argc, char** argv) {
     }
     Writer output(sc.noOutput ? nullptr : out, run.trimSpool && out != stdout);
     Writer echo(run.echo && out != stdout ? stdout : nullptr);
-    Writer errors(stderr);
+    FILE* errorFile = run.errorFile.empty() ? nullptr : std::fopen(run.errorFile.c_str(), "w");
+    Writer errors(errorFile ? errorFile : stderr);
     FILE* data = run.dataFile.empty() || sc.noOutput ? nullptr : std::fopen(run.dataFile.c_str(), "w");
     Writer dataOut(data);
 
@@ -594,6 +597,7 @@ int main(int argc, char** argv) {
         }
     }
     if (data) std::fclose(data);
+    if (errorFile) std::fclose(errorFile);
 
     if (stopped) {
         if (out != stdout) std::fclose(out);

@@ -1,0 +1,158 @@
+// The row copy of TransferRows: a table of 8 columns (int, bigint, varchar, numeric, timestamp,
+// boolean, two texts) copied into an empty table of the same PostgreSQL server, with parameter
+// arrays (100 and 1,000 rows a transaction) and with text batches; beside a plain autocommit INSERT
+// loop through unixODBC's isql (20,000 rows), psql's COPY and INSERT ... SELECT. Reported: rows per
+// second and the process's peak memory.
+//
+//   transfer_bench [--rows=N] [--benchmark_filter=...]
+#include <chrono>
+#include <string>
+
+#include "bench/support/pgtable.h"
+#include "common/transfer/rowtransfer.h"
+
+namespace {
+
+using namespace benchpg;
+
+const char* const kColumns =
+    "(id int, big bigint, name varchar(40), amount numeric(12,2), stamp timestamp, flag boolean, "
+    "note text, tail text)";
+
+pgserver::PgServer* Source(benchmark::State& state) {
+    static bool made = false;
+    std::string why;
+    pgserver::PgServer* server = pgserver::SharedServer(&why);
+    if (!server) {
+        state.SkipWithError(why.c_str());
+        return nullptr;
+    }
+    if (!made) {
+        made = true;
+        const std::string sql = std::string("drop table if exists xsrc; create table xsrc ") + kColumns +
+                                "; insert into xsrc select g, g::bigint * 1000003, 'name ' || g, g / 7.0, "
+                                "timestamp '2026-01-01' + g * interval '1 second', g % 2 = 0, "
+                                "'it''s row ' || g, md5(g::text) from generate_series(1, " +
+                                std::to_string(Rows()) + ") g";
+        Status s = server->Psql(sql);
+        if (s) s = server->Psql("vacuum analyze xsrc");
+        if (!s) {
+            state.SkipWithError(s.message().c_str());
+            return nullptr;
+        }
+    }
+    return server;
+}
+
+bool EmptyTarget(benchmark::State& state, pgserver::PgServer& server) {
+    Status s = server.Psql(std::string("drop table if exists xdst; create table xdst ") + kColumns);
+    if (!s) state.SkipWithError(s.message().c_str());
+    return bool(s);
+}
+
+void Copy(benchmark::State& state, TransferSender sender, size_t batch) {
+    pgserver::PgServer* server = Source(state);
+    if (!server) return;
+    TransferTableSpec table;
+    table.table = "xdst";
+    table.columns = {"id", "big", "name", "amount", "stamp", "flag", "note", "tail"};
+    table.classes = {"NUMBER", "NUMBER", "STRING", "NUMBER", "DATE", "BIT", "STRING", "STRING"};
+    TransferOptions options;
+    options.member = TransferMember::Migration;
+    options.sender = sender;
+    options.batchSize = batch;
+    options.failedFolder = "/tmp";
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!EmptyTarget(state, *server)) return;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const TransferReport r =
+            TransferRows(server->DirectConnectionString(kStreaming), "select * from xsrc", table,
+                         "PostgreSQL", server->DirectConnectionString(), options);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        if (!r.status.ok() || r.targetRows != Rows()) {
+            state.SkipWithError(
+                ("copy: " + r.status.message() + " rows " + std::to_string(r.targetRows)).c_str());
+            return;
+        }
+        state.counters["rows_per_s"] = RowRate();
+        CountPeakRss(state);
+    }
+}
+
+void BM_ArraysOf100(benchmark::State& state) { Copy(state, TransferSender::ParameterArrays, 100); }
+void BM_ArraysOf1000(benchmark::State& state) { Copy(state, TransferSender::ParameterArrays, 1000); }
+void BM_TextBatchesOf100(benchmark::State& state) { Copy(state, TransferSender::TextBatches, 100); }
+
+void RunPsql(benchmark::State& state, const std::string& sql, double rows) {
+    pgserver::PgServer* server = Source(state);
+    if (!server) return;
+    for (auto _ : state) {
+        if (!EmptyTarget(state, *server)) return;
+        const auto start = std::chrono::steady_clock::now();
+        Status s = server->Psql(sql);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        if (!s) {
+            state.SkipWithError(s.message().c_str());
+            return;
+        }
+        state.counters["rows_per_s"] =
+            benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+
+void BM_PsqlCopy(benchmark::State& state) {
+    RunPsql(state, "copy xsrc to '/tmp/velmora-xfer.copy'; copy xdst from '/tmp/velmora-xfer.copy'",
+            static_cast<double>(Rows()));
+}
+void BM_InsertSelect(benchmark::State& state) {
+    RunPsql(state, "insert into xdst select * from xsrc", static_cast<double>(Rows()));
+}
+
+// 20,000 single-row INSERTs in autocommit through unixODBC's isql.
+void BM_IsqlInsertLoop(benchmark::State& state) {
+    pgserver::PgServer* server = Source(state);
+    if (!server) return;
+    std::string script;
+    for (int i = 1; i <= 20000; ++i) {
+        script += "insert into xdst values (" + std::to_string(i) + "," + std::to_string(i * 1000003LL) +
+                  ",'name " + std::to_string(i) + "'," + std::to_string(i / 7.0) +
+                  ",'2026-01-01 00:00:00',true,'it''s row','tail')\n";
+    }
+    for (auto _ : state) {
+        if (!EmptyTarget(state, *server)) return;
+        ProcessLaunch launch;
+        launch.program = "/usr/bin/isql";
+        launch.args = {"-b", "-k", server->DirectConnectionString()};
+        launch.stdinText = script;
+        launch.stdoutTarget = OutputTarget::ToFile("/dev/null");
+        launch.stderrTarget = OutputTarget::Capture();
+        const auto start = std::chrono::steady_clock::now();
+        ProcessResult result = RunProcess(launch);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        if (!result.status || result.exitCode != 0) {
+            state.SkipWithError(("isql: " + result.status.message() + result.stderrText).c_str());
+            return;
+        }
+        state.counters["rows_per_s"] =
+            benchmark::Counter(20000, benchmark::Counter::kIsIterationInvariantRate);
+    }
+}
+
+BENCHMARK(BM_ArraysOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArraysOf1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextBatchesOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsqlInsertLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PsqlCopy)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertSelect)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReadRowsFlag(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

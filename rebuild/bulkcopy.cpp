@@ -1,0 +1,242 @@
+#include "rebuild/bulkcopy.h"
+
+#include <filesystem>
+
+#include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// bcp's largest text size: -T takes a size, never the next switch.
+const char* const kTextSize = "2147483647";
+
+std::string InDir(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : (fs::path(dir) / name).string();
+}
+
+std::string PasswordLine(const BcpLogin& login) { return login.password + "\n"; }
+
+}  // namespace
+
+std::string BcpProgram(const std::string& isqlPath) {
+    const fs::path isql(isqlPath);
+    const std::string name = isql.filename().string();
+    const char* bcp = name == "fisql" ? "freebcp" : "bcp";
+    return (isql.parent_path() / bcp).string();
+}
+
+std::string BcpDataFile(const std::string& table) {
+    std::string base = SafeFileComponent(table);
+    if (base.empty()) base = "_";
+    return base + ".bcp";
+}
+
+bool BcpLoadsBack(const std::string& table) {
+    const std::string t = LowerCase(table);
+    return t != "sysobjects" && t != "syscolumns" && t != "syscomments";
+}
+
+ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& source,
+                                  const std::string& database, const BulkCopyTableSpec& table) {
+    const std::string object = BcpLoadsBack(table.table) ? table.table : LowerCase(table.table) + "_v2";
+    ClientInvocation inv{program, {}, PasswordLine(source)};
+    inv.args = {database + "." + table.owner + "." + object,
+                "out",
+                BcpDataFile(table.table),
+                "-U" + source.login,
+                "-S" + source.server,
+                "-n"};
+    if (table.textOrImage) inv.args.insert(inv.args.end(), {"-T", kTextSize});
+    inv.args.insert(inv.args.end(), {"-e", BcpDataFile(table.table) + ".out.err"});
+    if (table.identity) inv.args.push_back("-E");
+    return inv;
+}
+
+ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& target,
+                                 const std::string& database, const BulkCopyTableSpec& table,
+                                 int packetSize, long long batchSize) {
+    ClientInvocation inv{program, {}, PasswordLine(target)};
+    inv.args = {database + "." + table.owner + "." + table.table,
+                "in",
+                BcpDataFile(table.table),
+                "-U" + target.login,
+                "-S" + target.server,
+                "-n"};
+    if (table.textOrImage) inv.args.insert(inv.args.end(), {"-T", kTextSize});
+    if (table.identity) inv.args.push_back("-E");
+    if (packetSize > 512) inv.args.insert(inv.args.end(), {"-A", std::to_string(packetSize)});
+    inv.args.insert(inv.args.end(), {"-b", std::to_string(batchSize < 1 ? 1 : batchSize)});
+    inv.args.insert(inv.args.end(), {"-e", BcpDataFile(table.table) + ".in.err"});
+    return inv;
+}
+
+long long BcpBatchSize(bool systemPhase, const std::string& table, long long batchSize,
+                       long long expectedRows) {
+    if (systemPhase) {
+        const std::string t = LowerCase(table);
+        for (const char* one : {"sysusers", "sysroles", "systypes", "sysprotects", "sysdepends"}) {
+            if (t == one) return 1;
+        }
+        return 1000;
+    }
+    const long long size = std::min(batchSize, expectedRows);
+    return size < 1 ? 1 : size;
+}
+
+std::vector<std::string> BcpErrorLines(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    bool reporting = false;
+    for (const std::string& line : lines) {
+        const std::string u = UpperCase(line);
+        if (!reporting) {
+            reporting = u.find("ERROR:") != std::string::npos || u.find("MSG ") != std::string::npos ||
+                        u.find("FAILED.") != std::string::npos;
+        }
+        if (reporting) out.push_back(prefix + MaskSecrets(u));
+    }
+    return out;
+}
+
+namespace {
+
+// Runs one bcp and keeps what it left 0600; an unstartable bcp is a pane line.
+bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, std::vector<std::string>& trace,
+            BulkCopyResult& result, const std::atomic<bool>* cancel) {
+    const std::string line =
+        MaskSecrets(CommandLineText(inv), {request.source.password, request.target.password});
+    trace.push_back(line);
+    result.traceLines.push_back(line);
+    WriteTextLines(InDir(request.workDir, "bcp"), trace, kSecretFileMode);
+    ClientRunOptions options;
+    options.workDir = request.workDir;
+    options.cancel = cancel;
+    options.timeout = request.timeout;
+    const ClientRunResult run = RunClientCommand(inv, options);
+    std::error_code ec;
+    for (const std::string& f :
+         {BcpDataFile(request.table.table), BcpDataFile(request.table.table) + ".out.err",
+          BcpDataFile(request.table.table) + ".in.err"}) {
+        if (fs::exists(InDir(request.workDir, f), ec))
+            fs::permissions(InDir(request.workDir, f), fs::perms::owner_read | fs::perms::owner_write, ec);
+    }
+    if (run.cancelled) {
+        result.cancelled = true;
+        return false;
+    }
+    if (!run.status.ok() && run.exitCode < 0) {
+        result.paneLines.push_back("Error: bcp not started: " + MaskSecrets(run.status.message()));
+        return false;
+    }
+    return true;
+}
+
+// Reads one error file; a file that held no error is deleted.
+bool ReportErrorFile(const std::string& path, const std::string& prefix, BulkCopyResult& result) {
+    std::vector<std::string> lines;
+    if (!ReadTextLines(path, lines).ok()) return false;
+    const std::vector<std::string> errors = BcpErrorLines(lines, prefix);
+    if (errors.empty()) {
+        std::error_code ec;
+        fs::remove(path, ec);
+        return false;
+    }
+    result.paneLines.insert(result.paneLines.end(), errors.begin(), errors.end());
+    return true;
+}
+
+}  // namespace
+
+BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, std::vector<std::string>& trace,
+                           const std::function<void()>& beforeLoad,
+                           const std::function<std::optional<long long>()>& targetRows,
+                           const std::atomic<bool>* cancel) {
+    BulkCopyResult result;
+    const std::string data = BcpDataFile(request.table.table);
+    std::error_code ec;
+    // Error files of an earlier run are not this run's errors.
+    fs::remove(InDir(request.workDir, data + ".out.err"), ec);
+    fs::remove(InDir(request.workDir, data + ".in.err"), ec);
+    const ClientInvocation out =
+        BcpOutInvocation(request.program, request.source, request.sourceDatabase, request.table);
+    if (!RunBcp(out, request, trace, result, cancel)) return result;
+    if (request.systemPhase && !BcpLoadsBack(request.table.table)) {
+        ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
+        return result;
+    }
+    if (beforeLoad) beforeLoad();
+    const long long batch =
+        BcpBatchSize(request.systemPhase, request.table.table, request.batchSize, request.expectedRows);
+    ClientInvocation in = BcpInInvocation(request.program, request.target, request.targetDatabase,
+                                          request.table, request.packetSize, batch);
+    if (!RunBcp(in, request, trace, result, cancel)) return result;
+    if (request.expectedRows > 0 && targetRows) {
+        const std::optional<long long> count = targetRows();
+        if (count && *count == 0) {
+            // A load that left the table empty is tried once more in batches of 100.
+            in = BcpInInvocation(request.program, request.target, request.targetDatabase, request.table,
+                                 request.packetSize, 100);
+            if (!RunBcp(in, request, trace, result, cancel)) return result;
+        }
+    }
+    if (!ReportErrorFile(InDir(request.workDir, data + ".in.err"), "Error: bcp-in *** ", result)) {
+        ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
+    }
+    result.loaded = result.paneLines.empty();
+    return result;
+}
+
+std::vector<std::string> RebuildSpaceSql(int side, const std::string& database) {
+    // Sizes in the server's own page size: pages times @@maxpagesize, not times 2 KB.
+    const std::string first =
+        side == 0
+            ? "select convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024)- "
+              "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024)"
+            : "select convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024)";
+    return {first, "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+            "where a.dbid = b.dbid and b.segmap <> 4", "and a.name = " + QuotedStr(database)};
+}
+
+std::vector<std::string> PacketSizeSql() {
+    return {"select'Run_Value'=isnull(convert(char(90),c.value2),'0')",
+            "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config",
+            "and b.name like '%default network packet%'"};
+}
+
+std::vector<std::string> TargetSettingsSql(const std::string& database) {
+    return {"select (select max(c.value) from master..sysconfigures b, master..syscurconfigs c",
+            "        where b.config = c.config and b.name like 'allow updates%'),",
+            "       d.status & 4, d.status & 8",
+            "from master..sysdatabases d where d.name = " + QuotedStr(database)};
+}
+
+std::optional<TargetSettings> ReadTargetSettings(const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty() || rows[0].size() < 3) return std::nullopt;
+    int v[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (!TryStrToInt(Trim(rows[0][i]), v[i])) return std::nullopt;
+    }
+    return TargetSettings{v[0] != 0, v[1] != 0, v[2] != 0};
+}
+
+std::vector<std::string> PrepareTargetSql(const std::string& database) {
+    return {"use master",
+            "exec sp_configure 'allow updates',1",
+            "exec sp_dboption " + QuotedStr(database) + ",'select into/bulkcopy',true",
+            "exec sp_dboption " + QuotedStr(database) + ",'trunc log on chkpt',true",
+            "use " + QuoteIdentifier("SYB", database),
+            "checkpoint "};
+}
+
+std::vector<std::string> RestoreTargetSql(const std::string& database, const TargetSettings& old) {
+    auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
+    return {"use master",
+            std::string("exec sp_configure 'allow updates',") + (old.allowUpdates ? "1" : "0"),
+            "exec sp_dboption " + QuotedStr(database) + ",'select into/bulkcopy'," + flag(old.selectInto),
+            "exec sp_dboption " + QuotedStr(database) + ",'trunc log on chkpt'," + flag(old.truncLog),
+            "use " + QuoteIdentifier("SYB", database),
+            "checkpoint "};
+}

@@ -1,0 +1,96 @@
+// The rebuild's bcp copy of one table, without the window: the bcp program beside the session's
+// isql, the argument vectors of the copy out and in (the password goes on standard input, never in
+// argv), the error lines of bcp's error files, and the run of both halves with its trace. Also the
+// space check and the target settings a run needs, as SQL text.
+//
+// Threading: the argv and SQL functions are pure; RunBulkCopy blocks its thread (a worker).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientcommand.h"
+#include "common/client/clientrunner.h"
+
+// bcp beside isql, or freebcp beside FreeTDS's fisql.
+std::string BcpProgram(const std::string& isqlPath);
+
+struct BcpLogin {
+    std::string server, login, password;
+};
+
+struct BulkCopyTableSpec {
+    std::string owner, table;
+    bool textOrImage = false;  // -T with the largest text size
+    bool identity = false;     // -E
+};
+
+// The data file of a table: its name as one safe file component followed by ".bcp".
+std::string BcpDataFile(const std::string& table);
+
+// The copy out of the source database: sysobjects, syscolumns and syscomments from their "_v2"
+// views.
+ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& source,
+                                  const std::string& database, const BulkCopyTableSpec& table);
+// The copy in: -A with the packet size above 512, -b with the batch size (at least 1).
+ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& target,
+                                 const std::string& database, const BulkCopyTableSpec& table,
+                                 int packetSize, long long batchSize);
+// The batch size of a table: system phase 1 for sysusers, sysroles, systypes, sysprotects and
+// sysdepends, else 1000; user tables the smaller of `batchSize` and the expected rows, at least 1.
+long long BcpBatchSize(bool systemPhase, const std::string& table, long long batchSize,
+                       long long expectedRows);
+// Whether the system phase loads the table back (the three catalogue views' rows are staged instead).
+bool BcpLoadsBack(const std::string& table);
+
+// The error lines of a bcp error file: from the first line holding "ERROR:", "MSG " or "FAILED."
+// (any case) on, each in capitals after `prefix`.
+std::vector<std::string> BcpErrorLines(const std::vector<std::string>& lines, const std::string& prefix);
+
+struct BulkCopyRequest {
+    std::string program;
+    BcpLogin source, target;
+    std::string sourceDatabase, targetDatabase;
+    BulkCopyTableSpec table;
+    bool systemPhase = false;
+    long long batchSize = 100;
+    long long expectedRows = 1;
+    int packetSize = 0;
+    std::string workDir;                               // the install directory: data, error and trace files
+    std::optional<std::chrono::milliseconds> timeout;  // per bcp run; none: the client default
+};
+
+struct BulkCopyResult {
+    std::vector<std::string> paneLines;   // error lines for the result pane
+    std::vector<std::string> traceLines;  // the command lines run, no password in them
+    bool loaded = false;                  // the copy in ran and reported no error
+    bool cancelled = false;
+};
+
+// Copies the table out, then (unless staged) in; `beforeLoad` runs before the copy in (the rebuild
+// empties sysprotects there), `targetRows` counts the target table after it: a table the source has
+// rows for that stays empty is loaded once more with "-b 100". The trace lines are appended to
+// `trace`, which is written to the file "bcp" (0600) before each run.
+BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, std::vector<std::string>& trace,
+                           const std::function<void()>& beforeLoad,
+                           const std::function<std::optional<long long>()>& targetRows,
+                           const std::atomic<bool>* cancel);
+
+// The space figures: used megabytes of the source (side 0) or free megabytes of the target (side 1)
+// of the fragments that are not log-only, in the server's own page size.
+std::vector<std::string> RebuildSpaceSql(int side, const std::string& database);
+std::vector<std::string> PacketSizeSql();
+// The target's settings a run changes: "allow updates", and the database's "select into/bulkcopy"
+// and "trunc log on chkpt" bits, read before the run and put back after it.
+std::vector<std::string> TargetSettingsSql(const std::string& database);
+struct TargetSettings {
+    bool allowUpdates = false, selectInto = false, truncLog = false;
+};
+// One row: allow updates (0 or 1), status & 4, status & 8. None when the row is missing or unreadable.
+std::optional<TargetSettings> ReadTargetSettings(const std::vector<std::vector<std::string>>& rows);
+std::vector<std::string> PrepareTargetSql(const std::string& database);
+std::vector<std::string> RestoreTargetSql(const std::string& database, const TargetSettings& old);

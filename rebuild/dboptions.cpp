@@ -1,0 +1,133 @@
+#include "rebuild/dboptions.h"
+
+#include <filesystem>
+
+#include "common/sqltext/sqltext.h"
+#include "common/text/fields.h"
+#include "platform/text/stringlist.h"
+#include "platform/text/strings.h"
+#include "schema/databases.h"
+
+std::vector<std::string> DbOptionMasksSql(const std::string& kind) {
+    const std::string groups = kind == "SYB" ? "('D','D2','D3')" : "('D','D2')";
+    return {"select type,number from master..spt_values where type in " + groups +
+            " and name ='ALL SETTABLE OPTIONS'"};
+}
+
+DbOptionMasks ReadDbOptionMasks(const std::vector<std::vector<std::string>>& rows) {
+    DbOptionMasks masks;
+    for (const auto& row : rows) {
+        if (row.size() < 2) continue;
+        int value = 0;
+        if (!TryStrToInt(row[1], value)) continue;
+        if (row[0] == "D")
+            masks.d = value;
+        else if (row[0] == "D2")
+            masks.d2 = value;
+        else if (row[0] == "D3")
+            masks.d3 = value;
+    }
+    return masks;
+}
+
+std::vector<std::string> DbOptionListSql(const std::string& kind, const DbOptionMasks& masks) {
+    const std::string d = IntToStr(masks.d), d2 = IntToStr(masks.d2), d3 = IntToStr(masks.d3);
+    const bool ase = kind == "SYB";
+    const std::string notAll = ase ? "\tand name != 'ALL SETTABLE OPTIONS'"
+                                   : "\tand name not in ('ALL SETTABLE OPTIONS','DATABASE OPTIONS',"
+                                     "'DATABASE STATUS')";
+    std::vector<std::string> sql = {"select convert(char(60),name)  ",
+                                    "from master.dbo.spt_values ",
+                                    "where ((type = 'D' ",
+                                    "\tand number & " + d + " = number",
+                                    notAll,
+                                    "\tand number & " + d + " != " + d + ")",
+                                    "    or (type = 'D2'",
+                                    "\tand number & " + d2 + " = number",
+                                    notAll};
+    if (ase) {
+        sql.insert(sql.end(),
+                   {"\tand number & " + d2 + " != " + d2 + ")", "    or (type = 'D3' ",
+                    "\tand number & " + d3 + " = number", "\tand name != 'ALL SETTABLE OPTIONS'))"});
+    } else {
+        sql.push_back("\tand number & " + d2 + " != " + d2 + "))");
+    }
+    sql.push_back("order by name ");
+    return sql;
+}
+
+std::vector<std::string> DbOptionNames(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::string> names;
+    for (const auto& row : rows) {
+        if (row.empty() || row[0].empty() || row[0].find('.') != std::string::npos) continue;
+        names.push_back(row[0]);
+    }
+    return names;
+}
+
+std::vector<std::string> DbOptionsSetSql(const std::string& database, const DbOptionMasks& masks) {
+    return DatabaseOptionsSql(database, masks.d, masks.d2);
+}
+
+std::vector<std::string> DbOptionsD3SetSql(const std::string& database, long long maskD3) {
+    const std::string d3 = IntToStr(maskD3);
+    return {"select convert(char(60),v.name) from master.dbo.spt_values v, master..sysdatabases d ",
+            "where v.type = 'D3' and v.number & " + d3 + " = v.number and v.number != 0",
+            "and v.name != 'ALL SETTABLE OPTIONS'",
+            "and d.name = " + QuotedStr(database) + " and d.status3 & v.number = v.number", "order by 1"};
+}
+
+std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::string& database,
+                                        const std::string& option, bool on) {
+    return {"use master",
+            "go",
+            "sp_dboption " + QuotedStr(database) + "," + QuotedStr(option) + (on ? ",true" : ",false"),
+            "go",
+            "use " + QuoteIdentifier(kind, database),
+            "go",
+            "checkpoint"};
+}
+
+std::string DbOptionSetMessage(bool on) {
+    return std::string("DBOption has been set to < ") + (on ? "true" : "false") + " > ";
+}
+
+DbOptionRun RunDbOptionQuery(const ClientLogin& login, const std::vector<std::string>& statements,
+                             const std::string& scriptFile, const std::string& outputFile,
+                             const std::string& workDir, const std::atomic<bool>* cancel) {
+    DbOptionRun run;
+    ClientScriptRequest request;
+    request.login = login;
+    request.statements = statements;
+    request.scriptFile = scriptFile;
+    request.outputFile = outputFile;
+    request.noPrompts = true;
+    OutputFilter filter = RunScriptFilter(login.kind);
+    // "^-" and "--" lines are rules, never rows.
+    filter.underline = OutputFilter::Underline::Dashes;
+    request.filter = filter;
+    ClientRunOptions options;
+    options.workDir = workDir;
+    options.cancel = cancel;
+    const ClientRunResult result = RunClientScript(request, options);
+    std::error_code ec;
+    for (const std::string& f : {scriptFile, outputFile}) {
+        std::filesystem::remove(workDir.empty() ? f : workDir + "/" + f, ec);
+    }
+    if (!result.status.ok()) {
+        run.failed = true;
+        run.failure = result.status.message();
+        return run;
+    }
+    run.lines = result.lines;
+    run.failed = result.error;
+    if (run.failed) return run;
+    for (const std::string& line : result.lines) {
+        StringList fields;
+        SplitResultRow(line, fields);
+        std::vector<std::string> row;
+        for (int i = 0; i < fields.Count(); ++i) row.push_back(fields[i]);
+        run.rows.push_back(std::move(row));
+    }
+    return run;
+}

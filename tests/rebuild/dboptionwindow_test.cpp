@@ -1,0 +1,240 @@
+// The database options window on the isql and osql stand-ins: the list and its ticks (D3 options
+// from status3 too), an option set and one the server refuses (its box goes back), and a run that
+// meets a second request, Cancel, a close and the workbench's close.
+#include "rebuild/dboptionwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/process/workers.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kAseScenario = R"([isql]
+match sp_dboption
+match bad option
+password secret
+msg 15135 16 1 Object 'bad option' is not a valid option.
+[isql]
+match sp_dboption
+password secret
+| Database option 'abort tran on log full' turned ON for database 'pubs2'.
+[isql]
+match convert(char(60),name)
+password secret
+result name
+row abort tran on log full
+row dbo use only
+row no chkpt on recovery.
+row bad option
+row deferred table allocation
+[isql]
+match status3
+password secret
+result name
+row deferred table allocation
+[isql]
+match d.status&number
+password secret
+result name
+row dbo use only
+[isql]
+match select type,number
+password secret
+result type number
+row D | 7708
+row D2 | 13
+row D3 | 5
+)";
+
+class DbOptionWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "dboptionwindow_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        data_.InstallDirSlot = dir_.path();
+        data_.IsqlSlot = clientstandin::ToolPath("isql");
+        data_.OsqlSlot = clientstandin::ToolPath("osql");
+        data_.ServerTypeSlot = "SYB125";
+        data_.ServerSlot = "SYB1";
+        data_.LoginSlot = "sa";
+        data_.PasswordSlot = "secret";
+        data_.DatabaseSlot = "pubs2";
+        FData = &data_;
+        SetAppDialogs(&dialogs_);
+    }
+    void TearDown() override {
+        SetAppDialogs(nullptr);
+        FData = nullptr;
+    }
+    static void WaitIdle(TFDBOption& w) {
+        QElapsedTimer t;
+        t.start();
+        while (w.RunActive() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    static Lines Items(const TFDBOption& w, bool tickedOnly) {
+        Lines items;
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = w.ListView1->topLevelItem(i);
+            if (!tickedOnly || item->checkState(0) == Qt::Checked)
+                items.push_back(item->text(0).toStdString());
+        }
+        return items;
+    }
+    static QTreeWidgetItem* Item(TFDBOption& w, const std::string& text) {
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i) {
+            if (w.ListView1->topLevelItem(i)->text(0).toStdString() == text)
+                return w.ListView1->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    TempDir dir_{"velmora-dboption-"};
+    TFData data_;
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(DbOptionWindowTest, ListsTicksSetsAndRestoresARefusedBox) {
+    clientstandin::StandinFixture clients(kAseScenario);
+    TFDBOption w("DBOption1");
+    w.FormShow();
+    WaitIdle(w);
+    EXPECT_EQ(Items(w, false),
+              (Lines{"abort tran on log full", "dbo use only", "bad option", "deferred table allocation"}));
+    EXPECT_EQ(Items(w, true), (Lines{"dbo use only", "deferred table allocation"}));
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    const Lines format(log[0].args.begin() + 2, log[0].args.begin() + 6);
+    EXPECT_EQ(format, (Lines{"-s^", "-n", "-b", "-w8000"}));
+    EXPECT_TRUE(dialogs_.Messages().empty());
+
+    // Ticked and double-clicked: set on the server, confirmed.
+    QTreeWidgetItem* abort = Item(w, "abort tran on log full");
+    ASSERT_NE(abort, nullptr);
+    abort->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(abort);
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_EQ(dialogs_.Messages().back(), "DBOption has been set to < true > ");
+    const auto set = clients.Log().back().File(w.WorkSqlFile());
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(*set, (Lines{"use master", "go", "sp_dboption 'pubs2','abort tran on log full',true", "go",
+                           "use pubs2", "go", "checkpoint", "go"}));
+    EXPECT_EQ(abort->checkState(0), Qt::Checked);
+
+    // Refused: the client's lines, and the box shows the server's state again.
+    QTreeWidgetItem* bad = Item(w, "bad option");
+    bad->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(bad);
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_NE(dialogs_.Messages().back().find("is not a valid option"), std::string::npos);
+    EXPECT_NE(dialogs_.Messages().back().find("Msg 15135"), std::string::npos);
+    EXPECT_EQ(bad->checkState(0), Qt::Unchecked);
+    // No work file outlives its run.
+    EXPECT_FALSE(FileExists(dir_ / w.WorkSqlFile()));
+    EXPECT_FALSE(FileExists(dir_ / w.WorkOutFile()));
+
+    // Refresh unticks and reads the set options again; the list stays.
+    w.SBRefreshClick();
+    WaitIdle(w);
+    EXPECT_EQ(Items(w, true), (Lines{"dbo use only", "deferred table allocation"}));
+    EXPECT_EQ(Items(w, false).size(), 4u);
+}
+
+TEST_F(DbOptionWindowTest, SqlServerThroughOsql) {
+    data_.ServerTypeSlot = "SQL20050";
+    clientstandin::StandinFixture clients(R"([osql]
+match convert(char(60),name)
+result name
+row ANSI null default
+row read only
+[osql]
+match d.status&number
+result name
+row read only
+[osql]
+match select type,number
+result type number
+row D | 4
+row D2 | 8
+)");
+    TFDBOption w("DBOption2");
+    w.FormShow();
+    WaitIdle(w);
+    EXPECT_EQ(Items(w, false), (Lines{"ANSI null default", "read only"}));
+    EXPECT_EQ(Items(w, true), (Lines{"read only"}));
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 4u);
+    const auto listing = log[1].File(w.WorkSqlFile());
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ((*listing)[4],
+              "\tand name not in ('ALL SETTABLE OPTIONS','DATABASE OPTIONS','DATABASE STATUS')");
+}
+
+TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
+    enum class End { Cancel, StubbornCancel, Close, Exit };
+    for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
+                                                                         : "[isql]\nhang\n");
+        QMdiArea area;
+        area.show();
+        auto* w = new TFDBOption("DBOption3");
+        QMdiSubWindow* frame = area.addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();  // the show starts the list
+        QPointer<TFDBOption> alive(w);
+        QPointer<QMdiSubWindow> frameAlive(frame);
+        dialogs_.Reset();
+        QElapsedTimer t;
+        t.start();
+        while ((!w->RunActive() || clients.Log().empty()) && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(w->RunActive());
+        w->SBRefresh->setEnabled(true);
+        w->SBRefreshClick();
+        EXPECT_EQ(dialogs_.Messages().back(),
+                  "The option list is still running; wait for it to end or cancel it.");
+        if (end == End::Cancel || end == End::StubbornCancel) w->CancelRun();
+        if (end == End::Close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w->SBCancel->click();
+            ASSERT_TRUE(alive);
+        }
+        if (end == End::Exit) CloseModuleWindowsForExit(area);
+        const bool goes = end == End::Close || end == End::Exit;
+        t.restart();
+        while (t.elapsed() < 10000 && (goes ? bool(frameAlive) : w->RunActive())) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(alive.isNull(), goes);
+        if (!goes) {
+            EXPECT_FALSE(w->RunActive());
+            EXPECT_TRUE(w->SBRefresh->isEnabled());
+            EXPECT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+        SetModuleWindowsClosing(false);
+    }
+}
+
+}  // namespace
