@@ -385,11 +385,11 @@ TEST_F(ServicesTest, FtpDialogModes) {
     dlg->CBHost->setEditText("h");
     dlg->EPort->setText("21");
     dlg->ELogin->setText("u");
-    dlg->EPass->setText("p");
-    dlg->BBOKClick();
+    dlg->EPassword->setText("p");
+    dlg->SBOKClick();
     EXPECT_EQ(dialogs_.Messages().back(), "You Must Enter File Name");
     dlg->EFile->setText("/x/a.sql");
-    dlg->BBOKClick();
+    dlg->SBOKClick();
     auto posted = TakeCommandFile();
     ASSERT_TRUE(posted);
     EXPECT_EQ(*posted, (StringList{"ftpparam99", "h", "21", "u", "p", "/x/a.sql"}));
@@ -403,8 +403,8 @@ TEST_F(ServicesTest, FtpDialogModes) {
     EXPECT_FALSE(FileExists(Path("ftpftp9")));
     dlg->CBHost->setEditText("h");
     dlg->ELogin->setText("u");
-    dlg->EPass->setText("p");
-    dlg->BBOKClick();
+    dlg->EPassword->setText("p");
+    dlg->SBOKClick();
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("ftpparam9"), lines).ok());
     EXPECT_EQ(lines, (std::vector<std::string>{"h", "21", "u", "p", "RIGHT"}));
@@ -427,7 +427,7 @@ TEST_F(ServicesTest, TheFtpHostListIsNeverLeftHalfWritten) {
     dlg->CBHost->setEditText("new.example.com");
     dlg->EPort->setText("21");
     dlg->ELogin->setText("u");
-    dlg->EPass->setText("p");
+    dlg->EPassword->setText("p");
     dlg->EFile->setText("/x/a.sql");
     // A disk that fills up while the list is written: no write may reach past 100 bytes.
     rlimit old{};
@@ -436,7 +436,7 @@ TEST_F(ServicesTest, TheFtpHostListIsNeverLeftHalfWritten) {
     small.rlim_cur = 100;
     auto* previous = ::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &small);
-    dlg->BBOKClick();
+    dlg->SBOKClick();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     std::string after;
