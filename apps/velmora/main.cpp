@@ -22,6 +22,7 @@
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
+#include "tools/diffcmp.h"
 
 int main(int argc, char** argv) {
     // Work files, client output and whatever a child makes hold passwords and data: ours alone.
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHAdd", CreateWHAddWindow);
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
+    RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -75,7 +75,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"Process", "FProcessMon", "Process monitor", "", false},
         {"Table", "FTable", "Table designer", "", false},
         {"Ftp", "FFtp", "FTP client", "", false},
-        {"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true},
         {"ETL", "FETL", "Extract transform load", "", false},
         {"ERDiagram", "FERD", "ER diagram", "erd.txt", true},
         {"Dashboard", "FTopMonS", "Server health dashboard", "", false},

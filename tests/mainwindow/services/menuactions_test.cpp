@@ -35,6 +35,7 @@
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
+#include "tools/diffcmp.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -88,6 +89,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("WHParameter", CreateWHParameterWindow);
         RegisterModuleKind("Schema", CreateSchema);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
+        RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

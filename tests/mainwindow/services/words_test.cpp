@@ -358,6 +358,9 @@ TEST_F(ServicesTest, CompareWordsDumpTheGridAndNameBothFiles) {
     sql->SG1->Grid().SetRows(0, {"", "h"});
     sql->SG1->Grid().SetRows(1, {"1", "v"});
     host_->OpenModuleWindow("Config", true);
+    // The request as a window that shows it takes it.
+    const StandInKind shows{"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true};
+    host_->factories["DiffCmp"] = [&](const std::string& key) { return new StandInWindow(shows, key, dir_); };
     ServeSlot("ShowCmp,SQL1,SQL2cmp.txt");
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("SQL1.txt"), lines).ok());
@@ -479,7 +482,7 @@ TEST(StandInRequestTextTest, AConfigurationRequestShowsNoPassword) {
               "p\n1\n2\nunknown\n2\nREP\nSRV1\nConfig\nsa\n********\nrssd1\n");
     const std::string plain = "p\n1\n2\nunknown\n2\nSYB\nASE1\nOther\n";
     EXPECT_EQ(StandInRequestText(*conf, plain), plain);
-    EXPECT_EQ(StandInRequestText(*FindStandInKind("DiffCmp"), request), request);
+    EXPECT_EQ(StandInRequestText(*FindStandInKind("ERDiagram"), request), request);
 }
 
 }  // namespace
