@@ -23,6 +23,7 @@
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
 #include "tools/diffcmp.h"
+#include "tools/ftpwindow.h"
 
 int main(int argc, char** argv) {
     // Work files, client output and whatever a child makes hold passwords and data: ours alone.
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
+    RegisterModuleKind(kFtpKind, CreateFtp);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

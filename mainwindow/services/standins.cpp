@@ -34,19 +34,6 @@ std::string InDir(const std::string& dir, const std::string& name) {
     return (fs::path(dir) / name).string();
 }
 
-StatusPanels MakePanels(QWidget* parent, int count) {
-    StatusPanels s;
-    s.bar = new QStatusBar(parent);
-    s.bar->setObjectName("StatusBar1");
-    s.bar->setSizeGripEnabled(false);
-    for (int i = 0; i < count; ++i) {
-        auto* l = new QLabel(parent);
-        s.panels.push_back(l);
-        s.bar->addWidget(l, i + 1 == count ? 1 : 0);
-    }
-    return s;
-}
-
 QTextEdit* Editor(QWidget* parent) {
     auto* e = new QTextEdit(parent);
     e->setObjectName("RichEdit1");
@@ -74,7 +61,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"Migrate", "FMigrate", "Table data migration", "", false},
         {"Process", "FProcessMon", "Process monitor", "", false},
         {"Table", "FTable", "Table designer", "", false},
-        {"Ftp", "FFtp", "FTP client", "", false},
         {"ETL", "FETL", "Extract transform load", "", false},
         {"ERDiagram", "FERD", "ER diagram", "erd.txt", true},
         {"Dashboard", "FTopMonS", "Server health dashboard", "", false},
@@ -101,16 +87,6 @@ std::string StandInRequestText(const StandInKind& kind, const std::string& text)
     std::string shown;
     for (const std::string& l : lines) shown += l + "\n";
     return shown;
-}
-
-void StatusPanels::SetText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < static_cast<int>(panels.size()))
-        panels[panel]->setText(QString::fromStdString(text));
-}
-
-std::string StatusPanels::Text(int panel) const {
-    if (panel < 0 || panel >= static_cast<int>(panels.size())) return {};
-    return panels[panel]->text().toStdString();
 }
 
 StandInWindow::StandInWindow(const StandInKind& kind, const std::string& key, const std::string& installDir,
@@ -169,7 +145,7 @@ SqlRunStandIn::SqlRunStandIn(const std::string& key, const std::string& installD
     split->addWidget(RichEdit1);
     split->addWidget(SG1);
     layout->addWidget(split, 1);
-    StatusBar1 = MakePanels(this, 6);
+    StatusBar1 = MakeStatusPanels(this, 6);
     layout->addWidget(StatusBar1.bar);
     Timer11 = new QTimer(this);
     Timer11->setInterval(2000);
@@ -194,7 +170,7 @@ BrisaEditStandIn::BrisaEditStandIn(const std::string& key, const std::string& in
     layout->setContentsMargins(0, 0, 0, 0);
     RichEdit1 = Editor(this);
     layout->addWidget(RichEdit1, 1);
-    StatusBar1 = MakePanels(this, 2);
+    StatusBar1 = MakeStatusPanels(this, 2);
     layout->addWidget(StatusBar1.bar);
     connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] {
         const QTextCursor c = RichEdit1->textCursor();

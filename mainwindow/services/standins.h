@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/modulewindow/modulewindow.h"
+#include "platform/ui/statuspanels.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -33,13 +34,6 @@ const StandInKind* FindStandInKind(const std::string& kind);
 // "Config" request) is masked.
 std::string StandInRequestText(const StandInKind& kind, const std::string& text);
 
-// A status bar with a fixed number of text panels.
-struct StatusPanels {
-    QStatusBar* bar = nullptr;
-    std::vector<QLabel*> panels;
-    void SetText(int panel, const std::string& text);
-    std::string Text(int panel) const;
-};
 
 class StandInWindow : public ModuleWindow {
     Q_OBJECT

@@ -33,6 +33,7 @@
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
 #include "tools/diffcmp.h"
+#include "tools/ftpwindow.h"
 #include "tests/support/ftpserver/ftpserver.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["WHParameter"] = CreateWHParameterWindow;
     host_->factories["Schema"] = CreateSchema;
     host_->factories[kDiffCmpKind] = CreateDiffCmp;
+    host_->factories[kFtpKind] = CreateFtp;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

@@ -36,6 +36,7 @@
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
 #include "tools/diffcmp.h"
+#include "tools/ftpwindow.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -90,6 +91,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("Schema", CreateSchema);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
         RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
+        RegisterModuleKind(kFtpKind, CreateFtp);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
