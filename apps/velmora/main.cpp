@@ -22,6 +22,7 @@
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
+#include "tools/brisaedit.h"
 #include "tools/diffcmp.h"
 #include "tools/ftpwindow.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
     RegisterModuleKind(kFtpKind, CreateFtp);
+    RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -14,7 +14,6 @@
 
 #include "common/session/sessionrecord.h"
 #include "mainwindow/services/aboutbox.h"
-#include "mainwindow/services/filecommands.h"
 #include "mainwindow/services/helpviewer.h"
 #include "platform/files/files.h"
 #include "platform/text/textformat.h"
@@ -44,6 +43,20 @@ QTextEdit* Editor(QWidget* parent) {
 }
 
 int sqlInstances = 0;
+
+// Inserts the lines of a file before the line that holds the caret; false when it cannot be read.
+bool InsertFileAtCaret(QTextEdit* editor, const std::string& path) {
+    std::string bytes;
+    if (!ReadFileText(path, bytes).ok()) return false;
+    TextFormat format;
+    const std::vector<std::string> lines = DecodeTextLines(bytes, format);
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    QString text;
+    for (const std::string& l : lines) text += QString::fromStdString(l) + "\n";
+    cursor.insertText(text);
+    return true;
+}
 
 }  // namespace
 
@@ -119,19 +132,6 @@ void StandInWindow::showEvent(QShowEvent* event) {
     if (kind_.consumes) DeleteFileIfExists(path);
 }
 
-bool InsertFileAtCaret(QTextEdit* editor, const std::string& path) {
-    std::string bytes;
-    if (!ReadFileText(path, bytes).ok()) return false;
-    TextFormat format;
-    const std::vector<std::string> lines = DecodeTextLines(bytes, format);
-    QTextCursor cursor = editor->textCursor();
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    QString text;
-    for (const std::string& l : lines) text += QString::fromStdString(l) + "\n";
-    cursor.insertText(text);
-    return true;
-}
-
 SqlRunStandIn::SqlRunStandIn(const std::string& key, const std::string& installDir, QWidget* parent)
     : ModuleWindow("SQL", key, parent), installDir_(installDir) {
     setObjectName(sqlInstances++ == 0 ? "FSqlRun" : QString("FSqlRun_%1").arg(sqlInstances - 1));
@@ -163,59 +163,8 @@ void SqlRunStandIn::Timer11Timer() {
     InsertFileAtCaret(RichEdit1, lines.LineOrEmpty(0));
 }
 
-BrisaEditStandIn::BrisaEditStandIn(const std::string& key, const std::string& installDir, QWidget* parent)
-    : ModuleWindow("BEdit", key, parent), installDir_(installDir) {
-    setObjectName("FBrisaEdit");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    RichEdit1 = Editor(this);
-    layout->addWidget(RichEdit1, 1);
-    StatusBar1 = MakeStatusPanels(this, 2);
-    layout->addWidget(StatusBar1.bar);
-    connect(RichEdit1, &QTextEdit::cursorPositionChanged, this, [this] {
-        const QTextCursor c = RichEdit1->textCursor();
-        StatusBar1.SetText(1, "Line: " + std::to_string(c.blockNumber() + 1) + " , " +
-                                  std::to_string(c.positionInBlock() + 1));
-    });
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(2000);
-    connect(Timer1, &QTimer::timeout, this, Guarded(this, &BrisaEditStandIn::Timer1Timer));
-    Timer1->start();
-}
-
-void BrisaEditStandIn::showEvent(QShowEvent* event) {
-    ModuleWindow::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    RunGuarded([this] { FormShow(); });
-}
-
-void BrisaEditStandIn::FormShow() {
-    const std::string request = InDir(installDir_, "histfile9");
-    if (!FileExists(request)) return;
-    StringList lines;
-    lines.LoadFromFile(request);
-    DeleteFileIfExists(request);
-    const std::string file = lines.LineOrEmpty(1);
-    if (lines.LineOrEmpty(0) != "HistFile" || !FileExists(file)) return;
-    std::string text;
-    if (!ReadFileText(file, text).ok()) return;
-    LoadDocument(this, RichEdit1, file, text, true);
-    StatusBar1.SetText(0, file);
-}
-
-void BrisaEditStandIn::Timer1Timer() {
-    const std::string request = InDir(installDir_, "childinsert91");
-    if (!FileExists(request)) return;
-    StringList lines;
-    lines.LoadFromFile(request);
-    DeleteFileIfExists(request);
-    const std::string name = lines.LineOrEmpty(0);
-    InsertFileAtCaret(RichEdit1, fs::path(name).is_absolute() ? name : InDir(installDir_, name));
-}
-
 std::vector<std::string> ServiceWindowKinds() {
-    std::vector<std::string> kinds = {"SQL", "BEdit", kHelpKind, kSybDateKind};
+    std::vector<std::string> kinds = {"SQL", kHelpKind, kSybDateKind};
     for (const StandInKind& k : StandInKinds()) kinds.push_back(k.kind);
     return kinds;
 }
@@ -223,7 +172,6 @@ std::vector<std::string> ServiceWindowKinds() {
 ModuleWindow* CreateServiceWindow(const std::string& kind, const std::string& key) {
     const std::string dir = InstallDirNow();
     if (kind == "SQL") return new SqlRunStandIn(key, dir);
-    if (kind == "BEdit") return new BrisaEditStandIn(key, dir);
     if (kind == kHelpKind) return new TFHelp(key, dir);
     if (kind == kSybDateKind) return new TFSybDate(key);
     if (const StandInKind* k = FindStandInKind(kind)) return new StandInWindow(*k, key, dir);

@@ -35,6 +35,7 @@
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
+#include "tools/brisaedit.h"
 #include "tools/diffcmp.h"
 #include "tools/ftpwindow.h"
 #include "tests/mainwindow/formfixture.h"
@@ -92,6 +93,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
         RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
         RegisterModuleKind(kFtpKind, CreateFtp);
+        RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
@@ -216,7 +218,7 @@ TEST_F(MenuActionsTest, EveryMenuItemAndButtonRunsInEveryFocusSituation) {
          }},
         {"text editor",
          [&] {
-             auto* w = qobject_cast<BrisaEditStandIn*>(activeWindow("FBris"));
+             auto* w = qobject_cast<TFBrisaEdit*>(activeWindow("FBris"));
              if (w) w->RichEdit1->setFocus();
          }},
     };

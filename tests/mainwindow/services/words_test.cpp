@@ -38,6 +38,8 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
         {"ShowConfDlg", "ConfDlg", "confval9", true},
         {"ShowBEdit", "BEdit", "", false},
     };
+    // The editor's own window lives in another folder; a plain window of its kind stands for it.
+    host_->factories["BEdit"] = [](const std::string& key) { return new ModuleWindow("BEdit", key); };
     for (const Case& c : cases) {
         if (!c.request.empty()) Write(c.request, {"DBMS", "DBAdmin"});
         ServeSlot(c.word);
