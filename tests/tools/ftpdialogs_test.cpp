@@ -18,6 +18,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/support/tempdir.h"
+#include "tools/ftplogic.h"
 
 namespace {
 
@@ -190,6 +191,44 @@ TEST_F(DialogsTest, FtpDialogChecksThePortAndKeepsTheKey) {
     ASSERT_TRUE(ReadTextLines(dir_ / "ftpparam9", lines).ok());
     EXPECT_EQ(lines, (std::vector<std::string>{"known", "2121", "u", "p w", "LEFT", "Ftp2"}));
     EXPECT_EQ(Bytes("ftphosts.dat"), "known,2121,u,\"p w\",\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FtpPaneLogic, ListingsStepsAndTransferTexts) {
+    const RightListing onlyTotal = MakeRightListing({"total 12"});
+    EXPECT_TRUE(onlyTotal.dirs.empty());
+    EXPECT_TRUE(onlyTotal.files.empty());
+    const RightListing listing = MakeRightListing({
+        "total 12",
+        "drwxr-xr-x 2 u g 4096 Dec 15 07:00 .",
+        "drwxr-xr-x 2 u g 4096 Dec 15 07:00 sub dir",
+        "lrwxrwxrwx 1 u g 9 Dec 15 07:00 link -> x/y",
+        "-rw-r--r-- 1 u g 12 Dec 15 07:00 my file.txt",
+    });
+    EXPECT_EQ(listing.dirs, (std::vector<std::string>{"sub dir", "link"}));
+    EXPECT_EQ(listing.files, (std::vector<std::string>{"-rw-r--r-- 1 u g 12 Dec 15 07:00 my file.txt"}));
+    EXPECT_EQ(LeftDirChoices("/", {"drwxr-xr-x 2 u g 1 Dec 15 07:00 b", "drwxr-xr-x 2 u g 1 Dec 15 07:00 A",
+                                   "lrwxrwxrwx 1 u g 9 Dec 15 07:00 l -> x"}),
+              (std::vector<std::string>{"/A", "/b"}));
+    EXPECT_EQ(LeftDirChoices("/pub", {"drwxr-xr-x 2 u g 1 Dec 15 07:00 docs"}),
+              std::vector<std::string>{"/pub/docs"});
+    const struct {
+        const char* dir;
+        const char* parent;
+    } parents[] = {{"/", ""}, {"/a", "/"}, {"/a/b", "/a/"}, {" ", ""}};
+    for (const auto& p : parents) EXPECT_EQ(ParentDirText(p.dir), p.parent) << p.dir;
+    EXPECT_EQ(ChildDirText("/", "x"), "/x");
+    EXPECT_EQ(ChildDirText("/a", "x"), "/a/x");
+    const struct {
+        long long speed;
+        const char* text;
+    } speeds[] = {{1024, "Speed 1 KB/s"}, {1023, "Speed 1023 Bytes/s"}, {2047, "Speed 1 KB/s"}, {0, ""}, {-5, ""}};
+    for (const auto& s : speeds) EXPECT_EQ(TransferSpeedText(s.speed), s.text) << s.speed;
+    EXPECT_EQ(TransferDurationText(65), "Duration: 0:1:5");
+    EXPECT_EQ(TransferDurationText(3600), "Duration: 1:0:0");
 }
 
 }  // namespace
