@@ -212,7 +212,8 @@ void TFBrisaEdit::CaretUpdate() {
 
 bool TFBrisaEdit::eventFilter(QObject* watched, QEvent* event) {
     auto* mark = qobject_cast<QLabel*>(watched);
-    if (!mark || (mark != FirstInd && mark != LeftInd && mark != RightInd)) return ModuleWindow::eventFilter(watched, event);
+    if (!mark || (mark != FirstInd && mark != LeftInd && mark != RightInd))
+        return ModuleWindow::eventFilter(watched, event);
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse) return false;
     const int x = static_cast<int>(mouse->position().x());
@@ -269,7 +270,8 @@ void TFBrisaEdit::ServeInsertRequest() {
     AppDialogs().ShowMessage("....");
     const std::string path = InstallPath(request.empty() ? std::string() : request[0]);
     std::string bytes;
-    if (const Status st = ReadFileText(path, bytes); !st.ok()) return AppDialogs().ShowMessage(st.message());
+    if (const Status st = ReadFileText(path, bytes); !st.ok())
+        return AppDialogs().ShowMessage(st.message());
     const StringList lines = ReadRtfOrPlain(bytes);
     QTextCursor cursor = RichEdit1->textCursor();
     cursor.movePosition(QTextCursor::StartOfBlock);
@@ -295,11 +297,13 @@ void TFBrisaEdit::ServeFetchRequest() {
 
 void TFBrisaEdit::StartFetch(FtpConnParams request) {
     int port = 0;
-    if (const Status st = FtpPortNumber(request.port, port); !st.ok()) return AppDialogs().ShowMessage(st.message());
+    if (const Status st = FtpPortNumber(request.port, port); !st.ok())
+        return AppDialogs().ShowMessage(st.message());
     std::string dir, name;
     SplitRemotePath(request.file, dir, name);
     std::string checked;
-    if (const Status st = FetchLocalName(name, checked); !st.ok()) return AppDialogs().ShowMessage(st.message());
+    if (const Status st = FetchLocalName(name, checked); !st.ok())
+        return AppDialogs().ShowMessage(st.message());
     const fs::path data = fs::path(installDir_) / "data";
     std::error_code ec;
     fs::create_directories(data, ec);
@@ -331,8 +335,8 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
     std::string dir, name;
     SplitRemotePath(request.file, dir, name);
     if (f.connected) {
-        const Status st = WriteTextLines(InstallPath("wphost9.txt"), FtpConnectionRecordLines(request, dir).Lines(),
-                                         kSecretFileMode);
+        const Status st = WriteTextLines(InstallPath("wphost9.txt"),
+                                         FtpConnectionRecordLines(request, dir).Lines(), kSecretFileMode);
         if (!st.ok()) AppDialogs().ShowMessage(st.message());
     } else if (f.authFailed && !out.cancelled) {
         RichEdit3.Add("Authentication Failed");
@@ -364,8 +368,9 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
     }
     const std::string relative = "data/" + name;
     const std::string local = InstallPath(relative);
-    if (FileExists(local) && AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning", dlg::kYesNo,
-                                                     MsgDlgType::Warning) != DialogButton::Yes) {
+    if (FileExists(local) &&
+        AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning", dlg::kYesNo,
+                                MsgDlgType::Warning) != DialogButton::Yes) {
         DeleteFileIfExists(f.local);
         return;
     }
@@ -377,7 +382,8 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
         return AppDialogs().ShowMessage("Error: unable to save " + relative + ": " + ec.message());
     }
     std::string bytes;
-    if (const Status st = ReadFileText(local, bytes); !st.ok()) return AppDialogs().ShowMessage(st.message());
+    if (const Status st = ReadFileText(local, bytes); !st.ok())
+        return AppDialogs().ShowMessage(st.message());
     QStringList plain;
     for (const std::string& l : SplitTextLines(bytes)) plain << QString::fromStdString(l);
     RichEdit1->setPlainText(plain.join('\n'));

@@ -42,11 +42,11 @@ std::string CaretText(int line, int column);
 // The remote fetch's outcome, made on the worker.
 struct EditorFetch {
     Status status = Status::Ok();
-    bool connected = false;    // the connect returned: the record is written
+    bool connected = false;  // the connect returned: the record is written
     bool invalidHost = false;
     bool authFailed = false;
     bool found = false;
-    std::string local;         // the downloaded copy (a temporary name) when found
+    std::string local;  // the downloaded copy (a temporary name) when found
     std::vector<std::string> log;
 };
 // Connects, changes to the path's directory, lists the names there, downloads the file when a name

@@ -68,7 +68,9 @@ void ClearLists(CompareState& st) {
     st.markList.clear();
 }
 
-long long CellKey(int row, int col) { return (static_cast<long long>(row) << 32) | static_cast<unsigned>(col); }
+long long CellKey(int row, int col) {
+    return (static_cast<long long>(row) << 32) | static_cast<unsigned>(col);
+}
 
 void UnixDiffLines(CompareState& st, const std::vector<std::string>& lines, bool second) {
     StringGrid& g = *st.grid;
@@ -88,7 +90,8 @@ void UnixDiffLines(CompareState& st, const std::vector<std::string>& lines, bool
         if (second && !diffLine && line.find("suffix") == std::string::npos && !line.empty()) marker = "--";
         if (st.P >= g.RowCount()) g.SetRowCount(st.P + 1);
         Put(g, 1, st.P, marker);
-        PutPieces(g, 2, st.P, SplitDelimited(line.size() > 1 ? line.substr(1) : std::string(), st.delimiter, true));
+        PutPieces(g, 2, st.P,
+                  SplitDelimited(line.size() > 1 ? line.substr(1) : std::string(), st.delimiter, true));
         Put(g, 0, st.P, std::to_string(st.P));
         ++st.P;
     }
@@ -119,7 +122,8 @@ std::vector<std::string> SplitDelimited(const std::string& line, const std::stri
 int CountDelimiters(const std::string& line, const std::string& delimiter) {
     if (delimiter.empty()) return 0;
     int k = 0;
-    for (size_t at = line.find(delimiter); at != std::string::npos; at = line.find(delimiter, at + delimiter.size()))
+    for (size_t at = line.find(delimiter); at != std::string::npos;
+         at = line.find(delimiter, at + delimiter.size()))
         ++k;
     return k;
 }
@@ -220,7 +224,8 @@ void LoadFirstFileHorizontal(CompareState& st) {
 void LoadFirstFileVertical(CompareState& st) {
     st.P = 1;
     st.grid->SetColCount(3);
-    EachLine(st, st.firstLines, [&](int, const std::string& line) { PutVerticalLine(st, line, "<", false); });
+    EachLine(st, st.firstLines,
+             [&](int, const std::string& line) { PutVerticalLine(st, line, "<", false); });
 }
 
 void LoadUnixDiffFirst(CompareState& st) {
@@ -402,9 +407,9 @@ bool MarkerLook(const std::string& marker, CellLook& look) {
         const char* marker;
         unsigned fill, text;
     } table[] = {
-        {">", 0x000000, 0xFFFFFF},       {">>", 0x008000, 0xFFFFFF}, {">>>", 0xC0C0C0, 0x000000},
-        {">>>>", 0x008080, 0xFFFFFF},    {">>>>>", 0x800080, 0x000000},
-        {">>>>>>", 0x808080, 0x000000}, {">>>>>>>", 0x808000, 0xFFFFFF},
+        {">", 0x000000, 0xFFFFFF},       {">>", 0x008000, 0xFFFFFF},    {">>>", 0xC0C0C0, 0x000000},
+        {">>>>", 0x008080, 0xFFFFFF},    {">>>>>", 0x800080, 0x000000}, {">>>>>>", 0x808080, 0x000000},
+        {">>>>>>>", 0x808000, 0xFFFFFF},
     };
     for (const auto& t : table) {
         if (marker == t.marker) {
@@ -423,9 +428,12 @@ CellLook CompareCellLook(const CompareState& st, const MarkIndex& marks, const P
     const CellLook red{true, 0xFF0000, 0xFFFFFF};
     if (in.viewMode == "Horizontal") {
         switch (marks.CellColor(row, col)) {
-            case MarkColor::Red: return red;
-            case MarkColor::Blue: return {true, 0x0000FF, 0xFFFFFF};
-            case MarkColor::None: break;
+            case MarkColor::Red:
+                return red;
+            case MarkColor::Blue:
+                return {true, 0x0000FF, 0xFFFFFF};
+            case MarkColor::None:
+                break;
         }
         return col > st.B ? CellLook{true, 0x000000, 0xFFFFFF} : white;
     }

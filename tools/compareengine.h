@@ -36,10 +36,10 @@ struct CompareState {
     std::string delimiter = "text";     // resolved: "text", or the separator itself
     StringList mismatchList;            // "row,col" entries
     std::vector<CompareMark> markList;
-    int P = 1;  // next row to write, or the expected first-file line
-    int W = 3;  // columns in use
-    int U = 3;  // first second-file column (horizontal)
-    int B = 1;  // paint boundary (horizontal)
+    int P = 1;       // next row to write, or the expected first-file line
+    int W = 3;       // columns in use
+    int U = 3;       // first second-file column (horizontal)
+    int B = 1;       // paint boundary (horizontal)
     bool H = false;  // titles set
     int K = 0;       // appended files (vertical)
     int V = 0;       // vertical state
@@ -87,8 +87,8 @@ struct CellLook {
     unsigned text = 0x000000;
 };
 struct PaintInputs {
-    std::string viewMode;     // "Horizontal", "Vertical" or anything typed
-    std::string mismatchText; // the mismatch box's text
+    std::string viewMode;      // "Horizontal", "Vertical" or anything typed
+    std::string mismatchText;  // the mismatch box's text
 };
 // Marks looked up by row and column, built once after each read or compare.
 class MarkIndex {

@@ -140,24 +140,29 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
     SG1->OnDrawCell = [this](QPainter* p, const QStyleOptionViewItem& o, int c, int r) {
         return DrawCell(p, o, c, r);
     };
-    SG1->OnSelectCell = [this](int c, int r, bool& canSelect) { RememberGridCell(sortState_, c, r, canSelect); };
+    SG1->OnSelectCell = [this](int c, int r, bool& canSelect) {
+        RememberGridCell(sortState_, c, r, canSelect);
+    };
     connect(SG1, &StringGridView::DblClick, this, Guarded(this, &TFDiffCmp::SG1DblClick));
-    connect(SG1, &StringGridView::KeyPress, this, [this](const QString& t) { RunGuarded([&] { SG1KeyPress(t); }); });
-    connect(SG1, &StringGridView::MouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-        int c = -1, r = -1;
-        SG1->MouseToCell(x, y, c, r);
-        GridHeaderMouseDown(SG1->Grid(), r);
-    });
+    connect(SG1, &StringGridView::KeyPress, this,
+            [this](const QString& t) { RunGuarded([&] { SG1KeyPress(t); }); });
+    connect(SG1, &StringGridView::MouseDown, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                int c = -1, r = -1;
+                SG1->MouseToCell(x, y, c, r);
+                GridHeaderMouseDown(SG1->Grid(), r);
+            });
     connect(SG1, &StringGridView::MouseMove, this, [this](Qt::KeyboardModifiers, int x, int y) {
         int c = -1, r = -1;
         SG1->MouseToCell(x, y, c, r);
         GridHeaderMouseMove(SG1->Grid(), r);
     });
-    connect(SG1, &StringGridView::MouseUp, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-        int c = -1, r = -1;
-        SG1->MouseToCell(x, y, c, r);
-        GridHeaderMouseUp(SG1->Grid(), r);
-    });
+    connect(SG1, &StringGridView::MouseUp, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                int c = -1, r = -1;
+                SG1->MouseToCell(x, y, c, r);
+                GridHeaderMouseUp(SG1->Grid(), r);
+            });
     connect(SBFile1, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile1Click));
     connect(SBFile2, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile2Click));
     connect(SBGo, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBGoClick));
@@ -221,8 +226,8 @@ void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void
     auto count = progressCount_;
     index->store(0);
     count->store(0);
-    auto work = [state = held, path, step, delimiterWord, unix,
-                 mode, exact, index, count](WorkerStop& stop) mutable {
+    auto work = [state = held, path, step, delimiterWord, unix, mode, exact, index,
+                 count](WorkerStop& stop) mutable {
         ReadResult result;
         CompareState& st = *state;
         st.stop = &stop.flag;
@@ -281,13 +286,15 @@ void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void
 void TFDiffCmp::ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::function<void()>& then) {
     progressTimer_.stop();
     if (out.result.state) state_ = std::move(*out.result.state);
-    CPBar1->setMaximum(std::max<int>(1, step == Step::First ? state_.firstLines.size() : state_.secondLines.size()));
+    CPBar1->setMaximum(
+        std::max<int>(1, step == Step::First ? state_.firstLines.size() : state_.secondLines.size()));
     CPBar1->setValue(CPBar1->maximum());
     ShowGrid();
     if (out.closing) return;
     if (!out.failure.empty()) return AppDialogs().ShowMessage(out.failure);
     if (!out.result.error.empty()) return AppDialogs().ShowMessage(out.result.error);
-    const int lines = static_cast<int>(step == Step::First ? state_.firstLines.size() : state_.secondLines.size());
+    const int lines =
+        static_cast<int>(step == Step::First ? state_.firstLines.size() : state_.secondLines.size());
     const std::string shown = step == Step::First ? state_.firstName : state_.secondName;
     if (step == Step::First) {
         Label4->setText(QString::fromStdString(shown + "  RowCount: " + std::to_string(lines)));
@@ -442,7 +449,8 @@ void TFDiffCmp::SG1DblClick() {
     SG1->SetTopRow(1);
     int target = 0;
     if (!TryStrToInt(Trim(cell.substr(at + std::string("RowPosition").size() + 1)), target)) return;
-    if (RBAscii->isChecked() && Text(CBMode) == "Horizontal" && Text(CBDlm) == "text") SelectRow(target, 1, 2);
+    if (RBAscii->isChecked() && Text(CBMode) == "Horizontal" && Text(CBDlm) == "text")
+        SelectRow(target, 1, 2);
 }
 
 void TFDiffCmp::SG1KeyPress(const QString& text) {

@@ -38,8 +38,9 @@ std::vector<std::string> LeftDirChoices(const std::string& dir, const std::vecto
         if (name == "." || name == "..") continue;
         dirs.push_back(dir.size() < 2 ? dir + name : dir + "/" + name);
     }
-    std::stable_sort(dirs.begin(), dirs.end(),
-                     [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+    std::stable_sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
+        return UpperCase(a) < UpperCase(b);
+    });
     return dirs;
 }
 

@@ -260,7 +260,9 @@ void TFFtp::FormShow() {
     SetLocalLayout(true);
 }
 
-std::string TFFtp::InstallPath(const std::string& name) const { return (fs::path(installDir_) / name).string(); }
+std::string TFFtp::InstallPath(const std::string& name) const {
+    return (fs::path(installDir_) / name).string();
+}
 
 void TFFtp::SetLocalDir(const std::string& dir) {
     localDir_ = dir;
@@ -407,7 +409,8 @@ void TFFtp::Timer14Timer() {
 
 void TFFtp::Connect(bool left, const FtpConnParams& params) {
     int port = 0;
-    if (const Status st = FtpPortNumber(params.port, port); !st.ok()) return AppDialogs().ShowMessage(st.message());
+    if (const Status st = FtpPortNumber(params.port, port); !st.ok())
+        return AppDialogs().ShowMessage(st.message());
     (left ? LeftParams : RightParams) = params;
     auto c = left ? left_ : right_;
     Run(
@@ -485,7 +488,8 @@ void TFFtp::CBHostLDropDown() {
     const QString text = CBHostL->currentText();
     const QSignalBlocker block(CBHostL);
     CBHostL->clear();
-    for (const std::string& h : ListFtpHosts(InstallPath("ftphosts.dat"), CBHostR->currentText().toStdString()))
+    for (const std::string& h :
+         ListFtpHosts(InstallPath("ftphosts.dat"), CBHostR->currentText().toStdString()))
         CBHostL->addItem(QString::fromStdString(h));
     CBHostL->addItem("LOCAL");
     CBHostL->setEditText(text);
@@ -495,7 +499,8 @@ void TFFtp::CBHostRDropDown() {
     const QString text = CBHostR->currentText();
     const QSignalBlocker block(CBHostR);
     CBHostR->clear();
-    for (const std::string& h : ListFtpHosts(InstallPath("ftphosts.dat"), CBHostL->currentText().toStdString()))
+    for (const std::string& h :
+         ListFtpHosts(InstallPath("ftphosts.dat"), CBHostL->currentText().toStdString()))
         CBHostR->addItem(QString::fromStdString(h));
     CBHostR->setEditText(text);
 }
@@ -537,7 +542,9 @@ void TFFtp::ShowLeft(const Outcome& out) {
     if (out.listed) Fill(LBLFile, out.lines);
 }
 
-void TFFtp::RefreshRight(const std::string& dir, const std::string& failureText) { Refresh(false, dir, failureText); }
+void TFFtp::RefreshRight(const std::string& dir, const std::string& failureText) {
+    Refresh(false, dir, failureText);
+}
 
 void TFFtp::RefreshLeft(const std::string& dir) { Refresh(true, dir, {}); }
 
@@ -567,7 +574,8 @@ void TFFtp::EDirRExit() {
 void TFFtp::LBRDirDblClick() {
     QListWidgetItem* item = LBRDir->currentItem();
     if (!item) return;
-    RefreshRight(ChildDirText(EDirR->text().toStdString(), item->text().toStdString()), "can`t change dir ");
+    RefreshRight(ChildDirText(EDirR->text().toStdString(), item->text().toStdString()),
+                 "can`t change dir ");
 }
 
 void TFFtp::SBRPreClick() {
@@ -583,7 +591,8 @@ void TFFtp::CBDirLDropDown() {
     const QString text = CBDirL->currentText();
     const QSignalBlocker block(CBDirL);
     CBDirL->clear();
-    for (const std::string& d : LeftDirChoices(text.toStdString(), lines)) CBDirL->addItem(QString::fromStdString(d));
+    for (const std::string& d : LeftDirChoices(text.toStdString(), lines))
+        CBDirL->addItem(QString::fromStdString(d));
     CBDirL->setEditText(text);
 }
 
@@ -719,7 +728,8 @@ void TFFtp::LBLFileDblClick() {
     const std::vector<std::string> lines = SelectedLines(LBLFile);
     if (lines.empty()) return;
     const std::string name = ExtractListingName(lines.front());
-    if (!lines.front().empty() && lines.front()[0] == 'd') return AppDialogs().ShowMessage("It is a directory:" + name);
+    if (!lines.front().empty() && lines.front()[0] == 'd')
+        return AppDialogs().ShowMessage("It is a directory:" + name);
     if (name.empty()) return;
     if (const Status st = LocalNameOf(name); !st.ok()) return AppDialogs().ShowMessage(st.message());
     // The copy stays in the install directory's data folder, never beside the program's own files.
@@ -745,13 +755,14 @@ void TFFtp::SBDelete1Click() {
     if (names.empty()) return;
     std::string list;
     for (const std::string& n : names) list += "\n" + n;
-    if (AppDialogs().MessageBox("Delete these files?" + list, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) !=
-        DialogButton::Yes)
+    if (AppDialogs().MessageBox("Delete these files?" + list, "Confirm", dlg::kYesNo,
+                                MsgDlgType::Confirmation) != DialogButton::Yes)
         return;
     std::string failed;
     for (const std::string& n : names) {
         std::error_code ec;
-        if (!fs::remove(fs::path(localDir_) / n, ec) || ec) failed += "\n" + n + (ec ? ": " + ec.message() : "");
+        if (!fs::remove(fs::path(localDir_) / n, ec) || ec)
+            failed += "\n" + n + (ec ? ": " + ec.message() : "");
     }
     if (!failed.empty()) AppDialogs().ShowMessage("Error: these files were not deleted:" + failed);
 }

@@ -53,8 +53,8 @@ StringList FtpConnectionRecordLines(const FtpConnParams& p, const std::string& d
 }
 
 std::string FtpHostLine(const FtpConnParams& p) {
-    std::string line = Quoted(p.host) + "," + Quoted(p.port) + "," + Quoted(p.login) + "," +
-                       Quoted(p.password) + ",";
+    std::string line =
+        Quoted(p.host) + "," + Quoted(p.port) + "," + Quoted(p.login) + "," + Quoted(p.password) + ",";
     // An empty last field stays empty after the comma, as the lists have always held it.
     return line + (p.file.empty() ? std::string() : Quoted(p.file));
 }
@@ -62,8 +62,8 @@ std::string FtpHostLine(const FtpConnParams& p) {
 FtpConnParams ReadFtpHostLine(const std::string& line) {
     StringList fields;
     fields.SetCommaText(line);
-    return {fields.LineOrEmpty(0), fields.LineOrEmpty(1), fields.LineOrEmpty(2), fields.LineOrEmpty(3),
-            fields.LineOrEmpty(4), ""};
+    return {fields.LineOrEmpty(0), fields.LineOrEmpty(1), fields.LineOrEmpty(2),
+            fields.LineOrEmpty(3), fields.LineOrEmpty(4), ""};
 }
 
 std::vector<std::string> ListFtpHosts(const std::string& hostsFile, const std::string& skip) {

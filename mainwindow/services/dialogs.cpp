@@ -378,8 +378,8 @@ void TFFindDlg::CBFindChange() {
 
 void TFFindDlg::Post(bool restart) {
     if (restart) AddToHistory(CBFind);
-    PostCommandFile(FindRequestLines(
-        {Text(CBFind), restart, CBoxWword->isChecked(), CBoxMCase->isChecked()}));
+    PostCommandFile(
+        FindRequestLines({Text(CBFind), restart, CBoxWword->isChecked(), CBoxMCase->isChecked()}));
     if (restart) SaveHistory(CBFind, InDirOrHere(installDir_, "findrec.dat"));
 }
 
@@ -599,8 +599,8 @@ void TFFtpDlg::SBOKClick() {
         FtpConnParams request = params;
         request.file = Text(EFile);
         request.key = TargetKey;
-        const Status st =
-            WriteTextLines(InDirOrHere(installDir_, "ftpparam9"), FtpParamLines(request).Lines(), kSecretFileMode);
+        const Status st = WriteTextLines(InDirOrHere(installDir_, "ftpparam9"),
+                                         FtpParamLines(request).Lines(), kSecretFileMode);
         if (!st.ok()) return d.ShowMessage(st.message());
     } else {
         PostCommandFile(FtpFetchRequestLines(params));

@@ -406,7 +406,8 @@ void WorkbenchServices::RegisterWords(
     fileWord(
         "FTP_FOR_BEDIT", [this](const StringList&) { OpenFtpDialog(true, ""); }, true);
     fileWord(
-        "FTP", [this](const StringList& l) { OpenFtpDialog(false, l.LineOrEmpty(1), l.LineOrEmpty(2)); }, true);
+        "FTP", [this](const StringList& l) { OpenFtpDialog(false, l.LineOrEmpty(1), l.LineOrEmpty(2)); },
+        true);
 }
 
 // ---------------------------------------------------------------- launchers

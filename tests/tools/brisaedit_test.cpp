@@ -1,6 +1,8 @@
 // The small editor: its caret text and ruler arithmetic, the history file, one insert served once
 // with two editors open (also when a tick comes in while its box waits), Save of a new text asking
 // for a name, and the remote fetch against a real FTP server on loopback, closed while it waits.
+#include "tools/brisaedit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include "tests/support/ftpserver/ftpserver.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
-#include "tools/brisaedit.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +91,8 @@ class BrisaEditTest : public ::testing::Test {
         server_.AddUser({"u", "p w", tmp_ / "root", "elradfmw"});
     }
     void Request(const std::string& host, const std::string& path, const std::string& password = "p w") {
-        ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam", {host, std::to_string(server_.port()), "u", password, path},
+        ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam",
+                                   {host, std::to_string(server_.port()), "u", password, path},
                                    kSecretFileMode)
                         .ok());
     }
@@ -174,7 +176,8 @@ TEST_F(BrisaEditTest, RemoteFetchLandsInData) {
     for (const std::string& l : w->RichEdit3) EXPECT_EQ(l.find("p w"), std::string::npos);
     std::vector<std::string> record;
     ASSERT_TRUE(ReadTextLines(install_ + "/wphost9.txt", record).ok());
-    EXPECT_EQ(record, (std::vector<std::string>{"127.0.0.1", std::to_string(server_.port()), "u", "", "/pub/docs/"}));
+    EXPECT_EQ(record, (std::vector<std::string>{"127.0.0.1", std::to_string(server_.port()), "u", "",
+                                                "/pub/docs/"}));
 
     // Another case is another name: nothing is fetched and the wait line says so.
     TFBrisaEdit* other = Open();
@@ -189,10 +192,12 @@ TEST_F(BrisaEditTest, RemoteFetchLandsInData) {
     Request("host.invalid", "/pub/docs/readme.txt");
     dialogs_.Answer(DialogAnswer::Yes());
     other->Timer1Timer();
-    ASSERT_TRUE(PumpUntil([&] { return !other->Fetching() && other->StatusBar1.Text(0) == "data/readme.txt"; },
-                          std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !other->Fetching() && other->StatusBar1.Text(0) == "data/readme.txt"; },
+                  std::chrono::seconds(30)));
     bool asked = false;
-    for (const AskedDialog& a : dialogs_.Asked()) asked |= a.caption == "Invalid Host" && a.text == "Enetr New Host";
+    for (const AskedDialog& a : dialogs_.Asked())
+        asked |= a.caption == "Invalid Host" && a.text == "Enetr New Host";
     EXPECT_TRUE(asked);
     if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
         area_->subWindowList().front()->showMaximized();

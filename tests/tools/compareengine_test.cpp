@@ -33,7 +33,8 @@ TEST(CompareSplit, DelimitersAreRemovedWholeAndTailsPerReader) {
         {"abc", "~", false, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SplitDelimited(c.line, c.delimiter, c.keepTail), c.pieces) << c.line << " " << c.delimiter;
+        EXPECT_EQ(SplitDelimited(c.line, c.delimiter, c.keepTail), c.pieces)
+            << c.line << " " << c.delimiter;
     EXPECT_EQ(CountDelimiters("a::b::c", "::"), 2);
     EXPECT_EQ(ResolveDelimiter("space"), " ");
     EXPECT_EQ(ResolveDelimiter("tab"), "\t");

@@ -1,16 +1,18 @@
 // The file-compare window in the main window: a compare of two result dumps requested as the SQL
 // window requests it, served by the real dispatcher; the red cells as painted; and a read that is
 // closed, cancelled or asked for again while it lasts.
+#include "tools/diffcmp.h"
+
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QSplitter>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <fstream>
 
 #include "mainwindow/modulekinds.h"
@@ -19,7 +21,6 @@
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
-#include "tools/diffcmp.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST_F(DiffCmpTest, TwoResultDumpsAreComparedThroughTheDispatcher) {
     Write("SQL1_1.txt", {"~id~name~", "1~a^b~\"q\"~", "2~bib~x~"});
     FData->CommandSlot.Post("ShowMGCmp,SQL1_0,SQL1_1");
     form_->Timer1Timer();
-    ASSERT_TRUE(PumpUntil([&] { return Window() && Window()->CBMis->isEnabled() && !Window()->Reading(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Window() && Window()->CBMis->isEnabled() && !Window()->Reading(); }));
     TFDiffCmp* w = Window();
     EXPECT_FALSE(FileExists(dir_ + "/AutoCmp"));
     EXPECT_EQ(w->CBDlm->currentText(), "~");

@@ -1,5 +1,6 @@
 // The find, replace and FTP connection dialogs: the requests they post, their history files byte
 // for byte, the clipboard left alone, and the host list round trip.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <gtest/gtest.h>
 
 #include "common/ftp/ftphosts.h"
 #include "common/modulewindow/commandqueue.h"
@@ -225,7 +225,8 @@ TEST(FtpPaneLogic, ListingsStepsAndTransferTexts) {
     const struct {
         long long speed;
         const char* text;
-    } speeds[] = {{1024, "Speed 1 KB/s"}, {1023, "Speed 1023 Bytes/s"}, {2047, "Speed 1 KB/s"}, {0, ""}, {-5, ""}};
+    } speeds[] = {
+        {1024, "Speed 1 KB/s"}, {1023, "Speed 1023 Bytes/s"}, {2047, "Speed 1 KB/s"}, {0, ""}, {-5, ""}};
     for (const auto& s : speeds) EXPECT_EQ(TransferSpeedText(s.speed), s.text) << s.speed;
     EXPECT_EQ(TransferDurationText(65), "Duration: 0:1:5");
     EXPECT_EQ(TransferDurationText(3600), "Duration: 1:0:0");

@@ -2,17 +2,19 @@
 // are walked, files copied both ways and between two hosts byte for byte, deleted by their whole
 // names; a refused login is answered again; a request goes only to the window it names; and a run
 // is cancelled or closed while the server does not answer.
+#include "tools/ftpwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
-#include <QListView>
-#include <QRadioButton>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRadioButton>
 #include <filesystem>
 
 #include "common/modulewindow/commandqueue.h"
@@ -23,7 +25,6 @@
 #include "tests/support/ftpserver/ftpserver.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
-#include "tools/ftpwindow.h"
 
 namespace fs = std::filesystem;
 
@@ -99,12 +100,15 @@ class FtpWindowTest : public ::testing::Test {
     std::string Root(const std::string& name) const { return tmp_ / ("root/" + name); }
     void Request(const std::string& side, const std::string& key, const std::string& login = "u",
                  const std::string& password = "p w") {
-        ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
-                                   {"127.0.0.1", std::to_string(server_.port()), login, password, side, key},
-                                   kSecretFileMode)
-                        .ok());
+        ASSERT_TRUE(
+            WriteTextLines(install_ + "/ftpparam9",
+                           {"127.0.0.1", std::to_string(server_.port()), login, password, side, key},
+                           kSecretFileMode)
+                .ok());
     }
-    void Idle(TFFtp* w) { ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); })) << server_.Log(); }
+    void Idle(TFFtp* w) {
+        ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); })) << server_.Log();
+    }
     static QListWidgetItem* Find(QListWidget* list, const std::string& tail) {
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->text().endsWith(QString::fromStdString(tail))) return list->item(i);
@@ -145,7 +149,8 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     EXPECT_NE(Find(w->LBRDir, "empty"), nullptr);
     EXPECT_NE(Find(w->LBRFile, "my file.txt"), nullptr);
     EXPECT_EQ(w->Lcount2->text(), "Files: 3");
-    for (int i = 0; i < w->LBRFile->count(); ++i) EXPECT_FALSE(w->LBRFile->item(i)->text().startsWith("total"));
+    for (int i = 0; i < w->LBRFile->count(); ++i)
+        EXPECT_FALSE(w->LBRFile->item(i)->text().startsWith("total"));
 
     // Download into the local folder, and upload a local file back.
     w->SetLocalDir(install_ + "/local");
@@ -155,12 +160,14 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     EXPECT_EQ(Bytes(install_ + "/local/my file.txt"), "two words\r\n");
     ASSERT_TRUE(WriteFileAtomic(install_ + "/local/up.txt", "up\r\n").ok());
     w->SetLocalDir(install_ + "/local");
-    ASSERT_TRUE(PumpUntil([&] { return w->FileListBox1->model()->rowCount(w->FileListBox1->rootIndex()) == 2; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return w->FileListBox1->model()->rowCount(w->FileListBox1->rootIndex()) == 2; }));
     w->FileListBox1->selectAll();
     w->FileListBox1DblClick();
     Idle(w);
     PumpUntil([&] { return !w->Busy() && Find(w->LBRFile, "up.txt"); }, std::chrono::seconds(5));
-    EXPECT_EQ(Bytes(Root("pub/up.txt")), "up\r\n") << (dialogs_.Messages().empty() ? "" : dialogs_.Messages().back());
+    EXPECT_EQ(Bytes(Root("pub/up.txt")), "up\r\n")
+        << (dialogs_.Messages().empty() ? "" : dialogs_.Messages().back());
 
     // The left pane on a second host: a binary copied from host to host keeps every byte.
     Request("LEFT", "Ftp1", "u2", "x");
