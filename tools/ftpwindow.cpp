@@ -80,18 +80,40 @@ Status LocalNameOf(const std::string& name) {
 
 }  // namespace
 
-FtpConnection::FtpConnection() {
+FtpConnection::FtpConnection(std::function<void(Event)> post) {
     FtpNotifications n;
     n.invalidHost = [this] { invalidHost = true; };
     n.authenticationFailed = [this] { authFailed = true; };
+    if (post) {
+        n.hostResolved = [post] { post(Event::HostResolved); };
+        n.connectionFailed = [post] { post(Event::ConnectionFailed); };
+        n.transactionStop = [post] { post(Event::TransactionStop); };
+        auto packet = [this, post](bool received) {
+            lastPacketReceived = received;
+            if (!packetPending.exchange(true)) post(Event::Packet);
+        };
+        n.packetReceived = [packet] { packet(true); };
+        n.packetSent = [packet] { packet(false); };
+    }
     client.SetNotifications(n);
 }
 
 TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* parent)
-    : ModuleWindow(kFtpKind, key, parent),
-      installDir_(installDir),
-      left_(std::make_shared<FtpConnection>()),
-      right_(std::make_shared<FtpConnection>()) {
+    : ModuleWindow(kFtpKind, key, parent), installDir_(installDir) {
+    // The clients notify on their worker: the event is posted, and shown while the window exists.
+    const QPointer<TFFtp> self(this);
+    auto poster = [self](bool left) {
+        return [self, left](FtpConnection::Event event) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, left, event] {
+                    if (self) self->ShowEvent(left, event);
+                },
+                Qt::QueuedConnection);
+        };
+    };
+    left_ = std::make_shared<FtpConnection>(poster(true));
+    right_ = std::make_shared<FtpConnection>(poster(false));
     setObjectName("FFtp");
     resize(805, 376);
     auto* layout = new QVBoxLayout(this);
@@ -360,6 +382,37 @@ void TFFtp::RunEnded(Outcome outcome) {
 
 FtpTransferType TFFtp::ChosenType() const {
     return RBASCII->isChecked() ? FtpTransferType::Ascii : FtpTransferType::Binary;
+}
+
+void TFFtp::ShowEvent(bool left, FtpConnection::Event event) {
+    FtpConnection& c = left ? *left_ : *right_;
+    const long long total = c.client.TotalBytes();
+    switch (event) {
+        case FtpConnection::Event::HostResolved:
+            StatusBar1.SetText(left ? 2 : 3, "Host Resolved ");
+            break;
+        case FtpConnection::Event::ConnectionFailed:
+            StatusBar1.SetText(left ? 2 : 3, "Connection Failed ");
+            break;
+        case FtpConnection::Event::Packet: {
+            c.packetPending = false;
+            const bool received = c.lastPacketReceived;
+            speedSource_ = left ? left_ : right_;
+            speedReceived_ = received;
+            const std::string count =
+                std::to_string(received ? c.client.BytesReceived() : c.client.BytesSent()) + " / " +
+                std::to_string(total);
+            StatusBar1.SetText(3, received ? (left ? "" : " ") + std::string("Bytes Received: ") + count
+                                           : "Bytes Sent: " + count);
+            break;
+        }
+        case FtpConnection::Event::TransactionStop:
+            if (total <= 0) break;
+            StatusBar1.SetText(3, left ? "Transaction Complete -->  " + currentItem_ +
+                                             " <-- Bytes: " + std::to_string(total)
+                                       : "Transaction Complete -> Bytes: " + std::to_string(total));
+            break;
+    }
 }
 
 void TFFtp::SBConnect1Click() {
@@ -662,6 +715,7 @@ void TFFtp::CopyFrom(bool fromLeft, const std::vector<TransferItem>& items) {
     speedSource_ = from;
     speedReceived_ = true;
     transferFile_ = items.front().name;
+    currentItem_ = items.front().local;
     BeginBatch();
     if (!Run(
             "The transfer",
@@ -697,6 +751,7 @@ void TFFtp::FileListBox1DblClick() {
     speedReceived_ = false;
     speed_ = 0;
     transferFile_ = (fs::path(dir) / names.front()).string();
+    currentItem_ = names.front();
     BeginBatch();
     if (!Run(
             "The transfer",

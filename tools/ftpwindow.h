@@ -35,11 +35,16 @@ inline constexpr const char* kFtpKind = "Ftp";
 
 // One pane's connection: the client and what its notifications said during the last operation.
 struct FtpConnection {
+    enum class Event { HostResolved, ConnectionFailed, Packet, TransactionStop };
     std::atomic<bool> cancel{false};
     std::atomic<bool> invalidHost{false};
     std::atomic<bool> authFailed{false};
+    // A packet shown is not posted again until the window has shown it.
+    std::atomic<bool> packetPending{false};
+    std::atomic<bool> lastPacketReceived{true};
     FtpClient client{FtpLimits{}, &cancel};
-    FtpConnection();
+    // `post` is called on the operating thread; it must only hand the event on.
+    explicit FtpConnection(std::function<void(Event)> post = {});
 };
 
 class TFFtp : public ModuleWindow {
@@ -138,6 +143,8 @@ class TFFtp : public ModuleWindow {
     void ShowRight(const Outcome& out);
     void ShowLeft(const Outcome& out);
     void SetLocalLayout(bool local);
+    // A notification of one pane's client, shown in the status bar.
+    void ShowEvent(bool left, FtpConnection::Event event);
     void BeginBatch();
     void EndBatch();
     FtpTransferType ChosenType() const;
@@ -161,6 +168,7 @@ class TFFtp : public ModuleWindow {
     bool transferActive_ = false;
     long long transferStart_ = 0;
     std::string transferFile_;
+    std::string currentItem_;
     std::shared_ptr<FtpConnection> speedSource_;
     bool speedReceived_ = true;
     long long lastByteCount_ = 0;

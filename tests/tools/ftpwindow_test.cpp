@@ -158,6 +158,7 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     w->LBRFileDblClick();
     Idle(w);
     EXPECT_EQ(Bytes(install_ + "/local/my file.txt"), "two words\r\n");
+    EXPECT_EQ(w->StatusBar1.Text(3), "Transaction Complete -> Bytes: 11");
     ASSERT_TRUE(WriteFileAtomic(install_ + "/local/up.txt", "up\r\n").ok());
     w->SetLocalDir(install_ + "/local");
     ASSERT_TRUE(
