@@ -72,6 +72,7 @@ class BrisaEditTest : public ::testing::Test {
         for (QMdiSubWindow* sub : area_->subWindowList()) sub->close();
         PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(10));
         area_.reset();
+        SetModuleWindowsClosing(false);
         SetAppDialogs(nullptr);
         FData = nullptr;
         FParams = nullptr;
@@ -226,6 +227,15 @@ TEST_F(BrisaEditTest, AFetchTheServerIgnoresEndsWithTheWindow) {
     QPointer<TFBrisaEdit> alive(w);
     area_->subWindowList().front()->close();
     EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(15)));
+
+    // The workbench's close stops it too.
+    TFBrisaEdit* next = Open();
+    Request("127.0.0.1", "/pub/docs/readme.txt");
+    next->Timer1Timer();
+    ASSERT_TRUE(next->Fetching());
+    QPointer<TFBrisaEdit> still(next);
+    CloseModuleWindowsForExit(*area_);
+    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(15)));
 }
 
 }  // namespace

@@ -263,6 +263,17 @@ TEST_F(FtpWindowTest, AHungListIsCancelledAndAClosedWindowGoes) {
     QPointer<TFFtp> alive(w);
     area_->subWindowList().front()->close();
     EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(15)));
+
+    // The workbench's close stops a hung operation of another window.
+    TFFtp* next = Open("Ftp2");
+    ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
+                               {"127.0.0.1", std::to_string(hung.port()), "u", "p w", "RIGHT", "Ftp2"})
+                    .ok());
+    next->Timer14Timer();
+    ASSERT_TRUE(next->Busy());
+    QPointer<TFFtp> still(next);
+    CloseModuleWindowsForExit(*area_);
+    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(15)));
 }
 
 }  // namespace
