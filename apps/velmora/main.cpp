@@ -27,6 +27,9 @@
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
+#include "tools/brisaedit.h"
+#include "tools/diffcmp.h"
+#include "tools/ftpwindow.h"
 
 int main(int argc, char** argv) {
     // Work files, client output and whatever a child makes hold passwords and data: ours alone.
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
     RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain);
     RegisterModuleKind(kBackupLoadKind, CreateBackupLoad);
     RegisterModuleKind(kDBOptionKind, CreateDBOption);
+    RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
+    RegisterModuleKind(kFtpKind, CreateFtp);
+    RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

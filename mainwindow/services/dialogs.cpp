@@ -1,25 +1,32 @@
 #include "mainwindow/services/dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "common/ftp/ftphosts.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/services/requests.h"
 #include "platform/files/files.h"
+#include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +58,7 @@ QComboBox* EditCombo(const char* name, QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setEditable(true);
-    c->setInsertPolicy(QComboBox::InsertAtTop);
+    c->setInsertPolicy(QComboBox::NoInsert);
     return c;
 }
 
@@ -61,10 +68,41 @@ QCheckBox* Check(const char* name, const char* caption, QWidget* parent) {
     return c;
 }
 
-// Keeps a search text in the combo's list, as a typed text is offered again next time.
-void Remember(QComboBox* combo) {
+std::string InDirOrHere(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : (fs::path(dir) / name).string();
+}
+
+// The entry holding `text` with case ignored, as the list box's exact-match search finds it; -1.
+int HistoryIndex(const QComboBox* combo, const QString& text) {
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+// A history keeps every text once, case ignored, the newest at the end; an empty text is an entry.
+void AddToHistory(QComboBox* combo) {
     const QString text = combo->currentText();
-    if (!text.isEmpty() && combo->findText(text) < 0) combo->insertItem(0, text);
+    if (HistoryIndex(combo, text) >= 0) return;
+    const QSignalBlocker block(combo);
+    combo->addItem(text);
+    combo->setEditText(text);
+}
+
+void LoadHistory(QComboBox* combo, const std::string& path, bool sortOnce) {
+    StringList lines;
+    if (!FileExists(path) || !lines.LoadFromFile(path).ok()) return;
+    if (sortOnce) lines.Sort();
+    const QSignalBlocker block(combo);
+    const QString text = combo->currentText();
+    combo->clear();
+    for (const std::string& l : lines) combo->addItem(QString::fromStdString(l));
+    combo->setEditText(text);
+}
+
+void SaveHistory(const QComboBox* combo, const std::string& path) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < combo->count(); ++i) lines.push_back(combo->itemText(i).toStdString());
+    if (const Status st = WriteTextLines(path, lines); !st.ok()) AppDialogs().ShowMessage(st.message());
 }
 
 }  // namespace
@@ -281,107 +319,226 @@ void TFCondDlg::SBOKClick() {
 
 void TFCondDlg::SBCancelClick() { close(); }
 
-TFFindDlg::TFFindDlg(QWidget* parent) : KeyedDialog(parent) {
+TFFindDlg::TFFindDlg(const std::string& installDir, QWidget* parent)
+    : KeyedDialog(parent), installDir_(installDir) {
     setObjectName("FFindDlg");
     setWindowTitle("Find Dialog");
-    auto* layout = new QGridLayout(this);
-    CBFind = EditCombo("CBFind", this);
-    CBoxWword = Check("CBoxWword", "Whole Words", this);
-    CBoxMCase = Check("CBoxMCase", "Match Case", this);
+    resize(319, 208);
+    auto* layout = new QVBoxLayout(this);
+    auto* what = new QGroupBox("Find What", this);
+    auto* whatLayout = new QVBoxLayout(what);
+    CBFind = EditCombo("CBFind", what);
+    whatLayout->addWidget(CBFind);
+    auto* options = new QGroupBox("Options", this);
+    auto* optionsLayout = new QHBoxLayout(options);
+    CBoxWword = Check("CBoxWword", "Whole Words", options);
+    CBoxMCase = Check("CBoxMCase", "Match Case", options);
+    optionsLayout->addWidget(CBoxWword);
+    optionsLayout->addWidget(CBoxMCase);
     SBOK = Button("SBOK", "OK", this);
     SBNext = Button("SBNext", "Next", this);
-    layout->addWidget(new QLabel("Find", this), 0, 0);
-    layout->addWidget(CBFind, 0, 1, 1, 2);
-    layout->addWidget(CBoxWword, 1, 1);
-    layout->addWidget(CBoxMCase, 1, 2);
-    layout->addWidget(SBOK, 2, 1);
-    layout->addWidget(SBNext, 2, 2);
+    SBCancel = Button("SBCancel", "Cancel", this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SBOK);
+    buttons->addWidget(SBNext);
+    buttons->addWidget(SBCancel);
+    layout->addWidget(what);
+    layout->addWidget(options);
+    layout->addLayout(buttons);
     connect(SBOK, &QPushButton::clicked, this, Guarded(this, &TFFindDlg::SBOKClick));
     connect(SBNext, &QPushButton::clicked, this, Guarded(this, &TFFindDlg::SBNextClick));
+    connect(SBCancel, &QPushButton::clicked, this, Guarded(this, &TFFindDlg::SBCancelClick));
+    connect(CBFind, &QComboBox::editTextChanged, this, Guarded(this, &TFFindDlg::CBFindChange));
 }
 
-void TFFindDlg::Post(const char* how) {
-    Remember(CBFind);
-    PostCommandFile({"find9.txt", Text(CBFind), how, CBoxWword->isChecked() ? "W" : "F",
-                     CBoxMCase->isChecked() ? "M" : "F"});
+void TFFindDlg::showEvent(QShowEvent* event) {
+    KeyedDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    RunGuarded([this] { FormShow(); });
 }
 
-void TFFindDlg::SBOKClick() { Post("OK"); }
+void TFFindDlg::FormShow() {
+    // Sorted once: texts added while the dialog is open go to the end.
+    LoadHistory(CBFind, InDirOrHere(installDir_, "findrec.dat"), true);
+    SBNext->setEnabled(false);
+    CBFind->setFocus();
+}
 
-void TFFindDlg::SBNextClick() { Post("NEXT"); }
+void TFFindDlg::CBFindChange() {
+    SBOK->setEnabled(true);
+    const QString text = CBFind->currentText();
+    const int at = HistoryIndex(CBFind, text);
+    if (at >= 0 && CBFind->itemText(at) != text) {
+        const QSignalBlocker block(CBFind);
+        CBFind->setEditText(CBFind->itemText(at));
+    }
+}
 
-TFReplaceDlg::TFReplaceDlg(QWidget* parent) : KeyedDialog(parent) {
+void TFFindDlg::Post(bool restart) {
+    if (restart) AddToHistory(CBFind);
+    PostCommandFile(
+        FindRequestLines({Text(CBFind), restart, CBoxWword->isChecked(), CBoxMCase->isChecked()}));
+    if (restart) SaveHistory(CBFind, InDirOrHere(installDir_, "findrec.dat"));
+}
+
+void TFFindDlg::SBOKClick() {
+    Post(true);
+    SBOK->setEnabled(false);
+    SBNext->setEnabled(true);
+}
+
+void TFFindDlg::SBNextClick() { Post(false); }
+
+void TFFindDlg::SBCancelClick() { close(); }
+
+TFReplaceDlg::TFReplaceDlg(const std::string& installDir, QWidget* parent)
+    : KeyedDialog(parent), installDir_(installDir) {
     setObjectName("FReplaceDlg");
     setWindowTitle("Replace Dialog");
+    resize(433, 220);
     auto* layout = new QGridLayout(this);
-    CBFind = EditCombo("CBFind", this);
-    CBReplace = EditCombo("CBReplace", this);
-    CBoxWword = Check("CBoxWword", "Whole Word", this);
-    CBoxMCase = Check("CBoxMCase", "Match Case", this);
-    RBGlobal = new QRadioButton("Global", this);
+    auto* replace = new QGroupBox("Replace", this);
+    auto* replaceLayout = new QGridLayout(replace);
+    CBFind = EditCombo("CBFind", replace);
+    CBReplace = EditCombo("CBReplace", replace);
+    replaceLayout->addWidget(new QLabel("Find Text", replace), 0, 0);
+    replaceLayout->addWidget(CBFind, 1, 0);
+    replaceLayout->addWidget(new QLabel("Replace With", replace), 2, 0);
+    replaceLayout->addWidget(CBReplace, 3, 0);
+    auto* options = new QGroupBox("Options", this);
+    auto* optionsLayout = new QVBoxLayout(options);
+    CBoxWword = Check("CBoxWword", "Whole Word", options);
+    CBoxMCase = Check("CBoxMCase", "Match Case", options);
+    optionsLayout->addWidget(CBoxWword);
+    optionsLayout->addWidget(CBoxMCase);
+    auto* criteria = new QGroupBox("Criteria", this);
+    auto* criteriaLayout = new QVBoxLayout(criteria);
+    RBGlobal = new QRadioButton("Global", criteria);
     RBGlobal->setObjectName("RBGlobal");
     RBGlobal->setChecked(true);
-    RBSelected = new QRadioButton("Selected Text", this);
+    RBSelected = new QRadioButton("Selected Text", criteria);
     RBSelected->setObjectName("RBSelected");
+    criteriaLayout->addWidget(RBGlobal);
+    criteriaLayout->addWidget(RBSelected);
     SBRepl = Button("SBRepl", "Replace", this);
-    SBReplAll = Button("SBReplAll", "Replace All", this);
+    SBReplAll = Button("SBReplAll", "ReplaceAll", this);
     SBFindNext = Button("SBFindNext", "Find Next", this);
-    layout->addWidget(new QLabel("Find", this), 0, 0);
-    layout->addWidget(CBFind, 0, 1, 1, 3);
-    layout->addWidget(new QLabel("Replace", this), 1, 0);
-    layout->addWidget(CBReplace, 1, 1, 1, 3);
-    layout->addWidget(CBoxWword, 2, 1);
-    layout->addWidget(CBoxMCase, 2, 2);
-    layout->addWidget(RBGlobal, 3, 1);
-    layout->addWidget(RBSelected, 3, 2);
-    layout->addWidget(SBFindNext, 4, 1);
-    layout->addWidget(SBRepl, 4, 2);
-    layout->addWidget(SBReplAll, 4, 3);
+    SBCancel = Button("SBCancel", "Cancel", this);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {SBRepl, SBReplAll, SBFindNext, SBCancel}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    layout->addWidget(replace, 0, 0, 1, 2);
+    layout->addLayout(buttons, 0, 2, 2, 1);
+    layout->addWidget(options, 1, 0);
+    layout->addWidget(criteria, 1, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
     connect(SBRepl, &QPushButton::clicked, this, Guarded(this, &TFReplaceDlg::SBReplClick));
     connect(SBReplAll, &QPushButton::clicked, this, Guarded(this, &TFReplaceDlg::SBReplAllClick));
     connect(SBFindNext, &QPushButton::clicked, this, Guarded(this, &TFReplaceDlg::SBFindNextClick));
+    connect(SBCancel, &QPushButton::clicked, this, Guarded(this, &TFReplaceDlg::SBCancelClick));
 }
 
-void TFReplaceDlg::Post(const char* mode) {
-    Remember(CBFind);
-    Remember(CBReplace);
-    PostCommandFile({"repl9.txt", mode, Text(CBFind), Text(CBReplace), CBoxWword->isChecked() ? "W" : "F",
-                     CBoxMCase->isChecked() ? "M" : "F", RBGlobal->isChecked() ? "G" : "S"});
+void TFReplaceDlg::showEvent(QShowEvent* event) {
+    KeyedDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    RunGuarded([this] { FormShow(); });
 }
 
-void TFReplaceDlg::SBReplClick() { Post("R"); }
+bool TFReplaceDlg::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && shown_) RunGuarded([this] { FormActivate(); });
+    return KeyedDialog::event(event);
+}
 
-void TFReplaceDlg::SBReplAllClick() { Post("A"); }
+void TFReplaceDlg::FormActivate() {
+    // Only the first line is taken; the clipboard keeps all it holds.
+    const QString text = QApplication::clipboard()->text();
+    CBFind->setEditText(text.left(text.indexOf(QRegularExpression("[\r\n]"))));
+}
 
-void TFReplaceDlg::SBFindNextClick() { Post("F"); }
+void TFReplaceDlg::FormShow() {
+    FormActivate();
+    LoadHistory(CBFind, InDirOrHere(installDir_, "replfind.dat"), false);
+    LoadHistory(CBReplace, InDirOrHere(installDir_, "replrepl.dat"), false);
+    CBFind->setFocus();
+}
+
+void TFReplaceDlg::SaveHistories() {
+    SaveHistory(CBFind, InDirOrHere(installDir_, "replfind.dat"));
+    SaveHistory(CBReplace, InDirOrHere(installDir_, "replrepl.dat"));
+}
+
+void TFReplaceDlg::Post(char mode, bool keepHistory) {
+    if (keepHistory) {
+        AddToHistory(CBFind);
+        AddToHistory(CBReplace);
+    }
+    PostCommandFile(ReplaceRequestLines({mode, Text(CBFind), Text(CBReplace), CBoxWword->isChecked(),
+                                         CBoxMCase->isChecked(), RBSelected->isChecked()}));
+    if (keepHistory) SaveHistories();
+}
+
+void TFReplaceDlg::SBReplClick() { Post('R', true); }
+
+void TFReplaceDlg::SBReplAllClick() { Post('A', true); }
+
+void TFReplaceDlg::SBFindNextClick() { Post('F', false); }
+
+void TFReplaceDlg::SBCancelClick() {
+    SaveHistories();
+    close();
+}
+
+std::string FtpDefaultPassword() {
+    Registry registry(RootKey::LocalMachine);
+    if (registry.OpenKey("SOFTWARE\\Velmora2.0", false)) {
+        const std::string value = registry.ReadString("FtpDefaultPassword");
+        if (!value.empty()) return value;
+    }
+    return "user@host";
+}
 
 TFFtpDlg::TFFtpDlg(const std::string& installDir, QWidget* parent)
     : KeyedDialog(parent), installDir_(installDir) {
     setObjectName("FFtpDlg");
-    setWindowTitle("FTP Connection");
+    setWindowTitle("FtpDlg");
+    resize(457, 263);
     auto* form = new QFormLayout(this);
-    CBHost = EditCombo("CBHost", this);
+    auto* hostBox = new DropDownComboBox(this);
+    hostBox->setObjectName("CBHost");
+    hostBox->setEditable(true);
+    hostBox->setInsertPolicy(QComboBox::NoInsert);
+    hostBox->OnDropDown = [this] { CBHostDropDown(); };
+    CBHost = hostBox;
     EPort = LineEdit("EPort", this);
     EPort->setText("21");
     ELogin = LineEdit("ELogin", this);
-    EPass = LineEdit("EPass", this);
-    EPass->setEchoMode(QLineEdit::Password);
+    ELogin->setText("ananymous");
+    EPassword = LineEdit("EPassword", this);
+    EPassword->setEchoMode(QLineEdit::Password);
+    EPassword->setText(QString::fromStdString(FtpDefaultPassword()));
     EFile = LineEdit("EFile", this);
+    EFile->setMinimumWidth(350);
     LFile = new QLabel("File", this);
+    LFile->setObjectName("LFile");
     form->addRow("Host", CBHost);
     form->addRow("Port", EPort);
     form->addRow("Login", ELogin);
-    form->addRow("Password", EPass);
+    form->addRow("Password", EPassword);
     form->addRow(LFile, EFile);
-    BBOK = Button("BBOK", "OK", this);
-    BBCancel = Button("BBCancel", "Cancel", this);
+    SBOK = Button("SBOK", "OK", this);
+    SBCancel = Button("SBCancel", "Cancel", this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BBOK);
-    buttons->addWidget(BBCancel);
+    buttons->addWidget(SBOK);
+    buttons->addWidget(SBCancel);
     form->addRow(buttons);
-    connect(BBOK, &QPushButton::clicked, this, Guarded(this, &TFFtpDlg::BBOKClick));
-    connect(BBCancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(SBOK, &QPushButton::clicked, this, Guarded(this, &TFFtpDlg::SBOKClick));
+    connect(SBCancel, &QPushButton::clicked, this, Guarded(this, &TFFtpDlg::SBCancelClick));
+    connect(CBHost, &QComboBox::editTextChanged, this, Guarded(this, &TFFtpDlg::CBHostChange));
 }
 
 void TFFtpDlg::showEvent(QShowEvent* event) {
@@ -391,48 +548,65 @@ void TFFtpDlg::showEvent(QShowEvent* event) {
     RunGuarded([this] { FormShow(); });
 }
 
+std::string TFFtpDlg::HostsFile() const { return InDirOrHere(installDir_, "ftphosts.dat"); }
+
 void TFFtpDlg::FormShow() {
-    const std::string marker = (fs::path(installDir_) / "ftpftp9").string();
+    hosts_.Clear();
+    const std::string marker = InDirOrHere(installDir_, "ftpftp9");
     ftpWindowMode_ = FileExists(marker);
     if (ftpWindowMode_) DeleteFileIfExists(marker);
     LFile->setVisible(!ftpWindowMode_);
     EFile->setVisible(!ftpWindowMode_);
-    StringList hosts;
-    if (hosts.LoadFromFile((fs::path(installDir_) / "ftphosts.dat").string()).ok()) {
-        for (const std::string& h : hosts)
-            if (!h.empty()) CBHost->addItem(QString::fromStdString(h));
-        CBHost->setCurrentIndex(-1);
-    }
 }
 
-void TFFtpDlg::BBOKClick() {
-    Dialogs& d = AppDialogs();
-    if (Trim(Text(CBHost)).empty()) return d.ShowMessage("You Must Enter Host Name");
-    if (Trim(Text(EPort)).empty()) return d.ShowMessage("You Must Enter Port Number");
-    if (Trim(Text(ELogin)).empty()) return d.ShowMessage("You Must Enter Login Name");
-    if (Text(EPass).empty()) return d.ShowMessage("You Must Enter Host Password");
-    if (!ftpWindowMode_ && Trim(Text(EFile)).empty()) return d.ShowMessage("You Must Enter File Name");
+void TFFtpDlg::CBHostDropDown() {
+    const QString text = CBHost->currentText();
+    const QSignalBlocker block(CBHost);
+    CBHost->clear();
+    // Only the host field: the other fields of a line hold the password.
+    for (const std::string& h : ListFtpHosts(HostsFile())) CBHost->addItem(QString::fromStdString(h));
+    CBHost->setEditText(text);
+    hosts_.LoadFromFile(HostsFile());
+}
 
-    const std::string hostsFile = (fs::path(installDir_) / "ftphosts.dat").string();
-    StringList hosts;
-    hosts.LoadFromFile(hostsFile);
-    if (hosts.IndexOf(Trim(Text(CBHost))) < 0) {
-        hosts.Add(Trim(Text(CBHost)));
-        // Written whole and renamed into place: a failed write leaves the old list, not half of it.
-        const std::vector<std::string> lines(hosts.begin(), hosts.end());
-        const Status saved = WriteTextLines(hostsFile, lines);
-        if (!saved.ok()) d.ShowMessage(saved.message());
-    }
+void TFFtpDlg::CBHostChange() {
+    if (!FileExists(HostsFile()) || !hosts_.LoadFromFile(HostsFile()).ok()) hosts_.Clear();
+    FtpConnParams entry;
+    if (!LoadFtpHost(HostsFile(), Text(CBHost), entry)) return;
+    EPort->setText(QString::fromStdString(entry.port));
+    ELogin->setText(QString::fromStdString(entry.login));
+    EPassword->setText(QString::fromStdString(entry.password));
+    if (!ftpWindowMode_) EFile->setText(QString::fromStdString(entry.file));
+}
+
+void TFFtpDlg::SBOKClick() {
+    Dialogs& d = AppDialogs();
+    if (Text(CBHost).empty()) return d.ShowMessage("You Must Enter Host Name");
+    if (Text(EPort).empty()) return d.ShowMessage("You Must Enter Port Number");
+    if (Text(ELogin).empty()) return d.ShowMessage("You Must Enter Login Name");
+    if (Text(EPassword).empty()) return d.ShowMessage("You Must Enter Host Password");
+    if (!ftpWindowMode_ && Text(EFile).empty()) return d.ShowMessage("You Must Enter File Name");
+    // A port the FTP window cannot read would lose the request after it was taken.
+    int port = 0;
+    if (const Status st = FtpPortNumber(Text(EPort), port); !st.ok()) return d.ShowMessage(st.message());
+
+    FtpConnParams params{Text(CBHost), Trim(Text(EPort)), Text(ELogin), Text(EPassword), Text(EFile), ""};
+    // In FTP-window mode the hidden file field carries the pane's side, which the host list never keeps.
+    if (ftpWindowMode_ || params.file == "RIGHT" || params.file == "LEFT") params.file.clear();
+    if (const Status saved = SaveFtpHost(HostsFile(), hosts_, params); !saved.ok())
+        return d.ShowMessage(saved.message());
     if (ftpWindowMode_) {
-        const Status st =
-            WriteTextLines((fs::path(installDir_) / "ftpparam9").string(),
-                           {Trim(Text(CBHost)), Trim(Text(EPort)), Text(ELogin), Text(EPass), Text(EFile)},
-                           kSecretFileMode);
+        FtpConnParams request = params;
+        request.file = Text(EFile);
+        request.key = TargetKey;
+        const Status st = WriteTextLines(InDirOrHere(installDir_, "ftpparam9"),
+                                         FtpParamLines(request).Lines(), kSecretFileMode);
         if (!st.ok()) return d.ShowMessage(st.message());
     } else {
-        PostCommandFile({"ftpparam99", Trim(Text(CBHost)), Trim(Text(EPort)), Text(ELogin), Text(EPass),
-                         Trim(Text(EFile))});
+        PostCommandFile(FtpFetchRequestLines(params));
     }
-    EPass->clear();
+    EPassword->clear();
     close();
 }
+
+void TFFtpDlg::SBCancelClick() { close(); }

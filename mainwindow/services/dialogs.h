@@ -94,28 +94,42 @@ class TFCondDlg : public KeyedDialog {
     void SBCancelClick();
 };
 
+// The find dialog: OK and Next post a "find9.txt" request; OK keeps the search text in findrec.dat.
 class TFFindDlg : public KeyedDialog {
     Q_OBJECT
   public:
-    explicit TFFindDlg(QWidget* parent = nullptr);
+    // installDir: where the history lives (empty: the current directory).
+    explicit TFFindDlg(const std::string& installDir = {}, QWidget* parent = nullptr);
 
     QComboBox* CBFind = nullptr;
     QCheckBox* CBoxWword = nullptr;
     QCheckBox* CBoxMCase = nullptr;
     QPushButton* SBOK = nullptr;
     QPushButton* SBNext = nullptr;
+    QPushButton* SBCancel = nullptr;
 
+    void FormShow();
+    void CBFindChange();
     void SBOKClick();
     void SBNextClick();
+    void SBCancelClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
-    void Post(const char* how);
+    void Post(bool restart);
+    std::string installDir_;
+    bool shown_ = false;
 };
 
+// The replace dialog: Replace, ReplaceAll and Find Next post a "repl9.txt" request; Replace,
+// ReplaceAll and Cancel keep both texts in replfind.dat and replrepl.dat. Each activation takes the
+// clipboard's first line into Find Text and leaves the clipboard as it is.
 class TFReplaceDlg : public KeyedDialog {
     Q_OBJECT
   public:
-    explicit TFReplaceDlg(QWidget* parent = nullptr);
+    explicit TFReplaceDlg(const std::string& installDir = {}, QWidget* parent = nullptr);
 
     QComboBox* CBFind = nullptr;
     QComboBox* CBReplace = nullptr;
@@ -126,18 +140,30 @@ class TFReplaceDlg : public KeyedDialog {
     QPushButton* SBRepl = nullptr;
     QPushButton* SBReplAll = nullptr;
     QPushButton* SBFindNext = nullptr;
+    QPushButton* SBCancel = nullptr;
 
+    void FormShow();
+    void FormActivate();
     void SBReplClick();
     void SBReplAllClick();
     void SBFindNextClick();
+    void SBCancelClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
-    void Post(const char* mode);
+    void Post(char mode, bool keepHistory);
+    void SaveHistories();
+    std::string installDir_;
+    bool shown_ = false;
 };
 
-// The FTP connection dialog. Text-editor mode (the file field shown) posts "ftpparam99"; FTP-window
-// mode (the file field hidden, holding the pane side) writes "ftpparam9" for the FTP window, 0600
-// as it holds the password.
+// The FTP connection dialog. Editor mode (the file field shown) posts "ftpparam99"; FTP-window
+// mode (the file field hidden, holding the pane side) writes "ftpparam9" for the FTP window whose
+// key TargetKey holds, 0600 as it holds the password. Both modes keep the connection in
+// ftphosts.dat (0600).
 class TFFtpDlg : public KeyedDialog {
     Q_OBJECT
   public:
@@ -147,24 +173,34 @@ class TFFtpDlg : public KeyedDialog {
     QComboBox* CBHost = nullptr;
     QLineEdit* EPort = nullptr;
     QLineEdit* ELogin = nullptr;
-    QLineEdit* EPass = nullptr;
+    QLineEdit* EPassword = nullptr;
     QLabel* LFile = nullptr;
     QLineEdit* EFile = nullptr;
-    QPushButton* BBOK = nullptr;
-    QPushButton* BBCancel = nullptr;
+    QPushButton* SBOK = nullptr;
+    QPushButton* SBCancel = nullptr;
+    // The FTP window that asked (line 2 of its "FTP" request); written as line 5 of ftpparam9.
+    std::string TargetKey;
 
     void FormShow();
-    void BBOKClick();
+    void CBHostDropDown();
+    void CBHostChange();
+    void SBOKClick();
+    void SBCancelClick();
     bool FtpWindowMode() const { return ftpWindowMode_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    std::string HostsFile() const;
     std::string installDir_;
+    StringList hosts_;  // the host list as last read
     bool ftpWindowMode_ = false;
     bool shown_ = false;
 };
+
+// The password the FTP dialog proposes: the setting FtpDefaultPassword, else "user@host".
+std::string FtpDefaultPassword();
 
 // Centres a top-level form over the main window (halves truncated toward zero).
 void CentreOver(QWidget* form, const QWidget* mainWindow);

@@ -225,6 +225,12 @@ std::string DocumentBytes(const QWidget* window, const std::string& text, bool& 
     return bytes;
 }
 
+// The file the editor's panel 0 names; "Untitled" is a new text that has none.
+std::string PanelFile(const QWidget* window) {
+    const std::string shown = StatusPanel(window, 0);
+    return shown == "Untitled" ? std::string() : shown;
+}
+
 }  // namespace
 
 Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
@@ -234,7 +240,7 @@ Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
         editor = Editor(t);
     } else if (kind == WindowKind::BrisaEdit) {
         if (!fromSaveAs) {
-            const std::string shown = StatusPanel(t.window, 0);
+            const std::string shown = PanelFile(t.window);
             if (!shown.empty()) SetWindowFileName(t.window, shown);
         }
         editor = WindowEditor(t);
@@ -297,13 +303,9 @@ bool SaveDocumentAs(const FileTarget& t) {
 }
 
 bool SaveDocument(const FileTarget& t) {
-    if (WindowFileName(t.window).empty() &&
-        !(KindOf(t.window) == WindowKind::BrisaEdit && !StatusPanel(t.window, 0).empty()))
-        return SaveDocumentAs(t);
-    const std::string target =
-        KindOf(t.window) == WindowKind::BrisaEdit && !StatusPanel(t.window, 0).empty()
-            ? StatusPanel(t.window, 0)
-            : WindowFileName(t.window);
+    const bool panelNamed = KindOf(t.window) == WindowKind::BrisaEdit && !PanelFile(t.window).empty();
+    if (WindowFileName(t.window).empty() && !panelNamed) return SaveDocumentAs(t);
+    const std::string target = panelNamed ? PanelFile(t.window) : WindowFileName(t.window);
     if (SameFile(target, KeptFile(t.window))) {
         AppDialogs().ShowMessage(
             target +

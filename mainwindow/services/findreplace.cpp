@@ -52,13 +52,13 @@ GridMatch FindInGrid(const StringGrid& grid, const std::string& what, int& gridF
     return m;
 }
 
-bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool matchCase) {
+bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool matchCase, bool wholeWord) {
     if (what.isEmpty()) return false;
-    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const FindOptions options{wholeWord, matchCase};
     QString result;
     int from = 0;
     bool replaced = false;
-    for (int at = line.indexOf(what, 0, cs); at >= 0; at = line.indexOf(what, from, cs)) {
+    for (int at = FindText(line, what, 0, options); at >= 0; at = FindText(line, what, from, options)) {
         result += line.mid(from, at - from);
         result += with;
         from = at + what.size();
@@ -71,7 +71,7 @@ bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool
 }
 
 std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with,
-                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope) {
+                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope, bool wholeWord) {
     std::vector<int> changed;
     const int s = scope.selStart;
     const int e = s + scope.selLength;
@@ -81,7 +81,7 @@ std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const Q
             offset += lines[i].size();
             if (offset < s || offset > e) continue;
         }
-        if (!ReplaceInLine(lines[i], what, with, matchCase)) continue;
+        if (!ReplaceInLine(lines[i], what, with, matchCase, wholeWord)) continue;
         changed.push_back(i);
         if (mode == ReplaceMode::First) break;
     }

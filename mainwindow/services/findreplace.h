@@ -37,8 +37,10 @@ struct GridMatch {
 GridMatch FindInGrid(const StringGrid& grid, const std::string& what, int& gridFindRow);
 
 // Every occurrence of `what` in one line replaced (case ignored unless matchCase; the characters
-// around keep their case). False, and the line unchanged, when there is none or `what` is empty.
-bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool matchCase);
+// around keep their case; whole words as FindText takes them). False, and the line unchanged, when
+// there is none or `what` is empty.
+bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool matchCase,
+                   bool wholeWord = false);
 
 enum class ReplaceMode { First, All };  // "R": the first line that matches; "A": every line
 struct ReplaceScope {
@@ -48,7 +50,8 @@ struct ReplaceScope {
 };
 // Replaces in the lines as the replace step does; returns the indexes of the lines changed.
 std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with,
-                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope);
+                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope,
+                                bool wholeWord = false);
 
 // The conditional replace: where the b characters at position a equal c, the e characters at
 // position d become f (positions from 1).

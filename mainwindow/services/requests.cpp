@@ -35,6 +35,15 @@ FindRequest ReadFindRequest(const StringList& lines) {
     return f;
 }
 
+StringList FindRequestLines(const FindRequest& f) {
+    return {"find9.txt", f.text, f.restart ? "OK" : "NEXT", f.wholeWord ? "W" : "F", f.matchCase ? "M" : "F"};
+}
+
+StringList ReplaceRequestLines(const ReplaceRequest& r) {
+    return {"repl9.txt", std::string(1, r.mode), r.text, r.with, r.wholeWord ? "W" : "F",
+            r.matchCase ? "M" : "F", r.selectionOnly ? "S" : "G"};
+}
+
 ReplaceRequest ReadReplaceRequest(const StringList& lines) {
     ReplaceRequest r;
     const std::string mode = lines.LineOrEmpty(1);

@@ -28,6 +28,7 @@ struct FindRequest {
     bool matchCase = false;
 };
 FindRequest ReadFindRequest(const StringList& lines);  // "find9.txt"
+StringList FindRequestLines(const FindRequest& request);
 
 struct ReplaceRequest {
     char mode = 'R';  // 'R', 'A' or 'F' (find)
@@ -37,6 +38,7 @@ struct ReplaceRequest {
     bool selectionOnly = false;
 };
 ReplaceRequest ReadReplaceRequest(const StringList& lines);  // "repl9.txt"
+StringList ReplaceRequestLines(const ReplaceRequest& request);
 
 // "ShowCmp,<caption>,<dump file>" and "ShowMGCmp,<first>,<second>": the two names after the word.
 bool ReadCompareWord(const std::string& text, const std::string& word, std::string& first,

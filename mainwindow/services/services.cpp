@@ -406,7 +406,8 @@ void WorkbenchServices::RegisterWords(
     fileWord(
         "FTP_FOR_BEDIT", [this](const StringList&) { OpenFtpDialog(true, ""); }, true);
     fileWord(
-        "FTP", [this](const StringList& l) { OpenFtpDialog(false, l.LineOrEmpty(1)); }, true);
+        "FTP", [this](const StringList& l) { OpenFtpDialog(false, l.LineOrEmpty(1), l.LineOrEmpty(2)); },
+        true);
 }
 
 // ---------------------------------------------------------------- launchers
@@ -862,7 +863,7 @@ void WorkbenchServices::CaptureScreen1Click() {
 void WorkbenchServices::Find1Click() {
     QWidget* over = ActiveWindow();
     const std::string key = host_.OpenMenuItem("FindDlg");
-    auto* dialog = new TFFindDlg();
+    auto* dialog = new TFFindDlg(host_.InstallDir());
     dialog->CloseWith(over);
     dialog->OwnKey = key;
     dialog->setWindowTitle(QString::fromStdString(key));
@@ -873,7 +874,7 @@ void WorkbenchServices::Find1Click() {
 void WorkbenchServices::Replace1Click() {
     QWidget* over = ActiveWindow();
     const std::string key = host_.OpenMenuItem("ReplaceDlg");
-    auto* dialog = new TFReplaceDlg();
+    auto* dialog = new TFReplaceDlg(host_.InstallDir());
     dialog->CloseWith(over);
     dialog->OwnKey = key;
     dialog->setWindowTitle(QString::fromStdString(key));
@@ -930,7 +931,7 @@ void WorkbenchServices::ReplaceDialog1Replace() {
     ::ReplaceScope scope{ReplaceScope != "G", c.selectionStart(), c.selectionEnd() - c.selectionStart()};
     const std::vector<int> changed = ReplaceInLines(
         lines, QString::fromStdString(FindText), QString::fromStdString(ReplaceWith), FindMatchCase == "M",
-        ReplaceMode == "A" ? ::ReplaceMode::All : ::ReplaceMode::First, scope);
+        ReplaceMode == "A" ? ::ReplaceMode::All : ::ReplaceMode::First, scope, FindWholeWord == "W");
     ReplaceDocumentLines(doc, changed, lines);
 }
 
@@ -1211,13 +1212,14 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
     }).detach();
 }
 
-void WorkbenchServices::OpenFtpDialog(bool forEditor, const std::string& side) {
+void WorkbenchServices::OpenFtpDialog(bool forEditor, const std::string& side, const std::string& ftpKey) {
     if (FParams) FParams->MMisc = forEditor ? StringList{"FTPFORBEDIT"} : StringList{"FTPFORFTP", side};
     const std::string key = host_.OpenMenuItem("FtpDlg");
     auto* dialog = new TFFtpDlg(host_.InstallDir());
     dialog->OwnKey = key;
     // The FTP window's pane travels in the hidden file field, which it reads as the side.
     if (!forEditor) dialog->EFile->setText(QString::fromStdString(side));
+    dialog->TargetKey = ftpKey;
     dialog->adjustSize();
     CentreOver(dialog, host_.MainWidget());
     dialog->show();

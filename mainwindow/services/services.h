@@ -121,7 +121,7 @@ class WorkbenchServices : public QObject {
     void ServeDataSourceSwitch(const StringList& lines);
     void ServeDatabaseSwitch(const StringList& lines);
     void ServeFtpFetch(const StringList& lines);
-    void OpenFtpDialog(bool forEditor, const std::string& side);
+    void OpenFtpDialog(bool forEditor, const std::string& side, const std::string& ftpKey = {});
 
     // Search state (2.106).
     std::string FindText;

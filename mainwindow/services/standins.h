@@ -1,7 +1,7 @@
 // The least form of the module windows whose own areas are not built yet, so every launcher and
 // command word opens its window now: a generic window per kind that names itself and shows (and,
-// for one-time requests, consumes) the request file the real window reads; an SQL window with its
-// editor, result grid and status panels; and the small text editor. The real windows replace these
+// for one-time requests, consumes) the request file the real window reads; and an SQL window with
+// its editor, result grid and status panels. The real windows replace these
 // kinds as their areas land.
 //
 // Threading: user-interface thread only.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/modulewindow/modulewindow.h"
+#include "platform/ui/statuspanels.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -30,13 +31,6 @@ struct StandInKind {
 const std::vector<StandInKind>& StandInKinds();
 const StandInKind* FindStandInKind(const std::string& kind);
 
-// A status bar with a fixed number of text panels.
-struct StatusPanels {
-    QStatusBar* bar = nullptr;
-    std::vector<QLabel*> panels;
-    void SetText(int panel, const std::string& text);
-    std::string Text(int panel) const;
-};
 
 class StandInWindow : public ModuleWindow {
     Q_OBJECT
@@ -74,31 +68,6 @@ class SqlRunStandIn : public ModuleWindow {
   private:
     std::string installDir_;
 };
-
-// The text editor's least form: RichEdit1, StatusBar1 (panel 0 the file, panel 1 the caret), the
-// history request "histfile9" read on show and the fetch hand-off "childinsert91" on its timer.
-class BrisaEditStandIn : public ModuleWindow {
-    Q_OBJECT
-  public:
-    BrisaEditStandIn(const std::string& key, const std::string& installDir, QWidget* parent = nullptr);
-
-    QTextEdit* RichEdit1 = nullptr;
-    StatusPanels StatusBar1;
-    QTimer* Timer1 = nullptr;
-
-    void FormShow();
-    void Timer1Timer();
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
-    std::string installDir_;
-    bool shown_ = false;
-};
-
-// Inserts the lines of a file before the line that holds the caret; false when it cannot be read.
-bool InsertFileAtCaret(QTextEdit* editor, const std::string& path);
 
 // The kinds these services can create (stand-ins, the help viewer and the date card) and the
 // factory the program registers for each; installDir is the install directory, read when a window

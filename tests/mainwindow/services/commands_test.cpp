@@ -36,6 +36,9 @@
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
+#include "tools/brisaedit.h"
+#include "tools/diffcmp.h"
+#include "tools/ftpwindow.h"
 #include "tests/support/ftpserver/ftpserver.h"
 
 namespace {
@@ -109,6 +112,9 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     };
     host_->factories[kBackupLoadKind] = CreateBackupLoad;
     host_->factories[kDBOptionKind] = CreateDBOption;
+    host_->factories[kDiffCmpKind] = CreateDiffCmp;
+    host_->factories[kFtpKind] = CreateFtp;
+    host_->factories[kBrisaEditKind] = CreateBrisaEdit;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;
@@ -313,7 +319,8 @@ TEST_F(CommandsTest, OpenAndSaveKeepAFileByteForByte) {
 }
 
 TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
-    auto* edit = qobject_cast<BrisaEditStandIn*>(host_->OpenModuleWindow("BEdit", true));
+    host_->factories[kBrisaEditKind] = CreateBrisaEdit;
+    auto* edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
     ASSERT_NE(edit, nullptr);
     edit->RichEdit1->setFocus();
     // A formatted RTF document and a binary Word file: their formatting cannot be kept.
@@ -587,7 +594,8 @@ TEST_F(FtpTest, FetchesIntoDataAndHandsTheFileToTheEditor) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // The editor's timer takes it.
-    auto* edit = qobject_cast<BrisaEditStandIn*>(host_->OpenModuleWindow("BEdit", true));
+    host_->factories[kBrisaEditKind] = CreateBrisaEdit;
+    auto* edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
     edit->Timer1Timer();
     EXPECT_FALSE(FileExists(Path("childinsert91")));
     EXPECT_EQ(edit->RichEdit1->toPlainText(), "select 1\ngo\n");

@@ -40,6 +40,9 @@
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
+#include "tools/brisaedit.h"
+#include "tools/diffcmp.h"
+#include "tools/ftpwindow.h"
 #include "tests/mainwindow/formfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -101,6 +104,9 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("BrisaJobClient",
                            [](const std::string& key) { return new ModuleWindow("BrisaJobClient", key); });
         RegisterModuleKind(kDBOptionKind, CreateDBOption);
+        RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
+        RegisterModuleKind(kFtpKind, CreateFtp);
+        RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
@@ -225,7 +231,7 @@ TEST_F(MenuActionsTest, EveryMenuItemAndButtonRunsInEveryFocusSituation) {
          }},
         {"text editor",
          [&] {
-             auto* w = qobject_cast<BrisaEditStandIn*>(activeWindow("FBris"));
+             auto* w = qobject_cast<TFBrisaEdit*>(activeWindow("FBris"));
              if (w) w->RichEdit1->setFocus();
          }},
     };

@@ -40,6 +40,8 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
         {"ShowBEdit", "BEdit", "", false},
     };
     host_->factories[kConfDlgKind] = CreateConfDlg;
+    // The editor's own window lives in another folder; a plain window of its kind stands for it.
+    host_->factories["BEdit"] = [](const std::string& key) { return new ModuleWindow("BEdit", key); };
     for (const Case& c : cases) {
         if (!c.request.empty()) Write(c.request, {"DBMS", "DBAdmin"});
         ServeSlot(c.word);
@@ -360,6 +362,9 @@ TEST_F(ServicesTest, CompareWordsDumpTheGridAndNameBothFiles) {
     sql->SG1->Grid().SetRows(0, {"", "h"});
     sql->SG1->Grid().SetRows(1, {"1", "v"});
     host_->OpenModuleWindow("HelpDB", true);
+    // The request as a window that shows it takes it.
+    const StandInKind shows{"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true};
+    host_->factories["DiffCmp"] = [&](const std::string& key) { return new StandInWindow(shows, key, dir_); };
     ServeSlot("ShowCmp,SQL1,SQL2cmp.txt");
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("SQL1.txt"), lines).ok());
@@ -387,11 +392,11 @@ TEST_F(ServicesTest, FtpDialogModes) {
     dlg->CBHost->setEditText("h");
     dlg->EPort->setText("21");
     dlg->ELogin->setText("u");
-    dlg->EPass->setText("p");
-    dlg->BBOKClick();
+    dlg->EPassword->setText("p");
+    dlg->SBOKClick();
     EXPECT_EQ(dialogs_.Messages().back(), "You Must Enter File Name");
     dlg->EFile->setText("/x/a.sql");
-    dlg->BBOKClick();
+    dlg->SBOKClick();
     auto posted = TakeCommandFile();
     ASSERT_TRUE(posted);
     EXPECT_EQ(*posted, (StringList{"ftpparam99", "h", "21", "u", "p", "/x/a.sql"}));
@@ -405,8 +410,8 @@ TEST_F(ServicesTest, FtpDialogModes) {
     EXPECT_FALSE(FileExists(Path("ftpftp9")));
     dlg->CBHost->setEditText("h");
     dlg->ELogin->setText("u");
-    dlg->EPass->setText("p");
-    dlg->BBOKClick();
+    dlg->EPassword->setText("p");
+    dlg->SBOKClick();
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("ftpparam9"), lines).ok());
     EXPECT_EQ(lines, (std::vector<std::string>{"h", "21", "u", "p", "RIGHT"}));
@@ -429,7 +434,7 @@ TEST_F(ServicesTest, TheFtpHostListIsNeverLeftHalfWritten) {
     dlg->CBHost->setEditText("new.example.com");
     dlg->EPort->setText("21");
     dlg->ELogin->setText("u");
-    dlg->EPass->setText("p");
+    dlg->EPassword->setText("p");
     dlg->EFile->setText("/x/a.sql");
     // A disk that fills up while the list is written: no write may reach past 100 bytes.
     rlimit old{};
@@ -438,7 +443,7 @@ TEST_F(ServicesTest, TheFtpHostListIsNeverLeftHalfWritten) {
     small.rlim_cur = 100;
     auto* previous = ::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &small);
-    dlg->BBOKClick();
+    dlg->SBOKClick();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     std::string after;

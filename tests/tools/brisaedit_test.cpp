@@ -1,0 +1,241 @@
+// The small editor: its caret text and ruler arithmetic, the history file, one insert served once
+// with two editors open (also when a tick comes in while its box waits), Save of a new text asking
+// for a name, and the remote fetch against a real FTP server on loopback, closed while it waits.
+#include "tools/brisaedit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <filesystem>
+
+#include "common/session/sessionrecord.h"
+#include "mainwindow/services/filecommands.h"
+#include "platform/files/files.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(BrisaEditRuler, MarksAndIndentsTruncateAtTheScale) {
+    const RulerMarks zero = RulerMarkPositions(0, 0, 0, 600);
+    EXPECT_EQ(zero.first, 2);
+    EXPECT_EQ(zero.left, 2);
+    EXPECT_EQ(zero.right, 600 - 6 - 8 - 250);
+    EXPECT_EQ(RulerMarkPositions(30, 15, 0, 600).left, 62);
+    EXPECT_EQ(FirstIndentAt(4, 6), 2);
+    EXPECT_EQ(LeftIndentAt(46, 6, 10), 24);
+    EXPECT_EQ(RightIndentAt(300, 6, 600), 227 - 262);  // 304 / 1.33333337 is 227.99999
+    EXPECT_EQ(CaretText(12, 5), "Line: 12 , 5");
+}
+
+// Answers every box, and lets a tick of the editor come in while the "...." box waits.
+class ReenteringDialogs : public ScriptedDialogs {
+  public:
+    std::function<void()> whileAsked;
+    DialogButton Ask(const MessageRequest& request) override {
+        if (whileAsked) whileAsked();
+        return ScriptedDialogs::Ask(request);
+    }
+};
+
+class BrisaEditTest : public ::testing::Test {
+  protected:
+    BrisaEditTest() : tmp_("velmora-bedit-"), server_(tmp_.path()) {}
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "tools_brisaedit_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        data_ = std::make_unique<TFData>();
+        params_ = std::make_unique<TFParams>();
+        FData = data_.get();
+        FParams = params_.get();
+        install_ = tmp_ / "install";
+        fs::create_directories(install_ + "/data");
+        FData->InstallDirSlot = install_;
+        SetAppDialogs(&dialogs_);
+        area_ = std::make_unique<QMdiArea>();
+        area_->resize(900, 500);
+        area_->show();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* sub : area_->subWindowList()) sub->close();
+        PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(10));
+        area_.reset();
+        SetModuleWindowsClosing(false);
+        SetAppDialogs(nullptr);
+        FData = nullptr;
+        FParams = nullptr;
+    }
+    TFBrisaEdit* Open() {
+        auto* w = new TFBrisaEdit("BEdit" + std::to_string(++count_), install_);
+        w->Timer1->stop();
+        QMdiSubWindow* sub = area_->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        QApplication::processEvents();
+        return w;
+    }
+    void StartServer() {
+        fs::create_directories(tmp_ / "root/pub/docs");
+        ASSERT_TRUE(WriteFileAtomic(tmp_ / "root/pub/docs/readme.txt", "read me\r\nsecond\r\n").ok());
+        server_.AddUser({"u", "p w", tmp_ / "root", "elradfmw"});
+    }
+    void Request(const std::string& host, const std::string& path, const std::string& password = "p w") {
+        ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam",
+                                   {host, std::to_string(server_.port()), "u", password, path},
+                                   kSecretFileMode)
+                        .ok());
+    }
+    static std::string Text(TFBrisaEdit* w) { return w->RichEdit1->toPlainText().toStdString(); }
+
+    TempDir tmp_;
+    ftpserver::FtpServer server_;
+    std::string install_;
+    ReenteringDialogs dialogs_;
+    std::unique_ptr<TFData> data_;
+    std::unique_ptr<TFParams> params_;
+    std::unique_ptr<QMdiArea> area_;
+    int count_ = 0;
+};
+
+TEST_F(BrisaEditTest, CaretUntitledAndTheHistoryFile) {
+    ASSERT_TRUE(WriteTextLines(install_ + "/hist.sql", {"select 1", "go"}).ok());
+    ASSERT_TRUE(WriteTextLines(install_ + "/histfile9", {"HistFile", install_ + "/hist.sql"}).ok());
+    TFBrisaEdit* w = Open();
+    EXPECT_FALSE(FileExists(install_ + "/histfile9"));
+    EXPECT_EQ(Text(w), "select 1\ngo");
+    EXPECT_EQ(w->StatusBar1.Text(0), install_ + "/hist.sql");
+    EXPECT_EQ(w->StatusBar1.Text(1), "Line: 1 , 1");
+    TFBrisaEdit* fresh = Open();
+    fresh->Timer1Timer();
+    EXPECT_EQ(fresh->StatusBar1.Text(0), "Untitled");
+    QString twelve;
+    for (int i = 1; i <= 12; ++i) twelve += QString("line %1\n").arg(i);
+    fresh->RichEdit1->setPlainText(twelve);
+    QTextCursor c(fresh->RichEdit1->document()->findBlockByNumber(11));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+    fresh->RichEdit1->setTextCursor(c);
+    EXPECT_EQ(fresh->StatusBar1.Text(1), "Line: 12 , 5");
+
+    // Save of the new text asks for a name: "Untitled" is no file.
+    dialogs_.Answer(DialogAnswer::Cancel());
+    SaveDocument({fresh, fresh->RichEdit1, install_});
+    ASSERT_FALSE(dialogs_.Asked().empty());
+    EXPECT_EQ(dialogs_.Asked().back().kind, DialogKind::SaveFile);
+    EXPECT_FALSE(FileExists(install_ + "/Untitled"));
+}
+
+TEST_F(BrisaEditTest, AnInsertIsServedOnceWithTwoEditorsAndATickDuringItsBox) {
+    TFBrisaEdit* first = Open();
+    TFBrisaEdit* second = Open();
+    QString text;
+    for (int i = 0; i < 8; ++i) text += QString("old %1\n").arg(i);
+    first->RichEdit1->setPlainText(text);
+    first->RichEdit1->setTextCursor(QTextCursor(first->RichEdit1->document()->findBlockByNumber(5)));
+    ASSERT_TRUE(WriteTextLines(install_ + "/data/a.sql", {"new a", "new \"b\" ^", "new c"}).ok());
+    ASSERT_TRUE(WriteTextLines(install_ + "/childinsert91", {"data/a.sql"}, kSecretFileMode).ok());
+    dialogs_.whileAsked = [&] {
+        first->Timer1Timer();
+        second->Timer1Timer();
+    };
+    first->Timer1Timer();
+    dialogs_.whileAsked = nullptr;
+    second->Timer1Timer();
+    EXPECT_FALSE(FileExists(install_ + "/childinsert91"));
+    EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"...."});
+    const QTextDocument* d = first->RichEdit1->document();
+    EXPECT_EQ(d->findBlockByNumber(5).text(), "new a");
+    EXPECT_EQ(d->findBlockByNumber(6).text(), "new \"b\" ^");
+    EXPECT_EQ(d->findBlockByNumber(7).text(), "new c");
+    EXPECT_EQ(d->findBlockByNumber(8).text(), "old 5");
+    EXPECT_EQ(Text(second), "");
+}
+
+TEST_F(BrisaEditTest, RemoteFetchLandsInData) {
+    StartServer();
+    ASSERT_TRUE(server_.Start().ok()) << server_.Log();
+    TFBrisaEdit* w = Open();
+    Request("127.0.0.1", "/pub/docs/readme.txt");
+    w->Timer1Timer();
+    EXPECT_FALSE(FileExists(install_ + "/ftpparam"));
+    EXPECT_NE(Text(w).find("...... Getting File, please wait"), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] { return !w->Fetching(); })) << server_.Log();
+    EXPECT_EQ(Text(w), "read me\nsecond");
+    EXPECT_EQ(w->StatusBar1.Text(0), "data/readme.txt");
+    EXPECT_EQ(w->RichEdit3.LineOrEmpty(3), "********");
+    for (const std::string& l : w->RichEdit3) EXPECT_EQ(l.find("p w"), std::string::npos);
+    std::vector<std::string> record;
+    ASSERT_TRUE(ReadTextLines(install_ + "/wphost9.txt", record).ok());
+    EXPECT_EQ(record, (std::vector<std::string>{"127.0.0.1", std::to_string(server_.port()), "u", "",
+                                                "/pub/docs/"}));
+
+    // Another case is another name: nothing is fetched and the wait line says so.
+    TFBrisaEdit* other = Open();
+    Request("127.0.0.1", "/pub/docs/README.TXT");
+    other->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !other->Fetching(); }));
+    EXPECT_EQ(Text(other), "file not found");
+    EXPECT_FALSE(FileExists(install_ + "/data/README.TXT"));
+
+    // An unknown host asks for another.
+    dialogs_.Answer(DialogAnswer::Accept("127.0.0.1"));
+    Request("host.invalid", "/pub/docs/readme.txt");
+    dialogs_.Answer(DialogAnswer::Yes());
+    other->Timer1Timer();
+    ASSERT_TRUE(
+        PumpUntil([&] { return !other->Fetching() && other->StatusBar1.Text(0) == "data/readme.txt"; },
+                  std::chrono::seconds(30)));
+    bool asked = false;
+    for (const AskedDialog& a : dialogs_.Asked())
+        asked |= a.caption == "Invalid Host" && a.text == "Enetr New Host";
+    EXPECT_TRUE(asked);
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        area_->subWindowList().front()->showMaximized();
+        QApplication::processEvents();
+        w->grab().save(QString::fromStdString(std::string(shots) + "/brisaedit.png"));
+    }
+}
+
+TEST_F(BrisaEditTest, AFetchTheServerIgnoresEndsWithTheWindow) {
+    StartServer();
+    server_.Stall("NLST");
+    ASSERT_TRUE(server_.Start().ok()) << server_.Log();
+    TFBrisaEdit* w = Open();
+    Request("127.0.0.1", "/pub/docs/readme.txt");
+    w->Timer1Timer();
+    ASSERT_TRUE(w->Fetching());
+    // A second request while it lasts waits for it.
+    Request("127.0.0.1", "/pub/docs/readme.txt");
+    w->Timer1Timer();
+    EXPECT_TRUE(FileExists(install_ + "/ftpparam"));
+    w->CancelRun();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Fetching(); }, std::chrono::seconds(15)));
+    w->Timer1Timer();
+    ASSERT_TRUE(w->Fetching());
+    dialogs_.Answer(DialogAnswer::Yes());
+    QPointer<TFBrisaEdit> alive(w);
+    area_->subWindowList().front()->close();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(15)));
+
+    // The workbench's close stops it too.
+    TFBrisaEdit* next = Open();
+    Request("127.0.0.1", "/pub/docs/readme.txt");
+    next->Timer1Timer();
+    ASSERT_TRUE(next->Fetching());
+    QPointer<TFBrisaEdit> still(next);
+    CloseModuleWindowsForExit(*area_);
+    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(15)));
+}
+
+}  // namespace

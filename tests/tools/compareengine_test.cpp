@@ -1,0 +1,169 @@
+// The compare engine on plain lines: splitting, the three layouts, the lookups and their marks.
+#include "tools/compareengine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CompareState Loaded(const std::string& delimiter, std::vector<std::string> first) {
+    CompareState st;
+    ResetForFirstFile(st);
+    st.delimiter = ResolveDelimiter(delimiter);
+    st.firstLines = std::move(first);
+    st.firstName = "a.txt";
+    st.grid->SetRowCount(static_cast<int>(st.firstLines.size()) + 1);
+    return st;
+}
+
+std::vector<std::string> Row(const CompareState& st, int row) { return st.grid->Rows(row); }
+
+TEST(CompareSplit, DelimitersAreRemovedWholeAndTailsPerReader) {
+    struct Case {
+        std::string line, delimiter;
+        bool keepTail;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a~b~", "~", false, {"a", "b"}},
+        {"a~b~c", "~", false, {"a", "b"}},
+        {"a~b~c", "~", true, {"a", "b", "c"}},
+        {"a::b::c", "::", false, {"a", "b"}},
+        {"a::b::c", "::", true, {"a", "b", "c"}},
+        {"::", "::", true, {""}},
+        {"abc", "~", true, {"abc"}},
+        {"abc", "~", false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitDelimited(c.line, c.delimiter, c.keepTail), c.pieces)
+            << c.line << " " << c.delimiter;
+    EXPECT_EQ(CountDelimiters("a::b::c", "::"), 2);
+    EXPECT_EQ(ResolveDelimiter("space"), " ");
+    EXPECT_EQ(ResolveDelimiter("tab"), "\t");
+    EXPECT_EQ(ResolveDelimiter("^"), "^");
+    EXPECT_EQ(FileMarker(0), ">");
+    EXPECT_EQ(FileMarker(7), ">>>>>>>");
+    EXPECT_EQ(FileMarker(8), "");
+    EXPECT_EQ(ColumnNumberTitle(999), "999");
+    EXPECT_EQ(ColumnNumberTitle(1000), "");
+}
+
+TEST(CompareHorizontal, GridDumpsSideBySideWithRedCells) {
+    CompareState st = Loaded("~", {"id~name~", "1~ann~", "2~bob~"});
+    LoadFirstFileHorizontal(st);
+    EXPECT_EQ(st.grid->ColCount(), 5);
+    EXPECT_EQ(Row(st, 0), (std::vector<std::string>{"Sr#", "1", "2", "3", "4"}));
+    EXPECT_EQ(Row(st, 2), (std::vector<std::string>{"2", "1", "ann", "", ""}));
+    st.secondLines = {"id~name~", "1~ann~", "2~bib~"};
+    CompareSecondFileHorizontal(st);
+    EXPECT_EQ(st.U, 4);
+    EXPECT_EQ(Row(st, 3), (std::vector<std::string>{"3", "2", "bob", "", "2", "bib", ""}));
+    EXPECT_EQ(HorizontalMismatches(st), std::vector<std::string>{"3,5"});
+    MarkIndex marks;
+    marks.Build(st.markList);
+    const PaintInputs in{"Horizontal", ""};
+    EXPECT_EQ(CompareCellLook(st, marks, in, 5, 3).fill, 0xFF0000u);
+    EXPECT_EQ(CompareCellLook(st, marks, in, 4, 3).fill, 0x000000u);  // the second file's side
+    EXPECT_EQ(CompareCellLook(st, marks, in, 2, 3).fill, 0xFFFFFFu);
+}
+
+TEST(CompareHorizontal, EdgeCasesOfTheLookups) {
+    // The same lines in another order, and the same values in other columns: nothing differs.
+    CompareState reordered = Loaded("text", {"a", "b", "c"});
+    LoadFirstFileHorizontal(reordered);
+    reordered.secondLines = {"c", "A", "b"};
+    CompareSecondFileHorizontal(reordered);
+    EXPECT_TRUE(reordered.mismatchList.Empty());
+
+    CompareState swapped = Loaded(",", {"x,y,"});
+    LoadFirstFileHorizontal(swapped);
+    swapped.secondLines = {"y,x,"};
+    CompareSecondFileHorizontal(swapped);
+    EXPECT_TRUE(swapped.mismatchList.Empty());
+
+    // A two-character delimiter and quotes, "^" and blanks in the values.
+    CompareState two = Loaded("::", {"a \"q\"::b^c::"});
+    LoadFirstFileHorizontal(two);
+    EXPECT_EQ(Row(two, 1), (std::vector<std::string>{"1", "a \"q\"", "b^c", "", ""}));
+}
+
+TEST(CompareHorizontal, TextLinesSimilarAreRedOthersBlueWithTheirPosition) {
+    CompareState st = Loaded("text", {"select a from t", "where x = 1"});
+    LoadFirstFileHorizontal(st);
+    EXPECT_EQ(st.grid->Cells(1, 0), "a.txt");
+    st.secondName = "b.txt";
+    st.secondLines = {"select b from t", "nothing alike"};
+    CompareSecondFileHorizontal(st);
+    EXPECT_EQ(st.grid->Cells(2, 0), "b.txt");
+    EXPECT_EQ(st.grid->Cells(2, 1), "select b from t");
+    const int last = st.grid->RowCount() - 1;
+    EXPECT_EQ(st.grid->Cells(2, last), "nothing alike  ** RowPosition 2");
+    EXPECT_EQ(HorizontalMismatches(st), (std::vector<std::string>{"1,2", std::to_string(last) + ",2"}));
+    MarkIndex marks;
+    marks.Build(st.markList);
+    EXPECT_EQ(CompareCellLook(st, marks, {"Horizontal", ""}, 2, last).fill, 0x0000FFu);
+}
+
+TEST(CompareHorizontal, ExactLinesOpenARowForAMissingLine) {
+    CompareState st = Loaded("text", {"a", "c"});
+    LoadFirstFileHorizontal(st);
+    st.secondLines = {"a", "b", "c"};
+    CompareExactLines(st);
+    EXPECT_EQ(st.grid->Cells(1, 1), "a");
+    EXPECT_EQ(st.grid->Cells(2, 1), "a");
+    // "b" gets a row of its own, red; "c" is still found beside its first-file line.
+    EXPECT_EQ(st.grid->Cells(2, 3), "b");
+    EXPECT_EQ(st.grid->Cells(1, 2), "c");
+    EXPECT_EQ(st.grid->Cells(2, 2), "c");
+    EXPECT_EQ(st.mismatchList.Lines(), std::vector<std::string>{"2,2"});
+    MarkIndex marks;
+    marks.Build(st.markList);
+    EXPECT_EQ(marks.CellColor(3, 2), MarkColor::Red);
+}
+
+TEST(CompareVertical, AppendedFilesGetTheirMarkersAndPairsCompare) {
+    CompareState st = Loaded(",", {"k,v,", "1,x,"});
+    LoadFirstFileVertical(st);
+    EXPECT_EQ(Row(st, 2), (std::vector<std::string>{"2", "<", "1", "x"}));
+    st.K = 1;
+    st.secondLines = {"1,X,"};
+    AppendFileVertical(st);
+    EXPECT_EQ(Row(st, 3), (std::vector<std::string>{"3", ">", "1", "X"}));
+    EXPECT_EQ(st.V, 2);
+    MarkIndex marks;
+    marks.Build(st.markList);
+    EXPECT_EQ(CompareCellLook(st, marks, {"Vertical", ""}, 2, 3).fill, 0x000000u);
+    EXPECT_EQ(CompareCellLook(st, marks, {"Vertical", ""}, 2, 2).fill, 0xFFFFFFu);
+    // Rows 1 and 2 pair up, then 3 alone; the same text in other case differs.
+    EXPECT_EQ(PairwiseCompare(st), (std::vector<std::string>{"2,1", "2,2"}));
+    EXPECT_EQ(CompareCellLook(st, marks, {"Vertical", "2,2"}, 3, 2).fill, 0xFF0000u);
+    st.K = 8;
+    st.secondLines = {"9,z,"};
+    AppendFileVertical(st);
+    EXPECT_EQ(st.grid->Cells(1, st.grid->RowCount() - 1), "");
+}
+
+TEST(CompareUnixDiff, SecondFileRowsAreShownAndPaired) {
+    CompareState st = Loaded("tab", {"1c1", "< a\tb", "---", "> c\tb"});
+    LoadUnixDiffFirst(st);
+    EXPECT_EQ(st.grid->RowCount(), 3);
+    EXPECT_EQ(Row(st, 1)[1], "< ");
+    st.secondLines = {"< x\ty", "> x\tz"};
+    LoadUnixDiffSecond(st);
+    EXPECT_EQ(st.grid->RowCount(), 5);
+    EXPECT_EQ(st.grid->Cells(1, 4), "> ");
+    EXPECT_EQ(st.grid->Cells(3, 4), "z");
+    st.V = 1;
+    EXPECT_EQ(PairwiseCompare(st), std::vector<std::string>{"2,1"});
+    MarkIndex marks;
+    marks.Build(st.markList);
+    EXPECT_EQ(CompareCellLook(st, marks, {"Vertical", ""}, 2, 2).fill, 0xFFFF00u);
+}
+
+TEST(CompareStop, AStopEndsAReadAtOnce) {
+    std::atomic<bool> stop{true};
+    CompareState st = Loaded("text", {"a", "b", "c"});
+    st.stop = &stop;
+    LoadFirstFileHorizontal(st);
+    EXPECT_EQ(st.P, 2);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The find, replace and FTP connection dialogs: the requests they post, their history files byte
+// for byte, the clipboard left alone, and the host list round trip.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "common/ftp/ftphosts.h"
+#include "common/modulewindow/commandqueue.h"
+#include "mainwindow/services/dialogs.h"
+#include "mainwindow/services/findreplace.h"
+#include "platform/files/files.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tests/support/tempdir.h"
+#include "tools/ftplogic.h"
+
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "tools_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+class DialogsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        SetAppDialogs(&dialogs_);
+        ClearCommandFiles();
+    }
+    void TearDown() override {
+        ClearCommandFiles();
+        SetAppDialogs(nullptr);
+    }
+    std::string Bytes(const std::string& name) {
+        std::string bytes;
+        ReadFileText(dir_ / name, bytes);
+        return bytes;
+    }
+    StringList Posted() {
+        auto posted = TakeCommandFile();
+        return posted ? *posted : StringList{};
+    }
+    TempDir dir_{"velmora-tools-dlg-"};
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(DialogsTest, FindKeepsItsHistorySortedOnceAndCaseIgnored) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "findrec.dat", {"b", "select", "c"}).ok());
+    TFFindDlg dlg(dir_.path());
+    dlg.show();
+    EXPECT_FALSE(dlg.SBNext->isEnabled());
+    ASSERT_EQ(dlg.CBFind->count(), 3);
+    EXPECT_EQ(dlg.CBFind->itemText(0), "b");
+    EXPECT_EQ(dlg.CBFind->itemText(2), "select");
+    // A typed text equal to an entry but for case takes the entry's spelling.
+    dlg.CBFind->setEditText("SELECT");
+    EXPECT_EQ(dlg.CBFind->currentText(), "select");
+    dlg.CBFind->setEditText("a line\"^");
+    dlg.CBoxWword->setChecked(true);
+    dlg.SBOKClick();
+    EXPECT_EQ(Posted(), (StringList{"find9.txt", "a line\"^", "OK", "W", "F"}));
+    EXPECT_FALSE(dlg.SBOK->isEnabled());
+    EXPECT_TRUE(dlg.SBNext->isEnabled());
+    EXPECT_EQ(Bytes("findrec.dat"), "b\r\nc\r\nselect\r\na line\"^\r\n");
+    dlg.SBNextClick();
+    EXPECT_EQ(Posted(), (StringList{"find9.txt", "a line\"^", "NEXT", "W", "F"}));
+    dlg.CBFind->setEditText("x");
+    EXPECT_TRUE(dlg.SBOK->isEnabled());
+}
+
+TEST_F(DialogsTest, ReplaceTakesTheClipboardsFirstLineAndSavesOnlyOnReplaceOrCancel) {
+    QApplication::clipboard()->setText("abc\ndef");
+    TFReplaceDlg dlg(dir_.path());
+    dlg.show();
+    EXPECT_EQ(dlg.CBFind->currentText(), "abc");
+    EXPECT_EQ(QApplication::clipboard()->text(), "abc\ndef");
+    dlg.CBReplace->setEditText("xyz");
+    dlg.RBSelected->setChecked(true);
+    dlg.SBFindNextClick();
+    EXPECT_EQ(Posted(), (StringList{"repl9.txt", "F", "abc", "xyz", "F", "F", "S"}));
+    EXPECT_FALSE(FileExists(dir_ / "replfind.dat"));
+    dlg.CBoxMCase->setChecked(true);
+    dlg.SBReplAllClick();
+    EXPECT_EQ(Posted(), (StringList{"repl9.txt", "A", "abc", "xyz", "F", "M", "S"}));
+    EXPECT_EQ(Bytes("replfind.dat"), "abc\r\n");
+    EXPECT_EQ(Bytes("replrepl.dat"), "xyz\r\n");
+    dlg.CBFind->setEditText("ABC");
+    dlg.CBReplace->setEditText("");
+    dlg.SBCancelClick();
+    EXPECT_EQ(Bytes("replfind.dat"), "abc\r\n");
+    EXPECT_EQ(Bytes("replrepl.dat"), "xyz\r\n");
+}
+
+TEST(ReplaceWholeWord, IdIsNotReplacedInsideValid) {
+    QStringList lines{"valid id", "id=valid"};
+    EXPECT_EQ(ReplaceInLines(lines, "id", "key", false, ReplaceMode::All, {}, true),
+              (std::vector<int>{0, 1}));
+    EXPECT_EQ(lines, (QStringList{"valid key", "key=valid"}));
+}
+
+TEST(FtpHostList, LinesRoundTrip) {
+    const FtpConnParams cases[] = {
+        {"h", "21", "u", "p w", "", ""},
+        {"h", "21", "u", "a,b", "/x/y", ""},
+        {"h", "21", "u", "q\"t", "", ""},
+        {"ftp.example.com", "2121", "ananymous", "user@host", "/pub/my file.txt", ""},
+    };
+    for (const FtpConnParams& c : cases) {
+        const FtpConnParams back = ReadFtpHostLine(FtpHostLine(c));
+        EXPECT_EQ(back.host, c.host);
+        EXPECT_EQ(back.port, c.port);
+        EXPECT_EQ(back.login, c.login);
+        EXPECT_EQ(back.password, c.password) << FtpHostLine(c);
+        EXPECT_EQ(back.file, c.file);
+    }
+    // Plain lines keep their bytes; an older one-host line is a host with empty fields.
+    EXPECT_EQ(FtpHostLine({"h", "21", "u", "p", "", ""}), "h,21,u,p,");
+    EXPECT_EQ(FtpHostLine({"h", "21", "u", "p w", "", ""}), "h,21,u,\"p w\",");
+    const FtpConnParams old = ReadFtpHostLine("ftp.old.example.com");
+    EXPECT_EQ(old.host, "ftp.old.example.com");
+    EXPECT_EQ(old.port, "");
+}
+
+TEST(FtpHostList, SaveReplacesTheLastLineOfTheHostEvenAtIndex999) {
+    TempDir dir("velmora-tools-hosts-");
+    StringList lines;
+    for (int i = 0; i < 999; ++i) lines.Add("h" + std::to_string(i) + ",21,u,p,");
+    lines.Add("dup,21,u,old,");
+    SaveFtpHost(dir / "ftphosts.dat", lines, {"dup", "21", "u", "new", "", "FTP1"});
+    EXPECT_EQ(lines.Count(), 1000);
+    EXPECT_EQ(lines[999], "dup,21,u,new,");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "ftphosts.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    FtpConnParams found;
+    ASSERT_TRUE(LoadFtpHost(dir / "ftphosts.dat", "dup", found));
+    EXPECT_EQ(found.password, "new");
+    EXPECT_EQ(ListFtpHosts(dir / "ftphosts.dat", "h0").size(), 999u);
+}
+
+TEST(FtpListing, NamesAfterTheEighthFieldAndLinksCut) {
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"-rw-r--r--   1 u g  12 Dec 15 07:00 my file.txt", "my file.txt"},
+        {"lrwxrwxrwx   1 u g   9 Dec 15 07:00 link -> docs/readme.txt", "link"},
+        {"drwxr-xr-x   2 u g 4096 Dec 15  2025 ../x", "../x"},
+        {"total 12", ""},
+        {"readme.txt", "readme.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExtractListingName(c.line), c.name) << c.line;
+    std::string dirPart, name;
+    SplitRemotePath("/pub/docs/readme.txt", dirPart, name);
+    EXPECT_EQ(dirPart, "/pub/docs/");
+    EXPECT_EQ(name, "readme.txt");
+    SplitRemotePath("readme.txt", dirPart, name);
+    EXPECT_EQ(dirPart, "");
+}
+
+TEST_F(DialogsTest, FtpDialogChecksThePortAndKeepsTheKey) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "ftpftp9", {"FTP"}).ok());
+    ASSERT_TRUE(WriteTextLines(dir_ / "ftphosts.dat", {"known,2121,u,\"p w\",/a/b"}).ok());
+    TFFtpDlg dlg(dir_.path());
+    dlg.EFile->setText("LEFT");
+    dlg.TargetKey = "Ftp2";
+    dlg.show();
+    EXPECT_TRUE(dlg.FtpWindowMode());
+    EXPECT_EQ(dlg.ELogin->text(), "ananymous");
+    EXPECT_EQ(dlg.EPassword->text(), "user@host");
+    dlg.CBHost->setEditText("known");
+    EXPECT_EQ(dlg.EPort->text(), "2121");
+    EXPECT_EQ(dlg.EPassword->text(), "p w");
+    EXPECT_EQ(dlg.EFile->text(), "LEFT");  // FTP-window mode: the side stays
+    dlg.EPort->setText("70000");
+    dlg.SBOKClick();
+    EXPECT_NE(dialogs_.Messages().back().find("70000"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir_ / "ftpparam9"));
+    dlg.EPort->setText("2121");
+    dlg.SBOKClick();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(dir_ / "ftpparam9", lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"known", "2121", "u", "p w", "LEFT", "Ftp2"}));
+    EXPECT_EQ(Bytes("ftphosts.dat"), "known,2121,u,\"p w\",\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FtpPaneLogic, ListingsStepsAndTransferTexts) {
+    const RightListing onlyTotal = MakeRightListing({"total 12"});
+    EXPECT_TRUE(onlyTotal.dirs.empty());
+    EXPECT_TRUE(onlyTotal.files.empty());
+    const RightListing listing = MakeRightListing({
+        "total 12",
+        "drwxr-xr-x 2 u g 4096 Dec 15 07:00 .",
+        "drwxr-xr-x 2 u g 4096 Dec 15 07:00 sub dir",
+        "lrwxrwxrwx 1 u g 9 Dec 15 07:00 link -> x/y",
+        "-rw-r--r-- 1 u g 12 Dec 15 07:00 my file.txt",
+    });
+    EXPECT_EQ(listing.dirs, (std::vector<std::string>{"sub dir", "link"}));
+    EXPECT_EQ(listing.files, (std::vector<std::string>{"-rw-r--r-- 1 u g 12 Dec 15 07:00 my file.txt"}));
+    EXPECT_EQ(LeftDirChoices("/", {"drwxr-xr-x 2 u g 1 Dec 15 07:00 b", "drwxr-xr-x 2 u g 1 Dec 15 07:00 A",
+                                   "lrwxrwxrwx 1 u g 9 Dec 15 07:00 l -> x"}),
+              (std::vector<std::string>{"/A", "/b"}));
+    EXPECT_EQ(LeftDirChoices("/pub", {"drwxr-xr-x 2 u g 1 Dec 15 07:00 docs"}),
+              std::vector<std::string>{"/pub/docs"});
+    const struct {
+        const char* dir;
+        const char* parent;
+    } parents[] = {{"/", ""}, {"/a", "/"}, {"/a/b", "/a/"}, {" ", ""}};
+    for (const auto& p : parents) EXPECT_EQ(ParentDirText(p.dir), p.parent) << p.dir;
+    EXPECT_EQ(ChildDirText("/", "x"), "/x");
+    EXPECT_EQ(ChildDirText("/a", "x"), "/a/x");
+    const struct {
+        long long speed;
+        const char* text;
+    } speeds[] = {
+        {1024, "Speed 1 KB/s"}, {1023, "Speed 1023 Bytes/s"}, {2047, "Speed 1 KB/s"}, {0, ""}, {-5, ""}};
+    for (const auto& s : speeds) EXPECT_EQ(TransferSpeedText(s.speed), s.text) << s.speed;
+    EXPECT_EQ(TransferDurationText(65), "Duration: 0:1:5");
+    EXPECT_EQ(TransferDurationText(3600), "Duration: 1:0:0");
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The FTP window against a real FTP server on loopback: both panes connect and list, directories
+// are walked, files copied both ways and between two hosts byte for byte, deleted by their whole
+// names; a refused login is answered again; a request goes only to the window it names; and a run
+// is cancelled or closed while the server does not answer.
+#include "tools/ftpwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "common/modulewindow/commandqueue.h"
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/scripteddialogs.h"
+#include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Binary() {
+    std::string bytes;
+    for (int i = 0; i < 300 * 1024; ++i) {
+        bytes += static_cast<char>(i * 7 % 256);
+        if (i % 97 == 0) bytes += "\r\n";
+    }
+    return bytes;
+}
+
+std::string Bytes(const std::string& path) {
+    std::string text;
+    ReadFileText(path, text);
+    return text;
+}
+
+class FtpWindowTest : public ::testing::Test {
+  protected:
+    FtpWindowTest() : tmp_("velmora-ftpwin-"), server_(tmp_.path()) {}
+
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "tools_ftpwindow_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        data_ = std::make_unique<TFData>();
+        params_ = std::make_unique<TFParams>();
+        FData = data_.get();
+        FParams = params_.get();
+        install_ = tmp_ / "install";
+        fs::create_directories(install_ + "/local");
+        FData->InstallDirSlot = install_;
+        fs::create_directories(Root("pub/docs"));
+        fs::create_directories(Root("pub/empty"));
+        ASSERT_TRUE(WriteFileAtomic(Root("pub/docs/readme.txt"), "read me\r\n").ok());
+        ASSERT_TRUE(WriteFileAtomic(Root("pub/my file.txt"), "two words\r\n").ok());
+        ASSERT_TRUE(WriteFileAtomic(Root("pub/data.bin"), Binary()).ok());
+        ASSERT_TRUE(WriteFileAtomic(Root("pub/README.TXT"), "upper\r\n").ok());
+        fs::create_symlink("docs/readme.txt", Root("pub/link"));
+        fs::create_directories(tmp_ / "other");
+        server_.AddUser({"u", "p w", Root(""), "elradfmw"});
+        server_.AddUser({"ro", "r", Root(""), "elr"});
+        server_.AddUser({"u2", "x", tmp_ / "other", "elradfmw"});
+        ASSERT_TRUE(server_.Start().ok()) << server_.Log();
+        SetAppDialogs(&dialogs_);
+        ClearCommandFiles();
+        area_ = std::make_unique<QMdiArea>();
+        area_->resize(1000, 600);
+        area_->show();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* sub : area_->subWindowList()) sub->close();
+        PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(10));
+        area_.reset();
+        SetModuleWindowsClosing(false);
+        SetAppDialogs(nullptr);
+        ClearCommandFiles();
+        FData = nullptr;
+        FParams = nullptr;
+    }
+    TFFtp* Open(const std::string& key) {
+        auto* w = new TFFtp(key, install_);
+        w->Timer14->stop();
+        QMdiSubWindow* sub = area_->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        return w;
+    }
+    std::string Root(const std::string& name) const { return tmp_ / ("root/" + name); }
+    void Request(const std::string& side, const std::string& key, const std::string& login = "u",
+                 const std::string& password = "p w") {
+        ASSERT_TRUE(
+            WriteTextLines(install_ + "/ftpparam9",
+                           {"127.0.0.1", std::to_string(server_.port()), login, password, side, key},
+                           kSecretFileMode)
+                .ok());
+    }
+    void Idle(TFFtp* w) {
+        ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); })) << server_.Log();
+    }
+    static QListWidgetItem* Find(QListWidget* list, const std::string& tail) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().endsWith(QString::fromStdString(tail))) return list->item(i);
+        return nullptr;
+    }
+    void Pick(QListWidget* list, const std::string& tail) {
+        list->clearSelection();
+        QListWidgetItem* item = Find(list, tail);
+        ASSERT_NE(item, nullptr) << tail;
+        item->setSelected(true);
+        list->setCurrentItem(item);
+    }
+
+    TempDir tmp_;
+    ftpserver::FtpServer server_;
+    std::string install_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TFData> data_;
+    std::unique_ptr<TFParams> params_;
+    std::unique_ptr<QMdiArea> area_;
+};
+
+TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
+    TFFtp* w = Open("Ftp1");
+    Request("RIGHT", "Ftp1");
+    w->Timer14Timer();
+    EXPECT_FALSE(FileExists(install_ + "/ftpparam9"));
+    Idle(w);
+    ASSERT_TRUE(w->RightConnected()) << dialogs_.Messages().size();
+    EXPECT_EQ(w->EDirR->text(), "/");
+    EXPECT_EQ(w->StatusBar1.Text(3), "Connected: ");
+    // Into /pub: directories and the link on top, files below, no "total" line.
+    Pick(w->LBRDir, "pub");
+    w->LBRDirDblClick();
+    Idle(w);
+    EXPECT_EQ(w->EDirR->text(), "/pub");
+    EXPECT_NE(Find(w->LBRDir, "link"), nullptr);
+    EXPECT_NE(Find(w->LBRDir, "empty"), nullptr);
+    EXPECT_NE(Find(w->LBRFile, "my file.txt"), nullptr);
+    EXPECT_EQ(w->Lcount2->text(), "Files: 3");
+    for (int i = 0; i < w->LBRFile->count(); ++i)
+        EXPECT_FALSE(w->LBRFile->item(i)->text().startsWith("total"));
+
+    // Download into the local folder, and upload a local file back.
+    w->SetLocalDir(install_ + "/local");
+    Pick(w->LBRFile, "my file.txt");
+    w->LBRFileDblClick();
+    Idle(w);
+    EXPECT_EQ(Bytes(install_ + "/local/my file.txt"), "two words\r\n");
+    EXPECT_EQ(w->StatusBar1.Text(3), "Transaction Complete -> Bytes: 11");
+    ASSERT_TRUE(WriteFileAtomic(install_ + "/local/up.txt", "up\r\n").ok());
+    w->SetLocalDir(install_ + "/local");
+    ASSERT_TRUE(
+        PumpUntil([&] { return w->FileListBox1->model()->rowCount(w->FileListBox1->rootIndex()) == 2; }));
+    w->FileListBox1->selectAll();
+    w->FileListBox1DblClick();
+    Idle(w);
+    PumpUntil([&] { return !w->Busy() && Find(w->LBRFile, "up.txt"); }, std::chrono::seconds(5));
+    EXPECT_EQ(Bytes(Root("pub/up.txt")), "up\r\n")
+        << (dialogs_.Messages().empty() ? "" : dialogs_.Messages().back());
+
+    // The left pane on a second host: a binary copied from host to host keeps every byte.
+    Request("LEFT", "Ftp1", "u2", "x");
+    w->Timer14Timer();
+    Idle(w);
+    ASSERT_TRUE(w->LeftConnected());
+    EXPECT_FALSE(w->LocalLayout());
+    Idle(w);
+    w->RBBinary->setChecked(true);
+    Pick(w->LBRFile, "data.bin");
+    w->LBRFileDblClick();
+    Idle(w);
+    PumpUntil([&] { return !w->Busy() && fs::exists(tmp_ / "other/data.bin"); }, std::chrono::seconds(5));
+    EXPECT_EQ(Bytes(tmp_ / "other/data.bin"), Binary());
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        area_->subWindowList().front()->showMaximized();
+        QApplication::processEvents();
+        w->grab().save(QString::fromStdString(std::string(shots) + "/ftp.png"));
+    }
+
+    // Delete takes the whole name of "my file.txt".
+    ASSERT_TRUE(WriteFileAtomic(Root("pub/file.txt"), "other\r\n").ok());
+    w->SBRPreClick();
+    Idle(w);
+    EXPECT_EQ(w->EDirR->text(), "/");
+    Pick(w->LBRDir, "pub");
+    w->LBRDirDblClick();
+    Idle(w);
+    Pick(w->LBRFile, "my file.txt");
+    w->SBDelete2Click();
+    Idle(w);
+    EXPECT_FALSE(fs::exists(Root("pub/my file.txt")));
+    EXPECT_TRUE(fs::exists(Root("pub/file.txt")));
+}
+
+TEST_F(FtpWindowTest, ARefusedLoginIsAskedAgain) {
+    TFFtp* w = Open("Ftp1");
+    Request("RIGHT", "Ftp1", "u", "wrong");
+    dialogs_.Answer({DialogAnswer::Accept("u"), DialogAnswer::Accept("p w")});
+    w->Timer14Timer();
+    ASSERT_TRUE(PumpUntil([&] { return w->RightConnected() && !w->Busy(); })) << server_.Log();
+    ASSERT_GE(dialogs_.Asked().size(), 2u);
+    EXPECT_EQ(dialogs_.Asked()[0].text, "Enter User ID ");
+    EXPECT_EQ(dialogs_.Asked()[1].kind, DialogKind::Password);
+}
+
+TEST_F(FtpWindowTest, ARequestGoesToTheWindowItNames) {
+    TFFtp* first = Open("Ftp1");
+    TFFtp* second = Open("Ftp2");
+    Request("LEFT", "Ftp2");
+    first->Timer14Timer();
+    EXPECT_TRUE(FileExists(install_ + "/ftpparam9"));
+    second->Timer14Timer();
+    EXPECT_FALSE(FileExists(install_ + "/ftpparam9"));
+    Idle(second);
+    EXPECT_TRUE(second->LeftConnected());
+    EXPECT_FALSE(first->LeftConnected());
+    // The Connect buttons ask with their side and their key.
+    first->SBConnect2Click();
+    auto posted = TakeCommandFile();
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(*posted, (StringList{"FTP", "RIGHT", "Ftp1"}));
+    EXPECT_TRUE(FileExists(install_ + "/ftpftp9"));
+}
+
+TEST_F(FtpWindowTest, AHungListIsCancelledAndAClosedWindowGoes) {
+    server_.Stop();
+    ftpserver::FtpServer hung(tmp_ / "hung");
+    fs::create_directories(tmp_ / "hung");
+    hung.AddUser({"u", "p w", Root(""), "elradfmw"});
+    hung.Stall("LIST");
+    ASSERT_TRUE(hung.Start().ok());
+    TFFtp* w = Open("Ftp1");
+    ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
+                               {"127.0.0.1", std::to_string(hung.port()), "u", "p w", "RIGHT", "Ftp1"})
+                    .ok());
+    w->Timer14Timer();
+    ASSERT_TRUE(w->Busy());
+    // A second request while it lasts is refused.
+    w->SBDisconnect2Click();
+    EXPECT_FALSE(dialogs_.Messages().empty());
+    w->CancelRun();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, std::chrono::seconds(15)));
+
+    // The close during the next one waits for it and then the window goes.
+    ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
+                               {"127.0.0.1", std::to_string(hung.port()), "u", "p w", "RIGHT", "Ftp1"})
+                    .ok());
+    w->Timer14Timer();
+    ASSERT_TRUE(w->Busy());
+    dialogs_.Answer(DialogAnswer::Yes());
+    QPointer<TFFtp> alive(w);
+    area_->subWindowList().front()->close();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(15)));
+
+    // The workbench's close stops a hung operation of another window.
+    TFFtp* next = Open("Ftp2");
+    ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
+                               {"127.0.0.1", std::to_string(hung.port()), "u", "p w", "RIGHT", "Ftp2"})
+                    .ok());
+    next->Timer14Timer();
+    ASSERT_TRUE(next->Busy());
+    QPointer<TFFtp> still(next);
+    CloseModuleWindowsForExit(*area_);
+    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(15)));
+}
+
+}  // namespace

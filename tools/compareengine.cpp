@@ -1,0 +1,458 @@
+#include "tools/compareengine.h"
+
+#include <algorithm>
+
+#include "common/gridsort/gridhandlers.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool Stopped(const CompareState& st) { return st.stop && st.stop->load(); }
+
+void Progress(const CompareState& st, int index, int count) {
+    if (st.progress) st.progress(index, count);
+}
+
+bool Usable(const std::string& line) { return !Trim(line).empty(); }
+
+// Cells past the column count stay out of the grid, as they would stay out of sight.
+void Put(StringGrid& g, int col, int row, const std::string& text) {
+    if (col < 0 || row < 0 || col >= g.ColCount()) return;
+    if (row >= g.RowCount()) g.SetRowCount(row + 1);
+    g.SetCells(col, row, text);
+}
+
+void PutPieces(StringGrid& g, int firstCol, int row, const std::vector<std::string>& pieces) {
+    for (size_t j = 0; j < pieces.size(); ++j) Put(g, firstCol + static_cast<int>(j), row, pieces[j]);
+}
+
+void SetTitles(StringGrid& g, int from, int to, int minus) {
+    for (int c = from; c <= to && c < g.ColCount(); ++c) g.SetCells(c, 0, ColumnNumberTitle(c - minus));
+}
+
+int IndexOfIgnoringCase(const std::vector<std::string>& lines, const std::string& text) {
+    const std::string upper = UpperCase(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (UpperCase(lines[i]) == upper) return static_cast<int>(i);
+    return -1;
+}
+
+std::string LineAt(const std::vector<std::string>& lines, int i) {
+    return i >= 0 && i < static_cast<int>(lines.size()) ? lines[i] : std::string();
+}
+
+// Up to and including the first blank; empty without one.
+std::string FirstWord(const std::string& line) {
+    const size_t blank = line.find(' ');
+    return blank == std::string::npos ? std::string() : line.substr(0, blank + 1);
+}
+
+void AddMismatch(CompareState& st, int row, const std::string& col, MarkColor color) {
+    const std::string entry = std::to_string(row) + "," + col;
+    for (const std::string& e : st.mismatchList)
+        if (e == entry) return;
+    st.mismatchList.Add(entry);
+    st.markList.push_back({row, col, color});
+}
+
+void InsertEmptyRow(StringGrid& g, int at) {
+    g.BeginUpdate();
+    g.SetRowCount(g.RowCount() + 1);
+    for (int r = g.RowCount() - 1; r > at; --r) g.SetRows(r, g.Rows(r - 1));
+    g.ClearRow(at);
+    g.EndUpdate();
+}
+
+void ClearLists(CompareState& st) {
+    st.mismatchList.Clear();
+    st.markList.clear();
+}
+
+long long CellKey(int row, int col) {
+    return (static_cast<long long>(row) << 32) | static_cast<unsigned>(col);
+}
+
+void UnixDiffLines(CompareState& st, const std::vector<std::string>& lines, bool second) {
+    StringGrid& g = *st.grid;
+    const int n = static_cast<int>(lines.size());
+    for (int i = 0; i < n && !Stopped(st); ++i) {
+        Progress(st, i, n);
+        const std::string& line = lines[i];
+        const bool diffLine = line.find('<') != std::string::npos || line.find('>') != std::string::npos;
+        if (!second && !diffLine) continue;
+        if (i < 3 && !st.H && diffLine) {
+            st.W = CountDelimiters(line, st.delimiter) + 2;
+            if (st.W >= g.ColCount()) g.SetColCount(st.W + 1);
+            SetTitles(g, 2, st.W + 2, 1);
+            st.H = true;
+        }
+        std::string marker = line.substr(0, 2);
+        if (second && !diffLine && line.find("suffix") == std::string::npos && !line.empty()) marker = "--";
+        if (st.P >= g.RowCount()) g.SetRowCount(st.P + 1);
+        Put(g, 1, st.P, marker);
+        PutPieces(g, 2, st.P,
+                  SplitDelimited(line.size() > 1 ? line.substr(1) : std::string(), st.delimiter, true));
+        Put(g, 0, st.P, std::to_string(st.P));
+        ++st.P;
+    }
+    Progress(st, n, n);
+}
+
+}  // namespace
+
+std::string ResolveDelimiter(const std::string& word) {
+    if (word == "space" || word == " ") return " ";
+    if (word == "tab") return "\t";
+    return word;
+}
+
+std::vector<std::string> SplitDelimited(const std::string& line, const std::string& delimiter,
+                                        bool keepTail) {
+    std::vector<std::string> pieces;
+    if (delimiter.empty()) return pieces;
+    size_t from = 0;
+    for (size_t at = line.find(delimiter); at != std::string::npos; at = line.find(delimiter, from)) {
+        pieces.push_back(line.substr(from, at - from));
+        from = at + delimiter.size();
+    }
+    if (keepTail && from < line.size()) pieces.push_back(line.substr(from));
+    return pieces;
+}
+
+int CountDelimiters(const std::string& line, const std::string& delimiter) {
+    if (delimiter.empty()) return 0;
+    int k = 0;
+    for (size_t at = line.find(delimiter); at != std::string::npos;
+         at = line.find(delimiter, at + delimiter.size()))
+        ++k;
+    return k;
+}
+
+std::string ColumnNumberTitle(int n) { return n >= 1 && n <= 999 ? std::to_string(n) : std::string(); }
+
+std::string FileMarker(int k) {
+    if (k > 7) return {};
+    return std::string(std::max(k, 1), '>');
+}
+
+void ResetForFirstFile(CompareState& st) {
+    StringGrid& g = *st.grid;
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c) g.SetCells(c, r, " ");
+    g.SetRowCount(2);
+    g.SetColCount(3);
+    g.SetRows(0, {"Sr#", "suffix", "Text"});
+    ClearLists(st);
+    st.P = 1;
+    st.H = false;
+}
+
+namespace {
+
+// Runs `step` over the lines with the progress shown, until the stop request.
+void EachLine(CompareState& st, const std::vector<std::string>& lines,
+              const std::function<void(int, const std::string&)>& step) {
+    const int n = static_cast<int>(lines.size());
+    for (int i = 0; i < n; ++i) {
+        step(i, lines[i]);
+        Progress(st, i, n);
+        if (Stopped(st)) break;
+    }
+    Progress(st, n, n);
+}
+
+// The first usable line sets the columns: k pieces from `firstCol`, W = k + 2.
+void TakeColumns(CompareState& st, const std::string& line, int colCount, int firstCol, int minus) {
+    if (st.H || !Usable(line)) return;
+    const int k = CountDelimiters(line, st.delimiter);
+    st.W = k + 2;
+    st.grid->SetColCount(k + colCount);
+    SetTitles(*st.grid, firstCol, k + colCount, minus);
+    st.H = true;
+}
+
+// One row of the vertical layout: number, file marker, the line or its pieces. Rows of delimited
+// lines wait for the titles unless `always`.
+void PutVerticalLine(CompareState& st, const std::string& line, const std::string& marker, bool always) {
+    StringGrid& g = *st.grid;
+    const bool text = st.delimiter == "text";
+    if (text) {
+        g.SetColCount(3);
+        st.W = 3;
+    } else {
+        TakeColumns(st, line, 2, 2, 1);
+        if (!st.H && !always) return;
+    }
+    Put(g, 0, st.P, std::to_string(st.P));
+    Put(g, 1, st.P, marker);
+    if (text)
+        Put(g, 2, st.P, line);
+    else
+        PutPieces(g, 2, st.P, SplitDelimited(line, st.delimiter, false));
+    ++st.P;
+}
+
+}  // namespace
+
+void LoadFirstFileHorizontal(CompareState& st) {
+    StringGrid& g = *st.grid;
+    const bool text = st.delimiter == "text";
+    st.P = text ? 0 : 1;
+    EachLine(st, st.firstLines, [&](int, const std::string& line) {
+        if (text) {
+            st.B = 1;
+            if (st.P == 0) {
+                st.W = 3;
+                g.SetColCount(3);
+                g.SetCells(1, 0, st.firstName);
+                st.P = 1;
+            }
+            Put(g, 0, st.P, std::to_string(st.P));
+            Put(g, 1, st.P, line);
+            ++st.P;
+            return;
+        }
+        if (!st.H && Usable(line)) st.B = CountDelimiters(line, st.delimiter) + 2;
+        TakeColumns(st, line, 3, 1, 0);
+        if (!st.H) return;
+        Put(g, 0, st.P, std::to_string(st.P));
+        PutPieces(g, 1, st.P, SplitDelimited(line, st.delimiter, false));
+        ++st.P;
+    });
+}
+
+void LoadFirstFileVertical(CompareState& st) {
+    st.P = 1;
+    st.grid->SetColCount(3);
+    EachLine(st, st.firstLines,
+             [&](int, const std::string& line) { PutVerticalLine(st, line, "<", false); });
+}
+
+void LoadUnixDiffFirst(CompareState& st) {
+    st.P = 1;
+    UnixDiffLines(st, st.firstLines, false);
+    st.grid->SetRowCount(std::max(st.P, 1));
+    ++st.P;
+    FitCompareColumns(*st.grid);
+}
+
+void LoadUnixDiffSecond(CompareState& st) {
+    // The rows go right below the first file's, with no blank row to put the pairs out of step, and
+    // the grid grows to show them.
+    st.P = st.grid->RowCount();
+    UnixDiffLines(st, st.secondLines, true);
+    if (st.grid->RowCount() < st.P) st.grid->SetRowCount(st.P);
+    FitCompareColumns(*st.grid);
+}
+
+namespace {
+
+// What both horizontal second-file readers share: the lists emptied, U = W, P = 0, and around
+// each line the progress, the rows the second file needs, the second file's title and the row
+// number.
+void EachSecondLineHorizontal(CompareState& st, const std::function<void(int, const std::string&)>& step) {
+    StringGrid& g = *st.grid;
+    ClearLists(st);
+    st.U = st.W;
+    st.P = 0;
+    const int n = static_cast<int>(st.secondLines.size());
+    for (int i = 0; i < n; ++i) {
+        Progress(st, i, n);
+        if (g.RowCount() < n) g.SetRowCount(n + 1);
+        if (i == 0 && st.delimiter == "text") g.SetCells(2, 0, st.secondName);
+        step(i, st.secondLines[i]);
+        if (i > 0) Put(g, 0, i, std::to_string(i));
+        if (Stopped(st)) break;
+    }
+    Progress(st, n, n);
+    FitCompareColumns(g);
+}
+
+}  // namespace
+
+void CompareExactLines(CompareState& st) {
+    StringGrid& g = *st.grid;
+    EachSecondLineHorizontal(st, [&](int, const std::string& l2) {
+        // Only whole lines are placed.
+        if (st.delimiter != "text") return;
+        const int m = IndexOfIgnoringCase(st.firstLines, l2);
+        if (m >= 0) {
+            Put(g, 0, m + 1, std::to_string(st.P + 1));
+            Put(g, 2, m + 1, l2);
+            st.P = m + 2;
+            return;
+        }
+        const int at = std::min<int>(st.P, static_cast<int>(st.firstLines.size()));
+        st.firstLines.insert(st.firstLines.begin() + at, std::string());
+        if (st.P + 1 >= g.RowCount()) g.SetRowCount(st.P + 2);
+        InsertEmptyRow(g, st.P + 1);
+        st.markList.push_back({st.P, "1", MarkColor::Red});
+        Put(g, 0, st.P, std::to_string(st.P));
+        st.mismatchList.Add(std::to_string(st.P) + ",2");
+        ++st.P;
+        Put(g, 0, st.P, std::to_string(st.P));
+        Put(g, 2, st.P, l2);
+        st.markList.push_back({st.P, "2", MarkColor::Red});
+        ++st.P;
+    });
+}
+
+void CompareSecondFileHorizontal(CompareState& st) {
+    StringGrid& g = *st.grid;
+    EachSecondLineHorizontal(st, [&](int i, const std::string& l2) {
+        if (st.delimiter == "text") {
+            const std::string l1 = LineAt(st.firstLines, st.P);
+            const int m = l2 == l1 ? st.P : IndexOfIgnoringCase(st.firstLines, l2);
+            if (m >= 0) {
+                Put(g, 2, m + 1, l2);
+                st.P = m + 1;
+            } else if (l1.find(l2) != std::string::npos || FirstWord(l1) == FirstWord(l2) ||
+                       l2.find(l1) != std::string::npos) {
+                Put(g, 2, st.P + 1, l2);
+                AddMismatch(st, st.P + 1, "2", MarkColor::Red);
+                ++st.P;
+            } else {
+                const int r = g.RowCount();
+                g.SetRowCount(r + 1);
+                Put(g, 2, r, l2 + "  ** RowPosition " + std::to_string(st.P + 1));
+                AddMismatch(st, r, "2", MarkColor::Blue);
+                st.P = r + 1;
+            }
+            return;
+        }
+        const std::vector<std::string> pieces = SplitDelimited(l2, st.delimiter, false);
+        if (i == 0) {
+            st.B = CountDelimiters(l2, st.delimiter) + 1;
+            g.SetColCount(st.U + st.B);
+            st.W = st.U + st.B + 1;
+            SetTitles(g, st.U, st.W, 0);
+            st.P = 1;
+        }
+        if (IndexOfIgnoringCase(st.firstLines, l2) >= 0) {
+            PutPieces(g, st.U, st.P, pieces);
+        } else {
+            std::vector<std::string> gathered;
+            for (int c = 1; c < st.U && c < g.ColCount(); ++c)
+                gathered.push_back(st.P < g.RowCount() ? g.Cells(c, st.P) : std::string());
+            for (size_t j = 0; j < pieces.size(); ++j) {
+                const int col = st.U + static_cast<int>(j);
+                Put(g, col, st.P, pieces[j]);
+                if (IndexOfIgnoringCase(gathered, pieces[j]) < 0)
+                    AddMismatch(st, st.P, ColumnNumberTitle(col), MarkColor::Red);
+            }
+        }
+        ++st.P;
+    });
+}
+
+void AppendFileVertical(CompareState& st) {
+    StringGrid& g = *st.grid;
+    ClearLists(st);
+    const std::string marker = FileMarker(st.K);
+    st.P = g.RowCount();
+    g.SetRowCount(g.RowCount() + static_cast<int>(st.secondLines.size()));
+    EachLine(st, st.secondLines, [&](int, const std::string& line) {
+        st.markList.push_back({st.P, marker, MarkColor::None});
+        PutVerticalLine(st, line, marker, true);
+    });
+    FitCompareColumns(g);
+    st.V = 2;
+}
+
+std::vector<std::string> HorizontalMismatches(const CompareState& st) { return st.mismatchList.Lines(); }
+
+std::vector<std::string> PairwiseCompare(CompareState& st) {
+    std::vector<std::string> items;
+    StringGrid& g = *st.grid;
+    for (int r = 1; r + 1 < g.RowCount(); r += 2) {
+        for (int c = 2; c < st.W && c < g.ColCount(); ++c) {
+            if (g.CellView(c, r) == g.CellView(c, r + 1)) continue;
+            std::string title = g.Cells(c, 0);
+            if (title == "Text") title = "2";
+            items.push_back(std::to_string(r + 1) + "," + title);
+            st.markList.push_back({r + 1, title, MarkColor::Red});
+        }
+    }
+    return items;
+}
+
+void FitCompareColumns(StringGrid& grid) {
+    FitColumns(grid, [](const std::string& cell) { return static_cast<int>(cell.size()) * 8 + 2; });
+}
+
+void MarkIndex::Build(const std::vector<CompareMark>& marks) {
+    cells_.clear();
+    firstOfRow_.clear();
+    for (const CompareMark& m : marks) {
+        firstOfRow_.emplace(m.row, m);
+        int col = 0;
+        if (m.color != MarkColor::None && TryStrToInt(m.second, col)) cells_[CellKey(m.row, col)] = m.color;
+    }
+}
+
+MarkColor MarkIndex::CellColor(int row, int col) const {
+    const auto it = cells_.find(CellKey(row, col));
+    return it == cells_.end() ? MarkColor::None : it->second;
+}
+
+const CompareMark* MarkIndex::FirstOfRow(int row) const {
+    const auto it = firstOfRow_.find(row);
+    return it == firstOfRow_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+bool MarkerLook(const std::string& marker, CellLook& look) {
+    static const struct {
+        const char* marker;
+        unsigned fill, text;
+    } table[] = {
+        {">", 0x000000, 0xFFFFFF},       {">>", 0x008000, 0xFFFFFF},    {">>>", 0xC0C0C0, 0x000000},
+        {">>>>", 0x008080, 0xFFFFFF},    {">>>>>", 0x800080, 0x000000}, {">>>>>>", 0x808080, 0x000000},
+        {">>>>>>>", 0x808000, 0xFFFFFF},
+    };
+    for (const auto& t : table) {
+        if (marker == t.marker) {
+            look = {true, t.fill, t.text};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CellLook CompareCellLook(const CompareState& st, const MarkIndex& marks, const PaintInputs& in, int col,
+                         int row) {
+    const CellLook white{true, 0xFFFFFF, 0x000000};
+    const CellLook red{true, 0xFF0000, 0xFFFFFF};
+    if (in.viewMode == "Horizontal") {
+        switch (marks.CellColor(row, col)) {
+            case MarkColor::Red:
+                return red;
+            case MarkColor::Blue:
+                return {true, 0x0000FF, 0xFFFFFF};
+            case MarkColor::None:
+                break;
+        }
+        return col > st.B ? CellLook{true, 0x000000, 0xFFFFFF} : white;
+    }
+    if (in.viewMode != "Vertical") return {};
+    if (st.V == 2) {
+        CellLook look = white;
+        const StringGrid& g = *st.grid;
+        if (row < g.RowCount() && g.ColCount() > 1) MarkerLook(g.Cells(1, row), look);
+        const size_t comma = in.mismatchText.find(',');
+        int a = 0, b = 0;
+        if (comma != std::string::npos && TryStrToInt(in.mismatchText.substr(0, comma), a) &&
+            TryStrToInt(Trim(in.mismatchText.substr(comma + 1)), b) && row == a && col == b + 1)
+            return red;
+        return look;
+    }
+    const CompareMark* first = marks.FirstOfRow(row);
+    if (!first) return white;
+    CellLook look;
+    if (first->color == MarkColor::None && MarkerLook(first->second, look)) return look;
+    if (first->color == MarkColor::None) return white;
+    return {true, 0xFFFF00, 0x000000};
+}

@@ -1,0 +1,490 @@
+#include "tools/diffcmp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionViewItem>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "common/gridsort/gridhandlers.h"
+#include "common/modulewindow/messagerelay.h"
+#include "common/session/sessionrecord.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/stringgridview.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QPushButton* SpeedButton(const char* name, const char* hint, const std::vector<std::string>& icons,
+                         QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setIcon(ThemeIcon(icons, hint));
+    b->setFlat(true);
+    return b;
+}
+
+QComboBox* Combo(const char* name, const QStringList& items, const char* text, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->setEditText(text);
+    return c;
+}
+
+void CopyGrid(const StringGrid& from, StringGrid& to) {
+    to.BeginUpdate();
+    to.SetColCount(from.ColCount());
+    to.SetRowCount(from.RowCount());
+    for (int r = 0; r < from.RowCount(); ++r) to.SetRows(r, from.Rows(r));
+    for (int c = 0; c < from.ColCount(); ++c) to.SetColWidths(c, from.ColWidths(c));
+    to.EndUpdate();
+}
+
+QColor Rgb(unsigned rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+std::string Text(const QComboBox* c) { return c->currentText().toStdString(); }
+
+std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
+
+}  // namespace
+
+TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWidget* parent)
+    : ModuleWindow(kDiffCmpKind, key, parent), installDir_(installDir) {
+    setObjectName("FDiffCmp");
+    setWindowTitle("Compare Files");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* top = new QHBoxLayout;
+    GroupBox1 = new QGroupBox("FileType", this);
+    GroupBox1->setObjectName("GroupBox1");
+    auto* types = new QHBoxLayout(GroupBox1);
+    RBUnix = new QRadioButton("Unix Diff", GroupBox1);
+    RBUnix->setObjectName("RBUnix");
+    RBAscii = new QRadioButton("Ascii", GroupBox1);
+    RBAscii->setObjectName("RBAscii");
+    RBAscii->setChecked(true);
+    types->addWidget(RBUnix);
+    types->addWidget(RBAscii);
+    CBDlm = Combo("CBDlm", {",", ":", ";", "^", "~", "space", "tab", "text"}, "text", this);
+    CBMode = Combo("CBMode", {"Horizontal", "Vertical"}, "Horizontal", this);
+    CheckBox2 = new QCheckBox("Exact Line Match", this);
+    CheckBox2->setObjectName("CheckBox2");
+    CheckBox2->setChecked(true);
+    SBFile1 = SpeedButton("SBFile1", "Open File1", {"document-open"}, this);
+    SBFile2 = SpeedButton("SBFile2", "Open File2", {"document-open-folder", "folder-open"}, this);
+    SBGo = SpeedButton("SBGo", "Do Compare", {"kompare", "view-split-left-right", "media-playback-start"},
+                       this);
+    CBMis = Combo("CBMis", {}, "", this);
+    CBMis->setMinimumWidth(90);
+    CPBar1 = new QProgressBar(this);
+    CPBar1->setObjectName("CPBar1");
+    CPBar1->setRange(0, 100);
+    CPBar1->setValue(0);
+    CPBar1->setMaximumWidth(160);
+    Label2 = new QLabel("RowCount", this);
+    Label2->setObjectName("Label2");
+    Label2->hide();
+    Label4 = new QLabel("File", this);
+    Label4->setObjectName("Label4");
+    SBCancel = new QPushButton("Cancel", this);
+    SBCancel->setObjectName("SBCancel");
+    SBHelp = new QPushButton("Help", this);
+    SBHelp->setObjectName("SBHelp");
+    top->addWidget(GroupBox1);
+    top->addWidget(new QLabel("Delimiter", this));
+    top->addWidget(CBDlm);
+    top->addWidget(new QLabel("ViewMode", this));
+    top->addWidget(CBMode);
+    top->addWidget(CheckBox2);
+    top->addWidget(SBFile1);
+    top->addWidget(SBFile2);
+    top->addWidget(SBGo);
+    top->addWidget(new QLabel("Mismatch", this));
+    top->addWidget(CBMis);
+    top->addWidget(CPBar1);
+    top->addWidget(Label2);
+    top->addStretch(1);
+    top->addWidget(SBCancel);
+    top->addWidget(SBHelp);
+    layout->addLayout(top);
+    layout->addWidget(Label4);
+    SG1 = new StringGridView(this);
+    SG1->setObjectName("SG1");
+    SG1->setFont(QFont("Courier New", 8));
+    SG1->setToolTip("When View mode is Vertical,  Double click to sort the grid before comparision.");
+    SG1->SetColSizing(true);
+    SG1->Grid().SetDefaultRowHeight(19);
+    SG1->Grid().SetDefaultColWidth(48);
+    layout->addWidget(SG1, 1);
+    CopyGrid(*state_.grid, SG1->Grid());
+    SG1->Grid().SetFixedRows(1);
+    SG1->Grid().SetFixedCols(1);
+
+    SG1->OnDrawCell = [this](QPainter* p, const QStyleOptionViewItem& o, int c, int r) {
+        return DrawCell(p, o, c, r);
+    };
+    SG1->OnSelectCell = [this](int c, int r, bool& canSelect) {
+        RememberGridCell(sortState_, c, r, canSelect);
+    };
+    connect(SG1, &StringGridView::DblClick, this, Guarded(this, &TFDiffCmp::SG1DblClick));
+    connect(SG1, &StringGridView::KeyPress, this,
+            [this](const QString& t) { RunGuarded([&] { SG1KeyPress(t); }); });
+    connect(SG1, &StringGridView::MouseDown, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                int c = -1, r = -1;
+                SG1->MouseToCell(x, y, c, r);
+                GridHeaderMouseDown(SG1->Grid(), r);
+            });
+    connect(SG1, &StringGridView::MouseMove, this, [this](Qt::KeyboardModifiers, int x, int y) {
+        int c = -1, r = -1;
+        SG1->MouseToCell(x, y, c, r);
+        GridHeaderMouseMove(SG1->Grid(), r);
+    });
+    connect(SG1, &StringGridView::MouseUp, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                int c = -1, r = -1;
+                SG1->MouseToCell(x, y, c, r);
+                GridHeaderMouseUp(SG1->Grid(), r);
+            });
+    connect(SBFile1, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile1Click));
+    connect(SBFile2, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBFile2Click));
+    connect(SBGo, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBGoClick));
+    connect(SBCancel, &QPushButton::clicked, this, [this] { CloseFrame(); });
+    connect(SBHelp, &QPushButton::clicked, this, Guarded(this, &TFDiffCmp::SBHelpClick));
+    connect(RBUnix, &QRadioButton::clicked, this, Guarded(this, &TFDiffCmp::RBUnixClick));
+    connect(RBAscii, &QRadioButton::clicked, this, Guarded(this, &TFDiffCmp::RBAsciiClick));
+    // Only the user's changes run the handlers; texts set from code do not.
+    connect(CBDlm, &QComboBox::textActivated, this, Guarded(this, &TFDiffCmp::CBDlmChange));
+    connect(CBDlm->lineEdit(), &QLineEdit::textEdited, this, Guarded(this, &TFDiffCmp::CBDlmChange));
+    connect(CBMode, &QComboBox::textActivated, this, Guarded(this, &TFDiffCmp::CBModeChange));
+    connect(CBMode->lineEdit(), &QLineEdit::textEdited, this, Guarded(this, &TFDiffCmp::CBModeChange));
+    connect(CBMis, &QComboBox::currentTextChanged, this, Guarded(this, &TFDiffCmp::CBMisChange));
+
+    progressTimer_.setInterval(100);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        CPBar1->setMaximum(std::max(1, progressCount_->load()));
+        CPBar1->setValue(progressIndex_->load());
+    });
+}
+
+void TFDiffCmp::showEvent(QShowEvent* event) {
+    ModuleWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    RunGuarded([this] { FormShow(); });
+}
+
+std::string TFDiffCmp::Resolve(const std::string& path) const {
+    if (path.empty() || fs::path(path).is_absolute() || installDir_.empty()) return path;
+    return (fs::path(installDir_) / path).string();
+}
+
+void TFDiffCmp::FormShow() {
+    SBFile1->setEnabled(true);
+    SBFile2->setEnabled(false);
+    SBGo->setEnabled(false);
+    CBMis->setEnabled(false);
+    pendingFirst_.clear();
+    pendingSecond_.clear();
+    std::vector<std::string> request;
+    const HandoffTake taken = TakeHandoffFile(Resolve("AutoCmp"), request);
+    if (!taken.status.ok()) AppDialogs().ShowMessage(taken.status.message());
+    if (!taken.taken) return;
+    CBDlm->setEditText("~");
+    CBDlmChange();
+    pendingFirst_ = Resolve(request.size() > 0 ? request[0] : std::string());
+    pendingSecond_ = Resolve(request.size() > 1 ? request[1] : std::string());
+    // Each step starts the next once it has ended whole; the pending paths go with the last.
+    SBFile1Click();
+}
+
+void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void()> then) {
+    auto held = std::make_shared<CompareState>(std::move(state_));
+    state_ = CompareState();
+    const std::string delimiterWord = Text(CBDlm);
+    const bool unix = !RBAscii->isChecked();
+    const std::string mode = Text(CBMode);
+    const bool exact = CheckBox2->isChecked();
+    auto index = progressIndex_;
+    auto count = progressCount_;
+    index->store(0);
+    count->store(0);
+    auto work = [state = held, path, step, delimiterWord, unix, mode, exact, index,
+                 count](WorkerStop& stop) mutable {
+        ReadResult result;
+        CompareState& st = *state;
+        st.stop = &stop.flag;
+        st.progress = [index, count](int i, int n) {
+            index->store(i);
+            count->store(n);
+        };
+        std::vector<std::string>& lines = step == Step::First ? st.firstLines : st.secondLines;
+        if (!path.empty()) {
+            lines.clear();
+            const Status read = ReadTextLines(path, lines);
+            if (!read.ok()) result.error = read.message();
+            result.read = read.ok();
+        }
+        if (result.error.empty() && !delimiterWord.empty()) {
+            st.delimiter = ResolveDelimiter(delimiterWord);
+            const bool ascii = !unix;
+            if (step == Step::First) {
+                st.grid->SetRowCount(static_cast<int>(lines.size()) + 1);
+                if (ascii && mode == "Horizontal")
+                    LoadFirstFileHorizontal(st);
+                else if (ascii && mode == "Vertical")
+                    LoadFirstFileVertical(st);
+                else
+                    LoadUnixDiffFirst(st);
+                if (ascii && (mode == "Horizontal" || mode == "Vertical")) st.grid->SetCells(0, 0, "Sr#");
+            } else if (ascii && mode == "Horizontal") {
+                if (exact)
+                    CompareExactLines(st);
+                else
+                    CompareSecondFileHorizontal(st);
+            } else if (ascii && mode == "Vertical") {
+                AppendFileVertical(st);
+            } else {
+                LoadUnixDiffSecond(st);
+            }
+        }
+        st.stop = nullptr;
+        st.progress = nullptr;
+        result.state = std::make_unique<CompareState>(std::move(st));
+        return result;
+    };
+    auto done = [this, step, then = std::move(then)](RunOutcome<ReadResult>&& out) {
+        ReadDone(step, std::move(out), then);
+    };
+    std::string refusal;
+    progressTimer_.start();
+    if (!read_.Start(*this, "The read", work, done, &refusal)) {
+        // Not started: the state comes back untouched.
+        state_ = std::move(*held);
+        progressTimer_.stop();
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFDiffCmp::ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::function<void()>& then) {
+    progressTimer_.stop();
+    if (out.result.state) state_ = std::move(*out.result.state);
+    CPBar1->setMaximum(
+        std::max<int>(1, step == Step::First ? state_.firstLines.size() : state_.secondLines.size()));
+    CPBar1->setValue(CPBar1->maximum());
+    ShowGrid();
+    if (out.closing) return;
+    if (!out.failure.empty()) return AppDialogs().ShowMessage(out.failure);
+    if (!out.result.error.empty()) return AppDialogs().ShowMessage(out.result.error);
+    const int lines =
+        static_cast<int>(step == Step::First ? state_.firstLines.size() : state_.secondLines.size());
+    const std::string shown = step == Step::First ? state_.firstName : state_.secondName;
+    if (step == Step::First) {
+        Label4->setText(QString::fromStdString(shown + "  RowCount: " + std::to_string(lines)));
+        if (Text(CBDlm).empty()) return AppDialogs().ShowMessage("must select delimiter ");
+        if (!RBAscii->isChecked()) SBGo->setEnabled(true);
+    } else {
+        Label4->setText(Label4->text() +
+                        QString::fromStdString(" -> " + shown + " RowCount: " + std::to_string(lines)));
+        SBGo->setEnabled(true);
+        if (Text(CBDlm).empty()) {
+            --state_.K;
+            return AppDialogs().ShowMessage("must select delimiter");
+        }
+        if (RBAscii->isChecked() && Text(CBMode) == "Horizontal") SBFile2->setEnabled(false);
+    }
+    lastRow_ = 1;
+    if (out.cancelled) return;
+    if (then) then();
+}
+
+void TFDiffCmp::ShowGrid() {
+    marks_.Build(state_.markList);
+    CopyGrid(*state_.grid, SG1->Grid());
+    SG1->viewport()->update();
+}
+
+void TFDiffCmp::SBFile1Click() {
+    if (read_.Running()) return;
+    std::string path = pendingFirst_;
+    if (path.empty()) {
+        if (!AppDialogs().GetOpenFileName("", "", path, "Open File1")) return;
+        CBMis->setEditText("");
+        SBFile1->setEnabled(false);
+        SBFile2->setEnabled(true);
+    }
+    ResetForFirstFile(state_);
+    state_.K = 0;
+    state_.firstName = pendingFirst_.empty() ? BaseName(path) : path;
+    sortState_.SortToggle = 0;
+    ShowGrid();
+    Label4->setText(QString::fromStdString(state_.firstName));
+    const bool automatic = !pendingFirst_.empty();
+    StartRead(Step::First, path, [this, automatic] {
+        if (automatic) SBFile2Click();
+    });
+}
+
+void TFDiffCmp::SBFile2Click() {
+    if (read_.Running()) return;
+    state_.stop = nullptr;
+    ++state_.K;
+    state_.V = 1;
+    std::string path = pendingSecond_;
+    if (path.empty() && !AppDialogs().GetOpenFileName("", "", path, "Open File2")) {
+        --state_.K;
+        return;
+    }
+    state_.secondName = pendingSecond_.empty() ? BaseName(path) : path;
+    const bool automatic = !pendingSecond_.empty();
+    pendingFirst_.clear();
+    pendingSecond_.clear();
+    StartRead(Step::Second, path, [this, automatic] {
+        if (automatic) SBGoClick();
+    });
+}
+
+void TFDiffCmp::SBGoClick() {
+    if (read_.Running()) return;
+    SBFile1->setEnabled(true);
+    CBMis->setEnabled(true);
+    const QSignalBlocker block(CBMis);
+    CBMis->clear();
+    if (RBAscii->isChecked() && Text(CBMode) == "Horizontal") {
+        for (const std::string& e : HorizontalMismatches(state_)) CBMis->addItem(QString::fromStdString(e));
+        CBMis->setEditText("");
+    } else {
+        SBFile2->setEnabled(false);
+        for (const std::string& e : PairwiseCompare(state_)) CBMis->addItem(QString::fromStdString(e));
+        CBMis->setEditText("0");
+    }
+    ShowGrid();
+    lastRow_ = 1;
+}
+
+void TFDiffCmp::CBDlmChange() {
+    const bool exact = Text(CBDlm) == "text" && Text(CBMode) == "Horizontal";
+    CheckBox2->setVisible(exact);
+    CheckBox2->setChecked(exact);
+    SBFile1->setEnabled(true);
+    SBFile2->setEnabled(false);
+    state_.K = 0;
+}
+
+void TFDiffCmp::CBModeChange() {
+    const bool exact = Text(CBDlm) == "text" && Text(CBMode) == "Horizontal";
+    CheckBox2->setVisible(exact);
+    CheckBox2->setChecked(exact);
+    state_.K = 0;
+}
+
+void TFDiffCmp::RBUnixClick() {
+    CBMode->setEditText("Vertical");
+    CBMode->setEnabled(false);
+    CBDlm->setEditText("tab");
+}
+
+void TFDiffCmp::RBAsciiClick() {
+    CBDlm->setEnabled(true);
+    CBMode->setEditText("Horizontal");
+    CBMode->setEnabled(true);
+}
+
+void TFDiffCmp::SelectRow(int row, int fromCol, int toCol) {
+    const StringGrid& g = SG1->Grid();
+    if (row < 1 || row >= g.RowCount()) return;
+    toCol = std::min(toCol, g.ColCount() - 1);
+    if (fromCol > toCol) return;
+    SG1->FocusCell(fromCol, row);
+    SG1->SetSelection({fromCol, row, toCol, row});
+}
+
+void TFDiffCmp::CBMisChange() {
+    if (read_.Running()) return;
+    const std::string text = Text(CBMis);
+    if (text.empty()) return;
+    StringList items;
+    items.SetCommaText(text);
+    // The "0" the pairwise step leaves names no cell.
+    if (items.Count() < 2) return;
+    const int target = StrToInt(items[0]);
+    const int col = StrToInt(Trim(items[1]));
+    lastRow_ = target;
+    if (RBAscii->isChecked() && Text(CBMode) == "Horizontal" && Text(CBDlm) == "text")
+        return SelectRow(target, 1, 2);
+    SelectRow(target, col, col);
+    SG1->viewport()->update();
+}
+
+void TFDiffCmp::SG1DblClick() {
+    if (read_.Running()) return;
+    const StringGrid& g = SG1->Grid();
+    if (sortState_.SelectedRow == 0 && sortState_.SelectedCol >= 1) {
+        SortGridByColumn(*state_.grid, sortState_);
+        ShowGrid();
+        return;
+    }
+    const int col = sortState_.SelectedCol, row = sortState_.SelectedRow;
+    if (col < 0 || row < 0 || col >= g.ColCount() || row >= g.RowCount()) return;
+    const std::string cell = g.Cells(col, row);
+    const size_t at = cell.find("RowPosition");
+    if (at == std::string::npos) return;
+    SG1->SetTopRow(1);
+    int target = 0;
+    if (!TryStrToInt(Trim(cell.substr(at + std::string("RowPosition").size() + 1)), target)) return;
+    if (RBAscii->isChecked() && Text(CBMode) == "Horizontal" && Text(CBDlm) == "text")
+        SelectRow(target, 1, 2);
+}
+
+void TFDiffCmp::SG1KeyPress(const QString& text) {
+    if (read_.Running() || text.isEmpty()) return;
+    const int row = FindRowByFirstChar(SG1->Grid(), sortState_.SelectedCol, text.toStdString()[0]);
+    if (row > 0) SelectRow(row, sortState_.SelectedCol, sortState_.SelectedCol);
+}
+
+void TFDiffCmp::SBHelpClick() {
+    if (!FData) return;
+    StringList scratch;
+    const Status st = RequestHelpTopic(*FData, scratch, installDir_, "Tools", "CompareFiles");
+    if (!st.ok()) AppDialogs().ShowMessage(st.message());
+}
+
+bool TFDiffCmp::DrawCell(QPainter* painter, const QStyleOptionViewItem& option, int col, int row) {
+    const StringGrid& g = SG1->Grid();
+    const std::string text = g.Cells(col, row);
+    if (row == 0 || col == 0) {
+        DrawGridTitleCell(painter, option.rect, option.palette, text, false);
+        return true;
+    }
+    if (option.state & QStyle::State_Selected) return false;
+    const CellLook look = CompareCellLook(state_, marks_, {Text(CBMode), Text(CBMis)}, col, row);
+    if (!look.filled) return false;
+    painter->fillRect(option.rect, Rgb(look.fill));
+    painter->setPen(Rgb(look.text));
+    painter->drawText(option.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      QString::fromStdString(text));
+    return true;
+}
+
+ModuleWindow* CreateDiffCmp(const std::string& key) {
+    std::string dir = FData ? FData->InstallDirSlot : std::string();
+    if (dir.empty()) dir = fs::current_path().string();
+    return new TFDiffCmp(key, dir);
+}

@@ -1,0 +1,64 @@
+#include "tools/ftplogic.h"
+
+#include <algorithm>
+
+#include "common/ftp/ftphosts.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+
+RightListing MakeRightListing(const std::vector<std::string>& lines) {
+    RightListing listing;
+    for (const std::string& line : lines) {
+        if (!line.empty() && (line[0] == 'd' || line[0] == 'l')) {
+            const std::string name = ExtractListingName(line);
+            if (name != "." && name != "..") listing.dirs.push_back(name);
+        } else if (line.rfind("total", 0) != 0) {
+            listing.files.push_back(line);
+        }
+    }
+    return listing;
+}
+
+std::string ParentDirText(const std::string& dir) {
+    if (Trim(dir).size() < 2) return {};
+    const size_t slash = dir.rfind('/');
+    return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+}
+
+std::string ChildDirText(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::vector<std::string> LeftDirChoices(const std::string& dir, const std::vector<std::string>& lines) {
+    std::vector<std::string> dirs;
+    for (const std::string& line : lines) {
+        if (line.empty() || line[0] != 'd') continue;
+        const std::string name = ExtractListingName(line);
+        if (name == "." || name == "..") continue;
+        dirs.push_back(dir.size() < 2 ? dir + name : dir + "/" + name);
+    }
+    std::stable_sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) {
+        return UpperCase(a) < UpperCase(b);
+    });
+    return dirs;
+}
+
+std::string TransferDurationText(long long seconds) { return "Duration: " + DurationText(seconds); }
+
+std::string TransferSpeedText(long long speed) {
+    if (speed >= 1024) return "Speed " + std::to_string(speed / 1024) + " KB/s";
+    if (speed >= 1) return "Speed " + std::to_string(speed) + " Bytes/s";
+    return {};
+}
+
+bool AskFtpCredentials(std::string& login, std::string& password) {
+    login.clear();
+    password.clear();
+    Dialogs& d = AppDialogs();
+    const bool user = d.InputQuery("Reauthenticate ", "Enter User ID ", login);
+    const bool pass = d.PasswordQuery("Reauthenticate ", "Enter Password ", password);
+    if (!user) login.clear();
+    if (!pass) password.clear();
+    return user || pass;
+}

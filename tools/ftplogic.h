@@ -1,0 +1,33 @@
+// What the FTP window and the editor's fetch decide without a connection: the panes' lists made
+// from a long listing, the directory steps, the transfer display's texts, and the prompt that asks
+// for a login again after the server refused one.
+//
+// Threading: pure, except AskFtpCredentials (user-interface thread: it asks through AppDialogs).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RightListing {
+    std::vector<std::string> dirs;   // names of directory and link lines, "." and ".." left out
+    std::vector<std::string> files;  // the other lines whole, the "total" line left out
+};
+RightListing MakeRightListing(const std::vector<std::string>& lines);
+
+// The parent of a remote directory text: up to and including its last "/"; empty when the trimmed
+// text is shorter than 2 characters (nothing to go up to).
+std::string ParentDirText(const std::string& dir);
+// A subdirectory: "/" + name below "/", else dir + "/" + name.
+std::string ChildDirText(const std::string& dir, const std::string& name);
+// The left box's subdirectories from a long listing: directory lines only (not links), sorted.
+std::vector<std::string> LeftDirChoices(const std::string& dir, const std::vector<std::string>& lines);
+
+// "Duration: h:m:s".
+std::string TransferDurationText(long long seconds);
+// "Speed N KB/s" from 1024 bytes a tick, "Speed N Bytes/s" from 1; empty for none (the panel keeps
+// its text).
+std::string TransferSpeedText(long long bytesPerTick);
+
+// The prompt after a refused login: panel text "Authentication Failed ", then the login and the
+// password (echo off), each empty when its box is cancelled. False when the user cancelled both.
+bool AskFtpCredentials(std::string& login, std::string& password);
