@@ -185,11 +185,13 @@ void TFKVOQJAMAIN::ShowBoard() {
         ++r;
     }
     if (today.empty()) return;
-    const int point = std::max(7, JobGrid->fontMetrics().averageCharWidth());
+    // Widths by the drawn text: the board's font may be proportional where Courier is missing.
+    const QFontMetrics metrics = JobGrid->fontMetrics();
     for (int c = 1; c < 11; ++c) {
-        size_t width = 1;
-        for (int row = 0; row < g.RowCount(); ++row) width = std::max(width, g.Cells(c, row).size());
-        g.SetColWidths(c, int(width + 1) * point);
+        int width = 0;
+        for (int row = 0; row < g.RowCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(g.Cells(c, row))));
+        g.SetColWidths(c, width + 14);
     }
 }
 
