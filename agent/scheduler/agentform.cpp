@@ -133,6 +133,8 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.clock = options_.clock;
     s.runner = options_.runner.get();
     s.finished = &finished_;
+    s.await = [this](const std::function<void()>& work) { AwaitOffThread(work); };
+    s.ftpPort = options_.ftpPort;
     scheduler_ = std::make_unique<AgentScheduler>(s);
     SetHandlerErrorSink([this](const std::string& message) { AddLog("--Exception " + message); });
     Timer1->start();
@@ -141,19 +143,22 @@ bool TFKVOQJAMAIN::FormCreate() {
     return true;
 }
 
+void TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work) {
+    QEventLoop loop;
+    ++waiting_;
+    std::thread run([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    run.join();
+    --waiting_;
+}
+
 RepoAnswer TFKVOQJAMAIN::RunRepo(const std::vector<std::string>& batch, bool select) {
     // The engine runs up to its bound; the window keeps painting meanwhile.
     RepoAnswer answer;
-    QEventLoop loop;
-    bool done = false;
-    ++waiting_;
-    std::thread run([&] {
-        answer = repo_->Run(batch, select);
-        QMetaObject::invokeMethod(&loop, [&] { done = true; loop.quit(); }, Qt::QueuedConnection);
-    });
-    if (!done) loop.exec();
-    run.join();
-    --waiting_;
+    AwaitOffThread([&] { answer = repo_->Run(batch, select); });
     return answer;
 }
 

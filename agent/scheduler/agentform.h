@@ -22,6 +22,7 @@ struct AgentOptions {
     std::unique_ptr<SlotRunner> runner;        // empty: the least runner
     std::string kvosql;                        // empty: the install directory's bin/kvosql
     int stopJoinMs = 3000;
+    int ftpPort = 21;
 };
 
 class TFKVOQJAMAIN : public QWidget {
@@ -65,6 +66,8 @@ class TFKVOQJAMAIN : public QWidget {
   private:
     void AddLog(const std::string& line);
     RepoAnswer RunRepo(const std::vector<std::string>& batch, bool select);
+    // Runs `work` on a thread of its own while a local event loop keeps the window alive.
+    void AwaitOffThread(const std::function<void()>& work);
     void ShowBoard();
 
     AgentOptions options_;

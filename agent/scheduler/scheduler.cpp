@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/history.h"
 #include "common/jobs/jobtypes.h"
 #include "common/session/password.h"
@@ -225,6 +226,20 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
         c.dumpLoadKind = "SS";
         c.handOverMark = "E";
         return true;
+    }
+    if (c.jobType == "FTP") {
+        const CurrentJob job = c;
+        FtpJobResult result;
+        auto transfer = [&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort); };
+        if (s_.await)
+            s_.await(transfer);
+        else
+            transfer();
+        for (const std::string& line : SplitTextLines(result.trace)) s_.log(line);
+        const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
+        s_.log("....-- no thread job " + FinishedRecordText(record));
+        s_.finished->Push(record);
+        return false;
     }
     // The other types' preparations come with their own steps.
     Complete("Error", "preparation_not_built.." + c.jobType);

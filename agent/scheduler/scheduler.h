@@ -26,6 +26,9 @@ struct SchedulerSettings {
     AgentClock clock;
     SlotRunner* runner = nullptr;
     FinishedQueue* finished = nullptr;
+    // Runs blocking work (a transfer) and returns when it is done; empty: runs it here.
+    std::function<void(const std::function<void()>&)> await;
+    int ftpPort = 21;
 };
 
 class AgentScheduler {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "agent/scheduler/history.h"
@@ -11,6 +13,7 @@
 #include "common/session/password.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
+#include "tests/support/ftpserver/ftpserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -77,7 +80,7 @@ class SchedulerTest : public ::testing::Test {
               "\",\"" + savehist + "\",\"A\",\"" + param1 + "\",\"->\",\"x\",1,\".htm\")"});
         Seed({"insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"});
     }
-    void MakeScheduler() {
+    void MakeScheduler(int ftpPort = 21) {
         SchedulerSettings s;
         s.dir = dir_.path();
         s.passwordAlphabet = kDefaultPwdAlphabet;
@@ -86,6 +89,7 @@ class SchedulerTest : public ::testing::Test {
         s.clock = [this] { return now_; };
         s.runner = &runner_;
         s.finished = &finished_;
+        s.ftpPort = ftpPort;
         scheduler_ = std::make_unique<AgentScheduler>(s);
     }
     // One tick of each timer, 3 s later.
@@ -215,4 +219,46 @@ TEST_F(SchedulerTest, ReportLinesBecomeDetailRows) {
                                   batch)
                         .ok());
     EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=5"), Lines{"spid 12 'x'  y"});
+}
+
+TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
+    TempDir ftpDir("agentftp");
+    TempDir hostHome("agentftphome");
+    std::filesystem::create_directories(hostHome / "pub/data");
+    ASSERT_TRUE(WriteTextLines(hostHome / "pub/data/report.txt", {"remote"}).ok());
+    ASSERT_TRUE(WriteTextLines(dir_ / "up.txt", {"local"}).ok());
+    ftpserver::FtpServer server(ftpDir.path());
+    server.AddUser({"scott", "ti ger", hostHome.path()});
+    ASSERT_TRUE(server.Start().ok()) << server.Log();
+    Seed({"insert into qj_hosts values (\"Ftp\",\"127.0.0.1\",\"scott\",\"ti ger\",\"x\")"});
+    struct Case {
+        int id;
+        std::string host, param1, param2, expected;
+    } cases[] = {
+        {1, "127.0.0.1", "get", "/pub/data/report.txt", "1~Successful~"},
+        {2, "127.0.0.1", "PUT", "/pub/up.txt", "2~Successful~"},
+        {3, "127.0.0.1", "GET", "/pub/data/missing.txt", "3~Error~Error_finding_file:missing.txt"},
+        {4, "127.0.0.1", "GET", "/nodir/x.txt", "4~Error~Error_changing_dir:/nodir/"},
+        {5, "127.0.0.1", "GET", "/pub/repo9", "5~Error~invalid_local_file..repo9"},
+        {6, "127.0.0.1", "GET", "/pub/.profile", "6~Error~invalid_local_file...profile"},
+    };
+    for (const Case& c : cases) {
+        const std::string i = std::to_string(c.id);
+        Seed({"insert into qj_procs values (" + i + ",\"Ftp\",\"" + c.host + "\",\"FTP\",\"f" + i +
+              "\",\"Y\",\"A\",\"" + c.param1 + "\",\"->" + c.param2 + "\",\"x\",1,\".htm\")"});
+        Seed({"insert into qj_schs values (" + i + "," + kEveryMinute + ",0,\"x\")"});
+    }
+    MakeScheduler(server.port());
+    for (int i = 0; i < 3; ++i) Step();
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    std::sort(hists.begin(), hists.end());
+    Lines expected;
+    for (const Case& c : cases) expected.push_back(c.expected);
+    EXPECT_EQ(hists, expected) << server.Log();
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir_ / "report.txt", text).ok());
+    EXPECT_EQ(text, "remote\r\n");
+    EXPECT_TRUE(std::filesystem::exists(hostHome / "pub/up.txt"));
+    for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
+    EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
 }
