@@ -107,3 +107,27 @@ TEST(AgentHandOff, LinesVersionsAndOutputs) {
     EXPECT_EQ(r.message, "a, b");
     EXPECT_EQ(r.endTime, "10:35:12 AM");
 }
+
+TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
+    std::vector<Lines> sent;
+    RepoRunFn run = [&](const Lines& batch, bool) {
+        sent.push_back(batch);
+        RepoAnswer a;
+        a.lines = {"Rows Affected: 1"};
+        return a;
+    };
+    HistoryRun r{"ORACLE", "5", "AUDITING", "", "s", "e", "Successful", ""};
+    std::vector<std::vector<std::string>> details = DetailHistoryBatches(r, {"a", "b"});
+    ASSERT_EQ(details.size(), 1u);
+    ASSERT_TRUE(RunRepoChange(run, "ORACLE", details[0]).ok());
+    EXPECT_EQ(sent, (std::vector<Lines>{{"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','a')"},
+                                        {"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','b')"}}));
+    // The file engine's refusal is its own line instead of a count: a failure.
+    RepoRunFn refused = [](const Lines&, bool) {
+        RepoAnswer a;
+        a.lines = {"number of columns mismatch table, source 8,7"};
+        return a;
+    };
+    EXPECT_EQ(RunRepoChange(refused, "BRISABASE", {"insert into qj_counter values (1)"}).message(),
+              "number of columns mismatch table, source 8,7");
+}
