@@ -202,6 +202,7 @@ void TFKVOQJAMAIN::ShowBoard() {
 
 void TFKVOQJAMAIN::Timer2Timer() {
     if (!scheduler_ || stopRequested_) return;
+    Timer2->stop();
     // Single-shot: armed again when this tick ends, however it ends.
     struct Rearm {
         TFKVOQJAMAIN* form;
@@ -209,6 +210,8 @@ void TFKVOQJAMAIN::Timer2Timer() {
             if (!form->stopRequested_ && !form->stopped_) form->Timer2->start();
         }
     } rearm{this};
+    // A finished job's history may be in a repository wait: the lists are its until it returns.
+    if (waiting_ > 0) return;
     if (!scheduler_->Tick()) {
         AppDialogs().ShowMessage("DataSource List missing...");
         stopRequested_ = true;
