@@ -224,5 +224,22 @@ TEST_F(AgentFormTest, StartUpRefusals) {
         EXPECT_FALSE(form.FormCreate());
         EXPECT_EQ(dialogs_.Messages(), Lines{"Velmora Source Is Missing"});
     }
+    dialogs_.Reset();
+    {
+        // The first load without dsn9.dat ends the agent.
+        Registry registry(RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
+        ASSERT_TRUE(registry.WriteString("Path", home_.path()).ok());
+        ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {""}).ok());
+        DeleteFileIfExists(home_ / "dsn9.dat");
+        AgentOptions options;
+        options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        TFKVOQJAMAIN form(std::move(options));
+        ASSERT_TRUE(form.FormCreate());
+        form.Timer2Timer();
+        EXPECT_EQ(dialogs_.Messages(), Lines{"DataSource List missing..."});
+        EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
+        EXPECT_FALSE(FileExists(home_ / "hosts8.log"));
+    }
     EXPECT_EQ(UpTimeText(90061), "UpTime Days: 1 ,Hours: 1 ,Minutes: 1");
 }
