@@ -26,7 +26,7 @@
 
 namespace {
 
-const char* const kBoardTitles[] = {"Sr#",     "JobID",     "JobName",    "Start",     "End",   "Status",
+const char* const kBoardTitles[] = {"Sr#",     "JobID",     "JobName",    "Start",    "End",    "Status",
                                     "NextRun", "Frequency", "ServerType", "DSN/Host", "JobType"};
 
 }  // namespace
@@ -55,7 +55,8 @@ TFKVOQJAMAIN::TFKVOQJAMAIN(AgentOptions options) : options_(std::move(options)) 
     JobGrid = new StringGridView(jobs);
     JobGrid->SetRowSelect(true);
     JobGrid->SetColSizing(true);
-    JobGrid->setStyleSheet("QTableView { color: blue; background: white; font-family: 'Courier New', monospace; }");
+    JobGrid->setStyleSheet(
+        "QTableView { color: blue; background: white; font-family: 'Courier New', monospace; }");
     tab->addWidget(JobGrid);
     PageControl1->addTab(jobs, "Jobs");
     layout->addWidget(PageControl1);
@@ -98,7 +99,8 @@ bool TFKVOQJAMAIN::FormCreate() {
         return false;
     }
     QDir::setCurrent(QString::fromStdString(dir_));
-    for (const char* stale : {"runqueue", "qjserver.done", "readlock", "lastamd.txt", "pickup.list", "daily.ato"})
+    for (const char* stale :
+         {"runqueue", "qjserver.done", "readlock", "lastamd.txt", "pickup.list", "daily.ato"})
         DeleteFileIfExists(dir_ + "/" + stale);
     // Two agents on one install directory would run every job twice.
     lockFd_ = ::open((dir_ + "/velmoraagent.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -148,7 +150,8 @@ void TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work) {
     ++waiting_;
     std::thread run([&] {
         work();
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     run.join();

@@ -18,9 +18,9 @@ class QTimer;
 class StringGridView;
 
 struct AgentOptions {
-    AgentClock clock;                          // empty: the system clock
-    std::unique_ptr<SlotRunner> runner;        // empty: the least runner
-    std::string kvosql;                        // empty: the install directory's bin/kvosql
+    AgentClock clock;                    // empty: the system clock
+    std::unique_ptr<SlotRunner> runner;  // empty: the least runner
+    std::string kvosql;                  // empty: the install directory's bin/kvosql
     int stopJoinMs = 3000;
     int ftpPort = 21;
 };

@@ -23,15 +23,16 @@ std::vector<std::vector<std::string>> AnswerRows(const std::vector<std::string>&
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (line.find("Rows Affected") != std::string::npos || line.find(" selected") != std::string::npos ||
-            Trim(line).empty())
+        if (line.find("Rows Affected") != std::string::npos ||
+            line.find(" selected") != std::string::npos || Trim(line).empty())
             continue;
         rows.push_back(SplitAgentFields(line));
     }
     return rows;
 }
 
-Status QueryRepoRows(const RepoRunFn& run, const std::string& sql, std::vector<std::vector<std::string>>& rows) {
+Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,
+                     std::vector<std::vector<std::string>>& rows) {
     const RepoAnswer answer = run({sql}, true);
     if (!answer.status.ok()) return answer.status;
     rows = AnswerRows(answer.lines);
@@ -86,8 +87,8 @@ std::string ActiveJobsSql(const std::string& kind) {
            quote + "A" + quote;
 }
 
-Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::string& dir, AgentLists& lists,
-                     const AgentLogFn& log) {
+Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::string& dir,
+                     AgentLists& lists, const AgentLogFn& log) {
     AgentLists loaded;
     std::vector<std::vector<std::string>> rows;
     log(">>> GetRec adding hosts");

@@ -21,7 +21,8 @@ using AgentLogFn = std::function<void(const std::string& line)>;
 // "Rows Affected" or " selected", and blank lines left out.
 std::vector<std::vector<std::string>> AnswerRows(const std::vector<std::string>& lines);
 // Runs `sql` as a select and gives its rows; fails with the repository's message.
-Status QueryRepoRows(const RepoRunFn& run, const std::string& sql, std::vector<std::vector<std::string>>& rows);
+Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,
+                     std::vector<std::vector<std::string>>& rows);
 // Runs a batch that changes rows. An Oracle batch is sent statement by statement at its "/" lines.
 Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch);
 
@@ -58,8 +59,8 @@ std::string ActiveJobsSql(const std::string& kind);
 // Loads hosts, active jobs, schedules and notifications into `lists` (data sources untouched) and
 // writes the cache files into `dir` (hosts8.log without passwords). A failed select fails the load
 // and leaves `lists` as they were.
-Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::string& dir, AgentLists& lists,
-                     const AgentLogFn& log);
+Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::string& dir,
+                     AgentLists& lists, const AgentLogFn& log);
 // Reads dsn9.dat of `dir` into `sources` and writes dsns8.log without passwords. Fails when the
 // file is missing.
 Status LoadDataSources(const std::string& dir, std::vector<AgentDataSource>& sources);

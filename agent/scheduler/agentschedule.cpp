@@ -104,8 +104,9 @@ int ComputeNextRun(int start, int end, int frequency, int now) {
 bool RunFallsIn(const AgentSchedule& schedule, int after, int upTo) {
     if (upTo <= after) return false;
     if (schedule.frequency == kSingleRun) return schedule.start > after && schedule.start <= upTo;
-    const int first = after < schedule.start ? schedule.start : ComputeNextRun(schedule.start, schedule.end,
-                                                                                schedule.frequency, after);
+    const int first = after < schedule.start
+                          ? schedule.start
+                          : ComputeNextRun(schedule.start, schedule.end, schedule.frequency, after);
     return first > after && first <= upTo && first <= schedule.end && first >= schedule.start;
 }
 

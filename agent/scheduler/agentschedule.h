@@ -15,12 +15,12 @@ inline constexpr int kSingleRun = 99;
 // One qj_schs row as the agent reads it.
 struct AgentSchedule {
     std::string jobId;
-    std::string occurrence;   // "D", "W", "M", "O"
-    std::string weekdays;     // "0 1 2 3 4 5 6", Sunday 0
+    std::string occurrence;  // "D", "W", "M", "O"
+    std::string weekdays;    // "0 1 2 3 4 5 6", Sunday 0
     std::string startText, endText;
-    int start = 0, end = 0;   // minutes after midnight
+    int start = 0, end = 0;  // minutes after midnight
     int frequency = kSingleRun;
-    std::string day;          // day of the month, the date "MM/DD/YYYY" of a single run, or "*"
+    std::string day;  // day of the month, the date "MM/DD/YYYY" of a single run, or "*"
 };
 
 // The fields of a text split at "~", each trimmed; n separators give n + 1 fields.

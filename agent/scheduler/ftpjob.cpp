@@ -17,9 +17,9 @@ void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, 
 }
 
 bool IsAgentFileName(const std::string& name) {
-    for (const char* own : {"repo9", "dsn9.dat", "amd9.txt", "qjakill", "qjs.log", "velmoraagent.lock",
-                            "brisajob.sdb", "velmora.sdb", "velmora.env", "hosts8.log", "active8.log",
-                            "sch8.log", "noti8.log", "dsns8.log"})
+    for (const char* own :
+         {"repo9", "dsn9.dat", "amd9.txt", "qjakill", "qjs.log", "velmoraagent.lock", "brisajob.sdb",
+          "velmora.sdb", "velmora.env", "hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log"})
         if (name == own) return true;
     if (name.rfind("qja8.sql", 0) == 0) return true;
     const size_t dot = name.find('.');
@@ -34,7 +34,8 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     std::string remoteDir, file;
     SplitRemotePath(job.param2, false, true, remoteDir, file);
     std::string local;
-    if (!FetchLocalName("/" + file, local).ok() || local.empty() || local[0] == '.' || IsAgentFileName(local)) {
+    if (!FetchLocalName("/" + file, local).ok() || local.empty() || local[0] == '.' ||
+        IsAgentFileName(local)) {
         r.status = "Error";
         r.message = "invalid_local_file.." + file;
         return r;
@@ -56,8 +57,8 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     std::string current;
     ftp.CurrentDir(current);
     r.trace += "Changing dir to " + current + "\n";
-    const Status moved =
-        UpperCase(job.param1) == "GET" ? ftp.Get(file, dir + "/" + local) : ftp.Put(dir + "/" + local, file);
+    const Status moved = UpperCase(job.param1) == "GET" ? ftp.Get(file, dir + "/" + local)
+                                                        : ftp.Put(dir + "/" + local, file);
     if (!moved.ok()) {
         r.status = "Error";
         r.message = "Error_finding_file:" + file;

@@ -27,9 +27,9 @@ std::string DumpLoadKind(const std::string& jobType) {
 namespace {
 
 bool OutputIsParam2(const CurrentJob& job) {
-    static const std::vector<std::string> types = {"SQL_SCRIPT", "DISKINIT",  "DATABASE_OWNERS",
+    static const std::vector<std::string> types = {"SQL_SCRIPT",      "DISKINIT",   "DATABASE_OWNERS",
                                                    "CREATE_DATABASE", "TABLESPACE", "DBOPTIONS",
-                                                   "FILELIST",  "SCHEMA",    "CONFIGURATION"};
+                                                   "FILELIST",        "SCHEMA",     "CONFIGURATION"};
     for (const std::string& t : types)
         if (t == job.jobType) return true;
     return !job.dumpLoadKind.empty();
@@ -55,10 +55,18 @@ std::string JobVersion(const std::string& versionField) {
 }
 
 std::string JobLine(const CurrentJob& job) {
-    const std::vector<std::string> values = {std::to_string(job.slot), job.jobId,      job.server,
-                                             job.login,                "****",         job.serverType,
-                                             job.param1,               job.param2,     job.dumpLoadKind,
-                                             job.jobType,              job.hostType,   job.version,
+    const std::vector<std::string> values = {std::to_string(job.slot),
+                                             job.jobId,
+                                             job.server,
+                                             job.login,
+                                             "****",
+                                             job.serverType,
+                                             job.param1,
+                                             job.param2,
+                                             job.dumpLoadKind,
+                                             job.jobType,
+                                             job.hostType,
+                                             job.version,
                                              job.flagA};
     std::string line;
     for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + values[i];
@@ -72,18 +80,32 @@ std::vector<std::string> JobParameterLines(const CurrentJob& job) {
         script = job.jobId + ".sql81";
     else if (job.serverType == "ORA" && job.jobType != "SQL_SCRIPT")
         script = job.jobId + ".sql8";
-    return {std::to_string(job.slot), job.jobId,       job.serverType,       job.server,
-            job.login,                job.password,    JobLine(job),         job.outputFile,
-            job.sqlKind,              job.command,     job.dumpLoadKind,     script,
-            job.flagA + job.flagB,    job.jobType,     job.outFormat};
+    return {std::to_string(job.slot),
+            job.jobId,
+            job.serverType,
+            job.server,
+            job.login,
+            job.password,
+            JobLine(job),
+            job.outputFile,
+            job.sqlKind,
+            job.command,
+            job.dumpLoadKind,
+            script,
+            job.flagA + job.flagB,
+            job.jobType,
+            job.outFormat};
 }
 
 namespace {
 
-std::string Braced(const std::string& value) { return "{" + StringReplace(value, "}", "}}", ReplaceAll) + "}"; }
+std::string Braced(const std::string& value) {
+    return "{" + StringReplace(value, "}", "}}", ReplaceAll) + "}";
+}
 
 }  // namespace
 
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {
-    return "DSN=" + Braced(source.Field(1)) + ";UID=" + Braced(source.Field(2)) + ";PWD=" + Braced(password);
+    return "DSN=" + Braced(source.Field(1)) + ";UID=" + Braced(source.Field(2)) +
+           ";PWD=" + Braced(password);
 }

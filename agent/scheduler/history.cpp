@@ -31,18 +31,18 @@ std::string HistoryDate(const HistoryRun& run) {
 std::vector<std::string> RunHistoryBatch(const HistoryRun& run) {
     const std::string& k = run.kind;
     std::vector<std::string> batch = {
-        "insert into qj_hists",
-        "values (" + run.jobId + "," + HistoryDate(run) + "," + HistoryValue(k, run.start, 20) + "," +
-            HistoryValue(k, run.end, 20) + "," + HistoryValue(k, run.result, 20) + "," +
-            HistoryValue(k, run.message, 150) + ")"};
+        "insert into qj_hists", "values (" + run.jobId + "," + HistoryDate(run) + "," +
+                                    HistoryValue(k, run.start, 20) + "," + HistoryValue(k, run.end, 20) +
+                                    "," + HistoryValue(k, run.result, 20) + "," +
+                                    HistoryValue(k, run.message, 150) + ")"};
     if (k == "ORACLE") batch.push_back("/");
     return batch;
 }
 
 bool KeepsReportedLines(const std::string& jobType) {
-    static const std::vector<std::string> types = {"AUDITING",        "BLOCKED_PROCESSES", "LONG_RUNNING_TRANS",
-                                                   "DATABASE_GROWTH", "DBSPACE_FULL",      "CONFIGURATION_MON",
-                                                   "MAX_CONNECTIONS", "ERROR_LOG",         "ALERT_LOG"};
+    static const std::vector<std::string> types = {
+        "AUDITING",          "BLOCKED_PROCESSES", "LONG_RUNNING_TRANS", "DATABASE_GROWTH", "DBSPACE_FULL",
+        "CONFIGURATION_MON", "MAX_CONNECTIONS",   "ERROR_LOG",          "ALERT_LOG"};
     for (const std::string& t : types)
         if (t == jobType) return true;
     return false;
@@ -56,18 +56,21 @@ std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run
     std::vector<std::string> server;
     for (const std::string& raw : report) {
         const std::string upper = UpperCase(raw);
-        if (upper.find("(0 ROWS") != std::string::npos || upper.find("NO ROWS") != std::string::npos) return {};
-        if (upper.find(" AFFECTED") != std::string::npos || upper.find(" SELECTED") != std::string::npos) continue;
+        if (upper.find("(0 ROWS") != std::string::npos || upper.find("NO ROWS") != std::string::npos)
+            return {};
+        if (upper.find(" AFFECTED") != std::string::npos || upper.find(" SELECTED") != std::string::npos)
+            continue;
         if (raw.empty()) continue;
         std::string statement;
         if (counter) {
             // The count alone goes bare; anything else is no count and is left out.
             const std::string count = Trim(raw);
-            if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos)
+            if (count.empty() || count.size() > 9 ||
+                count.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            statement = "insert into qj_counter values (" + run.jobId + "," + HistoryValue(k, run.jobType, 20) +
-                        "," + HistoryDate(run) + "," + HistoryValue(k, "", 20) + "," + HistoryValue(k, "", 20) +
-                        "," + count + ",0,0)";
+            statement = "insert into qj_counter values (" + run.jobId + "," +
+                        HistoryValue(k, run.jobType, 20) + "," + HistoryDate(run) + "," +
+                        HistoryValue(k, "", 20) + "," + HistoryValue(k, "", 20) + "," + count + ",0,0)";
         } else {
             statement = "insert into qj_hist_details values (" + run.jobId + "," +
                         HistoryValue(k, run.jobType, 20) + "," + HistoryDate(run) + "," +

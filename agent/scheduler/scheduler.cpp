@@ -16,8 +16,8 @@ namespace {
 
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
-    static const std::vector<std::string> suffixes = {".sql8", ".out8", ".sql81", ".sql82", ".sql8.out",
-                                                      ".log8"};
+    static const std::vector<std::string> suffixes = {".sql8",  ".out8",     ".sql81",
+                                                      ".sql82", ".sql8.out", ".log8"};
     return suffixes;
 }
 
@@ -163,7 +163,8 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
             EndJob(TimeText(), jobId, "Error", "DataSource_not_found.." + c.source, c.slot);
             return;
         }
-        const std::optional<std::string> password = TryUnscramblePassword(source->Field(3), s_.passwordAlphabet);
+        const std::optional<std::string> password =
+            TryUnscramblePassword(source->Field(3), s_.passwordAlphabet);
         if (!password) {
             EndJob(TimeText(), jobId, "Error", "invalid_password.." + c.source, c.slot);
             return;
@@ -186,8 +187,8 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     handOff.jobLine = JobLine(c);
     handOff.parameters = JobParameterLines(c);
     handOff.headerSwitch = c.headerSwitch;
-    s_.log("================> calling Thread >" + MaskSecrets(handOff.jobLine) + " > Started :  " +
-           DateTimeToStr(s_.clock()));
+    s_.log("================> calling Thread >" + MaskSecrets(handOff.jobLine) +
+           " > Started :  " + DateTimeToStr(s_.clock()));
     s_.runner->Start(c, handOff);
 }
 
@@ -264,8 +265,8 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
     if (!entry) return;
     entry->end = time;
     const AgentSchedule& sc = entry->schedule;
-    entry->nextRun = NextRunText(ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())),
-                                 sc.startText);
+    entry->nextRun =
+        NextRunText(ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())), sc.startText);
     entry->status = result;
     if (wasRunning && saveHist == "Y") {
         try {
@@ -279,8 +280,9 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
 void AgentScheduler::SaveHistory(const TodayEntry& entry, const std::string& result,
                                  const std::string& message) {
     s_.log("---savehist jobtype jobid " + entry.job.jobType + "," + entry.job.jobId);
-    HistoryRun run{s_.kind, entry.job.jobId, entry.job.jobType, DateText(s_.clock()),
-                   entry.start, entry.end, result, message};
+    HistoryRun run{
+        s_.kind, entry.job.jobId, entry.job.jobType, DateText(s_.clock()), entry.start, entry.end,
+        result,  message};
     if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run)); !s)
         s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
     const std::string output = s_.dir + "/" + entry.job.jobId + ".out8";

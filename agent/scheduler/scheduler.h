@@ -18,8 +18,8 @@
 using AgentClock = std::function<DateTime()>;
 
 struct SchedulerSettings {
-    std::string dir;                // the install directory
-    std::string kind = "BRISABASE"; // the repository kind
+    std::string dir;                 // the install directory
+    std::string kind = "BRISABASE";  // the repository kind
     std::string passwordAlphabet;
     RepoRunFn repo;
     AgentLogFn log;

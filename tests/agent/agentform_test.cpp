@@ -88,12 +88,14 @@ class AgentFormTest : public ::testing::Test {
         ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {"", "", "", "", "", ""}).ok());
         std::string pass;
         ASSERT_TRUE(ScramblePassword("pw", kDefaultPwdAlphabet, pass).ok());
-        ASSERT_TRUE(WriteTextLines(home_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~15.7~h~5000"}).ok());
+        ASSERT_TRUE(
+            WriteTextLines(home_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~15.7~h~5000"})
+                .ok());
         ASSERT_TRUE(WriteTextLines(home_ / "a.sql", {"select 1"}).ok());
         for (int id = 1; id <= 4; ++id) {
             const std::string i = std::to_string(id);
-            repo_->Run({"insert into qj_procs values (" + i + ",\"SYBASE\",\"ASE1\",\"SQL_SCRIPT\",\"job" + i +
-                        "\",\"Y\",\"A\",\"" + (home_ / "a.sql") + "\",\"->\",\"x\",1,\".htm\")"},
+            repo_->Run({"insert into qj_procs values (" + i + ",\"SYBASE\",\"ASE1\",\"SQL_SCRIPT\",\"job" +
+                        i + "\",\"Y\",\"A\",\"" + (home_ / "a.sql") + "\",\"->\",\"x\",1,\".htm\")"},
                        false);
             repo_->Run({"insert into qj_schs values (" + i +
                         ",\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\",0,\"x\")"},

@@ -9,8 +9,8 @@
 using Lines = std::vector<std::string>;
 
 TEST(AgentHistory, RunRowPerKind) {
-    HistoryRun run{"", "7", "BLOCKED_PROCESSES", "05/15/2024", "09:59:01", "10:00:01", "Error",
-                   "it's \"bad\" ~ -P secret"};
+    HistoryRun run{"",         "7",     "BLOCKED_PROCESSES",       "05/15/2024", "09:59:01",
+                   "10:00:01", "Error", "it's \"bad\" ~ -P secret"};
     struct Case {
         const char* kind;
         Lines expected;
@@ -39,27 +39,32 @@ TEST(AgentHistory, RunRowPerKind) {
 TEST(AgentHistory, ReportedLines) {
     HistoryRun run{"BRISABASE", "5", "BLOCKED_PROCESSES", "05/15/2024", "s", "e", "Successful", ""};
     const Lines report = {"a", "b", "c", "(3 rows affected)"};
-    EXPECT_EQ(DetailHistoryBatches(run, report),
-              (std::vector<Lines>{{"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
-                                   "\"s\",\"e\",\"a\")"},
-                                  {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
-                                   "\"s\",\"e\",\"b\")"},
-                                  {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
-                                   "\"s\",\"e\",\"c\")"}}));
+    EXPECT_EQ(
+        DetailHistoryBatches(run, report),
+        (std::vector<Lines>{{"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
+                             "\"s\",\"e\",\"a\")"},
+                            {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
+                             "\"s\",\"e\",\"b\")"},
+                            {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
+                             "\"s\",\"e\",\"c\")"}}));
     // Any "no rows" line means the run reported nothing.
     EXPECT_TRUE(DetailHistoryBatches(run, {"a", "there were no rows"}).empty());
     run.kind = "ORACLE";
-    EXPECT_EQ(DetailHistoryBatches(run, {"a"}),
-              (std::vector<Lines>{{"insert into qj_hist_details values (5,'BLOCKED_PROCESSES',sysdate,'s','e','a')",
-                                   "/"}}));
+    EXPECT_EQ(
+        DetailHistoryBatches(run, {"a"}),
+        (std::vector<Lines>{
+            {"insert into qj_hist_details values (5,'BLOCKED_PROCESSES',sysdate,'s','e','a')", "/"}}));
     // The counter takes the eight columns of its table on every kind, the count bare.
     run.jobType = "MAX_CONNECTIONS";
     run.kind = "BRISABASE";
-    EXPECT_EQ(DetailHistoryBatches(run, {" 42 ", "(1 row affected)"}),
-              (std::vector<Lines>{{"insert into qj_counter values (5,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",42,0,0)"}}));
+    EXPECT_EQ(
+        DetailHistoryBatches(run, {" 42 ", "(1 row affected)"}),
+        (std::vector<Lines>{
+            {"insert into qj_counter values (5,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",42,0,0)"}}));
     run.kind = "SQLSERVER";
     EXPECT_EQ(DetailHistoryBatches(run, {"42", "x; drop table t"}),
-              (std::vector<Lines>{{"insert into qj_counter values (5,'MAX_CONNECTIONS',getdate(),'','',42,0,0)"}}));
+              (std::vector<Lines>{
+                  {"insert into qj_counter values (5,'MAX_CONNECTIONS',getdate(),'','',42,0,0)"}}));
 }
 
 TEST(AgentHandOff, LinesVersionsAndOutputs) {
@@ -120,8 +125,9 @@ TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
     std::vector<std::vector<std::string>> details = DetailHistoryBatches(r, {"a", "b"});
     ASSERT_EQ(details.size(), 1u);
     ASSERT_TRUE(RunRepoChange(run, "ORACLE", details[0]).ok());
-    EXPECT_EQ(sent, (std::vector<Lines>{{"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','a')"},
-                                        {"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','b')"}}));
+    EXPECT_EQ(sent, (std::vector<Lines>{
+                        {"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','a')"},
+                        {"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','b')"}}));
     // The file engine's refusal is its own line instead of a count: a failure.
     RepoRunFn refused = [](const Lines&, bool) {
         RepoAnswer a;

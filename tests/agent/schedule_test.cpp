@@ -1,10 +1,10 @@
 // The agent's schedule arithmetic and today's list, on fixed dates.
-#include "agent/scheduler/agentlists.h"
-#include "agent/scheduler/agentschedule.h"
+#include "common/jobs/schedule.h"
 
 #include <gtest/gtest.h>
 
-#include "common/jobs/schedule.h"
+#include "agent/scheduler/agentlists.h"
+#include "agent/scheduler/agentschedule.h"
 
 namespace {
 

@@ -76,8 +76,9 @@ class SchedulerTest : public ::testing::Test {
     void AddJob(int id, const std::string& type, const std::string& source, const std::string& param1,
                 const std::string& schedule, const std::string& savehist = "Y") {
         const std::string i = std::to_string(id);
-        Seed({"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type + "\",\"job" + i +
-              "\",\"" + savehist + "\",\"A\",\"" + param1 + "\",\"->\",\"x\",1,\".htm\")"});
+        Seed({"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type +
+              "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 +
+              "\",\"->\",\"x\",1,\".htm\")"});
         Seed({"insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"});
     }
     void MakeScheduler(int ftpPort = 21) {
@@ -179,8 +180,7 @@ TEST_F(SchedulerTest, ASkippedMinuteIsCaughtUpAndOnlyOncePerMinute) {
 
 TEST_F(SchedulerTest, ADayChangeRebuildsTodaysList) {
     // Wednesday only; Thursday's first tick drops it.
-    AddJob(1, "SQL_SCRIPT", "ASE1", "a.sql",
-           "\"W\",\"3\",\"08:00:00\",\"20:00:00\",60,\"x\",\"*\"", "N");
+    AddJob(1, "SQL_SCRIPT", "ASE1", "a.sql", "\"W\",\"3\",\"08:00:00\",\"20:00:00\",60,\"x\",\"*\"", "N");
     MakeScheduler();
     Step();
     EXPECT_EQ(scheduler_->Today().size(), 1u);
@@ -215,9 +215,9 @@ TEST_F(SchedulerTest, ReportLinesBecomeDetailRows) {
     ASSERT_TRUE(WriteTextLines(dir_ / "5.out8", {"spid 12 \"x\" ~y", "(1 row affected)"}).ok());
     HistoryRun run{"BRISABASE", "5", "BLOCKED_PROCESSES", "05/15/2024", "9:59", "10:00", "Successful", ""};
     for (const Lines& batch : DetailHistoryBatches(run, {"spid 12 \"x\" ~y", "(1 row affected)"}))
-        ASSERT_TRUE(RunRepoChange([this](const Lines& b, bool s) { return repo_->Run(b, s); }, "BRISABASE",
-                                  batch)
-                        .ok());
+        ASSERT_TRUE(
+            RunRepoChange([this](const Lines& b, bool s) { return repo_->Run(b, s); }, "BRISABASE", batch)
+                .ok());
     EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=5"), Lines{"spid 12 'x'  y"});
 }
 
