@@ -1,11 +1,25 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "agent/scheduler/agentform.h"
 #include "platform/process/coredumps.h"
+#include "platform/ui/guard.h"
 
-int main() {
+int main(int argc, char** argv) {
     // What the agent and its clients write holds passwords and data: ours alone.
     ::umask(077);
-    // The agent will hold logins: no core file may keep them.
+    // The agent holds logins: no core file may keep them.
     ForbidCoreDumps();
-    return 0;
+    GuardedApplication app(argc, argv);
+    app.setApplicationName("velmoraagent");
+    int code = 1;
+    {
+        TFKVOQJAMAIN board;
+        if (board.FormCreate()) {
+            board.show();
+            code = app.exec();
+        }
+    }
+    // Released clients and any worker past its bound are not waited for.
+    ::_exit(code);
 }

@@ -1,0 +1,88 @@
+// The job board of the agent: start-up in the install directory, the board refresh, the
+// scheduler tick and the finished-jobs tick on three timers, the stop file and the clean-up. The
+// work is the scheduler's; the form shows it and owns the timers.
+// Threading: main thread. Repository runs go to a thread of their own while a local event loop
+// waits; inside such a wait no timer starts work, and a stop is only recorded.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent/scheduler/scheduler.h"
+
+class QLabel;
+class QTabWidget;
+class QTimer;
+class StringGridView;
+
+struct AgentOptions {
+    AgentClock clock;                    // empty: the system clock
+    std::unique_ptr<SlotRunner> runner;  // empty: the least runner
+    std::string kvosql;                  // empty: the install directory's bin/kvosql
+    int stopJoinMs = 3000;
+    int ftpPort = 21;
+};
+
+class TFKVOQJAMAIN : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TFKVOQJAMAIN(AgentOptions options = {});
+    ~TFKVOQJAMAIN() override;
+
+    // The start-up; false when the agent must end (its reason is logged and, where the user must
+    // act, shown).
+    bool FormCreate();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    // F9: the log as qjs.log (0600).
+    void SaveLog();
+    // Ends the agent: workers left to finish for a bounded time, their clients running; own files
+    // deleted.
+    void StopAgent();
+
+    const std::vector<std::string>& Log() const { return AgentLog; }
+    AgentScheduler* Scheduler() const { return scheduler_.get(); }
+    bool Stopped() const { return stopped_; }
+    FinishedQueue& Finished() { return finished_; }
+
+    QTabWidget* PageControl1 = nullptr;
+    QLabel* LUpTime = nullptr;
+    QLabel* Label1 = nullptr;
+    StringGridView* JobGrid = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+
+  signals:
+    void AgentEnded();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void AddLog(const std::string& line);
+    RepoAnswer RunRepo(const std::vector<std::string>& batch, bool select);
+    // Runs `work` on a thread of its own while a local event loop keeps the window alive.
+    void AwaitOffThread(const std::function<void()>& work);
+    void ShowBoard();
+
+    AgentOptions options_;
+    std::vector<std::string> AgentLog;
+    std::string dir_;
+    RepoRecord record_;
+    std::unique_ptr<JobRepository> repo_;
+    FinishedQueue finished_;
+    std::unique_ptr<AgentScheduler> scheduler_;
+    long long startSeconds_ = 0;
+    int waiting_ = 0;
+    bool stopRequested_ = false;
+    bool stopped_ = false;
+    int lockFd_ = -1;
+};
+
+// The line the log and the board show for an uptime of `seconds`.
+std::string UpTimeText(long long seconds);

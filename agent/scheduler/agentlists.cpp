@@ -1,0 +1,199 @@
+#include "agent/scheduler/agentlists.h"
+
+#include "common/jobs/reposql.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string Join(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "~" : "") + fields[i];
+    return out;
+}
+
+const std::string& FieldOf(const std::vector<std::string>& fields, size_t i) {
+    static const std::string empty;
+    return i < fields.size() ? fields[i] : empty;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> AnswerRows(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.find("Rows Affected") != std::string::npos ||
+            line.find(" selected") != std::string::npos || Trim(line).empty())
+            continue;
+        rows.push_back(SplitAgentFields(line));
+    }
+    return rows;
+}
+
+Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,
+                     std::vector<std::vector<std::string>>& rows) {
+    const RepoAnswer answer = run({sql}, true);
+    if (!answer.status.ok()) return answer.status;
+    rows = AnswerRows(answer.lines);
+    return Status::Ok();
+}
+
+Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch) {
+    std::vector<std::vector<std::string>> parts(1);
+    for (const std::string& line : batch) {
+        if (kind == "ORACLE" && Trim(line) == "/") {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back().push_back(line);
+    }
+    for (const std::vector<std::string>& part : parts) {
+        if (part.empty()) continue;
+        const RepoAnswer answer = run(part, false);
+        if (!answer.status.ok()) return answer.status;
+        // The engine answers a refused statement with its own line instead of a count.
+        if (FileRepo(kind))
+            for (const std::string& line : DataLines(answer.lines, {.skipHeader = false}))
+                if (line.rfind("Rows Affected", 0) != 0) return Status::Error(line);
+    }
+    return Status::Ok();
+}
+
+const std::string& AgentDataSource::Field(size_t i) const { return FieldOf(fields, i); }
+
+const AgentJob* AgentLists::FindJob(const std::string& jobId) const {
+    for (const AgentJob& job : jobs)
+        if (job.jobId == jobId) return &job;
+    return nullptr;
+}
+
+const AgentHost* AgentLists::FindHost(const std::string& name) const {
+    for (const AgentHost& host : hosts)
+        if (host.name == name) return &host;
+    return nullptr;
+}
+
+const AgentDataSource* AgentLists::FindDataSource(const std::string& name) const {
+    for (const AgentDataSource& source : dataSources)
+        if (source.Field(1) == name) return &source;
+    return nullptr;
+}
+
+std::string ActiveJobsSql(const std::string& kind) {
+    const std::string quote(1, RepoQuote(kind));
+    return "select jobid,server_type,dsn_name,proctype,jobname,savehist,param1,param2,outfmt from qj_procs "
+           "where status=" +
+           quote + "A" + quote;
+}
+
+Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::string& dir,
+                     AgentLists& lists, const AgentLogFn& log) {
+    AgentLists loaded;
+    std::vector<std::vector<std::string>> rows;
+    log(">>> GetRec adding hosts");
+    if (Status s = QueryRepoRows(run, "select * from qj_hosts", rows); !s) return s;
+    std::vector<std::string> cache;
+    for (const auto& r : rows) {
+        loaded.hosts.push_back({FieldOf(r, 0), FieldOf(r, 1), FieldOf(r, 2), FieldOf(r, 3)});
+        cache.push_back(FieldOf(r, 0) + "~" + FieldOf(r, 1) + "~" + FieldOf(r, 2));
+    }
+    WriteTextLines(dir + "/hosts8.log", cache, 0600);
+    log(">>> GetRec adding procs");
+    if (Status s = QueryRepoRows(run, ActiveJobsSql(kind), rows); !s) return s;
+    cache.clear();
+    for (const auto& r : rows) {
+        AgentJob job{FieldOf(r, 0), FieldOf(r, 1), FieldOf(r, 2), FieldOf(r, 3), FieldOf(r, 4),
+                     FieldOf(r, 5), FieldOf(r, 6), FieldOf(r, 7), FieldOf(r, 8)};
+        // The job window stores the second parameter after "->".
+        if (job.param2.rfind("->", 0) == 0) job.param2 = job.param2.substr(2);
+        loaded.jobs.push_back(job);
+        cache.push_back(Join(r));
+    }
+    WriteTextLines(dir + "/active8.log", cache, 0600);
+    log(">>>GetRec adding sched");
+    if (Status s = QueryRepoRows(run, "select * from qj_schs", rows); !s) return s;
+    cache.clear();
+    for (const auto& r : rows) {
+        cache.push_back(Join(r));
+        if (std::optional<AgentSchedule> schedule = ReadAgentSchedule(Join(r)))
+            loaded.schedules.push_back(*schedule);
+        else
+            log(">>bad schedule row " + Join(r));
+    }
+    WriteTextLines(dir + "/sch8.log", cache, 0600);
+    log("GetRec adding notis");
+    if (Status s = QueryRepoRows(run, "select * from qj_notis", rows); !s) return s;
+    cache.clear();
+    for (auto r : rows) {
+        if (r.size() > 6) r[6] = "fa" + r[6];
+        loaded.notifications.push_back(r);
+        cache.push_back(Join(r));
+    }
+    WriteTextLines(dir + "/noti8.log", cache, 0600);
+    loaded.dataSources = std::move(lists.dataSources);
+    lists = std::move(loaded);
+    return Status::Ok();
+}
+
+Status LoadDataSources(const std::string& dir, std::vector<AgentDataSource>& sources) {
+    std::vector<std::string> lines;
+    if (!FileExists(dir + "/dsn9.dat")) return Status::Error("DataSource List missing...");
+    if (Status s = ReadTextLines(dir + "/dsn9.dat", lines); !s) return s;
+    std::vector<AgentDataSource> read;
+    std::vector<std::string> cache;
+    for (const std::string& line : lines) {
+        if (line.find("Rows") != std::string::npos || Trim(line).empty()) continue;
+        AgentDataSource source{SplitAgentFields(line)};
+        // A header line names the columns.
+        if (source.Field(0) == "server" && source.Field(1) == "dsn") continue;
+        std::vector<std::string> shown = source.fields;
+        if (shown.size() > 3) shown[3] = "****";
+        cache.push_back(Join(shown));
+        read.push_back(std::move(source));
+    }
+    WriteTextLines(dir + "/dsns8.log", cache, 0600);
+    sources = std::move(read);
+    return Status::Ok();
+}
+
+std::string TodayEntry::FrequencyText() const {
+    return schedule.frequency == kSingleRun ? "Once" : std::to_string(schedule.frequency);
+}
+
+std::vector<TodayEntry> BuildTodaysList(const AgentLists& lists, const DateTime& now,
+                                        const std::vector<TodayEntry>& previous, bool sameDay) {
+    std::vector<TodayEntry> today;
+    auto listed = [&today](const std::string& id) {
+        for (const TodayEntry& e : today)
+            if (e.job.jobId == id) return true;
+        return false;
+    };
+    auto before = [&previous](const std::string& id) -> const TodayEntry* {
+        for (const TodayEntry& e : previous)
+            if (e.job.jobId == id) return &e;
+        return nullptr;
+    };
+    for (const AgentSchedule& schedule : lists.schedules) {
+        const AgentJob* job = lists.FindJob(schedule.jobId);
+        if (!job || listed(schedule.jobId) || !DueOnDay(schedule, now)) continue;
+        TodayEntry entry;
+        entry.job = *job;
+        entry.schedule = schedule;
+        entry.start = schedule.startText;
+        entry.end = schedule.endText;
+        entry.nextRun = NextRunText(
+            ComputeNextRun(schedule.start, schedule.end, schedule.frequency, MinuteOfDay(now) - 1),
+            schedule.startText);
+        if (const TodayEntry* old = before(job->jobId); old && (sameDay || old->status == "Running")) {
+            entry.start = old->start;
+            entry.end = old->end;
+            entry.status = old->status;
+            if (old->status != "waiting") entry.nextRun = old->nextRun;
+        }
+        today.push_back(entry);
+    }
+    for (const TodayEntry& old : previous)
+        if (old.status == "Running" && !listed(old.job.jobId)) today.push_back(old);
+    return today;
+}

@@ -1,0 +1,83 @@
+// The agent's copies of the job repository: hosts, active jobs, schedules, notifications and the
+// data sources of dsn9.dat, loaded by one reader of answer rows; and today's list of due jobs that
+// the scheduler and the board work from. Pure functions over plain data, except the loaders, which
+// run the repository through the caller's function and write the agent's cache files.
+// Threading: the caller's thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agent/scheduler/agentschedule.h"
+#include "common/jobs/jobrepository.h"
+#include "platform/text/status.h"
+
+// Runs one batch on the job repository; `select`: the batch returns rows.
+using RepoRunFn = std::function<RepoAnswer(const std::vector<std::string>& batch, bool select)>;
+using AgentLogFn = std::function<void(const std::string& line)>;
+
+// The rows of an answer split at "~" and trimmed: line 0 (the header), lines holding
+// "Rows Affected" or " selected", and blank lines left out.
+std::vector<std::vector<std::string>> AnswerRows(const std::vector<std::string>& lines);
+// Runs `sql` as a select and gives its rows; fails with the repository's message.
+Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,
+                     std::vector<std::vector<std::string>>& rows);
+// Runs a batch that changes rows. An Oracle batch is sent statement by statement at its "/" lines.
+Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch);
+
+struct AgentHost {
+    std::string type, name, login, password;
+};
+
+struct AgentJob {
+    std::string jobId, serverType, source, jobType, jobName, saveHist, param1, param2, outFormat;
+};
+
+// One dsn9.dat line: server, dsn, user, pass, envtype, autoconn, confirmact, savehist, srvrgrp,
+// version, hostip, port.
+struct AgentDataSource {
+    std::vector<std::string> fields;
+    const std::string& Field(size_t i) const;
+};
+
+struct AgentLists {
+    std::vector<AgentHost> hosts;
+    std::vector<AgentJob> jobs;
+    std::vector<AgentSchedule> schedules;
+    std::vector<std::vector<std::string>> notifications;
+    std::vector<AgentDataSource> dataSources;
+    const AgentJob* FindJob(const std::string& jobId) const;
+    const AgentHost* FindHost(const std::string& name) const;
+    // The data source whose dsn field is `name` exactly.
+    const AgentDataSource* FindDataSource(const std::string& name) const;
+};
+
+// The active-jobs select of the repository kind.
+std::string ActiveJobsSql(const std::string& kind);
+
+// Loads hosts, active jobs, schedules and notifications into `lists` (data sources untouched) and
+// writes the cache files into `dir` (hosts8.log without passwords). A failed select fails the load
+// and leaves `lists` as they were.
+Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::string& dir,
+                     AgentLists& lists, const AgentLogFn& log);
+// Reads dsn9.dat of `dir` into `sources` and writes dsns8.log without passwords. Fails when the
+// file is missing.
+Status LoadDataSources(const std::string& dir, std::vector<AgentDataSource>& sources);
+
+// One job due today as the board shows it.
+struct TodayEntry {
+    AgentJob job;
+    AgentSchedule schedule;
+    std::string start, end;  // the window; the dispatch and end times once the job ran
+    std::string nextRun;     // NextRunText
+    std::string status = "waiting";
+    std::string FrequencyText() const;
+};
+
+// Today's list from the loaded lists: every active job with a schedule due on `now`'s day, in
+// schedule order (a job's first schedule row wins). An entry of `previous` for the same job keeps
+// its times and status when `sameDay`; a running entry is kept in any case, also when its job was
+// deleted, so that its end finds it.
+std::vector<TodayEntry> BuildTodaysList(const AgentLists& lists, const DateTime& now,
+                                        const std::vector<TodayEntry>& previous, bool sameDay);

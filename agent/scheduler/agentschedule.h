@@ -1,0 +1,55 @@
+// The agent's view of the schedules: which jobs are due on a day, when a job runs next, and which
+// runs fell due between two ticks. Times are minutes after midnight; a day is a DateTime's date.
+// Pure functions over plain data; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/datetime.h"
+
+// The single-run mark of the frequency column.
+inline constexpr int kSingleRun = 99;
+
+// One qj_schs row as the agent reads it.
+struct AgentSchedule {
+    std::string jobId;
+    std::string occurrence;  // "D", "W", "M", "O"
+    std::string weekdays;    // "0 1 2 3 4 5 6", Sunday 0
+    std::string startText, endText;
+    int start = 0, end = 0;  // minutes after midnight
+    int frequency = kSingleRun;
+    std::string day;  // day of the month, the date "MM/DD/YYYY" of a single run, or "*"
+};
+
+// The fields of a text split at "~", each trimmed; n separators give n + 1 fields.
+std::vector<std::string> SplitAgentFields(const std::string& line);
+
+// A row's text (fields joined by "~"). None for a row whose times or frequency do not read: such a
+// row is left out and never stops the scheduler.
+std::optional<AgentSchedule> ReadAgentSchedule(const std::string& line);
+
+// Days since 1 January 1970 of a date, and its weekday (0 = Sunday).
+long long DayNumber(const DateTime& when);
+int WeekDay(const DateTime& when);
+// Whole seconds since 1 January 1970 read as if local time were universal: for differences only.
+long long SecondNumber(const DateTime& when);
+inline int MinuteOfDay(const DateTime& when) { return when.hour * 60 + when.minute; }
+
+// Due on the day of `today` by its occurrence: every day, one of its weekdays, its day of the month
+// (compared as numbers) or its date (compared as a date).
+bool DueOnDay(const AgentSchedule& schedule, const DateTime& today);
+
+// The run after `now`: for a periodic schedule the first start + k * frequency after now within
+// the window, else the window's start (today's, when now is before it; the next due day's, when
+// the window is over); a single run always answers its start.
+int ComputeNextRun(int start, int end, int frequency, int now);
+
+// The runs in (after, upTo]: whether any run of the schedule falls in that span of one day.
+// `after` may be -1 (nothing seen yet today).
+bool RunFallsIn(const AgentSchedule& schedule, int after, int upTo);
+
+// The board's next-run text: the hour without leading zero, two-digit minute and the seconds of
+// the start text ("93000" for 9:30 from a start of "8:00:00").
+std::string NextRunText(int minutes, const std::string& startText);

@@ -1,0 +1,68 @@
+#include "agent/scheduler/ftpjob.h"
+
+#include "common/ftp/ftpclient.h"
+#include "common/ftp/localnames.h"
+#include "platform/text/strings.h"
+
+void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
+                     std::string& file) {
+    const size_t at = path.find_last_of(windowsHost ? "/\\" : "/");
+    if (at == std::string::npos) {
+        dir.clear();
+        file = path;
+        return;
+    }
+    dir = path.substr(0, keepSlash ? at + 1 : at);
+    file = path.substr(at + 1);
+}
+
+bool IsAgentFileName(const std::string& name) {
+    for (const char* own :
+         {"repo9", "dsn9.dat", "amd9.txt", "qjakill", "qjs.log", "velmoraagent.lock", "brisajob.sdb",
+          "velmora.sdb", "velmora.env", "hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log"})
+        if (name == own) return true;
+    if (name.rfind("qja8.sql", 0) == 0) return true;
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    // A job's work file: its id and a suffix with an 8.
+    return name.substr(0, dot).find_first_not_of("0123456789") == std::string::npos &&
+           name.find('8', dot) != std::string::npos;
+}
+
+FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port) {
+    FtpJobResult r;
+    std::string remoteDir, file;
+    SplitRemotePath(job.param2, false, true, remoteDir, file);
+    std::string local;
+    if (!FetchLocalName("/" + file, local).ok() || local.empty() || local[0] == '.' ||
+        IsAgentFileName(local)) {
+        r.status = "Error";
+        r.message = "invalid_local_file.." + file;
+        return r;
+    }
+    const std::string tag = "-- ftp" + std::to_string(job.slot) + " ";
+    r.trace = file + tag + "," + job.login + "****" + remoteDir + "\n";
+    FtpClient ftp;
+    if (!ftp.Connect(job.server, port, job.login, job.password).ok()) {
+        r.status = "Error";
+        r.message = "Unable_to_connect_FTP_host:" + job.server;
+        return r;
+    }
+    if (!remoteDir.empty() && !ftp.ChangeDir(remoteDir).ok()) {
+        r.status = "Error";
+        r.message = "Error_changing_dir:" + remoteDir;
+        ftp.Quit();
+        return r;
+    }
+    std::string current;
+    ftp.CurrentDir(current);
+    r.trace += "Changing dir to " + current + "\n";
+    const Status moved = UpperCase(job.param1) == "GET" ? ftp.Get(file, dir + "/" + local)
+                                                        : ftp.Put(dir + "/" + local, file);
+    if (!moved.ok()) {
+        r.status = "Error";
+        r.message = "Error_finding_file:" + file;
+    }
+    ftp.Quit();
+    return r;
+}

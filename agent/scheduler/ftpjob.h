@@ -1,0 +1,27 @@
+// The FTP transfer job: one file between the install directory and a directory of a registered
+// host, downloaded for "GET" and uploaded otherwise. The local name is one path segment that is no
+// dot-file and no file of the agent's; the password goes to the FTP client only.
+// Threading: blocks its thread for the transfer; run it off the main thread.
+#pragma once
+
+#include <string>
+
+#include "agent/scheduler/handoff.h"
+
+// A remote path split at its last "/" (`keepSlash`: the directory keeps it). On a Windows host a
+// "\" splits too.
+void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
+                     std::string& file);
+
+// True for the names the agent itself keeps in the install directory.
+bool IsAgentFileName(const std::string& name);
+
+struct FtpJobResult {
+    std::string status = "Successful";
+    std::string message;
+    std::string trace;  // the run's log lines, without the password
+};
+
+// Runs the transfer of `job` (host name in `server`, login, password, parameters 1 and 2) with
+// `dir` as the local directory.
+FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port);

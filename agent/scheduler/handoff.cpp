@@ -1,0 +1,111 @@
+#include "agent/scheduler/handoff.h"
+
+#include "agent/scheduler/agentlists.h"
+#include "common/session/servertype.h"
+#include "common/text/secrets.h"
+#include "platform/text/strings.h"
+
+FinishedJobRecord MakeFinishedRecord(const CurrentJob& job, const std::string& status,
+                                     const std::string& message, const std::string& endTime) {
+    return {job.slot, job.jobId, status, message, endTime, JobLine(job)};
+}
+
+std::string FinishedRecordText(const FinishedJobRecord& record) {
+    return MaskSecrets(record.jobLine + "," + record.status + "," + record.message + "," + record.endTime);
+}
+
+std::string DumpLoadKind(const std::string& jobType) {
+    if (jobType == "DUMP_DATABASE" || jobType == "BACKUP_DATABASE") return "DD";
+    if (jobType == "DUMP_TRAN" || jobType == "BACKUP_TRAN") return "DT";
+    if (jobType == "LOAD_DATABASE" || jobType == "RESTORE_DATABASE") return "LD";
+    if (jobType == "LOAD_TRAN" || jobType == "RESTORE_TRAN") return "LT";
+    if (jobType == "EXPORT") return "E";
+    if (jobType == "IMPORT") return "I";
+    return "";
+}
+
+namespace {
+
+bool OutputIsParam2(const CurrentJob& job) {
+    static const std::vector<std::string> types = {"SQL_SCRIPT",      "DISKINIT",   "DATABASE_OWNERS",
+                                                   "CREATE_DATABASE", "TABLESPACE", "DBOPTIONS",
+                                                   "FILELIST",        "SCHEMA",     "CONFIGURATION"};
+    for (const std::string& t : types)
+        if (t == job.jobType) return true;
+    return !job.dumpLoadKind.empty();
+}
+
+}  // namespace
+
+std::string JobOutputFileName(const CurrentJob& job) {
+    return OutputIsParam2(job) ? Trim(job.param2) : job.jobId + ".out8";
+}
+
+bool MayDeleteOldOutput(const CurrentJob& job) {
+    if (!OutputIsParam2(job)) return false;
+    const std::string name = Trim(job.param2);
+    if (name.empty() || name == Trim(job.param1)) return false;
+    // A bare name is a file of the install directory: the repositories, settings and work files.
+    return name.find('/') != std::string::npos;
+}
+
+std::string JobVersion(const std::string& versionField) {
+    const std::optional<std::string> normal = NormaliseVersion(versionField);
+    return normal ? std::to_string(VersionNumber(*normal)) : "0";
+}
+
+std::string JobLine(const CurrentJob& job) {
+    const std::vector<std::string> values = {std::to_string(job.slot),
+                                             job.jobId,
+                                             job.server,
+                                             job.login,
+                                             "****",
+                                             job.serverType,
+                                             job.param1,
+                                             job.param2,
+                                             job.dumpLoadKind,
+                                             job.jobType,
+                                             job.hostType,
+                                             job.version,
+                                             job.flagA};
+    std::string line;
+    for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + values[i];
+    return line;
+}
+
+std::vector<std::string> JobParameterLines(const CurrentJob& job) {
+    // An Oracle job's script is the one its preparation wrote; parameter 1 is then a filter.
+    std::string script = job.param1;
+    if (job.serverType == "ORA" && job.dumpLoadKind == "IA")
+        script = job.jobId + ".sql81";
+    else if (job.serverType == "ORA" && job.jobType != "SQL_SCRIPT")
+        script = job.jobId + ".sql8";
+    return {std::to_string(job.slot),
+            job.jobId,
+            job.serverType,
+            job.server,
+            job.login,
+            job.password,
+            JobLine(job),
+            job.outputFile,
+            job.sqlKind,
+            job.command,
+            job.dumpLoadKind,
+            script,
+            job.flagA + job.flagB,
+            job.jobType,
+            job.outFormat};
+}
+
+namespace {
+
+std::string Braced(const std::string& value) {
+    return "{" + StringReplace(value, "}", "}}", ReplaceAll) + "}";
+}
+
+}  // namespace
+
+std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {
+    return "DSN=" + Braced(source.Field(1)) + ";UID=" + Braced(source.Field(2)) +
+           ";PWD=" + Braced(password);
+}

@@ -1,0 +1,67 @@
+// What passes from dispatch to a job's preparation and to the worker of its slot: the current job,
+// the hand-off with its job line and fifteen parameter lines, and the finished-job record that
+// comes back. Pure functions over plain data; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AgentDataSource;
+
+// The job being dispatched; reset at each dispatch, so no job inherits another's login.
+struct CurrentJob {
+    int slot = 0;
+    std::string jobId;
+    std::string storedServerType, source, jobType, param1, param2;
+    std::string dumpLoadKind;  // "DD", "DT", "LD", "LT", "E", "I" or empty
+    std::string server, login, password, serverType, hostType, version;
+    std::string saveHist = "N";
+    std::string outputFile;
+    std::string sqlKind = "SELECT";
+    std::string handOverMark = "F";  // "E": a worker runs the job
+    std::string command;
+    std::string flagA = "N", flagB = "N";
+    int headerSwitch = 0;
+    std::string outFormat;
+    std::string result, message, dispatchTime;
+};
+
+// What the slot's worker receives.
+struct JobHandOff {
+    std::string jobLine;
+    std::vector<std::string> parameters;  // 15 lines
+    std::vector<std::string> scripts;     // script and output list
+    std::vector<std::string> extra;       // extra lines
+    std::vector<std::string> clientScript;
+    int headerSwitch = 0;
+};
+
+// A job's end as the finished-jobs tick takes it.
+struct FinishedJobRecord {
+    int slot = 0;
+    std::string jobId, status, message, endTime, jobLine;
+};
+
+// The record of the current job (the one function the preparations and the workers build it with).
+FinishedJobRecord MakeFinishedRecord(const CurrentJob& job, const std::string& status,
+                                     const std::string& message, const std::string& endTime);
+// The record as the log shows it, passwords masked.
+std::string FinishedRecordText(const FinishedJobRecord& record);
+
+// "DD", "DT", "LD", "LT", "E", "I" for the dump and load types, else empty.
+std::string DumpLoadKind(const std::string& jobType);
+// The job's output file: parameter 2 for the script types and the dump and load kinds, else the
+// job id + ".out8".
+std::string JobOutputFileName(const CurrentJob& job);
+// Whether dispatch may delete an old output before the run: only the output file of a type whose
+// output parameter 2 is, never parameter 1's file, never a file of the agent's or of the install
+// directory's own.
+bool MayDeleteOldOutput(const CurrentJob& job);
+// The version field as tenths ("12.5.1" gives "125", "9.2.0.1" "92"); "0" when it does not read.
+std::string JobVersion(const std::string& versionField);
+// The job line: slot, the eleven hand-off values from the job id on, flag A; the password as "****".
+std::string JobLine(const CurrentJob& job);
+// The fifteen parameter lines of a worker's job.
+std::vector<std::string> JobParameterLines(const CurrentJob& job);
+// The connection string of a job's own data source: DSN, UID and PWD, each brace-quoted.
+std::string JobConnectionString(const AgentDataSource& source, const std::string& password);

@@ -1,0 +1,31 @@
+// The run history the agent writes into the job repository: one qj_hists row per run and, for the
+// monitoring types, one qj_hist_details row (qj_counter for MAX_CONNECTIONS) per reported line of
+// the job's output. Statement text per repository kind; pure functions; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HistoryRun {
+    std::string kind;  // the repository kind
+    std::string jobId, jobType;
+    std::string date;  // the agent's date "MM/DD/YYYY", the run date of the file repository
+    std::string start, end, result, message;
+};
+
+// A value between the kind's quotes, passwords masked and cut to `width`: on the file repository
+// "~" and line breaks become blanks and '"' a "'" (the engine refuses the first and miscounts the
+// values with the second); on a server the quote is doubled.
+std::string HistoryValue(const std::string& kind, const std::string& value, size_t width);
+// The run date value: the repository's clock on a server, the agent's date on the file repository.
+std::string HistoryDate(const HistoryRun& run);
+
+// The qj_hists insert (an Oracle batch ends with its "/" line).
+std::vector<std::string> RunHistoryBatch(const HistoryRun& run);
+
+// The types whose reported lines are kept.
+bool KeepsReportedLines(const std::string& jobType);
+// The detail batches of a report: one per row on the file repository, one in all on a server.
+// None when a line reads "(0 rows" or "no rows" (any case): the run reported nothing.
+std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run,
+                                                           const std::vector<std::string>& report);

@@ -1,0 +1,333 @@
+#include "agent/scheduler/scheduler.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "agent/scheduler/ftpjob.h"
+#include "agent/scheduler/history.h"
+#include "common/jobs/jobtypes.h"
+#include "common/session/password.h"
+#include "common/session/servertype.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+const std::vector<std::string>& WorkSuffixes() {
+    // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
+    static const std::vector<std::string> suffixes = {".sql8",  ".out8",     ".sql81",
+                                                      ".sql82", ".sql8.out", ".log8"};
+    return suffixes;
+}
+
+// Ends a run's guard scope whatever happens inside it.
+template <class F>
+struct AtExit {
+    F f;
+    ~AtExit() { f(); }
+};
+template <class F>
+AtExit(F) -> AtExit<F>;
+
+std::string DateText(const DateTime& now) {
+    DateTime day = now;
+    day.hour = day.minute = day.second = day.millisecond = 0;
+    return FormatDateTime("mm/dd/yyyy", day);
+}
+
+}  // namespace
+
+AgentScheduler::AgentScheduler(SchedulerSettings settings) : s_(std::move(settings)) {}
+
+std::string AgentScheduler::TimeText() const { return TimeToStr(s_.clock()); }
+
+bool AgentScheduler::Load(bool first) {
+    s_.log("GetRec " + s_.kind + (first ? "0" : "1") + "->0,0,0,0,0");
+    if (Status loaded = LoadJobTables(s_.repo, s_.kind, s_.dir, lists_, s_.log); !loaded)
+        s_.log(">>GetRec failed: " + MaskSecrets(loaded.message()));
+    std::vector<AgentDataSource> sources;
+    if (Status read = LoadDataSources(s_.dir, sources); read) {
+        lists_.dataSources = std::move(sources);
+    } else if (first) {
+        s_.log(read.message());
+        return false;
+    } else {
+        // The workbench rewrites the file at times: keep the list the agent has.
+        s_.log(">>reload kept the data sources: " + read.message());
+    }
+    s_.log("GetRec end" + DateTimeToStr(s_.clock()));
+    loaded_ = true;
+    return true;
+}
+
+bool AgentScheduler::Tick() {
+    const DateTime now = s_.clock();
+    const long long day = DayNumber(now);
+    const int minute = MinuteOfDay(now);
+    if (!loaded_) {
+        if (!Load(true)) return false;
+        today_ = BuildTodaysList(lists_, now, today_, false);
+        day_ = day;
+        lastMinute_ = minute - 1;
+    } else if (day != day_) {
+        Load(false);
+        today_ = BuildTodaysList(lists_, now, today_, false);
+        day_ = day;
+        lastMinute_ = -1;
+    }
+    if (FileExists(s_.dir + "/amd9.txt")) {
+        DeleteFileIfExists(s_.dir + "/amd9.txt");
+        Load(false);
+        today_ = BuildTodaysList(lists_, now, today_, true);
+        // Queued runs of jobs that are still active wait on.
+        std::erase_if(queue_, [this](const std::string& id) { return !lists_.FindJob(id); });
+    }
+    if (minute != lastMinute_) {
+        for (const TodayEntry& e : today_)
+            if (RunFallsIn(e.schedule, lastMinute_, minute) &&
+                std::find(queue_.begin(), queue_.end(), e.job.jobId) == queue_.end())
+                queue_.push_back(e.job.jobId);
+        lastMinute_ = minute;
+    }
+    std::vector<std::string> chosen;
+    for (const std::string& id : queue_)
+        if (chosen.size() < freeSlots_.size() && !Running(id)) chosen.push_back(id);
+    for (const std::string& id : chosen) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), id));
+        DispatchGuarded(id);
+    }
+    return true;
+}
+
+bool AgentScheduler::Running(const std::string& jobId) const {
+    return std::any_of(running_.begin(), running_.end(), [&](const auto& r) { return r.first == jobId; });
+}
+
+TodayEntry* AgentScheduler::Entry(const std::string& jobId) {
+    for (TodayEntry& e : today_)
+        if (e.job.jobId == jobId) return &e;
+    return nullptr;
+}
+
+void AgentScheduler::DispatchGuarded(const std::string& jobId) {
+    try {
+        Dispatch(jobId);
+    } catch (...) {
+        // Whatever failed, the job ends and gives its slot back.
+        std::string text = "dispatch failed";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
+        s_.log("--Exception " + MaskSecrets(text));
+        if (current_.jobId == jobId && current_.slot > 0 && Running(jobId))
+            EndJob(TimeText(), jobId, "Error", MaskSecrets(text), current_.slot);
+    }
+}
+
+void AgentScheduler::Dispatch(const std::string& jobId) {
+    const TodayEntry* entry = Entry(jobId);
+    if (!entry || freeSlots_.empty()) return;
+    current_ = CurrentJob{};
+    CurrentJob& c = current_;
+    c.jobId = jobId;
+    c.storedServerType = entry->job.serverType;
+    c.source = entry->job.source;
+    c.jobType = entry->job.jobType;
+    c.param1 = entry->job.param1;
+    c.param2 = entry->job.param2;
+    c.outFormat = entry->job.outFormat;
+    c.dumpLoadKind = DumpLoadKind(c.jobType);
+    c.slot = freeSlots_.front();
+    freeSlots_.pop_front();
+    c.saveHist = entry->job.saveHist;
+    running_.push_back({jobId, c.saveHist});
+    c.dispatchTime = TimeText();
+    if (IsHostJob(c.jobType)) {
+        const AgentHost* host = lists_.FindHost(c.source);
+        if (!host) {
+            s_.log("Host not found.." + c.storedServerType);
+            EndJob(TimeText(), jobId, "Error", "Host_not_found.." + c.storedServerType, c.slot);
+            return;
+        }
+        c.server = host->name;
+        c.login = host->login;
+        c.password = host->password;
+        c.hostType = host->type;
+    } else if (c.jobType != "EXTERNAL_EXE") {
+        const AgentDataSource* source = lists_.FindDataSource(c.source);
+        if (!source) {
+            EndJob(TimeText(), jobId, "Error", "DataSource_not_found.." + c.source, c.slot);
+            return;
+        }
+        const std::optional<std::string> password =
+            TryUnscramblePassword(source->Field(3), s_.passwordAlphabet);
+        if (!password) {
+            EndJob(TimeText(), jobId, "Error", "invalid_password.." + c.source, c.slot);
+            return;
+        }
+        c.server = source->Field(0);
+        c.login = source->Field(2);
+        c.password = *password;
+        c.serverType = TypeCodeOf(source->Field(8));
+        c.version = JobVersion(source->Field(9));
+    }
+    c.param2 = Trim(c.param2);
+    c.outputFile = JobOutputFileName(c);
+    if (MayDeleteOldOutput(c)) DeleteFileIfExists(c.outputFile);
+    c.result = "Running";
+    TodayEntry* running = Entry(jobId);
+    running->start = c.dispatchTime;
+    running->status = "Running";
+    JobHandOff handOff;
+    if (!Prepare(handOff)) return;
+    handOff.jobLine = JobLine(c);
+    handOff.parameters = JobParameterLines(c);
+    handOff.headerSwitch = c.headerSwitch;
+    s_.log("================> calling Thread >" + MaskSecrets(handOff.jobLine) +
+           " > Started :  " + DateTimeToStr(s_.clock()));
+    s_.runner->Start(c, handOff);
+}
+
+void AgentScheduler::Complete(const std::string& status, const std::string& message) {
+    s_.finished->Push(MakeFinishedRecord(current_, status, message, TimeText()));
+}
+
+bool AgentScheduler::Prepare(JobHandOff& handOff) {
+    CurrentJob& c = current_;
+    (void)handOff;
+    c.headerSwitch = 0;
+    c.handOverMark = "F";
+    c.sqlKind = "SELECT";
+    const JobTypeInfo* type = FindJobType(c.jobType);
+    // Job types are compared exactly, in capitals.
+    if (!type || type->word != c.jobType) {
+        const std::string message = "Unknown job type " + c.jobType;
+        s_.log(">>" + MaskSecrets(message));
+        Complete("Error", MaskSecrets(message));
+        return false;
+    }
+    if (c.jobType == "EXTERNAL_EXE") {
+        s_.log("-- external_exe");
+        c.command = Trim(c.param2).empty() ? c.param1 : c.param1 + " " + c.param2;
+        c.dumpLoadKind = "EE";
+        c.handOverMark = "E";
+        return true;
+    }
+    if (c.jobType == "SQL_SCRIPT") {
+        s_.log("sql_script");
+        if (!FileExists(c.param1)) {
+            const std::string message = "File_Not_Found.." + c.param1;
+            s_.log(message);
+            Complete("Error", message);
+            return false;
+        }
+        c.dumpLoadKind = "SS";
+        c.handOverMark = "E";
+        return true;
+    }
+    if (c.jobType == "FTP") {
+        const CurrentJob job = c;
+        FtpJobResult result;
+        auto transfer = [&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort); };
+        if (s_.await)
+            s_.await(transfer);
+        else
+            transfer();
+        for (const std::string& line : SplitTextLines(result.trace)) s_.log(line);
+        const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
+        s_.log("....-- no thread job " + FinishedRecordText(record));
+        s_.finished->Push(record);
+        return false;
+    }
+    // The other types' preparations come with their own steps.
+    Complete("Error", "preparation_not_built.." + c.jobType);
+    return false;
+}
+
+void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, const std::string& result,
+                            const std::string& message, int slot) {
+    std::string saveHist = "N";
+    bool wasRunning = false;
+    for (auto it = running_.begin(); it != running_.end(); ++it)
+        if (it->first == jobId) {
+            saveHist = it->second;
+            wasRunning = true;
+            running_.erase(it);
+            break;
+        }
+    if (slot >= 1 && slot <= 3 && std::find(freeSlots_.begin(), freeSlots_.end(), slot) == freeSlots_.end())
+        freeSlots_.push_back(slot);
+    TodayEntry* entry = Entry(jobId);
+    if (!entry) return;
+    entry->end = time;
+    const AgentSchedule& sc = entry->schedule;
+    entry->nextRun =
+        NextRunText(ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())), sc.startText);
+    entry->status = result;
+    if (wasRunning && saveHist == "Y") {
+        try {
+            SaveHistory(*entry, result, message);
+        } catch (const std::exception& e) {
+            s_.log(">>savehist failed: " + MaskSecrets(e.what()));
+        }
+    }
+}
+
+void AgentScheduler::SaveHistory(const TodayEntry& entry, const std::string& result,
+                                 const std::string& message) {
+    s_.log("---savehist jobtype jobid " + entry.job.jobType + "," + entry.job.jobId);
+    HistoryRun run{
+        s_.kind, entry.job.jobId, entry.job.jobType, DateText(s_.clock()), entry.start, entry.end,
+        result,  message};
+    if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run)); !s)
+        s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
+    const std::string output = s_.dir + "/" + entry.job.jobId + ".out8";
+    std::vector<std::string> report;
+    if (KeepsReportedLines(entry.job.jobType) && FileExists(output) && ReadTextLines(output, report).ok())
+        for (const std::vector<std::string>& batch : DetailHistoryBatches(run, report))
+            if (Status s = RunRepoChange(s_.repo, s_.kind, batch); !s)
+                s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
+    s_.log("savehist end " + entry.job.jobType);
+}
+
+void AgentScheduler::TakeFinished() {
+    if (takingFinished_) return;
+    takingFinished_ = true;
+    AtExit done{[this] { takingFinished_ = false; }};
+    for (const FinishedJobRecord& r : s_.finished->TakeAll()) {
+        s_.log(".....finished jobs " + FinishedRecordText(r));
+        try {
+            EndJob(r.endTime, r.jobId, r.status, r.message, r.slot);
+        } catch (const std::exception& e) {
+            s_.log("--Exception " + MaskSecrets(e.what()));
+        }
+        DeleteJobWorkFiles(s_.dir, r.jobId);
+    }
+}
+
+void DeleteJobWorkFiles(const std::string& dir, const std::string& jobId) {
+    if (jobId.empty() || jobId.find_first_not_of("0123456789") != std::string::npos) return;
+    for (const std::string& suffix : WorkSuffixes()) DeleteFileIfExists(dir + "/" + jobId + suffix);
+}
+
+void SweepAgentFiles(const std::string& dir) {
+    for (const char* name : {"hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log", "qja8.sql",
+                             "qja8.sql.out", "qja8.sql.done"})
+        DeleteFileIfExists(dir + "/" + name);
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {
+        if (!item.is_regular_file(ec)) continue;
+        const std::string name = item.path().filename().string();
+        const size_t dot = name.find('.');
+        if (dot == 0 || dot == std::string::npos) continue;
+        const std::string id = name.substr(0, dot);
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string suffix = name.substr(dot);
+        if (std::find(WorkSuffixes().begin(), WorkSuffixes().end(), suffix) != WorkSuffixes().end())
+            DeleteFileIfExists(item.path().string());
+    }
+}

@@ -1,0 +1,84 @@
+// The agent's scheduler: loads the job lists, keeps today's list, queues the runs that fell due
+// since the last tick, dispatches queued jobs into free slots, prepares them, hands them to the
+// slots' runner and ends them from their finished records with the next run and the history. It
+// holds no window: the board and the three timers of the agent's form call Tick, TakeFinished and
+// read the state.
+// Threading: main thread only; the slots' runner pushes its records into the FinishedQueue.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agent/scheduler/agentlists.h"
+#include "agent/scheduler/handoff.h"
+#include "agent/scheduler/slots.h"
+
+using AgentClock = std::function<DateTime()>;
+
+struct SchedulerSettings {
+    std::string dir;                 // the install directory
+    std::string kind = "BRISABASE";  // the repository kind
+    std::string passwordAlphabet;
+    RepoRunFn repo;
+    AgentLogFn log;
+    AgentClock clock;
+    SlotRunner* runner = nullptr;
+    FinishedQueue* finished = nullptr;
+    // Runs blocking work (a transfer) and returns when it is done; empty: runs it here.
+    std::function<void(const std::function<void()>&)> await;
+    int ftpPort = 21;
+};
+
+class AgentScheduler {
+  public:
+    explicit AgentScheduler(SchedulerSettings settings);
+
+    // The scheduler tick: (re)loads when due, queues what fell due, dispatches. False when the
+    // first load found no data-source list: the agent ends.
+    bool Tick();
+    // The finished-jobs tick: ends every job whose record has come back.
+    void TakeFinished();
+
+    const std::vector<TodayEntry>& Today() const { return today_; }
+    const std::deque<std::string>& Queue() const { return queue_; }
+    const std::deque<int>& FreeSlots() const { return freeSlots_; }
+    size_t RunningCount() const { return running_.size(); }
+    const CurrentJob& Current() const { return current_; }
+    const AgentLists& Lists() const { return lists_; }
+
+    // The ending of a job: entry times, next run and status; slot given back, then the history.
+    void EndJob(const std::string& time, const std::string& jobId, const std::string& result,
+                const std::string& message, int slot);
+
+  private:
+    bool Load(bool first);
+    void Dispatch(const std::string& jobId);
+    void DispatchGuarded(const std::string& jobId);
+    // The preparation frame: true when the job goes to a worker.
+    bool Prepare(JobHandOff& handOff);
+    void Complete(const std::string& status, const std::string& message);
+    void SaveHistory(const TodayEntry& entry, const std::string& result, const std::string& message);
+    TodayEntry* Entry(const std::string& jobId);
+    bool Running(const std::string& jobId) const;
+    std::string TimeText() const;
+
+    SchedulerSettings s_;
+    AgentLists lists_;
+    bool loaded_ = false;
+    long long day_ = 0;
+    int lastMinute_ = -1;
+    std::vector<TodayEntry> today_;
+    std::deque<std::string> queue_;
+    std::deque<int> freeSlots_{1, 2, 3};
+    std::vector<std::pair<std::string, std::string>> running_;  // job id, save-history flag
+    CurrentJob current_;
+    bool takingFinished_ = false;
+};
+
+// Deletes a job's work files in `dir`: its id followed by one of the agent's work suffixes.
+void DeleteJobWorkFiles(const std::string& dir, const std::string& jobId);
+// Deletes the agent's own files of `dir` (caches, its repository work file and answers, job work
+// files); the user's files, also those with an 8 in the name, stay.
+void SweepAgentFiles(const std::string& dir);

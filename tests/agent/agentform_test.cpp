@@ -1,0 +1,247 @@
+// The agent's board on a prepared install directory: start-up, the three ticks with an injected
+// clock, the stop file with jobs running, a second agent, and the start-up refusals.
+#include "agent/scheduler/agentform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "common/jobs/repofiles.h"
+#include "common/jobs/reposql.h"
+#include "common/session/password.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripteddialogs.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Each job ends after `delay` on a thread of its own; the stop waits for them at most its bound.
+class SleepingRunner : public SlotRunner {
+  public:
+    struct Shared {
+        std::atomic<int> ended{0};
+    };
+    SleepingRunner(FinishedQueue& queue, std::chrono::milliseconds delay) : queue_(queue), delay_(delay) {}
+    ~SleepingRunner() override {
+        for (std::thread& t : threads_) t.join();
+    }
+    void Start(const CurrentJob& job, const JobHandOff&) override {
+        ++started;
+        threads_.emplace_back([this, job] {
+            std::this_thread::sleep_for(delay_);
+            queue_.Push(MakeFinishedRecord(job, "Successful", "", "10:00:01"));
+            ++shared->ended;
+        });
+    }
+    void ReleaseAndJoin(std::chrono::milliseconds bound) override { joinBound = bound; }
+    int started = 0;
+    std::chrono::milliseconds joinBound{-1};
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+  private:
+    FinishedQueue& queue_;
+    std::chrono::milliseconds delay_;
+    std::vector<std::thread> threads_;
+};
+
+class AgentFormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "agentform_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        ::chmod(home_.path().c_str(), 0700);
+        {
+            Registry registry(RootKey::LocalMachine);
+            ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
+            ASSERT_TRUE(registry.WriteString("Path", home_.path()).ok());
+        }
+        ProcessLaunch launch;
+        launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+        launch.args = {home_ / "brisajob.sdb", "BRISABASE"};
+        const ProcessResult made = RunProcess(launch);
+        ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+        JobRepoSettings settings;
+        settings.record.type = "BRISABASE";
+        settings.installDir = home_.path();
+        settings.program = std::string(VELMORA_BIN) + "/kvosql";
+        repo_ = std::make_unique<JobRepository>(settings);
+        RepoRecord record;
+        ASSERT_TRUE(ReadRepoRecord(repo_->Run({"repo"}, true).lines, record).ok());
+        ASSERT_TRUE(WriteRepoFile(home_.path(), record).ok());
+        ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {"", "", "", "", "", ""}).ok());
+        std::string pass;
+        ASSERT_TRUE(ScramblePassword("pw", kDefaultPwdAlphabet, pass).ok());
+        ASSERT_TRUE(
+            WriteTextLines(home_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~15.7~h~5000"})
+                .ok());
+        ASSERT_TRUE(WriteTextLines(home_ / "a.sql", {"select 1"}).ok());
+        for (int id = 1; id <= 4; ++id) {
+            const std::string i = std::to_string(id);
+            repo_->Run({"insert into qj_procs values (" + i + ",\"SYBASE\",\"ASE1\",\"SQL_SCRIPT\",\"job" +
+                        i + "\",\"Y\",\"A\",\"" + (home_ / "a.sql") + "\",\"->\",\"x\",1,\".htm\")"},
+                       false);
+            repo_->Run({"insert into qj_schs values (" + i +
+                        ",\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\",0,\"x\")"},
+                       false);
+        }
+    }
+    TempDir home_{"agenthome"};
+    ScopedEnv registryFile_{"VELMORA_REGISTRY", home_.path() + ".registry.ini"};
+    std::unique_ptr<JobRepository> repo_;
+    ScriptedDialogs dialogs_;
+    ScopedAppDialogs scoped_{&dialogs_};
+    DateTime now_{2024, 5, 15, 9, 59, 1, 0};
+};
+
+}  // namespace
+
+TEST_F(AgentFormTest, RunsDueJobsOnTheBoardAndStopsOnTheStopFile) {
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    FinishedQueue* queue = nullptr;
+    SleepingRunner* runner = nullptr;
+    // The runner reports into the form's own queue, which exists once the form does.
+    struct Forward : SlotRunner {
+        std::unique_ptr<SleepingRunner> inner;
+        void Start(const CurrentJob& job, const JobHandOff& h) override { inner->Start(job, h); }
+        void ReleaseAndJoin(std::chrono::milliseconds bound) override { inner->ReleaseAndJoin(bound); }
+    };
+    auto forward = std::make_unique<Forward>();
+    Forward* fw = forward.get();
+    options.runner = std::move(forward);
+    auto form = std::make_unique<TFKVOQJAMAIN>(std::move(options));
+    queue = &form->Finished();
+    fw->inner = std::make_unique<SleepingRunner>(*queue, std::chrono::milliseconds(300));
+    runner = fw->inner.get();
+    // Files of the user stay, also with an 8 in the name; the agent's own go.
+    ASSERT_TRUE(WriteTextLines(home_ / "report8.txt", {"x"}).ok());
+    ASSERT_TRUE(WriteTextLines(home_ / "12.csv", {"x"}).ok());
+    ASSERT_TRUE(WriteTextLines(home_ / "7.out8", {"x"}).ok());
+    ASSERT_TRUE(form->FormCreate());
+    EXPECT_FALSE(FileExists(home_ / "7.out8"));
+    EXPECT_TRUE(form->Timer2->isSingleShot());
+
+    form->Timer2Timer();  // 9:59:01, the first load: four due, three slots
+    EXPECT_EQ(runner->started, 3);
+    EXPECT_TRUE(form->Timer2->isActive());
+    form->Timer1Timer();
+    const StringGrid& g = form->JobGrid->Grid();
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(g.Rows(1), (Lines{"1", "1", "job1", "09:59:01", "20:00:00", "Running", "95900", "1", "SYBASE",
+                                "ASE1", "SQL_SCRIPT"}));
+    EXPECT_EQ(g.Cells(5, 4), "waiting");
+    EXPECT_TRUE(FileExists(home_ / "hosts8.log"));
+
+    // A second agent on the same directory is refused.
+    {
+        dialogs_.Reset();
+        TFKVOQJAMAIN second;
+        EXPECT_FALSE(second.FormCreate());
+        ASSERT_EQ(dialogs_.Messages().size(), 1u);
+        EXPECT_EQ(dialogs_.Messages()[0], "Another agent runs in " + home_.path());
+    }
+
+    // The three end; the fourth goes in the next tick.
+    ASSERT_TRUE(PumpUntil([&] { return runner->shared->ended == 3; }));
+    form->Timer3Timer();
+    now_.second += 3;
+    form->Timer2Timer();
+    EXPECT_EQ(runner->started, 4);
+    Lines hists = DataLines(repo_->Run({"select jobid,runstatus from qj_hists"}, true).lines);
+    std::sort(hists.begin(), hists.end());
+    EXPECT_EQ(hists, (Lines{"1~Successful", "2~Successful", "3~Successful"}));
+    if (const char* shot = getenv("VELMORA_AGENT_SHOT")) {
+        form->Timer1Timer();
+        form->show();
+        PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        form->grab().save(shot);
+    }
+
+    // The stop file while a job runs: the agent ends, its files gone, the user's kept.
+    ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {"x"}).ok());
+    form->Timer1Timer();
+    EXPECT_TRUE(form->Stopped());
+    EXPECT_EQ(runner->joinBound, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(FileExists(home_ / "qjakill"));
+    for (const char* gone : {"hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log", "qja8.sql"})
+        EXPECT_FALSE(FileExists(home_ / gone)) << gone;
+    EXPECT_TRUE(FileExists(home_ / "report8.txt"));
+    EXPECT_TRUE(FileExists(home_ / "12.csv"));
+    EXPECT_FALSE(form->Timer2->isActive());
+
+    // F9 keeps the log, 0600, no password in it.
+    form->SaveLog();
+    struct stat st {};
+    ASSERT_EQ(::stat((home_ / "qjs.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string text;
+    ASSERT_TRUE(ReadFileText(home_ / "qjs.log", text).ok());
+    EXPECT_NE(text.find("================> calling Thread >1,1,ase1,sa,****,SYB"), std::string::npos);
+    EXPECT_EQ(text.find(",pw,"), std::string::npos);
+    form.reset();
+}
+
+TEST_F(AgentFormTest, StartUpRefusals) {
+    {
+        // No velmora.env: one log line, one box, no timer.
+        DeleteFileIfExists(home_ / "velmora.env");
+        TFKVOQJAMAIN form;
+        EXPECT_TRUE(form.FormCreate());
+        EXPECT_EQ(form.Log(), Lines{"open client error"});
+        EXPECT_EQ(dialogs_.Messages(), Lines{"open client error"});
+        EXPECT_FALSE(form.Timer2->isActive());
+    }
+    dialogs_.Reset();
+    {
+        ::chmod(home_.path().c_str(), 0777);
+        TFKVOQJAMAIN form;
+        EXPECT_FALSE(form.FormCreate());
+        ASSERT_EQ(dialogs_.Messages().size(), 1u);
+        ::chmod(home_.path().c_str(), 0700);
+    }
+    dialogs_.Reset();
+    {
+        Registry registry(RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
+        ASSERT_TRUE(registry.WriteString("Path", "").ok());
+        TFKVOQJAMAIN form;
+        EXPECT_FALSE(form.FormCreate());
+        EXPECT_EQ(dialogs_.Messages(), Lines{"Velmora Source Is Missing"});
+    }
+    dialogs_.Reset();
+    {
+        // The first load without dsn9.dat ends the agent.
+        Registry registry(RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
+        ASSERT_TRUE(registry.WriteString("Path", home_.path()).ok());
+        ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {""}).ok());
+        DeleteFileIfExists(home_ / "dsn9.dat");
+        AgentOptions options;
+        options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        TFKVOQJAMAIN form(std::move(options));
+        ASSERT_TRUE(form.FormCreate());
+        form.Timer2Timer();
+        EXPECT_EQ(dialogs_.Messages(), Lines{"DataSource List missing..."});
+        EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
+        EXPECT_FALSE(FileExists(home_ / "hosts8.log"));
+    }
+    EXPECT_EQ(UpTimeText(90061), "UpTime Days: 1 ,Hours: 1 ,Minutes: 1");
+}

@@ -1,0 +1,139 @@
+// The history statements per repository kind, and the hand-off texts, exactly.
+#include "agent/scheduler/history.h"
+
+#include <gtest/gtest.h>
+
+#include "agent/scheduler/agentlists.h"
+#include "agent/scheduler/handoff.h"
+
+using Lines = std::vector<std::string>;
+
+TEST(AgentHistory, RunRowPerKind) {
+    HistoryRun run{"",         "7",     "BLOCKED_PROCESSES",       "05/15/2024", "09:59:01",
+                   "10:00:01", "Error", "it's \"bad\" ~ -P secret"};
+    struct Case {
+        const char* kind;
+        Lines expected;
+    } cases[] = {
+        {"BRISABASE",
+         {"insert into qj_hists",
+          "values (7,\"05/15/2024\",\"09:59:01\",\"10:00:01\",\"Error\",\"it's 'bad'   -P ********\")"}},
+        {"SYBASE",
+         {"insert into qj_hists",
+          "values (7,getdate(),\"09:59:01\",\"10:00:01\",\"Error\",\"it's \"\"bad\"\" ~ -P ********\")"}},
+        {"SQLSERVER",
+         {"insert into qj_hists",
+          "values (7,getdate(),'09:59:01','10:00:01','Error','it''s \"bad\" ~ -P ********')"}},
+        {"ORACLE",
+         {"insert into qj_hists",
+          "values (7,sysdate,'09:59:01','10:00:01','Error','it''s \"bad\" ~ -P ********')", "/"}},
+    };
+    for (const Case& c : cases) {
+        run.kind = c.kind;
+        EXPECT_EQ(RunHistoryBatch(run), c.expected) << c.kind;
+    }
+    // Values are cut to their column.
+    EXPECT_EQ(HistoryValue("SQLSERVER", std::string(200, 'm'), 150).size(), 152u);
+}
+
+TEST(AgentHistory, ReportedLines) {
+    HistoryRun run{"BRISABASE", "5", "BLOCKED_PROCESSES", "05/15/2024", "s", "e", "Successful", ""};
+    const Lines report = {"a", "b", "c", "(3 rows affected)"};
+    EXPECT_EQ(
+        DetailHistoryBatches(run, report),
+        (std::vector<Lines>{{"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
+                             "\"s\",\"e\",\"a\")"},
+                            {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
+                             "\"s\",\"e\",\"b\")"},
+                            {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
+                             "\"s\",\"e\",\"c\")"}}));
+    // Any "no rows" line means the run reported nothing.
+    EXPECT_TRUE(DetailHistoryBatches(run, {"a", "there were no rows"}).empty());
+    run.kind = "ORACLE";
+    EXPECT_EQ(
+        DetailHistoryBatches(run, {"a"}),
+        (std::vector<Lines>{
+            {"insert into qj_hist_details values (5,'BLOCKED_PROCESSES',sysdate,'s','e','a')", "/"}}));
+    // The counter takes the eight columns of its table on every kind, the count bare.
+    run.jobType = "MAX_CONNECTIONS";
+    run.kind = "BRISABASE";
+    EXPECT_EQ(
+        DetailHistoryBatches(run, {" 42 ", "(1 row affected)"}),
+        (std::vector<Lines>{
+            {"insert into qj_counter values (5,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",42,0,0)"}}));
+    run.kind = "SQLSERVER";
+    EXPECT_EQ(DetailHistoryBatches(run, {"42", "x; drop table t"}),
+              (std::vector<Lines>{
+                  {"insert into qj_counter values (5,'MAX_CONNECTIONS',getdate(),'','',42,0,0)"}}));
+}
+
+TEST(AgentHandOff, LinesVersionsAndOutputs) {
+    EXPECT_EQ(JobVersion("12.5.1"), "125");
+    EXPECT_EQ(JobVersion("9.2.0.1"), "92");
+    EXPECT_EQ(JobVersion("15.0"), "150");
+    EXPECT_EQ(JobVersion("11"), "110");
+    EXPECT_EQ(JobVersion(""), "0");
+    CurrentJob job;
+    job.slot = 2;
+    job.jobId = "12";
+    job.server = "ora1";
+    job.login = "scott";
+    job.password = "tiger,x y";
+    job.serverType = "ORA";
+    job.param1 = "ALL";
+    job.jobType = "AUDITING";
+    job.version = "92";
+    EXPECT_EQ(JobLine(job), "2,12,ora1,scott,****,ORA,ALL,,,AUDITING,,92,N");
+    const Lines p = JobParameterLines(job);
+    ASSERT_EQ(p.size(), 15u);
+    EXPECT_EQ(p[5], "tiger,x y");
+    EXPECT_EQ(p[11], "12.sql8");  // Oracle: the script the preparation wrote
+    job.jobType = "SQL_SCRIPT";
+    EXPECT_EQ(JobParameterLines(job)[11], "ALL");
+    EXPECT_EQ(JobOutputFileName(job), "");
+    job.jobType = "AUDITING";
+    EXPECT_EQ(JobOutputFileName(job), "12.out8");
+    // The old output is deleted only where it is the job's output, never a bare name of the
+    // install directory or parameter 1's file.
+    job.jobType = "SQL_SCRIPT";
+    job.param2 = "/data/out.htm";
+    EXPECT_TRUE(MayDeleteOldOutput(job));
+    job.param2 = "velmora.sdb";
+    EXPECT_FALSE(MayDeleteOldOutput(job));
+    job.param1 = job.param2 = "/data/a.sql";
+    EXPECT_FALSE(MayDeleteOldOutput(job));
+    job.jobType = "FTP";
+    job.param1 = "PUT";
+    job.param2 = "/data/up.txt";
+    EXPECT_FALSE(MayDeleteOldOutput(job));
+    AgentDataSource source{{"s", "A;B", "u}x"}};
+    EXPECT_EQ(JobConnectionString(source, "p=w"), "DSN={A;B};UID={u}}x};PWD={p=w}");
+    FinishedJobRecord r = MakeFinishedRecord(job, "Error", "a, b", "10:35:12 AM");
+    EXPECT_EQ(r.message, "a, b");
+    EXPECT_EQ(r.endTime, "10:35:12 AM");
+}
+
+TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
+    std::vector<Lines> sent;
+    RepoRunFn run = [&](const Lines& batch, bool) {
+        sent.push_back(batch);
+        RepoAnswer a;
+        a.lines = {"Rows Affected: 1"};
+        return a;
+    };
+    HistoryRun r{"ORACLE", "5", "AUDITING", "", "s", "e", "Successful", ""};
+    std::vector<std::vector<std::string>> details = DetailHistoryBatches(r, {"a", "b"});
+    ASSERT_EQ(details.size(), 1u);
+    ASSERT_TRUE(RunRepoChange(run, "ORACLE", details[0]).ok());
+    EXPECT_EQ(sent, (std::vector<Lines>{
+                        {"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','a')"},
+                        {"insert into qj_hist_details values (5,'AUDITING',sysdate,'s','e','b')"}}));
+    // The file engine's refusal is its own line instead of a count: a failure.
+    RepoRunFn refused = [](const Lines&, bool) {
+        RepoAnswer a;
+        a.lines = {"number of columns mismatch table, source 8,7"};
+        return a;
+    };
+    EXPECT_EQ(RunRepoChange(refused, "BRISABASE", {"insert into qj_counter values (1)"}).message(),
+              "number of columns mismatch table, source 8,7");
+}

@@ -1,0 +1,113 @@
+// The agent's schedule arithmetic and today's list, on fixed dates.
+#include "common/jobs/schedule.h"
+
+#include <gtest/gtest.h>
+
+#include "agent/scheduler/agentlists.h"
+#include "agent/scheduler/agentschedule.h"
+
+namespace {
+
+int At(int h, int m) { return h * 60 + m; }
+
+DateTime Day(int y, int mo, int d, int h = 10, int mi = 0) {
+    DateTime t;
+    t.year = y, t.month = mo, t.day = d, t.hour = h, t.minute = mi, t.second = 0;
+    return t;
+}
+
+}  // namespace
+
+TEST(AgentSchedule, ReadsTwelveAndTwentyFourHourTimes) {
+    EXPECT_EQ(ReadDayTime("12:00:00 AM"), 0);
+    EXPECT_EQ(ReadDayTime("1:05:00 PM"), 13 * 3600 + 5 * 60);
+    EXPECT_EQ(ReadDayTime("23:59:00"), 23 * 3600 + 59 * 60);
+}
+
+TEST(AgentSchedule, NextRunTable) {
+    struct Case {
+        int start, end, frequency, now, expected;
+        const char* why;
+    } cases[] = {
+        {At(0, 0), At(23, 59), 15, At(10, 7), At(10, 15), "the worked example"},
+        // Counted from the start, not from the start's minute within the hour.
+        {At(8, 0), At(20, 0), 90, At(10, 40), At(11, 0), "every 90 min from 8:00"},
+        {At(8, 15), At(18, 0), 60, At(10, 40), At(11, 15), "hourly from 8:15"},
+        {At(8, 15), At(18, 0), 60, At(17, 40), At(8, 15), "past the end: the next day's start"},
+        // No wrap past midnight: the run after 23:50 is tomorrow's start, not 0:00 today.
+        {At(0, 0), At(23, 59), 15, At(23, 50), At(0, 0), "window to 23:59"},
+        {At(22, 0), At(23, 59), 15, At(23, 50), At(22, 0), "a late window is not run all night"},
+        {At(23, 30), At(23, 30), 99, At(23, 31), At(23, 30), "a single run waits for its next day"},
+        {At(23, 30), At(23, 30), 99, At(0, 9), At(23, 30), "a single run at 0:09"},
+        {At(9, 0), At(17, 0), 30, At(7, 0), At(9, 0), "before the window"},
+        {At(9, 0), At(17, 0), 30, At(9, 0), At(9, 30), "at a run: the one after"},
+        {At(9, 0), At(17, 0), 30, At(16, 45), At(17, 0), "the end itself runs"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeNextRun(c.start, c.end, c.frequency, c.now), c.expected) << c.why;
+    EXPECT_EQ(NextRunText(At(11, 15), "8:15:00 AM"), "111500");
+    EXPECT_EQ(NextRunText(At(0, 0), "12:00:00 AM"), "00000");
+}
+
+TEST(AgentSchedule, RunsFallingInASpan) {
+    const AgentSchedule s = *ReadAgentSchedule("7~D~0 1 2 3 4 5 6~08:00:00~20:00:00~90~08:00:00~*");
+    EXPECT_TRUE(RunFallsIn(s, At(9, 29), At(9, 30)));
+    EXPECT_FALSE(RunFallsIn(s, At(9, 30), At(9, 31)));
+    // A busy tick that skipped 9:29 to 9:33 still finds the 9:30 run.
+    EXPECT_TRUE(RunFallsIn(s, At(9, 28), At(9, 33)));
+    EXPECT_TRUE(RunFallsIn(s, -1, At(8, 0)));
+    EXPECT_FALSE(RunFallsIn(s, At(20, 0), At(23, 59)));
+    const AgentSchedule once = *ReadAgentSchedule("8~D~0 1 2 3 4 5 6~23:30:00~23:30:00~99~23:30:00~*");
+    EXPECT_TRUE(RunFallsIn(once, At(23, 29), At(23, 30)));
+    EXPECT_FALSE(RunFallsIn(once, -1, At(0, 9)));
+}
+
+TEST(AgentSchedule, DueOnTheDayByKind) {
+    // 15 May 2024 was a Wednesday.
+    const DateTime wednesday = Day(2024, 5, 15);
+    EXPECT_EQ(WeekDay(wednesday), 3);
+    struct Case {
+        const char* row;
+        DateTime day;
+        bool due;
+    } cases[] = {
+        {"1~D~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~*", wednesday, true},
+        {"1~W~1 3 5~08:00:00~18:00:00~60~08:00:00~*", wednesday, true},
+        {"1~W~1 3 5~08:00:00~18:00:00~60~08:00:00~*", Day(2024, 5, 14), false},
+        {"1~W~13~08:00:00~18:00:00~60~08:00:00~*", wednesday, false},
+        {"1~M~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~15", wednesday, true},
+        {"1~M~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~05", Day(2024, 5, 5), true},
+        {"1~M~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~15", Day(2024, 5, 5), false},
+        {"1~O~0 1 2 3 4 5 6~08:00:00~08:00:00~99~08:00:00~05/15/2024", wednesday, true},
+        {"1~O~0 1 2 3 4 5 6~08:00:00~08:00:00~99~08:00:00~05/15/2024", Day(2025, 5, 15), false},
+        {"1~O~0 1 2 3 4 5 6~08:00:00~08:00:00~99~08:00:00~5/15/24", wednesday, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DueOnDay(*ReadAgentSchedule(c.row), c.day), c.due) << c.row;
+    // Rows that do not read are left out, never fatal.
+    EXPECT_FALSE(ReadAgentSchedule("1~D~0~8 o'clock~18:00:00~60~x~*"));
+    EXPECT_FALSE(ReadAgentSchedule("1~D~0~08:00:00~18:00:00~0~x~*"));
+    EXPECT_FALSE(ReadAgentSchedule("1~D~0~08:00:00"));
+}
+
+TEST(AgentSchedule, TodaysListIsRebuiltKeepingRunningEntries) {
+    AgentLists lists;
+    lists.jobs = {{"1", "SYBASE", "S1", "SQL_SCRIPT", "one", "Y", "a.sql", "out.htm", ".htm"},
+                  {"2", "SYBASE", "S1", "SQL_SCRIPT", "two", "N", "b.sql", "", ".htm"}};
+    lists.schedules = {*ReadAgentSchedule("1~D~0 1 2 3 4 5 6~12:00:00~18:00:00~60~x~*"),
+                       *ReadAgentSchedule("2~W~1~08:00:00~18:00:00~60~x~*"),
+                       *ReadAgentSchedule("9~D~0 1 2 3 4 5 6~08:00:00~18:00:00~60~x~*")};
+    // Wednesday 10:00: job 1's window opens later today and is listed all the same; job 2 is
+    // Mondays only; schedule 9 has no active job.
+    std::vector<TodayEntry> today = BuildTodaysList(lists, Day(2024, 5, 15), {}, false);
+    ASSERT_EQ(today.size(), 1u);
+    EXPECT_EQ(today[0].job.jobId, "1");
+    EXPECT_EQ(today[0].nextRun, "120000");
+    EXPECT_EQ(today[0].status, "waiting");
+    // A running entry survives its job's deletion and a new day.
+    today[0].status = "Running";
+    lists.jobs.erase(lists.jobs.begin());
+    today = BuildTodaysList(lists, Day(2024, 5, 20), today, false);
+    ASSERT_EQ(today.size(), 2u);
+    EXPECT_EQ(today[0].job.jobId, "2");
+    EXPECT_EQ(today[1].status, "Running");
+}

@@ -1,0 +1,264 @@
+// The scheduler on a real brisajob.sdb through kvosql, with an injected clock stepping 3 s per
+// tick and a test double in the slots that ends each job after a delay on its own thread.
+#include "agent/scheduler/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "agent/scheduler/history.h"
+#include "common/jobs/reposql.h"
+#include "common/session/password.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Ends each job "Successful" after `delay` on a thread of its own, writing a report line first.
+class DelayedRunner : public SlotRunner {
+  public:
+    DelayedRunner(FinishedQueue& queue, std::string dir) : queue_(queue), dir_(std::move(dir)) {}
+    ~DelayedRunner() override { ReleaseAndJoin({}); }
+    void Start(const CurrentJob& job, const JobHandOff& handOff) override {
+        started.push_back({job, handOff});
+        threads_.emplace_back([this, job] {
+            std::this_thread::sleep_for(delay);
+            WriteTextLines(dir_ + "/" + job.jobId + ".out8", {"spid 12 blocked \"x\"", "(1 row affected)"});
+            queue_.Push(MakeFinishedRecord(job, "Successful", "done, with a comma", "10:35:12 AM"));
+        });
+    }
+    void ReleaseAndJoin(std::chrono::milliseconds) override {
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    std::chrono::milliseconds delay{50};
+    std::vector<std::pair<CurrentJob, JobHandOff>> started;
+
+  private:
+    FinishedQueue& queue_;
+    std::string dir_;
+    std::vector<std::thread> threads_;
+};
+
+class SchedulerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProcessLaunch launch;
+        launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+        launch.args = {dir_ / "brisajob.sdb", "BRISABASE"};
+        const ProcessResult made = RunProcess(launch);
+        ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+        JobRepoSettings settings;
+        settings.record.type = "BRISABASE";
+        settings.installDir = dir_.path();
+        settings.program = std::string(VELMORA_BIN) + "/kvosql";
+        settings.workFile = "qja8.sql";
+        repo_ = std::make_unique<JobRepository>(settings);
+        std::string pass;
+        ASSERT_TRUE(ScramblePassword("se\"cr~et", kDefaultPwdAlphabet, pass).ok());
+        ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat",
+                                   {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~12.5.1~h~5000",
+                                    "xase1~XASE1~other~" + pass + "~P~N~N~N~SQLSERVER~15.0~h~1433"})
+                        .ok());
+        now_ = DateTime{2024, 5, 15, 9, 58, 58, 0};
+    }
+    void Seed(const Lines& batch) {
+        const RepoAnswer a = repo_->Run(batch, false);
+        ASSERT_TRUE(a.status.ok()) << a.status.message();
+    }
+    void AddJob(int id, const std::string& type, const std::string& source, const std::string& param1,
+                const std::string& schedule, const std::string& savehist = "Y") {
+        const std::string i = std::to_string(id);
+        Seed({"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type +
+              "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 +
+              "\",\"->\",\"x\",1,\".htm\")"});
+        Seed({"insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"});
+    }
+    void MakeScheduler(int ftpPort = 21) {
+        SchedulerSettings s;
+        s.dir = dir_.path();
+        s.passwordAlphabet = kDefaultPwdAlphabet;
+        s.repo = [this](const Lines& batch, bool select) { return repo_->Run(batch, select); };
+        s.log = [this](const std::string& line) { log_.push_back(line); };
+        s.clock = [this] { return now_; };
+        s.runner = &runner_;
+        s.finished = &finished_;
+        s.ftpPort = ftpPort;
+        scheduler_ = std::make_unique<AgentScheduler>(s);
+    }
+    // One tick of each timer, 3 s later.
+    void Step() {
+        now_.second += 3;
+        if (now_.second >= 60) now_.second -= 60, ++now_.minute;
+        if (now_.minute >= 60) now_.minute -= 60, ++now_.hour;
+        ASSERT_TRUE(scheduler_->Tick());
+        scheduler_->TakeFinished();
+    }
+    void SettleRuns() {
+        runner_.ReleaseAndJoin({});
+        scheduler_->TakeFinished();
+    }
+    const TodayEntry* Entry(const std::string& id) {
+        for (const TodayEntry& e : scheduler_->Today())
+            if (e.job.jobId == id) return &e;
+        return nullptr;
+    }
+    Lines Rows(const std::string& sql) { return DataLines(repo_->Run({sql}, true).lines); }
+
+    TempDir dir_{"agentsched"};
+    std::unique_ptr<JobRepository> repo_;
+    FinishedQueue finished_;
+    DelayedRunner runner_{finished_, dir_.path()};
+    DateTime now_;
+    Lines log_;
+    std::unique_ptr<AgentScheduler> scheduler_;
+};
+
+const char* kEveryMinute = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\"";
+
+}  // namespace
+
+TEST_F(SchedulerTest, FourJobsDueForThreeSlots) {
+    for (int id = 1; id <= 4; ++id) AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    runner_.delay = std::chrono::milliseconds(300);
+    MakeScheduler();
+    Step();  // 9:59:01, the first load
+    EXPECT_EQ(scheduler_->Today().size(), 4u);
+    ASSERT_EQ(runner_.started.size(), 3u);
+    EXPECT_EQ(runner_.started[0].first.slot, 1);
+    EXPECT_EQ(runner_.started[2].first.slot, 3);
+    EXPECT_EQ(scheduler_->Queue(), std::deque<std::string>{"4"});
+    EXPECT_EQ(Entry("1")->status, "Running");
+    // The hand-off: the script is parameter 1, the job line hides the password, the parameter lines
+    // carry it for the worker, the login is the exact data source's (not XASE1's).
+    const JobHandOff& h = runner_.started[0].second;
+    ASSERT_EQ(h.parameters.size(), 15u);
+    EXPECT_EQ(h.jobLine, "1,1,ase1,sa,****,SYB," + (dir_ / "a.sql") + ",,SS,SQL_SCRIPT,,125,N");
+    EXPECT_EQ(h.parameters[5], "se\"cr~et");
+    EXPECT_EQ(h.parameters[11], dir_ / "a.sql");
+    EXPECT_EQ(h.parameters[10], "SS");
+    SettleRuns();
+    EXPECT_EQ(Entry("1")->status, "Successful");
+    EXPECT_EQ(Entry("1")->end, "10:35:12 AM");
+    EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+    Step();
+    EXPECT_EQ(runner_.started.size(), 4u);
+    SettleRuns();
+    // History: one row per run, the message with its comma whole.
+    const Lines hists = Rows("select * from qj_hists");
+    ASSERT_EQ(hists.size(), 4u);
+    EXPECT_NE(hists[0].find("~Successful~done, with a comma"), std::string::npos) << hists[0];
+    EXPECT_NE(hists[0].find("05/15/2024"), std::string::npos) << hists[0];
+    EXPECT_FALSE(FileExists(dir_ / "1.out8"));
+}
+
+TEST_F(SchedulerTest, ASkippedMinuteIsCaughtUpAndOnlyOncePerMinute) {
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    MakeScheduler();
+    Step();
+    SettleRuns();
+    EXPECT_EQ(runner_.started.size(), 1u);  // 9:59
+    for (int i = 0; i < 10; ++i) Step();    // still 9:59
+    SettleRuns();
+    EXPECT_EQ(runner_.started.size(), 1u);
+    // A tick busy for three minutes: the next one still queues the job once.
+    now_.minute += 3;
+    Step();
+    SettleRuns();
+    EXPECT_EQ(runner_.started.size(), 2u);
+    EXPECT_EQ(Rows("select * from qj_hists").size(), 0u);  // "N": no history
+}
+
+TEST_F(SchedulerTest, ADayChangeRebuildsTodaysList) {
+    // Wednesday only; Thursday's first tick drops it.
+    AddJob(1, "SQL_SCRIPT", "ASE1", "a.sql", "\"W\",\"3\",\"08:00:00\",\"20:00:00\",60,\"x\",\"*\"", "N");
+    MakeScheduler();
+    Step();
+    EXPECT_EQ(scheduler_->Today().size(), 1u);
+    now_ = DateTime{2024, 5, 16, 0, 0, 0, 0};
+    Step();
+    EXPECT_EQ(scheduler_->Today().size(), 0u);
+}
+
+TEST_F(SchedulerTest, JobsThatCannotRunEndWithTheirErrorAndFreeTheirSlot) {
+    AddJob(1, "ERROR_LOG", "nohost", "x", kEveryMinute);
+    AddJob(2, "sql_script", "ASE1", "x", kEveryMinute);
+    AddJob(3, "SQL_SCRIPT", "ASE1", dir_ / "missing.sql", kEveryMinute);
+    AddJob(4, "SQL_SCRIPT", "ASE", "x", kEveryMinute);
+    MakeScheduler();
+    Step();
+    Step();
+    EXPECT_TRUE(runner_.started.empty());
+    EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+    EXPECT_EQ(scheduler_->RunningCount(), 0u);
+    EXPECT_EQ(Entry("1")->status, "Error");
+    const Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    EXPECT_EQ(hists, (Lines{"1~Error~Host_not_found..SYBASE", "2~Error~Unknown job type sql_script",
+                            "3~Error~File_Not_Found.." + (dir_ / "missing.sql"),
+                            "4~Error~DataSource_not_found..ASE"}));
+}
+
+TEST_F(SchedulerTest, ReportLinesBecomeDetailRows) {
+    AddJob(5, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute);
+    MakeScheduler();
+    Step();
+    // The preparation of this type is not here: the job ends at once, without its report.
+    ASSERT_TRUE(WriteTextLines(dir_ / "5.out8", {"spid 12 \"x\" ~y", "(1 row affected)"}).ok());
+    HistoryRun run{"BRISABASE", "5", "BLOCKED_PROCESSES", "05/15/2024", "9:59", "10:00", "Successful", ""};
+    for (const Lines& batch : DetailHistoryBatches(run, {"spid 12 \"x\" ~y", "(1 row affected)"}))
+        ASSERT_TRUE(
+            RunRepoChange([this](const Lines& b, bool s) { return repo_->Run(b, s); }, "BRISABASE", batch)
+                .ok());
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=5"), Lines{"spid 12 'x'  y"});
+}
+
+TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
+    TempDir ftpDir("agentftp");
+    TempDir hostHome("agentftphome");
+    std::filesystem::create_directories(hostHome / "pub/data");
+    ASSERT_TRUE(WriteTextLines(hostHome / "pub/data/report.txt", {"remote"}).ok());
+    ASSERT_TRUE(WriteTextLines(dir_ / "up.txt", {"local"}).ok());
+    ftpserver::FtpServer server(ftpDir.path());
+    server.AddUser({"scott", "ti ger", hostHome.path()});
+    ASSERT_TRUE(server.Start().ok()) << server.Log();
+    Seed({"insert into qj_hosts values (\"Ftp\",\"127.0.0.1\",\"scott\",\"ti ger\",\"x\")"});
+    struct Case {
+        int id;
+        std::string host, param1, param2, expected;
+    } cases[] = {
+        {1, "127.0.0.1", "get", "/pub/data/report.txt", "1~Successful~"},
+        {2, "127.0.0.1", "PUT", "/pub/up.txt", "2~Successful~"},
+        {3, "127.0.0.1", "GET", "/pub/data/missing.txt", "3~Error~Error_finding_file:missing.txt"},
+        {4, "127.0.0.1", "GET", "/nodir/x.txt", "4~Error~Error_changing_dir:/nodir/"},
+        {5, "127.0.0.1", "GET", "/pub/repo9", "5~Error~invalid_local_file..repo9"},
+        {6, "127.0.0.1", "GET", "/pub/.profile", "6~Error~invalid_local_file...profile"},
+    };
+    for (const Case& c : cases) {
+        const std::string i = std::to_string(c.id);
+        Seed({"insert into qj_procs values (" + i + ",\"Ftp\",\"" + c.host + "\",\"FTP\",\"f" + i +
+              "\",\"Y\",\"A\",\"" + c.param1 + "\",\"->" + c.param2 + "\",\"x\",1,\".htm\")"});
+        Seed({"insert into qj_schs values (" + i + "," + kEveryMinute + ",0,\"x\")"});
+    }
+    MakeScheduler(server.port());
+    for (int i = 0; i < 3; ++i) Step();
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    std::sort(hists.begin(), hists.end());
+    Lines expected;
+    for (const Case& c : cases) expected.push_back(c.expected);
+    EXPECT_EQ(hists, expected) << server.Log();
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir_ / "report.txt", text).ok());
+    EXPECT_EQ(text, "remote\r\n");
+    EXPECT_TRUE(std::filesystem::exists(hostHome / "pub/up.txt"));
+    for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
+    EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+}
