@@ -74,3 +74,11 @@ std::string CountLabelText(long long total, int maxConnections, bool againstLimi
                "% Used ";
     return " Count: " + IntToStr(total) + " ";
 }
+
+CellStatus StatusOfCell(const std::string& text) {
+    const std::string u = UpperCase(text);
+    if (u == "ACTIVE" || u == "RUNNING" || u == "RUNNABLE") return CellStatus::Running;
+    if (u == "BACKGROUND") return CellStatus::Background;
+    if (u == "BLOCKED" || u == "LOCK SLEEP" || u == "LOG SUSPEND") return CellStatus::Blocked;
+    return CellStatus::None;
+}

@@ -42,3 +42,7 @@ void ApplyGridFill(const GridFill& fill, StringGrid& grid);
 // The count label: "N/MAX : P% Used " for the views that count against the connection limit,
 // otherwise " Count: N ".
 std::string CountLabelText(long long total, int maxConnections, bool againstLimit);
+
+// The colour of a status cell, by its text upper-cased (untrimmed, so " running" is none).
+enum class CellStatus { None, Running, Background, Blocked };
+CellStatus StatusOfCell(const std::string& text);

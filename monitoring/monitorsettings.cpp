@@ -1,5 +1,11 @@
 #include "monitoring/monitorsettings.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/files/files.h"
@@ -57,4 +63,36 @@ std::optional<std::string> ReadRefreshRateFile(const std::string& dir) {
 
 Status WriteRefreshRateFile(const std::string& dir, const std::string& rate) {
     return WriteFileAtomic(InDir(dir, "refrate.txt"), rate + "\r\n");
+}
+
+LocalHostIdentity ReadLocalHostIdentity() {
+    LocalHostIdentity id;
+    char host[1024] = {};
+    if (gethostname(host, sizeof host - 1) != 0) return id;
+    id.name = std::string(host).substr(0, 30);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
+        for (addrinfo* a = found; a; a = a->ai_next) {
+            char text[INET_ADDRSTRLEN] = {};
+            auto* in = reinterpret_cast<sockaddr_in*>(a->ai_addr);
+            if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) id.address = text;
+        }
+        freeaddrinfo(found);
+    }
+    if (!id.address.empty() && id.address.rfind("127.", 0) != 0) return id;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return id;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        auto* in = reinterpret_cast<sockaddr_in*>(i->ifa_addr);
+        if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) || std::string(text).rfind("127.", 0) == 0)
+            continue;
+        id.address = text;
+        break;
+    }
+    freeifaddrs(list);
+    return id;
 }

@@ -40,3 +40,12 @@ std::optional<int> ParseRefreshRate(const std::string& text);
 std::optional<std::string> ReadRefreshRateFile(const std::string& dir);
 // Writes the rate as the file's one line, atomically.
 Status WriteRefreshRateFile(const std::string& dir, const std::string& rate);
+
+// This computer as the process monitor names a session of its own: the host name (at most 30
+// characters) and the last IPv4 address the name resolves to; when that is only a loopback address
+// (Debian's 127.0.1.1), the first other address of the interfaces.
+struct LocalHostIdentity {
+    std::string name;
+    std::string address;
+};
+LocalHostIdentity ReadLocalHostIdentity();

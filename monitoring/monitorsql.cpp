@@ -426,3 +426,69 @@ std::vector<std::string> KillStatements(const std::string& kind, const std::vect
     }
     return out;
 }
+
+std::vector<std::string> SqlTextQuery(const MonitorServer& s, const std::string& session) {
+    if (!IsSessionNumber(session)) return {};
+    if (IsKind(s, "ORA"))
+        return {"SELECT T.sql_text", "FROM v$session S,v$sqltext T", "WHERE S.sid = " + session,
+                "AND S.sql_address = T.address ", "AND S.sql_hash_value = T.hash_value", "ORDER BY T.piece;"};
+    if (IsKind(s, "SYB")) return {"dbcc traceon(3604)", "dbcc sqltext (" + session + ")"};
+    if (IsKind(s, "SQL")) {
+        if (SqlNewer(s))
+            return {"select s2.text from sys.dm_exec_requests er CROSS APPLY sys.dm_exec_sql_text(er.sql_handle) as s2 ",
+                    "where session_id = " + session};
+        return {"dbcc traceon(3604)", "dbcc inputbuffer (" + session + ")"};
+    }
+    return {};
+}
+
+std::vector<std::string> ShowplanQuery(const MonitorServer& s, const std::string& session) {
+    if (!IsKind(s, "SYB") || !IsSessionNumber(session)) return {};
+    return {"exec sp_showplan " + session + ",null,null,null"};
+}
+
+SqlTextLines JoinSqlTextPieces(const MonitorServer& s, const std::vector<std::string>& lines) {
+    SqlTextLines out;
+    auto show = [&](std::string text) {
+        if (IsKind(s, "SYB")) {
+            const size_t lf = text.find('\n');
+            if (lf != std::string::npos) text.erase(lf, 1);
+            out.log.push_back(text);
+            if (!Trim(text).empty()) out.pane.push_back(text);
+            return;
+        }
+        out.log.push_back(text);
+        out.pane.push_back(text);
+    };
+    if (IsKind(s, "ORA") || IsKind(s, "SYB")) {
+        const size_t full = IsKind(s, "ORA") ? 64 : 255;
+        std::string held;
+        bool waiting = false;
+        for (const std::string& line : lines) {
+            if (IsKind(s, "SYB") && UpperCase(line).find("DBCC EXECUTION") != std::string::npos) continue;
+            if (line.size() == full) {
+                held += line;
+                waiting = true;
+                continue;
+            }
+            show(held + line);
+            held.clear();
+            waiting = false;
+        }
+        if (waiting) show(held);
+        return out;
+    }
+    if (!IsKind(s, "SQL")) return out;
+    for (const std::string& line : lines) {
+        if (UpperCase(line).find("DBCC EXECUTION") != std::string::npos) continue;
+        const std::vector<std::string> f = MonitorFields(line);
+        if (f.empty()) continue;
+        std::string text;
+        if (!SqlNewer(s) && f.size() >= 3)
+            text = f[2];  // DBCC INPUTBUFFER: EventType, Parameters, EventInfo
+        else
+            text = line.rfind("^", 0) == 0 && f.size() > 2 ? f[2] : f[0];
+        show(text);
+    }
+    return out;
+}

@@ -81,3 +81,18 @@ std::vector<std::string> KillStatements(const std::string& kind, const std::vect
 
 // Digits only, at least one.
 bool IsSessionNumber(const std::string& text);
+
+// The statements that fetch the SQL a session runs; empty for a Replication Server or a session
+// that is no whole number.
+std::vector<std::string> SqlTextQuery(const MonitorServer& server, const std::string& session);
+// ASE's showplan of a session; empty elsewhere or for a session that is no whole number.
+std::vector<std::string> ShowplanQuery(const MonitorServer& server, const std::string& session);
+
+// The SQL text from a capture run's lines: pieces of full length (Oracle 64, ASE 255) joined with
+// the piece after them, DBCC's completion notice left out; for SQL Server up to 2000 the event text
+// of DBCC INPUTBUFFER. `pane`: what the pane shows; `log`: what the log gets.
+struct SqlTextLines {
+    std::vector<std::string> pane;
+    std::vector<std::string> log;
+};
+SqlTextLines JoinSqlTextPieces(const MonitorServer& server, const std::vector<std::string>& lines);

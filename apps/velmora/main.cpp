@@ -16,6 +16,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "monitoring/processmon.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHAdd", CreateWHAddWindow);
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
+    RegisterModuleKind(kProcessMonKind, CreateProcessMon);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -231,3 +231,42 @@ TEST(Kill, SessionsByHeadingAndOneStatementEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SqlTextCapture, QueriesPerKind) {
+    EXPECT_EQ(SqlTextQuery({"SYB", 125}, "17"), (std::vector<std::string>{"dbcc traceon(3604)", "dbcc sqltext (17)"}));
+    EXPECT_EQ(SqlTextQuery({"SQL", 20000}, "52"),
+              (std::vector<std::string>{"dbcc traceon(3604)", "dbcc inputbuffer (52)"}));
+    EXPECT_EQ(SqlTextQuery({"ORA", 92}, "7")[2], "WHERE S.sid = 7");
+    EXPECT_EQ(SqlTextQuery({"SQL", 20050}, "52")[1], "where session_id = 52");
+    EXPECT_TRUE(SqlTextQuery({"SYB", 125}, "17)--").empty());
+    EXPECT_TRUE(SqlTextQuery({"REP", 0}, "17").empty());
+    EXPECT_EQ(ShowplanQuery({"SYB", 125}, "17"), std::vector<std::string>{"exec sp_showplan 17,null,null,null"});
+    EXPECT_TRUE(ShowplanQuery({"SQL", 20050}, "17").empty());
+}
+
+TEST(SqlTextCapture, PiecesJoin) {
+    const std::string p64(64, 'a'), p255(255, 'b');
+    struct C {
+        MonitorServer server;
+        std::vector<std::string> lines, pane;
+    };
+    const std::vector<C> cases = {
+        {{"ORA", 92}, {p64, p64, std::string(10, 'c')}, {p64 + p64 + std::string(10, 'c')}},
+        {{"ORA", 92}, {p64, "0123456789", std::string(30, 'd')}, {p64 + "0123456789", std::string(30, 'd')}},
+        {{"ORA", 92}, {p64, p64}, {p64 + p64}},
+        {{"SYB", 125},
+         {"SQL Text: select *", p255, "tail", "DBCC execution completed. If DBCC printed error messages, contact..."},
+         {"SQL Text: select *", p255 + "tail"}},
+        {{"SYB", 125}, {"line one\nline two", "   "}, {"line oneline two"}},
+        {{"SQL", 20050}, {"select 1", "^x^from t"}, {"select 1", "from t"}},
+        {{"SQL", 20000}, {"Language Event^0^select * from titles", "DBCC execution completed."},
+         {"select * from titles"}},
+    };
+    for (const C& c : cases) EXPECT_EQ(JoinSqlTextPieces(c.server, c.lines).pane, c.pane) << c.server.kind;
+    // The log keeps ASE's blank lines, the pane does not.
+    EXPECT_EQ(JoinSqlTextPieces({"SYB", 125}, {"x", "  "}).log.size(), 2u);
+}
+
+}  // namespace
