@@ -1,6 +1,8 @@
 #include "monitoring/monitorrun.h"
 
+#include "common/client/clientoutput.h"
 #include "common/odbc/cellformat.h"
+#include "common/text/secrets.h"
 #include "common/odbc/oraclesql.h"
 #include "platform/text/strings.h"
 
@@ -140,4 +142,51 @@ std::optional<std::string> ClientStartError(const std::vector<std::string>& line
 
 std::string MonitorStatementText(const std::vector<std::string>& lines, const std::string& kind) {
     return Join(kind == "ORA" ? OracleExecutableLines(lines) : lines, "\r\n");
+}
+
+MonitorRunResult RunOnMonitoredServer(const MonitorTarget& t, const std::vector<std::string>& lines,
+                                      bool headings, const RssdLogin* rssd, WorkerStop& stop) {
+    if (t.server.kind != "REP" && !rssd)
+        return RunMonitorOdbc(t.connectionString, t.loginTimeout, MonitorStatementText(lines, t.server.kind),
+                              headings, &stop.odbc);
+    MonitorRunResult out;
+    ClientScriptRequest req;
+    if (rssd) {
+        req.login.kind = ClientKind::Sybase;
+        req.login.program = t.isql;
+        req.login.login = rssd->login;
+        req.login.password = rssd->password;
+        req.login.server = rssd->server;
+        req.ownLogin = true;
+        req.database = rssd->database;
+        req.filter = LoadFilter(ClientKind::Sybase);
+    } else if (t.client) {
+        req.login = *t.client;
+        req.filter = LoadFilter(ClientKind::RepServer);
+    } else {
+        out.status = 1;
+        out.errors.push_back("Unable to Execute: no client for this server");
+        return out;
+    }
+    req.statements = lines;
+    req.headings = headings;
+    req.scriptFile = t.scriptFile;
+    req.outputFile = t.outputFile;
+    ClientRunOptions options;
+    options.workDir = t.workDir;
+    options.cancel = &stop.flag;
+    const ClientRunResult r = RunClientScript(req, options);
+    out.cancelled = r.cancelled;
+    if (!r.status.ok()) {
+        out.status = 1;
+        out.errors.push_back(MaskSecrets(r.status.message(), {req.login.password}));
+        return out;
+    }
+    out.lines = r.lines;
+    out.status = 0;
+    if (const auto error = ClientStartError(out.lines, false)) {
+        out.status = 1;
+        out.errors.push_back("error:" + MaskSecrets(*error, {req.login.password}));
+    }
+    return out;
 }

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "common/client/clientrunner.h"
+#include "common/modulewindow/workerrun.h"
 #include "common/odbc/odbc.h"
+#include "common/session/rssdlookup.h"
+#include "monitoring/monitorsql.h"
 
 struct MonitorRunResult {
     // 0 a result set was read (with or without rows), 1 an error, 2 no result set.
@@ -64,3 +67,20 @@ std::optional<std::string> ClientStartError(const std::vector<std::string>& line
 // The statement text an ODBC driver gets from the view's lines: joined by line breaks; for Oracle
 // the closing ";" is cut.
 std::string MonitorStatementText(const std::vector<std::string>& lines, const std::string& kind);
+
+// What a worker of the monitor needs of its window, copied when the run starts.
+struct MonitorTarget {
+    MonitorServer server;
+    std::string connectionString;  // the session's, with ";database=master" for ASE and Replication Server
+    int loginTimeout = 0;
+    std::optional<ClientLogin> client;  // the session's client (Replication Server)
+    std::string isql;                   // isql's path, for RSSD runs
+    std::string workDir;
+    std::string scriptFile, outputFile;  // the window's own work files
+};
+
+// One statement or command of a monitor on its server: over ODBC, or through the client for a
+// Replication Server (`rssd` set: to its RSSD with the RSSD's registered login). The client's
+// password goes on standard input.
+MonitorRunResult RunOnMonitoredServer(const MonitorTarget& target, const std::vector<std::string>& lines,
+                                      bool headings, const RssdLogin* rssd, WorkerStop& stop);

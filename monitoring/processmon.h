@@ -33,23 +33,6 @@ class QTimer;
 class QToolButton;
 class StringGridView;
 
-// What a worker of the monitor needs of its window, copied when the run starts.
-struct MonitorTarget {
-    MonitorServer server;
-    std::string connectionString;  // the session's, with ";database=master" for ASE and Replication Server
-    int loginTimeout = 0;
-    std::optional<ClientLogin> client;  // the session's client (Replication Server)
-    std::string isql;                   // isql's path, for RSSD runs
-    std::string workDir;
-    std::string scriptFile, outputFile;  // the window's own work files
-};
-
-// One statement or command of a monitor on its server: over ODBC, or through the client for a
-// Replication Server (`rssd` set: to its RSSD with the RSSD's registered login). The client's
-// password goes on standard input.
-MonitorRunResult RunOnMonitoredServer(const MonitorTarget& target, const std::vector<std::string>& lines,
-                                      bool headings, const RssdLogin* rssd, WorkerStop& stop);
-
 class TFProcessMon : public ModuleWindow {
     Q_OBJECT
   public:
