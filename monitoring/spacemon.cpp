@@ -184,7 +184,7 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
     fill.width = [](int chars) { return chars * 8 + 5; };
     result.fill = FillMonitorGrid(rows.lines, fill);
     result.filled = rows.lines.size() > 1;
-    if (!drop.empty() && !result.cancelled) run.Run(drop, false);
+    if (result.filled && !drop.empty() && !result.cancelled) run.Run(drop, false);
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
 #include "monitoring/processmon.h"
+#include "monitoring/spacemon.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     RegisterModuleKind(kProcessMonKind, CreateProcessMon);
+    RegisterModuleKind(kHelpDBKind, CreateHelpDB);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -67,7 +67,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"DBOption", "FDBOption", "Database options", "", false},
         {"Config", "FConfig", "Server configuration", "", false},
         {"CfgDiff", "FConfigDiff", "Configuration comparison", "", false},
-        {"HelpDB", "FHelpDB", "Database space", "", false},
         {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},
