@@ -49,7 +49,8 @@ GridFill FillMonitorGrid(const std::vector<std::string>& lines, const GridFillOp
     fill.colCount = static_cast<int>(chars.size()) + 1;
     for (int c : chars) fill.widths.push_back(options.width(c));
     // At least the title row and one blank row.
-    while (fill.rows.size() < 2) fill.rows.push_back({fill.rows.empty() ? "Sr#" : "1"});
+    while (fill.rows.size() < 2) fill.rows.push_back({fill.rows.empty() ? "Sr#" : ""});
+    if (options.trailingBlankRow && fill.rows.size() > 1 && fill.rows.back().size() > 1) fill.rows.push_back({""});
     return fill;
 }
 

@@ -25,6 +25,7 @@ struct GridFillOptions {
     std::function<void(const std::vector<std::string>& headings, std::vector<std::string>& fields)> rewrite;
     // Pixel width of a column from its longest text in characters.
     std::function<int(int chars)> width = [](int chars) { return chars * 8; };
+    bool trailingBlankRow = false;  // one empty row after the last (the dashboard's panels)
 };
 
 struct GridFill {
