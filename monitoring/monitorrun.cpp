@@ -98,14 +98,15 @@ MonitorRunResult Finish(MonitorLinesSink& sink, const OdbcRunResult& run) {
 }  // namespace
 
 MonitorRunResult RunMonitorOdbc(const std::string& connectionString, int loginTimeout, const std::string& sql,
-                                bool headings, OdbcCancel* cancel) {
+                                bool headings, OdbcCancel* cancel, bool keepMessages) {
     OdbcConnection connection;
-    return RunMonitorOdbcOn(connection, connectionString, loginTimeout, sql, headings, cancel);
+    return RunMonitorOdbcOn(connection, connectionString, loginTimeout, sql, headings, cancel, keepMessages);
 }
 
 MonitorRunResult RunMonitorOdbcOn(OdbcConnection& connection, const std::string& connectionString,
-                                  int loginTimeout, const std::string& sql, bool headings, OdbcCancel* cancel) {
-    MonitorLinesSink sink(headings);
+                                  int loginTimeout, const std::string& sql, bool headings, OdbcCancel* cancel,
+                                  bool keepMessages) {
+    MonitorLinesSink sink(headings, keepMessages);
     if (!connection.connected()) {
         const Status st = connection.Connect(connectionString, loginTimeout);
         if (!st.ok()) {

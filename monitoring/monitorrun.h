@@ -51,14 +51,16 @@ bool IsQuietMonitorError(const std::string& text);
 
 // One statement text over a connection of its own. `headings`: the first line holds the column
 // names and integer columns are right-aligned; without it every value comes as text.
+// `keepMessages` false: the server's informational messages stay out of the lines (the dashboard
+// reads its figures from the rows alone).
 MonitorRunResult RunMonitorOdbc(const std::string& connectionString, int loginTimeout, const std::string& sql,
-                                bool headings, OdbcCancel* cancel = nullptr);
+                                bool headings, OdbcCancel* cancel = nullptr, bool keepMessages = true);
 
 // The same on a connection the caller keeps (the space monitor's): opened when not connected;
 // dropped after an 08xxx state, so the next run opens it again.
 MonitorRunResult RunMonitorOdbcOn(OdbcConnection& connection, const std::string& connectionString,
                                   int loginTimeout, const std::string& sql, bool headings,
-                                  OdbcCancel* cancel = nullptr);
+                                  OdbcCancel* cancel = nullptr, bool keepMessages = true);
 
 // The first output lines a client writes when it could not log in or run ("CT_CON", "DB-LIB",
 // "INVALI", "ORA-"; "LOGIN " too when `loginWord`): the text after the line's last ":".

@@ -16,6 +16,7 @@
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
+#include "monitoring/dashboard.h"
 #include "monitoring/processmon.h"
 #include "monitoring/spacemon.h"
 #include "schema/window/schemawindow.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     RegisterModuleKind(kProcessMonKind, CreateProcessMon);
     RegisterModuleKind(kHelpDBKind, CreateHelpDB);
+    RegisterModuleKind(kDashboardKind, CreateDashboard);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))
