@@ -17,6 +17,7 @@
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
 #include "monitoring/dashboard.h"
+#include "monitoring/pmcust.h"
 #include "monitoring/processmon.h"
 #include "monitoring/spacemon.h"
 #include "schema/window/schemawindow.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kProcessMonKind, CreateProcessMon);
     RegisterModuleKind(kHelpDBKind, CreateHelpDB);
     RegisterModuleKind(kDashboardKind, CreateDashboard);
+    RegisterModuleKind(kPMCustKind, CreatePMCust);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -79,7 +79,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"BrisaJobClient", "FBrisaJobMain", "Scheduled jobs", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
-        {"PMCust", "FPMCust", "Process monitor settings", "", false},
         {"ConfDlg", "FConfDlg", "Change a configuration parameter", "confval9", true},
     };
     return kinds;
