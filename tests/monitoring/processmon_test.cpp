@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTimer>
+#include <QItemSelectionModel>
+#include <filesystem>
 #include <fstream>
 
 #include "common/modulewindow/modulewindow.h"
@@ -209,6 +211,71 @@ TEST_F(ProcessMonTest, CancelCloseAndExitDuringARun) {
         SetModuleWindowsClosing(false);
         ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
     }
+}
+
+// Two Oracle sessions are killed one statement each, session and serial by heading.
+TEST_F(ProcessMonTest, OracleKillsOneStatementEach) {
+    StartSession(Server::Oracle, R"(
+match prefix select substr(value
+  columns VARCHAR(50)
+  row 150
+end
+match prefix select i.SID
+  columns SID INT | STATUS VARCHAR(8) | USERNAME VARCHAR(30) | SERIAL# INT
+  row 7 | ACTIVE | SCOTT | 301
+  row 9 | INACTIVE | HR | 12
+end
+match prefix alter system kill session
+end
+)");
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w->MaxConnections(), 150);
+    EXPECT_TRUE(SentStartingWith("select substr(value,1,50) from v$parameter where name = 'processes' "));
+    EXPECT_FALSE(SentHolding("processes' ;"));
+    {
+        const QSignalBlocker b(w->CBProcess);
+        w->CBProcess->setEditText("Processes");
+    }
+    w->CBProcessChange();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    w->SG1->selectRow(1);
+    w->SG1->selectionModel()->select(w->SG1->model()->index(2, 1),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBKillClick();
+    EXPECT_EQ(dialogs_.Last().text, "alter system kill session '7,301'\nalter system kill session '9,12'");
+    ASSERT_TRUE(PumpUntil([this] { return adminwindow::Holding(stub_->Statements(), "kill").size() == 2; }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "kill"),
+              (Lines{"alter system kill session '7,301'", "alter system kill session '9,12'"}));
+}
+
+// The SQL text pane: DBCC's notices are the text, its completion notice is left out, and the log
+// goes to one plain name in the install directory, readable by the user alone.
+TEST_F(ProcessMonTest, SqlTextPaneAndLog) {
+    StartSession(Server::Ase, AseScript() + R"(
+match prefix dbcc traceon
+  info 01000 0 [Stub]SQL Text: select * from titles
+  info 01000 2528 [Stub]DBCC execution completed. If DBCC printed error messages, contact a user with System Administrator (SA) role.
+end
+)");
+    std::ofstream(dir_.path() + "/spmcust1.dat") << "Y\r\n../../etc/cap.log\r\nN\r\n\r\n";
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w->Capture().sqlTextFlag, "Y");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/spmcust1.dat"));
+    w->SG1->setCurrentIndex(w->SG1->model()->index(1, 1));
+    w->SG1SelectCell(1, 1);
+    w->SBSqlTextClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && !w->RESqlText->toPlainText().isEmpty(); }));
+    EXPECT_EQ(w->RESqlText->toPlainText().toStdString(), "SQL Text: select * from titles");
+    EXPECT_TRUE(SentHolding("dbcc sqltext (11)"));
+    const std::string log = dir_.path() + "/cap.log";
+    ASSERT_TRUE(std::filesystem::exists(log));
+    EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    adminwindow::KeepShot(*w, 968, 353, "processmon-sqltext.png");
 }
 
 }  // namespace
