@@ -351,6 +351,10 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
         view->chart()->setTitleBrush(Qt::yellow);
         view->chart()->legend()->setLabelColor(Qt::white);
         view->chart()->legend()->setAlignment(Qt::AlignRight);
+        QFont small = view->chart()->legend()->font();
+        small.setPointSize(7);
+        view->chart()->legend()->setFont(small);
+        view->chart()->setMargins(QMargins(2, 2, 2, 2));
         strip->addWidget(view);
         return view;
     };
@@ -358,6 +362,11 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
     Chart1 = chartPanel("Chart1", "Memory Health");
     Panel13 = Chart3;
     Panel14 = Chart1;
+    // The charts take the room the gauges leave.
+    strip->setStretchFactor(0, 1);
+    strip->setStretchFactor(1, 1);
+    strip->setStretchFactor(2, 2);
+    strip->setStretchFactor(3, 2);
     layout->addWidget(strip);
 
     // The panels share the screen as the form lays them out.
