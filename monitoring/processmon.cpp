@@ -20,6 +20,8 @@
 #include <set>
 
 #include "common/client/clientoutput.h"
+#include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsort.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/clientlogin.h"
 #include "common/session/sessionrecord.h"
@@ -152,6 +154,24 @@ TFProcessMon::TFProcessMon(const std::string& key, QWidget* parent) : ModuleWind
     connect(SBHelp, &QToolButton::clicked, this, Guarded([this] { SBHelpClick(); }));
     connect(SBCancel, &QToolButton::clicked, this, Guarded([this] { SBCancelClick(); }));
     connect(SG1, &StringGridView::CellSelected, this, Guarded([this](int c, int r) { SG1SelectCell(c, r); }));
+    connect(SG1, &StringGridView::DblClick, this, Guarded([this] { SG1DblClick(); }));
+    connect(SG1, &StringGridView::KeyPress, this, Guarded([this](const QString& t) {
+                if (t.size() == 1 && t[0].unicode() < 128) SG1KeyPress(static_cast<char>(t[0].unicode()));
+            }));
+    connect(SG1, &StringGridView::MouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        int c = 0, r = 0;
+        SG1->MouseToCell(x, y, c, r);
+        GridHeaderMouseDown(SG1->Grid(), r);
+        if (r == 0 && c > 0) {
+            selectedRow_ = 0;
+            selectedCol_ = c;
+        }
+    });
+    connect(SG1, &StringGridView::MouseMove, this, [this](Qt::KeyboardModifiers, int x, int y) {
+        int c = 0, r = 0;
+        SG1->MouseToCell(x, y, c, r);
+        GridHeaderMouseMove(SG1->Grid(), r);
+    });
 }
 
 TFProcessMon::~TFProcessMon() = default;
@@ -697,6 +717,46 @@ bool TFProcessMon::DrawCell(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       QString::fromStdString(SG1->Grid().Cells(col, row)));
     return true;
+}
+
+void TFProcessMon::SG1DblClick() {
+    searchRow_ = 0;
+    if (selectedRow_ == 0 && selectedCol_ > 0 && !RunActive()) {
+        if (server_.kind == "REP") {
+            Timer26->stop();
+            SortableGridState state;
+            state.SelectedCol = selectedCol_;
+            state.SelectedRow = 0;
+            state.SortToggle = sortToggle_;
+            GridSortOptions options;
+            options.trimKeys = true;
+            SortGridByColumn(SG1->Grid(), state, options);
+            sortToggle_ = state.SortToggle % 2;
+        } else {
+            const std::string heading = SG1->Grid().Cells(selectedCol_, 0);
+            const std::string column = IntToStr(selectedCol_);
+            if (heading != sortedHeading_) {
+                orderClause_ = "order by " + column;
+                sortedHeading_ = heading;
+            } else {
+                orderClause_ = "order by " + column + " desc";
+                sortedHeading_.clear();
+            }
+            RunView(CBProcess->currentText().toStdString());
+        }
+    }
+    SG1->Grid().SetFixedRows(1);
+}
+
+void TFProcessMon::SG1KeyPress(char key) {
+    const int visible = SG1->VisibleRowCount();
+    const int row = SearchGridByKey(
+        SG1->Grid(), std::max(selectedCol_, 1), searchRow_, key, visible,
+        [this] {
+            if (searchRow_ == 0) SG1->scrollToTop();
+        },
+        {});
+    if (row > 0) SG1->SetRow(row);
 }
 
 ModuleWindow* CreateProcessMon(const std::string& key) { return new TFProcessMon(key); }

@@ -66,6 +66,10 @@ class TFProcessMon : public ModuleWindow {
     void SBHelpClick();
     void SBCancelClick();
     void SG1SelectCell(int col, int row);
+    // A double-click on a title orders by that column, ascending and descending in turn (a
+    // Replication Server's rows are sorted in the grid).
+    void SG1DblClick();
+    void SG1KeyPress(char key);
 
     bool RunInProgress() const { return RunActive(); }
     const MonitorServer& Server() const { return server_; }
@@ -125,6 +129,9 @@ class TFProcessMon : public ModuleWindow {
     bool sqlTextAllowed_ = false;
     bool showplanAllowed_ = false;
     bool killView_ = false;  // the view's rows may be killed
+    std::string sortedHeading_;
+    int sortToggle_ = 0;
+    int searchRow_ = 0;
     int refreshSeconds_ = 60;
     int selectedRow_ = 0, selectedCol_ = 0;
     bool shown_ = false;

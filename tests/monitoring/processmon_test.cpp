@@ -278,4 +278,21 @@ end
     adminwindow::KeepShot(*w, 968, 353, "processmon-sqltext.png");
 }
 
+// A title double-click orders by its column, then descending; the top views keep their own order.
+TEST_F(ProcessMonTest, TitleDoubleClickOrders) {
+    StartSession(Server::Ase, AseScript());
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    for (const char* expected : {"order by 3", "order by 3 desc"}) {
+        w->SG1SelectCell(3, 0);
+        w->SG1DblClick();
+        ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+        EXPECT_EQ(w->LastQuery().back(), expected);
+    }
+    // Type-ahead finds the row whose cell in the selected column starts with the key.
+    w->SG1SelectCell(5, 1);
+    w->SG1KeyPress('o');
+    EXPECT_EQ(w->SG1->Row(), 2);
+}
+
 }  // namespace
