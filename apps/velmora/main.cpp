@@ -21,6 +21,10 @@
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
 #include "rebuild/dboptionwindow.h"
+#include "monitoring/dashboard.h"
+#include "monitoring/pmcust.h"
+#include "monitoring/processmon.h"
+#include "monitoring/spacemon.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -62,6 +66,10 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
     RegisterModuleKind(kFtpKind, CreateFtp);
     RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
+    RegisterModuleKind(kProcessMonKind, CreateProcessMon);
+    RegisterModuleKind(kHelpDBKind, CreateHelpDB);
+    RegisterModuleKind(kDashboardKind, CreateDashboard);
+    RegisterModuleKind(kPMCustKind, CreatePMCust);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

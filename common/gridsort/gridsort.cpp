@@ -45,7 +45,7 @@ bool SortGridByColumn(StringGrid& grid, SortableGridState& state, const GridSort
     std::vector<SortRow> rows;
     for (int r = 1; r < grid.RowCount(); ++r) {
         SortRow row;
-        row.key = grid.Cells(col, r);
+        row.key = options.trimKeys ? Trim(grid.Cells(col, r)) : grid.Cells(col, r);
         for (int c = 1; c < grid.ColCount(); ++c) {
             if (grid.CellView(c, r).empty()) grid.SetCells(c, r, " ");
         }

@@ -31,6 +31,8 @@ struct GridSortOptions {
     bool requireTitle = true;
     // The registration grid: rows whose key is blank leave the grid and the rest are renumbered.
     bool dropEmptyKeys = false;
+    // Keys compare without their surrounding blanks (a client's padded columns).
+    bool trimKeys = false;
 };
 
 // The double-click event. Rows are sorted as (key, row) pairs: keys compare without regard to case,

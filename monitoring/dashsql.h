@@ -1,0 +1,59 @@
+// The server health dashboard's statements and arithmetic: the six process panels per kind, the
+// Replication Server panel commands and RSSD statements, the gauge and chart statements, and the
+// figures the gauges and charts show. Pure functions of plain values.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "monitoring/monitorsql.h"
+
+// "Top25Users", "Top25DiskIO", "Top25CpuIO", "Blocked", "Running" or "Locks" for ASE, SQL Server or
+// Oracle; empty for any other word.
+std::vector<std::string> BuildPanelQuery(const MonitorServer& server, const std::string& word);
+
+// The Replication Server panel of a number (1 to 6): its word and its lines ("go" last); panels 5
+// and 6 run on the RSSD. Empty for an RSSD database that is no plain name.
+std::string RepPanelWord(int panel);
+std::vector<std::string> RepPanelScript(int panel, const MonitorServer& server, const std::string& rssdDatabase);
+
+// The connection gauge: the configured number and the number in use.
+std::vector<std::string> ConfiguredConnectionsQuery(const MonitorServer& server, const std::string& rssdDatabase);
+std::vector<std::string> UsedConnectionsQuery(const MonitorServer& server);
+std::vector<std::string> ResourceQuery();
+std::vector<std::string> NetworkQuery();
+// Empty where the kind has no memory chart.
+std::vector<std::string> MemoryQuery(const MonitorServer& server);
+
+// A result line as name and value: the text before the first "^" and after it, trimmed; a line of
+// one field is the value alone. `value` false when it is no whole number.
+struct NameValue {
+    std::string name;
+    long long value = 0;
+    bool number = false;
+};
+NameValue ReadNameValue(const std::string& line);
+
+struct ConnectionGauge {
+    std::string configuredText, usedText, percentText;
+    int percent = 0;
+    int maximum = 0, position = 0;  // the bar
+    bool red = false;               // above 75 %
+};
+// A configured number of 0 (self-tuning) shows "0%" and an empty green bar.
+ConnectionGauge MakeConnectionGauge(long long configured, long long used);
+
+// The growth of a cumulative counter since the last reading, in percent; `last` takes the value.
+// The first reading, and a last reading of 0, show 0.
+int CounterGrowth(long long value, long long& last);
+
+// The memory chart's points from its result rows (title line first); ASE adds "unused" only when a
+// total ("max memory", "total memory") was read.
+std::vector<std::pair<std::string, long long>> MemoryPoints(const MonitorServer& server,
+                                                            const std::vector<std::string>& lines);
+
+// The colour of a chart point by its position: 0xRRGGBB.
+unsigned PointColour(size_t position);

@@ -1,0 +1,88 @@
+// The monitors' runs, made on a worker with the window's own session copy: a statement over ODBC
+// into "^"-joined output lines (headings first when asked, typed cells as the grids show them,
+// the server's informational messages as lines, where DBCC and showplan text arrive), and an admin
+// command through the Replication Server's client. Errors come back as the lines to show.
+//
+// Threading: blocking; call from a worker. Pure apart from the server and the client.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientrunner.h"
+#include "common/modulewindow/workerrun.h"
+#include "common/odbc/odbc.h"
+#include "common/session/rssdlookup.h"
+#include "monitoring/monitorsql.h"
+
+struct MonitorRunResult {
+    // 0 a result set was read (with or without rows), 1 an error, 2 no result set.
+    int status = 2;
+    std::vector<std::string> lines;
+    std::vector<std::string> errors;  // what the window shows ("Connection Error: ...", "Error:2 > ...")
+    bool cancelled = false;
+    bool connectionLost = false;  // an 08xxx state: the connection is to be opened again
+};
+
+// Collects a run as output lines.
+class MonitorLinesSink : public OdbcSink {
+  public:
+    explicit MonitorLinesSink(bool headings, bool keepMessages = true)
+        : headings_(headings), keepMessages_(keepMessages) {}
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override;
+    bool Row(const OdbcRow& row) override;
+    void Message(const Diagnostic& message) override;
+    void Error(const Diagnostic& error) override;
+
+    std::vector<std::string> lines;
+    std::vector<std::string> messages;  // the informational texts, also when not kept as lines
+    std::vector<std::string> errors;
+    bool sawResult = false;
+
+  private:
+    bool headings_;
+    bool keepMessages_;
+    std::vector<ColumnInfo> columns_;
+};
+
+// Whether a server error of a capture or DBCC run is dropped rather than shown.
+bool IsQuietMonitorError(const std::string& text);
+
+// One statement text over a connection of its own. `headings`: the first line holds the column
+// names and integer columns are right-aligned; without it every value comes as text.
+// `keepMessages` false: the server's informational messages stay out of the lines (the dashboard
+// reads its figures from the rows alone).
+MonitorRunResult RunMonitorOdbc(const std::string& connectionString, int loginTimeout, const std::string& sql,
+                                bool headings, OdbcCancel* cancel = nullptr, bool keepMessages = true);
+
+// The same on a connection the caller keeps (the space monitor's): opened when not connected;
+// dropped after an 08xxx state, so the next run opens it again.
+MonitorRunResult RunMonitorOdbcOn(OdbcConnection& connection, const std::string& connectionString,
+                                  int loginTimeout, const std::string& sql, bool headings,
+                                  OdbcCancel* cancel = nullptr, bool keepMessages = true);
+
+// The first output lines a client writes when it could not log in or run ("CT_CON", "DB-LIB",
+// "INVALI", "ORA-"; "LOGIN " too when `loginWord`): the text after the line's last ":".
+std::optional<std::string> ClientStartError(const std::vector<std::string>& lines, bool loginWord);
+
+// The statement text an ODBC driver gets from the view's lines: joined by line breaks; for Oracle
+// the closing ";" is cut.
+std::string MonitorStatementText(const std::vector<std::string>& lines, const std::string& kind);
+
+// What a worker of the monitor needs of its window, copied when the run starts.
+struct MonitorTarget {
+    MonitorServer server;
+    std::string connectionString;  // the session's, with ";database=master" for ASE and Replication Server
+    int loginTimeout = 0;
+    std::optional<ClientLogin> client;  // the session's client (Replication Server)
+    std::string isql;                   // isql's path, for RSSD runs
+    std::string workDir;
+    std::string scriptFile, outputFile;  // the window's own work files
+};
+
+// One statement or command of a monitor on its server: over ODBC, or through the client for a
+// Replication Server (`rssd` set: to its RSSD with the RSSD's registered login). The client's
+// password goes on standard input.
+MonitorRunResult RunOnMonitoredServer(const MonitorTarget& target, const std::vector<std::string>& lines,
+                                      bool headings, const RssdLogin* rssd, WorkerStop& stop);

@@ -1,0 +1,494 @@
+#include "monitoring/monitorsql.h"
+
+#include <algorithm>
+
+#include "common/sqltext/sqltext.h"
+#include "monitoring/monitorgrid.h"
+#include "platform/text/stringlist.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool IsKind(const MonitorServer& s, const char* kind) { return s.kind == kind; }
+
+// SQL Server's session views change at 2005; its other views test "above 2000", which divides the
+// same servers.
+bool SqlNewerSessions(const MonitorServer& s) { return s.version >= 20050; }
+bool SqlNewer(const MonitorServer& s) { return s.version > 20000; }
+
+void Add(std::vector<std::string>& lines, std::initializer_list<const char*> more) {
+    for (const char* l : more) lines.emplace_back(l);
+}
+
+const std::vector<std::string>& RequestLines() {
+    static const std::vector<std::string> lines = {
+        "SELECT es.session_id as SPID,es.status,db_name(er.database_id) as 'database',es.login_name,"
+        "es.host_name,es.program_name,",
+        "er.command,er.wait_time,er.cpu_time,er.total_elapsed_time,er.start_time,er.blocking_session_id,"
+        "er.sql_handle,er.plan_handle,er.connection_id",
+        "FROM sys.dm_exec_requests er" + std::string(40, ' '),
+        "INNER JOIN sys.dm_exec_sessions es ON es.session_id = er.session_id ",
+    };
+    return lines;
+}
+
+void AddShortProcessSelect(std::vector<std::string>& q) {
+    Add(q, {"select spid,status,'DB_Name'=convert(char(20),db_name(dbid)),",
+            "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),"
+            "'Program'=convert(char(30),program_name),",
+            "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
+            "master..sysprocesses"});
+}
+
+const char* kAseObjectColumn =
+    ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then '' "
+    "else  object_name(p.id,p.dbid) end";
+
+void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
+    if (IsKind(s, "SYB")) {
+        Add(q, {"select p.spid,p.status,'host'=p.hostname,", "'dbname'=convert(char(30),db_name(p.dbid)),",
+                "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,",
+                "p.blocked,p.cpu,p.physical_io"});
+        if (s.version >= 125) q.emplace_back(",p.ipaddr,p.clienthostname");
+        q.emplace_back(",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)");
+        q.emplace_back(kAseObjectColumn);
+        Add(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid "});
+    } else if (IsKind(s, "SQL")) {
+        if (SqlNewerSessions(s)) {
+            q.insert(q.end(), RequestLines().begin(), RequestLines().end());
+            q.emplace_back("WHERE 1=1 ");
+        } else {
+            Add(q, {"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
+                    "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
+                    "'PROGRAM'=convert(char(30),program_name),",
+                    "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
+                    "master..sysprocesses",
+                    "where 1=1"});
+        }
+    } else if (IsKind(s, "ORA")) {
+        Add(q, {"select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,"
+                "i.physical_reads PHY_READ,",
+                "substr(a.name,1,30) COMMAND,substr(s.osuser,1,30) OSUSER,server,",
+                "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,",
+                "w.seconds_in_wait WAIT_SEC,s.logon_time",
+                "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a",
+                "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action"});
+    }
+}
+
+// The picked name filters every kind's session views, as a literal: before a new name is picked
+// the window keeps the old one, never the emptied box.
+void AddNameFilter(const MonitorServer& s, const std::string& view, const std::string& name,
+                   std::vector<std::string>& q) {
+    if (name.empty()) return;
+    const bool db = view == "DBProcesses";
+    std::string head;
+    if (IsKind(s, "SYB")) {
+        head = db ? "and convert(varchar(30),db_name(p.dbid)) =" : "and suser_name(p.suid) = ";
+    } else if (IsKind(s, "SQL")) {
+        if (db)
+            head = SqlNewerSessions(s) ? "and convert(char(60),db_name(er.database_id)) ="
+                                       : "and convert(char(30),db_name(dbid)) =";
+        else
+            head = SqlNewerSessions(s) ? "and es.login_name = " : "and loginame = ";
+    } else if (IsKind(s, "ORA")) {
+        head = "and s.username = ";
+    } else {
+        return;
+    }
+    q.push_back(head + QuotedStr(name));
+}
+
+void OverrideOrder(const MonitorServer& s, const std::string& view, std::string& order) {
+    if (IsKind(s, "SYB")) {
+        if (view == "Top25DiskIO") order = "order by p.physical_io desc";
+        if (view == "Top25CpuIO") order = "order by p.cpu desc";
+    } else if (IsKind(s, "SQL")) {
+        if (view == "Top25DiskIO" && !SqlNewer(s)) order = "order by physical_io desc";
+        if (view == "Top25CpuIO") order = SqlNewer(s) ? "order by er.cpu_time desc" : "order by cpu desc";
+    } else if (IsKind(s, "ORA")) {
+        if (view == "Top25DiskIO") order = "order by i.physical_reads desc";
+    }
+}
+
+std::string OrderLine(const MonitorServer& s, const std::string& order) {
+    return IsKind(s, "ORA") ? order + ";" : order;
+}
+
+bool PlainWord(const std::string& text) {
+    if (text.empty()) return false;
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+void SessionViewQuery(const MonitorServer& s, const std::string& view, const std::string& name,
+                      std::string& order, const std::optional<std::vector<std::string>>& custom,
+                      std::vector<std::string>& q) {
+    if (custom)
+        q = *custom;
+    else
+        AddBaseSelect(s, q);
+    AddNameFilter(s, view, name, q);
+    OverrideOrder(s, view, order);
+    if (view == "Running") {
+        if (IsKind(s, "ORA")) q.emplace_back("and s.status = 'ACTIVE' ");
+        else if (IsKind(s, "SYB")) q.emplace_back("and p.status like 'run%' ");
+        else if (IsKind(s, "SQL")) q.emplace_back("and status like 'run%'  ");
+    }
+    q.push_back(OrderLine(s, order));
+}
+
+void BlockedQuery(const MonitorServer& s, const std::optional<std::vector<std::string>>& custom,
+                  std::vector<std::string>& q) {
+    if (custom && !IsKind(s, "ORA")) {
+        q = *custom;
+        if (IsKind(s, "SYB")) q.emplace_back("and p.blocked > 0");
+        else q.emplace_back(SqlNewer(s) ? "and er.blocking_session_id > 0  " : "and blocked > 0");
+        return;
+    }
+    if (IsKind(s, "ORA")) {
+        Add(q, {"SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username ",
+                "FROM V$session s, V$transaction pt, V$rollstat r ",
+                "WHERE s.saddr=pt.ses_addr  AND pt.xidusn=r.usn ",
+                "AND ((r.curext=pt.start_uext-1) OR ((r.curext=r.extents-1) AND pt.start_uext=0))"});
+    } else if (IsKind(s, "SYB")) {
+        Add(q, {"select p.spid,p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
+                "'User'=convert(char(30),suser_name(p.suid)),p.hostname,p.program_name,p.tran_name,",
+                "p.cmd,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.cpu,p.physical_io,p.enginenum,"
+                "p.tran_name ",
+                "from master..sysprocesses p", "where p.blocked > 0", "union",
+                "select a.spid,a.status,'dbname'=convert(char(30),db_name(a.dbid)),",
+                "'User'=convert(char(30),suser_name(a.suid)),a.hostname,a.program_name,a.tran_name,",
+                "a.cmd,a.blocked,'time_blocked'=isnull(a.time_blocked,0),a.cpu,a.physical_io,a.enginenum,"
+                "a.tran_name",
+                "from master..sysprocesses a,master..sysprocesses b", "where a.spid = b.blocked "});
+    } else if (SqlNewer(s)) {
+        q.insert(q.end(), RequestLines().begin(), RequestLines().end());
+        Add(q, {"WHERE er.blocking_session_id > 0  ", "AND es.session_Id NOT IN (@@SPID)"});
+    } else {
+        AddShortProcessSelect(q);
+        q.emplace_back("where blocked > 0");
+    }
+}
+
+void LocksQuery(const MonitorServer& s, std::vector<std::string>& q) {
+    if (IsKind(s, "ORA")) {
+        Add(q, {"select o.owner,o.object_name,o.object_type,pl.session_id,pl.oracle_username,pl.os_user_name  ",
+                ",decode(pl.Locked_MODE,1,'No Lock',", "2,'Row Share',", "3,'Row Exclusive',", "4,'Share',",
+                "5,'Share Row Exclusive',", "6,'Exclusive',null) lmode ",
+                "from dba_objects o, v$locked_object pl ", "where o.object_id = pl.object_id"});
+    } else if (IsKind(s, "SYB")) {
+        Add(q, {"select 'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,"
+                "pl.page,pl.fid,pl.row,pl.class,pl.spid",
+                ",'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.hostname,p.status,p.cmd",
+                "from master..syslocks pl,master..spt_values v,master..sysprocesses p ",
+                "where p.spid = pl.spid and v.type='L' and v.number = pl.type"});
+    } else {
+        Add(q, {"select 'OBJECT'=convert(char(30),object_name(pl.rsc_objid)),"
+                "'DBNAME'=convert(char(30),db_name(pl.rsc_dbid)),p.SPID,'STATUS'=convert(char(30),p.status)",
+                ",'LOCKCLASS'=convert(char(30),v.name),",
+                "'LOGIN'=convert(char(30),p.loginame),'HOST'=convert(char(30),p.hostname),"
+                "'PROGRAM'=convert(char(30),p.program_name),",
+                "'CMD'=convert(char(30),p.cmd)", "from master..syslockinfo pl,master..sysprocesses p,master..spt_values v ",
+                "where p.spid = pl.req_spid and v.type = 'L' and v.number = pl.req_mode"});
+    }
+}
+
+void TopUsersQuery(const MonitorServer& s, std::vector<std::string>& q) {
+    if (IsKind(s, "ORA")) {
+        Add(q, {"select substr(s.username,1,30) USERNAME,count(s.username) SESSION_COUNTS", "from v$SESSION s",
+                "group by s.username order by 2 desc; "});
+    } else if (IsKind(s, "SYB")) {
+        Add(q, {"select 'LOGIN'=convert(char(30),suser_name(p.suid)),'SESSION_COUNTS'=count(p.suid)",
+                "from master..sysprocesses p where suser_name(p.suid) is not NULL",
+                "group by p.suid order by 2 desc"});
+    } else if (SqlNewer(s)) {
+        q.emplace_back("SELECT convert(char(60),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)");
+        q.push_back(RequestLines()[2]);
+        q.push_back(RequestLines()[3]);
+        q.emplace_back("group by es.login_name order by 2 desc");
+    } else {
+        Add(q, {"select 'LOGIN'=convert(char(30),p.loginame),'SESSION_COUNTS'=count(p.loginame)",
+                "from master..sysprocesses p where p.loginame is not NULL", "group by p.loginame order by 2 desc"});
+    }
+}
+
+void LongRunningQuery(const MonitorServer& s, std::vector<std::string>& q) {
+    if (IsKind(s, "SYB")) {
+        Add(q, {"select 'dbname'=db_name(dbid),*", "from master..syslogshold ", "order by starttime desc"});
+    } else if (IsKind(s, "SQL")) {
+        if (SqlNewer(s)) {
+            q.insert(q.end(), RequestLines().begin(), RequestLines().end());
+            Add(q, {"where es.session_Id NOT IN (@@SPID)", "order by er.start_time "});
+        } else {
+            AddShortProcessSelect(q);
+            q.emplace_back("order by login_time desc");
+        }
+    }
+}
+
+std::string RepCommand(const std::string& view) {
+    if (view == "who" || view == "who_is_down" || view == "who_is_up" || view == "health") return "admin " + view;
+    if (view == "sqmDB") return "admin who,sqm";
+    if (view == "sqtDB") return "admin who,sqt";
+    return "admin who," + view;
+}
+
+}  // namespace
+
+std::vector<std::string> ProcessViewNames(const MonitorServer& s) {
+    if (IsKind(s, "REP"))
+        return {"who", "who_is_down", "who_is_up", "dist", "dsi", "rsi", "sqm", "sqmDB", "sqt", "sqtDB", "health"};
+    std::vector<std::string> v = {"Processes", "UserProcesses", "Running"};
+    if (!(IsKind(s, "SQL") && s.version > 20000)) v.emplace_back("Locks");
+    v.emplace_back("Blocked");
+    if (IsKind(s, "ORA")) {
+        v.insert(v.end(), {"Top25Users", "Top25DiskIO"});
+    } else {
+        v.insert(v.end(), {"DBProcesses", "Top25Users", "Top25DiskIO", "Top25CpuIO"});
+        if (IsKind(s, "SYB")) v.insert(v.end(), {"LongRunning", "Phantom"});
+    }
+    return v;
+}
+
+bool IsSessionView(const std::string& view) {
+    static const char* const views[] = {"Processes", "Running", "UserProcesses", "DBProcesses", "Top25DiskIO",
+                                        "Top25CpuIO"};
+    return std::find(std::begin(views), std::end(views), view) != std::end(views);
+}
+
+std::optional<std::vector<std::string>> BuildCustomQuery(const std::vector<std::string>& columnList,
+                                                         const MonitorServer& s, const std::string& view,
+                                                         std::vector<std::string>* skipped) {
+    std::vector<std::string> items;
+    for (const std::string& line : columnList) {
+        StringList parts;
+        parts.SetCommaText(line);
+        // Comma text adds no item for a trailing comma: "expr",heading, is the line of an empty width.
+        const int items3 = parts.Count() + (parts.Count() == 2 && !line.empty() && TrimRight(line).back() == ',');
+        int width = 0;
+        const bool hasWidth = parts.Count() >= 3 && !Trim(parts[2]).empty();
+        // The width goes into convert(char(N)); the heading is a literal.
+        if (items3 < 3 || Trim(parts[0]).empty() ||
+            (hasWidth && (!IsSessionNumber(Trim(parts[2])) || !TryStrToInt(Trim(parts[2]), width)))) {
+            if (skipped) skipped->push_back(line);
+            continue;
+        }
+        if (!hasWidth)
+            items.push_back(parts[0] + " " + parts[1]);
+        else
+            items.push_back(QuotedStr(parts[1]) + "=convert(char(" + IntToStr(width) + ")," + parts[0] + ")");
+    }
+    if (items.empty()) return std::nullopt;
+    std::vector<std::string> q = {"Select "};
+    for (size_t i = 0; i < items.size(); ++i) q.push_back(i + 1 < items.size() ? items[i] + " ," : items[i]);
+    if (IsKind(s, "SYB")) {
+        q.emplace_back(kAseObjectColumn);
+        Add(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid"});
+    } else if (IsKind(s, "ORA")) {
+        if (view == "Processes" || view == "Running" || view == "UserProcesses" || view == "Top25DiskIO") {
+            Add(q, {"from v$SESSION s, v$sess_io i, v$SESSION_WAIT w,audit_actions a",
+                    "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action "});
+        } else if (view == "Blocked") {
+            Add(q, {"FROM V$session s, V$transaction pt, V$rollstat r, v$sess_io i, v$SESSION_WAIT w,audit_actions a ",
+                    "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action "});
+        }
+    } else {
+        Add(q, {"from master..sysprocesses", "where 1=1"});
+    }
+    return q;
+}
+
+ViewQuery BuildViewQuery(const MonitorServer& s, const std::string& view, const std::string& chosenName,
+                         std::string& order, const std::optional<std::vector<std::string>>& custom) {
+    ViewQuery vq;
+    std::vector<std::string>& q = vq.lines;
+    if (IsSessionView(view) && !IsKind(s, "REP")) {
+        vq.run = true;
+        vq.showplanAllowed = true;
+        SessionViewQuery(s, view, chosenName, order, custom, q);
+    } else if (view == "Blocked" && !IsKind(s, "REP")) {
+        vq.run = true;
+        BlockedQuery(s, custom, q);
+        q.push_back(OrderLine(s, order));
+    } else if (view == "Locks" && !IsKind(s, "REP")) {
+        vq.run = true;
+        LocksQuery(s, q);
+        q.push_back(OrderLine(s, order));
+    } else if (view == "Top25Users" && !IsKind(s, "REP")) {
+        vq.run = true;
+        TopUsersQuery(s, q);
+    } else if (view == "LongRunning" && !IsKind(s, "REP")) {
+        vq.run = true;
+        LongRunningQuery(s, q);
+    } else if (view == "Phantom" && !IsKind(s, "REP")) {
+        vq.run = true;
+        Add(q, {"select 'object'=object_name(l.id),'database'=db_name(l.dbid),l.*",
+                "from master..syslocks l where l.spid not in (select p.spid from master..sysprocesses p where "
+                "l.spid = p.spid )"});
+    } else if (IsKind(s, "REP")) {
+        // A typed view becomes part of an admin command: a plain word only.
+        if (!PlainWord(view)) {
+            vq.refusal = "'" + view + "' is no view of a Replication Server";
+            return vq;
+        }
+        vq.run = true;
+        vq.client = true;
+        q.push_back(RepCommand(view));
+    }
+    return vq;
+}
+
+std::vector<std::string> ChoiceListQuery(const MonitorServer& s, const std::string& view) {
+    if (IsKind(s, "REP")) {
+        if (view == "sqmDB") return {"admin who,sqm "};
+        if (view == "sqtDB") return {"admin who,sqt "};
+        return {};
+    }
+    if (view == "DBProcesses" && !IsKind(s, "ORA"))
+        return {"select distinct db_name(dbid) from master..sysprocesses ", "order by 1"};
+    if (view != "UserProcesses") return {};
+    if (IsKind(s, "SYB")) return {"select distinct suser_name(suid) from master..sysprocesses ", "order by 1"};
+    if (IsKind(s, "SQL")) return {"select distinct loginame from master..sysprocesses ", "order by 1"};
+    return {"select distinct s.username", "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a",
+            "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action order by 1;"};
+}
+
+std::vector<std::string> ChoiceListItems(const MonitorServer& s, const std::string& view,
+                                         const std::vector<std::string>& rows) {
+    std::vector<std::string> items;
+    const bool queues = IsKind(s, "REP") && (view == "sqmDB" || view == "sqtDB");
+    for (const std::string& row : rows) {
+        if (!queues) {
+            if (UpperCase(Trim(row)) != "NULL" && !Trim(row).empty()) items.push_back(TrimRight(row));
+            continue;
+        }
+        const std::vector<std::string> fields = MonitorFields(row);
+        if (fields.size() < 4) continue;
+        std::string name = fields[3];
+        const size_t blank = name.find(' ');
+        if (blank != std::string::npos) name = name.substr(blank + 1);
+        if (name.find('.') != std::string::npos && std::find(items.begin(), items.end(), name) == items.end())
+            items.push_back(name);
+    }
+    return items;
+}
+
+std::vector<std::string> ConnectionLimitQuery(const MonitorServer& s) {
+    if (IsKind(s, "SYB"))
+        return {"select c.value2 from master..sysconfigures b, master..syscurconfigs c",
+                "where b.config = c.config and b.name like '%user connections%' "};
+    if (IsKind(s, "SQL"))
+        return {"select isnull(convert(char(20),c.value),'0') from master..sysconfigures b, "
+                "master..syscurconfigs c,master..spt_values v",
+                "where v.type = 'C' and v.number = c.config and v.number = b.config and v.name like "
+                "'%user connections%' "};
+    if (IsKind(s, "ORA") && s.version >= 100)
+        return {"select substr(value,1,50) from v$parameter where name = 'processes' ;"};
+    return {};
+}
+
+std::vector<std::string> RssdLimitQuery(const std::string& rssdDatabase) {
+    if (!IsPlainIdentifier(rssdDatabase)) return {};
+    return {"select cv from " + rssdDatabase +
+            "..rs_tvalues where type ='CF' and value < 3 and name = 'cm_max_connections'"};
+}
+
+SessionColumns FindSessionColumns(const std::vector<std::string>& headings, const std::string& kind) {
+    SessionColumns c;
+    for (size_t i = 0; i < headings.size(); ++i) {
+        const std::string h = UpperCase(Trim(headings[i]));
+        const int col = static_cast<int>(i) + 1;
+        const bool session = kind == "ORA" ? (h == "SID" || h == "SESSION_ID") : (h == "SPID" || h == "SESSION_ID");
+        if (session && c.session == 0) c.session = col;
+        if (kind == "ORA" && h == "SERIAL#" && c.serial == 0) c.serial = col;
+    }
+    if (kind == "ORA" && c.serial == 0) c.session = 0;
+    return c;
+}
+
+bool IsSessionNumber(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+std::vector<std::string> KillStatements(const std::string& kind, const std::vector<SessionRef>& sessions,
+                                        std::vector<std::string>* refused) {
+    std::vector<std::string> out;
+    for (const SessionRef& r : sessions) {
+        const std::string session = Trim(r.session), serial = Trim(r.serial);
+        const bool ok = IsSessionNumber(session) && (kind != "ORA" || IsSessionNumber(serial));
+        if (!ok) {
+            if (refused) refused->push_back(kind == "ORA" ? session + "," + serial : session);
+            continue;
+        }
+        // ALTER SYSTEM cannot stand in a PL/SQL block: one statement per session.
+        out.push_back(kind == "ORA" ? "alter system kill session '" + session + "," + serial + "'"
+                                    : "kill " + session);
+    }
+    return out;
+}
+
+std::vector<std::string> SqlTextQuery(const MonitorServer& s, const std::string& session) {
+    if (!IsSessionNumber(session)) return {};
+    if (IsKind(s, "ORA"))
+        return {"SELECT T.sql_text", "FROM v$session S,v$sqltext T", "WHERE S.sid = " + session,
+                "AND S.sql_address = T.address ", "AND S.sql_hash_value = T.hash_value", "ORDER BY T.piece;"};
+    if (IsKind(s, "SYB")) return {"dbcc traceon(3604)", "dbcc sqltext (" + session + ")"};
+    if (IsKind(s, "SQL")) {
+        if (SqlNewer(s))
+            return {"select s2.text from sys.dm_exec_requests er CROSS APPLY sys.dm_exec_sql_text(er.sql_handle) as s2 ",
+                    "where session_id = " + session};
+        return {"dbcc traceon(3604)", "dbcc inputbuffer (" + session + ")"};
+    }
+    return {};
+}
+
+std::vector<std::string> ShowplanQuery(const MonitorServer& s, const std::string& session) {
+    if (!IsKind(s, "SYB") || !IsSessionNumber(session)) return {};
+    return {"exec sp_showplan " + session + ",null,null,null"};
+}
+
+SqlTextLines JoinSqlTextPieces(const MonitorServer& s, const std::vector<std::string>& lines) {
+    SqlTextLines out;
+    auto show = [&](std::string text) {
+        if (IsKind(s, "SYB")) {
+            const size_t lf = text.find('\n');
+            if (lf != std::string::npos) text.erase(lf, 1);
+            out.log.push_back(text);
+            if (!Trim(text).empty()) out.pane.push_back(text);
+            return;
+        }
+        out.log.push_back(text);
+        out.pane.push_back(text);
+    };
+    if (IsKind(s, "ORA") || IsKind(s, "SYB")) {
+        const size_t full = IsKind(s, "ORA") ? 64 : 255;
+        std::string held;
+        bool waiting = false;
+        for (const std::string& line : lines) {
+            if (IsKind(s, "SYB") && UpperCase(line).find("DBCC EXECUTION") != std::string::npos) continue;
+            if (line.size() == full) {
+                held += line;
+                waiting = true;
+                continue;
+            }
+            show(held + line);
+            held.clear();
+            waiting = false;
+        }
+        if (waiting) show(held);
+        return out;
+    }
+    if (!IsKind(s, "SQL")) return out;
+    for (const std::string& line : lines) {
+        if (UpperCase(line).find("DBCC EXECUTION") != std::string::npos) continue;
+        const std::vector<std::string> f = MonitorFields(line);
+        if (f.empty()) continue;
+        std::string text;
+        if (!SqlNewer(s) && f.size() >= 3)
+            text = f[2];  // DBCC INPUTBUFFER: EventType, Parameters, EventInfo
+        else
+            text = line.rfind("^", 0) == 0 && f.size() > 2 ? f[2] : f[0];
+        show(text);
+    }
+    return out;
+}

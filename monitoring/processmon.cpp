@@ -1,0 +1,762 @@
+#include "monitoring/processmon.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "common/client/clientoutput.h"
+#include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsort.h"
+#include "common/modulewindow/messagerelay.h"
+#include "common/session/clientlogin.h"
+#include "common/session/sessionrecord.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/stringgridview.h"
+
+namespace {
+
+QToolButton* SpeedButton(QWidget* parent, const char* name, const char* caption, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(false);
+    return b;
+}
+
+std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
+
+}  // namespace
+
+TFProcessMon::TFProcessMon(const std::string& key, QWidget* parent) : ModuleWindow(kProcessMonKind, key, parent) {
+    setObjectName("FProcessMon");
+    setWindowTitle("Processes");
+    resize(968, 353);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto* bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->addWidget(new QLabel("Select", Panel1));
+    CBProcess = new DropDownComboBox(Panel1);
+    CBProcess->setObjectName("CBProcess");
+    CBProcess->setEditable(true);
+    CBProcess->setMaxVisibleItems(13);
+    CBProcess->setInsertPolicy(QComboBox::NoInsert);
+    CBProcess->setMinimumWidth(140);
+    CBProcess->setEditText("Processes");
+    bar->addWidget(CBProcess);
+    bar->addWidget(new QLabel("Refresh/Sec ", Panel1));
+    ERefRate = new QLineEdit("60", Panel1);
+    ERefRate->setObjectName("ERefRate");
+    ERefRate->setMaximumWidth(50);
+    bar->addWidget(ERefRate);
+    SBSqlText = SpeedButton(Panel1, "SBSqlText", "SQL Text", "Show Running SQL Text");
+    SBRefresh = SpeedButton(Panel1, "SBRefresh", "Refresh", "Refresh");
+    SBKill = SpeedButton(Panel1, "SBKill", "Kill", "Kill Session(s)");
+    SBCustomize = SpeedButton(Panel1, "SBCustomize", "Customize", "Customize");
+    SBCancel = SpeedButton(Panel1, "SBCancel", "Cancel", "Cancel");
+    SBHelp = SpeedButton(Panel1, "SBHelp", "Help", "Help");
+    for (QToolButton* b : {SBSqlText, SBRefresh, SBKill, SBCustomize, SBCancel, SBHelp}) bar->addWidget(b);
+    LRefresh = new QLabel("Refresh", Panel1);
+    LRefresh->setObjectName("LRefresh");
+    bar->addWidget(LRefresh);
+    LSel = new QLabel(Panel1);
+    LSel->setObjectName("LSel");
+    LSel->setStyleSheet("color: red; font-weight: bold");
+    LSel->hide();
+    bar->addWidget(LSel);
+    CBUser = new QComboBox(Panel1);
+    CBUser->setObjectName("CBUser");
+    CBUser->setMinimumWidth(160);
+    CBUser->hide();
+    bar->addWidget(CBUser);
+    bar->addStretch();
+    Label3 = new QLabel(Panel1);
+    Label3->setObjectName("Label3");
+    Label3->setStyleSheet("color: white; background: navy; padding: 2px");
+    bar->addWidget(Label3);
+    layout->addWidget(Panel1);
+
+    SG1 = new StringGridView(this);
+    SG1->setObjectName("SG1");
+    SG1->setFont(QFont("Courier New", 9));
+    SG1->Grid().SetDefaultRowHeight(18);
+    SG1->Grid().SetColCount(2);
+    SG1->Grid().SetRowCount(2);
+    SG1->Grid().SetFixedRows(1);
+    SG1->Grid().SetFixedCols(0);
+    SG1->Grid().SetCells(0, 0, "Sr#");
+    SG1->SetRowSelect(true);
+    SG1->SetRangeSelect(true);
+    SG1->SetColSizing(true);
+    SG1->OnDrawCell = [this](QPainter* p, const QStyleOptionViewItem& o, int c, int r) {
+        return DrawCell(p, o, c, r);
+    };
+    layout->addWidget(SG1, 1);
+
+    PSqlText = new QWidget(this);
+    PSqlText->setObjectName("PSqlText");
+    auto* paneLayout = new QVBoxLayout(PSqlText);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    RESqlText = new QPlainTextEdit(PSqlText);
+    RESqlText->setObjectName("RESqlText");
+    RESqlText->setReadOnly(true);
+    RESqlText->setFont(QFont("Courier New", 9));
+    RESqlText->setStyleSheet("background: yellow; color: black");
+    paneLayout->addWidget(RESqlText);
+    PSqlText->setFixedHeight(100);
+    PSqlText->hide();
+    layout->addWidget(PSqlText);
+
+    Timer26 = new QTimer(this);
+    Timer26->setObjectName("Timer26");
+    Timer26->setInterval(500);
+
+    // The copy the window opened with: its server, its work files.
+    const std::string type = Session().TypeCode;
+    server_ = {type, StrToIntDef(Session().Version, 0)};
+
+    CBProcess->OnDropDown = [this] { CBProcessDropDown(); };
+    connect(CBProcess, &QComboBox::currentTextChanged, this, Guarded([this] { CBProcessChange(); }));
+    connect(CBUser, QOverload<int>::of(&QComboBox::activated), this, Guarded([this] { CBUserChange(); }));
+    connect(ERefRate, &QLineEdit::textChanged, this, Guarded([this] { ERefRateChange(); }));
+    connect(ERefRate, &QLineEdit::editingFinished, this, Guarded([this] {
+                if (Trim(ERefRate->text().toStdString()).empty()) ERefRate->setText("30");
+            }));
+    connect(Timer26, &QTimer::timeout, this, Guarded([this] { Timer26Timer(); }));
+    connect(SBRefresh, &QToolButton::clicked, this, Guarded([this] { SBRefreshClick(); }));
+    connect(SBKill, &QToolButton::clicked, this, Guarded([this] { SBKillClick(); }));
+    connect(SBSqlText, &QToolButton::clicked, this, Guarded([this] { SBSqlTextClick(); }));
+    connect(SBCustomize, &QToolButton::clicked, this, Guarded([this] { SBCustomizeClick(); }));
+    connect(SBHelp, &QToolButton::clicked, this, Guarded([this] { SBHelpClick(); }));
+    connect(SBCancel, &QToolButton::clicked, this, Guarded([this] { SBCancelClick(); }));
+    connect(SG1, &StringGridView::CellSelected, this, Guarded([this](int c, int r) { SG1SelectCell(c, r); }));
+    connect(SG1, &StringGridView::DblClick, this, Guarded([this] { SG1DblClick(); }));
+    connect(SG1, &StringGridView::KeyPress, this, Guarded([this](const QString& t) {
+                if (t.size() == 1 && t[0].unicode() < 128) SG1KeyPress(static_cast<char>(t[0].unicode()));
+            }));
+    connect(SG1, &StringGridView::MouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        int c = 0, r = 0;
+        SG1->MouseToCell(x, y, c, r);
+        GridHeaderMouseDown(SG1->Grid(), r);
+        if (r == 0 && c > 0) {
+            selectedRow_ = 0;
+            selectedCol_ = c;
+        }
+    });
+    connect(SG1, &StringGridView::MouseMove, this, [this](Qt::KeyboardModifiers, int x, int y) {
+        int c = 0, r = 0;
+        SG1->MouseToCell(x, y, c, r);
+        GridHeaderMouseMove(SG1->Grid(), r);
+    });
+}
+
+TFProcessMon::~TFProcessMon() = default;
+
+void TFProcessMon::showEvent(QShowEvent* event) {
+    ModuleWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    QTimer::singleShot(0, this, Guarded([this] { FormShow(); }));
+}
+
+MonitorTarget TFProcessMon::Target() const {
+    MonitorTarget t;
+    t.server = server_;
+    t.connectionString = Session().ConnStr;
+    if (dialect_ == "S") t.connectionString += ";database=master";
+    t.loginTimeout = FData ? FData->LoginTimeout : 0;
+    if (FData) {
+        t.client = SessionClientLogin(Session(), *FData);
+        t.isql = FData->IsqlSlot;
+    }
+    t.workDir = InstallDir();
+    t.scriptFile = WorkSqlFile();
+    t.outputFile = WorkOutFile();
+    return t;
+}
+
+void TFProcessMon::SetMonitorBusy(const std::string& word) {
+    const bool busy = word != "D";
+    // Cancel stays live: it stops the run.
+    for (QWidget* w : Panel1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != SBCancel && w != Label3 && w != LRefresh) w->setEnabled(!busy);
+    CBProcess->setStyleSheet(busy ? "QComboBox { background: red; }" : QString());
+    if (!busy) {
+        SBKill->setEnabled(killView_ && SessionOfRow(0).has_value());
+        SBSqlText->setEnabled(server_.kind != "REP");
+        SBCustomize->setEnabled(server_.kind != "REP");
+    }
+}
+
+void TFProcessMon::StartTimer() {
+    Timer26->start(refreshSeconds_ * 1000);
+}
+
+void TFProcessMon::ShowErrors(const std::vector<std::string>& errors) {
+    if (errors.empty()) return;
+    std::string text;
+    for (const std::string& e : errors) text += (text.empty() ? "" : "\n") + e;
+    AppDialogs().ShowMessage(MaskSecrets(text, {Session().Password}));
+}
+
+void TFProcessMon::FormShow() {
+    localHost_ = ReadLocalHostIdentity();
+    maxConnections_ = 0;
+    RESqlText->clear();
+    ReloadSession();
+    server_ = {Session().TypeCode, StrToIntDef(Session().Version, 0)};
+    dialect_ = server_.kind == "SQL" ? "M" : server_.kind == "ORA" ? "O" : "S";
+    const bool rep = server_.kind == "REP";
+    SBSqlText->setEnabled(!rep);
+    SBKill->setEnabled(!rep);
+    SBCustomize->setEnabled(!rep);
+    if (rep) {
+        const QSignalBlocker block(CBProcess);
+        CBProcess->setEditText("who_is_down");
+    }
+    if (const auto rate = ReadRefreshRateFile(InstallDir())) ERefRate->setText(QString::fromStdString(*rate));
+    if (const auto n = ParseRefreshRate(ERefRate->text().toStdString())) refreshSeconds_ = *n;
+
+    const MonitorTarget target = Target();
+    const std::vector<std::string> limit = ConnectionLimitQuery(server_);
+    const StringList dataSrc = FParams ? FParams->MDataSrc : StringList();
+    const std::string aseDriver = FData ? FData->AseDriverSlot : std::string();
+    auto work = [target, limit, dataSrc, aseDriver](WorkerStop& stop) {
+        OpenResult r;
+        std::vector<std::string> query = limit;
+        const RssdLogin* rssd = nullptr;
+        if (target.server.kind == "REP") {
+            // The RSSD first: the Replication Server names it, its registered entry gives the login.
+            const MonitorRunResult answer = RunOnMonitoredServer(target, {kRssdNameCommand}, false, nullptr, stop);
+            if (answer.status != 0) {
+                r.errors = answer.errors;
+                return r;
+            }
+            r.rssd = ReadRssdLogin(answer.lines, dataSrc, aseDriver, target.client ? target.client->server : "");
+            if (!r.rssd->ok) {
+                r.errors.push_back(r.rssd->error);
+                return r;
+            }
+            query = RssdLimitQuery(r.rssd->database);
+            if (query.empty()) {
+                r.errors.push_back("'" + r.rssd->database + "' is no database name");
+                return r;
+            }
+            rssd = &*r.rssd;
+        }
+        if (query.empty() || stop.Requested()) return r;
+        const MonitorRunResult run = RunOnMonitoredServer(target, query, false, rssd, stop);
+        r.errors = run.errors;
+        for (const std::string& line : run.lines) {
+            if (Trim(line).empty()) continue;
+            if (!TryStrToInt(Trim(line), r.maxConnections)) {
+                r.limitError = "Error: '" + Trim(line) + "' is not a valid integer value";
+                r.maxConnections = 0;
+            }
+            break;
+        }
+        return r;
+    };
+    std::string refusal;
+    SetMonitorBusy("E");
+    if (!open_.Start(*this, "The refresh", work, [this](RunOutcome<OpenResult>&& o) { ShowOpen(std::move(o)); },
+                     &refusal)) {
+        SetMonitorBusy("D");
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::ShowOpen(RunOutcome<OpenResult>&& outcome) {
+    SetMonitorBusy("D");
+    if (outcome.closing) return;
+    if (!outcome.failure.empty()) outcome.result.errors.push_back(outcome.failure);
+    if (outcome.cancelled) {
+        LRefresh->setText("Cancelled");
+        StartTimer();
+        return;
+    }
+    OpenResult& r = outcome.result;
+    ShowErrors(r.errors);
+    if (!r.limitError.empty()) AppDialogs().ShowMessage(r.limitError);
+    maxConnections_ = r.maxConnections;
+    if (r.rssd && r.rssd->ok) rssd_ = r.rssd;
+    RunView(CBProcess->currentText().toStdString());
+}
+
+void TFProcessMon::CBProcessDropDown() {
+    if (const auto n = ParseRefreshRate(ERefRate->text().toStdString())) refreshSeconds_ = *n;
+    if (Timer26->isActive()) StartTimer();
+    const QString text = CBProcess->currentText();
+    const QSignalBlocker block(CBProcess);
+    CBProcess->clear();
+    std::vector<std::string> names = ProcessViewNames(server_);
+    // The box keeps its items sorted.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return CompareText(a, b) < 0;
+    });
+    for (const std::string& n : names) CBProcess->addItem(QString::fromStdString(n));
+    CBProcess->setCurrentIndex(-1);
+    CBProcess->setEditText(text);
+}
+
+void TFProcessMon::CBProcessChange() {
+    const std::string view = CBProcess->currentText().toStdString();
+    CBUser->hide();
+    LSel->hide();
+    sqlTextAllowed_ = false;
+    showplanAllowed_ = false;
+    topLimit_ = view.find("Top") != std::string::npos;
+    orderClause_ = "order by 1";
+    const bool rep = server_.kind == "REP";
+    if (view == "Processes" || view == "Running" || view == "Blocked") {
+        chosenName_.clear();
+        killView_ = !rep;
+        sqlTextAllowed_ = showplanAllowed_ = true;
+        RunView(view);
+    } else if (view == "DBProcesses" || view == "UserProcesses" || view == "sqmDB" || view == "sqtDB") {
+        Timer26->stop();
+        CBUser->clear();
+        CBUser->show();
+        if (view == "DBProcesses" || view == "UserProcesses") {
+            LSel->setText(view == "DBProcesses" ? "Select Database" : "Select User");
+            LSel->show();
+            killView_ = !rep;
+            sqlTextAllowed_ = showplanAllowed_ = true;
+        } else {
+            killView_ = false;
+        }
+        FillChoices(view);
+    } else if (view == "Locks" || view == "Top25Users" || view == "LongRunning" || view == "Phantom") {
+        chosenName_.clear();
+        killView_ = false;
+        RunView(view);
+    } else if (view == "Top25DiskIO" || view == "Top25CpuIO") {
+        chosenName_.clear();
+        killView_ = !rep;
+        RunView(view);
+    } else if (rep) {
+        chosenName_.clear();
+        killView_ = false;
+        RunView(view);
+    }
+    SG1->Grid().SetFixedRows(1);
+}
+
+void TFProcessMon::FillChoices(const std::string& view) {
+    const std::vector<std::string> query = ChoiceListQuery(server_, view);
+    if (query.empty()) return;
+    const MonitorTarget target = Target();
+    auto work = [target, query](WorkerStop& stop) { return RunOnMonitoredServer(target, query, false, nullptr, stop); };
+    const MonitorServer server = server_;
+    auto done = [this, view, server](RunOutcome<MonitorRunResult>&& o) {
+        SetMonitorBusy("D");
+        if (o.closing || o.cancelled) return;
+        // A list for a view no longer chosen is dropped.
+        if (CBProcess->currentText().toStdString() != view) return;
+        ShowErrors(o.result.errors);
+        for (const std::string& item : ChoiceListItems(server, view, o.result.lines))
+            CBUser->addItem(QString::fromStdString(item));
+        CBUser->setCurrentIndex(-1);
+    };
+    std::string refusal;
+    SetMonitorBusy("E");
+    if (!list_.Start(*this, "The list", work, done, &refusal)) {
+        SetMonitorBusy("D");
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::CBUserChange() {
+    if (CBUser->currentIndex() < 0) return;
+    chosenName_ = CBUser->currentText().toStdString();
+    RunView(CBProcess->currentText().toStdString());
+}
+
+void TFProcessMon::TakeCaptureSettings() {
+    if (auto c = ::TakeCaptureSettings(InstallDir(), server_.kind)) capture_ = *c;
+}
+
+void TFProcessMon::RunView(const std::string& view) {
+    if (RunActive()) {
+        refreshWaiting_ = true;
+        return;
+    }
+    Timer26->stop();
+    LRefresh->setText(QString::fromStdString("Last Refresh: " + DateTimeToStr(Now())));
+    std::optional<std::vector<std::string>> custom;
+    if (IsSessionView(view) || view == "Blocked") {
+        TakeCaptureSettings();
+        std::vector<std::string> skipped;
+        custom = BuildCustomQuery(ReadColumnList(InstallDir(), server_.kind), server_, view, &skipped);
+        if (!skipped.empty() && !columnListWarned_) {
+            columnListWarned_ = true;
+            AppDialogs().ShowMessage("Column list lines left out (three items wanted, the width a number):\n" +
+                                     skipped.front());
+        }
+    }
+    const ViewQuery q = BuildViewQuery(server_, view, chosenName_, orderClause_, custom);
+    showplanAllowed_ = q.showplanAllowed;
+    if (!q.run) {
+        if (!q.refusal.empty()) AppDialogs().ShowMessage(q.refusal);
+        StartTimer();
+        return;
+    }
+    lastQuery_ = q.lines;
+    const MonitorTarget target = Target();
+    GridFillOptions fill;
+    fill.ruleLine = server_.kind == "REP";
+    fill.topLimit = topLimit_ ? 26 : 0;
+    if (server_.kind == "REP" && (view == "sqmDB" || view == "sqtDB")) {
+        const std::string name = chosenName_;
+        fill.keep = [name](const std::string& line) { return line.find(name) != std::string::npos; };
+    }
+    if (server_.kind == "SYB" && server_.version >= 125 && !localHost_.address.empty()) {
+        const LocalHostIdentity me = localHost_;
+        fill.rewrite = [me](const std::vector<std::string>& headings, std::vector<std::string>& fields) {
+            const auto host = std::find(headings.begin(), headings.end(), "host");
+            const auto ip = std::find(headings.begin(), headings.end(), "ipaddr");
+            if (host == headings.end() || ip == headings.end()) return;
+            const size_t h = host - headings.begin(), i = ip - headings.begin();
+            if (i < fields.size() && h < fields.size() && Trim(fields[i]) == me.address) fields[h] = me.name;
+        };
+    }
+    const std::vector<std::string> lines = q.lines;
+    auto work = [target, lines, fill](WorkerStop& stop) {
+        ViewResult r;
+        r.run = RunOnMonitoredServer(target, lines, true, nullptr, stop);
+        r.fill = FillMonitorGrid(r.run.lines, fill);
+        return r;
+    };
+    std::string refusal;
+    SetMonitorBusy("E");
+    if (!view_.Start(*this, "The refresh", work,
+                     [this, view](RunOutcome<ViewResult>&& o) { ShowView(view, std::move(o)); }, &refusal)) {
+        SetMonitorBusy("D");
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::ShowView(const std::string& view, RunOutcome<ViewResult>&& outcome) {
+    SetMonitorBusy("D");
+    if (outcome.closing) return;
+    if (outcome.cancelled) {
+        LRefresh->setText("Cancelled");
+        StartTimer();
+        return;
+    }
+    if (!outcome.failure.empty()) outcome.result.run.errors.push_back(outcome.failure);
+    // A result for a view no longer chosen is dropped.
+    if (CBProcess->currentText().toStdString() == view) {
+        ApplyGridFill(outcome.result.fill, SG1->Grid());
+        shownView_ = view;
+        Label3->setText(QString::fromStdString(
+            CountLabelText(outcome.result.fill.total, maxConnections_, view == "Processes" || view == "who")));
+        SetMonitorBusy("D");
+    }
+    // The timer starts again once the message is answered, so boxes never pile up.
+    QPointer<TFProcessMon> alive(this);
+    ShowErrors(outcome.result.run.errors);
+    if (!alive || ClosePending()) return;
+    StartTimer();
+    if (refreshWaiting_) {
+        refreshWaiting_ = false;
+        RunView(CBProcess->currentText().toStdString());
+        return;
+    }
+    if (sqlTextShown_ && sqlTextAllowed_) Capture(true, capture_.showplanFlag == "Y" && showplanAllowed_);
+    else if (capture_.showplanFlag == "Y" && showplanAllowed_) Capture(false, true);
+}
+
+void TFProcessMon::Timer26Timer() {
+    if (RunActive() || ClosePending()) return;
+    RunView(CBProcess->currentText().toStdString());
+}
+
+void TFProcessMon::ERefRateChange() {
+    const std::string text = ERefRate->text().toStdString();
+    if (Trim(text).empty()) return;  // being typed; an edit left empty becomes "30"
+    const auto n = ParseRefreshRate(text);
+    if (!n) {
+        ERefRate->setText("30");
+        return;
+    }
+    refreshSeconds_ = *n;
+    const Status st = WriteRefreshRateFile(InstallDir(), Trim(text));
+    if (!st.ok() && !rateWarned_) {
+        rateWarned_ = true;
+        AppDialogs().ShowMessage(st.message());
+    }
+}
+
+void TFProcessMon::SBRefreshClick() {
+    if (Trim(ERefRate->text().toStdString()).empty()) ERefRate->setText("30");
+    if (const auto n = ParseRefreshRate(ERefRate->text().toStdString())) refreshSeconds_ = *n;
+    RunView(CBProcess->currentText().toStdString());
+}
+
+std::optional<SessionRef> TFProcessMon::SessionOfRow(int row) const {
+    const StringGrid& g = SG1->Grid();
+    std::vector<std::string> headings;
+    for (int c = 1; c < g.ColCount(); ++c) headings.push_back(g.Cells(c, 0));
+    const SessionColumns cols = FindSessionColumns(headings, server_.kind);
+    if (cols.session == 0 || row >= g.RowCount()) return std::nullopt;
+    SessionRef ref{Trim(g.Cells(cols.session, row)), cols.serial ? Trim(g.Cells(cols.serial, row)) : ""};
+    return ref;
+}
+
+void TFProcessMon::SBKillClick() {
+    if (RunActive()) return;
+    // The sessions are the rows selected now.
+    std::set<int> rows;
+    for (const QModelIndex& i : SG1->selectionModel()->selectedIndexes())
+        if (i.row() >= 1) rows.insert(i.row());
+    if (rows.empty() && selectedRow_ >= 1) rows.insert(selectedRow_);
+    std::vector<SessionRef> sessions;
+    for (int r : rows)
+        if (const auto s = SessionOfRow(r); s && !s->session.empty()) sessions.push_back(*s);
+    if (Session().ConfirmAction == "Y" &&
+        AppDialogs().MessageBox("Are you sure execute query ?", "Confirm Action Warning", dlg::kYesNo,
+                                MsgDlgType::Warning) != DialogButton::Yes)
+        return;
+    std::vector<std::string> refused;
+    const std::vector<std::string> statements = KillStatements(server_.kind, sessions, &refused);
+    if (!refused.empty()) {
+        std::string text = "These are no session numbers and are not killed:";
+        for (const std::string& r : refused) text += "\n" + r;
+        AppDialogs().ShowMessage(text);
+    }
+    if (statements.empty()) return;
+    std::string text;
+    for (const std::string& l : statements) text += (text.empty() ? "" : "\n") + l;
+    if (AppDialogs().MessageDlg(text, MsgDlgType::Confirmation, dlg::kYesNo) != DialogButton::Yes) return;
+    Timer26->stop();
+    const MonitorTarget target = Target();
+    auto work = [target, statements](WorkerStop& stop) {
+        std::vector<MonitorRunResult> results;
+        for (const std::string& st : statements) {
+            if (stop.Requested()) break;
+            results.push_back(RunOnMonitoredServer(target, {st}, false, nullptr, stop));
+        }
+        return results;
+    };
+    auto done = [this, statements](RunOutcome<std::vector<MonitorRunResult>>&& o) {
+        SetMonitorBusy("D");
+        if (o.closing) return;
+        std::vector<std::string> report;
+        for (size_t i = 0; i < o.result.size(); ++i) {
+            const MonitorRunResult& r = o.result[i];
+            if (r.errors.empty()) continue;
+            for (const std::string& e : r.errors) report.push_back(statements[i] + ": " + e);
+        }
+        if (!o.failure.empty()) report.push_back(o.failure);
+        QPointer<TFProcessMon> alive(this);
+        ShowErrors(report);
+        if (!alive || ClosePending()) return;
+        RunView(CBProcess->currentText().toStdString());
+    };
+    std::string refusal;
+    SetMonitorBusy("E");
+    if (!kill_.Start(*this, "The kill", work, done, &refusal)) {
+        SetMonitorBusy("D");
+        StartTimer();
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::SBSqlTextClick() {
+    if (!sqlTextShown_) {
+        sqlTextShown_ = true;
+        PSqlText->show();
+        const std::string view = CBProcess->currentText().toStdString();
+        sqlTextAllowed_ = !(view == "Locks" || view == "LongRunning" || view == "Phantom");
+        Capture(true, false);
+    } else {
+        sqlTextShown_ = false;
+        PSqlText->hide();
+    }
+}
+
+void TFProcessMon::Capture(bool sqlText, bool showplan) {
+    if (RunActive()) return;
+    const auto session = SessionOfRow(selectedRow_);
+    if (selectedRow_ < 1 || !session || session->session.empty()) return;
+    const std::vector<std::string> textQuery = sqlText ? SqlTextQuery(server_, session->session) : std::vector<std::string>{};
+    const std::vector<std::string> planQuery = showplan ? ShowplanQuery(server_, session->session) : std::vector<std::string>{};
+    if (textQuery.empty() && planQuery.empty()) return;
+    if (sqlText) RESqlText->clear();
+    const MonitorTarget target = Target();
+    auto work = [target, textQuery, planQuery](WorkerStop& stop) {
+        CaptureResult r;
+        if (!textQuery.empty()) r.text = RunOnMonitoredServer(target, textQuery, false, nullptr, stop);
+        if (!planQuery.empty() && !stop.Requested())
+            r.showplan = RunOnMonitoredServer(target, planQuery, false, nullptr, stop);
+        return r;
+    };
+    const SessionRef ref = *session;
+    std::string refusal;
+    Timer26->stop();
+    SetMonitorBusy("E");
+    if (!capture_run_.Start(
+            *this, "The capture", work,
+            [this, ref, sqlText, showplan](RunOutcome<CaptureResult>&& o) {
+                ShowCapture(ref, std::move(o), sqlText, showplan);
+            },
+            &refusal)) {
+        SetMonitorBusy("D");
+        StartTimer();
+    }
+}
+
+void TFProcessMon::ShowCapture(const SessionRef& session, RunOutcome<CaptureResult>&& outcome, bool sqlText,
+                               bool showplan) {
+    SetMonitorBusy("D");
+    if (outcome.closing) return;
+    const std::string stamp = DateTimeToStr(Now());
+    std::vector<std::string> errors = outcome.result.text.errors;
+    if (sqlText && !outcome.cancelled) {
+        const bool log = capture_.sqlTextFlag == "Y";
+        if (log)
+            sqlTextLog_.Add((server_.kind == "ORA" ? "*** SID: " : "*** SPID: ") + session.session + "  -> " + stamp);
+        const SqlTextLines text = JoinSqlTextPieces(server_, outcome.result.text.lines);
+        for (const std::string& l : text.pane) RESqlText->appendPlainText(QString::fromStdString(l));
+        if (log) {
+            for (const std::string& l : text.log) sqlTextLog_.Add(l);
+            SaveLog(sqlTextLog_, capture_.sqlTextLog);
+        }
+    }
+    if (showplan && !outcome.cancelled && capture_.showplanFlag == "Y") {
+        const StringGrid& g = SG1->Grid();
+        if (g.ColCount() > 13)
+            showplanLog_.Add("*** SPID: " + session.session + " OBJECT: " + Trim(g.Cells(13, selectedRow_)) +
+                             "  --> " + stamp);
+        else
+            showplanLog_.Add("*** SPID: " + session.session + "  -> " + stamp);
+        for (const std::string& l : outcome.result.showplan.lines) showplanLog_.Add(l);
+        SaveLog(showplanLog_, capture_.showplanLog);
+        errors.insert(errors.end(), outcome.result.showplan.errors.begin(), outcome.result.showplan.errors.end());
+    }
+    QPointer<TFProcessMon> alive(this);
+    ShowErrors(errors);
+    if (!alive || ClosePending()) return;
+    StartTimer();
+}
+
+void TFProcessMon::SaveLog(const StringList& log, const std::string& file) {
+    if (Trim(file).empty()) return;
+    // SQL text may hold passwords: one plain name in the install directory, readable by the user alone.
+    const std::string name = SafeFileComponent(std::filesystem::path(Trim(file)).filename().string());
+    const std::string path = (std::filesystem::path(InstallDir()) / name).string();
+    std::string bytes;
+    for (int i = 0; i < log.Count(); ++i) bytes += log[i] + "\r\n";
+    const Status st = WriteFileAtomic(path, bytes, 0600);
+    if (!st.ok()) AppDialogs().ShowMessage(st.message());
+}
+
+void TFProcessMon::SBCustomizeClick() {
+    if (FData) FData->CommandSlot.Post("ShowPMCustomize");
+}
+
+void TFProcessMon::SBHelpClick() {
+    if (!FData) return;
+    const Status st = RequestHelpTopic(*FData, scratch_, InstallDir(), "DBMS", "ProcessMonitor");
+    if (!st.ok()) AppDialogs().ShowMessage(st.message());
+}
+
+void TFProcessMon::SBCancelClick() {
+    if (RunActive()) {
+        CancelRun();
+        return;
+    }
+    CloseFrame();
+}
+
+void TFProcessMon::SG1SelectCell(int col, int row) {
+    selectedCol_ = col;
+    selectedRow_ = row;
+    if (QClipboard* clip = QApplication::clipboard())
+        clip->setText(QString::fromStdString(SG1->Grid().Cells(col, row)));
+    if (row < 1) return;
+    const bool text = sqlTextShown_ && sqlTextAllowed_;
+    const bool plan = capture_.showplanFlag == "Y" && showplanAllowed_;
+    if (text || plan) Capture(text, plan);
+}
+
+bool TFProcessMon::DrawCell(QPainter* painter, const QStyleOptionViewItem& option, int col, int row) {
+    if (row < 1 || col < 1) return false;
+    const CellStatus status = StatusOfCell(SG1->Grid().Cells(col, row));
+    if (status == CellStatus::None) return false;
+    const QColor brush = status == CellStatus::Running      ? QColor(0, 128, 0)
+                         : status == CellStatus::Background ? QColor(0, 0, 255)
+                                                            : QColor(255, 0, 0);
+    painter->fillRect(option.rect, brush);
+    painter->setPen(Qt::black);
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      QString::fromStdString(SG1->Grid().Cells(col, row)));
+    return true;
+}
+
+void TFProcessMon::SG1DblClick() {
+    searchRow_ = 0;
+    if (selectedRow_ == 0 && selectedCol_ > 0 && !RunActive()) {
+        if (server_.kind == "REP") {
+            Timer26->stop();
+            SortableGridState state;
+            state.SelectedCol = selectedCol_;
+            state.SelectedRow = 0;
+            state.SortToggle = sortToggle_;
+            GridSortOptions options;
+            options.trimKeys = true;
+            SortGridByColumn(SG1->Grid(), state, options);
+            sortToggle_ = state.SortToggle % 2;
+        } else {
+            const std::string heading = SG1->Grid().Cells(selectedCol_, 0);
+            const std::string column = IntToStr(selectedCol_);
+            if (heading != sortedHeading_) {
+                orderClause_ = "order by " + column;
+                sortedHeading_ = heading;
+            } else {
+                orderClause_ = "order by " + column + " desc";
+                sortedHeading_.clear();
+            }
+            RunView(CBProcess->currentText().toStdString());
+        }
+    }
+    SG1->Grid().SetFixedRows(1);
+}
+
+void TFProcessMon::SG1KeyPress(char key) {
+    const int visible = SG1->VisibleRowCount();
+    const int row = SearchGridByKey(
+        SG1->Grid(), std::max(selectedCol_, 1), searchRow_, key, visible,
+        [this] {
+            if (searchRow_ == 0) SG1->scrollToTop();
+        },
+        {});
+    if (row > 0) SG1->SetRow(row);
+}
+
+ModuleWindow* CreateProcessMon(const std::string& key) { return new TFProcessMon(key); }

@@ -1,0 +1,222 @@
+#include "monitoring/spacesql.h"
+
+#include <algorithm>
+
+#include "common/odbc/cellformat.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string Plain(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+    return out;
+}
+
+std::string ScopeLine(const std::string& head, const std::string& scope) {
+    return head + QuotedStr(scope);
+}
+
+bool Scoped(const std::string& scope) { return !scope.empty() && scope != "all"; }
+
+// ASE counts pages of its own size from 12.5 on; before, 2 KB.
+bool PageSized(const MonitorServer& s) { return s.version >= 125; }
+std::string PagesPerMb(const MonitorServer& s) { return PageSized(s) ? "(1048576/@@maxpagesize)" : "512"; }
+std::string FreeMb(const MonitorServer& s, const std::string& pages, const char* twoKb = "2048.0") {
+    return PageSized(s) ? pages + "*@@maxpagesize/1048576.0" : pages + "*" + twoKb + "/1048576";
+}
+
+std::string AseDb(const MonitorServer& s, const std::string& name) { return QuoteIdentifier("SYB", name, s.version); }
+
+}  // namespace
+
+SpaceTables SpaceWorkTables(const std::string& serverName, const std::string& windowKey) {
+    const std::string key = Plain(windowKey);
+    const size_t room = 30 - std::min<size_t>(30, key.size() + 7);
+    const std::string base = Plain(serverName).substr(0, room) + "_" + key;
+    return {base + "_temp1", base + "_temp2"};
+}
+
+std::vector<std::string> SpaceDropBatch(const std::vector<std::string>& tables) {
+    std::vector<std::string> q;
+    for (const std::string& t : tables) {
+        q.push_back("if Exists(select '1' from tempdb..sysobjects where name = '" + t + "' ) ");
+        q.push_back("   Drop Table tempdb.." + t);
+    }
+    return q;
+}
+
+AlertColumns SpaceAlertColumns(const MonitorServer& s, bool segments) {
+    if (s.kind == "SYB") return segments ? AlertColumns{6, 0} : AlertColumns{6, 9};
+    if (s.kind == "SQL") return {7, 0};
+    if (s.kind == "ORA") return {4, 0};
+    return {s.version > 125 ? 5 : 6, 0};
+}
+
+std::vector<std::string> SpaceScopeQuery(const MonitorServer& s, const std::string& rssdDatabase) {
+    if (s.kind == "SYB" || s.kind == "SQL") return {"select convert(char(60),name) from master.dbo.sysdatabases order by 1"};
+    if (s.kind == "ORA") return {"SELECT distinct tablespace_name FROM dba_free_space ", "order by 1 ;"};
+    if (!IsPlainIdentifier(rssdDatabase)) return {};
+    return {"select logical_name", "from " + rssdDatabase + "..rs_diskpartitions where status=1"};
+}
+
+std::vector<std::string> AseSpaceDatabaseList(const std::string& scope) {
+    std::vector<std::string> q = {"select name,dbid from master..sysdatabases",
+                                  "where status&32 !=32 and status&64!=64 and status&256!=256 and status2&16 != 16"};
+    if (Scoped(scope)) q.push_back(ScopeLine("and name=", scope));
+    return q;
+}
+
+std::vector<std::string> AseLogFreeQuery(const MonitorServer& s, const std::string& database) {
+    const std::string pages = "lct_admin('logsegment_freepages',db_id(" + QuotedStr(database) + "))";
+    return {PageSized(s) ? "select " + pages + " * (@@maxpagesize/1024) /1024" : "select " + pages + " * 2 /1024"};
+}
+
+std::vector<std::string> AseLogFreeUpdate(const SpaceTables& t, const std::string& freeMb, const std::string& dbid) {
+    long long f = 0, d = 0;
+    if (!ParseIntegerText(freeMb, f) || !ParseIntegerText(dbid, d)) return {};
+    return {"update tempdb.." + t.log, "set logfree=" + IntToStr(f), "where dbid = " + IntToStr(d)};
+}
+
+std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTables& t, const std::string& scope) {
+    const std::string mb = PagesPerMb(s);
+    std::vector<std::string> q = {
+        "create table tempdb.." + t.data + " (dbid smallint,dbname char(30),datasize int,datafree int)",
+        "insert tempdb.." + t.data,
+        "select distinct a.dbid,a.name,sum(b.size/" + mb + "),convert(int,sum(" +
+            FreeMb(s, "curunreservedpgs(b.dbid, b.lstart,0)", "2048.") + "))",
+        "from master.dbo.sysdatabases a, master.dbo.sysusages b", "where a.dbid = b.dbid and b.segmap <> 4 ",
+        "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"};
+    if (Scoped(scope)) q.push_back(ScopeLine("and a.name=", scope));
+    q.insert(q.end(), {"group by a.dbid,a.name", "order by a.dbid",
+                       "create table tempdb.." + t.log + " (dbid smallint,dbname char(30),logsize int,logfree int)",
+                       "insert tempdb.." + t.log,
+                       "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(b.unreservedpgs/" + mb + ")",
+                       "from master.dbo.sysdatabases a, master.dbo.sysusages b", "where a.dbid = b.dbid and b.segmap = 4 ",
+                       "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"});
+    if (Scoped(scope)) q.push_back(ScopeLine("and a.name=", scope));
+    q.insert(q.end(), {"group by a.dbid,a.name", "order by a.dbid"});
+    return q;
+}
+
+std::vector<std::string> AseSpaceFinal(const SpaceTables& t) {
+    return {"select a.dbid,a.dbname,'DBSize_MB'=a.datasize+isnull(b.logsize,0),'DataSize_MB'=a.datasize,",
+            "'DataFree_MB'=a.datafree,'% DataFull '=100-(a.datafree*100/a.datasize),'LogSize_MB'=isnull(b.logsize,0),"
+            "'LogFree_MB'=isnull(b.logfree,0),",
+            "'% LogFull '=100-(b.logfree*100/b.logsize),'owner'=suser_name(c.suid),'CreateDate'=convert(char(11),c.crdate,100)",
+            "From tempdb.." + t.data + " a, tempdb.." + t.log + " b, master.dbo.sysdatabases c",
+            "where a.dbid *= b.dbid  and a.dbid = c.dbid", "order by a.dbid"};
+}
+
+std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::string& d) {
+    const std::string mb = PagesPerMb(s);
+    const std::string free = "convert(int," + FreeMb(s, "curunreservedpgs(usg.dbid,usg.lstart,0)") + ")";
+    const std::string logPages = "lct_admin('logsegment_freepages',db_id(" + QuotedStr(d) + "))";
+    const std::string logFree = PageSized(s) ? "convert(int," + logPages + "*(@@maxpagesize/1024)/1024)"
+                                             : "convert(int," + logPages + "*2.0/1024)";
+    const std::string line2 = ",'pct_USED'= 100 - round(" + free + "*100 / (usg.size/" + mb + "),0) ";
+    const std::string v = s.version > 125 ? "and usg.vdevno = dv.vdevno" : "and usg.vstart between dv.low and dv.high ";
+    const std::vector<std::string> from = {"from " + AseDb(s, d) + "..syssegments ds, master..sysdevices dv,",
+                                           "master..sysdatabases db, master..sysusages usg"};
+    const std::vector<std::string> where = {"and db.dbid = usg.dbid and dv.cntrltype = 0 ", "and db.status2 != 16 ", v,
+                                            "and usg.segmap & power(2,ds.segment) = power(2,ds.segment) ",
+                                            ScopeLine("and db.name = ", d)};
+    std::vector<std::string> q = {"select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=usg.size/" + mb +
+                                      ",'free_MB'=" + free,
+                                  line2};
+    q.insert(q.end(), from.begin(), from.end());
+    q.push_back("where ds.name not in ('system','logsegment')");
+    q.insert(q.end(), where.begin(), where.end());
+    q.insert(q.end(), {"and usg.segmap != 7", "union all",
+                       "select db.name,ds.name,dv.name,'size_MB'=sum(usg.size/" + mb + "),'free_MB'=" + logFree,
+                       ",'pct_USED'= 100 - round(" + logFree + "*100 / sum(usg.size/" + mb + "),0) "});
+    q.insert(q.end(), from.begin(), from.end());
+    q.push_back("where ds.name in ('logsegment')");
+    q.insert(q.end(), where.begin(), where.end());
+    q.insert(q.end(), {"and usg.segmap != 7", "group by db.name,ds.name,dv.name", "union all",
+                       "select  db.name,'data+log',dv.name,'size_MB'=usg.size/" + mb + ",'free_MB'=" + free, line2});
+    q.insert(q.end(), from.begin(), from.end());
+    q.push_back("where ds.name not in ('system','logsegment')");
+    q.insert(q.end(), where.begin(), where.end());
+    q.push_back("and usg.segmap = 7");
+    return q;
+}
+
+std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::string& scope) {
+    std::vector<std::string> q = {"create table tempdb.." + t.log,
+                                  "(dbname varchar(60),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
+                                  "select convert(char(60),name),dbid,crdate from master..sysdatabases"};
+    if (Scoped(scope)) q.push_back(ScopeLine("where name=", scope));
+    return q;
+}
+
+std::vector<std::string> SqlUsedPagesQuery(const std::string& database) {
+    return {"select sum(used)", "from " + QuoteIdentifier("SQL", database) + "..sysindexes where indid in (0,1,255)"};
+}
+
+std::vector<std::string> SqlSpaceInsert(const SpaceTables& t, const std::string& database, const std::string& dbid,
+                                        const std::string& crdate, const std::string& usedPages) {
+    long long id = 0, used = 0;
+    if (!ParseIntegerText(dbid, id) || !ParseIntegerText(usedPages, used)) return {};
+    return {"insert tempdb.." + t.log + " select " + QuotedStr(database) + "," + IntToStr(id) + "," + QuotedStr(crdate) +
+                ",size,status,0," + IntToStr(used),
+            "from " + QuoteIdentifier("SQL", database) + "..sysfiles"};
+}
+
+std::vector<std::string> SqlSpaceUpdate(const SpaceTables& t) {
+    return {"update tempdb.." + t.log, "set logsize = size, size = 0,usedsize=0 where status & 0x40  = 0x40 "};
+}
+
+std::vector<std::string> SqlSpaceFinal(const SpaceTables& t) {
+    // Every data file's row carries the database's used pages: counted once per database.
+    return {"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=sum(t2.size)*8/1024,'LogSize_MB'=sum(t2.logsize)*8/1024",
+            ",'Used_MB'=max(usedsize)*8/1024,'Full %'=max(usedsize)*100/sum(t2.size)", "from tempdb.." + t.log + " t2",
+            "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"};
+}
+
+std::vector<std::string> OracleSpaceQuery(const std::string& scope) {
+    std::vector<std::string> q = {
+        "SELECT a.tablespace_name,b.size_mb,a.free_mb,100-round(((a.free_mb/b.size_mb) * 100),0) FULL_pct",
+        "FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb ",
+        "    FROM   dba_free_space                                            ",
+        "    GROUP BY tablespace_name) a,                                     ",
+        "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb   ",
+        "    FROM   dba_data_files                                            ",
+        "    GROUP BY tablespace_name) b                                      ",
+        "WHERE  a.tablespace_name = b.tablespace_name(+)                      "};
+    if (Scoped(scope)) q.push_back(ScopeLine("and b.tablespace_name=", scope));
+    q.insert(q.end(), {"union                                                                ",
+                       "SELECT b.tablespace_name,b.size_mb,a.free_mb,100-round(((a.free_mb/b.size_mb) * 100),0) FULL_pct ",
+                       "FROM   (SELECT tablespace_name,round((Sum(bytes_free)/1024/1024),0) free_mb",
+                       "    FROM   v$temp_space_header                                     ",
+                       "    GROUP BY tablespace_name) a,                                   ",
+                       "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb ",
+                       "    FROM   dba_temp_files b                  ",
+                       "    GROUP BY tablespace_name) b              ",
+                       "WHERE  a.tablespace_name = b.tablespace_name "});
+    if (Scoped(scope)) q.push_back(ScopeLine("and b.tablespace_name=", scope));
+    q.push_back("order by 1 ;");
+    return q;
+}
+
+std::vector<std::string> RepSpaceQuery(const std::string& r, int version, const std::string& scope) {
+    if (!IsPlainIdentifier(r)) return {};
+    std::vector<std::string> q;
+    if (version > 125) {
+        q = {"select d.name,d.logical_name,'sizeMB'=d.num_segs,'freeMB'=d.num_segs-count(*),"
+             "'FullPct'=100-((d.num_segs-count(*))*100/d.num_segs)",
+             "from " + r + "..rs_diskpartitions d," + r + "..rs_segments s ",
+             "where s.used_flag =1 and d.id *= s.partition_id   "};
+        if (Scoped(scope)) q.push_back(ScopeLine("and d.logical_name =", scope));
+        q.push_back("group by d.logical_name,d.name,d.num_segs,s.partition_id");
+    } else {
+        q = {"select name,logical_name,'sizeMB'=num_segs,'allocated'=allocated_segs,'freeMB'=num_segs-allocated_segs,"
+             "'FullPct'=100-((num_segs-allocated_segs)*100/num_segs)",
+             "from " + r + "..rs_diskpartitions where status=1"};
+        if (Scoped(scope)) q.push_back(ScopeLine("and logical_name =", scope));
+    }
+    q.push_back("order by 1");
+    return q;
+}

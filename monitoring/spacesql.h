@@ -1,0 +1,55 @@
+// The database space monitor's statements: per server kind the batches that collect figures into
+// work tables, the final query whose rows fill the grid, the scope list and the alert columns.
+// Pure functions of plain values; names and values from the server or the scope box reach them
+// only as literals, delimited identifiers or checked numbers.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "monitoring/monitorsql.h"
+
+// The two work tables of one monitor: named after its server and its window key (other characters
+// as "_"), so monitors of one server never drop each other's tables, at most 30 characters.
+struct SpaceTables {
+    std::string data, log;
+};
+SpaceTables SpaceWorkTables(const std::string& serverName, const std::string& windowKey);
+
+// "if Exists(...)" and "Drop Table" for each table given.
+std::vector<std::string> SpaceDropBatch(const std::vector<std::string>& tables);
+
+// The grid columns compared with the threshold (0: none).
+struct AlertColumns {
+    int first = 0, second = 0;
+};
+AlertColumns SpaceAlertColumns(const MonitorServer& server, bool segments);
+
+std::vector<std::string> SpaceScopeQuery(const MonitorServer& server, const std::string& rssdDatabase);
+
+// ASE, database view.
+std::vector<std::string> AseSpaceDatabaseList(const std::string& scope);
+std::vector<std::string> AseLogFreeQuery(const MonitorServer& server, const std::string& database);
+// Empty when the figure or the dbid is no whole number.
+std::vector<std::string> AseLogFreeUpdate(const SpaceTables& t, const std::string& freeMb, const std::string& dbid);
+std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& server, const SpaceTables& t,
+                                           const std::string& scope);
+std::vector<std::string> AseSpaceFinal(const SpaceTables& t);
+// ASE, segments of one database.
+std::vector<std::string> AseSegmentQuery(const MonitorServer& server, const std::string& database);
+
+// SQL Server.
+std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::string& scope);
+std::vector<std::string> SqlUsedPagesQuery(const std::string& database);
+// Empty when the dbid or the page count is no whole number.
+std::vector<std::string> SqlSpaceInsert(const SpaceTables& t, const std::string& database, const std::string& dbid,
+                                        const std::string& crdate, const std::string& usedPages);
+std::vector<std::string> SqlSpaceUpdate(const SpaceTables& t);
+std::vector<std::string> SqlSpaceFinal(const SpaceTables& t);
+
+// Oracle and Replication Server (its RSSD; the newer query after 12.5). Empty for an RSSD database
+// that is no plain name.
+std::vector<std::string> OracleSpaceQuery(const std::string& scope);
+std::vector<std::string> RepSpaceQuery(const std::string& rssdDatabase, int version, const std::string& scope);

@@ -1,0 +1,164 @@
+// The dashboard on the stub driver playing an ASE server: every panel and display from one refresh,
+// the Blocked alarm from data rows only, a zoom, a slow answer with a tick and clicks on the way, and
+// a close during a refresh.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <fstream>
+
+#include "common/odbc/gridrun.h"
+#include "mainwindow/modulekinds.h"
+#include "monitoring/dashboard.h"
+#include "platform/text/strings.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/pumpuntil.h"
+
+namespace {
+
+using adminwindow::Server;
+
+std::string Script(const std::string& pause = "") {
+    return R"(
+match prefix select 'login'=
+  )" + pause + R"(
+  columns login VARCHAR(30) | counts INT
+  row sa | 12
+  row probe | 3
+end
+match prefix select c.value2
+  columns value2 INT
+  row 40
+end
+match prefix select count(*) as countp
+  columns countp INT
+  row 31
+end
+match prefix select p.spid,p.blocked
+  info 01000 0 [Stub]Deadlock check done.
+  info 01000 0 [Stub]Second notice.
+  columns spid SMALLINT | blocked SMALLINT
+end
+match prefix select 'cpu_busy'
+  columns name VARCHAR(10) | value INT
+  row cpu_busy | 200
+  row cpu_idle | 800
+  row io_busy | 10
+end
+match prefix select 'packet_received'
+  columns name VARCHAR(20) | value INT
+  row packet_errors | 0
+  row packet_received | 5000
+  row packet_sent | 6000
+end
+match prefix select 'Parameter'
+  columns Parameter CHAR(30) | Run_Value CHAR(90)
+  row max memory | 65536
+  row procedure cache size | 8192
+end
+match any
+  columns spid SMALLINT | status VARCHAR(12)
+  row 11 | running
+end
+)";
+}
+
+class DashboardTest : public adminwindow::WindowFixture {
+  protected:
+    DashboardTest() : WindowFixture("velmora-dashboard-") {}
+    void RegisterKinds() override { RegisterModuleKind(kDashboardKind, CreateDashboard); }
+    TFTopMonS* Open() { return dynamic_cast<TFTopMonS*>(form_->OpenModuleWindow(kDashboardKind)); }
+    static bool Refreshed(TFTopMonS* w) {
+        return PumpUntil([w] { return !w->RunInProgress() && w->Label16->text() != "Last Refresh"; });
+    }
+};
+
+TEST_F(DashboardTest, OneRefreshFillsPanelsAndDisplays) {
+    StartSession(Server::Ase, Script());
+    TFTopMonS* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Refreshed(w));  // the first refresh comes a second after opening
+    const StringGrid& users = w->Grids[1]->Grid();
+    EXPECT_EQ(users.Cells(1, 0), "login");
+    EXPECT_EQ(users.Cells(1, 2), "probe");
+    // Notices before the title line stay out: no blocked row, no alarm, titles from the columns.
+    EXPECT_EQ(w->Grids[4]->Grid().Cells(1, 0), "spid");
+    EXPECT_EQ(w->Grids[4]->Grid().Cells(1, 1), "");
+    EXPECT_NE(w->Titles[4]->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(w->L3->text().toStdString(), "Configured: 40");
+    EXPECT_EQ(w->L4->text().toStdString(), "Used: 31");
+    EXPECT_EQ(w->LPCT4->text().toStdString(), "77%");
+    EXPECT_NE(w->ProgressBar1->styleSheet().indexOf("red"), -1);
+    // The first reading of the counters shows 0 and green bars.
+    EXPECT_EQ(w->ResourceLabels[0]->text().toStdString(), "0%");
+    EXPECT_EQ(w->LastCounterValues()[0], 200);
+    EXPECT_EQ(w->Chart3->chart()->series().size(), 3);
+    ASSERT_EQ(w->Chart1->chart()->series().size(), 3);
+    EXPECT_EQ(w->Chart1->chart()->series()[2]->name().toStdString(), "unused");
+    // A zoom refreshes at once and shows the panel enlarged.
+    w->GridDblClick(1);
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(w->StringGridZ->Grid().Cells(1, 1), "sa");
+    EXPECT_EQ(w->LabelZ->text().toStdString(), "          Top Users");
+    w->StringGridZDblClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(w->ZoomPanel(), 0);
+    adminwindow::KeepShot(*w, 1200, 700, "dashboard.png");
+}
+
+TEST_F(DashboardTest, BadRateKeepsTheIntervalAndSaysSoOnce) {
+    StartSession(Server::Ase, Script());
+    TFTopMonS* w = Open();
+    w->ERefRate->setText("15");
+    EXPECT_EQ(w->RefreshSeconds(), 15);
+    w->ERefRate->setText("1x");
+    w->ERefRate->setText("1xy");
+    EXPECT_EQ(w->RefreshSeconds(), 15);
+    int told = 0;
+    for (const auto& d : dialogs_.Asked()) told += d.text.find("is no refresh rate") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    w->ERefRate->setText("0");
+    EXPECT_FALSE(w->Timer1->isActive());
+}
+
+// While a slow answer is awaited a tick starts nothing; clicks run one refresh afterwards; a close
+// takes the window once the held statement returns.
+TEST_F(DashboardTest, SlowRefreshTickClickAndClose) {
+    const std::string release = dir_.path() + "/go";
+    StartSession(Server::Ase, Script("hold " + release));
+    TFTopMonS* w = Open();
+    QPointer<TFTopMonS> alive(w);
+    w->Timer1->stop();
+    w->SBRefreshClick();
+    ASSERT_TRUE(PumpUntil([this] { return SentStartingWith("select 'login'="); }));
+    w->Timer1Timer();
+    w->SBRefreshClick();
+    w->SBRefreshClick();
+    EXPECT_FALSE(w->Timer1->isActive());
+    std::ofstream(release) << "go";
+    ASSERT_TRUE(PumpUntil([this] { return adminwindow::Holding(stub_->Statements(), "select 'login'=").size() == 2; }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "select 'login'=").size(), 2u);
+    // A close during the next refresh (held again) takes the window once the statement returns.
+    std::remove(release.c_str());
+    w->SBRefreshClick();
+    ASSERT_TRUE(PumpUntil([this] { return adminwindow::Holding(stub_->Statements(), "select 'login'=").size() == 3; }));
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->parentWidget()->close();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(alive);
+    std::ofstream(release) << "go";
+    ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+    ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The dashboard's statements and the figures of its gauges and charts.
+#include "monitoring/dashsql.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(DashboardSql, PanelStatements) {
+    const Lines ase = BuildPanelQuery({"SYB", 125}, "Top25CpuIO");
+    EXPECT_EQ(ase[0], "select p.spid,p.cpu,p.status,'host'=p.hostname,");
+    EXPECT_EQ(ase[4], ",p.ipaddr,p.clienthostname");
+    EXPECT_EQ(ase[8], "where p.dbid = d.dbid and p.cpu > 0 ");
+    EXPECT_EQ(ase.back(), "order by p.cpu desc");
+    EXPECT_EQ(BuildPanelQuery({"SYB", 119}, "Running").size(), 10u);
+    EXPECT_EQ(BuildPanelQuery({"SQL", 20000}, "Running"),
+              (Lines{"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
+                     "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
+                     "'PROGRAM'=convert(char(30),program_name),",
+                     "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from master..sysprocesses",
+                     "where 1=1", "and status like 'run%' and spid != @@spid ", "order by 1"}));
+    EXPECT_EQ(BuildPanelQuery({"ORA", 102}, "Top25CpuIO").back(), "order by 3 desc, 4 desc ;");
+    EXPECT_EQ(BuildPanelQuery({"ORA", 102}, "Locks").back(), "order by 1;");
+    EXPECT_EQ(BuildPanelQuery({"SYB", 150}, "Blocked").back(), "order by 1");
+    EXPECT_EQ(BuildPanelQuery({"SQL", 20050}, "Top25Users")[0],
+              "select 'LOGIN'=convert(char(30),p.loginame),'COUNTS'=count(p.loginame)");
+    EXPECT_TRUE(BuildPanelQuery({"SYB", 150}, "top25users").empty());
+    EXPECT_TRUE(BuildPanelQuery({"REP", 150}, "Running").empty());
+}
+
+TEST(DashboardSql, ReplicationPanels) {
+    EXPECT_EQ(RepPanelScript(2, {"REP", 150}, "R"), (Lines{"admin who, sqm", "go"}));
+    EXPECT_EQ(RepPanelScript(5, {"REP", 127}, "R")[1], "from R..rs_diskpartitions d,R..rs_segments s ");
+    EXPECT_EQ(RepPanelScript(5, {"REP", 126}, "R"),
+              (Lines{"select name,logical_name,'sizeMB'=num_segs,'allocated'=allocated_segs,"
+                     "'freeMB'=num_segs-allocated_segs,vstart",
+                     "from R..rs_diskpartitions where status=1", "order by 4 desc", "go"}));
+    EXPECT_EQ(RepPanelScript(6, {"REP", 150}, "R").size(), 9u);
+    EXPECT_TRUE(RepPanelScript(6, {"REP", 150}, "R; x").empty());
+    EXPECT_EQ(ConfiguredConnectionsQuery({"REP", 150}, "R").back(), "go");
+    EXPECT_EQ(UsedConnectionsQuery({"REP", 150}), (Lines{"admin who", "go"}));
+    EXPECT_TRUE(MemoryQuery({"SQL", 20050}).empty());
+    EXPECT_EQ(MemoryQuery({"SYB", 125}).size(), 11u);
+    EXPECT_EQ(MemoryQuery({"SYB", 120}).size(), 9u);
+}
+
+TEST(DashboardFigures, ConnectionGauge) {
+    struct C {
+        long long configured, used;
+        int percent;
+        bool red;
+    };
+    for (const C& c : {C{40, 30, 75, false}, C{40, 31, 77, true}, C{100, 76, 76, true}, C{100, 75, 75, false},
+                       C{0, 12, 0, false}, C{0, 0, 0, false}}) {
+        const ConnectionGauge g = MakeConnectionGauge(c.configured, c.used);
+        EXPECT_EQ(g.percent, c.percent) << c.configured << "/" << c.used;
+        EXPECT_EQ(g.red, c.red) << c.configured << "/" << c.used;
+    }
+    const ConnectionGauge zero = MakeConnectionGauge(0, 12);
+    EXPECT_EQ(zero.configuredText, "Configured: 0");
+    EXPECT_EQ(zero.percentText, "0%");
+    EXPECT_EQ(zero.position, 0);
+    EXPECT_EQ(MakeConnectionGauge(40, 31).usedText, "Used: 31");
+}
+
+TEST(DashboardFigures, CounterGrowthAndRestart) {
+    long long last = 0;
+    EXPECT_EQ(CounterGrowth(200, last), 0);
+    EXPECT_EQ(CounterGrowth(300, last), 50);
+    EXPECT_EQ(last, 300);
+    EXPECT_EQ(CounterGrowth(150, last), -50);  // a restart: the counter fell
+    long long none = 0;
+    EXPECT_EQ(CounterGrowth(0, none), 0);
+}
+
+TEST(DashboardFigures, MemoryPoints) {
+    const auto ase = MemoryPoints({"SYB", 125}, {"Parameter^Run_Value", "max memory^65536", "procedure cache size^8192",
+                                                 "default data cache^40"});
+    ASSERT_EQ(ase.size(), 4u);
+    EXPECT_EQ(ase[0].second, 128);
+    EXPECT_EQ(ase[1].second, 16);
+    EXPECT_EQ(ase[3], (std::pair<std::string, long long>{"unused", 128 - 16 - 40}));
+    // Without a total no "unused" point.
+    EXPECT_EQ(MemoryPoints({"SYB", 125}, {"Parameter^Run_Value", "procedure cache size^8192"}).size(), 1u);
+    EXPECT_EQ(PointColour(0), 0x008000u);
+    EXPECT_EQ(PointColour(10), 0x808000u);
+    EXPECT_EQ(ReadNameValue(" cpu_busy ^  42").value, 42);
+    EXPECT_FALSE(ReadNameValue("x^4.5").number);
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The process monitor's statements per view, kind and version, compared as exact text.
+#include "monitoring/monitorsql.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Text(const Lines& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+TEST(ProcessViews, ListsPerKindAndVersion) {
+    EXPECT_EQ(ProcessViewNames({"SYB", 125}),
+              (Lines{"Processes", "UserProcesses", "Running", "Locks", "Blocked", "DBProcesses", "Top25Users",
+                     "Top25DiskIO", "Top25CpuIO", "LongRunning", "Phantom"}));
+    EXPECT_EQ(ProcessViewNames({"SQL", 20050}),
+              (Lines{"Processes", "UserProcesses", "Running", "Blocked", "DBProcesses", "Top25Users", "Top25DiskIO",
+                     "Top25CpuIO"}));
+    EXPECT_EQ(ProcessViewNames({"SQL", 20000})[3], "Locks");
+    EXPECT_EQ(ProcessViewNames({"ORA", 92}),
+              (Lines{"Processes", "UserProcesses", "Running", "Locks", "Blocked", "Top25Users", "Top25DiskIO"}));
+    EXPECT_EQ(ProcessViewNames({"REP", 0}).size(), 11u);
+}
+
+struct Case {
+    MonitorServer server;
+    std::string view, chosen, orderIn;
+    std::string text;      // expected, lines joined by "\n" with a final "\n"
+    std::string orderOut;  // the order line the window keeps afterwards
+};
+
+TEST(ProcessViews, QueriesAreExact) {
+    const std::string ase125Session =
+        "select p.spid,p.status,'host'=p.hostname,\n"
+        "'dbname'=convert(char(30),db_name(p.dbid)),\n"
+        "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,\n"
+        "p.blocked,p.cpu,p.physical_io\n"
+        ",p.ipaddr,p.clienthostname\n"
+        ",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)\n"
+        ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then '' "
+        "else  object_name(p.id,p.dbid) end\n"
+        "from master..sysprocesses p,master..sysdatabases d\n"
+        "where p.dbid = d.dbid \n";
+    const std::string sqlRequest =
+        "SELECT es.session_id as SPID,es.status,db_name(er.database_id) as 'database',es.login_name,"
+        "es.host_name,es.program_name,\n"
+        "er.command,er.wait_time,er.cpu_time,er.total_elapsed_time,er.start_time,er.blocking_session_id,"
+        "er.sql_handle,er.plan_handle,er.connection_id\n"
+        "FROM sys.dm_exec_requests er                                        \n"
+        "INNER JOIN sys.dm_exec_sessions es ON es.session_id = er.session_id \n";
+    const std::string oraSession =
+        "select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,i.physical_reads "
+        "PHY_READ,\n"
+        "substr(a.name,1,30) COMMAND,substr(s.osuser,1,30) OSUSER,server,\n"
+        "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,\n"
+        "w.seconds_in_wait WAIT_SEC,s.logon_time\n"
+        "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a\n"
+        "where s.sid = i.sid and s.sid = w.sid (+) \n"
+        "and s.command = a.action\n";
+    const std::vector<Case> cases = {
+        // The first run after opening: an empty order line.
+        {{"SYB", 125}, "Processes", "", "", ase125Session + "\n", ""},
+        {{"ORA", 92}, "Processes", "", "", oraSession + ";\n", ""},
+        // Before 12.5 no client address columns.
+        {{"SYB", 120}, "Running", "", "order by 1",
+         "select p.spid,p.status,'host'=p.hostname,\n'dbname'=convert(char(30),db_name(p.dbid)),\n"
+         "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,\np.blocked,p.cpu,p.physical_io\n"
+         ",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)\n"
+         ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then '' "
+         "else  object_name(p.id,p.dbid) end\nfrom master..sysprocesses p,master..sysdatabases d\n"
+         "where p.dbid = d.dbid \nand p.status like 'run%' \norder by 1\n",
+         "order by 1"},
+        // The picked name is a literal, its quote doubled.
+        {{"SYB", 125}, "UserProcesses", "o'brien", "order by 1",
+         ase125Session + "and suser_name(p.suid) = 'o''brien'\norder by 1\n", "order by 1"},
+        {{"SYB", 125}, "DBProcesses", "pubs2", "order by 1",
+         ase125Session + "and convert(varchar(30),db_name(p.dbid)) ='pubs2'\norder by 1\n", "order by 1"},
+        {{"SQL", 20050}, "UserProcesses", "sa", "order by 1",
+         sqlRequest + "WHERE 1=1 \nand es.login_name = 'sa'\norder by 1\n", "order by 1"},
+        {{"SQL", 20000}, "DBProcesses", "tempdb", "order by 1",
+         "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),\n"
+         "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
+         "'PROGRAM'=convert(char(30),program_name),\n"
+         "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from master..sysprocesses\n"
+         "where 1=1\nand convert(char(30),db_name(dbid)) ='tempdb'\norder by 1\n",
+         "order by 1"},
+        {{"ORA", 92}, "UserProcesses", "SCOTT", "order by 1", oraSession + "and s.username = 'SCOTT'\norder by 1;\n",
+         "order by 1"},
+        // Views that order themselves, on every run.
+        {{"SYB", 125}, "Top25CpuIO", "", "order by 3", ase125Session + "order by p.cpu desc\n", "order by p.cpu desc"},
+        {{"SQL", 20050}, "Top25DiskIO", "", "order by 1", sqlRequest + "WHERE 1=1 \norder by 1\n", "order by 1"},
+        {{"SQL", 20000}, "Top25CpuIO", "", "order by 1", "", "order by cpu desc"},
+        {{"SQL", 20050}, "Running", "", "order by 1", sqlRequest + "WHERE 1=1 \nand status like 'run%'  \norder by 1\n",
+         "order by 1"},
+        {{"ORA", 92}, "Blocked", "", "order by 1",
+         "SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username \n"
+         "FROM V$session s, V$transaction pt, V$rollstat r \n"
+         "WHERE s.saddr=pt.ses_addr  AND pt.xidusn=r.usn \n"
+         "AND ((r.curext=pt.start_uext-1) OR ((r.curext=r.extents-1) AND pt.start_uext=0))\norder by 1;\n",
+         "order by 1"},
+        {{"SQL", 20050}, "Blocked", "", "order by 1",
+         sqlRequest + "WHERE er.blocking_session_id > 0  \nAND es.session_Id NOT IN (@@SPID)\norder by 1\n",
+         "order by 1"},
+        {{"ORA", 92}, "Top25Users", "", "order by 1",
+         "select substr(s.username,1,30) USERNAME,count(s.username) SESSION_COUNTS\nfrom v$SESSION s\n"
+         "group by s.username order by 2 desc; \n",
+         "order by 1"},
+        {{"SQL", 20050}, "Top25Users", "", "order by 1",
+         "SELECT convert(char(60),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)\n"
+         "FROM sys.dm_exec_requests er                                        \n"
+         "INNER JOIN sys.dm_exec_sessions es ON es.session_id = er.session_id \n"
+         "group by es.login_name order by 2 desc\n",
+         "order by 1"},
+        {{"SYB", 125}, "LongRunning", "", "order by 1",
+         "select 'dbname'=db_name(dbid),*\nfrom master..syslogshold \norder by starttime desc\n", "order by 1"},
+        {{"ORA", 92}, "LongRunning", "", "order by 1", "", "order by 1"},
+        {{"SYB", 125}, "Locks", "", "order by 1",
+         "select 'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,pl.page,pl.fid,"
+         "pl.row,pl.class,pl.spid\n"
+         ",'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.hostname,p.status,p.cmd\n"
+         "from master..syslocks pl,master..spt_values v,master..sysprocesses p \n"
+         "where p.spid = pl.spid and v.type='L' and v.number = pl.type\norder by 1\n",
+         "order by 1"},
+        {{"REP", 0}, "who_is_down", "", "", "admin who_is_down\n", ""},
+        {{"REP", 0}, "sqmDB", "", "", "admin who,sqm\n", ""},
+        {{"REP", 0}, "dsi", "", "", "admin who,dsi\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::string order = c.orderIn;
+        const ViewQuery q = BuildViewQuery(c.server, c.view, c.chosen, order);
+        EXPECT_TRUE(q.run) << c.view;
+        if (!c.text.empty() || c.view == "LongRunning") {
+            EXPECT_EQ(Text(q.lines), c.text) << c.server.kind << c.server.version << " " << c.view;
+        }
+        EXPECT_EQ(order, c.orderOut) << c.view;
+        EXPECT_EQ(q.client, c.server.kind == "REP");
+        EXPECT_EQ(q.showplanAllowed, IsSessionView(c.view));
+    }
+}
+
+TEST(ProcessViews, UnknownNamesAndTypedRepViews) {
+    std::string order = "order by 1";
+    EXPECT_FALSE(BuildViewQuery({"SYB", 125}, "Nonsense", "", order).run);
+    // Typed on a SQL Server above 2000, Locks still runs the syslockinfo query.
+    EXPECT_NE(Text(BuildViewQuery({"SQL", 20050}, "Locks", "", order).lines).find("syslockinfo"), std::string::npos);
+    const ViewQuery typed = BuildViewQuery({"REP", 0}, "queue", "", order);
+    EXPECT_EQ(typed.lines, Lines{"admin who,queue"});
+    const ViewQuery bad = BuildViewQuery({"REP", 0}, "sqm\ngo\nshutdown", "", order);
+    EXPECT_FALSE(bad.run);
+    EXPECT_TRUE(bad.lines.empty());
+    EXPECT_FALSE(bad.refusal.empty());
+}
+
+TEST(CustomQuery, ColumnListBecomesTheSelect) {
+    const Lines list = {"\"p.spid\",SPID,", "\"convert(char(10),p.cpu,1)\",CPU,12", "\"p.status\",Status,10"};
+    std::vector<std::string> skipped;
+    auto q = BuildCustomQuery(list, {"SYB", 125}, "Processes", &skipped);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(Text(*q),
+              "Select \np.spid SPID ,\n'CPU'=convert(char(12),convert(char(10),p.cpu,1)) ,\n"
+              "'Status'=convert(char(10),p.status)\n"
+              ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then '' "
+              "else  object_name(p.id,p.dbid) end\n"
+              "from master..sysprocesses p,master..sysdatabases d\nwhere p.dbid = d.dbid\n");
+    EXPECT_TRUE(skipped.empty());
+    // The view's own lines follow the custom part.
+    std::string order = "order by 1";
+    const ViewQuery v = BuildViewQuery({"SYB", 125}, "Running", "", order, q);
+    EXPECT_EQ(v.lines.back(), "order by 1");
+    EXPECT_EQ(v.lines[v.lines.size() - 2], "and p.status like 'run%' ");
+    auto mq = BuildCustomQuery({"\"spid\",SPID,"}, {"SQL", 20000}, "Processes");
+    EXPECT_EQ(Text(*mq), "Select \nspid SPID\nfrom master..sysprocesses\nwhere 1=1\n");
+    auto oq = BuildCustomQuery({"\"s.sid\",SID,"}, {"ORA", 92}, "Locks");
+    EXPECT_EQ(Text(*oq), "Select \ns.sid SID\n");
+}
+
+TEST(CustomQuery, ShortOrBadLinesAreSkipped) {
+    std::vector<std::string> skipped;
+    auto q = BuildCustomQuery({"\"p.spid\",SPID", "\"p.cpu\",CPU,1)--", "\"p.cmd\",CMD,"}, {"SYB", 125},
+                              "Processes", &skipped);
+    ASSERT_TRUE(q);
+    EXPECT_EQ((*q)[1], "p.cmd CMD");
+    EXPECT_EQ(skipped.size(), 2u);
+    EXPECT_FALSE(BuildCustomQuery({}, {"SYB", 125}, "Processes"));
+    EXPECT_FALSE(BuildCustomQuery({"only"}, {"SYB", 125}, "Processes"));
+}
+
+TEST(ChoiceLists, QueriesAndItems) {
+    EXPECT_EQ(ChoiceListQuery({"SQL", 20050}, "UserProcesses"),
+              (Lines{"select distinct loginame from master..sysprocesses ", "order by 1"}));
+    EXPECT_EQ(ChoiceListQuery({"REP", 0}, "sqmDB"), Lines{"admin who,sqm "});
+    EXPECT_TRUE(ChoiceListQuery({"ORA", 92}, "DBProcesses").empty());
+    EXPECT_EQ(ChoiceListItems({"SYB", 125}, "UserProcesses", {"sa", "NULL", "probe  "}), (Lines{"sa", "probe"}));
+    const Lines sqm = {"10^SQM^Awaiting Message^101:0 SYB1.pubs2^x", "11^SQM^Awaiting Message^102:1 SYB1.pubs2^x",
+                       "12^SQM^Awaiting Message^16777318:0 RSSD^x", "13^SQM^Active^103:0 SYB2.db_2^y"};
+    EXPECT_EQ(ChoiceListItems({"REP", 0}, "sqmDB", sqm), (Lines{"SYB1.pubs2", "SYB2.db_2"}));
+}
+
+TEST(ConnectionLimit, PerKind) {
+    EXPECT_EQ(ConnectionLimitQuery({"SYB", 125}),
+              (Lines{"select c.value2 from master..sysconfigures b, master..syscurconfigs c",
+                     "where b.config = c.config and b.name like '%user connections%' "}));
+    EXPECT_EQ(ConnectionLimitQuery({"ORA", 100}),
+              Lines{"select substr(value,1,50) from v$parameter where name = 'processes' ;"});
+    EXPECT_TRUE(ConnectionLimitQuery({"ORA", 92}).empty());
+    EXPECT_EQ(RssdLimitQuery("RSSD_db"),
+              Lines{"select cv from RSSD_db..rs_tvalues where type ='CF' and value < 3 and name = 'cm_max_connections'"});
+    EXPECT_TRUE(RssdLimitQuery("x..y; drop").empty());
+}
+
+TEST(Kill, SessionsByHeadingAndOneStatementEach) {
+    // A customized list may put the cpu first; Oracle's Blocked view has the serial in column 2.
+    EXPECT_EQ(FindSessionColumns({"cpu", "spid", "status"}, "SYB").session, 2);
+    const SessionColumns ora = FindSessionColumns({"SID", "SERIAL#", "START_TIME", "XIDUSN"}, "ORA");
+    EXPECT_EQ(ora.session, 1);
+    EXPECT_EQ(ora.serial, 2);
+    EXPECT_EQ(FindSessionColumns({"USERNAME", "SESSION_COUNTS"}, "ORA").session, 0);
+    EXPECT_EQ(FindSessionColumns({"object", "database"}, "SYB").session, 0);
+
+    std::vector<std::string> refused;
+    EXPECT_EQ(KillStatements("SYB", {{"12", ""}, {"13", "pubs2"}, {"14; shutdown", ""}}, &refused),
+              (Lines{"kill 12", "kill 13"}));
+    EXPECT_EQ(refused, Lines{"14; shutdown"});
+    EXPECT_EQ(KillStatements("ORA", {{"7", "301"}, {"9", "12"}}),
+              (Lines{"alter system kill session '7,301'", "alter system kill session '9,12'"}));
+    EXPECT_TRUE(KillStatements("ORA", {{"7", "x'"}}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SqlTextCapture, QueriesPerKind) {
+    EXPECT_EQ(SqlTextQuery({"SYB", 125}, "17"), (std::vector<std::string>{"dbcc traceon(3604)", "dbcc sqltext (17)"}));
+    EXPECT_EQ(SqlTextQuery({"SQL", 20000}, "52"),
+              (std::vector<std::string>{"dbcc traceon(3604)", "dbcc inputbuffer (52)"}));
+    EXPECT_EQ(SqlTextQuery({"ORA", 92}, "7")[2], "WHERE S.sid = 7");
+    EXPECT_EQ(SqlTextQuery({"SQL", 20050}, "52")[1], "where session_id = 52");
+    EXPECT_TRUE(SqlTextQuery({"SYB", 125}, "17)--").empty());
+    EXPECT_TRUE(SqlTextQuery({"REP", 0}, "17").empty());
+    EXPECT_EQ(ShowplanQuery({"SYB", 125}, "17"), std::vector<std::string>{"exec sp_showplan 17,null,null,null"});
+    EXPECT_TRUE(ShowplanQuery({"SQL", 20050}, "17").empty());
+}
+
+TEST(SqlTextCapture, PiecesJoin) {
+    const std::string p64(64, 'a'), p255(255, 'b');
+    struct C {
+        MonitorServer server;
+        std::vector<std::string> lines, pane;
+    };
+    const std::vector<C> cases = {
+        {{"ORA", 92}, {p64, p64, std::string(10, 'c')}, {p64 + p64 + std::string(10, 'c')}},
+        {{"ORA", 92}, {p64, "0123456789", std::string(30, 'd')}, {p64 + "0123456789", std::string(30, 'd')}},
+        {{"ORA", 92}, {p64, p64}, {p64 + p64}},
+        {{"SYB", 125},
+         {"SQL Text: select *", p255, "tail", "DBCC execution completed. If DBCC printed error messages, contact..."},
+         {"SQL Text: select *", p255 + "tail"}},
+        {{"SYB", 125}, {"line one\nline two", "   "}, {"line oneline two"}},
+        {{"SQL", 20050}, {"select 1", "^x^from t"}, {"select 1", "from t"}},
+        {{"SQL", 20000}, {"Language Event^0^select * from titles", "DBCC execution completed."},
+         {"select * from titles"}},
+    };
+    for (const C& c : cases) EXPECT_EQ(JoinSqlTextPieces(c.server, c.lines).pane, c.pane) << c.server.kind;
+    // The log keeps ASE's blank lines, the pane does not.
+    EXPECT_EQ(JoinSqlTextPieces({"SYB", 125}, {"x", "  "}).log.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The process monitor in the real main window on the offscreen platform, the stub driver playing
+// two ASE servers and an Oracle server, the isql stand-in a Replication Server: the first view with
+// its limit, a background monitor that keeps its server, a slow answer with ticks and a click on
+// the way, a kill after the selection changed, and Cancel, a close and the workbench's close during
+// a run the server does not end.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QTimer>
+#include <QItemSelectionModel>
+#include <filesystem>
+#include <fstream>
+
+#include "common/modulewindow/modulewindow.h"
+#include "common/odbc/gridrun.h"
+#include "platform/text/strings.h"
+#include "common/session/datasourceentry.h"
+#include "mainwindow/modulekinds.h"
+#include "monitoring/processmon.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using adminwindow::Server;
+
+// The view answer of SYB1; `pause` holds it back ("sleep N" or "hold PATH").
+std::string AseScript(const std::string& pause = "") {
+    return R"(
+server SYB1
+  match prefix select c.value2
+    columns value2 INT
+    row 100
+  end
+  match prefix select p.spid
+    )" + pause + R"(
+    columns spid SMALLINT | status VARCHAR(12) | host VARCHAR(30) | dbname VARCHAR(30) | login VARCHAR(30) | program_name VARCHAR(30) | cmd VARCHAR(30) | blocked SMALLINT | cpu INT | physical_io BIGINT | ipaddr VARCHAR(20)
+    row 11 | running | h1 | pubs2 | sa | isql | SELECT | 0 | 5 | 3000000000 | 10.9.9.9
+    row 12 | sleeping | h2 | pubs2 | o'brien | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8
+  end
+  match prefix kill
+    info 01000 0 [Stub]Process killed.
+  end
+end
+server SYB2
+  match prefix select c.value2
+    columns value2 INT
+    row 50
+  end
+  match prefix select p.spid
+    columns spid SMALLINT | status VARCHAR(12)
+    row 99 | running
+  end
+end
+)";
+}
+
+class ProcessMonTest : public adminwindow::WindowFixture {
+  protected:
+    ProcessMonTest() : WindowFixture("velmora-procmon-") {}
+    void RegisterKinds() override { RegisterModuleKind(kProcessMonKind, CreateProcessMon); }
+
+    TFProcessMon* Open() {
+        auto* w = dynamic_cast<TFProcessMon*>(form_->OpenModuleWindow(kProcessMonKind));
+        // The main window stays hidden here: what its first show would start.
+        if (w) w->FormShow();
+        return w;
+    }
+    // Until the window has filled its grid once and rests.
+    static bool Loaded(TFProcessMon* w) {
+        return PumpUntil([w] { return !w->RunInProgress() && w->LRefresh->text().startsWith("Last Refresh"); });
+    }
+    Lines ViewRuns(const std::string& server) const {
+        return adminwindow::Holding(stub_->StatementsOf(server), "from master..sysprocesses p,");
+    }
+};
+
+TEST_F(ProcessMonTest, FirstViewWithTheConnectionLimit) {
+    StartSession(Server::Ase, AseScript());
+    TFProcessMon* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Loaded(w));
+    const StringGrid& g = w->SG1->Grid();
+    EXPECT_EQ(g.Cells(0, 0), "Sr#");
+    EXPECT_EQ(g.Cells(1, 0), "spid");
+    EXPECT_EQ(g.Cells(0, 2), "2");
+    EXPECT_EQ(Trim(g.Cells(1, 2)), "12");
+    // A BIGINT beyond 2^31 is read whole.
+    EXPECT_EQ(Trim(g.Cells(10, 1)), "3000000000");
+    EXPECT_EQ(w->MaxConnections(), 100);
+    EXPECT_EQ(w->Label3->text().toStdString(), "2/100 : 2% Used ");
+    // The first run after opening ends with the empty order line.
+    Lines view = ViewRuns("SYB1");
+    ASSERT_EQ(view.size(), 1u);
+    std::string expected;
+    for (const std::string& l : w->LastQuery()) expected += l + "\r\n";
+    EXPECT_EQ(view[0] + "\r\n", expected);
+    EXPECT_EQ(w->LastQuery().back(), "");
+    bool master = false;
+    for (const std::string& c : stub_->ConnectionStrings()) master |= c.find(";database=master") != std::string::npos;
+    EXPECT_TRUE(master);
+    adminwindow::KeepShot(*w, 968, 353, "processmon.png");
+}
+
+// The monitor of SYB1 keeps its server after another window made SYB2 the current session.
+TEST_F(ProcessMonTest, BackgroundMonitorKeepsItsServer) {
+    StartSession(Server::Ase, AseScript());
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    FData->ServerSlot = "SYB2";
+    FData->ConnStrSlot = stub_->ConnectionString("SERVER=SYB2;UID=sa;PWD=pw");
+    w->Timer26Timer();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    w->SBRefreshClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(ViewRuns("SYB1").size(), 3u);
+    EXPECT_TRUE(stub_->StatementsOf("SYB2").empty());
+    EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 1)), "11");
+}
+
+// While a slow answer is awaited the window answers events; ticks start nothing and a Refresh click
+// runs once afterwards.
+TEST_F(ProcessMonTest, SlowAnswerTicksAndClick) {
+    StartSession(Server::Ase, AseScript("sleep 1200"));
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(PumpUntil([w] { return w->RunInProgress() && !w->Panel1->findChild<QLineEdit*>("ERefRate")->isEnabled(); }));
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    for (int i = 0; i < 20; ++i) {
+        gap.start();
+        w->Timer26Timer();
+        QApplication::processEvents();
+        longest = std::max(longest, gap.elapsed());
+    }
+    w->SBRefreshClick();
+    w->SBRefreshClick();
+    EXPECT_LT(longest, 200);
+    EXPECT_TRUE(w->SBCancel->isEnabled());
+    ASSERT_TRUE(PumpUntil([this] { return ViewRuns("SYB1").size() >= 2; }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(ViewRuns("SYB1").size(), 2u);
+    EXPECT_EQ(w->Label3->text().toStdString(), "2/100 : 2% Used ");
+}
+
+// The sessions killed are the rows selected when Kill is clicked, one statement each.
+TEST_F(ProcessMonTest, KillTakesTheSelectionAtTheClick) {
+    StartSession(Server::Ase, AseScript());
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    {
+        const QSignalBlocker b(w->CBProcess);
+        w->CBProcess->setEditText("Processes");
+    }
+    w->CBProcessChange();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    w->SG1->selectRow(1);
+    w->SG1->selectRow(2);
+    ASSERT_TRUE(w->SBKill->isEnabled());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBKillClick();
+    EXPECT_EQ(dialogs_.Last().text, "kill 12");
+    ASSERT_TRUE(PumpUntil([this] { return !adminwindow::Holding(stub_->Statements(), "kill").empty(); }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "kill"), Lines{"kill 12"});
+}
+
+// Cancel stops a run the driver can stop; a close (answered Yes) and the workbench's close take the
+// window although the server ignores the cancel, and nothing touches it afterwards.
+TEST_F(ProcessMonTest, CancelCloseAndExitDuringARun) {
+    for (int way = 0; way < 3; ++way) {
+        const std::string release = dir_.path() + "/release" + std::to_string(way);
+        stub_.reset();  // one stub fixture at a time
+        StartSession(Server::Ase, AseScript(way == 0 ? "sleep 30000" : "hold " + release));
+        TFProcessMon* w = Open();
+        ASSERT_NE(w, nullptr);
+        QPointer<TFProcessMon> alive(w);
+        ASSERT_TRUE(PumpUntil([this] { return !ViewRuns("SYB1").empty(); })) << way;
+        ASSERT_TRUE(w->RunInProgress());
+        if (way == 0) {
+            w->SBCancelClick();
+            ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+            EXPECT_EQ(w->LRefresh->text().toStdString(), "Cancelled");
+            ASSERT_TRUE(alive);
+            w->Timer26->stop();
+            w->parentWidget()->close();
+            ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+            continue;
+        }
+        if (way == 1) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w->parentWidget()->close();
+            PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+            EXPECT_TRUE(alive);
+        } else {
+            CloseModuleWindowsForExit(*form_->MdiArea, std::chrono::milliseconds(300));
+        }
+        std::ofstream(release) << "go";
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); })) << way;
+        EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
+        SetModuleWindowsClosing(false);
+        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+    }
+}
+
+// Two Oracle sessions are killed one statement each, session and serial by heading.
+TEST_F(ProcessMonTest, OracleKillsOneStatementEach) {
+    StartSession(Server::Oracle, R"(
+match prefix select substr(value
+  columns VARCHAR(50)
+  row 150
+end
+match prefix select i.SID
+  columns SID INT | STATUS VARCHAR(8) | USERNAME VARCHAR(30) | SERIAL# INT
+  row 7 | ACTIVE | SCOTT | 301
+  row 9 | INACTIVE | HR | 12
+end
+match prefix alter system kill session
+end
+)");
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w->MaxConnections(), 150);
+    EXPECT_TRUE(SentStartingWith("select substr(value,1,50) from v$parameter where name = 'processes' "));
+    EXPECT_FALSE(SentHolding("processes' ;"));
+    {
+        const QSignalBlocker b(w->CBProcess);
+        w->CBProcess->setEditText("Processes");
+    }
+    w->CBProcessChange();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    w->SG1->selectRow(1);
+    w->SG1->selectionModel()->select(w->SG1->model()->index(2, 1),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBKillClick();
+    EXPECT_EQ(dialogs_.Last().text, "alter system kill session '7,301'\nalter system kill session '9,12'");
+    ASSERT_TRUE(PumpUntil([this] { return adminwindow::Holding(stub_->Statements(), "kill").size() == 2; }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "kill"),
+              (Lines{"alter system kill session '7,301'", "alter system kill session '9,12'"}));
+}
+
+// The SQL text pane: DBCC's notices are the text, its completion notice is left out, and the log
+// goes to one plain name in the install directory, readable by the user alone.
+TEST_F(ProcessMonTest, SqlTextPaneAndLog) {
+    StartSession(Server::Ase, AseScript() + R"(
+match prefix dbcc traceon
+  info 01000 0 [Stub]SQL Text: select * from titles
+  info 01000 2528 [Stub]DBCC execution completed. If DBCC printed error messages, contact a user with System Administrator (SA) role.
+end
+)");
+    std::ofstream(dir_.path() + "/spmcust1.dat") << "Y\r\n../../etc/cap.log\r\nN\r\n\r\n";
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w->Capture().sqlTextFlag, "Y");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/spmcust1.dat"));
+    w->SG1->setCurrentIndex(w->SG1->model()->index(1, 1));
+    w->SG1SelectCell(1, 1);
+    w->SBSqlTextClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && !w->RESqlText->toPlainText().isEmpty(); }));
+    EXPECT_EQ(w->RESqlText->toPlainText().toStdString(), "SQL Text: select * from titles");
+    EXPECT_TRUE(SentHolding("dbcc sqltext (11)"));
+    const std::string log = dir_.path() + "/cap.log";
+    ASSERT_TRUE(std::filesystem::exists(log));
+    EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    adminwindow::KeepShot(*w, 968, 353, "processmon-sqltext.png");
+}
+
+// A title double-click orders by its column, then descending; the top views keep their own order.
+TEST_F(ProcessMonTest, TitleDoubleClickOrders) {
+    StartSession(Server::Ase, AseScript());
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    for (const char* expected : {"order by 3", "order by 3 desc"}) {
+        w->SG1SelectCell(3, 0);
+        w->SG1DblClick();
+        ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+        EXPECT_EQ(w->LastQuery().back(), expected);
+    }
+    // Type-ahead finds the row whose cell in the selected column starts with the key.
+    w->SG1SelectCell(5, 1);
+    w->SG1KeyPress('o');
+    EXPECT_EQ(w->SG1->Row(), 2);
+}
+
+}  // namespace

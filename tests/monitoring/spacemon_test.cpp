@@ -1,0 +1,151 @@
+// The database space monitor on the stub driver playing a SQL Server: databases with several data
+// files and one offline, a lost link and its reconnect, the threshold rule, and a close and Cancel
+// during a refresh the server holds.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <fstream>
+
+#include "common/odbc/gridrun.h"
+#include "mainwindow/modulekinds.h"
+#include "monitoring/spacemon.h"
+#include "platform/text/strings.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/pumpuntil.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using adminwindow::Server;
+
+std::string SqlScript(const std::string& finalAnswer) {
+    return R"(
+match prefix if Exists
+end
+match prefix create table tempdb..
+  columns name CHAR(60) | dbid INT | crdate VARCHAR(30)
+  row pubs | 5 | Jan  1 2026
+  row offdb | 6 | Jan  2 2026
+end
+match regex pubs\.\.sysindexes
+  columns INT
+  row 1200
+end
+match prefix select sum(used)
+  error 42000 942 [Stub]Database 'offdb' cannot be opened because it is offline.
+end
+match prefix insert tempdb..
+  rowcount 2
+end
+match prefix select t2.dbname
+)" + finalAnswer + R"(
+end
+)";
+}
+
+const char* const kRows = R"(
+  columns dbname VARCHAR(60) | dbid INT | crdate VARCHAR(30) | Size_MB INT | LogSize_MB INT | Used_MB INT | FullPct INT
+  row pubs | 5 | Jan 1 2026 | 100 | 10 | 80 | 80
+  row sales | 7 | Jan 1 2026 | 100 | 10 | 79 | 79
+)";
+
+class SpaceMonTest : public adminwindow::WindowFixture {
+  protected:
+    SpaceMonTest() : WindowFixture("velmora-spacemon-") {}
+    void RegisterKinds() override { RegisterModuleKind(kHelpDBKind, CreateHelpDB); }
+    TFHelpDB* Open() {
+        auto* w = dynamic_cast<TFHelpDB*>(form_->OpenModuleWindow(kHelpDBKind));
+        if (w) w->FormShow();
+        return w;
+    }
+    static bool Idle(TFHelpDB* w) { return PumpUntil([w] { return !w->RunInProgress(); }); }
+};
+
+TEST_F(SpaceMonTest, OfflineDatabaseIsLeftOutAndTheRestShown) {
+    StartSession(Server::SqlServer, SqlScript(kRows));
+    TFHelpDB* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(Idle(w));
+    const StringGrid& g = w->SG1->Grid();
+    EXPECT_EQ(g.Cells(0, 0), "Sr#");
+    EXPECT_EQ(g.Cells(1, 1), "pubs");
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(w->Alert().first, 7);
+    EXPECT_TRUE(w->Timer9->isActive());
+    EXPECT_EQ(w->Timer9->interval(), 30000);
+    // Only the database that answered is inserted; the other is named in the message.
+    const Lines inserts = adminwindow::Holding(stub_->Statements(), "insert tempdb..");
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_NE(inserts[0].find("select 'pubs',5,'Jan  1 2026',size,status,0,1200"), std::string::npos);
+    EXPECT_EQ(inserts[0].find("offdb"), std::string::npos);
+    EXPECT_NE(dialogs_.Last().text.find("offdb: its used pages could not be read"), std::string::npos);
+    // The work tables carry the window's key; the final query counts used pages once per database.
+    EXPECT_TRUE(SentHolding("MSS1_HelpDB1_temp2"));
+    EXPECT_TRUE(SentHolding("'Full %'=max(usedsize)*100/sum(t2.size)"));
+    adminwindow::KeepShot(*w, 900, 300, "spacemon.png");
+}
+
+TEST_F(SpaceMonTest, LostLinkIsReopenedAtTheNextRefresh) {
+    StartSession(Server::SqlServer, SqlScript("  error 08S01 0 [Stub]Communication link failure"));
+    TFHelpDB* w = Open();
+    ASSERT_TRUE(Idle(w));
+    EXPECT_NE(dialogs_.Last().text.find("Communication link failure"), std::string::npos);
+    stub_->WriteScript(SqlScript(kRows));
+    w->SBRefreshClick();
+    ASSERT_TRUE(Idle(w));
+    int connects = 0;
+    for (const auto& e : stub_->Log()) connects += e.kind == "CONNECT";
+    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 2), "sales");
+}
+
+TEST(SpaceThreshold, AtOrAboveIsMarked) {
+    EXPECT_TRUE(OverThreshold("80", 80));
+    EXPECT_TRUE(OverThreshold("  95", 80));
+    EXPECT_FALSE(OverThreshold("79", 80));
+    EXPECT_FALSE(OverThreshold("NULL", 80));
+    EXPECT_TRUE(OverThreshold("NULL", 0));
+    EXPECT_TRUE(OverThreshold("", 0));
+    EXPECT_FALSE(OverThreshold("80", std::nullopt));
+    EXPECT_FALSE(OverThreshold("80.5", 80));
+}
+
+TEST_F(SpaceMonTest, CancelAndCloseDuringARefresh) {
+    for (int way = 0; way < 2; ++way) {
+        const std::string release = dir_.path() + "/space" + std::to_string(way);
+        stub_.reset();
+        StartSession(Server::SqlServer, SqlScript(way == 0 ? "  sleep 30000\n" + std::string(kRows)
+                                                           : "  hold " + release + "\n" + kRows));
+        TFHelpDB* w = Open();
+        QPointer<TFHelpDB> alive(w);
+        ASSERT_TRUE(PumpUntil([this] { return SentHolding("select t2.dbname"); }));
+        // A tick and a click during the refresh start none.
+        w->Timer9Timer();
+        EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "select t2.dbname").size(), 1u);
+        if (way == 0) {
+            w->SBCancelClick();
+            ASSERT_TRUE(Idle(w));
+            EXPECT_EQ(w->Label5->text().toStdString(), "Cancelled");
+            w->parentWidget()->close();
+        } else {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w->parentWidget()->close();
+            PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+            EXPECT_TRUE(alive);
+            std::ofstream(release) << "go";
+        }
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); })) << way;
+        EXPECT_EQ(form_->ModuleWindowCount(), 0);
+        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+    }
+}
+
+}  // namespace
