@@ -64,18 +64,14 @@ const std::vector<StandInKind>& StandInKinds() {
     static const std::vector<StandInKind> kinds = {
         {"ServerEntry", "FClient", "Server entries of the client tools' files", "", false},
         {"DataSource", "FDataSource", "Registered data sources", "", false},
-        {"HelpDB", "FHelpDB", "Database space", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},
-        {"Process", "FProcessMon", "Process monitor", "", false},
         {"Table", "FTable", "Table designer", "", false},
         {"ETL", "FETL", "Extract transform load", "", false},
         {"ERDiagram", "FERD", "ER diagram", "erd.txt", true},
-        {"Dashboard", "FTopMonS", "Server health dashboard", "", false},
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
-        {"PMCust", "FPMCust", "Process monitor settings", "", false},
     };
     return kinds;
 }

@@ -115,6 +115,9 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories[kDiffCmpKind] = CreateDiffCmp;
     host_->factories[kFtpKind] = CreateFtp;
     host_->factories[kBrisaEditKind] = CreateBrisaEdit;
+    // The monitoring windows have their own tests; plain windows of their kinds stand for them.
+    for (const char* kind : {"PMCust", "Process", "HelpDB", "Dashboard"})
+        host_->factories[kind] = [kind](const std::string& key) { return new ModuleWindow(kind, key); };
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

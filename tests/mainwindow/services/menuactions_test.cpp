@@ -103,6 +103,9 @@ class MenuActionsTest : public MainFormFixture {
         // The job window has its own tests; here an empty window of its kind stands for it.
         RegisterModuleKind("BrisaJobClient",
                            [](const std::string& key) { return new ModuleWindow("BrisaJobClient", key); });
+        // The monitoring windows have their own tests; plain windows of their kinds stand for them.
+        for (const char* kind : {"PMCust", "Process", "HelpDB", "Dashboard"})
+            RegisterModuleKind(kind, [kind](const std::string& key) { return new ModuleWindow(kind, key); });
         RegisterModuleKind(kDBOptionKind, CreateDBOption);
         RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
         RegisterModuleKind(kFtpKind, CreateFtp);

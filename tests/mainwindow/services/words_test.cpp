@@ -42,6 +42,7 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
     host_->factories[kConfDlgKind] = CreateConfDlg;
     // The editor's own window lives in another folder; a plain window of its kind stands for it.
     host_->factories["BEdit"] = [](const std::string& key) { return new ModuleWindow("BEdit", key); };
+    host_->factories["PMCust"] = [](const std::string& key) { return new ModuleWindow("PMCust", key); };
     for (const Case& c : cases) {
         if (!c.request.empty()) Write(c.request, {"DBMS", "DBAdmin"});
         ServeSlot(c.word);
@@ -361,6 +362,8 @@ TEST_F(ServicesTest, CompareWordsDumpTheGridAndNameBothFiles) {
     sql->SG1->Grid().SetRowCount(2);
     sql->SG1->Grid().SetRows(0, {"", "h"});
     sql->SG1->Grid().SetRows(1, {"1", "v"});
+    // Another window between the two: a plain one of a monitoring kind.
+    host_->factories["HelpDB"] = [](const std::string& key) { return new ModuleWindow("HelpDB", key); };
     host_->OpenModuleWindow("HelpDB", true);
     // The request as a window that shows it takes it.
     const StandInKind shows{"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true};
