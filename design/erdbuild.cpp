@@ -7,6 +7,8 @@
 #include "schema/ddlframe.h"
 #include "schema/keycolumns.h"
 #include "schema/objecttext.h"
+#include "schema/oraindex.h"
+#include "schema/oratable.h"
 #include "schema/tablekeys.h"
 #include "platform/text/strings.h"
 
@@ -235,15 +237,15 @@ void Builder::CollectAseConstraints(const std::string& object) {
 }
 
 void Builder::CollectOraConstraints(const std::string& object) {
-    std::vector<OdbcRow> constraints = AllRows(Read(OraConstraintsSql(request_.owner, object)));
+    std::vector<OdbcRow> constraints = AllRows(Read(OraTableConstraintsSql(request_.owner, object)));
     for (const OdbcRow& row : constraints) {
         std::string type = CellTrim(row, 1);
         std::string kind = type == "R" ? "FKC" : type == "P" ? "PKC" : type == "U" ? "UKC" : "";
         if (kind.empty()) continue;
-        for (const OdbcRow& c : AllRows(Read(OraConstraintColumnsSql(request_.owner, CellTrim(row, 0)))))
+        for (const OdbcRow& c : AllRows(Read(OraConsColumnsSql(request_.owner, CellTrim(row, 0)))))
             Mark(object, CellTrim(c, 1), kind);
         if (type != "R") continue;
-        for (const OdbcRow& c : AllRows(Read(OraConstraintColumnsSql(CellTrim(row, 6), CellTrim(row, 5)))))
+        for (const OdbcRow& c : AllRows(Read(OraConsColumnsSql(CellTrim(row, 6), CellTrim(row, 5)))))
             Mark(CellTrim(c, 0), CellTrim(c, 1), "FKC");
     }
 }
@@ -401,26 +403,6 @@ std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std:
     if (!server.IsAse()) sql.push_back("and di.status & 64 = 0 ");
     sql.push_back("order by dj.name,di.indid ");
     return sql;
-}
-
-std::vector<std::string> OraIndexColumnsSql(const std::string& owner, const std::string& table,
-                                            const std::string& index) {
-    return {"select column_name from all_ind_columns", "where index_owner = " + QuotedStr(owner),
-            "and table_name =" + QuotedStr(table), "and index_name =" + QuotedStr(index) + " ",
-            "order by column_position ;"};
-}
-
-std::vector<std::string> OraConstraintsSql(const std::string& owner, const std::string& table) {
-    return {"select constraint_name,constraint_type,nvl(delete_rule,'NORULE'),status,",
-            "validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition",
-            "from all_constraints ", "where owner = " + QuotedStr(owner),
-            "and table_name =" + QuotedStr(table) + " ", "order by constraint_type ;"};
-}
-
-std::vector<std::string> OraConstraintColumnsSql(const std::string& owner, const std::string& constraint) {
-    return {"select table_name,column_name,owner", "from all_cons_columns",
-            "where constraint_name = " + QuotedStr(constraint), "and owner= " + QuotedStr(owner),
-            "order by position ;"};
 }
 
 std::vector<std::string> DependencySql(const DdlServer& server, const std::string& objectType,

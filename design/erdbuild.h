@@ -91,10 +91,6 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
 // Indexes of one table: ASE and SQL Server table and index id; Oracle index name and owner.
 std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std::string& owner,
                                              const std::string& table);
-std::vector<std::string> OraIndexColumnsSql(const std::string& owner, const std::string& table,
-                                            const std::string& index);
-std::vector<std::string> OraConstraintsSql(const std::string& owner, const std::string& table);
-std::vector<std::string> OraConstraintColumnsSql(const std::string& owner, const std::string& constraint);
 std::vector<std::string> DependencySql(const DdlServer& server, const std::string& objectType,
                                        const std::string& owner, const std::string& object);
 

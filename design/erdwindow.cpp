@@ -88,6 +88,8 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint,
 
 }  // namespace
 
+TFERD* FERD = nullptr;
+
 struct TFERD::Progress {
     std::mutex mutex;
     std::string text;
@@ -155,6 +157,7 @@ void ErdImage::mouseReleaseEvent(QMouseEvent* event) { emit MouseUp(event->posit
 TFERD::TFERD(const std::string& key, QWidget* parent)
     : ModuleWindow(kERDiagramKind, key, parent), progress_(std::make_shared<Progress>()) {
     setObjectName("FERD");
+    FERD = this;
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -282,7 +285,9 @@ TFERD::TFERD(const std::string& key, QWidget* parent)
     UpdateStartRule();
 }
 
-TFERD::~TFERD() = default;
+TFERD::~TFERD() {
+    if (FERD == this) FERD = nullptr;
+}
 
 std::string TFERD::InstallDir() const {
     if (FData && !FData->InstallDirSlot.empty()) return FData->InstallDirSlot;
@@ -606,11 +611,6 @@ void TFERD::CBCancelClick() {
         requestPending_ = false;
     }
     CloseFrame();
-}
-
-void TFERD::closeEvent(QCloseEvent* event) {
-    if (CloseWaitsForRun(event)) return;
-    ModuleWindow::closeEvent(event);
 }
 
 void TFERD::keyPressEvent(QKeyEvent* event) {

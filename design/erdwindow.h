@@ -99,10 +99,10 @@ class TFERD : public ModuleWindow {
     // The picture as shown (with a rubber band, if one is drawn).
     const QImage& Shown() const { return shown_; }
     bool Building() const { return build_.Running(); }
+    bool RunInProgress() const { return RunActive(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
@@ -133,6 +133,9 @@ class TFERD : public ModuleWindow {
     WorkerRun<DiagramBuild> build_;
     WorkerRun<DdlResult> list_;
 };
+
+// The window created last (the given global).
+extern TFERD* FERD;
 
 inline constexpr const char* kERDiagramKind = "ERDiagram";
 ModuleWindow* CreateERD(const std::string& key);

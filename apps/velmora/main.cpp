@@ -7,6 +7,7 @@
 #include "admin/replication/srdbadmin.h"
 #include "admin/mssql/mdbadmin.h"
 #include "datasources/clientform.h"
+#include "design/erdwindow.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHAdd", CreateWHAddWindow);
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
+    RegisterModuleKind(kERDiagramKind, CreateERD);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -77,7 +77,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"Ftp", "FFtp", "FTP client", "", false},
         {"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true},
         {"ETL", "FETL", "Extract transform load", "", false},
-        {"ERDiagram", "FERD", "ER diagram", "erd.txt", true},
         {"Dashboard", "FTopMonS", "Server health dashboard", "", false},
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"BrisaJobClient", "FBrisaJobMain", "Scheduled jobs", "", false},

@@ -140,16 +140,6 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "                            where di.table_owner = c.owner \n"
          "                            and di.index_name = c.constraint_name\n"
          "                            and c.constraint_type in ('P','U') )\norder by 1,2 ;"},
-        {"ora index columns", OraIndexColumnsSql("SCOTT", "EMP", "EMP_IX"),
-         "select column_name from all_ind_columns\nwhere index_owner = 'SCOTT'\nand table_name ='EMP'\n"
-         "and index_name ='EMP_IX' \norder by column_position ;"},
-        {"ora constraints", OraConstraintsSql("SCOTT", "EMP"),
-         "select constraint_name,constraint_type,nvl(delete_rule,'NORULE'),status,\n"
-         "validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition\n"
-         "from all_constraints \nwhere owner = 'SCOTT'\nand table_name ='EMP' \norder by constraint_type ;"},
-        {"ora constraint columns", OraConstraintColumnsSql("SCOTT", "FK_DEPT"),
-         "select table_name,column_name,owner\nfrom all_cons_columns\nwhere constraint_name = 'FK_DEPT'\n"
-         "and owner= 'SCOTT'\norder by position ;"},
         {"ase table dependants", DependencySql(kAse, "Table", "dbo", "orders"),
          "select distinct convert(varchar(255),o.name),o.type\nfrom sysdepends s,sysobjects o where s.id = o.id \n"
          "and s.depid = object_id('dbo.orders')\nand user_name(o.uid) = 'dbo' order by 2"},
@@ -299,11 +289,11 @@ TEST(DiagramBuild, OracleConstraintsAndStatementsWithoutTerminator) {
         "  row SYS_C1 | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | EMPNO IS NOT NULL\n"
         "  row PK_EMP | P | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \\N\n"
         "  row FK_DEPT | R | NORULE | ENABLED | VALIDATED | PK_DEPT | SCOTT | \\N\nend\n"
-        "match regex constraint_name = 'PK_EMP'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "match regex CONSTRAINT_NAME = 'PK_EMP'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row EMP | EMPNO | SCOTT\nend\n"
-        "match regex constraint_name = 'FK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "match regex CONSTRAINT_NAME = 'FK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row EMP | DEPTNO | SCOTT\nend\n"
-        "match regex constraint_name = 'PK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "match regex CONSTRAINT_NAME = 'PK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row DEPT | DEPTNO | SCOTT\nend\n");
     DiagramRequest request;
     request.server = kOra;
