@@ -277,8 +277,11 @@ TFERD::TFERD(const std::string& key, QWidget* parent)
         ProgressBar1->setValue(progress_->position);
     });
 
-    // FormCreate: a request waiting now is this window's to serve.
-    if (fs::exists(fs::path(InstallDir()) / "erd.txt")) {
+    // FormCreate: a request waiting now is this window's; taking it at once keeps any other window
+    // from serving it. The first tick serves it.
+    const HandoffTake take = TakeHandoffFile((fs::path(InstallDir()) / "erd.txt").string(), request_);
+    if (!take.status.ok()) LTable->setText(QString::fromStdString(take.status.message()));
+    if (take.taken) {
         requestPending_ = true;
         Timer1->start();
     }
@@ -537,13 +540,8 @@ void TFERD::Timer1Timer() {
     Timer1->stop();
     if (requestPending_) {
         requestPending_ = false;
-        std::vector<std::string> lines;
-        const HandoffTake take = TakeHandoffFile((fs::path(InstallDir()) / "erd.txt").string(), lines);
-        if (!take.status.ok()) AppDialogs().ShowMessage(take.status.message());
-        if (take.taken) {
-            ServeRequest(lines);
-            return;  // the build's end draws
-        }
+        ServeRequest(request_);
+        return;  // the build's end draws
     }
     if (RunActive()) return;
     Draw();
@@ -603,15 +601,7 @@ void TFERD::SBHelpClick() {
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 
-void TFERD::CBCancelClick() {
-    // A request still waiting for this window goes with it; another window's is left alone.
-    if (requestPending_) {
-        std::error_code ec;
-        fs::remove(fs::path(InstallDir()) / "erd.txt", ec);
-        requestPending_ = false;
-    }
-    CloseFrame();
-}
+void TFERD::CBCancelClick() { CloseFrame(); }
 
 void TFERD::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F8) {

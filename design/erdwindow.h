@@ -1,7 +1,8 @@
 // TFERD, the entity-relationship diagram window: the user picks an object type, a relationship base,
 // an owner and objects; Start reads the catalogue on a worker (erdbuild.h) and the next tick of
 // Timer1 lays the model out (erdlayout.h), paints it, saves it as erd.bmp and shows it. A window
-// opened for the explorer's "ShowERD" serves erd.txt on its first tick only.
+// opened for the explorer's "ShowERD" takes erd.txt when it is created and serves it on its first
+// tick; no other window sees it.
 //
 // Threading: user-interface thread; builds and the drop-down lists run on a worker under the
 // window's run guard, so Close stops them and closes the window once they have returned.
@@ -119,7 +120,8 @@ class TFERD : public ModuleWindow {
     std::vector<std::string> selection_;
     std::string tableType_ = "U";
     bool servingRequest_ = false;
-    // Set at creation when erd.txt waits: the first tick serves it, no later one.
+    // erd.txt as taken at creation: the first tick serves it, no later one.
+    std::vector<std::string> request_;
     bool requestPending_ = false;
     bool shown_once_ = false;
     bool reshowing_ = false;

@@ -223,11 +223,11 @@ TEST_F(ErdWindowTest, ShowErdServedOnceByTheNewWindowWhileAnotherIsBusy) {
     TFERD* fresh = FERD;
     ASSERT_NE(fresh, busy);
     ASSERT_TRUE(fresh->Timer1->isActive());
-    // The busy window's tick leaves the request alone.
-    busy->Timer1Timer();
-    EXPECT_TRUE(fs::exists(dir_.path() + "/erd.txt"));
-    fresh->Timer1Timer();
+    // The new window took the request; the busy window's tick finds none.
     EXPECT_FALSE(fs::exists(dir_.path() + "/erd.txt"));
+    busy->Timer1Timer();
+    EXPECT_TRUE(busy->Building());
+    fresh->Timer1Timer();
     Settle(*fresh);
     fresh->Timer1Timer();
     ASSERT_EQ(fresh->Model().boxes.size(), 1u);

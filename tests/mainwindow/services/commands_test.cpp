@@ -19,6 +19,7 @@
 #include <functional>
 #include <set>
 
+#include "design/erdwindow.h"
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
@@ -97,6 +98,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["WHAdd"] = CreateWHAddWindow;
     host_->factories["WHParameter"] = CreateWHParameterWindow;
     host_->factories["Schema"] = CreateSchema;
+    host_->factories[kERDiagramKind] = CreateERD;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

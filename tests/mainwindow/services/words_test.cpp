@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "design/erdwindow.h"
 #include "mainwindow/services/dialogs.h"
 #include "mainwindow/services/helpviewer.h"
 #include "mainwindow/services/requests.h"
@@ -38,6 +39,7 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
         {"ShowConfDlg", "ConfDlg", "confval9", true},
         {"ShowBEdit", "BEdit", "", false},
     };
+    host_->factories[kERDiagramKind] = CreateERD;
     for (const Case& c : cases) {
         if (!c.request.empty()) Write(c.request, {"DBMS", "DBAdmin"});
         ServeSlot(c.word);
