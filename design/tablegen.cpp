@@ -183,22 +183,25 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
 const std::string& DesignColumn::Cell(size_t i) const { return i < cells.size() ? cells[i] : kEmpty; }
 const std::string& DesignConstraint::Cell(size_t i) const { return i < cells.size() ? cells[i] : kEmpty; }
 
-std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid) {
-    std::vector<DesignColumn> out;
-    for (const DesignColumn& c : grid) {
-        if (Trim(c.Cell(1)).empty()) break;
-        out.push_back(c);
+namespace {
+
+// The rows up to the first whose cell 1 (Field Name, Constraint Type) is blank.
+template <class Row>
+std::vector<Row> RowsToFirstBlank(const std::vector<Row>& grid) {
+    std::vector<Row> out;
+    for (const Row& r : grid) {
+        if (Trim(r.Cell(1)).empty()) break;
+        out.push_back(r);
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid) { return RowsToFirstBlank(grid); }
+
 std::vector<DesignConstraint> ConstraintRows(const std::vector<DesignConstraint>& grid) {
-    std::vector<DesignConstraint> out;
-    for (const DesignConstraint& c : grid) {
-        if (Trim(c.Cell(1)).empty()) break;
-        out.push_back(c);
-    }
-    return out;
+    return RowsToFirstBlank(grid);
 }
 
 std::string ColumnDefinition(const TableDesign& design, const DesignColumn& column, size_t width) {
