@@ -1,0 +1,47 @@
+// Loading an existing ASE or SQL Server table into the designer: the catalogue reads of its columns
+// and storage options (pure builders, one form per server kind), what their answer rows make of the
+// grid and the boxes, and the script pane's Run: the statements before the first result section,
+// and the answer appended as a new section.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "design/tablegen.h"
+#include "schema/ddlhost.h"
+
+// The columns of owner.table with type, length, precision, scale, nullability, identity, segment
+// (filegroup) and, on ASE, the lock bits; in column order.
+std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::string& owner,
+                                            const std::string& table);
+// ASE's storage options of owner.table: max rows per page, expected row size, reserve page gap,
+// identity gap (from the table's own data row of sysindexes).
+std::vector<std::string> DesignerStorageSql(const DdlServer& server, const std::string& owner,
+                                            const std::string& table);
+
+struct LoadedTable {
+    std::vector<DesignColumn> columns;  // grid rows from 1
+    std::string lock;                   // empty: leave the box as it is
+    std::string segment;
+};
+
+// The grid rows of the column answer (rows split at "^"), with the lock scheme and segment of the
+// last row.
+LoadedTable LoadedColumns(const DdlServer& server, const std::vector<std::vector<std::string>>& rows);
+
+struct StorageOptions {
+    std::string maxRowsPerPage, expRowSize, reservePageGap, identityGap;
+};
+// The boxes' texts from the storage answer: "NULL" or a value below 1 leaves a box empty.
+StorageOptions StorageOf(const std::vector<std::string>& fields);
+
+// The pane's result marker and end marker.
+inline constexpr const char* kResultMarker = "---------- < Result > --------------";
+inline constexpr const char* kEndMarker = "---------- < Execution Complete > --------------";
+// The statements Run sends: the pane's lines before its first result marker.
+std::vector<std::string> PaneStatements(const std::vector<std::string>& pane);
+// The lines Run appends: the marker, each answer row's first field, then the end marker; error
+// lines as they are.
+std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows, const std::vector<std::string>& errors);
