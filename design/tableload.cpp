@@ -51,8 +51,8 @@ std::vector<std::string> DesignerStorageSql(const DdlServer& server, const std::
             "from sysindexes where id = " + ObjectIdSql(server, owner, table) + " and indid < 2"};
 }
 
-LoadedTable LoadedColumns(const DdlServer& server, const std::vector<std::vector<std::string>>& rows) {
-    LoadedTable out;
+DesignerTable LoadedColumns(const DdlServer& server, const std::vector<std::vector<std::string>>& rows) {
+    DesignerTable out;
     for (size_t r = 0; r < rows.size(); ++r) {
         const std::vector<std::string>& f = rows[r];
         DesignColumn c;

@@ -21,7 +21,7 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
 std::vector<std::string> DesignerStorageSql(const DdlServer& server, const std::string& owner,
                                             const std::string& table);
 
-struct LoadedTable {
+struct DesignerTable {
     std::vector<DesignColumn> columns;  // grid rows from 1
     std::string lock;                   // empty: leave the box as it is
     std::string segment;
@@ -29,7 +29,7 @@ struct LoadedTable {
 
 // The grid rows of the column answer (rows split at "^"), with the lock scheme and segment of the
 // last row.
-LoadedTable LoadedColumns(const DdlServer& server, const std::vector<std::vector<std::string>>& rows);
+DesignerTable LoadedColumns(const DdlServer& server, const std::vector<std::vector<std::string>>& rows);
 
 struct StorageOptions {
     std::string maxRowsPerPage, expRowSize, reservePageGap, identityGap;

@@ -8,6 +8,7 @@
 #include "admin/mssql/mdbadmin.h"
 #include "datasources/clientform.h"
 #include "design/erdwindow.h"
+#include "design/tablewindow.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
     RegisterModuleKind(kERDiagramKind, CreateERD);
+    RegisterModuleKind(kTableKind, CreateTable);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

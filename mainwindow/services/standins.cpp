@@ -73,7 +73,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"GlobView", "FGlobView", "Global view", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},
         {"Process", "FProcessMon", "Process monitor", "", false},
-        {"Table", "FTable", "Table designer", "", false},
         {"Ftp", "FFtp", "FTP client", "", false},
         {"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true},
         {"ETL", "FETL", "Extract transform load", "", false},

@@ -46,7 +46,7 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
         {"flag", "bit", "1", "NULL", "NULL", "2", "0", "NULL", "NULL", "seg1", "16384", "2"},
         {"name", "varchar", "20", "NULL", "NULL", "8", "0", "NULL", "NULL", "seg1", "16384", "3"},
         {"qty", "int", "4", "NULL", "NULL", "0", "0", "NULL", "NULL", "seg1", "16384", "4"}};
-    LoadedTable t = LoadedColumns(kAse, rows);
+    DesignerTable t = LoadedColumns(kAse, rows);
     ASSERT_EQ(t.columns.size(), 4u);
     EXPECT_EQ(t.columns[0].cells, (std::vector<std::string>{"1", "id", "numeric", "", "10", "0", "IDENTITY", "", ""}));
     EXPECT_EQ(t.columns[1].Cell(6), "NOT NULL");  // a bit column's status 2 is its place, not NULL
@@ -69,7 +69,7 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
 }
 
 TEST(DesignerLoad, SqlServerColumnRows) {
-    LoadedTable t = LoadedColumns(kMss, {{"id", "int", "4", "10", "0", "0", "1", "0", "", "PRIMARY", "", "1"},
+    DesignerTable t = LoadedColumns(kMss, {{"id", "int", "4", "10", "0", "0", "1", "0", "", "PRIMARY", "", "1"},
                                          {"note", "nvarchar", "80", "0", "0", "1", "0", "0", "", "PRIMARY", "", "2"}});
     EXPECT_EQ(t.columns[0].Cell(6), "IDENTITY");
     EXPECT_EQ(t.columns[1].Cell(6), "NULL");

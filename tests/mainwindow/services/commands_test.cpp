@@ -20,6 +20,7 @@
 #include <set>
 
 #include "design/erdwindow.h"
+#include "design/tablewindow.h"
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
@@ -99,6 +100,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["WHParameter"] = CreateWHParameterWindow;
     host_->factories["Schema"] = CreateSchema;
     host_->factories[kERDiagramKind] = CreateERD;
+    host_->factories[kTableKind] = CreateTable;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

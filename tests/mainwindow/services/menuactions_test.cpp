@@ -23,6 +23,7 @@
 #include "admin/mssql/mdbadmin.h"
 #include "common/modulewindow/commandqueue.h"
 #include "design/erdwindow.h"
+#include "design/tablewindow.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
@@ -90,6 +91,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("Schema", CreateSchema);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
         RegisterModuleKind(kERDiagramKind, CreateERD);
+        RegisterModuleKind(kTableKind, CreateTable);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

@@ -1,0 +1,447 @@
+#include "design/tablewindow.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "common/gridsort/gridhandlers.h"
+#include "common/modulewindow/messagerelay.h"
+#include "common/session/clientlogin.h"
+#include "common/session/sessionrecord.h"
+#include "common/text/secrets.h"
+#include "platform/text/strings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/stringgridview.h"
+
+TFTable* FTable = nullptr;
+
+namespace {
+
+const char* const kServesOnly = "The table designer serves ASE and SQL Server.";
+
+QToolButton* BarButton(QWidget* parent, const char* name, const char* caption, const std::vector<std::string>& icons) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setIcon(ThemeIcon(icons, caption));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QLineEdit* OptionBox(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaximumWidth(80);
+    return e;
+}
+
+std::string Text(const QComboBox* box) { return box->currentText().toStdString(); }
+std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
+
+std::vector<std::string> PaneLines(const QPlainTextEdit* pane) {
+    std::vector<std::string> lines;
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) lines.push_back(b.text().toStdString());
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+void AppendLines(QPlainTextEdit* pane, const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) pane->appendPlainText(QString::fromStdString(l));
+}
+
+}  // namespace
+
+TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableKind, key, parent) {
+    setObjectName("FTable");
+    FTable = this;
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    SBRun = BarButton(this, "SBRun", "Run", {"media-playback-start", "system-run"});
+    SBCancel = BarButton(this, "SBCancel", "Cancel", {"process-stop", "dialog-cancel"});
+    SBHelp = BarButton(this, "SBHelp", "Help", {"help-contents", "help-about"});
+    SBGenSyntax = new QPushButton("Generate Syntax", this);
+    SBGenSyntax->setObjectName("SBGenSyntax");
+    SBGenSyntax->setMinimumWidth(100);
+    for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBCancel, SBHelp, SBGenSyntax}) bar->addWidget(w);
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName("Splitter1");
+    auto* design = new QWidget(split);
+    design->setObjectName("PanelS");
+    auto* designLayout = new QVBoxLayout(design);
+    designLayout->setContentsMargins(0, 0, 0, 0);
+    auto* names = new QHBoxLayout;
+    CBOwnerS = new QComboBox(design);
+    CBOwnerS->setObjectName("CBOwnerS");
+    CBOwnerS->setEditable(true);
+    CBOwnerS->setMinimumWidth(200);
+    CBTableS = new QComboBox(design);
+    CBTableS->setObjectName("CBTableS");
+    CBTableS->setEditable(true);
+    CBTableS->setMaxVisibleItems(15);
+    CBTableS->setMinimumWidth(250);
+    names->addWidget(new QLabel("Owner", design));
+    names->addWidget(CBOwnerS);
+    names->addWidget(new QLabel("Table", design));
+    names->addWidget(CBTableS);
+    names->addStretch();
+    designLayout->addLayout(names);
+
+    auto* grids = new QSplitter(Qt::Vertical, design);
+    grids->setObjectName("Splitter2");
+    SG1 = new StringGridView(grids);
+    SG1->setObjectName("SG1");
+    SG1->Grid().SetColCount(9);
+    SG1->Grid().SetFixedRows(1);
+    SG1->Grid().SetRows(0, {"", "Field Name", "Data Type", "Length", "Precision", "Scale", "Nullable/Identity",
+                            "Default/Ref/CheckConstraint", "Details"});
+    SG1->SetEditing(true);
+    SG1->SetColSizing(true);
+    SG2 = new StringGridView(grids);
+    SG2->setObjectName("SG2");
+    SG2->Grid().SetColCount(5);
+    SG2->Grid().SetRowCount(15);
+    SG2->Grid().SetFixedRows(1);
+    SG2->Grid().SetRows(0, {"", "Constraint Type", "Constraint Name", "Key Details", "IndexType"});
+    SG2->SetEditing(true);
+    grids->addWidget(SG1);
+    grids->addWidget(SG2);
+    grids->setStretchFactor(0, 3);
+    grids->setStretchFactor(1, 1);
+    designLayout->addWidget(grids, 1);
+
+    auto* options = new QHBoxLayout;
+    auto* mode = new QGroupBox("Do", design);
+    mode->setObjectName("Do");
+    auto* modeLayout = new QVBoxLayout(mode);
+    RBAddS = new QRadioButton("Add", mode);
+    RBAddS->setObjectName("RBAddS");
+    RBAlterS = new QRadioButton("Alter", mode);
+    RBAlterS->setObjectName("RBAlterS");
+    RBDropS = new QRadioButton("Drop", mode);
+    RBDropS->setObjectName("RBDropS");
+    for (QRadioButton* r : {RBAddS, RBAlterS, RBDropS}) modeLayout->addWidget(r);
+    auto* params = new QGroupBox("Table Parameters", design);
+    params->setObjectName("GroupBox1");
+    auto* form = new QFormLayout(params);
+    CBLockingS = new QComboBox(params);
+    CBLockingS->setObjectName("CBLockingS");
+    CBLockingS->addItems({"allpages", "datapages", "datarows"});
+    CBSegS = new QComboBox(params);
+    CBSegS->setObjectName("CBSegS");
+    CBSegS->setEditable(true);
+    EMaxrowsS = OptionBox(params, "EMaxrowsS");
+    ERespagegap = OptionBox(params, "ERespagegap");
+    EIdentitygap = OptionBox(params, "EIdentitygap");
+    EExprowsize = OptionBox(params, "EExprowsize");
+    form->addRow("Locking", CBLockingS);
+    form->addRow("Segment", CBSegS);
+    form->addRow("MaxRowsPerPage", EMaxrowsS);
+    form->addRow("ReservePageGap (Pages)", ERespagegap);
+    form->addRow("IdentityGap", EIdentitygap);
+    form->addRow("ExpRowSize(Bytes)", EExprowsize);
+    options->addWidget(mode);
+    options->addWidget(params, 1);
+    designLayout->addLayout(options);
+
+    RichEdit1 = new QPlainTextEdit(split);
+    RichEdit1->setObjectName("RichEdit1");
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1->setFont(QFont("Courier New", 10));
+    split->addWidget(design);
+    split->addWidget(RichEdit1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    TypingTimer = new QTimer(this);
+    TypingTimer->setSingleShot(true);
+    TypingTimer->setInterval(400);
+    connect(TypingTimer, &QTimer::timeout, this, Guarded([this] { CBTableSChange(); }));
+    connect(CBTableS, &QComboBox::activated, this, Guarded([this] {
+                TypingTimer->stop();
+                CBTableSChange();
+            }));
+    connect(CBTableS, &QComboBox::editTextChanged, this, [this] { TypingTimer->start(); });
+    connect(SBGenSyntax, &QPushButton::clicked, this, Guarded([this] { SBGenSyntaxClick(); }));
+    connect(RBAlterS, &QRadioButton::clicked, this, Guarded([this] { RBAlterSClick(); }));
+    connect(SBRun, &QToolButton::clicked, this, Guarded([this] { SBRunClick(); }));
+    connect(SBCancel, &QToolButton::clicked, this, Guarded([this] { SBCancelClick(); }));
+    connect(SBHelp, &QToolButton::clicked, this, Guarded([this] { SBHelpClick(); }));
+
+    ResetColumnGrid(256);
+    RBAddS->setChecked(true);
+    RBAlterS->setEnabled(false);
+    RBDropS->setEnabled(false);
+    SBRun->setEnabled(false);
+}
+
+TFTable::~TFTable() {
+    if (FTable == this) FTable = nullptr;
+}
+
+void TFTable::ResetColumnGrid(int rows) {
+    StringGrid& g = SG1->Grid();
+    g.SetRowCount(rows);
+    for (int r = 1; r < rows; ++r) {
+        for (int c = 0; c < 9; ++c) g.SetCells(c, r, "");
+        g.SetCells(0, r, IntToStr(r));
+    }
+}
+
+TableDesign TFTable::Design() const {
+    TableDesign d;
+    d.typeCode = Session().TypeCode;
+    d.version = StrToIntDef(Trim(Session().Version), 0);
+    d.owner = Trim(Text(CBOwnerS));
+    d.table = Trim(Text(CBTableS));
+    const StringGrid& g = SG1->Grid();
+    for (int r = 1; r < g.RowCount(); ++r) {
+        DesignColumn c;
+        for (int i = 0; i < 9; ++i) c.cells[i] = g.Cells(i, r);
+        d.columns.push_back(c);
+    }
+    const StringGrid& k = SG2->Grid();
+    for (int r = 1; r < k.RowCount(); ++r) {
+        DesignConstraint c;
+        for (int i = 0; i < 5; ++i) c.cells[i] = k.Cells(i, r);
+        d.constraints.push_back(c);
+    }
+    d.lock = Text(CBLockingS);
+    d.segment = Text(CBSegS);
+    d.maxRowsPerPage = Text(EMaxrowsS);
+    d.reservePageGap = Text(ERespagegap);
+    d.identityGap = Text(EIdentitygap);
+    d.mode = RBAddS->isChecked()     ? DesignMode::Add
+             : RBAlterS->isChecked() ? DesignMode::Alter
+             : RBDropS->isChecked()  ? DesignMode::Drop
+                                     : DesignMode::None;
+    return d;
+}
+
+std::optional<ClientScriptRequest> TFTable::Request(const std::vector<std::string>& statements) const {
+    if (!FData) return std::nullopt;
+    std::optional<ClientLogin> login = SessionClientLogin(Session(), *FData);
+    if (!login) return std::nullopt;
+    return DesignerScriptRequest(*login, Session().Database, statements, WorkSqlFile(), WorkOutFile());
+}
+
+ClientRunOptions TFTable::RunOptions() const {
+    ClientRunOptions options;
+    options.workDir = FData && !FData->InstallDirSlot.empty() ? FData->InstallDirSlot
+                                                               : std::filesystem::current_path().string();
+    return options;
+}
+
+void TFTable::SetRunning(bool running) {
+    // While a load or run lasts only Cancel, Close and the table box (whose change stops a load) act.
+    for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBGenSyntax, SBHelp, CBOwnerS, SG1, SG2, RBAddS,
+                                                      RBAlterS, RBDropS, CBLockingS, CBSegS})
+        w->setEnabled(!running);
+    if (!running) {
+        SBRun->setEnabled(!PaneLines(RichEdit1).empty());
+        RBAddS->setEnabled(snapshot_.lock == std::nullopt);
+        RBAlterS->setEnabled(snapshot_.lock != std::nullopt);
+        RBDropS->setEnabled(snapshot_.lock != std::nullopt);
+    }
+}
+
+void TFTable::CBTableSChange() {
+    ReloadSession();
+    if (Trim(Text(CBTableS)).empty()) return;
+    if (Session().TypeCode != "SYB" && Session().TypeCode != "SQL") {
+        AppDialogs().ShowMessage(kServesOnly);
+        return;
+    }
+    if (load_.Running()) {
+        // A newer name: the running load stops and this one follows it.
+        loadAgain_ = true;
+        CancelRun();
+        return;
+    }
+    StartLoad();
+}
+
+void TFTable::StartLoad() {
+    const DdlServer server{Session().TypeCode, Session().Version, Session().Database};
+    const std::string owner = Trim(Text(CBOwnerS)), table = Trim(Text(CBTableS));
+    std::optional<ClientScriptRequest> columns = Request(DesignerColumnsSql(server, owner, table));
+    std::optional<ClientScriptRequest> storage = Request(DesignerStorageSql(server, owner, table));
+    if (!columns || !storage) {
+        AppDialogs().ShowMessage(kServesOnly);
+        return;
+    }
+    const long long sequence = ++loadSequence_;
+    const ClientRunOptions options = RunOptions();
+    const bool ase = server.IsAse();
+    auto work = [columns = *columns, storage = *storage, options, sequence, ase](WorkerStop& stop) {
+        ClientRunOptions o = options;
+        o.cancel = &stop.flag;
+        TableLoad load;
+        load.sequence = sequence;
+        load.columns = RunDesignerScript(columns, o);
+        if (ase && load.columns.status.ok() && !load.columns.rows.empty() && !stop.Requested())
+            load.storage = RunDesignerScript(storage, o);
+        return load;
+    };
+    std::string refusal;
+    if (!load_.Start(*this, "The load", work, [this](RunOutcome<TableLoad>&& out) { LoadDone(std::move(out)); },
+                     &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    SetRunning(true);
+}
+
+void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
+    SetRunning(false);
+    if (outcome.closing) return;
+    if (loadAgain_) {
+        loadAgain_ = false;
+        StartLoad();
+        return;
+    }
+    // An older load's answer that ended last is dropped.
+    if (outcome.cancelled || outcome.result.sequence != loadSequence_) return;
+    if (!outcome.failure.empty()) {
+        AppDialogs().ShowMessage(MaskSecrets("Error: " + outcome.failure, {Session().Password}));
+        return;
+    }
+    const TableLoad& load = outcome.result;
+    if (!load.columns.status.ok()) {
+        ShowErrors({load.columns.status.message()}, "The table could not be read");
+        return;
+    }
+    const DdlServer server{Session().TypeCode, Session().Version, Session().Database};
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& r : load.columns.rows) rows.push_back(DesignerFields(r));
+    const DesignerTable table = LoadedColumns(server, rows);
+    snapshot_ = TableSnapshot{};
+    // The constraint grid starts afresh below its titles for every table.
+    StringGrid& k = SG2->Grid();
+    for (int r = 1; r < k.RowCount(); ++r)
+        for (int c = 0; c < 5; ++c) k.SetCells(c, r, "");
+    StringGrid& g = SG1->Grid();
+    if (table.columns.empty()) {
+        ResetColumnGrid(256);
+        RBAddS->setEnabled(true);
+        RBAddS->setChecked(true);
+        RBAlterS->setEnabled(false);
+        RBDropS->setEnabled(false);
+    } else {
+        ResetColumnGrid(static_cast<int>(table.columns.size()) + 1);
+        for (size_t r = 0; r < table.columns.size(); ++r) g.SetRows(static_cast<int>(r + 1), table.columns[r].cells);
+        if (!table.lock.empty()) CBLockingS->setCurrentText(QString::fromStdString(table.lock));
+        CBSegS->setEditText(QString::fromStdString(table.segment));
+        if (!load.storage.rows.empty()) {
+            const StorageOptions s = StorageOf(DesignerFields(load.storage.rows.back()));
+            EMaxrowsS->setText(QString::fromStdString(s.maxRowsPerPage));
+            EExprowsize->setText(QString::fromStdString(s.expRowSize));
+            ERespagegap->setText(QString::fromStdString(s.reservePageGap));
+            EIdentitygap->setText(QString::fromStdString(s.identityGap));
+        }
+        RBAddS->setEnabled(false);
+        RBAlterS->setEnabled(true);
+        RBDropS->setEnabled(true);
+        RBAlterS->setChecked(true);
+        snapshot_.lock = Text(CBLockingS);
+        snapshot_.segment = Trim(Text(CBSegS));
+        RBAlterSClick();
+    }
+    g.SetCells(0, 0, "Sr#");
+    FitColumns(g, PlainCellWidth);
+    if (!load.storage.errors.empty()) ShowErrors(load.storage.errors, "The storage options could not be read");
+}
+
+void TFTable::RBAlterSClick() {
+    const TableDesign d = Design();
+    snapshot_.columns = ColumnRows(d.columns);
+    snapshot_.constraints = ConstraintRows(d.constraints);
+}
+
+void TFTable::SBGenSyntaxClick() {
+    const GeneratedDdl ddl = GenerateTableDdl(Design(), snapshot_);
+    if (!ddl.status.ok()) {
+        AppDialogs().ShowMessage(ddl.status.message());
+        return;
+    }
+    AppendLines(RichEdit1, ddl.lines);
+    SBRun->setEnabled(!PaneLines(RichEdit1).empty());
+}
+
+void TFTable::SBRunClick() {
+    const std::vector<std::string> statements = PaneStatements(PaneLines(RichEdit1));
+    if (statements.empty()) return;
+    ReloadSession();
+    std::optional<ClientScriptRequest> request = Request(statements);
+    if (!request) {
+        AppDialogs().ShowMessage(kServesOnly);
+        return;
+    }
+    const ClientRunOptions options = RunOptions();
+    auto work = [request = *request, options](WorkerStop& stop) {
+        ClientRunOptions o = options;
+        o.cancel = &stop.flag;
+        return RunDesignerScript(request, o);
+    };
+    auto done = [this](RunOutcome<DesignerRun>&& out) {
+        SetRunning(false);
+        if (out.closing) return;
+        const std::string password = Session().Password;
+        if (!out.failure.empty()) {
+            AppDialogs().ShowMessage(MaskSecrets("Error: " + out.failure, {password}));
+            return;
+        }
+        std::vector<std::string> errors;
+        for (const std::string& e : out.result.errors) errors.push_back(MaskSecrets(e, {password}));
+        AppendLines(RichEdit1, PaneAnswer(out.result.rows, errors));
+        if (out.cancelled) return;
+        if (!out.result.status.ok()) ShowErrors({out.result.status.message()}, "The script failed");
+    };
+    std::string refusal;
+    if (!run_.Start(*this, "The script", work, done, &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    SetRunning(true);
+}
+
+void TFTable::ShowErrors(const std::vector<std::string>& errors, const std::string& what) {
+    std::string text = what + ":";
+    for (const std::string& e : errors) text += "\n" + e;
+    AppDialogs().ShowMessage(MaskSecrets(text, {Session().Password}));
+}
+
+void TFTable::SBCancelClick() {
+    if (RunActive()) {
+        CancelRun();
+        return;
+    }
+    CloseFrame();
+}
+
+void TFTable::SBHelpClick() {
+    if (!FData) return;
+    StringList scratch;
+    const Status s = RequestHelpTopic(*FData, scratch, "", "DBMS", Session().TypeCode == "ORA" ? "TableO" : "TableS");
+    if (!s.ok()) AppDialogs().ShowMessage(s.message());
+}
+
+ModuleWindow* CreateTable(const std::string& key) { return new TFTable(key); }

@@ -1,0 +1,207 @@
+// The table designer in the real main window on the offscreen platform, the client stand-ins
+// playing isql and osql: a table loaded, altered and run on ASE and SQL Server, a Create the server
+// refuses ("Msg 2714"), a close and a Cancel during a client that hangs, a second load during a
+// load, and a Replication Server session that runs nothing.
+#include "design/tablewindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "mainwindow/modulekinds.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
+
+namespace {
+
+const char* const kScenario = R"([isql]
+match sysstat2
+match dbo.orders
+result column datatype length prec scale nulltype identity default rule name locking colid
+row id | numeric | 6 | 10 | 0 | 128 | 1 | NULL | NULL | seg1 | 16384 | 1
+row flag | bit | 1 | NULL | NULL | 2 | 0 | NULL | NULL | seg1 | 16384 | 2
+row name | varchar | 20 | NULL | NULL | 8 | 0 | NULL | NULL | seg1 | 16384 | 3
+[isql]
+match maxrowsperpage
+result a b c d
+row 5 | 0 | NULL | 0
+[isql]
+match create table
+msg 2714 16 1 There is already an object named 'neu' in the database.
+[isql]
+match hang
+hang
+[osql]
+match isnullable
+match dbo.orders
+result column datatype length prec scale nulltype identity cdefault x filegroup y colid
+row id | int | 4 | 10 | 0 | 0 | 1 | 0 |  | PRIMARY |  | 1
+row note | nvarchar | 80 | 0 | 0 | 1 | 0 | 0 |  | PRIMARY |  | 2
+)";
+
+class TableWindowTest : public adminwindow::WindowFixture {
+  protected:
+    TableWindowTest() : WindowFixture("velmora-table-") {}
+    void RegisterKinds() override { RegisterModuleKind(kTableKind, CreateTable); }
+    void SetUp() override {
+        WindowFixture::SetUp();
+        standins_ = std::make_unique<clientstandin::StandinFixture>(kScenario);
+        Session("SYB150", "SYB1");
+    }
+    void TearDown() override {
+        WindowFixture::TearDown();
+        standins_.reset();
+    }
+    static void Session(const std::string& type, const std::string& server) {
+        FData->ServerTypeSlot = type;
+        FData->ServerSlot = server;
+        FData->LoginSlot = "sa";
+        FData->PasswordSlot = "s3cret";
+        FData->DatabaseSlot = "pubs2";
+        FData->IsqlSlot = clientstandin::ToolPath("isql");
+        FData->OsqlSlot = clientstandin::ToolPath("osql");
+    }
+    TFTable* Open() {
+        form_->OpenModuleWindow(kTableKind);
+        return FTable;
+    }
+    static void Settle(TFTable& w) { adminwindow::Settle(w, 30); }
+    static void Load(TFTable& w, const std::string& owner, const std::string& table) {
+        w.CBOwnerS->setEditText(QString::fromStdString(owner));
+        w.CBTableS->setEditText(QString::fromStdString(table));
+        w.TypingTimer->stop();
+        w.CBTableSChange();
+        Settle(w);
+    }
+    static std::vector<std::string> Pane(const TFTable& w) {
+        std::vector<std::string> out;
+        for (const QString& l : w.RichEdit1->toPlainText().split('\n')) out.push_back(l.toStdString());
+        return out;
+    }
+    // The script the last stand-in run read.
+    std::vector<std::string> LastScript() const {
+        const auto log = standins_->Log();
+        if (log.empty() || log.back().files.empty()) return {};
+        return log.back().files.front().second;
+    }
+    std::unique_ptr<clientstandin::StandinFixture> standins_;
+};
+
+}  // namespace
+
+TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
+    TFTable* w = Open();
+    ASSERT_NE(w, nullptr);
+    Load(*w, "dbo", "orders");
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 4);
+    EXPECT_EQ(g.Cells(0, 0), "Sr#");
+    EXPECT_EQ(g.Cells(1, 1), "id");
+    EXPECT_EQ(g.Cells(6, 1), "IDENTITY");
+    EXPECT_EQ(g.Cells(6, 2), "NOT NULL");  // a bit column
+    EXPECT_EQ(g.Cells(3, 3), "20");
+    EXPECT_EQ(w->CBLockingS->currentText().toStdString(), "datapages");
+    EXPECT_EQ(w->CBSegS->currentText().toStdString(), "seg1");
+    EXPECT_EQ(w->EMaxrowsS->text().toStdString(), "5");
+    EXPECT_TRUE(w->RBAlterS->isChecked());
+    EXPECT_FALSE(w->RBAddS->isEnabled());
+    EXPECT_EQ(w->Snapshot().columns.size(), 3u);
+    // Rename a column, add one, lock by rows.
+    w->SG1->Grid().SetCells(1, 2, "flagged");
+    w->SG1->Grid().SetRowCount(5);
+    w->SG1->Grid().SetRows(4, {"4", "note", "varchar", "40", "", "", "NULL", "", ""});
+    w->CBLockingS->setCurrentText("datarows");
+    w->SBGenSyntaxClick();
+    const std::vector<std::string> expected = {
+        "exec sp_rename 'orders.flag', 'flagged'", "go", "alter table dbo.orders",
+        "add note                           varchar(40)     NULL", "alter table dbo.orders", "lock datarows"};
+    EXPECT_EQ(Pane(*w), expected);
+    EXPECT_TRUE(w->SBRun->isEnabled());
+    w->SBRunClick();
+    Settle(*w);
+    const std::vector<std::string> script = LastScript();
+    ASSERT_GE(script.size(), 3u);
+    EXPECT_EQ(script[0], "use pubs2");
+    EXPECT_EQ(std::vector<std::string>(script.begin() + 2, script.begin() + 8), expected);
+    const std::vector<std::string> pane = Pane(*w);
+    EXPECT_EQ(pane[expected.size()], kResultMarker);
+    EXPECT_EQ(pane.back(), kEndMarker);
+    EXPECT_EQ(standins_->Log().back().passwordFrom, "stdin");
+    adminwindow::KeepShot(*w, 1200, 640, "table-alter.png");
+}
+
+TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
+    Session("SQL20000", "MSS1");
+    TFTable* w = Open();
+    Load(*w, "dbo", "orders");
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(6, 1), "IDENTITY");
+    EXPECT_EQ(g.Cells(6, 2), "NULL");
+    EXPECT_EQ(w->CBSegS->currentText().toStdString(), "PRIMARY");
+    w->SG1->Grid().SetCells(3, 2, "120");
+    w->SBGenSyntaxClick();
+    EXPECT_EQ(Pane(*w), (std::vector<std::string>{"alter table dbo.orders", "alter column note nvarchar(120) NULL"}));
+
+    // A table that does not exist: Add with numbered rows; the server refuses the Create.
+    Session("SYB150", "SYB1");
+    Load(*w, "dbo", "neu");
+    EXPECT_TRUE(w->RBAddS->isChecked());
+    EXPECT_FALSE(w->RBAlterS->isEnabled());
+    EXPECT_EQ(w->SG1->Grid().RowCount(), 256);
+    EXPECT_EQ(w->SG1->Grid().Cells(0, 255), "255");
+    w->RichEdit1->clear();
+    w->SG1->Grid().SetRows(1, {"1", "id", "int", "", "", "", "NOT NULL", "", ""});
+    w->SBGenSyntaxClick();
+    dialogs_.Reset();
+    w->SBRunClick();
+    Settle(*w);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("The script failed:\nError: Msg 2714", 0), 0u) << dialogs_.Messages()[0];
+    bool inPane = false;
+    for (const std::string& l : Pane(*w)) inPane = inPane || l.rfind("Error: Msg 2714", 0) == 0;
+    EXPECT_TRUE(inPane);
+}
+
+TEST_F(TableWindowTest, CancelAndCloseStopAHangingClient) {
+    TFTable* w = Open();
+    QPointer<TFTable> alive(w);
+    w->RichEdit1->setPlainText("select 'hang'");
+    w->SBRunClick();
+    ASSERT_TRUE(w->RunInProgress());
+    // A second request while it lasts is refused.
+    dialogs_.Reset();
+    w->SBRunClick();
+    EXPECT_EQ(dialogs_.Messages().size(), 1u);
+    w->SBCancelClick();
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }));
+    EXPECT_TRUE(alive);
+    w->SBRunClick();
+    ASSERT_TRUE(w->RunInProgress());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();  // during the run: stops it
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->CloseFrame();
+    EXPECT_TRUE(PumpUntil([&] { return !alive; }));
+}
+
+TEST_F(TableWindowTest, ReplicationServerRunsNothing) {
+    Session("REP150", "REP1");
+    TFTable* w = Open();
+    w->RichEdit1->setPlainText("admin who");
+    dialogs_.Reset();
+    w->SBRunClick();
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"The table designer serves ASE and SQL Server."}));
+    EXPECT_TRUE(standins_->Log().empty());
+    w->CBTableS->setEditText("t");
+    w->TypingTimer->stop();
+    w->CBTableSChange();
+    EXPECT_FALSE(w->RunInProgress());
+}
