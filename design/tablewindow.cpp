@@ -1,7 +1,7 @@
 #include "design/tablewindow.h"
 
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,10 +121,13 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     SG2->Grid().SetFixedRows(1);
     SG2->Grid().SetRows(0, {"", "Constraint Type", "Constraint Name", "Key Details", "IndexType"});
     SG2->SetEditing(true);
+    const int constraintWidths[] = {32, 147, 141, 176, 93};
+    for (int c = 0; c < 5; ++c) SG2->Grid().SetColWidths(c, constraintWidths[c]);
     grids->addWidget(SG1);
     grids->addWidget(SG2);
     grids->setStretchFactor(0, 3);
     grids->setStretchFactor(1, 1);
+    grids->setSizes({300, 120});
     designLayout->addWidget(grids, 1);
 
     auto* options = new QHBoxLayout;
@@ -140,7 +143,7 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     for (QRadioButton* r : {RBAddS, RBAlterS, RBDropS}) modeLayout->addWidget(r);
     auto* params = new QGroupBox("Table Parameters", design);
     params->setObjectName("GroupBox1");
-    auto* form = new QFormLayout(params);
+    auto* form = new QGridLayout(params);
     CBLockingS = new QComboBox(params);
     CBLockingS->setObjectName("CBLockingS");
     CBLockingS->addItems({"allpages", "datapages", "datarows"});
@@ -151,12 +154,15 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     ERespagegap = OptionBox(params, "ERespagegap");
     EIdentitygap = OptionBox(params, "EIdentitygap");
     EExprowsize = OptionBox(params, "EExprowsize");
-    form->addRow("Locking", CBLockingS);
-    form->addRow("Segment", CBSegS);
-    form->addRow("MaxRowsPerPage", EMaxrowsS);
-    form->addRow("ReservePageGap (Pages)", ERespagegap);
-    form->addRow("IdentityGap", EIdentitygap);
-    form->addRow("ExpRowSize(Bytes)", EExprowsize);
+    const std::vector<std::pair<const char*, QWidget*>> fields = {
+        {"Locking", CBLockingS},  {"MaxRowsPerPage", EMaxrowsS},       {"Segment", CBSegS},
+        {"IdentityGap", EIdentitygap}, {"ReservePageGap (Pages)", ERespagegap}, {"ExpRowSize(Bytes)", EExprowsize}};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int row = static_cast<int>(i / 2), col = static_cast<int>(i % 2) * 2;
+        form->addWidget(new QLabel(fields[i].first, params), row, col);
+        form->addWidget(fields[i].second, row, col + 1);
+    }
+    form->setColumnStretch(1, 1);
     options->addWidget(mode);
     options->addWidget(params, 1);
     designLayout->addLayout(options);
@@ -169,6 +175,7 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     split->addWidget(RichEdit1);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({657, 400});
     layout->addWidget(split, 1);
 
     TypingTimer = new QTimer(this);
@@ -187,6 +194,8 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     connect(SBHelp, &QToolButton::clicked, this, Guarded([this] { SBHelpClick(); }));
 
     ResetColumnGrid(256);
+    const int columnWidths[] = {32, 161, 131, 127, 69};
+    for (int c = 0; c < 9; ++c) SG1->Grid().SetColWidths(c, c < 5 ? columnWidths[c] : 150);
     RBAddS->setChecked(true);
     RBAlterS->setEnabled(false);
     RBDropS->setEnabled(false);
