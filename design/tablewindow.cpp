@@ -300,14 +300,24 @@ void TFTable::StartLoad() {
     const long long sequence = ++loadSequence_;
     const ClientRunOptions options = RunOptions();
     const bool ase = server.IsAse();
-    auto work = [columns = *columns, storage = *storage, options, sequence, ase](WorkerStop& stop) {
+    auto work = [columns = *columns, storage = *storage, options, sequence, ase, server, owner,
+                 table](WorkerStop& stop) {
         ClientRunOptions o = options;
         o.cancel = &stop.flag;
         TableLoad load;
         load.sequence = sequence;
         load.columns = RunDesignerScript(columns, o);
-        if (ase && load.columns.status.ok() && !load.columns.rows.empty() && !stop.Requested())
-            load.storage = RunDesignerScript(storage, o);
+        if (!load.columns.status.ok() || load.columns.rows.empty() || stop.Requested()) return load;
+        if (ase) load.storage = RunDesignerScript(storage, o);
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& r : load.columns.rows) rows.push_back(DesignerFields(r));
+        ClientDdlHost host(server, [&](const std::vector<std::string>& statements) {
+            if (stop.Requested()) return DesignerRun{Status::Error("Stopped"), {}, {}, true};
+            ClientScriptRequest read = columns;
+            read.statements = statements;
+            return RunDesignerScript(read, o);
+        });
+        load.constraints = LoadTableConstraints(host, owner, table, LoadedColumns(server, rows).columns);
         return load;
     };
     std::string refusal;
@@ -370,9 +380,21 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
         RBAlterS->setEnabled(true);
         RBDropS->setEnabled(true);
         RBAlterS->setChecked(true);
+        const TableConstraintLoad& constraints = load.constraints;
+        if (static_cast<int>(constraints.rows.size()) + 1 > k.RowCount())
+            k.SetRowCount(static_cast<int>(constraints.rows.size()) + 1);
+        for (size_t r = 0; r < constraints.rows.size(); ++r) {
+            k.SetRows(static_cast<int>(r + 1), constraints.rows[r].cells);
+            k.SetCells(0, static_cast<int>(r + 1), IntToStr(static_cast<long long>(r + 1)));
+        }
+        for (const CheckPlacement& c : constraints.checks) {
+            g.SetCells(7, c.row + 1, "CHECK CONSTRAINT");
+            g.SetCells(8, c.row + 1, c.name + " CHECK " + c.condition);
+        }
         snapshot_.lock = Text(CBLockingS);
         snapshot_.segment = Trim(Text(CBSegS));
         RBAlterSClick();
+        if (!constraints.status.ok()) ShowErrors({constraints.status.message()}, "The constraints could not be read");
     }
     g.SetCells(0, 0, "Sr#");
     FitColumns(g, PlainCellWidth);

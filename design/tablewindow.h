@@ -13,6 +13,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
 #include "design/tableclient.h"
+#include "design/tableconstraints.h"
 #include "design/tableload.h"
 
 class QComboBox;
@@ -28,6 +29,7 @@ class StringGridView;
 struct TableLoad {
     DesignerRun columns;
     DesignerRun storage;
+    TableConstraintLoad constraints;
     long long sequence = 0;
 };
 

@@ -22,6 +22,50 @@
 namespace {
 
 const char* const kScenario = R"([isql]
+match di.status &2050 = 2050
+result owner tab name indid seg status2
+row dbo | orders | pk_orders | 1 | default | 0
+[isql]
+match index_colorder('dbo.orders',1,1)
+result o
+row ASC
+[isql]
+match index_col('dbo.orders',1,1)
+result k
+row id
+result m
+row ~~next result~~
+result k
+row NULL
+[isql]
+match sysconstraints
+result name kind
+row pk_orders | P
+row fk_cust | F
+row ck_flag | C
+[isql]
+match fokey1
+result a b c d e f g h i j k l m n o p
+row 3 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0
+[isql]
+match refkey1
+result t o a b c d e f g h i j k l m n o p x
+row customer | dbo | 1 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0
+[isql]
+match colid = 1
+match dbo.customer
+result name
+row cust_name
+[isql]
+match colid = 3
+match dbo.orders
+result name
+row name
+[isql]
+match syscomments
+result text
+row CONSTRAINT ck_flag CHECK (flag in (0,1))
+[isql]
 match sysstat2
 match dbo.orders
 result column datatype length prec scale nulltype identity default rule name locking colid
@@ -113,6 +157,15 @@ TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
     EXPECT_TRUE(w->RBAlterS->isChecked());
     EXPECT_FALSE(w->RBAddS->isEnabled());
     EXPECT_EQ(w->Snapshot().columns.size(), 3u);
+    // Its keys as the generator takes them back, and the check beside the column it names.
+    const StringGrid& k = w->SG2->Grid();
+    EXPECT_EQ(k.Rows(1), (std::vector<std::string>{"1", "PRIMARY KEY", "pk_orders", "id", "CLUSTERED"}));
+    EXPECT_EQ(k.Rows(2), (std::vector<std::string>{"2", "FOREIGN KEY", "fk_cust",
+                                                   "(name) REFERENCES dbo.customer(cust_name)", ""}));
+    EXPECT_EQ(k.Cells(1, 3), "");
+    EXPECT_EQ(g.Cells(7, 2), "CHECK CONSTRAINT");
+    EXPECT_EQ(g.Cells(8, 2), "ck_flag CHECK (flag in (0,1))");
+    EXPECT_EQ(w->Snapshot().constraints.size(), 2u);
     // Rename a column, add one, lock by rows.
     w->SG1->Grid().SetCells(1, 2, "flagged");
     w->SG1->Grid().SetRowCount(5);
