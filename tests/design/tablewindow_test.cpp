@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -81,6 +82,9 @@ match create table
 msg 2714 16 1 There is already an object named 'neu' in the database.
 [isql]
 match hang
+hang
+[isql]
+match dbo.slow
 hang
 [osql]
 match isnullable
@@ -257,4 +261,25 @@ TEST_F(TableWindowTest, ReplicationServerRunsNothing) {
     w->TypingTimer->stop();
     w->CBTableSChange();
     EXPECT_FALSE(w->RunInProgress());
+}
+
+TEST_F(TableWindowTest, ANewerLoadStopsTheRunningOne) {
+    TFTable* w = Open();
+    w->CBOwnerS->setEditText("dbo");
+    w->CBTableS->setEditText("slow");
+    w->TypingTimer->stop();
+    w->CBTableSChange();
+    ASSERT_TRUE(w->RunInProgress());
+    ASSERT_TRUE(PumpUntil([&] { return !standins_->Log().empty(); }));
+    // The table box stays usable during a load; its change stops the hanging client.
+    EXPECT_TRUE(w->CBTableS->isEnabled());
+    EXPECT_FALSE(w->SBGenSyntax->isEnabled());
+    w->CBTableS->setEditText("orders");
+    w->TypingTimer->stop();
+    w->CBTableSChange();
+    Settle(*w);
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }));
+    Settle(*w);
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "id");
+    EXPECT_TRUE(w->RBAlterS->isChecked());
 }
