@@ -3,6 +3,7 @@
 #include "common/odbc/oraclesql.h"
 #include "common/session/connectionstrings.h"
 #include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
 #include "schema/constraints.h"
 #include "schema/ddlframe.h"
 #include "schema/keycolumns.h"
@@ -10,7 +11,6 @@
 #include "schema/oraindex.h"
 #include "schema/oratable.h"
 #include "schema/tablekeys.h"
-#include "platform/text/strings.h"
 
 namespace {
 
@@ -89,7 +89,10 @@ class KeyReadHost : public DdlHost {
 class Builder {
   public:
     Builder(const DiagramRequest& request, DiagramQueryHost& host)
-        : request_(request), host_(host), server_(request.server), keyHost_(host, request.server),
+        : request_(request),
+          host_(host),
+          server_(request.server),
+          keyHost_(host, request.server),
           keyRun_(keyHost_) {}
 
     DiagramModel model;
@@ -212,7 +215,8 @@ void Builder::CollectAseConstraints(const std::string& object) {
         std::string name = CellTrim(row, 0);
         char kind = ConstraintKindOf(CellTrim(row, 1));
         if (kind == 'P' || kind == 'U') {
-            DdlResult index = Read(KeyConstraintIndexSql(server_, request_.owner, object, name, kind == 'P'));
+            DdlResult index =
+                Read(KeyConstraintIndexSql(server_, request_.owner, object, name, kind == 'P'));
             for (const OdbcRow& i : AllRows(index))
                 MarkIndexKeys(object, IndexKeys(object, CellInt(i, 1)), kind == 'P' ? "PKC" : "UKC");
         } else if (kind == 'F') {
@@ -224,7 +228,8 @@ void Builder::CollectAseConstraints(const std::string& object) {
                     if (cell.empty() || CellIsNull(r, c) || UpperCase(cell) == "NULL") continue;
                     int id = 0;
                     if (!TryStrToInt(cell, id))
-                        throw BuildStop{Status::Error("'" + cell + "' is not a valid integer value"), false};
+                        throw BuildStop{Status::Error("'" + cell + "' is not a valid integer value"),
+                                        false};
                     if (id != 0) keyIds.push_back(id);
                 }
                 for (const std::string& col : ColumnNames(object, keyIds)) Mark(object, col, "FKC");
@@ -268,30 +273,30 @@ void Builder::Build() {
         if (object.empty() || object == "ALL") continue;
         if (host_.StopRequested()) throw BuildStop{Status::Ok(), true};
         switch (request_.base) {
-        case DiagramBase::ColumnName:
-        case DiagramBase::ColumnDataType:
-            host_.Progress("Processing < " + object + " >", i + 1, count);
-            AddColumnBox(object, true);
-            if (request_.highlightKeys) CollectTableKeys(object);
-            break;
-        case DiagramBase::IndexKey:
-        case DiagramBase::IndexKeyMatch: {
-            host_.Progress("Processing < " + object + " >", i + 1, count);
-            size_t before = model.markers.size();
-            CollectTableKeys(object);
-            bool found = false;
-            for (size_t m = before; m < model.markers.size(); ++m)
-                if (model.markers[m].kind[0] == 'I') found = true;
-            // A table without index keys gets no box: the base draws tables with indexes only.
-            if (request_.base == DiagramBase::IndexKey && !found) break;
-            AddColumnBox(object, false);
-            break;
-        }
-        case DiagramBase::Dependency:
-            AddDependencyBox(object);
-            break;
-        case DiagramBase::Unknown:
-            return;
+            case DiagramBase::ColumnName:
+            case DiagramBase::ColumnDataType:
+                host_.Progress("Processing < " + object + " >", i + 1, count);
+                AddColumnBox(object, true);
+                if (request_.highlightKeys) CollectTableKeys(object);
+                break;
+            case DiagramBase::IndexKey:
+            case DiagramBase::IndexKeyMatch: {
+                host_.Progress("Processing < " + object + " >", i + 1, count);
+                size_t before = model.markers.size();
+                CollectTableKeys(object);
+                bool found = false;
+                for (size_t m = before; m < model.markers.size(); ++m)
+                    if (model.markers[m].kind[0] == 'I') found = true;
+                // A table without index keys gets no box: the base draws tables with indexes only.
+                if (request_.base == DiagramBase::IndexKey && !found) break;
+                AddColumnBox(object, false);
+                break;
+            }
+            case DiagramBase::Dependency:
+                AddDependencyBox(object);
+                break;
+            case DiagramBase::Unknown:
+                return;
         }
     }
 }
@@ -375,7 +380,8 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
                   ",a.name),'datatype'=convert(char(30),v.name),a.length,a.prec,a.scale,");
     sql.push_back(attributes);
     sql.push_back("From syscolumns a,systypes b,sysobjects c,master..spt_values v ");
-    sql.push_back("where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype > 100");
+    sql.push_back(
+        "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype > 100");
     conditions();
     sql.push_back("and b.type = v.low and v.type = 'J' ");
     if (!server.IsAse()) sql.push_back("and a.xtype = b.xtype");
@@ -392,13 +398,15 @@ std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std:
                 "o.OBJECT_NAME",
                 "and di.owner = " + QuotedStr(owner) + " and di.table_name = " + QuotedStr(table),
                 "and di.index_name not in (select constraint_name from all_constraints c  ",
-                pad + "where di.table_owner = c.owner ", pad + "and di.index_name = c.constraint_name",
-                pad + "and c.constraint_type in ('P','U') )", "order by 1,2 ;"};
+                pad + "where di.table_owner = c.owner ",
+                pad + "and di.index_name = c.constraint_name",
+                pad + "and c.constraint_type in ('P','U') )",
+                "order by 1,2 ;"};
     }
-    std::vector<std::string> sql = {"select dj.name,di.indid", "from sysindexes di,sysobjects dj",
-                                    "where di.id = dj.id and di.indid > 0 and di.indid < 255 ",
-                                    "and dj.id = " + ObjectIdSql(server, owner, table) +
-                                        " and dj.type in ('U','S')"};
+    std::vector<std::string> sql = {
+        "select dj.name,di.indid", "from sysindexes di,sysobjects dj",
+        "where di.id = dj.id and di.indid > 0 and di.indid < 255 ",
+        "and dj.id = " + ObjectIdSql(server, owner, table) + " and dj.type in ('U','S')"};
     // SQL Server's statistics rows (status bit 64) are no indexes, whatever the version.
     if (!server.IsAse()) sql.push_back("and di.status & 64 = 0 ");
     sql.push_back("order by dj.name,di.indid ");
@@ -426,8 +434,8 @@ std::vector<std::string> DependencySql(const DdlServer& server, const std::strin
             "and o.id = " + ObjectIdSql(server, owner, object), "and o1.id = s.depid", "order by 2"};
 }
 
-std::string DiagramTypeText(const std::string& type, const std::string& length, const std::string& precision,
-                            const std::string& scale) {
+std::string DiagramTypeText(const std::string& type, const std::string& length,
+                            const std::string& precision, const std::string& scale) {
     std::string upper = UpperCase(type);
     if (upper.find("CHAR") != std::string::npos) return type + "(" + length + ")";
     if (upper.find("NUMBER") != std::string::npos && !precision.empty() && precision != "0")
@@ -469,7 +477,8 @@ std::vector<std::string> DiagramStatements(const DdlServer& server, const std::v
         // Oracle's drivers refuse a closing ";" (ORA-00911) and take one statement per execution.
         for (const std::vector<std::string>& statement : SplitStatements(lines)) {
             std::string text;
-            for (const std::string& line : OracleExecutableLines(statement)) text += (text.empty() ? "" : "\n") + line;
+            for (const std::string& line : OracleExecutableLines(statement))
+                text += (text.empty() ? "" : "\n") + line;
             if (!text.empty()) out.push_back(text);
         }
         return out;
@@ -531,7 +540,8 @@ DdlResult OdbcDiagramHost::Query(const std::vector<std::string>& lines) {
             result.resultSets.clear();
             return result;
         }
-        for (CollectingSink::ResultSet& set : sink.resultSets) result.resultSets.push_back(std::move(set.rows));
+        for (CollectingSink::ResultSet& set : sink.resultSets)
+            result.resultSets.push_back(std::move(set.rows));
     }
     ++queries_;
     return result;

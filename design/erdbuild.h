@@ -95,8 +95,8 @@ std::vector<std::string> DependencySql(const DdlServer& server, const std::strin
                                        const std::string& owner, const std::string& object);
 
 // The type text of a column: "varchar(30)", "NUMBER(10,2)", "int".
-std::string DiagramTypeText(const std::string& type, const std::string& length, const std::string& precision,
-                            const std::string& scale);
+std::string DiagramTypeText(const std::string& type, const std::string& length,
+                            const std::string& precision, const std::string& scale);
 // The kind word of a dependency's type code.
 std::string DependencyKindWord(const std::string& code);
 

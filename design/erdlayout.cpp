@@ -128,9 +128,11 @@ DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& opti
             }
             if (!found) colour = kBlack;
             lastColour = colour;
-            std::string text = PadToWidth(row.name, 31) + PadToWidth(row.type, 15) + PadToWidth(row.nullability, 8);
+            std::string text =
+                PadToWidth(row.name, 31) + PadToWidth(row.type, 15) + PadToWidth(row.nullability, 8);
             out.texts.push_back({{col.left + 20, rowY}, text, colour});
-            std::string key = options.base == DiagramBase::ColumnDataType ? row.name + "->" + row.type : row.name;
+            std::string key =
+                options.base == DiagramBase::ColumnDataType ? row.name + "->" + row.type : row.name;
             (side == 0 ? out.leftAnchors : out.rightAnchors).push_back({key, row.type, col.anchorX, rowY});
         }
         cursor[side] = y + lines * pitch + kBoxGap;
@@ -146,8 +148,9 @@ DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& opti
         } else if (const LayoutAnchor* b = FindKey(out.leftAnchors, j + 1, a.key)) {
             ++k;
             int v = 90 + 5 * k;
-            out.lines.push_back({colours.Next(),
-                                 {{a.x + 80, a.y + o}, {a.x + v, a.y + o}, {b->x + v, b->y + o}, {b->x + 80, b->y + o}}});
+            out.lines.push_back(
+                {colours.Next(),
+                 {{a.x + 80, a.y + o}, {a.x + v, a.y + o}, {b->x + v, b->y + o}, {b->x + 80, b->y + o}}});
         }
     }
     if (!out.rightAnchors.empty()) {
@@ -159,15 +162,17 @@ DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& opti
                 out.lines.push_back({colours.Next(), {{a.x, a.y + o}, {b->x + 80, b->y + o}}});
             } else if (const LayoutAnchor* b = FindKey(out.rightAnchors, j + 1, a.key)) {
                 ++k;
-                out.lines.push_back({colours.Next(),
-                                     {{a.x, a.y + o}, {a.x - 5 * k, a.y + o}, {b->x - 5 * k, b->y + o}, {b->x, b->y + o}}});
+                out.lines.push_back(
+                    {colours.Next(),
+                     {{a.x, a.y + o}, {a.x - 5 * k, a.y + o}, {b->x - 5 * k, b->y + o}, {b->x, b->y + o}}});
             }
         }
     }
 
-    out.legend.push_back({{20, 20},
-                          "Number Of " + options.objectType + ": " + IntToStr(static_cast<long long>(model.boxes.size())),
-                          lastColour});
+    out.legend.push_back(
+        {{20, 20},
+         "Number Of " + options.objectType + ": " + IntToStr(static_cast<long long>(model.boxes.size())),
+         lastColour});
     out.legend.push_back({{190, 20}, "Legend: Line Colors ", lastColour});
     if (options.objectType == "Table") {
         out.legend.push_back({{20, 40}, "Green: PKConstraint", kGreen});

@@ -219,7 +219,8 @@ TFERD::TFERD(const std::string& key, QWidget* parent)
     grid->addWidget(CBOwner, 1, 2);
     grid->addWidget(CBTable, 1, 3);
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{SBOK, CBCancel, SBClear, SBHelp}) buttons->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{SBOK, CBCancel, SBClear, SBHelp})
+        buttons->addWidget(w);
     buttons->addWidget(LTable, 1);
     grid->addLayout(buttons, 1, 4);
     grid->addWidget(Label4, 2, 0, 1, 3);
@@ -405,8 +406,8 @@ void TFERD::CBOwnerDropDown() {
 void TFERD::CBTableDropDown() {
     if (reshowing_) return;
     StartList(CBTable,
-              ObjectListSql(Server(), CBDepend->currentText().toStdString(), CBOwner->currentText().toStdString(),
-                            tableType_),
+              ObjectListSql(Server(), CBDepend->currentText().toStdString(),
+                            CBOwner->currentText().toStdString(), tableType_),
               true);
 }
 
@@ -434,7 +435,8 @@ void TFERD::SBClearClick() {
 }
 
 void TFERD::SetRunning(bool running) {
-    for (QWidget* w : std::initializer_list<QWidget*>{CBDepend, CBBase, CBOwner, CBTable, SBOK, SBClear, SBHelp})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{CBDepend, CBBase, CBOwner, CBTable, SBOK, SBClear, SBHelp})
         w->setEnabled(!running);
     if (running) {
         progressTimer_->start();
@@ -497,8 +499,8 @@ void TFERD::SBOKClick() {
     };
     std::string refusal;
     if (!build_.Start(
-            *this, "The diagram", work, [this](RunOutcome<DiagramBuild>&& out) { BuildDone(std::move(out)); },
-            &refusal)) {
+            *this, "The diagram", work,
+            [this](RunOutcome<DiagramBuild>&& out) { BuildDone(std::move(out)); }, &refusal)) {
         AppDialogs().ShowMessage(refusal);
         return;
     }
@@ -582,7 +584,8 @@ void TFERD::Draw() {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    Status saved = image.save(&buffer, "BMP") ? Status::Ok() : Status::Error("the picture could not be encoded");
+    Status saved =
+        image.save(&buffer, "BMP") ? Status::Ok() : Status::Error("the picture could not be encoded");
     if (saved.ok()) saved = WriteFileAtomic(inDir("erd.bmp"), bytes.toStdString());
     shown_ = image;
     Image1->setPixmap(QPixmap::fromImage(shown_));

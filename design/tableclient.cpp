@@ -5,7 +5,8 @@
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
 
-std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& login, const std::string& database,
+std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& login,
+                                                         const std::string& database,
                                                          const std::vector<std::string>& statements,
                                                          const std::string& scriptFile,
                                                          const std::string& outputFile) {

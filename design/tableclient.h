@@ -24,7 +24,8 @@ struct DesignerRun {
 
 // The request of one designer run; none for a server kind the designer does not serve (Oracle,
 // Replication Server): the caller says so and runs nothing.
-std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& login, const std::string& database,
+std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& login,
+                                                         const std::string& database,
                                                          const std::vector<std::string>& statements,
                                                          const std::string& scriptFile,
                                                          const std::string& outputFile);

@@ -58,7 +58,8 @@ DdlResult ClientDdlHost::Run(const std::vector<std::string>& batch, const std::s
             continue;
         }
         OdbcRow row;
-        for (const std::string& f : fields) row.push_back(UpperCase(f) == "NULL" ? OdbcValue() : OdbcValue(f));
+        for (const std::string& f : fields)
+            row.push_back(UpperCase(f) == "NULL" ? OdbcValue() : OdbcValue(f));
         result.resultSets.back().push_back(row);
     }
     return result;
@@ -98,16 +99,16 @@ TableConstraintLoad LoadTableConstraints(DdlHost& host, const std::string& owner
         const KeyConstraintScope scope{owner, table};
         for (KeyConstraintKind kind : {KeyConstraintKind::Primary, KeyConstraintKind::Unique})
             for (const KeyConstraintRow& k : GatherKeyConstraints(run, kind, scope))
-                out.rows.push_back(
-                    Row(kind == KeyConstraintKind::Primary ? "PRIMARY KEY" : "UNIQUE", k.name, k.keys, k.type));
+                out.rows.push_back(Row(kind == KeyConstraintKind::Primary ? "PRIMARY KEY" : "UNIQUE",
+                                       k.name, k.keys, k.type));
         const DdlResult listed = run.Read(ConstraintListSql(run.server, owner, table), run.server.database,
                                           "constraints of " + owner + "." + table);
         for (const OdbcRow& r : AllRows(listed)) {
             const std::string name = CellTrim(r, 0);
             const char kind = ConstraintKindOf(CellTrim(r, 1));
             if (kind == 'F') {
-                const DdlResult ids = run.Read(ForeignKeyIdsSql(run.server, owner, table, name), run.server.database,
-                                               "foreign key " + name);
+                const DdlResult ids = run.Read(ForeignKeyIdsSql(run.server, owner, table, name),
+                                               run.server.database, "foreign key " + name);
                 const DdlResult refs = run.Read(ForeignKeyReferencesSql(run.server, owner, name),
                                                 run.server.database, "references of " + name);
                 const std::vector<OdbcRow> idRows = AllRows(ids), refRows = AllRows(refs);
@@ -119,14 +120,16 @@ TableConstraintLoad LoadTableConstraints(DdlHost& host, const std::string& owner
                     if (CellInt(refRows[0], c) != 0) refIds.push_back(CellInt(refRows[0], c));
                 const ColumnNames refCols = ResolveColumnIds(run, refOwner, refTable, refIds);
                 std::string keys = "(" + JoinNames(run.server, cols.names) + ") REFERENCES " +
-                                   run.Qualified(refOwner, refTable) + "(" + JoinNames(run.server, refCols.names) + ")";
+                                   run.Qualified(refOwner, refTable) + "(" +
+                                   JoinNames(run.server, refCols.names) + ")";
                 if (!run.Ase() && CellInt(refRows[0], 18) == 1) keys += " ON DELETE CASCADE";
                 out.rows.push_back(Row("FOREIGN KEY", name, keys, ""));
             } else if (kind == 'C') {
                 const DdlResult text = run.Read(ObjectTextSql(ObjectIdSql(run.server, owner, name)),
                                                 run.server.database, "check " + name);
                 std::string joined;
-                for (const std::string& line : ReadObjectText(text)) joined += (joined.empty() ? "" : " ") + line;
+                for (const std::string& line : ReadObjectText(text))
+                    joined += (joined.empty() ? "" : " ") + line;
                 const std::string condition = CheckCondition(joined);
                 const int row = CheckColumn(columns, condition);
                 if (!condition.empty() && row >= 0) out.checks.push_back({row, name, condition});

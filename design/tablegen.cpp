@@ -85,15 +85,17 @@ std::vector<std::string> CreateLines(const TableDesign& d) {
     out.push_back(")");
     if (Ase(d)) {
         out.push_back("lock " + LowerCase(Trim(d.lock)));
-        std::vector<std::pair<const char*, std::string>> options = {{"max_rows_per_page", Trim(d.maxRowsPerPage)},
-                                                                    {"reservepagegap", Trim(d.reservePageGap)},
-                                                                    {"identity_gap", Trim(d.identityGap)}};
+        std::vector<std::pair<const char*, std::string>> options = {
+            {"max_rows_per_page", Trim(d.maxRowsPerPage)},
+            {"reservepagegap", Trim(d.reservePageGap)},
+            {"identity_gap", Trim(d.identityGap)}};
         std::string with;
         for (const auto& [word, value] : options)
             if (!value.empty()) with += (with.empty() ? "with " : ", ") + std::string(word) + " = " + value;
         if (!with.empty()) out.push_back(with);
     }
-    if (!Trim(d.segment).empty() && UpperCase(Trim(d.segment)) != "DEFAULT") out.push_back("on " + Name(d, d.segment));
+    if (!Trim(d.segment).empty() && UpperCase(Trim(d.segment)) != "DEFAULT")
+        out.push_back("on " + Name(d, d.segment));
     return out;
 }
 
@@ -112,13 +114,15 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         }
         if (now != was) {
             // Renamed in place: the column keeps its data.
-            renames.push_back(Ase(d) ? "exec sp_rename " + QuotedStr(Trim(d.table) + "." + was) + ", " + QuotedStr(now)
-                                     : "exec sp_rename " + QuotedStr(Trim(d.owner) + "." + Trim(d.table) + "." + was) +
-                                           ", " + QuotedStr(now) + ", 'COLUMN'");
+            renames.push_back(
+                Ase(d) ? "exec sp_rename " + QuotedStr(Trim(d.table) + "." + was) + ", " + QuotedStr(now)
+                       : "exec sp_rename " + QuotedStr(Trim(d.owner) + "." + Trim(d.table) + "." + was) +
+                             ", " + QuotedStr(now) + ", 'COLUMN'");
         }
         bool changed = false;
         for (size_t i = 2; i <= 6; ++i) changed = changed || Trim(current.Cell(i)) != Trim(loaded.Cell(i));
-        if (changed) modifies.push_back(Name(d, now) + " " + TypeText(current) + " " + Trim(current.Cell(6)));
+        if (changed)
+            modifies.push_back(Name(d, now) + " " + TypeText(current) + " " + Trim(current.Cell(6)));
     }
     std::vector<DesignColumn> rows = ColumnRows(d.columns);
     for (size_t i = s.columns.size(); i < rows.size(); ++i)
@@ -133,7 +137,8 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
     }
     if (!modifies.empty() && Ase(d)) {
         out.push_back(head);
-        for (size_t i = 0; i < modifies.size(); ++i) out.push_back((i == 0 ? "modify " : ",") + modifies[i]);
+        for (size_t i = 0; i < modifies.size(); ++i)
+            out.push_back((i == 0 ? "modify " : ",") + modifies[i]);
     }
     if (!Ase(d)) {
         for (const std::string& m : modifies) {
@@ -166,10 +171,12 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
     // Without a loaded table there is nothing to compare the lock and segment with.
     if (s.segment && !Trim(d.segment).empty() && Trim(d.segment) != Trim(*s.segment)) {
         if (Ase(d))
-            out.push_back("exec sp_placeobject " + QuotedStr(Trim(d.segment)) + ", " +
-                          QuotedStr(Trim(d.owner).empty() ? Trim(d.table) : Trim(d.owner) + "." + Trim(d.table)));
+            out.push_back(
+                "exec sp_placeobject " + QuotedStr(Trim(d.segment)) + ", " +
+                QuotedStr(Trim(d.owner).empty() ? Trim(d.table) : Trim(d.owner) + "." + Trim(d.table)));
         else
-            out.push_back("-- ALTER TABLE moves no table to another filegroup: the filegroup is left as it is");
+            out.push_back(
+                "-- ALTER TABLE moves no table to another filegroup: the filegroup is left as it is");
     }
     if (Ase(d) && s.lock && LowerCase(Trim(d.lock)) != LowerCase(Trim(*s.lock))) {
         out.push_back(head);
@@ -198,7 +205,9 @@ std::vector<Row> RowsToFirstBlank(const std::vector<Row>& grid) {
 
 }  // namespace
 
-std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid) { return RowsToFirstBlank(grid); }
+std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid) {
+    return RowsToFirstBlank(grid);
+}
 
 std::vector<DesignConstraint> ConstraintRows(const std::vector<DesignConstraint>& grid) {
     return RowsToFirstBlank(grid);
@@ -239,17 +248,17 @@ GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& sn
     out.status = CheckOptions(design);
     if (!out.status.ok()) return out;
     switch (design.mode) {
-    case DesignMode::Add:
-        out.lines = CreateLines(design);
-        break;
-    case DesignMode::Alter:
-        out.lines = AlterLines(design, snapshot);
-        break;
-    case DesignMode::Drop:
-        out.lines = {"drop table " + Qualified(design)};
-        break;
-    case DesignMode::None:
-        break;
+        case DesignMode::Add:
+            out.lines = CreateLines(design);
+            break;
+        case DesignMode::Alter:
+            out.lines = AlterLines(design, snapshot);
+            break;
+        case DesignMode::Drop:
+            out.lines = {"drop table " + Qualified(design)};
+            break;
+        case DesignMode::None:
+            break;
     }
     return out;
 }

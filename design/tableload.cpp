@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Field(const std::vector<std::string>& f, size_t i) { return i < f.size() ? Trim(f[i]) : std::string(); }
+std::string Field(const std::vector<std::string>& f, size_t i) {
+    return i < f.size() ? Trim(f[i]) : std::string();
+}
 
 // A precision or scale: "NULL" reads as none.
 std::string Number(const std::string& value) { return UpperCase(value) == "NULL" ? std::string() : value; }
@@ -18,16 +20,19 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
     const std::string name = "varchar(" + IntToStr(NameLength(server)) + ")";
     const std::string id = ObjectIdSql(server, owner, table);
     if (server.IsAse())
-        return {"select 'column'=convert(" + name + ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
-                "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),",
-                "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid",
-                "From syscolumns a,systypes b,sysobjects c ,sysindexes i,syssegments s",
-                "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype ",
-                "and c.id = " + id,
-                "and  i.indid < 2 ",
-                "and  i.id   = c.id",
-                "and  i.segment = s.segment ",
-                "order by a.colid"};
+        return {
+            "select 'column'=convert(" + name +
+                ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
+            "'nulltype'=a.status,'identity'=convert(bit,(a.status & "
+            "0x80)),'default'=object_name(a.cdefault),",
+            "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid",
+            "From syscolumns a,systypes b,sysobjects c ,sysindexes i,syssegments s",
+            "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype ",
+            "and c.id = " + id,
+            "and  i.indid < 2 ",
+            "and  i.id   = c.id",
+            "and  i.segment = s.segment ",
+            "order by a.colid"};
     return {"select distinct 'column'=convert(" + name +
                 ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
             "'nulltype'=a.isnullable,'identity'=convert(bit,(a.status & 0x80)),a.cdefault,'',"
@@ -105,7 +110,8 @@ std::vector<std::string> PaneStatements(const std::vector<std::string>& pane) {
     return out;
 }
 
-std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows, const std::vector<std::string>& errors) {
+std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows,
+                                    const std::vector<std::string>& errors) {
     std::vector<std::string> out = {kResultMarker};
     for (const std::string& row : rows) {
         std::vector<std::string> f = DesignerFields(row);

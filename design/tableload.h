@@ -44,4 +44,5 @@ inline constexpr const char* kEndMarker = "---------- < Execution Complete > ---
 std::vector<std::string> PaneStatements(const std::vector<std::string>& pane);
 // The lines Run appends: the marker, each answer row's first field, then the end marker; error
 // lines as they are.
-std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows, const std::vector<std::string>& errors);
+std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows,
+                                    const std::vector<std::string>& errors);

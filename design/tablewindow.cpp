@@ -33,7 +33,8 @@ namespace {
 
 const char* const kServesOnly = "The table designer serves ASE and SQL Server.";
 
-QToolButton* BarButton(QWidget* parent, const char* name, const char* caption, const std::vector<std::string>& icons) {
+QToolButton* BarButton(QWidget* parent, const char* name, const char* caption,
+                       const std::vector<std::string>& icons) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(caption);
@@ -55,7 +56,8 @@ std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
 
 std::vector<std::string> PaneLines(const QPlainTextEdit* pane) {
     std::vector<std::string> lines;
-    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) lines.push_back(b.text().toStdString());
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
+        lines.push_back(b.text().toStdString());
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
@@ -77,7 +79,8 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     SBGenSyntax = new QPushButton("Generate Syntax", this);
     SBGenSyntax->setObjectName("SBGenSyntax");
     SBGenSyntax->setMinimumWidth(100);
-    for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBCancel, SBHelp, SBGenSyntax}) bar->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBCancel, SBHelp, SBGenSyntax})
+        bar->addWidget(w);
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -110,8 +113,8 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     SG1->setObjectName("SG1");
     SG1->Grid().SetColCount(9);
     SG1->Grid().SetFixedRows(1);
-    SG1->Grid().SetRows(0, {"", "Field Name", "Data Type", "Length", "Precision", "Scale", "Nullable/Identity",
-                            "Default/Ref/CheckConstraint", "Details"});
+    SG1->Grid().SetRows(0, {"", "Field Name", "Data Type", "Length", "Precision", "Scale",
+                            "Nullable/Identity", "Default/Ref/CheckConstraint", "Details"});
     SG1->SetEditing(true);
     SG1->SetColSizing(true);
     SG2 = new StringGridView(grids);
@@ -154,9 +157,12 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     ERespagegap = OptionBox(params, "ERespagegap");
     EIdentitygap = OptionBox(params, "EIdentitygap");
     EExprowsize = OptionBox(params, "EExprowsize");
-    const std::vector<std::pair<const char*, QWidget*>> fields = {
-        {"Locking", CBLockingS},  {"MaxRowsPerPage", EMaxrowsS},       {"Segment", CBSegS},
-        {"IdentityGap", EIdentitygap}, {"ReservePageGap (Pages)", ERespagegap}, {"ExpRowSize(Bytes)", EExprowsize}};
+    const std::vector<std::pair<const char*, QWidget*>> fields = {{"Locking", CBLockingS},
+                                                                  {"MaxRowsPerPage", EMaxrowsS},
+                                                                  {"Segment", CBSegS},
+                                                                  {"IdentityGap", EIdentitygap},
+                                                                  {"ReservePageGap (Pages)", ERespagegap},
+                                                                  {"ExpRowSize(Bytes)", EExprowsize}};
     for (size_t i = 0; i < fields.size(); ++i) {
         const int row = static_cast<int>(i / 2), col = static_cast<int>(i % 2) * 2;
         form->addWidget(new QLabel(fields[i].first, params), row, col);
@@ -255,14 +261,14 @@ std::optional<ClientScriptRequest> TFTable::Request(const std::vector<std::strin
 ClientRunOptions TFTable::RunOptions() const {
     ClientRunOptions options;
     options.workDir = FData && !FData->InstallDirSlot.empty() ? FData->InstallDirSlot
-                                                               : std::filesystem::current_path().string();
+                                                              : std::filesystem::current_path().string();
     return options;
 }
 
 void TFTable::SetRunning(bool running) {
     // While a load or run lasts only Cancel, Close and the table box (whose change stops a load) act.
-    for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBGenSyntax, SBHelp, CBOwnerS, SG1, SG2, RBAddS,
-                                                      RBAlterS, RBDropS, CBLockingS, CBSegS})
+    for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBGenSyntax, SBHelp, CBOwnerS, SG1, SG2,
+                                                      RBAddS, RBAlterS, RBDropS, CBLockingS, CBSegS})
         w->setEnabled(!running);
     if (!running) {
         SBRun->setEnabled(!PaneLines(RichEdit1).empty());
@@ -321,8 +327,9 @@ void TFTable::StartLoad() {
         return load;
     };
     std::string refusal;
-    if (!load_.Start(*this, "The load", work, [this](RunOutcome<TableLoad>&& out) { LoadDone(std::move(out)); },
-                     &refusal)) {
+    if (!load_.Start(
+            *this, "The load", work, [this](RunOutcome<TableLoad>&& out) { LoadDone(std::move(out)); },
+            &refusal)) {
         AppDialogs().ShowMessage(refusal);
         return;
     }
@@ -366,7 +373,8 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
         RBDropS->setEnabled(false);
     } else {
         ResetColumnGrid(static_cast<int>(table.columns.size()) + 1);
-        for (size_t r = 0; r < table.columns.size(); ++r) g.SetRows(static_cast<int>(r + 1), table.columns[r].cells);
+        for (size_t r = 0; r < table.columns.size(); ++r)
+            g.SetRows(static_cast<int>(r + 1), table.columns[r].cells);
         if (!table.lock.empty()) CBLockingS->setCurrentText(QString::fromStdString(table.lock));
         CBSegS->setEditText(QString::fromStdString(table.segment));
         if (!load.storage.rows.empty()) {
@@ -394,11 +402,13 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
         snapshot_.lock = Text(CBLockingS);
         snapshot_.segment = Trim(Text(CBSegS));
         RBAlterSClick();
-        if (!constraints.status.ok()) ShowErrors({constraints.status.message()}, "The constraints could not be read");
+        if (!constraints.status.ok())
+            ShowErrors({constraints.status.message()}, "The constraints could not be read");
     }
     g.SetCells(0, 0, "Sr#");
     FitColumns(g, PlainCellWidth);
-    if (!load.storage.errors.empty()) ShowErrors(load.storage.errors, "The storage options could not be read");
+    if (!load.storage.errors.empty())
+        ShowErrors(load.storage.errors, "The storage options could not be read");
 }
 
 void TFTable::RBAlterSClick() {
@@ -471,7 +481,8 @@ void TFTable::SBCancelClick() {
 void TFTable::SBHelpClick() {
     if (!FData) return;
     StringList scratch;
-    const Status s = RequestHelpTopic(*FData, scratch, "", "DBMS", Session().TypeCode == "ORA" ? "TableO" : "TableS");
+    const Status s =
+        RequestHelpTopic(*FData, scratch, "", "DBMS", Session().TypeCode == "ORA" ? "TableO" : "TableS");
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 

@@ -1,12 +1,13 @@
 // The diagram's catalogue reads: exact SQL per server kind, and builds against the stub driver with
 // catalogue rows of ASE, SQL Server and Oracle (bit and identity columns, defaults and rules, index
 // keys, declared keys, constraints, dependencies, a refused connect, a read failing mid-build).
+#include "design/erdbuild.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "design/erdbuild.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -29,7 +30,8 @@ std::string Singles(const std::vector<std::string>& values) {
 }
 
 // The key-name and key-order answers of one index of `object` ("dbo\\.orders").
-std::string KeyRules(const std::string& object, int indid, const std::vector<std::string>& names, int positions) {
+std::string KeyRules(const std::string& object, int indid, const std::vector<std::string>& names,
+                     int positions) {
     std::vector<std::string> values = names;
     while (static_cast<int>(values.size()) < positions) values.push_back("\\N");
     std::vector<std::string> order(names.size(), "ASC");
@@ -101,7 +103,8 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select 'tbl'=convert(varchar(255),c.name),'column'=convert(varchar(255),a.name),"
          "'datatype'=convert(char(30),v.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
-         "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects c,master..spt_values v \n"
+         "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects "
+         "c,master..spt_values v \n"
          "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype > 100\n"
          "and c.name = 'it''s'\nand user_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \n"
          "order by 1,a.colid"},
@@ -115,7 +118,8 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select 'tbl'=convert(varchar(128),c.name),'column'=convert(varchar(128),a.name),"
          "'datatype'=convert(char(30),v.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
-         "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects c,master..spt_values v \n"
+         "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects "
+         "c,master..spt_values v \n"
          "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype > 100\n"
          "and user_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \nand a.xtype = b.xtype\n"
          "order by 1,a.colid"},
@@ -134,14 +138,16 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "order by dj.name,di.indid "},
         {"ora indexes", DiagramIndexListSql(kOra, "SCOTT", "EMP"),
          "select di.index_name,di.owner\n"
-         "from all_indexes di,all_objects o where  di.table_owner = o.OWNER and di.table_name = o.OBJECT_NAME\n"
+         "from all_indexes di,all_objects o where  di.table_owner = o.OWNER and di.table_name = "
+         "o.OBJECT_NAME\n"
          "and di.owner = 'SCOTT' and di.table_name = 'EMP'\n"
          "and di.index_name not in (select constraint_name from all_constraints c  \n"
          "                            where di.table_owner = c.owner \n"
          "                            and di.index_name = c.constraint_name\n"
          "                            and c.constraint_type in ('P','U') )\norder by 1,2 ;"},
         {"ase table dependants", DependencySql(kAse, "Table", "dbo", "orders"),
-         "select distinct convert(varchar(255),o.name),o.type\nfrom sysdepends s,sysobjects o where s.id = o.id \n"
+         "select distinct convert(varchar(255),o.name),o.type\nfrom sysdepends s,sysobjects o where s.id = "
+         "o.id \n"
          "and s.depid = object_id('dbo.orders')\nand user_name(o.uid) = 'dbo' order by 2"},
         {"mss view depends on", DependencySql(kMss, "View", "dbo", "v_orders"),
          "select distinct convert(varchar(128),object_name(depid)),'U'\n"
@@ -171,7 +177,8 @@ TEST(DiagramSql, TypeTextAndKindWords) {
 }
 
 TEST(DiagramSql, OracleStatementsLoseTheirTerminator) {
-    EXPECT_EQ(DiagramStatements(kOra, {"select a", "from t ;"}), (std::vector<std::string>{"select a\nfrom t "}));
+    EXPECT_EQ(DiagramStatements(kOra, {"select a", "from t ;"}),
+              (std::vector<std::string>{"select a\nfrom t "}));
     EXPECT_EQ(DiagramStatements(kAse, {"select 1", "go", "select 2"}),
               (std::vector<std::string>{"select 1", "select 2"}));
     EXPECT_EQ(DiagramConnectionString("DRIVER={x};UID=u", kAse), "DRIVER={x};UID=u;database=sales");
@@ -194,7 +201,8 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
         "  row orders | flag | bit | 1 | \\N | \\N | 2 | 0 | \\N | \\N | 3\n"
         "  row orders | note | varchar | 40 | \\N | \\N | 8 | 0 | def_note | r_note | 4\n"
         "end\n"
-        "match regex c\\.name = 'customer'\n" + cols +
+        "match regex c\\.name = 'customer'\n" +
+        cols +
         "  row customer | cust_id | int | 4 | \\N | \\N | 0 | 0 | \\N | \\N | 1\n"
         "end\n"
         "match regex select dj.name,di.indid(.|\\n)*'dbo.orders'\n  columns VARCHAR(255) | INT\n"
@@ -203,25 +211,30 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
         "  row customer | 1\nend\n" +
         KeyRules("dbo\\.orders", 2, {"cust_id"}, 31) + KeyRules("dbo\\.customer", 1, {"cust_id"}, 31) +
         KeyRules("dbo\\.orders", 1, {"order_id"}, 31) +
-        "match regex syskeys where type = 1(.|\\n)*'dbo.customer'\n  columns INT | INT | INT | INT | INT | INT | "
+        "match regex syskeys where type = 1(.|\\n)*'dbo.customer'\n  columns INT | INT | INT | INT | INT | "
+        "INT | "
         "INT | INT\n  row 1 | 0 | 0 | 0 | 0 | 0 | 0 | 0\nend\n"
-        "match regex select name from syscolumns where colid = 1\n  columns VARCHAR(255)\n  row cust_id\nend\n"
+        "match regex select name from syscolumns where colid = 1\n  columns VARCHAR(255)\n  row "
+        "cust_id\nend\n"
         "match regex syskeys where type\n  columns VARCHAR(30)\nend\n"
         "match regex select s1i.name,'P'(.|\\n)*'dbo.orders'\n  columns VARCHAR(255) | CHAR(1)\n"
         "  row pk_orders | P\n  row fk_cust | F\n  row ck_flag | C\nend\n"
         "match regex select s1i.name,'P'\n  columns VARCHAR(255) | CHAR(1)\nend\n"
         "match regex s1i.name = 'pk_orders'\n  columns VARCHAR(255) | INT | VARCHAR(30) | INT | INT | INT\n"
         "  row pk_orders | 1 | default | 0 | 2050 | 0\nend\n"
-        "match regex from sysreferences\n  columns " + std::string("INT | INT | INT | INT | INT | INT | INT | INT | "
-        "INT | INT | INT | INT | INT | INT | INT | INT\n") +
+        "match regex from sysreferences\n  columns " +
+        std::string("INT | INT | INT | INT | INT | INT | INT | INT | "
+                    "INT | INT | INT | INT | INT | INT | INT | INT\n") +
         "  row 2 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0\nend\n"
-        "match regex select name from syscolumns where colid = 2\n  columns VARCHAR(255)\n  row cust_id\nend\n"
+        "match regex select name from syscolumns where colid = 2\n  columns VARCHAR(255)\n  row "
+        "cust_id\nend\n"
         "match regex syscomments\n  columns VARCHAR(255)\n  row CHECK (flag in (0,1))\nend\n");
     DiagramRequest request;
     request.server = kAse;
     request.owner = "dbo";
     request.objects = {"orders", "customer"};
-    OdbcDiagramHost host(kAse, DiagramConnectionString(stub.ConnectionString("SERVER=ase1;UID=sa;PWD=pw"), kAse), 5);
+    OdbcDiagramHost host(
+        kAse, DiagramConnectionString(stub.ConnectionString("SERVER=ase1;UID=sa;PWD=pw"), kAse), 5);
     DiagramBuild build = BuildDiagram(request, host);
     ASSERT_TRUE(build.status.ok()) << build.status.message();
     ASSERT_EQ(Names(build.model), (std::vector<std::string>{"orders", "customer"}));
@@ -234,9 +247,15 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
     EXPECT_EQ(rows[3].type, "varchar(40)");
     EXPECT_EQ(rows[0].type, "numeric");
     const std::vector<KeyMarker> expected = {
-        {"orders", "order_id", "T"}, {"orders", "note", "D"},      {"orders", "note", "R"},
-        {"orders", "cust_id", "I1"}, {"orders", "order_id", "PKC"}, {"orders", "cust_id", "FKC"},
-        {"orders", "CHECK (flag in (0,1))", "CC"}, {"customer", "cust_id", "I1"}, {"customer", "cust_id", "PK"},
+        {"orders", "order_id", "T"},
+        {"orders", "note", "D"},
+        {"orders", "note", "R"},
+        {"orders", "cust_id", "I1"},
+        {"orders", "order_id", "PKC"},
+        {"orders", "cust_id", "FKC"},
+        {"orders", "CHECK (flag in (0,1))", "CC"},
+        {"customer", "cust_id", "I1"},
+        {"customer", "cust_id", "PK"},
     };
     EXPECT_EQ(build.model.markers, expected);
     // One connection for the whole build.
@@ -249,7 +268,8 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
 TEST(DiagramBuild, SqlServer2008TakesTheSqlServerForms) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(
-        "match regex select 'tbl'\n  columns VARCHAR(128) | VARCHAR(128) | CHAR(30) | INT | INT | INT | INT | BIT | "
+        "match regex select 'tbl'\n  columns VARCHAR(128) | VARCHAR(128) | CHAR(30) | INT | INT | INT | "
+        "INT | BIT | "
         "VARCHAR(128) | VARCHAR(128) | INT\n"
         "  row orders | id | int | 4 | 10 | 0 | 0 | 0 | \\N | \\N | 1\nend\n"
         "match regex select dj.name\n  columns VARCHAR(128) | INT\nend\n"
@@ -280,11 +300,13 @@ TEST(DiagramBuild, SqlServer2008TakesTheSqlServerForms) {
 TEST(DiagramBuild, OracleConstraintsAndStatementsWithoutTerminator) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(
-        "match regex from all_tab_cols\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | CHAR(1)\n"
+        "match regex from all_tab_cols\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | INT | INT | "
+        "INT | CHAR(1)\n"
         "  row EMP | EMPNO | NUMBER | 22 | 4 | 0 | N\n  row EMP | DEPTNO | NUMBER | 22 | 0 | 0 | Y\nend\n"
         "match regex from all_indexes\n  columns VARCHAR(30) | VARCHAR(30)\n  row EMP_IX | SCOTT\nend\n"
         "match regex from all_ind_columns\n  columns VARCHAR(30)\n  row DEPTNO\nend\n"
-        "match regex nvl\\(delete_rule\n  columns VARCHAR(30) | CHAR(1) | VARCHAR(9) | VARCHAR(8) | VARCHAR(9) "
+        "match regex nvl\\(delete_rule\n  columns VARCHAR(30) | CHAR(1) | VARCHAR(9) | VARCHAR(8) | "
+        "VARCHAR(9) "
         "| VARCHAR(30) | VARCHAR(30) | VARCHAR(200)\n"
         "  row SYS_C1 | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | EMPNO IS NOT NULL\n"
         "  row PK_EMP | P | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \\N\n"
@@ -359,9 +381,11 @@ TEST(DiagramBuild, RefusedConnectGivesOneFailureAndNoStatement) {
 TEST(DiagramBuild, FailureOrStopMidBuild) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
-        "match regex c\\.name = 'a'\n  columns VARCHAR(30) | VARCHAR(30) | CHAR(30) | INT | INT | INT | INT | BIT | "
+        "match regex c\\.name = 'a'\n  columns VARCHAR(30) | VARCHAR(30) | CHAR(30) | INT | INT | INT | "
+        "INT | BIT | "
         "VARCHAR(30) | VARCHAR(30) | INT\n  row a | x | int | 4 | 0 | 0 | 0 | 0 | \\N | \\N | 1\nend\n"
-        "match regex c\\.name = 'b'\n  error 42000 229 [Sybase][ODBC Driver]SELECT permission denied\nend\n");
+        "match regex c\\.name = 'b'\n  error 42000 229 [Sybase][ODBC Driver]SELECT permission "
+        "denied\nend\n");
     DiagramRequest request;
     request.server = kAse;
     request.owner = "dbo";

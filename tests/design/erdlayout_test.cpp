@@ -1,16 +1,18 @@
 // The diagram's layout (boxes, anchors, lines, icons, legend, size) and the painted picture at a
 // few known pixels.
+#include "design/erdlayout.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
-#include "design/erdlayout.h"
 #include "design/erdwindow.h"
 
 namespace {
 
-DiagramBox Box(const std::string& name, const std::vector<std::string>& columns, const std::string& type = "int") {
+DiagramBox Box(const std::string& name, const std::vector<std::string>& columns,
+               const std::string& type = "int") {
     DiagramBox b;
     b.name = name;
     for (const std::string& c : columns) b.rows.push_back({c, type, "NOT NULL"});
@@ -27,7 +29,8 @@ const LayoutText* FindText(const DiagramLayout& l, const std::string& prefix) {
 
 TEST(DiagramLayout, BoxesAlternateAndTheHeightHoldsThem) {
     DiagramModel model;
-    model.boxes = {Box("orders", {"order_id", "cust_id"}), Box("customer", {"cust_id"}), Box("items", {"order_id"})};
+    model.boxes = {Box("orders", {"order_id", "cust_id"}), Box("customer", {"cust_id"}),
+                   Box("items", {"order_id"})};
     DiagramLayout l = LayoutDiagram(model, {});
     ASSERT_EQ(l.boxes.size(), 3u);
     // Left column 20..420 from y 90, right 560..960; 14 px a row.
@@ -58,12 +61,14 @@ TEST(DiagramLayout, BoxesAlternateAndTheHeightHoldsThem) {
 
 TEST(DiagramLayout, LinesAcrossAndWithinColumns) {
     DiagramModel model;
-    model.boxes = {Box("orders", {"order_id", "cust_id"}), Box("customer", {"cust_id"}), Box("items", {"order_id"})};
+    model.boxes = {Box("orders", {"order_id", "cust_id"}), Box("customer", {"cust_id"}),
+                   Box("items", {"order_id"})};
     DiagramLayout l = LayoutDiagram(model, {});
     // order_id brackets within the left column (430 + 5 for the first), cust_id joins across, and
     // again from the right column's side.
     ASSERT_EQ(l.lines.size(), 3u);
-    EXPECT_EQ(l.lines[0].points, (std::vector<LayoutPoint>{{420, 111}, {435, 111}, {435, 183}, {420, 183}}));
+    EXPECT_EQ(l.lines[0].points,
+              (std::vector<LayoutPoint>{{420, 111}, {435, 111}, {435, 183}, {420, 183}}));
     EXPECT_EQ(l.lines[0].colour, (Rgb{128, 0, 0}));
     EXPECT_EQ(l.lines[1].points, (std::vector<LayoutPoint>{{420, 125}, {560, 111}}));
     EXPECT_EQ(l.lines[1].colour, (Rgb{0, 128, 0}));
@@ -81,14 +86,15 @@ TEST(DiagramLayout, LinesAcrossAndWithinColumns) {
 TEST(DiagramLayout, KeyIconsSlotsAndColours) {
     DiagramModel model;
     model.boxes = {Box("orders", {"order_id", "note", "cust_id"})};
-    model.markers = {{"orders", "order_id", "T"},   {"orders", "order_id", "PK"}, {"orders", "note", "D"},
-                     {"orders", "note", "R"},       {"orders", "cust_id", "I2"},  {"orders", "cust_id", "FKC"},
+    model.markers = {{"orders", "order_id", "T"},   {"orders", "order_id", "PK"},
+                     {"orders", "note", "D"},       {"orders", "note", "R"},
+                     {"orders", "cust_id", "I2"},   {"orders", "cust_id", "FKC"},
                      {"orders", "order_id", "PKC"}, {"other", "cust_id", "I1"}};
     DiagramLayout l = LayoutDiagram(model, {});
     std::vector<std::pair<std::string, LayoutPoint>> icons;
     for (const LayoutIcon& i : l.icons) icons.push_back({i.name, i.at});
     const std::vector<std::pair<std::string, LayoutPoint>> expected = {
-        {"pk", {22, 104}},  {"pkc", {436, 104}}, {"default", {420, 118}},
+        {"pk", {22, 104}},    {"pkc", {436, 104}},   {"default", {420, 118}},
         {"rule", {436, 118}}, {"index", {420, 132}}, {"fkc", {436, 132}}};
     EXPECT_EQ(icons, expected);
     // The row takes the colour of its last kind: order_id green (PKC), note lime, cust_id olive.
@@ -150,10 +156,10 @@ TEST(DiagramPicture, PixelsAtKnownPoints) {
     QImage image = PaintDiagram(l);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1000, l.height));
-    EXPECT_EQ(image.pixelColor(20, 80), QColor(Qt::black));      // box corner
-    EXPECT_EQ(image.pixelColor(200, 100), QColor(Qt::white));    // inside the box
+    EXPECT_EQ(image.pixelColor(20, 80), QColor(Qt::black));        // box corner
+    EXPECT_EQ(image.pixelColor(200, 100), QColor(Qt::white));      // inside the box
     EXPECT_EQ(image.pixelColor(490, 104 + 7), QColor(128, 0, 0));  // the maroon line between the boxes
-    EXPECT_EQ(image.pixelColor(26, 86), QColor(255, 255, 0));    // header background
+    EXPECT_EQ(image.pixelColor(26, 86), QColor(255, 255, 0));      // header background
     // The index icon sits at the right edge of the left box.
     QImage icon = DiagramIcon("index");
     ASSERT_EQ(icon.size(), QSize(16, 16));

@@ -32,14 +32,20 @@ const std::string kColumns =
     "scale INT | nulltype INT | identity BIT | default VARCHAR(255) | rule VARCHAR(255) | colid INT\n";
 
 std::string Script(const std::string& holdFile) {
-    return "match regex user_name\\(uid\\)\\) from sysobjects\n  columns VARCHAR(255)\n  row dbo\n  row joe\nend\n"
-           "match regex ,name\\) from sysobjects where type in \\('U','S'\\)\\nand user_name\\(uid\\) ='dbo'\n"
+    return "match regex user_name\\(uid\\)\\) from sysobjects\n  columns VARCHAR(255)\n  row dbo\n  row "
+           "joe\nend\n"
+           "match regex ,name\\) from sysobjects where type in \\('U','S'\\)\\nand user_name\\(uid\\) "
+           "='dbo'\n"
            "  columns VARCHAR(255)\n  row customer\n  row orders\nend\n"
-           "match regex c\\.name = 'slow'\n  hold " + holdFile + "\n" + kColumns + "end\n"
-           "match regex c\\.name = 'orders'\n" + kColumns +
+           "match regex c\\.name = 'slow'\n  hold " +
+           holdFile + "\n" + kColumns +
+           "end\n"
+           "match regex c\\.name = 'orders'\n" +
+           kColumns +
            "  row orders | order_id | int | 4 | \\N | \\N | 0 | 0 | \\N | \\N | 1\n"
            "  row orders | cust_id | int | 4 | \\N | \\N | 0 | 0 | \\N | \\N | 2\nend\n"
-           "match regex c\\.name = 'customer'\n" + kColumns +
+           "match regex c\\.name = 'customer'\n" +
+           kColumns +
            "  row customer | cust_id | int | 4 | \\N | \\N | 0 | 0 | \\N | \\N | 1\n"
            "  row customer | name | varchar | 40 | \\N | \\N | 8 | 0 | \\N | \\N | 2\nend\n"
            "match any\n  columns VARCHAR(30)\nend\n";
@@ -101,8 +107,9 @@ TEST_F(ErdWindowTest, ListsOnDropDownWithAllOnTop) {
     w->CBTable->hidePopup();
     ASSERT_EQ(w->CBTable->count(), 3);
     EXPECT_EQ(w->CBTable->itemText(0).toStdString(), "ALL");
-    EXPECT_TRUE(SentHolding("select convert(varchar(255),name) from sysobjects where type in ('U','S')\n"
-                            "and user_name(uid) ='dbo'\nand type = 'U'\norder by 1 "));
+    EXPECT_TRUE(
+        SentHolding("select convert(varchar(255),name) from sysobjects where type in ('U','S')\n"
+                    "and user_name(uid) ='dbo'\nand type = 'U'\norder by 1 "));
 }
 
 TEST_F(ErdWindowTest, StartRuleAndEmptySelection) {
@@ -154,7 +161,8 @@ TEST_F(ErdWindowTest, BuildDrawsSavesAndShows) {
     // cust_id joins the two boxes with a maroon line.
     ASSERT_FALSE(w->Layout().lines.empty());
     const LayoutLine& line = w->Layout().lines[0];
-    const int midX = (line.points[0].x + line.points[1].x) / 2, midY = (line.points[0].y + line.points[1].y) / 2;
+    const int midX = (line.points[0].x + line.points[1].x) / 2,
+              midY = (line.points[0].y + line.points[1].y) / 2;
     EXPECT_EQ(saved.pixelColor(midX, midY), QColor(128, 0, 0));
     for (const char* snapshot : {"xx9", "xx99", "xxkey9", "xx999", "xx9999"})
         EXPECT_TRUE(fs::exists(dir_.path() + "/" + snapshot)) << snapshot;

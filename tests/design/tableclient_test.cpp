@@ -23,8 +23,8 @@ ClientLogin Login(ClientKind kind) {
     return login;
 }
 
-DesignerRun RunOn(const clientstandin::StandinFixture& fx, ClientKind kind, const std::vector<std::string>& sql,
-                const std::atomic<bool>* cancel = nullptr) {
+DesignerRun RunOn(const clientstandin::StandinFixture& fx, ClientKind kind,
+                  const std::vector<std::string>& sql, const std::atomic<bool>* cancel = nullptr) {
     auto request = DesignerScriptRequest(Login(kind), "pubs2", sql, "Table19.sql", "Table19.sql.out");
     EXPECT_TRUE(request.has_value());
     ClientRunOptions options;
@@ -69,14 +69,16 @@ TEST(DesignerClient, RowsOfBothClientsAndTheirCommandLines) {
 
 TEST(DesignerClient, ServerErrorsAreNoRows) {
     clientstandin::StandinFixture fx(
-        "[isql osql]\nmatch create table\nmsg 2714 16 1 There is already an object named 't' in the database.\n");
+        "[isql osql]\nmatch create table\nmsg 2714 16 1 There is already an object named 't' in the "
+        "database.\n");
     for (ClientKind kind : {ClientKind::Sybase, ClientKind::SqlServer}) {
         DesignerRun run = RunOn(fx, kind, {"create table dbo.t (id int)"});
         EXPECT_FALSE(run.status.ok());
         EXPECT_TRUE(run.rows.empty());
         ASSERT_EQ(run.errors.size(), 1u);
         EXPECT_EQ(run.errors[0].rfind("Error: Msg 2714", 0), 0u) << run.errors[0];
-        EXPECT_NE(run.errors[0].find("There is already an object named 't'"), std::string::npos) << run.errors[0];
+        EXPECT_NE(run.errors[0].find("There is already an object named 't'"), std::string::npos)
+            << run.errors[0];
     }
 }
 

@@ -15,12 +15,12 @@ DesignColumn Col(const std::string& name) {
 }  // namespace
 
 TEST(DesignerConstraints, BatchesAreMarkedAndSplitBack) {
-    const std::vector<std::string> batch = {"select a from t", "where x = 1", "select b from u", "union",
-                                            "select c from v", "go"};
+    const std::vector<std::string> batch = {"select a from t", "where x = 1",     "select b from u",
+                                            "union",           "select c from v", "go"};
     const std::string marker = "select '" + std::string(kSetMarker) + "'";
     EXPECT_EQ(MarkedBatch(batch),
-              (std::vector<std::string>{"select a from t", "where x = 1", marker, "select b from u", "union",
-                                        "select c from v"}));
+              (std::vector<std::string>{"select a from t", "where x = 1", marker, "select b from u",
+                                        "union", "select c from v"}));
     std::vector<std::string> sent;
     ClientDdlHost host(DdlServer{"SYB", "150", "db"}, [&](const std::vector<std::string>& statements) {
         sent = statements;

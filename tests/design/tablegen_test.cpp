@@ -12,7 +12,8 @@ namespace {
 
 DesignColumn Col(const std::string& name, const std::string& type, const std::string& length = "",
                  const std::string& nullable = "NOT NULL", const std::string& property = "",
-                 const std::string& details = "", const std::string& precision = "", const std::string& scale = "") {
+                 const std::string& details = "", const std::string& precision = "",
+                 const std::string& scale = "") {
     DesignColumn c;
     c.cells = {"", name, type, length, precision, scale, nullable, property, details};
     return c;
@@ -64,38 +65,48 @@ TEST(TableDdl, CasesPerServerKind) {
     std::vector<Case> cases;
     {
         TableDesign d = Design("SYB", DesignMode::Add);
-        cases.push_back({"ase create", d, {},
+        cases.push_back({"ase create",
+                         d,
+                         {},
                          {"create table dbo.t", "(", P("id", 31) + P("int", 15) + " NOT NULL",
                           "," + P("name", 30) + P("varchar(20)", 15) + " NULL", ")", "lock allpages"}});
     }
     {
         TableDesign d = Design("SQL", DesignMode::Add);
-        cases.push_back({"mss create has no lock line", d, {},
+        cases.push_back({"mss create has no lock line",
+                         d,
+                         {},
                          {"create table dbo.t", "(", P("id", 31) + P("int", 15) + " NOT NULL",
                           "," + P("name", 30) + P("varchar(20)", 15) + " NULL", ")"}});
     }
     {
         TableDesign d = Design("SYB", DesignMode::Add);
         const std::string name30(30, 'n');
-        d.columns = {Col("amount", "numeric", "", "NULL", "", "", "10", "2"), Col("d", "decimal", "", "NULL", "", "", "10", "2"),
-                     Col(name30, "int"), Col("flag", "bit", "", "NOT NULL", "DEFAULT", "0"),
-                     Col("note", "varchar", "40", "NULL", "DEFAULT", ""), Col("quote", "char", "1", "", "DEFAULT", "it's"),
+        d.columns = {Col("amount", "numeric", "", "NULL", "", "", "10", "2"),
+                     Col("d", "decimal", "", "NULL", "", "", "10", "2"),
+                     Col(name30, "int"),
+                     Col("flag", "bit", "", "NOT NULL", "DEFAULT", "0"),
+                     Col("note", "varchar", "40", "NULL", "DEFAULT", ""),
+                     Col("quote", "char", "1", "", "DEFAULT", "it's"),
                      Col("cust_id", "int", "", "NOT NULL", "REFERENCES", "customer(cust_id)"),
                      Col("k", "int", "", "", "PRIMARY KEY")};
-        d.constraints = {Con("UNIQUE", "uq_t", "d, amount", "NONCLUSTERED"), Con("FOREIGN KEY", "fk_t", "(k) REFERENCES o(k)"),
-                         Con("", "after the end", "x")};
+        d.constraints = {Con("UNIQUE", "uq_t", "d, amount", "NONCLUSTERED"),
+                         Con("FOREIGN KEY", "fk_t", "(k) REFERENCES o(k)"), Con("", "after the end", "x")};
         d.lock = "datarows";
         d.maxRowsPerPage = "0";
         d.identityGap = "10";
         d.segment = "seg1";
-        cases.push_back({"ase create with types, defaults, constraints, options and a segment", d, {},
+        cases.push_back({"ase create with types, defaults, constraints, options and a segment",
+                         d,
+                         {},
                          {"create table dbo.t", "(", P("amount", 31) + P("numeric(10,2)", 15) + " NULL",
-                          "," + P("d", 30) + P("decimal", 15) + " NULL", "," + name30 + " " + P("int", 15) + " NOT NULL",
+                          "," + P("d", 30) + P("decimal", 15) + " NULL",
+                          "," + name30 + " " + P("int", 15) + " NOT NULL",
                           "," + P("flag", 30) + P("bit", 15) + " DEFAULT '0' NOT NULL",
                           "," + P("note", 30) + P("varchar(40)", 15) + " DEFAULT NULL",
                           "," + P("quote", 30) + P("char(1)", 15) + " DEFAULT 'it''s' NOT NULL",
-                          "," + P("cust_id", 30) + P("int", 15) + " NOT NULL", " REFERENCES customer(cust_id)",
-                          "," + P("k", 30) + P("int", 15) + " PRIMARY KEY",
+                          "," + P("cust_id", 30) + P("int", 15) + " NOT NULL",
+                          " REFERENCES customer(cust_id)", "," + P("k", 30) + P("int", 15) + " PRIMARY KEY",
                           ", CONSTRAINT uq_t UNIQUE NONCLUSTERED (d, amount)",
                           ", CONSTRAINT fk_t FOREIGN KEY (k) REFERENCES o(k)", ")", "lock datarows",
                           "with max_rows_per_page = 0, identity_gap = 10", "on seg1"}});
@@ -106,14 +117,18 @@ TEST(TableDdl, CasesPerServerKind) {
         d.owner = "my owner";
         d.table = "select";
         d.columns = {Col("the col", "int")};
-        cases.push_back({"names quoted, segment default left out", d, {},
-                         {"create table [my owner].[select]", "(", P("[the col]", 31) + P("int", 15) + " NOT NULL",
-                          ")", "lock allpages"}});
+        cases.push_back({"names quoted, segment default left out",
+                         d,
+                         {},
+                         {"create table [my owner].[select]", "(",
+                          P("[the col]", 31) + P("int", 15) + " NOT NULL", ")", "lock allpages"}});
     }
     {
         TableDesign d = Design("SQL", DesignMode::Add);
         d.segment = "fg 2";
-        cases.push_back({"mss create on a filegroup", d, {},
+        cases.push_back({"mss create on a filegroup",
+                         d,
+                         {},
                          {"create table dbo.t", "(", P("id", 31) + P("int", 15) + " NOT NULL",
                           "," + P("name", 30) + P("varchar(20)", 15) + " NULL", ")", "on [fg 2]"}});
     }
@@ -129,27 +144,36 @@ TEST(TableDdl, CasesPerServerKind) {
         d.segment = "default";
         cases.push_back({"ase lock only", d, Loaded(d), {"alter table dbo.t", "lock datarows"}});
         d.segment = "seg2";
-        cases.push_back({"ase segment and lock", d, Loaded(d),
+        cases.push_back({"ase segment and lock",
+                         d,
+                         Loaded(d),
                          {"exec sp_placeobject 'seg2', 'dbo.t'", "alter table dbo.t", "lock datarows"}});
         TableDesign m = d;
         m.typeCode = "SQL";
-        cases.push_back({"mss segment and lock: a note, no lock", m, Loaded(m),
-                         {"-- ALTER TABLE moves no table to another filegroup: the filegroup is left as it is"}});
+        cases.push_back(
+            {"mss segment and lock: a note, no lock",
+             m,
+             Loaded(m),
+             {"-- ALTER TABLE moves no table to another filegroup: the filegroup is left as it is"}});
     }
     {
         TableDesign d = Design("SYB", DesignMode::Alter);
         d.columns = {Col("ident", "int"), Col("name", "varchar", "40", "NULL"), Col("qty", "int"),
                      Col("extra", "int", "", "NULL"), Col("more", "char", "2", "NULL")};
         d.constraints = {Con("PRIMARY KEY", "pk_t", "id", "CLUSTERED"), Con("UNIQUE", "uq_t", "qty", "")};
-        cases.push_back({"ase rename, modify and two added rows", d, Loaded(d),
-                         {"exec sp_rename 't.id', 'ident'", "go", "alter table dbo.t",
-                          "modify name varchar(40) NULL", "alter table dbo.t",
-                          "add " + P("extra", 31) + P("int", 15) + " NULL",
-                          "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
-                          "add CONSTRAINT uq_t UNIQUE (qty)"}});
+        cases.push_back(
+            {"ase rename, modify and two added rows",
+             d,
+             Loaded(d),
+             {"exec sp_rename 't.id', 'ident'", "go", "alter table dbo.t", "modify name varchar(40) NULL",
+              "alter table dbo.t", "add " + P("extra", 31) + P("int", 15) + " NULL",
+              "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
+              "add CONSTRAINT uq_t UNIQUE (qty)"}});
         TableDesign m = d;
         m.typeCode = "SQL";
-        cases.push_back({"mss rename, alter column and two added rows", m, Loaded(m),
+        cases.push_back({"mss rename, alter column and two added rows",
+                         m,
+                         Loaded(m),
                          {"exec sp_rename 'dbo.t.id', 'ident', 'COLUMN'", "go", "alter table dbo.t",
                           "alter column name varchar(40) NULL", "alter table dbo.t",
                           "add " + P("extra", 31) + P("int", 15) + " NULL",
@@ -160,16 +184,21 @@ TEST(TableDdl, CasesPerServerKind) {
         TableDesign d = Design("SQL", DesignMode::Alter);
         d.columns = {Col("id", "bigint"), Col("", ""), Col("qty", "int", "", "NULL")};
         d.constraints = {Con("PRIMARY KEY", "pk_t2", "id", "CLUSTERED")};
-        cases.push_back({"mss drop column, one alter column each, renamed constraint", d, Loaded(d),
-                         {"alter table dbo.t", "drop column name", "alter table dbo.t", "alter column id bigint NOT NULL",
-                          "alter table dbo.t", "alter column qty int NULL", "alter table dbo.t",
-                          "drop constraint pk_t", "alter table dbo.t", "add CONSTRAINT pk_t2 PRIMARY KEY CLUSTERED (id)"}});
+        cases.push_back({"mss drop column, one alter column each, renamed constraint",
+                         d,
+                         Loaded(d),
+                         {"alter table dbo.t", "drop column name", "alter table dbo.t",
+                          "alter column id bigint NOT NULL", "alter table dbo.t",
+                          "alter column qty int NULL", "alter table dbo.t", "drop constraint pk_t",
+                          "alter table dbo.t", "add CONSTRAINT pk_t2 PRIMARY KEY CLUSTERED (id)"}});
     }
     {
         TableDesign d = Design("SYB", DesignMode::Alter);
         d.columns.push_back(Col("qty", "int"));
         d.lock = "datarows";
-        cases.push_back({"alter without a loaded table: no lock or segment line", d, TableSnapshot{},
+        cases.push_back({"alter without a loaded table: no lock or segment line",
+                         d,
+                         TableSnapshot{},
                          {"alter table dbo.t", "add " + P("id", 31) + P("int", 15) + " NOT NULL",
                           "," + P("name", 34) + P("varchar(20)", 15) + " NULL",
                           "," + P("qty", 34) + P("int", 15) + " NOT NULL"}});

@@ -19,22 +19,27 @@ std::string Joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST(DesignerLoad, ReadsPerServerKind) {
-    EXPECT_EQ(Joined(DesignerColumnsSql(kAse, "joe", "o'rders")),
-              "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,\n"
-              "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),\n"
-              "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid\n"
-              "From syscolumns a,systypes b,sysobjects c ,sysindexes i,syssegments s\n"
-              "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype \n"
-              "and c.id = object_id('joe.[o''rders]')\nand  i.indid < 2 \nand  i.id   = c.id\n"
-              "and  i.segment = s.segment \norder by a.colid");
-    EXPECT_EQ(Joined(DesignerColumnsSql(kMss, "dbo", "orders")),
-              "select distinct 'column'=convert(varchar(128),a.name),'datatype'=convert(char(30),b.name),a.length,"
-              "a.prec,a.scale,\n'nulltype'=a.isnullable,'identity'=convert(bit,(a.status & 0x80)),a.cdefault,'',"
-              "'filegroup'=convert(char(30),g.groupname),'',a.colid\n"
-              "from syscolumns a,systypes b,sysobjects c,sysindexes i,sysfilegroups g\nwhere i.indid < 2 \n"
-              "and   c.type in ('U')    \nand   a.id   = c.id          \nand   a.usertype = b.usertype \n"
-              "and   a.xtype = b.xtype \nand   i.id   = c.id   and i.groupid = g.groupid\n"
-              "and   c.id = object_id('dbo.orders')\norder by a.colid");
+    EXPECT_EQ(
+        Joined(DesignerColumnsSql(kAse, "joe", "o'rders")),
+        "select "
+        "'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,"
+        "\n"
+        "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),\n"
+        "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid\n"
+        "From syscolumns a,systypes b,sysobjects c ,sysindexes i,syssegments s\n"
+        "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype \n"
+        "and c.id = object_id('joe.[o''rders]')\nand  i.indid < 2 \nand  i.id   = c.id\n"
+        "and  i.segment = s.segment \norder by a.colid");
+    EXPECT_EQ(
+        Joined(DesignerColumnsSql(kMss, "dbo", "orders")),
+        "select distinct "
+        "'column'=convert(varchar(128),a.name),'datatype'=convert(char(30),b.name),a.length,"
+        "a.prec,a.scale,\n'nulltype'=a.isnullable,'identity'=convert(bit,(a.status & 0x80)),a.cdefault,'',"
+        "'filegroup'=convert(char(30),g.groupname),'',a.colid\n"
+        "from syscolumns a,systypes b,sysobjects c,sysindexes i,sysfilegroups g\nwhere i.indid < 2 \n"
+        "and   c.type in ('U')    \nand   a.id   = c.id          \nand   a.usertype = b.usertype \n"
+        "and   a.xtype = b.xtype \nand   i.id   = c.id   and i.groupid = g.groupid\n"
+        "and   c.id = object_id('dbo.orders')\norder by a.colid");
     EXPECT_EQ(Joined(DesignerStorageSql(kAse, "joe", "orders")),
               "select maxrowsperpage,exp_rowsize,res_page_gap,identitygap\n"
               "from sysindexes where id = object_id('joe.orders') and indid < 2");
@@ -48,7 +53,8 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
         {"qty", "int", "4", "NULL", "NULL", "0", "0", "NULL", "NULL", "seg1", "16384", "4"}};
     DesignerTable t = LoadedColumns(kAse, rows);
     ASSERT_EQ(t.columns.size(), 4u);
-    EXPECT_EQ(t.columns[0].cells, (std::vector<std::string>{"1", "id", "numeric", "", "10", "0", "IDENTITY", "", ""}));
+    EXPECT_EQ(t.columns[0].cells,
+              (std::vector<std::string>{"1", "id", "numeric", "", "10", "0", "IDENTITY", "", ""}));
     EXPECT_EQ(t.columns[1].Cell(6), "NOT NULL");  // a bit column's status 2 is its place, not NULL
     EXPECT_EQ(t.columns[2].Cell(3), "20");
     EXPECT_EQ(t.columns[2].Cell(6), "NULL");
@@ -60,7 +66,8 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
         const char* bits;
         const char* lock;
     };
-    for (const Lock& l : {Lock{"0", "allpages"}, Lock{"8192", "allpages"}, Lock{"32768", "datarows"}, Lock{"7", ""}}) {
+    for (const Lock& l :
+         {Lock{"0", "allpages"}, Lock{"8192", "allpages"}, Lock{"32768", "datarows"}, Lock{"7", ""}}) {
         std::vector<std::vector<std::string>> one = {rows[3]};
         one[0][10] = l.bits;
         EXPECT_EQ(LoadedColumns(kAse, one).lock, l.lock) << l.bits;
@@ -69,8 +76,9 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
 }
 
 TEST(DesignerLoad, SqlServerColumnRows) {
-    DesignerTable t = LoadedColumns(kMss, {{"id", "int", "4", "10", "0", "0", "1", "0", "", "PRIMARY", "", "1"},
-                                         {"note", "nvarchar", "80", "0", "0", "1", "0", "0", "", "PRIMARY", "", "2"}});
+    DesignerTable t =
+        LoadedColumns(kMss, {{"id", "int", "4", "10", "0", "0", "1", "0", "", "PRIMARY", "", "1"},
+                             {"note", "nvarchar", "80", "0", "0", "1", "0", "0", "", "PRIMARY", "", "2"}});
     EXPECT_EQ(t.columns[0].Cell(6), "IDENTITY");
     EXPECT_EQ(t.columns[1].Cell(6), "NULL");
     EXPECT_EQ(t.columns[1].Cell(3), "80");
@@ -87,5 +95,6 @@ TEST(DesignerLoad, StorageOptionsAndPaneSections) {
     const std::vector<std::string> pane = {"drop table dbo.t", kResultMarker, "old", kEndMarker};
     EXPECT_EQ(PaneStatements(pane), (std::vector<std::string>{"drop table dbo.t"}));
     EXPECT_EQ(PaneAnswer({"^a ^b^", "c"}, {"Error: Msg 3701, Level 11, State 1:"}),
-              (std::vector<std::string>{kResultMarker, "a", "c", "Error: Msg 3701, Level 11, State 1:", kEndMarker}));
+              (std::vector<std::string>{kResultMarker, "a", "c",
+                                        "Error: Msg 3701, Level 11, State 1:", kEndMarker}));
 }

@@ -176,9 +176,12 @@ TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
     w->SG1->Grid().SetRows(4, {"4", "note", "varchar", "40", "", "", "NULL", "", ""});
     w->CBLockingS->setCurrentText("datarows");
     w->SBGenSyntaxClick();
-    const std::vector<std::string> expected = {
-        "exec sp_rename 'orders.flag', 'flagged'", "go", "alter table dbo.orders",
-        "add note                           varchar(40)     NULL", "alter table dbo.orders", "lock datarows"};
+    const std::vector<std::string> expected = {"exec sp_rename 'orders.flag', 'flagged'",
+                                               "go",
+                                               "alter table dbo.orders",
+                                               "add note                           varchar(40)     NULL",
+                                               "alter table dbo.orders",
+                                               "lock datarows"};
     EXPECT_EQ(Pane(*w), expected);
     EXPECT_TRUE(w->SBRun->isEnabled());
     w->SBRunClick();
@@ -205,7 +208,8 @@ TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
     EXPECT_EQ(w->CBSegS->currentText().toStdString(), "PRIMARY");
     w->SG1->Grid().SetCells(3, 2, "120");
     w->SBGenSyntaxClick();
-    EXPECT_EQ(Pane(*w), (std::vector<std::string>{"alter table dbo.orders", "alter column note nvarchar(120) NULL"}));
+    EXPECT_EQ(Pane(*w),
+              (std::vector<std::string>{"alter table dbo.orders", "alter column note nvarchar(120) NULL"}));
 
     // A table that does not exist: Add with numbered rows; the server refuses the Create.
     Session("SYB150", "SYB1");
@@ -221,7 +225,8 @@ TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
     w->SBRunClick();
     Settle(*w);
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
-    EXPECT_EQ(dialogs_.Messages()[0].rfind("The script failed:\nError: Msg 2714", 0), 0u) << dialogs_.Messages()[0];
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("The script failed:\nError: Msg 2714", 0), 0u)
+        << dialogs_.Messages()[0];
     bool inPane = false;
     for (const std::string& l : Pane(*w)) inPane = inPane || l.rfind("Error: Msg 2714", 0) == 0;
     EXPECT_TRUE(inPane);
@@ -255,7 +260,8 @@ TEST_F(TableWindowTest, ReplicationServerRunsNothing) {
     w->RichEdit1->setPlainText("admin who");
     dialogs_.Reset();
     w->SBRunClick();
-    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"The table designer serves ASE and SQL Server."}));
+    EXPECT_EQ(dialogs_.Messages(),
+              (std::vector<std::string>{"The table designer serves ASE and SQL Server."}));
     EXPECT_TRUE(standins_->Log().empty());
     w->CBTableS->setEditText("t");
     w->TypingTimer->stop();
