@@ -121,3 +121,59 @@ std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows,
     out.push_back(kEndMarker);
     return out;
 }
+
+namespace {
+
+std::string NameColumn(const DdlServer& server, const std::string& expression) {
+    return "convert(varchar(" + IntToStr(NameLength(server)) + ")," + expression + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> DesignerOwnerListSql(const DdlServer& server) {
+    return {"select distinct 'oname'=" + NameColumn(server, "user_name(uid)") +
+            " from sysobjects order by 1"};
+}
+
+std::vector<std::string> DesignerTypeListSql(const DdlServer& server) {
+    return {"select 'oname'=" + NameColumn(server, "name") + " from systypes order by 1"};
+}
+
+std::vector<std::string> DesignerTableListSql(const DdlServer& server, const std::string& owner) {
+    return {"select 'oname'=" + NameColumn(server, "name") + " from sysobjects ",
+            "where user_name(uid) =" + QuotedStr(owner) + " and type = 'U' order by 1"};
+}
+
+std::vector<std::string> DesignerSegmentListSql(const DdlServer& server) {
+    // SQL Server places tables in filegroups; syssegments is ASE's.
+    if (!server.IsAse())
+        return {"select 'xx'=" + NameColumn(server, "groupname") + " from sysfilegroups", "order by 1"};
+    return {"select 'xx'=" + NameColumn(server, "name") + " from syssegments", "order by 1"};
+}
+
+std::vector<std::string> LockSchemes(const DdlServer& server) {
+    if (server.IsAse()) return {"allpages", "datapages", "datarows"};
+    return {"allpages"};
+}
+
+std::vector<std::pair<int, std::string>> DataTypeChoice(const std::vector<DesignColumn>& grid, int row,
+                                                        const std::string& type) {
+    std::vector<std::pair<int, std::string>> cells = {{2, type}};
+    const std::string upper = UpperCase(type);
+    if (upper.find("CHAR") != std::string::npos) cells.push_back({3, "30"});
+    if (upper.find("NUMERIC") != std::string::npos) {
+        cells.push_back({4, "10"});
+        cells.push_back({5, "0"});
+    }
+    // Rows are counted from 1; grid[0] is row 1.
+    if (row >= 2 && static_cast<size_t>(row - 2) < grid.size()) cells.push_back({6, grid[row - 2].Cell(6)});
+    return cells;
+}
+
+std::string PropertyTemplate(const std::string& property, const std::string& fieldName) {
+    if (property == "DEFAULT") return "Type Details Here...";
+    if (property == "REFERENCES") return "Type Details As Table (ColumnList )";
+    if (property == "CHECK CONSTRAINT")
+        return "Constraint_Name CHECK ( " + Trim(fieldName) + " IN ( < Conditions Here > ) )";
+    return "";
+}

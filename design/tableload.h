@@ -21,6 +21,23 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
 std::vector<std::string> DesignerStorageSql(const DdlServer& server, const std::string& owner,
                                             const std::string& table);
 
+// The drop-down lists: owners of objects, data types (every answer line is a type), the owner's
+// user tables, and segments (ASE) or filegroups (SQL Server). The first cell of each answer row is
+// an item.
+std::vector<std::string> DesignerOwnerListSql(const DdlServer& server);
+std::vector<std::string> DesignerTypeListSql(const DdlServer& server);
+std::vector<std::string> DesignerTableListSql(const DdlServer& server, const std::string& owner);
+std::vector<std::string> DesignerSegmentListSql(const DdlServer& server);
+// The lock schemes the server kind offers.
+std::vector<std::string> LockSchemes(const DdlServer& server);
+
+// What the in-cell choosers of the column grid write: the chosen cell, and for a data type its
+// default Length, Precision and Scale and the nullability of the row above; for a property the
+// Details template. Cells are given as column -> text.
+std::vector<std::pair<int, std::string>> DataTypeChoice(const std::vector<DesignColumn>& grid, int row,
+                                                        const std::string& type);
+std::string PropertyTemplate(const std::string& property, const std::string& fieldName);
+
 struct DesignerTable {
     std::vector<DesignColumn> columns;  // grid rows from 1
     std::string lock;                   // empty: leave the box as it is

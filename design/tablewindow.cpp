@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTimer>
@@ -22,7 +24,9 @@
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
+#include "platform/ui/combocelldelegate.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/stringgridview.h"
@@ -91,11 +95,11 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     auto* designLayout = new QVBoxLayout(design);
     designLayout->setContentsMargins(0, 0, 0, 0);
     auto* names = new QHBoxLayout;
-    CBOwnerS = new QComboBox(design);
+    CBOwnerS = new DropDownComboBox(design);
     CBOwnerS->setObjectName("CBOwnerS");
     CBOwnerS->setEditable(true);
     CBOwnerS->setMinimumWidth(200);
-    CBTableS = new QComboBox(design);
+    CBTableS = new DropDownComboBox(design);
     CBTableS->setObjectName("CBTableS");
     CBTableS->setEditable(true);
     CBTableS->setMaxVisibleItems(15);
@@ -150,7 +154,7 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     CBLockingS = new QComboBox(params);
     CBLockingS->setObjectName("CBLockingS");
     CBLockingS->addItems({"allpages", "datapages", "datarows"});
-    CBSegS = new QComboBox(params);
+    CBSegS = new DropDownComboBox(params);
     CBSegS->setObjectName("CBSegS");
     CBSegS->setEditable(true);
     EMaxrowsS = OptionBox(params, "EMaxrowsS");
@@ -199,6 +203,11 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     connect(SBCancel, &QToolButton::clicked, this, Guarded([this] { SBCancelClick(); }));
     connect(SBHelp, &QToolButton::clicked, this, Guarded([this] { SBHelpClick(); }));
 
+    CBOwnerS->OnDropDown = [this] { CBOwnerSDropDown(); };
+    CBTableS->OnDropDown = [this] { CBTableSDropDown(); };
+    CBSegS->OnDropDown = [this] { CBSegSDropDown(); };
+    connect(CBOwnerS, &QComboBox::editTextChanged, this, [this] { RichEdit1->clear(); });
+    SetupChoosers();
     ResetColumnGrid(256);
     const int columnWidths[] = {32, 161, 131, 127, 69};
     for (int c = 0; c < 9; ++c) SG1->Grid().SetColWidths(c, c < 5 ? columnWidths[c] : 150);
@@ -207,6 +216,120 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     RBDropS->setEnabled(false);
     SBRun->setEnabled(false);
 }
+
+DdlServer TFTable::Server() const {
+    return DdlServer{Session().TypeCode, Session().Version, Session().Database};
+}
+
+void TFTable::SetupChoosers() {
+    auto* columns = new ComboCellDelegate(SG1);
+    auto set = [this](int col, int row, const std::string& text) { SG1->Grid().SetCells(col, row, text); };
+    columns->SetColumn(2, {[this] { return types_; }, "CBDTypeS", 1, false,
+                           [this, set](int, int row, const std::string& type) {
+                               for (const auto& [col, text] : DataTypeChoice(Design().columns, row, type))
+                                   set(col, row, text);
+                           }});
+    columns->SetColumn(6, {[] {
+                               return std::vector<std::string>{"NULL", "NOT NULL", "IDENTITY"};
+                           },
+                           "CBIsNullS", 1, true, set});
+    columns->SetColumn(
+        7, {[] {
+                return std::vector<std::string>{"DEFAULT", "REFERENCES", "CHECK CONSTRAINT", "PRIMARY KEY"};
+            },
+            "CBIsDfltS", 1, true,
+            [this, set](int col, int row, const std::string& property) {
+                set(col, row, property);
+                const std::string details = PropertyTemplate(property, SG1->Grid().Cells(1, row));
+                if (!details.empty()) set(8, row, details);
+            }});
+    SG1->setItemDelegate(columns);
+    auto* constraints = new ComboCellDelegate(SG2);
+    constraints->SetColumn(1, {[] {
+                                   return std::vector<std::string>{"PRIMARY KEY", "UNIQUE", "FOREIGN KEY"};
+                               },
+                               "CBConstS", 1, true,
+                               [this](int col, int row, const std::string& type) {
+                                   SG2->Grid().SetCells(col, row, type);
+                                   if (type != "FOREIGN KEY") SG2->Grid().SetCells(4, row, "CLUSTERED");
+                               }});
+    SG2->setItemDelegate(constraints);
+}
+
+void TFTable::StartLists(DropDownComboBox* box, std::vector<std::vector<std::string>> reads) {
+    if (reshowing_) return;
+    ReloadSession();
+    std::vector<ClientScriptRequest> requests;
+    for (const std::vector<std::string>& sql : reads) {
+        std::optional<ClientScriptRequest> r = Request(sql);
+        if (!r) {
+            AppDialogs().ShowMessage(kServesOnly);
+            return;
+        }
+        requests.push_back(*r);
+    }
+    const ClientRunOptions options = RunOptions();
+    auto work = [requests, options](WorkerStop& stop) {
+        ClientRunOptions o = options;
+        o.cancel = &stop.flag;
+        std::vector<DesignerRun> runs;
+        for (const ClientScriptRequest& r : requests)
+            if (!stop.Requested()) runs.push_back(RunDesignerScript(r, o));
+        return runs;
+    };
+    QPointer<DropDownComboBox> target = box;
+    auto done = [this, target](RunOutcome<std::vector<DesignerRun>>&& out) {
+        SetRunning(false);
+        if (out.closing || out.cancelled || !target) return;
+        std::vector<std::string> errors;
+        for (const DesignerRun& r : out.result)
+            errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+        if (!out.failure.empty()) errors.push_back("Error: " + out.failure);
+        for (const DesignerRun& r : out.result)
+            if (!r.status.ok() && r.errors.empty()) errors.push_back(r.status.message());
+        if (!errors.empty()) {
+            ShowErrors(errors, "The list could not be read");
+            return;
+        }
+        auto items = [](const DesignerRun& run) {
+            std::vector<std::string> out;
+            for (const std::string& row : run.rows) {
+                std::vector<std::string> f = DesignerFields(row);
+                if (!f.empty() && !f[0].empty()) out.push_back(f[0]);
+            }
+            return out;
+        };
+        const QString text = target->currentText();
+        const QSignalBlocker block(target.data());
+        target->clear();
+        if (!out.result.empty())
+            for (const std::string& item : items(out.result[0]))
+                target->addItem(QString::fromStdString(item));
+        if (out.result.size() > 1) types_ = items(out.result[1]);
+        target->setEditText(text);
+        if (target->isVisible()) {
+            reshowing_ = true;
+            target->showPopup();
+            reshowing_ = false;
+        }
+    };
+    std::string refusal;
+    if (!lists_.Start(*this, "The list", work, done, &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    SetRunning(true);
+}
+
+void TFTable::CBOwnerSDropDown() {
+    StartLists(CBOwnerS, {DesignerOwnerListSql(Server()), DesignerTypeListSql(Server())});
+}
+
+void TFTable::CBTableSDropDown() {
+    StartLists(CBTableS, {DesignerTableListSql(Server(), Trim(Text(CBOwnerS)))});
+}
+
+void TFTable::CBSegSDropDown() { StartLists(CBSegS, {DesignerSegmentListSql(Server())}); }
 
 TFTable::~TFTable() {
     if (FTable == this) FTable = nullptr;
@@ -295,7 +418,12 @@ void TFTable::CBTableSChange() {
 }
 
 void TFTable::StartLoad() {
-    const DdlServer server{Session().TypeCode, Session().Version, Session().Database};
+    const DdlServer server = Server();
+    const QString lock = CBLockingS->currentText();
+    CBLockingS->clear();
+    for (const std::string& scheme : LockSchemes(server))
+        CBLockingS->addItem(QString::fromStdString(scheme));
+    CBLockingS->setCurrentText(lock);
     const std::string owner = Trim(Text(CBOwnerS)), table = Trim(Text(CBTableS));
     std::optional<ClientScriptRequest> columns = Request(DesignerColumnsSql(server, owner, table));
     std::optional<ClientScriptRequest> storage = Request(DesignerStorageSql(server, owner, table));
@@ -355,7 +483,7 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
         ShowErrors({load.columns.status.message()}, "The table could not be read");
         return;
     }
-    const DdlServer server{Session().TypeCode, Session().Version, Session().Database};
+    const DdlServer server = Server();
     std::vector<std::vector<std::string>> rows;
     for (const std::string& r : load.columns.rows) rows.push_back(DesignerFields(r));
     const DesignerTable table = LoadedColumns(server, rows);

@@ -24,6 +24,7 @@ class QTimer;
 class QToolButton;
 class QPushButton;
 class StringGridView;
+class DropDownComboBox;
 
 // What one load found: the columns' grid rows, lock, segment and storage options.
 struct TableLoad {
@@ -41,7 +42,8 @@ class TFTable : public ModuleWindow {
 
     QToolButton *SBRun = nullptr, *SBCancel = nullptr, *SBHelp = nullptr;
     QPushButton* SBGenSyntax = nullptr;
-    QComboBox *CBOwnerS = nullptr, *CBTableS = nullptr, *CBLockingS = nullptr, *CBSegS = nullptr;
+    DropDownComboBox *CBOwnerS = nullptr, *CBTableS = nullptr, *CBSegS = nullptr;
+    QComboBox* CBLockingS = nullptr;
     StringGridView *SG1 = nullptr, *SG2 = nullptr;
     QRadioButton *RBAddS = nullptr, *RBAlterS = nullptr, *RBDropS = nullptr;
     QLineEdit *EMaxrowsS = nullptr, *ERespagegap = nullptr, *EIdentitygap = nullptr, *EExprowsize = nullptr;
@@ -55,6 +57,11 @@ class TFTable : public ModuleWindow {
     void SBRunClick();
     void SBCancelClick();
     void SBHelpClick();
+    // The owner list (and the data types), the table list and the segment list, filled on a worker.
+    void CBOwnerSDropDown();
+    void CBTableSDropDown();
+    void CBSegSDropDown();
+    const std::vector<std::string>& DataTypes() const { return types_; }
 
     // The grids and boxes as the generator takes them.
     TableDesign Design() const;
@@ -69,12 +76,18 @@ class TFTable : public ModuleWindow {
     void ShowErrors(const std::vector<std::string>& errors, const std::string& what);
     void SetRunning(bool running);
     void ResetColumnGrid(int rows);
+    DdlServer Server() const;
+    void StartLists(DropDownComboBox* box, std::vector<std::vector<std::string>> reads);
+    void SetupChoosers();
 
     TableSnapshot snapshot_;
     long long loadSequence_ = 0;
     bool loadAgain_ = false;
     WorkerRun<TableLoad> load_;
     WorkerRun<DesignerRun> run_;
+    WorkerRun<std::vector<DesignerRun>> lists_;
+    std::vector<std::string> types_;
+    bool reshowing_ = false;
 };
 
 // The window created last (the given global).

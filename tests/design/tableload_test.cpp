@@ -98,3 +98,29 @@ TEST(DesignerLoad, StorageOptionsAndPaneSections) {
               (std::vector<std::string>{kResultMarker, "a", "c",
                                         "Error: Msg 3701, Level 11, State 1:", kEndMarker}));
 }
+
+TEST(DesignerLoad, ListsAndChoosers) {
+    EXPECT_EQ(Joined(DesignerOwnerListSql(kAse)),
+              "select distinct 'oname'=convert(varchar(255),user_name(uid)) from sysobjects order by 1");
+    EXPECT_EQ(Joined(DesignerTypeListSql(kMss)),
+              "select 'oname'=convert(varchar(128),name) from systypes order by 1");
+    EXPECT_EQ(Joined(DesignerTableListSql(kAse, "o'k")),
+              "select 'oname'=convert(varchar(255),name) from sysobjects \n"
+              "where user_name(uid) ='o''k' and type = 'U' order by 1");
+    EXPECT_EQ(Joined(DesignerSegmentListSql(kAse)),
+              "select 'xx'=convert(varchar(255),name) from syssegments\norder by 1");
+    EXPECT_EQ(Joined(DesignerSegmentListSql(kMss)),
+              "select 'xx'=convert(varchar(128),groupname) from sysfilegroups\norder by 1");
+    EXPECT_EQ(LockSchemes(kMss), (std::vector<std::string>{"allpages"}));
+    EXPECT_EQ(LockSchemes(kAse).size(), 3u);
+    DesignColumn above;
+    above.cells[6] = "NULL";
+    using Cells = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(DataTypeChoice({}, 1, "varchar"), (Cells{{2, "varchar"}, {3, "30"}}));
+    EXPECT_EQ(DataTypeChoice({above}, 2, "numeric"),
+              (Cells{{2, "numeric"}, {4, "10"}, {5, "0"}, {6, "NULL"}}));
+    EXPECT_EQ(DataTypeChoice({above}, 2, "decimal"), (Cells{{2, "decimal"}, {6, "NULL"}}));
+    EXPECT_EQ(PropertyTemplate("CHECK CONSTRAINT", " qty "),
+              "Constraint_Name CHECK ( qty IN ( < Conditions Here > ) )");
+    EXPECT_EQ(PropertyTemplate("PRIMARY KEY", "id"), "");
+}

@@ -22,7 +22,31 @@
 
 namespace {
 
-const char* const kScenario = R"([isql]
+const char* const kScenario = R"([isql osql]
+match distinct 'oname'
+result oname
+row dbo
+row joe
+[isql osql]
+match from systypes
+result oname
+row bigint
+row binary
+row int
+[isql]
+match type = 'U' order by 1
+result oname
+row orders
+[isql]
+match from syssegments
+result xx
+row default
+row seg1
+[osql]
+match from sysfilegroups
+result xx
+row PRIMARY
+[isql]
 match di.status &2050 = 2050
 result owner tab name indid seg status2
 row dbo | orders | pk_orders | 1 | default | 0
@@ -288,4 +312,25 @@ TEST_F(TableWindowTest, ANewerLoadStopsTheRunningOne) {
     Settle(*w);
     EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "id");
     EXPECT_TRUE(w->RBAlterS->isChecked());
+}
+
+TEST_F(TableWindowTest, ListsOnDropDownAndTheTypeChooser) {
+    TFTable* w = Open();
+    w->CBOwnerS->showPopup();
+    Settle(*w);
+    w->CBOwnerS->hidePopup();
+    ASSERT_EQ(w->CBOwnerS->count(), 2);
+    EXPECT_EQ(w->CBOwnerS->itemText(1).toStdString(), "joe");
+    // Every type is offered, the first one too.
+    EXPECT_EQ(w->DataTypes(), (std::vector<std::string>{"bigint", "binary", "int"}));
+    w->CBOwnerS->setEditText("dbo");
+    w->CBTableS->showPopup();
+    Settle(*w);
+    w->CBTableS->hidePopup();
+    ASSERT_EQ(w->CBTableS->count(), 1);
+    EXPECT_FALSE(w->RunInProgress());  // filling the list loads nothing
+    w->CBSegS->showPopup();
+    Settle(*w);
+    w->CBSegS->hidePopup();
+    EXPECT_EQ(w->CBSegS->count(), 2);
 }
