@@ -21,6 +21,7 @@
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
+#include "design/dropdownfill.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -375,17 +376,9 @@ void TFERD::StartList(DropDownComboBox* box, std::vector<std::string> sql, bool 
             AppDialogs().ShowMessage(MaskSecrets(why, {Session().Password}));
             return;
         }
-        const QString text = target->currentText();
-        target->clear();
         std::vector<std::string> names = FirstCells(out.result);
-        if (addAll && !names.empty()) target->addItem("ALL");
-        for (const std::string& n : names) target->addItem(QString::fromStdString(n));
-        target->setEditText(text);
-        if (target->isVisible()) {
-            reshowing_ = true;
-            target->showPopup();
-            reshowing_ = false;
-        }
+        if (addAll && !names.empty()) names.insert(names.begin(), "ALL");
+        ShowFilledList(*target, names, reshowing_);
     };
     std::string refusal;
     if (!list_.Start(*this, "The list", work, done, &refusal)) {

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "common/session/clientlogin.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
+#include "design/dropdownfill.h"
 #include "platform/text/strings.h"
 #include "platform/ui/combocelldelegate.h"
 #include "platform/ui/dialogs.h"
@@ -299,19 +299,9 @@ void TFTable::StartLists(DropDownComboBox* box, std::vector<std::vector<std::str
             }
             return out;
         };
-        const QString text = target->currentText();
-        const QSignalBlocker block(target.data());
-        target->clear();
-        if (!out.result.empty())
-            for (const std::string& item : items(out.result[0]))
-                target->addItem(QString::fromStdString(item));
         if (out.result.size() > 1) types_ = items(out.result[1]);
-        target->setEditText(text);
-        if (target->isVisible()) {
-            reshowing_ = true;
-            target->showPopup();
-            reshowing_ = false;
-        }
+        ShowFilledList(*target, out.result.empty() ? std::vector<std::string>() : items(out.result[0]),
+                       reshowing_);
     };
     std::string refusal;
     if (!lists_.Start(*this, "The list", work, done, &refusal)) {
