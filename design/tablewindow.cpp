@@ -121,6 +121,7 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
                             "Nullable/Identity", "Default/Ref/CheckConstraint", "Details"});
     SG1->SetEditing(true);
     SG1->SetColSizing(true);
+    SG1->setMinimumHeight(150);
     SG2 = new StringGridView(grids);
     SG2->setObjectName("SG2");
     SG2->Grid().SetColCount(5);
