@@ -51,3 +51,55 @@ TEST(DesignerConstraints, CheckTextAndItsColumn) {
     EXPECT_EQ(CheckColumn(cols, "(a_b > 0)"), -1);
     EXPECT_EQ(CheckColumn(cols, "(late > 0)"), -1);
 }
+
+namespace {
+
+// A SQL Server catalogue answering the designer's constraint reads by what each batch asks.
+DesignerRun SqlServerAnswer(const std::vector<std::string>& statements, bool cascade) {
+    std::string sql;
+    for (const std::string& s : statements) sql += s + "\n";
+    auto has = [&](const char* text) { return sql.find(text) != std::string::npos; };
+    DesignerRun run;
+    if (has("parent_obj"))
+        run.rows = {"fk_cust^F", "ck_qty^C"};
+    else if (has("rkey1"))
+        run.rows = {std::string("customer^sales^1^0^0^0^0^0^0^0^0^0^0^0^0^0^0^0^") + (cascade ? "1" : "0")};
+    else if (has("fkey1"))
+        run.rows = {"2^0^0^0^0^0^0^0^0^0^0^0^0^0^0^0"};
+    else if (has("colid = 2"))
+        run.rows = {"cust_id"};
+    else if (has("colid = 1"))
+        run.rows = {"id"};
+    else if (has("syscomments"))
+        run.rows = {"([qty]>(0))"};
+    return run;
+}
+
+}  // namespace
+
+TEST(DesignerConstraints, SqlServerForeignKeysWithAndWithoutCascadeAndAChecks) {
+    const std::vector<DesignColumn> cols = {Col("cust_id"), Col("qty")};
+    for (bool cascade : {true, false}) {
+        std::vector<std::string> sent;
+        ClientDdlHost host(DdlServer{"SQL", "20000", "pubs"},
+                           [&](const std::vector<std::string>& statements) {
+                               for (const std::string& s : statements) sent.push_back(s);
+                               return SqlServerAnswer(statements, cascade);
+                           });
+        TableConstraintLoad load = LoadTableConstraints(host, "dbo", "orders", cols);
+        ASSERT_TRUE(load.status.ok()) << load.status.message();
+        ASSERT_EQ(load.rows.size(), 1u);
+        EXPECT_EQ(load.rows[0].cells,
+                  (std::vector<std::string>{"", "FOREIGN KEY", "fk_cust",
+                                            std::string("(cust_id) REFERENCES sales.customer(id)") +
+                                                (cascade ? " ON DELETE CASCADE" : ""),
+                                            ""}));
+        ASSERT_EQ(load.checks.size(), 1u);
+        EXPECT_EQ(load.checks[0].row, 1);
+        EXPECT_EQ(load.checks[0].condition, "([qty]>(0))");
+        bool cascadeAsked = false;
+        for (const std::string& s : sent)
+            cascadeAsked = cascadeAsked || s.find("CnstIsDeleteCascade") != std::string::npos;
+        EXPECT_TRUE(cascadeAsked);
+    }
+}
