@@ -177,3 +177,32 @@ std::string PropertyTemplate(const std::string& property, const std::string& fie
         return "Constraint_Name CHECK ( " + Trim(fieldName) + " IN ( < Conditions Here > ) )";
     return "";
 }
+
+std::optional<std::string> FillDownText(const std::vector<DesignColumn>& grid, int col, int row) {
+    if ((col != 2 && col != 6) || row < 2 || static_cast<size_t>(row) > grid.size()) return std::nullopt;
+    const std::string& above = grid[row - 2].Cell(col);
+    if (!Trim(grid[row - 1].Cell(col)).empty() || Trim(above).empty()) return std::nullopt;
+    return above;
+}
+
+std::vector<std::string> KeyColumnChoices(const std::vector<DesignColumn>& grid) {
+    std::vector<std::string> names;
+    for (const DesignColumn& c : grid) {
+        const std::string name = Trim(c.Cell(1));
+        if (name.empty()) break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string AddKeyColumn(const std::string& details, const std::string& column) {
+    return Trim(details).empty() ? column : details + "," + column;
+}
+
+std::string KeyDetailsOnLeave(const std::string& constraintType, const std::string& details) {
+    const std::string keys = Trim(details);
+    if (Trim(constraintType) != "FOREIGN KEY" || keys.empty()) return details;
+    // A key that already names its table (a loaded one, or a second pass) is not wrapped again.
+    if (UpperCase(keys).find(") REFERENCES") != std::string::npos) return details;
+    return "(" + keys + ") REFERENCES  ref_table  (" + keys + ") ";
+}

@@ -6,6 +6,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,19 @@ std::vector<std::string> LockSchemes(const DdlServer& server);
 std::vector<std::pair<int, std::string>> DataTypeChoice(const std::vector<DesignColumn>& grid, int row,
                                                         const std::string& type);
 std::string PropertyTemplate(const std::string& property, const std::string& fieldName);
+
+// The fill-down of a selected cell: a blank Data Type or Nullable/Identity cell below row 1 takes the
+// text of the cell above when that is not blank. Rows are counted from 1 (grid[0] is row 1); nothing
+// when the cell stays as it is.
+std::optional<std::string> FillDownText(const std::vector<DesignColumn>& grid, int col, int row);
+
+// The constraint grid's key-column picker: the field names (trimmed) from row 1 down to the first
+// blank one; a pick adds the column to Key Details after a ","; leaving the picker turns a foreign
+// key's columns into its REFERENCES template, the referenced table left for the user to name (a
+// foreign key that already has its REFERENCES part keeps its text).
+std::vector<std::string> KeyColumnChoices(const std::vector<DesignColumn>& grid);
+std::string AddKeyColumn(const std::string& details, const std::string& column);
+std::string KeyDetailsOnLeave(const std::string& constraintType, const std::string& details);
 
 struct DesignerTable {
     std::vector<DesignColumn> columns;  // grid rows from 1

@@ -1,6 +1,7 @@
 #include "design/tablewindow.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -246,15 +247,94 @@ void TFTable::SetupChoosers() {
             }});
     SG1->setItemDelegate(columns);
     auto* constraints = new ComboCellDelegate(SG2);
-    constraints->SetColumn(1, {[] {
-                                   return std::vector<std::string>{"PRIMARY KEY", "UNIQUE", "FOREIGN KEY"};
-                               },
-                               "CBConstS", 1, true,
-                               [this](int col, int row, const std::string& type) {
-                                   SG2->Grid().SetCells(col, row, type);
-                                   if (type != "FOREIGN KEY") SG2->Grid().SetCells(4, row, "CLUSTERED");
-                               }});
+    constraints->SetColumn(1,
+                           {[] {
+                                return std::vector<std::string>{"PRIMARY KEY", "UNIQUE", "FOREIGN KEY"};
+                            },
+                            "CBConstS", 1, true,
+                            [this](int, int row, const std::string& type) { CBConstSChange(row, type); }});
     SG2->setItemDelegate(constraints);
+    connect(SG1, &StringGridView::CellSelected, this,
+            Guarded([this](int col, int row) { SG1SelectCell(col, row); }));
+
+    CBConsCols = new DropDownComboBox(SG2->viewport());
+    CBConsCols->setObjectName("CBConsCols");
+    CBConsCols->hide();
+    CBConsCols->installEventFilter(this);
+    CBConsCols->OnDropDown = [this] { CBConsColsDropDown(); };
+    connect(CBConsCols, &QComboBox::activated, this, Guarded([this](int index) {
+                CBConsColsChange(CBConsCols->itemText(index).toStdString());
+                // Back to the prompt, so the same column can be picked again.
+                CBConsCols->setCurrentIndex(-1);
+            }));
+}
+
+std::vector<DesignColumn> TFTable::Columns() const {
+    std::vector<DesignColumn> columns;
+    const StringGrid& g = SG1->Grid();
+    for (int r = 1; r < g.RowCount(); ++r) {
+        DesignColumn c;
+        for (int i = 0; i < 9; ++i) c.cells[i] = g.Cells(i, r);
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+void TFTable::SG1SelectCell(int col, int row) {
+    if (std::optional<std::string> text = FillDownText(Columns(), col, row))
+        SG1->Grid().SetCells(col, row, *text);
+}
+
+void TFTable::CBConstSChange(int row, const std::string& type) {
+    StringGrid& k = SG2->Grid();
+    k.SetCells(2, 0, "Constraint Name");
+    k.SetCells(1, row, type);
+    if (type == "UNIQUE" || type == "PRIMARY KEY") k.SetCells(4, row, "CLUSTERED");
+    pickerRow_ = row;
+    // Shown once the type's editor has closed, so the view does not take the focus back from it.
+    QTimer::singleShot(0, this, [this, row] {
+        if (pickerRow_ != row || !SG2->isEnabled()) return;
+        CBConsCols->setGeometry(SG2->visualRect(SG2->Model()->index(row, 3)));
+        CBConsCols->clear();
+        CBConsCols->setCurrentIndex(-1);
+        CBConsCols->setPlaceholderText("Select column List");
+        CBConsCols->show();
+        CBConsCols->raise();
+        CBConsCols->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TFTable::CBConsColsDropDown() {
+    CBConsCols->clear();
+    for (const std::string& name : KeyColumnChoices(Columns()))
+        CBConsCols->addItem(QString::fromStdString(name));
+    CBConsCols->setCurrentIndex(-1);
+}
+
+void TFTable::CBConsColsChange(const std::string& column) {
+    if (pickerRow_ < 1 || column.empty()) return;
+    StringGrid& k = SG2->Grid();
+    k.SetCells(3, pickerRow_, AddKeyColumn(k.Cells(3, pickerRow_), column));
+    // The picker covers the cell: its prompt shows the columns picked so far.
+    CBConsCols->setPlaceholderText(QString::fromStdString(k.Cells(3, pickerRow_)));
+}
+
+void TFTable::CBConsColsExit() {
+    const int row = pickerRow_;
+    pickerRow_ = -1;
+    CBConsCols->hide();
+    if (row < 1 || row >= SG2->Grid().RowCount()) return;
+    StringGrid& k = SG2->Grid();
+    // The row's own type decides, whichever row's type was chosen last.
+    k.SetCells(3, row, KeyDetailsOnLeave(k.Cells(1, row), k.Cells(3, row)));
+}
+
+bool TFTable::eventFilter(QObject* watched, QEvent* event) {
+    // The picker is left when the focus goes elsewhere; its own list dropping down is no leave.
+    if (watched == CBConsCols && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && pickerRow_ >= 1)
+        RunGuarded([this] { CBConsColsExit(); });
+    return ModuleWindow::eventFilter(watched, event);
 }
 
 void TFTable::StartLists(DropDownComboBox* box, std::vector<std::vector<std::string>> reads) {
@@ -323,6 +403,8 @@ void TFTable::CBTableSDropDown() {
 void TFTable::CBSegSDropDown() { StartLists(CBSegS, {DesignerSegmentListSql(Server())}); }
 
 TFTable::~TFTable() {
+    // The picker's focus-out during the teardown of the children must not reach a half-gone window.
+    CBConsCols->removeEventFilter(this);
     if (FTable == this) FTable = nullptr;
 }
 
@@ -341,12 +423,7 @@ TableDesign TFTable::Design() const {
     d.version = StrToIntDef(Trim(Session().Version), 0);
     d.owner = Trim(Text(CBOwnerS));
     d.table = Trim(Text(CBTableS));
-    const StringGrid& g = SG1->Grid();
-    for (int r = 1; r < g.RowCount(); ++r) {
-        DesignColumn c;
-        for (int i = 0; i < 9; ++i) c.cells[i] = g.Cells(i, r);
-        d.columns.push_back(c);
-    }
+    d.columns = Columns();
     const StringGrid& k = SG2->Grid();
     for (int r = 1; r < k.RowCount(); ++r) {
         DesignConstraint c;
@@ -380,6 +457,8 @@ ClientRunOptions TFTable::RunOptions() const {
 }
 
 void TFTable::SetRunning(bool running) {
+    // An open picker is left before a load can refill the constraint grid under it.
+    if (running && pickerRow_ >= 1) CBConsColsExit();
     // While a load or run lasts only Cancel, Close and the table box (whose change stops a load) act.
     for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBGenSyntax, SBHelp, CBOwnerS, SG1, SG2,
                                                       RBAddS, RBAlterS, RBDropS, CBLockingS, CBSegS})

@@ -49,6 +49,8 @@ class TFTable : public ModuleWindow {
     QLineEdit *EMaxrowsS = nullptr, *ERespagegap = nullptr, *EIdentitygap = nullptr, *EExprowsize = nullptr;
     QPlainTextEdit* RichEdit1 = nullptr;
     QTimer* TypingTimer = nullptr;
+    // The key-column picker, shown over a constraint row's Key Details once its type is chosen.
+    DropDownComboBox* CBConsCols = nullptr;
 
     // A change of the table box: at once for a pick, after a pause for typing.
     void CBTableSChange();
@@ -56,6 +58,13 @@ class TFTable : public ModuleWindow {
     void RBAlterSClick();
     void SBRunClick();
     void SBCancelClick();
+    // A selected column-grid cell: fill-down of Data Type and Nullable/Identity.
+    void SG1SelectCell(int col, int row);
+    // A constraint type chosen in `row`: the picker opens over its Key Details.
+    void CBConstSChange(int row, const std::string& type);
+    void CBConsColsDropDown();
+    void CBConsColsChange(const std::string& column);
+    void CBConsColsExit();
     void SBHelpClick();
     // The owner list (and the data types), the table list and the segment list, filled on a worker.
     void CBOwnerSDropDown();
@@ -79,6 +88,8 @@ class TFTable : public ModuleWindow {
     DdlServer Server() const;
     void StartLists(DropDownComboBox* box, std::vector<std::vector<std::string>> reads);
     void SetupChoosers();
+    std::vector<DesignColumn> Columns() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TableSnapshot snapshot_;
     long long loadSequence_ = 0;
@@ -88,6 +99,7 @@ class TFTable : public ModuleWindow {
     WorkerRun<std::vector<DesignerRun>> lists_;
     std::vector<std::string> types_;
     bool reshowing_ = false;
+    int pickerRow_ = -1;  // the constraint row the picker serves; -1 while it is hidden
 };
 
 // The window created last (the given global).

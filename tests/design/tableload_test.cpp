@@ -1,6 +1,7 @@
 // Loading a table into the designer: the exact column and storage reads per server kind (one
 // owner's table, never a namesake's), the grid rows and boxes their answers give (a bit column,
-// an identity, NULL precision, lock bits, storage values), and the pane's Run sections.
+// an identity, NULL precision, lock bits, storage values), the pane's Run sections, and what the
+// in-cell editors write (defaults of a type, fill-down, the key-column picker).
 #include "design/tableload.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,59 @@ TEST(DesignerLoad, ListsAndChoosers) {
     EXPECT_EQ(PropertyTemplate("CHECK CONSTRAINT", " qty "),
               "Constraint_Name CHECK ( qty IN ( < Conditions Here > ) )");
     EXPECT_EQ(PropertyTemplate("PRIMARY KEY", "id"), "");
+}
+
+TEST(DesignerLoad, FillDownOfTypeAndNullability) {
+    auto row = [](const std::string& type, const std::string& nulls) {
+        DesignColumn c;
+        c.cells[1] = "c";
+        c.cells[2] = type;
+        c.cells[6] = nulls;
+        return c;
+    };
+    const std::vector<DesignColumn> grid = {row("int", "NOT NULL"), row("varchar", " "), row("", ""),
+                                            row("", "NULL")};
+    struct Case {
+        int col, row;
+        std::optional<std::string> text;
+    } cases[] = {
+        {2, 3, "varchar"},     // blank type under a filled one
+        {6, 3, std::nullopt},  // blank under blank (only spaces) stays
+        {6, 2, "NOT NULL"},    // blank after trimming takes row 1's
+        {2, 4, std::nullopt},  // row 3 above is blank
+        {6, 4, std::nullopt},  // a filled cell keeps its text
+        {2, 1, std::nullopt},  // row 1 has no row above
+        {3, 3, std::nullopt},  // other columns are left alone
+        {2, 5, std::nullopt},  // past the grid
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FillDownText(grid, c.col, c.row), c.text) << c.col << "," << c.row;
+}
+
+TEST(DesignerLoad, KeyColumnPicker) {
+    std::vector<DesignColumn> grid(4);
+    grid[0].cells[1] = " a ";
+    grid[1].cells[1] = "b";
+    grid[2].cells[1] = "  ";
+    grid[3].cells[1] = "d";
+    // The list stops at the first blank name.
+    EXPECT_EQ(KeyColumnChoices(grid), (std::vector<std::string>{"a", "b"}));
+    std::string keys;
+    for (const char* column : {"a", "b", "c"}) keys = AddKeyColumn(keys, column);
+    EXPECT_EQ(keys, "a,b,c");
+    EXPECT_EQ(AddKeyColumn("  ", "x"), "x");
+    struct Case {
+        const char *type, *details, *left;
+    } cases[] = {
+        {"FOREIGN KEY", "a,b,c", "(a,b,c) REFERENCES  ref_table  (a,b,c) "},
+        {"FOREIGN KEY", " id ", "(id) REFERENCES  ref_table  (id) "},
+        {"FOREIGN KEY", "  ", "  "},
+        {"PRIMARY KEY", "a,b", "a,b"},
+        {"UNIQUE", "a", "a"},
+        // A key that names its table already is not wrapped a second time.
+        {"FOREIGN KEY", "(id) REFERENCES  ref_table  (id) ", "(id) REFERENCES  ref_table  (id) "},
+        {"FOREIGN KEY", "(cust) REFERENCES dbo.customer(cust_name)",
+         "(cust) REFERENCES dbo.customer(cust_name)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeyDetailsOnLeave(c.type, c.details), c.left) << c.details;
 }

@@ -1,7 +1,7 @@
 // The table designer in the real main window on the offscreen platform, the client stand-ins
 // playing isql and osql: a table loaded, altered and run on ASE and SQL Server, a Create the server
 // refuses ("Msg 2714"), a close and a Cancel during a client that hangs, a second load during a
-// load, and a Replication Server session that runs nothing.
+// load, a Replication Server session that runs nothing, and the grids' fill-down and key picker.
 #include "design/tablewindow.h"
 
 #include <gtest/gtest.h>
@@ -333,4 +333,55 @@ TEST_F(TableWindowTest, ListsOnDropDownAndTheTypeChooser) {
     Settle(*w);
     w->CBSegS->hidePopup();
     EXPECT_EQ(w->CBSegS->count(), 2);
+}
+
+TEST_F(TableWindowTest, FillDownAndTheKeyColumnPicker) {
+    TFTable* w = Open();
+    StringGrid& g = w->SG1->Grid();
+    const char* names[] = {"id", "cust", "region"};
+    for (int r = 1; r <= 3; ++r) g.SetCells(1, r, names[r - 1]);
+    g.SetCells(2, 1, "int");
+    g.SetCells(6, 1, "NOT NULL");
+    // Selecting the blank Data Type and Nullable/Identity cells of row 2 copies row 1's.
+    ASSERT_TRUE(w->SG1->FocusCell(2, 2));
+    ASSERT_TRUE(w->SG1->FocusCell(6, 2));
+    EXPECT_EQ(g.Cells(2, 2), "int");
+    EXPECT_EQ(g.Cells(6, 2), "NOT NULL");
+
+    StringGrid& k = w->SG2->Grid();
+    w->CBConstSChange(2, "FOREIGN KEY");
+    Settle(*w);
+    EXPECT_EQ(k.Cells(1, 2), "FOREIGN KEY");
+    EXPECT_EQ(k.Cells(4, 2), "");
+    ASSERT_TRUE(w->CBConsCols->isVisibleTo(w));
+    EXPECT_EQ(w->CBConsCols->geometry(), w->SG2->visualRect(w->SG2->Model()->index(2, 3)));
+    EXPECT_EQ(w->CBConsCols->currentText().toStdString(), "");
+    EXPECT_EQ(w->CBConsCols->placeholderText().toStdString(), "Select column List");
+    w->CBConsCols->showPopup();
+    w->CBConsCols->hidePopup();
+    ASSERT_EQ(w->CBConsCols->count(), 3);
+    for (int i : {1, 2}) emit w->CBConsCols->activated(i);
+    EXPECT_EQ(k.Cells(3, 2), "cust,region");
+    EXPECT_EQ(w->CBConsCols->placeholderText().toStdString(), "cust,region");
+    // Leaving the picker writes the foreign key's template; the picker hides.
+    w->CBConsColsExit();
+    EXPECT_FALSE(w->CBConsCols->isVisibleTo(w));
+    EXPECT_EQ(k.Cells(3, 2), "(cust,region) REFERENCES  ref_table  (cust,region) ");
+    // A primary key gets its index kind and keeps its plain column list.
+    w->CBConstSChange(1, "PRIMARY KEY");
+    Settle(*w);
+    w->CBConsColsChange("id");
+    w->CBConsColsExit();
+    EXPECT_EQ(k.Cells(3, 1), "id");
+    EXPECT_EQ(k.Cells(4, 1), "CLUSTERED");
+    // A load while the picker is open leaves it first, so nothing lands in the next table's rows.
+    w->CBConstSChange(3, "FOREIGN KEY");
+    Settle(*w);
+    w->CBConsColsChange("id");
+    Load(*w, "dbo", "orders");
+    EXPECT_FALSE(w->CBConsCols->isVisibleTo(w));
+    EXPECT_EQ(k.Rows(3), (std::vector<std::string>(5)));
+    EXPECT_EQ(k.Cells(3, 2), "(name) REFERENCES dbo.customer(cust_name)");
+    w->CBConsColsChange("name");
+    EXPECT_EQ(k.Rows(3), (std::vector<std::string>(5)));
 }
