@@ -10,6 +10,8 @@
 #include "admin/mssql/mdbadmin.h"
 #include "backup/backupload.h"
 #include "datasources/clientform.h"
+#include "design/erdwindow.h"
+#include "design/tablewindow.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kHelpDBKind, CreateHelpDB);
     RegisterModuleKind(kDashboardKind, CreateDashboard);
     RegisterModuleKind(kPMCustKind, CreatePMCust);
+    RegisterModuleKind(kERDiagramKind, CreateERD);
+    RegisterModuleKind(kTableKind, CreateTable);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -67,9 +67,7 @@ const std::vector<StandInKind>& StandInKinds() {
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"GlobView", "FGlobView", "Global view", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},
-        {"Table", "FTable", "Table designer", "", false},
         {"ETL", "FETL", "Extract transform load", "", false},
-        {"ERDiagram", "FERD", "ER diagram", "erd.txt", true},
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
     };

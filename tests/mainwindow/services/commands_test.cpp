@@ -21,6 +21,8 @@
 
 #include "configuration/configdiff.h"
 #include "configuration/configwindow.h"
+#include "design/erdwindow.h"
+#include "design/tablewindow.h"
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
@@ -118,6 +120,8 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     // The monitoring windows have their own tests; plain windows of their kinds stand for them.
     for (const char* kind : {"PMCust", "Process", "HelpDB", "Dashboard"})
         host_->factories[kind] = [kind](const std::string& key) { return new ModuleWindow(kind, key); };
+    host_->factories[kERDiagramKind] = CreateERD;
+    host_->factories[kTableKind] = CreateTable;
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

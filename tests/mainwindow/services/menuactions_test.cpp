@@ -25,6 +25,8 @@
 #include "configuration/confdlg.h"
 #include "configuration/configdiff.h"
 #include "configuration/configwindow.h"
+#include "design/erdwindow.h"
+#include "design/tablewindow.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
@@ -110,6 +112,8 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
         RegisterModuleKind(kFtpKind, CreateFtp);
         RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
+        RegisterModuleKind(kERDiagramKind, CreateERD);
+        RegisterModuleKind(kTableKind, CreateTable);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

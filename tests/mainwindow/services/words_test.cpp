@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "configuration/confdlg.h"
+#include "design/erdwindow.h"
 #include "mainwindow/services/dialogs.h"
 #include "mainwindow/services/helpviewer.h"
 #include "mainwindow/services/requests.h"
@@ -43,6 +44,7 @@ TEST_F(ServicesTest, SlotWordsOpenTheirWindowsAndConsumeTheirRequests) {
     // The editor's own window lives in another folder; a plain window of its kind stands for it.
     host_->factories["BEdit"] = [](const std::string& key) { return new ModuleWindow("BEdit", key); };
     host_->factories["PMCust"] = [](const std::string& key) { return new ModuleWindow("PMCust", key); };
+    host_->factories[kERDiagramKind] = CreateERD;
     for (const Case& c : cases) {
         if (!c.request.empty()) Write(c.request, {"DBMS", "DBAdmin"});
         ServeSlot(c.word);

@@ -1,0 +1,18 @@
+#include "design/dropdownfill.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+void ShowFilledList(QComboBox& box, const std::vector<std::string>& items, bool& reshowing) {
+    const QString text = box.currentText();
+    {
+        const QSignalBlocker block(&box);
+        box.clear();
+        for (const std::string& item : items) box.addItem(QString::fromStdString(item));
+        box.setEditText(text);
+    }
+    if (!box.isVisible()) return;
+    reshowing = true;
+    box.showPopup();
+    reshowing = false;
+}

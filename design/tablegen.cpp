@@ -1,0 +1,264 @@
+#include "design/tablegen.h"
+
+#include <algorithm>
+
+#include "common/sqltext/sqltext.h"
+#include "design/erdlayout.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+const std::string kEmpty;
+
+bool Ase(const TableDesign& d) { return d.typeCode == "SYB"; }
+
+std::string Name(const TableDesign& d, const std::string& name) {
+    return QuoteIdentifier(d.typeCode, Trim(name), d.version);
+}
+
+std::string Qualified(const TableDesign& d) {
+    if (Trim(d.owner).empty()) return Name(d, d.table);
+    return Name(d, d.owner) + "." + Name(d, d.table);
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// "varchar(20)", "numeric(10,2)", "int": what a type needs of Length, Precision and Scale.
+std::string TypeText(const DesignColumn& c) {
+    const std::string type = c.Cell(2);
+    const std::string upper = UpperCase(type);
+    if (Contains(upper, "CHAR") || Contains(upper, "BINARY")) return type + "(" + Trim(c.Cell(3)) + ")";
+    if (Contains(upper, "NUMERIC")) return type + "(" + Trim(c.Cell(4)) + "," + Trim(c.Cell(5)) + ")";
+    return type;
+}
+
+bool SameCells(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    size_t n = std::max(a.size(), b.size());
+    for (size_t i = 1; i < n; ++i) {
+        const std::string& x = i < a.size() ? a[i] : kEmpty;
+        const std::string& y = i < b.size() ? b[i] : kEmpty;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool AllDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Lines of a text that may hold line breaks (a REFERENCES or CHECK part).
+void AddLines(std::vector<std::string>& out, const std::string& text) {
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        out.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+}
+
+Status CheckOptions(const TableDesign& d) {
+    if (d.typeCode != "SYB" && d.typeCode != "SQL")
+        return Status::Error("The table designer serves ASE and SQL Server only.");
+    if (!Ase(d)) return Status::Ok();
+    const std::string lock = LowerCase(Trim(d.lock));
+    if (lock != "allpages" && lock != "datapages" && lock != "datarows")
+        return Status::Error("'" + d.lock + "' is not a lock scheme: allpages, datapages or datarows.");
+    for (const std::string* v : {&d.maxRowsPerPage, &d.reservePageGap, &d.identityGap})
+        if (!Trim(*v).empty() && !AllDigits(Trim(*v)))
+            return Status::Error("'" + Trim(*v) + "' is not a valid integer value");
+    return Status::Ok();
+}
+
+std::vector<std::string> CreateLines(const TableDesign& d) {
+    std::vector<std::string> out = {"create table " + Qualified(d), "("};
+    std::vector<DesignColumn> columns = ColumnRows(d.columns);
+    for (size_t i = 0; i < columns.size(); ++i)
+        AddLines(out, (i == 0 ? "" : ",") + ColumnDefinition(d, columns[i], i == 0 ? 31 : 30));
+    for (const DesignConstraint& c : ConstraintRows(d.constraints)) {
+        std::string clause = ConstraintClause(d, c);
+        if (!clause.empty()) out.push_back("," + clause);
+    }
+    out.push_back(")");
+    if (Ase(d)) {
+        out.push_back("lock " + LowerCase(Trim(d.lock)));
+        std::vector<std::pair<const char*, std::string>> options = {
+            {"max_rows_per_page", Trim(d.maxRowsPerPage)},
+            {"reservepagegap", Trim(d.reservePageGap)},
+            {"identity_gap", Trim(d.identityGap)}};
+        std::string with;
+        for (const auto& [word, value] : options)
+            if (!value.empty()) with += (with.empty() ? "with " : ", ") + std::string(word) + " = " + value;
+        if (!with.empty()) out.push_back(with);
+    }
+    if (!Trim(d.segment).empty() && UpperCase(Trim(d.segment)) != "DEFAULT")
+        out.push_back("on " + Name(d, d.segment));
+    return out;
+}
+
+// One ALTER TABLE per kind of change: SQL Server takes no mix, and one column per "alter column".
+std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s) {
+    const std::string head = "alter table " + Qualified(d);
+    std::vector<std::string> renames, drops, modifies, adds, out;
+    for (size_t k = 0; k < s.columns.size(); ++k) {
+        const DesignColumn current = k < d.columns.size() ? d.columns[k] : DesignColumn{};
+        const DesignColumn& loaded = s.columns[k];
+        if (SameCells(current.cells, loaded.cells)) continue;
+        const std::string now = Trim(current.Cell(1)), was = Trim(loaded.Cell(1));
+        if (now.empty()) {
+            drops.push_back(Name(d, was));
+            continue;
+        }
+        if (now != was) {
+            // Renamed in place: the column keeps its data.
+            renames.push_back(
+                Ase(d) ? "exec sp_rename " + QuotedStr(Trim(d.table) + "." + was) + ", " + QuotedStr(now)
+                       : "exec sp_rename " + QuotedStr(Trim(d.owner) + "." + Trim(d.table) + "." + was) +
+                             ", " + QuotedStr(now) + ", 'COLUMN'");
+        }
+        bool changed = false;
+        for (size_t i = 2; i <= 6; ++i) changed = changed || Trim(current.Cell(i)) != Trim(loaded.Cell(i));
+        if (changed)
+            modifies.push_back(Name(d, now) + " " + TypeText(current) + " " + Trim(current.Cell(6)));
+    }
+    std::vector<DesignColumn> rows = ColumnRows(d.columns);
+    for (size_t i = s.columns.size(); i < rows.size(); ++i)
+        adds.push_back(ColumnDefinition(d, rows[i], adds.empty() ? 31 : 34));
+
+    for (const std::string& r : renames) out.push_back(r);
+    if (!renames.empty()) out.push_back("go");
+    if (!drops.empty()) {
+        out.push_back(head);
+        for (size_t i = 0; i < drops.size(); ++i)
+            out.push_back((i == 0 ? (Ase(d) ? "drop " : "drop column ") : ",") + drops[i]);
+    }
+    if (!modifies.empty() && Ase(d)) {
+        out.push_back(head);
+        for (size_t i = 0; i < modifies.size(); ++i)
+            out.push_back((i == 0 ? "modify " : ",") + modifies[i]);
+    }
+    if (!Ase(d)) {
+        for (const std::string& m : modifies) {
+            out.push_back(head);
+            out.push_back("alter column " + m);
+        }
+    }
+    if (!adds.empty()) {
+        out.push_back(head);
+        for (size_t i = 0; i < adds.size(); ++i) AddLines(out, (i == 0 ? "add " : ",") + adds[i]);
+    }
+    // A changed constraint row is dropped and written anew, so no edit of it is lost.
+    std::vector<DesignConstraint> constraints = ConstraintRows(d.constraints);
+    std::vector<std::string> constraintAdds;
+    for (size_t k = 0; k < s.constraints.size(); ++k) {
+        const DesignConstraint current = k < d.constraints.size() ? d.constraints[k] : DesignConstraint{};
+        const DesignConstraint& loaded = s.constraints[k];
+        if (SameCells(current.cells, loaded.cells)) continue;
+        out.push_back(head);
+        out.push_back("drop constraint " + Name(d, loaded.Cell(2)));
+        if (k < constraints.size()) constraintAdds.push_back(ConstraintClause(d, constraints[k]));
+    }
+    for (size_t i = s.constraints.size(); i < constraints.size(); ++i)
+        constraintAdds.push_back(ConstraintClause(d, constraints[i]));
+    for (const std::string& clause : constraintAdds) {
+        if (clause.empty()) continue;
+        out.push_back(head);
+        out.push_back("add" + clause);
+    }
+    // Without a loaded table there is nothing to compare the lock and segment with.
+    if (s.segment && !Trim(d.segment).empty() && Trim(d.segment) != Trim(*s.segment)) {
+        if (Ase(d))
+            out.push_back(
+                "exec sp_placeobject " + QuotedStr(Trim(d.segment)) + ", " +
+                QuotedStr(Trim(d.owner).empty() ? Trim(d.table) : Trim(d.owner) + "." + Trim(d.table)));
+        else
+            out.push_back(
+                "-- ALTER TABLE moves no table to another filegroup: the filegroup is left as it is");
+    }
+    if (Ase(d) && s.lock && LowerCase(Trim(d.lock)) != LowerCase(Trim(*s.lock))) {
+        out.push_back(head);
+        out.push_back("lock " + LowerCase(Trim(d.lock)));
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::string& DesignColumn::Cell(size_t i) const { return i < cells.size() ? cells[i] : kEmpty; }
+const std::string& DesignConstraint::Cell(size_t i) const { return i < cells.size() ? cells[i] : kEmpty; }
+
+namespace {
+
+// The rows up to the first whose cell 1 (Field Name, Constraint Type) is blank.
+template <class Row>
+std::vector<Row> RowsToFirstBlank(const std::vector<Row>& grid) {
+    std::vector<Row> out;
+    for (const Row& r : grid) {
+        if (Trim(r.Cell(1)).empty()) break;
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid) {
+    return RowsToFirstBlank(grid);
+}
+
+std::vector<DesignConstraint> ConstraintRows(const std::vector<DesignConstraint>& grid) {
+    return RowsToFirstBlank(grid);
+}
+
+std::string ColumnDefinition(const TableDesign& design, const DesignColumn& column, size_t width) {
+    std::string name = Name(design, column.Cell(1));
+    name = name.size() >= width ? name + " " : PadToWidth(name, width);
+    const std::string property = UpperCase(Trim(column.Cell(7)));
+    const std::string details = Trim(column.Cell(8));
+    std::string text = name + PadToWidth(TypeText(column), 15);
+    if (property == "DEFAULT")
+        text += details.empty() ? " DEFAULT NULL" : " DEFAULT " + QuotedStr(details) + " NOT NULL";
+    else if (property == "PRIMARY KEY")
+        text += " PRIMARY KEY";
+    else
+        text += " " + Trim(column.Cell(6));
+    if (property == "REFERENCES") text += "\n REFERENCES " + details;
+    if (property == "CHECK CONSTRAINT") text += "\n CONSTRAINT " + details;
+    return text;
+}
+
+std::string ConstraintClause(const TableDesign& design, const DesignConstraint& constraint) {
+    const std::string type = UpperCase(Trim(constraint.Cell(1)));
+    const std::string name = Name(design, constraint.Cell(2));
+    const std::string keys = Trim(constraint.Cell(3));
+    if (type == "PRIMARY KEY" || type == "UNIQUE") {
+        std::string index = Trim(constraint.Cell(4));
+        return " CONSTRAINT " + name + " " + type + (index.empty() ? "" : " " + index) + " (" + keys + ")";
+    }
+    if (type == "FOREIGN KEY") return " CONSTRAINT " + name + " " + type + " " + keys;
+    return "";
+}
+
+GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& snapshot) {
+    GeneratedDdl out;
+    if (design.mode == DesignMode::None) return out;
+    out.status = CheckOptions(design);
+    if (!out.status.ok()) return out;
+    switch (design.mode) {
+        case DesignMode::Add:
+            out.lines = CreateLines(design);
+            break;
+        case DesignMode::Alter:
+            out.lines = AlterLines(design, snapshot);
+            break;
+        case DesignMode::Drop:
+            out.lines = {"drop table " + Qualified(design)};
+            break;
+        case DesignMode::None:
+            break;
+    }
+    return out;
+}

@@ -1,0 +1,107 @@
+// The designer's client runs on the client stand-ins: the command lines and the password on
+// standard input, rows apart from error lines ("Msg 2714" on a Create), a run without output, a
+// hanging client stopped by the cancel flag, and the server kinds the designer does not serve.
+#include "design/tableclient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/clients/standinfixture.h"
+
+namespace {
+
+ClientLogin Login(ClientKind kind) {
+    ClientLogin login;
+    login.kind = kind;
+    login.program = clientstandin::ToolPath(kind == ClientKind::Sybase ? "isql" : "osql");
+    login.login = "sa";
+    login.password = "s3cret";
+    login.server = kind == ClientKind::Sybase ? "SYB1" : "MSS1";
+    login.version = kind == ClientKind::Sybase ? 150 : 20000;
+    return login;
+}
+
+DesignerRun RunOn(const clientstandin::StandinFixture& fx, ClientKind kind,
+                  const std::vector<std::string>& sql, const std::atomic<bool>* cancel = nullptr) {
+    auto request = DesignerScriptRequest(Login(kind), "pubs2", sql, "Table19.sql", "Table19.sql.out");
+    EXPECT_TRUE(request.has_value());
+    ClientRunOptions options;
+    options.workDir = fx.Dir();
+    options.cancel = cancel;
+    options.timeout = std::chrono::seconds(20);
+    return RunDesignerScript(*request, options);
+}
+
+}  // namespace
+
+TEST(DesignerClient, RowsOfBothClientsAndTheirCommandLines) {
+    clientstandin::StandinFixture fx(
+        "[isql]\nmatch sysusers\nresult name\nrow dbo\nrow joe^smith\n"
+        "[osql]\nmatch sysusers\nresult name uid\nrow dbo | 1\n");
+    DesignerRun ase = RunOn(fx, ClientKind::Sybase, {"select name from sysusers"});
+    ASSERT_TRUE(ase.status.ok()) << ase.status.message();
+    ASSERT_EQ(ase.rows.size(), 2u);
+    EXPECT_EQ(DesignerFields(ase.rows[0]), (std::vector<std::string>{"dbo"}));
+    DesignerRun mss = RunOn(fx, ClientKind::SqlServer, {"select name,uid from sysusers"});
+    ASSERT_TRUE(mss.status.ok()) << mss.status.message();
+    ASSERT_EQ(mss.rows.size(), 1u);
+    EXPECT_EQ(DesignerFields(mss.rows[0]), (std::vector<std::string>{"dbo", "1"}));
+    const auto log = fx.Log();
+    ASSERT_EQ(log.size(), 2u);
+    for (const auto& record : log) {
+        EXPECT_EQ(record.passwordFrom, "stdin") << record.tool;
+        for (const std::string& a : record.args) EXPECT_EQ(a.find("-P"), std::string::npos) << a;
+    }
+    auto has = [](const std::vector<std::string>& args, const std::string& a) {
+        for (const std::string& x : args)
+            if (x == a) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(log[0].args, "-s^") || has(log[0].args, "-s"));
+    EXPECT_TRUE(has(log[0].args, "-b"));
+    EXPECT_TRUE(has(log[1].args, "-h-1"));
+    EXPECT_TRUE(has(log[1].args, "-n"));
+    ASSERT_TRUE(log[0].File("Table19.sql").has_value());
+    EXPECT_EQ(log[0].File("Table19.sql")->front(), "use pubs2");
+}
+
+TEST(DesignerClient, ServerErrorsAreNoRows) {
+    clientstandin::StandinFixture fx(
+        "[isql osql]\nmatch create table\nmsg 2714 16 1 There is already an object named 't' in the "
+        "database.\n");
+    for (ClientKind kind : {ClientKind::Sybase, ClientKind::SqlServer}) {
+        DesignerRun run = RunOn(fx, kind, {"create table dbo.t (id int)"});
+        EXPECT_FALSE(run.status.ok());
+        EXPECT_TRUE(run.rows.empty());
+        ASSERT_EQ(run.errors.size(), 1u);
+        EXPECT_EQ(run.errors[0].rfind("Error: Msg 2714", 0), 0u) << run.errors[0];
+        EXPECT_NE(run.errors[0].find("There is already an object named 't'"), std::string::npos)
+            << run.errors[0];
+    }
+}
+
+TEST(DesignerClient, NoOutputAndAHangingClient) {
+    clientstandin::StandinFixture fx("[isql]\nmatch nooutput\nnooutput\n[isql]\nmatch hang\nhang\n");
+    DesignerRun missing = RunOn(fx, ClientKind::Sybase, {"select 'nooutput'"});
+    EXPECT_FALSE(missing.status.ok());
+    EXPECT_EQ(missing.status.message().rfind("Unable to Execute: ", 0), 0u);
+    std::atomic<bool> cancel{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    DesignerRun hung = RunOn(fx, ClientKind::Sybase, {"select 'hang'"}, &cancel);
+    stopper.join();
+    EXPECT_TRUE(hung.cancelled);
+    EXPECT_FALSE(hung.status.ok());
+}
+
+TEST(DesignerClient, OnlyAseAndSqlServer) {
+    for (ClientKind kind : {ClientKind::Oracle, ClientKind::RepServer}) {
+        ClientLogin login = Login(ClientKind::Sybase);
+        login.kind = kind;
+        EXPECT_FALSE(DesignerScriptRequest(login, "db", {"select 1"}, "a.sql", "a.out").has_value());
+    }
+}

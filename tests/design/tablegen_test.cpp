@@ -1,0 +1,233 @@
+// The table designer's DDL as one table of cases per server kind: Create with padding, types,
+// DEFAULT forms, constraints, options and segments; Alter against a loaded snapshot (lock only,
+// segment and lock, a renamed column, a dropped one, modifies, added rows and constraints); Drop; and
+// the input that generates nothing.
+#include "design/tablegen.h"
+
+#include <gtest/gtest.h>
+
+#include "design/erdlayout.h"
+
+namespace {
+
+DesignColumn Col(const std::string& name, const std::string& type, const std::string& length = "",
+                 const std::string& nullable = "NOT NULL", const std::string& property = "",
+                 const std::string& details = "", const std::string& precision = "",
+                 const std::string& scale = "") {
+    DesignColumn c;
+    c.cells = {"", name, type, length, precision, scale, nullable, property, details};
+    return c;
+}
+
+DesignConstraint Con(const std::string& type, const std::string& name, const std::string& keys,
+                     const std::string& index = "") {
+    DesignConstraint c;
+    c.cells = {"", type, name, keys, index};
+    return c;
+}
+
+TableDesign Design(const std::string& kind, DesignMode mode) {
+    TableDesign d;
+    d.typeCode = kind;
+    d.version = kind == "SYB" ? 150 : 20000;
+    d.owner = "dbo";
+    d.table = "t";
+    d.mode = mode;
+    d.columns = {Col("id", "int"), Col("name", "varchar", "20", "NULL")};
+    return d;
+}
+
+// The loaded table t: id, name, qty; a primary key; lock allpages on segment default.
+TableSnapshot Loaded(const TableDesign& d) {
+    TableSnapshot s;
+    s.columns = {Col("id", "int"), Col("name", "varchar", "20", "NULL"), Col("qty", "int")};
+    s.constraints = {Con("PRIMARY KEY", "pk_t", "id", "CLUSTERED")};
+    s.lock = "allpages";
+    s.segment = "default";
+    (void)d;
+    return s;
+}
+
+using Lines = std::vector<std::string>;
+
+struct Case {
+    const char* name;
+    TableDesign design;
+    TableSnapshot snapshot;
+    Lines expected;
+};
+
+std::string P(const std::string& text, size_t width) { return PadToWidth(text, width); }
+
+}  // namespace
+
+TEST(TableDdl, CasesPerServerKind) {
+    std::vector<Case> cases;
+    {
+        TableDesign d = Design("SYB", DesignMode::Add);
+        cases.push_back({"ase create",
+                         d,
+                         {},
+                         {"create table dbo.t", "(", P("id", 31) + P("int", 15) + " NOT NULL",
+                          "," + P("name", 30) + P("varchar(20)", 15) + " NULL", ")", "lock allpages"}});
+    }
+    {
+        TableDesign d = Design("SQL", DesignMode::Add);
+        cases.push_back({"mss create has no lock line",
+                         d,
+                         {},
+                         {"create table dbo.t", "(", P("id", 31) + P("int", 15) + " NOT NULL",
+                          "," + P("name", 30) + P("varchar(20)", 15) + " NULL", ")"}});
+    }
+    {
+        TableDesign d = Design("SYB", DesignMode::Add);
+        const std::string name30(30, 'n');
+        d.columns = {Col("amount", "numeric", "", "NULL", "", "", "10", "2"),
+                     Col("d", "decimal", "", "NULL", "", "", "10", "2"),
+                     Col(name30, "int"),
+                     Col("flag", "bit", "", "NOT NULL", "DEFAULT", "0"),
+                     Col("note", "varchar", "40", "NULL", "DEFAULT", ""),
+                     Col("quote", "char", "1", "", "DEFAULT", "it's"),
+                     Col("cust_id", "int", "", "NOT NULL", "REFERENCES", "customer(cust_id)"),
+                     Col("k", "int", "", "", "PRIMARY KEY")};
+        d.constraints = {Con("UNIQUE", "uq_t", "d, amount", "NONCLUSTERED"),
+                         Con("FOREIGN KEY", "fk_t", "(k) REFERENCES o(k)"), Con("", "after the end", "x")};
+        d.lock = "datarows";
+        d.maxRowsPerPage = "0";
+        d.identityGap = "10";
+        d.segment = "seg1";
+        cases.push_back({"ase create with types, defaults, constraints, options and a segment",
+                         d,
+                         {},
+                         {"create table dbo.t", "(", P("amount", 31) + P("numeric(10,2)", 15) + " NULL",
+                          "," + P("d", 30) + P("decimal", 15) + " NULL",
+                          "," + name30 + " " + P("int", 15) + " NOT NULL",
+                          "," + P("flag", 30) + P("bit", 15) + " DEFAULT '0' NOT NULL",
+                          "," + P("note", 30) + P("varchar(40)", 15) + " DEFAULT NULL",
+                          "," + P("quote", 30) + P("char(1)", 15) + " DEFAULT 'it''s' NOT NULL",
+                          "," + P("cust_id", 30) + P("int", 15) + " NOT NULL",
+                          " REFERENCES customer(cust_id)", "," + P("k", 30) + P("int", 15) + " PRIMARY KEY",
+                          ", CONSTRAINT uq_t UNIQUE NONCLUSTERED (d, amount)",
+                          ", CONSTRAINT fk_t FOREIGN KEY (k) REFERENCES o(k)", ")", "lock datarows",
+                          "with max_rows_per_page = 0, identity_gap = 10", "on seg1"}});
+    }
+    {
+        TableDesign d = Design("SYB", DesignMode::Add);
+        d.segment = "Default";
+        d.owner = "my owner";
+        d.table = "select";
+        d.columns = {Col("the col", "int")};
+        cases.push_back({"names quoted, segment default left out",
+                         d,
+                         {},
+                         {"create table [my owner].[select]", "(",
+                          P("[the col]", 31) + P("int", 15) + " NOT NULL", ")", "lock allpages"}});
+    }
+    {
+        TableDesign d = Design("SQL", DesignMode::Add);
+        d.segment = "fg 2";
+        cases.push_back({"mss create on a filegroup",
+                         d,
+                         {},
+                         {"create table dbo.t", "(", P("id", 31) + P("int", 15) + " NOT NULL",
+                          "," + P("name", 30) + P("varchar(20)", 15) + " NULL", ")", "on [fg 2]"}});
+    }
+    for (const char* kind : {"SYB", "SQL"}) {
+        TableDesign d = Design(kind, DesignMode::Drop);
+        cases.push_back({"drop", d, {}, {"drop table dbo.t"}});
+    }
+    {
+        TableDesign d = Design("SYB", DesignMode::Alter);
+        d.columns.push_back(Col("qty", "int"));
+        d.constraints = Loaded(d).constraints;
+        d.lock = "datarows";
+        d.segment = "default";
+        cases.push_back({"ase lock only", d, Loaded(d), {"alter table dbo.t", "lock datarows"}});
+        d.segment = "seg2";
+        cases.push_back({"ase segment and lock",
+                         d,
+                         Loaded(d),
+                         {"exec sp_placeobject 'seg2', 'dbo.t'", "alter table dbo.t", "lock datarows"}});
+        TableDesign m = d;
+        m.typeCode = "SQL";
+        cases.push_back(
+            {"mss segment and lock: a note, no lock",
+             m,
+             Loaded(m),
+             {"-- ALTER TABLE moves no table to another filegroup: the filegroup is left as it is"}});
+    }
+    {
+        TableDesign d = Design("SYB", DesignMode::Alter);
+        d.columns = {Col("ident", "int"), Col("name", "varchar", "40", "NULL"), Col("qty", "int"),
+                     Col("extra", "int", "", "NULL"), Col("more", "char", "2", "NULL")};
+        d.constraints = {Con("PRIMARY KEY", "pk_t", "id", "CLUSTERED"), Con("UNIQUE", "uq_t", "qty", "")};
+        cases.push_back(
+            {"ase rename, modify and two added rows",
+             d,
+             Loaded(d),
+             {"exec sp_rename 't.id', 'ident'", "go", "alter table dbo.t", "modify name varchar(40) NULL",
+              "alter table dbo.t", "add " + P("extra", 31) + P("int", 15) + " NULL",
+              "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
+              "add CONSTRAINT uq_t UNIQUE (qty)"}});
+        TableDesign m = d;
+        m.typeCode = "SQL";
+        cases.push_back({"mss rename, alter column and two added rows",
+                         m,
+                         Loaded(m),
+                         {"exec sp_rename 'dbo.t.id', 'ident', 'COLUMN'", "go", "alter table dbo.t",
+                          "alter column name varchar(40) NULL", "alter table dbo.t",
+                          "add " + P("extra", 31) + P("int", 15) + " NULL",
+                          "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
+                          "add CONSTRAINT uq_t UNIQUE (qty)"}});
+    }
+    {
+        TableDesign d = Design("SQL", DesignMode::Alter);
+        d.columns = {Col("id", "bigint"), Col("", ""), Col("qty", "int", "", "NULL")};
+        d.constraints = {Con("PRIMARY KEY", "pk_t2", "id", "CLUSTERED")};
+        cases.push_back({"mss drop column, one alter column each, renamed constraint",
+                         d,
+                         Loaded(d),
+                         {"alter table dbo.t", "drop column name", "alter table dbo.t",
+                          "alter column id bigint NOT NULL", "alter table dbo.t",
+                          "alter column qty int NULL", "alter table dbo.t", "drop constraint pk_t",
+                          "alter table dbo.t", "add CONSTRAINT pk_t2 PRIMARY KEY CLUSTERED (id)"}});
+    }
+    {
+        TableDesign d = Design("SYB", DesignMode::Alter);
+        d.columns.push_back(Col("qty", "int"));
+        d.lock = "datarows";
+        cases.push_back({"alter without a loaded table: no lock or segment line",
+                         d,
+                         TableSnapshot{},
+                         {"alter table dbo.t", "add " + P("id", 31) + P("int", 15) + " NOT NULL",
+                          "," + P("name", 34) + P("varchar(20)", 15) + " NULL",
+                          "," + P("qty", 34) + P("int", 15) + " NOT NULL"}});
+    }
+    for (const Case& c : cases) {
+        GeneratedDdl ddl = GenerateTableDdl(c.design, c.snapshot);
+        EXPECT_TRUE(ddl.status.ok()) << c.name << ": " << ddl.status.message();
+        EXPECT_EQ(ddl.lines, c.expected) << c.name;
+    }
+}
+
+TEST(TableDdl, BadInputGeneratesNothing) {
+    struct Bad {
+        const char* name;
+        TableDesign design;
+    };
+    std::vector<Bad> bad;
+    TableDesign d = Design("SYB", DesignMode::Add);
+    d.maxRowsPerPage = "1; drop table x";
+    bad.push_back({"option not a number", d});
+    d = Design("SYB", DesignMode::Add);
+    d.lock = "allpages drop table x";
+    bad.push_back({"unknown lock scheme", d});
+    d = Design("REP", DesignMode::Add);
+    bad.push_back({"replication server", d});
+    for (const Bad& b : bad) {
+        GeneratedDdl ddl = GenerateTableDdl(b.design, {});
+        EXPECT_FALSE(ddl.status.ok()) << b.name;
+        EXPECT_TRUE(ddl.lines.empty()) << b.name;
+    }
+    EXPECT_TRUE(GenerateTableDdl(Design("SYB", DesignMode::None), {}).lines.empty());
+}

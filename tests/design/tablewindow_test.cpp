@@ -1,0 +1,387 @@
+// The table designer in the real main window on the offscreen platform, the client stand-ins
+// playing isql and osql: a table loaded, altered and run on ASE and SQL Server, a Create the server
+// refuses ("Msg 2714"), a close and a Cancel during a client that hangs, a second load during a
+// load, a Replication Server session that runs nothing, and the grids' fill-down and key picker.
+#include "design/tablewindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "mainwindow/modulekinds.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
+
+namespace {
+
+const char* const kScenario = R"([isql osql]
+match distinct 'oname'
+result oname
+row dbo
+row joe
+[isql osql]
+match from systypes
+result oname
+row bigint
+row binary
+row int
+[isql]
+match type = 'U' order by 1
+result oname
+row orders
+[isql]
+match from syssegments
+result xx
+row default
+row seg1
+[osql]
+match from sysfilegroups
+result xx
+row PRIMARY
+[isql]
+match di.status &2050 = 2050
+result owner tab name indid seg status2
+row dbo | orders | pk_orders | 1 | default | 0
+[isql]
+match index_colorder('dbo.orders',1,1)
+result o
+row ASC
+[isql]
+match index_col('dbo.orders',1,1)
+result k
+row id
+result m
+row ~~next result~~
+result k
+row NULL
+[isql]
+match sysconstraints
+result name kind
+row pk_orders | P
+row fk_cust | F
+row ck_flag | C
+[isql]
+match fokey1
+result a b c d e f g h i j k l m n o p
+row 3 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0
+[isql]
+match refkey1
+result t o a b c d e f g h i j k l m n o p x
+row customer | dbo | 1 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0
+[isql]
+match colid = 1
+match dbo.customer
+result name
+row cust_name
+[isql]
+match colid = 3
+match dbo.orders
+result name
+row name
+[isql]
+match syscomments
+result text
+row CONSTRAINT ck_flag CHECK (flag in (0,1))
+[isql]
+match sysstat2
+match dbo.orders
+result column datatype length prec scale nulltype identity default rule name locking colid
+row id | numeric | 6 | 10 | 0 | 128 | 1 | NULL | NULL | seg1 | 16384 | 1
+row flag | bit | 1 | NULL | NULL | 2 | 0 | NULL | NULL | seg1 | 16384 | 2
+row name | varchar | 20 | NULL | NULL | 8 | 0 | NULL | NULL | seg1 | 16384 | 3
+[isql]
+match maxrowsperpage
+result a b c d
+row 5 | 0 | NULL | 0
+[isql]
+match create table
+msg 2714 16 1 There is already an object named 'neu' in the database.
+[isql]
+match hang
+hang
+[isql]
+match dbo.slow
+hang
+[osql]
+match isnullable
+match dbo.orders
+result column datatype length prec scale nulltype identity cdefault x filegroup y colid
+row id | int | 4 | 10 | 0 | 0 | 1 | 0 |  | PRIMARY |  | 1
+row note | nvarchar | 80 | 0 | 0 | 1 | 0 | 0 |  | PRIMARY |  | 2
+)";
+
+class TableWindowTest : public adminwindow::WindowFixture {
+  protected:
+    TableWindowTest() : WindowFixture("velmora-table-") {}
+    void RegisterKinds() override { RegisterModuleKind(kTableKind, CreateTable); }
+    void SetUp() override {
+        WindowFixture::SetUp();
+        standins_ = std::make_unique<clientstandin::StandinFixture>(kScenario);
+        Session("SYB150", "SYB1");
+    }
+    void TearDown() override {
+        WindowFixture::TearDown();
+        standins_.reset();
+    }
+    static void Session(const std::string& type, const std::string& server) {
+        FData->ServerTypeSlot = type;
+        FData->ServerSlot = server;
+        FData->LoginSlot = "sa";
+        FData->PasswordSlot = "s3cret";
+        FData->DatabaseSlot = "pubs2";
+        FData->IsqlSlot = clientstandin::ToolPath("isql");
+        FData->OsqlSlot = clientstandin::ToolPath("osql");
+    }
+    TFTable* Open() {
+        form_->OpenModuleWindow(kTableKind);
+        return FTable;
+    }
+    static void Settle(TFTable& w) { adminwindow::Settle(w, 30); }
+    static void Load(TFTable& w, const std::string& owner, const std::string& table) {
+        w.CBOwnerS->setEditText(QString::fromStdString(owner));
+        w.CBTableS->setEditText(QString::fromStdString(table));
+        w.TypingTimer->stop();
+        w.CBTableSChange();
+        Settle(w);
+    }
+    static std::vector<std::string> Pane(const TFTable& w) {
+        std::vector<std::string> out;
+        for (const QString& l : w.RichEdit1->toPlainText().split('\n')) out.push_back(l.toStdString());
+        return out;
+    }
+    // The script the last stand-in run read.
+    std::vector<std::string> LastScript() const {
+        const auto log = standins_->Log();
+        if (log.empty() || log.back().files.empty()) return {};
+        return log.back().files.front().second;
+    }
+    std::unique_ptr<clientstandin::StandinFixture> standins_;
+};
+
+}  // namespace
+
+TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
+    TFTable* w = Open();
+    ASSERT_NE(w, nullptr);
+    Load(*w, "dbo", "orders");
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 4);
+    EXPECT_EQ(g.Cells(0, 0), "Sr#");
+    EXPECT_EQ(g.Cells(1, 1), "id");
+    EXPECT_EQ(g.Cells(6, 1), "IDENTITY");
+    EXPECT_EQ(g.Cells(6, 2), "NOT NULL");  // a bit column
+    EXPECT_EQ(g.Cells(3, 3), "20");
+    EXPECT_EQ(w->CBLockingS->currentText().toStdString(), "datapages");
+    EXPECT_EQ(w->CBSegS->currentText().toStdString(), "seg1");
+    EXPECT_EQ(w->EMaxrowsS->text().toStdString(), "5");
+    EXPECT_TRUE(w->RBAlterS->isChecked());
+    EXPECT_FALSE(w->RBAddS->isEnabled());
+    EXPECT_EQ(w->Snapshot().columns.size(), 3u);
+    // Its keys as the generator takes them back, and the check beside the column it names.
+    const StringGrid& k = w->SG2->Grid();
+    EXPECT_EQ(k.Rows(1), (std::vector<std::string>{"1", "PRIMARY KEY", "pk_orders", "id", "CLUSTERED"}));
+    EXPECT_EQ(k.Rows(2), (std::vector<std::string>{"2", "FOREIGN KEY", "fk_cust",
+                                                   "(name) REFERENCES dbo.customer(cust_name)", ""}));
+    EXPECT_EQ(k.Cells(1, 3), "");
+    EXPECT_EQ(g.Cells(7, 2), "CHECK CONSTRAINT");
+    EXPECT_EQ(g.Cells(8, 2), "ck_flag CHECK (flag in (0,1))");
+    EXPECT_EQ(w->Snapshot().constraints.size(), 2u);
+    // Rename a column, add one, lock by rows.
+    w->SG1->Grid().SetCells(1, 2, "flagged");
+    w->SG1->Grid().SetRowCount(5);
+    w->SG1->Grid().SetRows(4, {"4", "note", "varchar", "40", "", "", "NULL", "", ""});
+    w->CBLockingS->setCurrentText("datarows");
+    w->SBGenSyntaxClick();
+    const std::vector<std::string> expected = {"exec sp_rename 'orders.flag', 'flagged'",
+                                               "go",
+                                               "alter table dbo.orders",
+                                               "add note                           varchar(40)     NULL",
+                                               "alter table dbo.orders",
+                                               "lock datarows"};
+    EXPECT_EQ(Pane(*w), expected);
+    EXPECT_TRUE(w->SBRun->isEnabled());
+    w->SBRunClick();
+    Settle(*w);
+    const std::vector<std::string> script = LastScript();
+    ASSERT_GE(script.size(), 3u);
+    EXPECT_EQ(script[0], "use pubs2");
+    EXPECT_EQ(std::vector<std::string>(script.begin() + 2, script.begin() + 8), expected);
+    const std::vector<std::string> pane = Pane(*w);
+    EXPECT_EQ(pane[expected.size()], kResultMarker);
+    EXPECT_EQ(pane.back(), kEndMarker);
+    EXPECT_EQ(standins_->Log().back().passwordFrom, "stdin");
+    adminwindow::KeepShot(*w, 1200, 640, "table-alter.png");
+}
+
+TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
+    Session("SQL20000", "MSS1");
+    TFTable* w = Open();
+    Load(*w, "dbo", "orders");
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(6, 1), "IDENTITY");
+    EXPECT_EQ(g.Cells(6, 2), "NULL");
+    EXPECT_EQ(w->CBSegS->currentText().toStdString(), "PRIMARY");
+    w->SG1->Grid().SetCells(3, 2, "120");
+    w->SBGenSyntaxClick();
+    EXPECT_EQ(Pane(*w),
+              (std::vector<std::string>{"alter table dbo.orders", "alter column note nvarchar(120) NULL"}));
+
+    // A table that does not exist: Add with numbered rows; the server refuses the Create.
+    Session("SYB150", "SYB1");
+    Load(*w, "dbo", "neu");
+    EXPECT_TRUE(w->RBAddS->isChecked());
+    EXPECT_FALSE(w->RBAlterS->isEnabled());
+    EXPECT_EQ(w->SG1->Grid().RowCount(), 256);
+    EXPECT_EQ(w->SG1->Grid().Cells(0, 255), "255");
+    w->RichEdit1->clear();
+    w->SG1->Grid().SetRows(1, {"1", "id", "int", "", "", "", "NOT NULL", "", ""});
+    w->SBGenSyntaxClick();
+    dialogs_.Reset();
+    w->SBRunClick();
+    Settle(*w);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("The script failed:\nError: Msg 2714", 0), 0u)
+        << dialogs_.Messages()[0];
+    bool inPane = false;
+    for (const std::string& l : Pane(*w)) inPane = inPane || l.rfind("Error: Msg 2714", 0) == 0;
+    EXPECT_TRUE(inPane);
+}
+
+TEST_F(TableWindowTest, CancelAndCloseStopAHangingClient) {
+    TFTable* w = Open();
+    QPointer<TFTable> alive(w);
+    w->RichEdit1->setPlainText("select 'hang'");
+    w->SBRunClick();
+    ASSERT_TRUE(w->RunInProgress());
+    // A second request while it lasts is refused.
+    dialogs_.Reset();
+    w->SBRunClick();
+    EXPECT_EQ(dialogs_.Messages().size(), 1u);
+    w->SBCancelClick();
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }));
+    EXPECT_TRUE(alive);
+    w->SBRunClick();
+    ASSERT_TRUE(w->RunInProgress());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();  // during the run: stops it
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->CloseFrame();
+    EXPECT_TRUE(PumpUntil([&] { return !alive; }));
+}
+
+TEST_F(TableWindowTest, ReplicationServerRunsNothing) {
+    Session("REP150", "REP1");
+    TFTable* w = Open();
+    w->RichEdit1->setPlainText("admin who");
+    dialogs_.Reset();
+    w->SBRunClick();
+    EXPECT_EQ(dialogs_.Messages(),
+              (std::vector<std::string>{"The table designer serves ASE and SQL Server."}));
+    EXPECT_TRUE(standins_->Log().empty());
+    w->CBTableS->setEditText("t");
+    w->TypingTimer->stop();
+    w->CBTableSChange();
+    EXPECT_FALSE(w->RunInProgress());
+}
+
+TEST_F(TableWindowTest, ANewerLoadStopsTheRunningOne) {
+    TFTable* w = Open();
+    w->CBOwnerS->setEditText("dbo");
+    w->CBTableS->setEditText("slow");
+    w->TypingTimer->stop();
+    w->CBTableSChange();
+    ASSERT_TRUE(w->RunInProgress());
+    ASSERT_TRUE(PumpUntil([&] { return !standins_->Log().empty(); }));
+    // The table box stays usable during a load; its change stops the hanging client.
+    EXPECT_TRUE(w->CBTableS->isEnabled());
+    EXPECT_FALSE(w->SBGenSyntax->isEnabled());
+    w->CBTableS->setEditText("orders");
+    w->TypingTimer->stop();
+    w->CBTableSChange();
+    Settle(*w);
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }));
+    Settle(*w);
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "id");
+    EXPECT_TRUE(w->RBAlterS->isChecked());
+}
+
+TEST_F(TableWindowTest, ListsOnDropDownAndTheTypeChooser) {
+    TFTable* w = Open();
+    w->CBOwnerS->showPopup();
+    Settle(*w);
+    w->CBOwnerS->hidePopup();
+    ASSERT_EQ(w->CBOwnerS->count(), 2);
+    EXPECT_EQ(w->CBOwnerS->itemText(1).toStdString(), "joe");
+    // Every type is offered, the first one too.
+    EXPECT_EQ(w->DataTypes(), (std::vector<std::string>{"bigint", "binary", "int"}));
+    w->CBOwnerS->setEditText("dbo");
+    w->CBTableS->showPopup();
+    Settle(*w);
+    w->CBTableS->hidePopup();
+    ASSERT_EQ(w->CBTableS->count(), 1);
+    EXPECT_FALSE(w->RunInProgress());  // filling the list loads nothing
+    w->CBSegS->showPopup();
+    Settle(*w);
+    w->CBSegS->hidePopup();
+    EXPECT_EQ(w->CBSegS->count(), 2);
+}
+
+TEST_F(TableWindowTest, FillDownAndTheKeyColumnPicker) {
+    TFTable* w = Open();
+    StringGrid& g = w->SG1->Grid();
+    const char* names[] = {"id", "cust", "region"};
+    for (int r = 1; r <= 3; ++r) g.SetCells(1, r, names[r - 1]);
+    g.SetCells(2, 1, "int");
+    g.SetCells(6, 1, "NOT NULL");
+    // Selecting the blank Data Type and Nullable/Identity cells of row 2 copies row 1's.
+    ASSERT_TRUE(w->SG1->FocusCell(2, 2));
+    ASSERT_TRUE(w->SG1->FocusCell(6, 2));
+    EXPECT_EQ(g.Cells(2, 2), "int");
+    EXPECT_EQ(g.Cells(6, 2), "NOT NULL");
+
+    StringGrid& k = w->SG2->Grid();
+    w->CBConstSChange(2, "FOREIGN KEY");
+    Settle(*w);
+    EXPECT_EQ(k.Cells(1, 2), "FOREIGN KEY");
+    EXPECT_EQ(k.Cells(4, 2), "");
+    ASSERT_TRUE(w->CBConsCols->isVisibleTo(w));
+    EXPECT_EQ(w->CBConsCols->geometry(), w->SG2->visualRect(w->SG2->Model()->index(2, 3)));
+    EXPECT_EQ(w->CBConsCols->currentText().toStdString(), "");
+    EXPECT_EQ(w->CBConsCols->placeholderText().toStdString(), "Select column List");
+    w->CBConsCols->showPopup();
+    w->CBConsCols->hidePopup();
+    ASSERT_EQ(w->CBConsCols->count(), 3);
+    for (int i : {1, 2}) emit w->CBConsCols->activated(i);
+    EXPECT_EQ(k.Cells(3, 2), "cust,region");
+    EXPECT_EQ(w->CBConsCols->placeholderText().toStdString(), "cust,region");
+    // Leaving the picker writes the foreign key's template; the picker hides.
+    w->CBConsColsExit();
+    EXPECT_FALSE(w->CBConsCols->isVisibleTo(w));
+    EXPECT_EQ(k.Cells(3, 2), "(cust,region) REFERENCES  ref_table  (cust,region) ");
+    // A primary key gets its index kind and keeps its plain column list.
+    w->CBConstSChange(1, "PRIMARY KEY");
+    Settle(*w);
+    w->CBConsColsChange("id");
+    w->CBConsColsExit();
+    EXPECT_EQ(k.Cells(3, 1), "id");
+    EXPECT_EQ(k.Cells(4, 1), "CLUSTERED");
+    // A load while the picker is open leaves it first, so nothing lands in the next table's rows.
+    w->CBConstSChange(3, "FOREIGN KEY");
+    Settle(*w);
+    w->CBConsColsChange("id");
+    Load(*w, "dbo", "orders");
+    EXPECT_FALSE(w->CBConsCols->isVisibleTo(w));
+    EXPECT_EQ(k.Rows(3), (std::vector<std::string>(5)));
+    EXPECT_EQ(k.Cells(3, 2), "(name) REFERENCES dbo.customer(cust_name)");
+    w->CBConsColsChange("name");
+    EXPECT_EQ(k.Rows(3), (std::vector<std::string>(5)));
+}
