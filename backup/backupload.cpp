@@ -226,6 +226,12 @@ void TFBackupLoad::BuildForm() {
     Timer25 = new QTimer(this);
     Timer25->setInterval(5000);
 
+    connect(SG1, &StringGridView::MouseUp, this,
+            Guarded([this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                int col = -1, row = -1;
+                SG1->MouseToCell(x, y, col, row);
+                RunGridHeaderMouseUp(SG1->Grid(), row);
+            }));
     connect(SBAdd, &QPushButton::clicked, this, Guarded([this] { SBAddClick(); }));
     connect(SBModify, &QPushButton::clicked, this, Guarded([this] { SBModifyClick(); }));
     connect(SBDelete, &QPushButton::clicked, this, Guarded([this] { SBDeleteClick(); }));

@@ -562,3 +562,9 @@ Status AppendHistoryLine(const std::string& path, const HistoryEntry& e) {
 Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines) {
     return WriteTextLines(path, lines);
 }
+
+void RunGridHeaderMouseUp(StringGrid& grid, int row) {
+    const int fixed = row == 0 ? 0 : 1;
+    grid.SetFixedRows(fixed);
+    grid.SetFixedCols(fixed);
+}

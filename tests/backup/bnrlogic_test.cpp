@@ -254,4 +254,26 @@ TEST(OracleComposer, UserDdl) {
     EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
 }
 
+TEST(RunGrid, HeaderReleaseTogglesTheFixedCells) {
+    struct Case {
+        int rows, fixedBefore, releasedOn, fixedAfter;
+    };
+    const std::vector<Case> cases = {
+        {5, 1, 0, 0},   // over the title row: nothing fixed
+        {5, 0, 3, 1},   // over a data row: fixed again
+        {5, 0, -1, 1},  // outside the cells: fixed again
+        {5, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        StringGrid g;
+        g.SetColCount(2);
+        g.SetRowCount(c.rows);
+        g.SetFixedRows(c.fixedBefore);
+        g.SetFixedCols(c.fixedBefore);
+        RunGridHeaderMouseUp(g, c.releasedOn);
+        EXPECT_EQ(g.FixedRows(), c.fixedAfter) << c.releasedOn;
+        EXPECT_EQ(g.FixedCols(), c.fixedAfter) << c.releasedOn;
+    }
+}
+
 }  // namespace
