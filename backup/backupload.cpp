@@ -884,6 +884,16 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
         CBoxGrantM->setVisible(d.dltype == "LD");
         CBoxAGUM->setChecked(d.dltype == "LD" && d.agu != "N");
         CBoxGrantM->setChecked(false);
+        // The WITH radio the stored statement names; none when it names no shown caption.
+        std::vector<std::string> captions;
+        for (QRadioButton* b : {RB1M, RB2M, RB3M}) captions.push_back(b->isHidden() ? "" : S(b->text()));
+        const int choice = MssWithChoice(lines, captions);
+        int k = 0;
+        for (QRadioButton* b : {RB1M, RB2M, RB3M}) {
+            b->setAutoExclusive(false);
+            b->setChecked(k++ == choice);
+            b->setAutoExclusive(true);
+        }
     } else {
         CBTable->setEditText(Q(d.dbname));
         CBSuffixO->setCurrentText(Q(d.suffix));

@@ -176,3 +176,8 @@ Status WriteHistoryFile(const std::string& path, const std::vector<std::string>&
 // and copied; over any other row, or outside the cells (`row` -1), the title row and the number
 // column are fixed again.
 void RunGridHeaderMouseUp(StringGrid& grid, int row);
+
+// Which of the WITH captions a stored statement names: the word after WITH (any case, blanks
+// allowed, a comma may follow), quoted file names skipped; the last one named wins. -1 when none of
+// `captions` is named.
+int MssWithChoice(const std::vector<std::string>& lines, const std::vector<std::string>& captions);
