@@ -226,6 +226,12 @@ void TFBackupLoad::BuildForm() {
     Timer25 = new QTimer(this);
     Timer25->setInterval(5000);
 
+    connect(SG1, &StringGridView::MouseUp, this,
+            Guarded([this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+                int col = -1, row = -1;
+                SG1->MouseToCell(x, y, col, row);
+                RunGridHeaderMouseUp(SG1->Grid(), row);
+            }));
     connect(SBAdd, &QPushButton::clicked, this, Guarded([this] { SBAddClick(); }));
     connect(SBModify, &QPushButton::clicked, this, Guarded([this] { SBModifyClick(); }));
     connect(SBDelete, &QPushButton::clicked, this, Guarded([this] { SBDeleteClick(); }));
@@ -878,6 +884,16 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
         CBoxGrantM->setVisible(d.dltype == "LD");
         CBoxAGUM->setChecked(d.dltype == "LD" && d.agu != "N");
         CBoxGrantM->setChecked(false);
+        // The WITH radio the stored statement names; none when it names no shown caption.
+        std::vector<std::string> captions;
+        for (QRadioButton* b : {RB1M, RB2M, RB3M}) captions.push_back(b->isHidden() ? "" : S(b->text()));
+        const int choice = MssWithChoice(lines, captions);
+        int k = 0;
+        for (QRadioButton* b : {RB1M, RB2M, RB3M}) {
+            b->setAutoExclusive(false);
+            b->setChecked(k++ == choice);
+            b->setAutoExclusive(true);
+        }
     } else {
         CBTable->setEditText(Q(d.dbname));
         CBSuffixO->setCurrentText(Q(d.suffix));

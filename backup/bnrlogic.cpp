@@ -562,3 +562,37 @@ Status AppendHistoryLine(const std::string& path, const HistoryEntry& e) {
 Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines) {
     return WriteTextLines(path, lines);
 }
+
+void RunGridHeaderMouseUp(StringGrid& grid, int row) {
+    const int fixed = row == 0 ? 0 : 1;
+    grid.SetFixedRows(fixed);
+    grid.SetFixedCols(fixed);
+}
+
+int MssWithChoice(const std::vector<std::string>& lines, const std::vector<std::string>& captions) {
+    int choice = -1;
+    for (const std::string& line : lines) {
+        // Words outside the quoted literals, lower case: a file may be named "with recovery.bak".
+        std::vector<std::string> words;
+        std::string word;
+        bool quoted = false;
+        for (const char ch : line) {
+            if (ch == '\'') quoted = !quoted;
+            const bool wordChar = !quoted && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_');
+            if (wordChar) {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            } else if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+        }
+        if (!word.empty()) words.push_back(word);
+        for (size_t k = 0; k + 1 < words.size(); ++k) {
+            if (words[k] != "with") continue;
+            for (size_t c = 0; c < captions.size(); ++c)
+                if (!captions[c].empty() && LowerCase(captions[c]) == words[k + 1])
+                    choice = static_cast<int>(c);
+        }
+    }
+    return choice;
+}

@@ -14,6 +14,7 @@
 #include "common/client/clientoutput.h"
 #include "platform/text/datetime.h"
 #include "platform/text/status.h"
+#include "platform/ui/stringgrid.h"
 
 // A database, device or remote backup server name from an editable box: a plain identifier, else
 // refused with a message naming the field (dump and load statements take no delimited names).
@@ -170,3 +171,13 @@ void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of,
 Status ReadHistoryFile(const std::string& path, std::vector<std::string>& lines);
 Status AppendHistoryLine(const std::string& path, const HistoryEntry& e);
 Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines);
+
+// The run grid's release handler: over the title row nothing stays fixed, so a title can be selected
+// and copied; over any other row, or outside the cells (`row` -1), the title row and the number
+// column are fixed again.
+void RunGridHeaderMouseUp(StringGrid& grid, int row);
+
+// Which of the WITH captions a stored statement names: the word after WITH (any case, blanks
+// allowed, a comma may follow), quoted file names skipped; the last one named wins. -1 when none of
+// `captions` is named.
+int MssWithChoice(const std::vector<std::string>& lines, const std::vector<std::string>& captions);

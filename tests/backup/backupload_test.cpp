@@ -498,9 +498,12 @@ password secret
     ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (1 rows)");
     w.CBNameM->showPopup();
     w.CBNameM->hidePopup();
+    w.RB3M->setChecked(true);
     w.CBNameM->setEditText("");
     w.CBNameM->setEditText("restore1");
     ASSERT_TRUE(w.SBRun->isEnabled());
+    EXPECT_TRUE(w.RB2M->isChecked());
+    EXPECT_FALSE(w.RB3M->isChecked());
     // Checked as stored: saved without Retain, it stays off until the user checks it.
     EXPECT_TRUE(w.CBoxAGUM->isVisibleTo(&w));
     EXPECT_FALSE(w.CBoxAGUM->isChecked());

@@ -254,4 +254,49 @@ TEST(OracleComposer, UserDdl) {
     EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
 }
 
+TEST(RunGrid, HeaderReleaseTogglesTheFixedCells) {
+    struct Case {
+        int rows, fixedBefore, releasedOn, fixedAfter;
+    };
+    const std::vector<Case> cases = {
+        {5, 1, 0, 0},   // over the title row: nothing fixed
+        {5, 0, 3, 1},   // over a data row: fixed again
+        {5, 0, -1, 1},  // outside the cells: fixed again
+        {5, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        StringGrid g;
+        g.SetColCount(2);
+        g.SetRowCount(c.rows);
+        g.SetFixedRows(c.fixedBefore);
+        g.SetFixedCols(c.fixedBefore);
+        RunGridHeaderMouseUp(g, c.releasedOn);
+        EXPECT_EQ(g.FixedRows(), c.fixedAfter) << c.releasedOn;
+        EXPECT_EQ(g.FixedCols(), c.fixedAfter) << c.releasedOn;
+    }
+}
+
+TEST(MssLoading, WithChoiceOfTheStoredLines) {
+    const Lines restore = {"recovery", "norecovery", "replace"};
+    const Lines log = {"no_log", "truncate_only", "no_truncate"};
+    struct Case {
+        Lines lines;
+        Lines captions;
+        int expect;
+    };
+    const std::vector<Case> cases = {
+        {{"Restore Database sales From DISK='/b/s.bak' WITH norecovery"}, restore, 1},
+        {{"restore database sales", "from disk = '/b/s.bak' with replace,", "move 'd' to '/d/s.mdf'"},
+         restore,
+         2},
+        {{"Backup Log sales TO DISK='/b/l.trn'  with   NO_TRUNCATE"}, log, 2},
+        {{"Restore Database sales From DISK='/b/s.bak'"}, restore, -1},
+        // A file named like an option is no choice.
+        {{"Restore Database sales From DISK='/b/with recovery.bak'"}, restore, -1},
+        {{"Restore Database sales From dev1 WITH stats"}, restore, -1},
+        {{"Restore Log sales From DISK='/b/l.trn' WITH recovery"}, {"recovery", "norecovery", ""}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MssWithChoice(c.lines, c.captions), c.expect) << c.lines[0];
+}
+
 }  // namespace
