@@ -1681,16 +1681,21 @@ void TFBackupLoad::StartClientRun(const std::vector<std::string>& lines, RunGuar
         options.cancel = stop;
         return RunClientScript(req, options);
     };
-    StartFinalRun(lines, std::move(guard), work, request->login.program);
+    // The log keeps the client's command line as run (its password goes on standard input).
+    StartFinalRun(lines, std::move(guard), work, request->login.program,
+                  request->login.kind == ClientKind::SqlServer
+                      ? CommandLineText(ClientScriptInvocation(*request))
+                      : std::string());
 }
 
 void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
-                                 const std::string& tool) {
+                                 const std::string& tool, const std::string& commandLine) {
     sentLines_ = lines;
     const std::string logName = SafeFileComponent(runName_);
     if (!logName.empty()) {
         std::vector<std::string> masked;
         for (const std::string& l : lines) masked.push_back(Mask(l));
+        if (!commandLine.empty()) masked.push_back(Mask(commandLine));
         WriteTextLines(InDir(logName + ".log9"), masked);
     }
     auto state = std::make_shared<FinalRun>();

@@ -192,8 +192,7 @@ static bool HeadingsLeftIn(const ClientScriptRequest& request) {
     return !ClientTakesOption(kind, request.login.program, kind == ClientKind::SqlServer ? "-h-1" : "-b");
 }
 
-ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options) {
-    const ClientLogin& login = request.login;
+ClientInvocation ClientScriptInvocation(const ClientScriptRequest& request) {
     ClientScriptOptions scriptOptions;
     scriptOptions.scriptFile = request.scriptFile;
     scriptOptions.outputFile = request.outputFile;
@@ -203,7 +202,12 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     scriptOptions.headings = request.headings;
     scriptOptions.stopOnError = request.stopOnError;
     scriptOptions.noPrompts = request.noPrompts;
-    ClientInvocation invocation = ClientScriptCommand(login, scriptOptions);
+    return ClientScriptCommand(request.login, scriptOptions);
+}
+
+ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options) {
+    const ClientLogin& login = request.login;
+    ClientInvocation invocation = ClientScriptInvocation(request);
 
     // The login travels on standard input, one line per value: a line break in it would become a
     // command of its own there.

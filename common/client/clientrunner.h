@@ -97,5 +97,8 @@ struct ClientScriptRequest {
     std::optional<OutputFilter> filter;
 };
 
+// The invocation RunClientScript starts for a request (CommandLineText shows it for a log).
+ClientInvocation ClientScriptInvocation(const ClientScriptRequest& request);
+
 // Frames and writes the script, runs the client on it and reads the filtered output.
 ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options = {});

@@ -514,6 +514,11 @@ password secret
     EXPECT_NE(dialogs_.Last().text.find("51 (joe)"), std::string::npos);
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Complete");
+    // The run's log keeps the client's command line; the password is nowhere in it.
+    const std::string log9 = Read("restore1.log9");
+    EXPECT_NE(log9.find("WITH norecovery"), std::string::npos);
+    EXPECT_NE(log9.find(" -i"), std::string::npos);
+    EXPECT_EQ(log9.find("secret"), std::string::npos);
     Lines order;
     for (const auto& rec : clients.Log()) {
         const auto s = rec.File("BackupLoad19.sql");
