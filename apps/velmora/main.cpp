@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "configuration/confdlg.h"
+#include "crossserver/globviewwindow.h"
 #include "admin/ase/dbadmin.h"
 #include "admin/oracle/odbadmin.h"
 #include "admin/replication/srdbadmin.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("WHAdd", CreateWHAddWindow);
     RegisterModuleKind("WHSelect", CreateWHSelectWindow);
     RegisterModuleKind("WHParameter", CreateWHParameterWindow);
+    RegisterModuleKind(kGlobViewKind, CreateGlobView);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -70,7 +70,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"HelpDB", "FHelpDB", "Database space", "", false},
         {"BackupLoad", "FBackupLoad", "Backup and restore", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
-        {"GlobView", "FGlobView", "Global view", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},
         {"Process", "FProcessMon", "Process monitor", "", false},
         {"Table", "FTable", "Table designer", "", false},
