@@ -222,12 +222,14 @@ TEST(GlobalViewRun, CancelEndsHangingClients) {
         GlobalViewGrid grid;
         Messages m;
         GlobalViewRunSpec spec = Spec(fx);
+        // One client at a time: S1 has answered once S2's client has started.
         std::thread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            while (fx.Log().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             cancel = true;
         });
         const auto start = std::chrono::steady_clock::now();
-        RunGlobalView(Plan({Target("S1"), Target("S2")}), spec, 2, &cancel, grid, m.Events(),
+        RunGlobalView(Plan({Target("S1"), Target("S2")}), spec, 1, &cancel, grid, m.Events(),
                       [](ClientScriptRequest r, const ClientRunOptions& o) {
                           if (r.login.server == "S2") r.statements.push_back("-- HANG");
                           return RunClientScript(r, o);
