@@ -44,8 +44,8 @@ GlobalViewPlan PlanGlobalView(const std::vector<DataSourceEntry>& entries, const
                               const std::string& envText, const std::string& sessionServer);
 
 // "use <database>" and "go" in front of an ASE or SQL Server script; "use master" for an option
-// whose tables live there only (its script is run outside the session's database), none for the
-// other kinds or when every database is visited.
+// that is not asked per database (its tables live there, and the session's database may be
+// missing on other servers); nothing for the other kinds.
 std::vector<std::string> GlobalViewScript(const std::string& kind, const std::vector<std::string>& script,
                                           const std::string& sessionDatabase, bool masterOnly);
 

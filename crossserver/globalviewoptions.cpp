@@ -199,10 +199,6 @@ std::vector<std::string> GlobalViewOptionWords(const std::string& kind) {
     return words;
 }
 
-bool GlobalViewOptionInMaster(const std::string& word) {
-    return OneOf(word, {"DataCache", "Memory", "ProcedureCache"});
-}
-
 GlobalViewOption ApplyGlobalViewOption(const std::string& kind, int version, const std::string& word,
                                        const std::string& database) {
     GlobalViewOption o;

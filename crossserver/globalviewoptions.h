@@ -30,6 +30,3 @@ struct GlobalViewOption {
 // (normalised) whose current database is `database`.
 GlobalViewOption ApplyGlobalViewOption(const std::string& kind, int version, const std::string& word,
                                        const std::string& database);
-
-// A direct option whose tables live in master on ASE and SQL Server: its run says "use master".
-bool GlobalViewOptionInMaster(const std::string& word);

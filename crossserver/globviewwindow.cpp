@@ -221,8 +221,7 @@ void TFGlobView::SBOKClick() {
     if (FData) spec.programs = {FData->IsqlSlot, FData->OsqlSlot, FData->SqlPlusSlot};
     spec.objectQuery = script;
     spec.script =
-        allDbs ? script
-               : GlobalViewScript(s.TypeCode, script, s.Database, GlobalViewOptionInMaster(applied_));
+        allDbs ? script : GlobalViewScript(s.TypeCode, script, s.Database, !option_.allDatabasesShown);
     spec.allDatabases = allDbs;
     spec.headings = true;
     spec.workDir = FData ? FData->InstallDirSlot : std::string();

@@ -62,8 +62,6 @@ TEST(GlobalViewOptions, ExactQueries) {
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20050, "Connections", "x").script[3], "and v.number = b.config");
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20050, "LockedUser", "").script,
               (std::vector<std::string>{"select name from master..syslogins where status&2=2 order by 1"}));
-    EXPECT_TRUE(GlobalViewOptionInMaster("DataCache"));
-    EXPECT_FALSE(GlobalViewOptionInMaster("Locks"));
 }
 
 TEST(GlobalViewOptions, ListQueriesByVersionAndDatabase) {

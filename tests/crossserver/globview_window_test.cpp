@@ -98,7 +98,13 @@ TEST_F(GlobViewWindowTest, ADirectOptionOverAnEnvironment) {
     EXPECT_TRUE(w.SBOK->isEnabled());
     const auto log = clients.Log();
     ASSERT_EQ(log.size(), 2u);
-    for (const auto& rec : log) EXPECT_EQ(rec.passwordFrom, "stdin");
+    for (const auto& rec : log) {
+        EXPECT_EQ(rec.passwordFrom, "stdin");
+        // Not asked per database: the session's database may be missing on the other server.
+        const auto script = rec.File(".sql");
+        ASSERT_TRUE(script.has_value());
+        EXPECT_EQ(script->front(), "use master");
+    }
 }
 
 TEST_F(GlobViewWindowTest, ATypedQueryAsksBeforeRunningOnSeveralServers) {
