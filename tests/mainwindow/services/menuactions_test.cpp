@@ -22,6 +22,7 @@
 
 #include "admin/mssql/mdbadmin.h"
 #include "common/modulewindow/commandqueue.h"
+#include "crossserver/globviewwindow.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
@@ -88,6 +89,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind("WHParameter", CreateWHParameterWindow);
         RegisterModuleKind("Schema", CreateSchema);
         RegisterModuleKind("MDBAdmin", CreateMDBAdmin);
+        RegisterModuleKind(kGlobViewKind, CreateGlobView);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });
