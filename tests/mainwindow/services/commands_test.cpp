@@ -97,6 +97,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories["WHAdd"] = CreateWHAddWindow;
     host_->factories["WHParameter"] = CreateWHParameterWindow;
     host_->factories["Schema"] = CreateSchema;
+    host_->factories["GlobView"] = [](const std::string& key) { return new ModuleWindow("GlobView", key); };
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;
