@@ -4,6 +4,7 @@
 #include "configuration/confdlg.h"
 #include "configuration/configdiff.h"
 #include "configuration/configwindow.h"
+#include "crossserver/globviewwindow.h"
 #include "admin/ase/dbadmin.h"
 #include "admin/oracle/odbadmin.h"
 #include "admin/replication/srdbadmin.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kPMCustKind, CreatePMCust);
     RegisterModuleKind(kERDiagramKind, CreateERD);
     RegisterModuleKind(kTableKind, CreateTable);
+    RegisterModuleKind(kGlobViewKind, CreateGlobView);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -26,7 +26,8 @@ const char* const kWorkFiles[] = {
 const char* const kScriptEndings[] = {".out9.err", ".trace9", ".out", ".done"};
 
 // A window's work files: its key (a kind and a number) followed by "9", "91" for a second list,
-// and ".sql" for a script ("SQL29.sql", "Process391.sql", "Dashboard29"); the ETL window's five
+// and ".sql" for a script ("SQL29.sql", "Process391.sql", "Dashboard29"); a global view's client
+// slots, its key followed by "9p" and the slot ("GlobView19p3.sql"); the ETL window's five
 // client slots, its key followed by "90" to "94", bare (the slot's login with its password), or
 // with ".sql", ".out" or ".sts"; the password export of a server group ("SYBASE.pwd9",
 // "SYBASETemp.pwd9"); the preparatory log of a backup definition (its name followed by ".log9").
@@ -37,6 +38,7 @@ const std::regex& WorkNamePattern() {
         "Dashboard|BEdit|ShrinkDB|BrisaJobClient|Help|DBOption|DBAdmin|MDBAdmin|ODBAdmin|SRDBAdmin|"
         "ServerEntry|DataSource|Popup|DBECust|SqlCust|PMCust|ConfDlg|FtpDlg|FindDlg|ReplaceDlg|CondDlg)"
         "[0-9]+91?(\\.sql)?"
+        "|GlobView[0-9]+9p[0-9]+(\\.sql)?"
         "|ETL[0-9]+9[0-4](\\.(sql|out|sts))?"
         "|(SYBASE|SQLSERVER|ORACLE|REPSYBASE)(Temp)?\\.pwd9"
         "|.+\\.log9");

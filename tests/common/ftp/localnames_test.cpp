@@ -31,6 +31,11 @@ TEST(WorkFileNames, Table) {
         {"ETL195", false},
         {"ETL190.txt", false},
         {"ETL19.sts", false},
+        // A global view's parallel client slots.
+        {"GlobView19p0.sql", true},
+        {"GlobView29p17.sql.out", true},
+        {"GlobView19p", false},
+        {"SQL19p1.sql", false},
         // Read by the agent after the workbench ended: never deleted at exit.
         {"amd9.txt", false},
         {"notes9.txt", false},

@@ -27,6 +27,7 @@
 #include "configuration/configwindow.h"
 #include "design/erdwindow.h"
 #include "design/tablewindow.h"
+#include "crossserver/globviewwindow.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
@@ -114,6 +115,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
         RegisterModuleKind(kERDiagramKind, CreateERD);
         RegisterModuleKind(kTableKind, CreateTable);
+        RegisterModuleKind(kGlobViewKind, CreateGlobView);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

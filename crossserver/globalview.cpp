@@ -1,0 +1,335 @@
+#include "crossserver/globalview.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "common/session/servertype.h"
+#include "common/sqltext/sqltext.h"
+#include "common/text/fields.h"
+#include "common/text/secrets.h"
+#include "platform/registry/registry.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+ClientKind KindOf(const std::string& kind) {
+    if (kind == "REP") return ClientKind::RepServer;
+    if (kind == "SQL") return ClientKind::SqlServer;
+    if (kind == "ORA") return ClientKind::Oracle;
+    return ClientKind::Sybase;
+}
+
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+}  // namespace
+
+bool IsEnvironmentWord(const std::string& text) {
+    for (const char* w : {"ALL", "DEV", "DR", "PROD", "QA", "UAT", "OTHER"})
+        if (text == w) return true;
+    return false;
+}
+
+std::string GlobalViewObjectFilter(const std::string& text) {
+    const std::string t = Trim(text);
+    return (Contains(t, "%") ? " like " : " = ") + QuotedStr(t);
+}
+
+GlobalViewPlan PlanGlobalView(const std::vector<DataSourceEntry>& entries, const std::string& kind,
+                              const std::string& envText, const std::string& sessionServer) {
+    GlobalViewPlan plan;
+    const bool current = !IsEnvironmentWord(envText);
+    for (const DataSourceEntry& e : entries) {
+        const bool own = current && e.server == sessionServer;
+        if (TypeCodeOf(e.serverGroup) == kind) {
+            const std::string env = own ? envText : e.envType;
+            if (envText == "ALL" || envText == env) {
+                const std::optional<std::string> version = NormaliseVersion(e.version);
+                int number = 0;
+                if (version && TryStrToInt(*version, number))
+                    plan.targets.push_back({e, number});
+                else
+                    plan.errorLines.push_back("Error: " + e.server + " passed over: its version '" +
+                                              e.version + "' is not a number");
+            }
+        }
+        // The session's own server: its first entry ends the walk.
+        if (own) break;
+    }
+    return plan;
+}
+
+std::vector<std::string> GlobalViewScript(const std::string& kind, const std::vector<std::string>& script,
+                                          const std::string& sessionDatabase, bool masterOnly) {
+    if (kind != "SYB" && kind != "SQL") return script;
+    std::vector<std::string> out = {
+        "use " + (masterOnly ? std::string("master") : QuoteIdentifier(kind, sessionDatabase)), "go"};
+    out.insert(out.end(), script.begin(), script.end());
+    return out;
+}
+
+ScriptFraming GlobalViewFraming(const std::string& kind, const std::string& outputFile, bool headings) {
+    ScriptFraming f = RunScriptFraming(KindOf(kind), outputFile, headings, "");
+    f.separator = "~";
+    f.terminateOnlyWhenOpen = true;
+    return f;
+}
+
+OutputFilter GlobalViewFilter(const std::string& kind) {
+    OutputFilter f;
+    f.separator = "~";
+    f.frame =
+        kind == "SYB" || kind == "REP" ? OutputFilter::Frame::BothOrLeading : OutputFilter::Frame::Keep;
+    f.underline = OutputFilter::Underline::Dashes;
+    f.dropRowCounts = true;
+    f.trimTrailing = true;
+    f.dropBlank = true;
+    f.errors = ClientErrorWords(KindOf(kind));
+    f.errors.push_back({{"CT-LIBRARY"}, true, ErrorRule::At::Anywhere, 0});
+    return f;
+}
+
+ClientScriptRequest GlobalViewRequest(const GlobalViewTarget& target, const std::string& kind,
+                                      const GlobalViewPrograms& programs,
+                                      const std::vector<std::string>& statements, bool headings,
+                                      const std::string& scriptFile, const std::string& replicationTarget) {
+    ClientScriptRequest r;
+    const ClientKind k = KindOf(kind);
+    r.login.kind = k;
+    r.login.program = k == ClientKind::SqlServer ? programs.osql
+                      : k == ClientKind::Oracle  ? programs.sqlplus
+                                                 : programs.isql;
+    r.login.login = target.entry.login;
+    r.login.password = target.entry.password;
+    r.login.server =
+        k == ClientKind::RepServer && !replicationTarget.empty() ? replicationTarget : target.entry.server;
+    SetLoginFlags(r.login, target.entry.loginFlags);
+    // A local instance is named from this machine.
+    if (r.login.local) r.login.host = ".";
+    r.login.version = target.version;
+    r.statements = statements;
+    r.scriptFile = scriptFile;
+    r.outputFile = scriptFile + ".out";
+    r.headings = headings;
+    r.separator = "~";
+    r.width = k == ClientKind::SqlServer && !headings ? 2000 : 9000;
+    r.framing = GlobalViewFraming(kind, r.outputFile, headings);
+    r.filter = GlobalViewFilter(kind);
+    return r;
+}
+
+GlobalViewAnswer GlobalViewAnswerOf(const ClientRunResult& result, const std::string& server,
+                                    const std::string& timeText) {
+    GlobalViewAnswer a;
+    if (result.status.ok() && !result.error) {
+        a.lines = result.lines;
+        return a;
+    }
+    a.errorBatch.push_back("Error:" + timeText + " Connecting : " + server);
+    if (!result.status.ok()) a.errorBatch.push_back(MaskSecrets(result.status.message()));
+    if (result.error) {
+        // The whole output, as the main window's pane shows an error run.
+        for (const std::string& line : result.lines) a.errorBatch.push_back(MaskSecrets(line));
+        for (const std::string& line : result.errorLines)
+            if (std::find(result.lines.begin(), result.lines.end(), line) == result.lines.end())
+                a.errorBatch.push_back(MaskSecrets(line));
+    }
+    return a;
+}
+
+std::vector<std::string> UnfoldSummary(const std::vector<std::string>& lines) {
+    if (lines.empty()) return {};
+    return SplitFields(lines.front(), "~", FieldTrim::None);
+}
+
+bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
+    if (i == t.size()) return false;
+    for (size_t j = i; j < t.size(); ++j)
+        if (t[j] < '0' || t[j] > '9') return false;
+    try {
+        value = std::stoll(t);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
+                         const std::string& server, const std::string& database) {
+    const std::string sep = grid.splitComma ? "," : "~";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::vector<std::string> fields = SplitFields(line, sep, FieldTrim::All);
+        std::vector<std::string> lead;
+        if (!grid.headerDone) {
+            grid.headerDone = true;
+            lead = {"Sr#"};
+            if (!grid.withoutServer) lead.push_back("Server");
+            if (grid.withDatabase) lead.push_back("Database");
+            lead.insert(lead.end(), fields.begin(), fields.end());
+            grid.rows.insert(grid.rows.begin(), lead);
+            continue;
+        }
+        if (i == 0) continue;
+        if (Contains(line, "dbowner") || Contains(line, "completed.") || Contains(line, "dboption") ||
+            Contains(line, "not found"))
+            continue;
+        if (grid.splitComma) {
+            std::int64_t sum = 0;
+            for (const std::string& f : fields) {
+                std::int64_t v = 0;
+                if (ReadWholeNumber(f, v)) sum += v;
+            }
+            fields.push_back(std::to_string(sum));
+        }
+        lead = {std::to_string(grid.rows.size())};
+        if (!grid.withoutServer) lead.push_back(server);
+        if (grid.withDatabase) lead.push_back(database);
+        lead.insert(lead.end(), fields.begin(), fields.end());
+        // A server answering with more columns than the first widens the header.
+        if (lead.size() > grid.rows.front().size()) grid.rows.front().resize(lead.size());
+        grid.rows.push_back(std::move(lead));
+    }
+}
+
+void AppendTotalRow(GlobalViewGrid& grid) {
+    size_t width = 2;
+    for (const auto& row : grid.rows) width = std::max(width, row.size());
+    std::vector<std::string> total(width);
+    total[1] = "*** Total *** ";
+    for (size_t c = 2; c < width; ++c) {
+        std::int64_t sum = 0;
+        for (size_t r = 1; r < grid.rows.size(); ++r) {
+            std::int64_t v = 0;
+            if (c < grid.rows[r].size() && ReadWholeNumber(grid.rows[r][c], v)) sum += v;
+        }
+        total[c] = std::to_string(sum);
+    }
+    if (grid.rows.empty()) grid.rows.push_back({});
+    grid.rows.push_back(std::move(total));
+}
+
+namespace {
+
+// What one server gave: its answers per database in order, and its error batches.
+struct ServerResult {
+    struct Piece {
+        std::string database;
+        std::vector<std::string> lines;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::string> errorLines;
+    bool done = false;
+};
+
+void RunOneServer(
+    const GlobalViewTarget& target, const GlobalViewRunSpec& spec, int slot,
+    const std::atomic<bool>* cancel,
+    const std::function<ClientRunResult(const ClientScriptRequest&, const ClientRunOptions&)>& run,
+    ServerResult& out) {
+    ClientRunOptions options;
+    options.workDir = spec.workDir;
+    options.cancel = cancel;
+    const std::string scriptFile = spec.fileStem + "p" + std::to_string(slot) + ".sql";
+    auto ask = [&](const std::vector<std::string>& statements,
+                   bool headings) -> std::optional<GlobalViewAnswer> {
+        if (cancel && cancel->load()) return std::nullopt;
+        ClientScriptRequest request =
+            GlobalViewRequest(target, spec.kind, spec.programs, statements, headings, scriptFile);
+        GlobalViewAnswer a =
+            GlobalViewAnswerOf(run(request, options), target.entry.server, DateTimeToStr(Now()));
+        out.errorLines.insert(out.errorLines.end(), a.errorBatch.begin(), a.errorBatch.end());
+        return a;
+    };
+    if (!spec.allDatabases) {
+        if (auto a = ask(spec.script, spec.headings))
+            out.pieces.push_back({"", spec.unfold ? UnfoldSummary(a->lines) : a->lines});
+        return;
+    }
+    auto list = ask({"select 'dbname'=convert(char(50),name) from master..sysdatabases"}, true);
+    if (!list) return;
+    for (size_t i = 1; i < list->lines.size(); ++i) {
+        const std::string db = Trim(list->lines[i]);
+        std::vector<std::string> script = {"use " + QuoteIdentifier(spec.kind, db, target.version), "go"};
+        script.insert(script.end(), spec.objectQuery.begin(), spec.objectQuery.end());
+        auto a = ask(script, spec.headings);
+        if (!a) return;
+        out.pieces.push_back({db, spec.unfold ? UnfoldSummary(a->lines) : a->lines});
+    }
+}
+
+}  // namespace
+
+void RunGlobalView(
+    const GlobalViewPlan& plan, const GlobalViewRunSpec& spec, int maxClients,
+    const std::atomic<bool>* cancel, GlobalViewGrid& grid, const GlobalViewEvents& events,
+    const std::function<ClientRunResult(const ClientScriptRequest&, const ClientRunOptions&)>& runner) {
+    const auto run = runner ? runner : [](const ClientScriptRequest& r, const ClientRunOptions& o) {
+        return RunClientScript(r, o);
+    };
+    auto say = [&](const std::string& line) {
+        if (events.message) events.message(line);
+    };
+    for (const std::string& line : plan.errorLines) say(line);
+    grid.withDatabase = spec.allDatabases;
+    const size_t n = plan.targets.size();
+    std::vector<ServerResult> results(n);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;
+    auto work = [&](int slot) {
+        for (;;) {
+            size_t index;
+            {
+                std::lock_guard lock(mutex);
+                if (next >= n) return;
+                index = next++;
+            }
+            const GlobalViewTarget& target = plan.targets[index];
+            say(DateTimeToStr(Now()) + " Connecting : " + target.entry.server);
+            ServerResult result;
+            RunOneServer(target, spec, slot, cancel, run, result);
+            std::lock_guard lock(mutex);
+            results[index] = std::move(result);
+            results[index].done = true;
+            changed.notify_all();
+        }
+    };
+    const int workers = static_cast<int>(std::min<size_t>(std::max(1, maxClients), n));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) threads.emplace_back(work, i);
+    for (size_t i = 0; i < n; ++i) {
+        ServerResult result;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return results[i].done; });
+            result = std::move(results[i]);
+        }
+        for (const std::string& line : result.errorLines) say(line);
+        for (const auto& piece : result.pieces)
+            MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database);
+    }
+    for (std::thread& t : threads) t.join();
+    // The slots' files are this run's alone.
+    for (int i = 0; i < workers; ++i) {
+        const std::string script = spec.workDir + "/" + spec.fileStem + "p" + std::to_string(i) + ".sql";
+        std::remove(script.c_str());
+        std::remove((script + ".out").c_str());
+    }
+}
+
+int GlobalViewClients() {
+    Registry registry(RootKey::LocalMachine);
+    int clients = 0;
+    if (registry.OpenKey("SOFTWARE\\Velmora2.0", false) &&
+        TryStrToInt(Trim(registry.ReadString("GlobalViewClients")), clients) && clients >= 1)
+        return clients;
+    return 64;
+}

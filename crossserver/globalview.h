@@ -1,0 +1,134 @@
+// The global view's run over an environment: which registered servers a run visits, the client
+// request each server's script goes out with (separator "~", the headings switch, no password on
+// the command line), the filter of its output, and the merge of every server's answer into one
+// grid in registered order. Servers run in parallel on worker threads, each server's own sequence
+// (database list, then one run per database) in order; the merge waits for the server whose turn
+// it is, so grid, numbering and totals equal a run that visits one server after the other.
+//
+// Threading: the planning, framing and merging functions are pure. RunGlobalView blocks its caller
+// until every server has answered or the cancel flag ended the clients; call it from a worker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/client/clientrunner.h"
+#include "common/session/datasourceentry.h"
+
+// The seven words of the environment box; any other text names one server ("Current").
+bool IsEnvironmentWord(const std::string& text);
+
+// " = 'text'", or " like 'text'" when the text holds "%"; the text trimmed, its quotes doubled.
+std::string GlobalViewObjectFilter(const std::string& text);
+
+// One registered server a run visits, with its version normalised (12.5.3 -> 125).
+struct GlobalViewTarget {
+    DataSourceEntry entry;
+    int version = 0;
+};
+
+struct GlobalViewPlan {
+    std::vector<GlobalViewTarget> targets;  // in registered order
+    std::vector<std::string> errorLines;    // "Error: ..." per entry passed over for its version
+};
+
+// The entries of `kind` ("SYB", "SQL", "ORA", "REP": the first three letters of the server group)
+// whose environment matches `envText` exactly ("ALL" matches every one). A text that is no
+// environment word names the session's server: that server alone, its first entry, whatever its
+// registered environment. An entry whose version does not read as a number is passed over with a
+// line naming it.
+GlobalViewPlan PlanGlobalView(const std::vector<DataSourceEntry>& entries, const std::string& kind,
+                              const std::string& envText, const std::string& sessionServer);
+
+// "use <database>" and "go" in front of an ASE or SQL Server script; "use master" for an option
+// that is not asked per database (its tables live there, and the session's database may be
+// missing on other servers); nothing for the other kinds.
+std::vector<std::string> GlobalViewScript(const std::string& kind, const std::vector<std::string>& script,
+                                          const std::string& sessionDatabase, bool masterOnly);
+
+// How the window's scripts are completed and their output read: "~" between columns, isql's
+// frame cut, lines of dashes and count lines dropped (a row starting "-5" is data), the client's
+// error words and "CT-LIBRARY". Oracle gets "/" only where its last statement is still open.
+ScriptFraming GlobalViewFraming(const std::string& kind, const std::string& outputFile, bool headings);
+OutputFilter GlobalViewFilter(const std::string& kind);
+
+// The client programs of the session (velmora.env).
+struct GlobalViewPrograms {
+    std::string isql, osql, sqlplus;
+};
+
+// The request for one script on one server. `replicationTarget` is the -S of a Replication Server
+// run (empty: the entry's server). isql and osql read the password on standard input, sqlplus
+// gets "/nolog" and a connect line there; the width is 9000, 2000 for osql without headings.
+ClientScriptRequest GlobalViewRequest(const GlobalViewTarget& target, const std::string& kind,
+                                      const GlobalViewPrograms& programs,
+                                      const std::vector<std::string>& statements, bool headings,
+                                      const std::string& scriptFile,
+                                      const std::string& replicationTarget = "");
+
+// One script run's answer: the kept lines, or the error batch sent to the main window.
+struct GlobalViewAnswer {
+    std::vector<std::string> lines;
+    std::vector<std::string> errorBatch;  // "Error:<time> Connecting : <server>" then the lines
+};
+
+// Turns a client result into an answer: an error line, a start failure, a time-out or a missing
+// output gives the server's error batch (passwords masked) and no rows.
+GlobalViewAnswer GlobalViewAnswerOf(const ClientRunResult& result, const std::string& server,
+                                    const std::string& timeText);
+
+// The merged grid: row 0 the header once one output gave it.
+struct GlobalViewGrid {
+    std::vector<std::vector<std::string>> rows;
+    bool headerDone = false;
+    bool withDatabase = false;   // a "Database" column after "Server"
+    bool withoutServer = false;  // "ReplicationFlow": the fields follow "Sr#" at once
+    bool splitComma = false;     // split mode 3: fields at ",", a row total appended
+};
+
+// Merges one output: its first line is the header (taken from the first output with any line),
+// a later output's first line and lines holding "dbowner", "completed.", "dboption" or "not found"
+// are skipped. A row with more fields than the header widens the header with empty titles.
+void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
+                         const std::string& server, const std::string& database);
+
+// Split mode 2: the first line's "~" fields become the output's lines.
+std::vector<std::string> UnfoldSummary(const std::vector<std::string>& lines);
+
+// Whole numbers only ("12", "-5", " 7 "); anything else is not one.
+bool ReadWholeNumber(const std::string& text, std::int64_t& value);
+
+// "*** Total *** " in the server column, 64-bit sums of the whole-number cells of every later
+// column (0 where there are none).
+void AppendTotalRow(GlobalViewGrid& grid);
+
+// Per-server sequence of a run.
+struct GlobalViewRunSpec {
+    std::string kind;
+    GlobalViewPrograms programs;
+    std::vector<std::string> script;       // the option's script, "use" lines already in front
+    std::vector<std::string> objectQuery;  // every database: run once per database, "use" put in front
+    bool allDatabases = false;
+    bool headings = true;
+    bool unfold = false;  // split mode 2
+    std::string workDir;
+    std::string fileStem;  // the window key + "9": slot n writes <stem>p<n>.sql
+    std::string timeText;  // the time shown in "Connecting :" and "Error:" lines
+};
+
+struct GlobalViewEvents {
+    std::function<void(const std::string& line)> message;  // a batch line for the main window
+};
+
+// Runs the plan with up to `maxClients` servers at once (at least 1) and merges into `grid` in
+// registered order. The cancel flag stops the clients; what merged before stays.
+void RunGlobalView(const GlobalViewPlan& plan, const GlobalViewRunSpec& spec, int maxClients,
+                   const std::atomic<bool>* cancel, GlobalViewGrid& grid, const GlobalViewEvents& events,
+                   const std::function<ClientRunResult(const ClientScriptRequest&,
+                                                       const ClientRunOptions&)>& runner = nullptr);
+
+// The setting GlobalViewClients (HKEY_LOCAL_MACHINE\SOFTWARE\Velmora2.0): at least 1, 64 by default.
+int GlobalViewClients();

@@ -1,0 +1,75 @@
+// TFGlobView, the global view window: one information question asked of every registered server
+// of the session's kind in an environment, the answers merged into one grid. The option words,
+// their queries and the run are in globalview.h and globalviewoptions.h; this form holds the
+// panel, starts the run on a worker and shows its grid.
+//
+// Threading: user-interface thread; the run goes on a worker under the window's run guard, so
+// Cancel stops the clients, a close waits for them, and the panel stays locked until it returns.
+// Its "Connecting :" and error lines reach the message pane through a queue the window relays.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/workerrun.h"
+#include "crossserver/globalview.h"
+#include "crossserver/globalviewoptions.h"
+#include "platform/text/stringlist.h"
+
+class DropDownComboBox;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class StringGridView;
+
+// Lines a worker leaves for the window's message pane.
+struct GlobalViewOutbox {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    void Add(const std::string& line);
+    std::vector<std::string> Take();
+};
+
+class TFGlobView : public ModuleWindow {
+    Q_OBJECT
+  public:
+    explicit TFGlobView(const std::string& key, QWidget* parent = nullptr);
+
+    QPushButton *SBOK = nullptr, *SBCancel = nullptr, *SBHelp = nullptr;
+    DropDownComboBox *CBEnvType = nullptr, *CBSelect = nullptr, *CBOwner = nullptr, *CBObject = nullptr;
+    QLabel *Label3 = nullptr, *Object = nullptr, *LQuery = nullptr;
+    QCheckBox* CBoxAllDBs = nullptr;
+    QPlainTextEdit* REQuery = nullptr;
+    StringGridView* SG8 = nullptr;
+    StringList REMsg;  // the message outbox
+
+    void CBSelectChange();
+    void SBOKClick();
+    void SBCancelClick();
+    void SBHelpClick();
+    // The last applied option word ("" after a reset).
+    const std::string& AppliedOption() const { return applied_; }
+
+  private:
+    struct RunResult {
+        GlobalViewGrid grid;
+    };
+    void ShowRun(RunOutcome<RunResult>&& outcome);
+    void Relay();
+    void LockPanel(bool locked);
+
+    std::string applied_;
+    GlobalViewOption option_;
+    std::shared_ptr<GlobalViewOutbox> outbox_ = std::make_shared<GlobalViewOutbox>();
+    QTimer* relay_ = nullptr;
+    bool addTotal_ = false;
+    WorkerRun<RunResult> run_;
+};
+
+inline constexpr const char* kGlobViewKind = "GlobView";
+ModuleWindow* CreateGlobView(const std::string& key);

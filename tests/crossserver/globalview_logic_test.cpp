@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "common/client/clientoutput.h"
+#include "crossserver/globalview.h"
+
+namespace {
+
+DataSourceEntry Entry(const std::string& server, const std::string& group, const std::string& env,
+                      const std::string& version) {
+    DataSourceEntry e;
+    e.server = server;
+    e.key = server + "_DSN";
+    e.login = "sa";
+    e.password = "pw";
+    e.envType = env;
+    e.loginFlags = "NN";
+    e.serverGroup = group;
+    e.version = version;
+    return e;
+}
+
+std::vector<std::string> Servers(const GlobalViewPlan& plan) {
+    std::vector<std::string> out;
+    for (const auto& t : plan.targets) out.push_back(t.entry.server + ":" + std::to_string(t.version));
+    return out;
+}
+
+TEST(GlobalViewPlan, PicksEntriesOfTheKindAndEnvironment) {
+    const std::vector<DataSourceEntry> entries = {
+        Entry("A", "SYBASE", "PROD", "12.5.3"), Entry("B", "SQLSERVER", "PROD", "2005"),
+        Entry("C", "SYBASE", "DEV", "9.2."),    Entry("D", "SYBASE", "PROD", "15"),
+        Entry("C", "SYBASE", "PROD", "15"),
+    };
+    struct Case {
+        std::string env;
+        std::vector<std::string> servers;
+    } cases[] = {
+        {"ALL", {"A:125", "C:92", "D:150", "C:150"}},
+        {"PROD", {"A:125", "D:150", "C:150"}},
+        // Not an environment word: the session's server alone, taken to be of that environment.
+        {"prod", {"C:92"}},
+        // The session's own server: its first entry alone, whatever its environment.
+        {"C", {"C:92"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Servers(PlanGlobalView(entries, "SYB", c.env, "C")), c.servers) << c.env;
+}
+
+TEST(GlobalViewPlan, PassesOverAnUnreadableVersionWithALine) {
+    const GlobalViewPlan plan = PlanGlobalView(
+        {Entry("A", "SYBASE", "DEV", "twelve"), Entry("B", "SYBASE", "DEV", "15.7")}, "SYB", "ALL", "X");
+    EXPECT_EQ(Servers(plan), (std::vector<std::string>{"B:157"}));
+    ASSERT_EQ(plan.errorLines.size(), 1u);
+    EXPECT_EQ(plan.errorLines[0].rfind("Error: A ", 0), 0u) << plan.errorLines[0];
+}
+
+TEST(GlobalViewText, ObjectFilterAndUseLines) {
+    EXPECT_EQ(GlobalViewObjectFilter(" sysusers "), " = 'sysusers'");
+    EXPECT_EQ(GlobalViewObjectFilter("sys%"), " like 'sys%'");
+    EXPECT_EQ(GlobalViewObjectFilter("O'Brien"), " = 'O''Brien'");
+    const std::vector<std::string> q = {"select 1"};
+    EXPECT_EQ(GlobalViewScript("SYB", q, "pubs2", false),
+              (std::vector<std::string>{"use pubs2", "go", "select 1"}));
+    EXPECT_EQ(GlobalViewScript("SQL", q, "my db", false),
+              (std::vector<std::string>{"use [my db]", "go", "select 1"}));
+    EXPECT_EQ(GlobalViewScript("SYB", q, "pubs2", true),
+              (std::vector<std::string>{"use master", "go", "select 1"}));
+    EXPECT_EQ(GlobalViewScript("ORA", q, "x", false), q);
+}
+
+// "/" only where the last statement is still open: a query ending ";" and a PL/SQL block run once.
+TEST(GlobalViewText, OracleScriptsRunOnce) {
+    const ScriptFraming f = GlobalViewFraming("ORA", "GlobView19p0.sql.out", false);
+    struct Case {
+        std::vector<std::string> script;
+        int slashes;
+    } cases[] = {
+        {{"select name from v$database"}, 1},
+        {{"insert into t values (1);"}, 0},
+        {{"select 1 from dual", "/"}, 1},
+        {{"declare", "  n number;", "begin", "  null;", "end;"}, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> framed = FrameClientScript(c.script, f);
+        EXPECT_EQ(std::count(framed.begin(), framed.end(), "/"), c.slashes) << c.script.front();
+        EXPECT_EQ(framed.back(), "exit");
+        EXPECT_NE(std::find(framed.begin(), framed.end(), "set colsep ~"), framed.end());
+        EXPECT_NE(std::find(framed.begin(), framed.end(), "set head off"), framed.end());
+    }
+    const std::vector<std::string> sybase =
+        FrameClientScript({"select 1", "GO"}, GlobalViewFraming("SYB", "", true));
+    EXPECT_EQ(sybase, (std::vector<std::string>{"select 1", "GO"}));
+}
+
+TEST(GlobalViewText, FilterKeepsNegativeNumbersAndFindsErrors) {
+    struct Case {
+        std::string kind;
+        std::vector<std::string> raw;
+        std::vector<std::string> kept;
+        bool error;
+    } cases[] = {
+        {"SYB",
+         {"~name~value~", "~-----~-----~", "~a~-5~", "", "(1 row affected)"},
+         {"name~value", "a~-5"},
+         false},
+        {"SQL",
+         {"-5~x", "no error: none", "online 10:15", "(2 rows affected)"},
+         {"-5~x", "no error: none", "online 10:15"},
+         false},
+        {"SQL",
+         {"Msg 208, Level 16, State 1, Server X, Line 1", "Invalid object name 't'."},
+         {"Msg 208, Level 16, State 1, Server X, Line 1", "Invalid object name 't'."},
+         true},
+        {"SYB", {"Open Client Message:", "Message number: 1, CT-LIBRARY error:"}, {}, true},
+        {"ORA", {"ORA-00942: table or view does not exist"}, {}, true},
+        {"ORA", {"SP2-0640: Not connected"}, {}, true},
+        {"ORA", {"NAME~VALUE", "x~1", "1 row selected."}, {"NAME~VALUE", "x~1"}, false},
+    };
+    for (const Case& c : cases) {
+        const ClientOutput out = FilterClientOutput(c.raw, GlobalViewFilter(c.kind));
+        EXPECT_EQ(out.error, c.error) << c.raw.front();
+        if (!c.error) {
+            EXPECT_EQ(out.lines, c.kept) << c.raw.front();
+        }
+    }
+}
+
+TEST(GlobalViewGridTest, TwoServersUnderOneHeader) {
+    GlobalViewGrid grid;
+    MergeOutputIntoGrid(grid, {"name~size", "a~1", "b~2", "c~3"}, "S1", "");
+    MergeOutputIntoGrid(grid, {"name~size", "d~4", "x not found~0", "e~5", "f~6"}, "S2", "");
+    ASSERT_EQ(grid.rows.size(), 7u);
+    EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "name", "size"}));
+    EXPECT_EQ(grid.rows[4], (std::vector<std::string>{"4", "S2", "d", "4"}));
+    EXPECT_EQ(grid.rows[6], (std::vector<std::string>{"6", "S2", "f", "6"}));
+    AppendTotalRow(grid);
+    EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"", "*** Total *** ", "0", "21"}));
+}
+
+TEST(GlobalViewGridTest, DatabaseColumnWideRowsAndBigTotals) {
+    GlobalViewGrid grid;
+    grid.withDatabase = true;
+    MergeOutputIntoGrid(grid, {"size", "4000000000"}, "S1", "master");
+    MergeOutputIntoGrid(grid, {"size~extra", "4000000000~x", "1.5~7"}, "S2", "tempdb");
+    ASSERT_EQ(grid.rows.size(), 4u);
+    EXPECT_EQ(grid.rows[0].size(), 5u);
+    EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "S2", "tempdb", "4000000000", "x"}));
+    AppendTotalRow(grid);
+    EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"", "*** Total *** ", "0", "8000000000", "7"}));
+}
+
+TEST(GlobalViewGridTest, SplitModeThreeSumsAndUnfolds) {
+    EXPECT_EQ(UnfoldSummary({"h~1,2,x~3,4", "ignored"}), (std::vector<std::string>{"h", "1,2,x", "3,4"}));
+    GlobalViewGrid grid;
+    grid.splitComma = true;
+    MergeOutputIntoGrid(grid, {"a,b,c", "1,2,x", "3,4,5"}, "O1", "");
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "O1", "1", "2", "x", "3"}));
+    EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "O1", "3", "4", "5", "12"}));
+}
+
+TEST(GlobalViewGridTest, NoAnswerStillTotals) {
+    GlobalViewGrid grid;
+    AppendTotalRow(grid);
+    ASSERT_EQ(grid.rows.size(), 2u);
+    EXPECT_EQ(grid.rows.back()[1], "*** Total *** ");
+}
+
+}  // namespace

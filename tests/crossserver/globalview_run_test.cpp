@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "crossserver/globalview.h"
+#include "tests/support/clients/standinfixture.h"
+
+namespace {
+
+using clientstandin::StandinFixture;
+using clientstandin::ToolPath;
+
+GlobalViewTarget Target(const std::string& server, const std::string& password = "pw") {
+    GlobalViewTarget t;
+    t.entry.server = server;
+    t.entry.key = server + "_DSN";
+    t.entry.login = "sa";
+    t.entry.password = password;
+    t.entry.loginFlags = "NN";
+    t.entry.serverGroup = "SYBASE";
+    t.version = 157;
+    return t;
+}
+
+GlobalViewRunSpec Spec(const StandinFixture& fx, const std::string& kind = "SYB") {
+    GlobalViewRunSpec spec;
+    spec.kind = kind;
+    spec.programs = {ToolPath("isql"), ToolPath("osql"), ToolPath("sqlplus")};
+    spec.script = {"use master", "go", "select name, size from t"};
+    spec.workDir = fx.Dir();
+    spec.fileStem = "GlobView19";
+    return spec;
+}
+
+struct Messages {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    GlobalViewEvents Events() {
+        return {[this](const std::string& l) {
+            std::lock_guard lock(mutex);
+            lines.push_back(l);
+        }};
+    }
+    bool Has(const std::string& text) {
+        std::lock_guard lock(mutex);
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+GlobalViewPlan Plan(std::vector<GlobalViewTarget> targets) { return {std::move(targets), {}}; }
+
+TEST(GlobalViewRun, TwoServersMergedPasswordsOnStandardInput) {
+    StandinFixture fx("[isql]\nresult name size:n\nrow a | 1\nrow b | -5\n");
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("S1"), Target("S2")}), Spec(fx), 4, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 5u);
+    EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "name", "size"}));
+    EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "S1", "b", "-5"}));
+    EXPECT_EQ(grid.rows[4], (std::vector<std::string>{"4", "S2", "b", "-5"}));
+    EXPECT_TRUE(m.Has(" Connecting : S1"));
+    EXPECT_TRUE(m.Has(" Connecting : S2"));
+    for (const auto& rec : fx.Log()) {
+        EXPECT_EQ(rec.passwordFrom, "stdin");
+        for (const auto& a : rec.args) EXPECT_EQ(a.rfind("-P", 0), std::string::npos) << a;
+    }
+}
+
+TEST(GlobalViewRun, EveryDatabaseOfEachServer) {
+    StandinFixture fx(
+        "[isql]\nmatch sysdatabases\nresult dbname\nrow master\nrow pubs2\n"
+        "[isql]\nresult n:n\nrow 7\n");
+    GlobalViewRunSpec spec = Spec(fx);
+    spec.allDatabases = true;
+    spec.objectQuery = {"select n=count(*) from sysobjects"};
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("S1")}), spec, 2, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 3u);
+    EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "Database", "n"}));
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "master", "7"}));
+    EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "S1", "pubs2", "7"}));
+    const auto log = fx.Log();
+    ASSERT_EQ(log.size(), 3u);
+    bool pubs = false;
+    for (const auto& rec : log)
+        for (const auto& f : rec.files)
+            for (const auto& l : f.second) pubs = pubs || l == "use pubs2";
+    EXPECT_TRUE(pubs);
+}
+
+// The command line per kind and flags: never "-P", the password on standard input.
+TEST(GlobalViewRun, ArgvPerKindHoldsNoPassword) {
+    struct Case {
+        std::string kind, tool, flags;
+        int version;
+        bool headings;
+        std::vector<std::string> args;
+        std::string passwordFrom;
+    } cases[] = {
+        {"SYB",
+         "isql",
+         "NN",
+         150,
+         true,
+         {"-Usa", "-SS1", "-s~", "-w9000", "-iGV9p0.sql", "-oGV9p0.sql.out"},
+         "stdin"},
+        {"REP",
+         "isql",
+         "NN",
+         150,
+         false,
+         {"-Usa", "-SS1", "-s~", "-b", "-w9000", "-iGV9p0.sql", "-oGV9p0.sql.out"},
+         "stdin"},
+        {"SQL",
+         "osql",
+         "NN",
+         20050,
+         false,
+         {"-Usa", "-SS1", "-s~", "-n", "-h-1", "-w2000", "-iGV9p0.sql", "-oGV9p0.sql.out"},
+         "stdin"},
+        {"SQL",
+         "osql",
+         "NN",
+         20050,
+         true,
+         {"-Usa", "-SS1", "-s~", "-n", "-w9000", "-iGV9p0.sql", "-oGV9p0.sql.out"},
+         "stdin"},
+        {"SQL",
+         "osql",
+         "LN",
+         19999,
+         true,
+         {"-Usa", "-S.\\S1", "-s~", "-n", "-w9000", "-iGV9p0.sql", "-oGV9p0.sql.out"},
+         "stdin"},
+        {"ORA", "sqlplus", "NN", 92, true, {"/nolog"}, "connect"},
+    };
+    for (const Case& c : cases) {
+        StandinFixture fx("[*]\nresult v\nrow 1\n");
+        GlobalViewRunSpec spec = Spec(fx, c.kind);
+        spec.fileStem = "GV9";
+        spec.headings = c.headings;
+        GlobalViewTarget t = Target("S1");
+        t.entry.loginFlags = c.flags;
+        t.version = c.version;
+        GlobalViewGrid grid;
+        Messages m;
+        RunGlobalView(Plan({t}), spec, 1, nullptr, grid, m.Events());
+        const auto log = fx.Log();
+        ASSERT_EQ(log.size(), 1u) << c.kind;
+        EXPECT_EQ(log[0].tool, c.tool);
+        EXPECT_EQ(log[0].args, c.args) << c.kind << c.flags;
+        EXPECT_EQ(log[0].passwordFrom, c.passwordFrom) << c.kind << c.flags;
+        // Without headings the first row stands as the header.
+        ASSERT_EQ(grid.rows.size(), c.headings ? 2u : 1u) << c.kind << c.flags;
+    }
+}
+
+// A refused login, a client that cannot start and one that writes nothing: each its server's error
+// batch, the others' rows kept.
+TEST(GlobalViewRun, FailuresBecomeTheirServersErrorBatch) {
+    StandinFixture fx("[isql]\nmatch BAD\nnooutput\n[isql]\npassword pw\nresult v\nrow 1\n");
+    GlobalViewRunSpec spec = Spec(fx);
+    GlobalViewGrid grid;
+    Messages m;
+    GlobalViewTarget refused = Target("S2", "wrong");
+    RunGlobalView(Plan({Target("S1"), refused, Target("S3")}), spec, 3, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 3u);
+    EXPECT_EQ(grid.rows[2][1], "S3");
+    EXPECT_TRUE(m.Has(" Connecting : S2"));
+    EXPECT_FALSE(m.Has("wrong"));
+
+    spec.script = {"select BAD"};
+    GlobalViewGrid empty;
+    Messages m2;
+    RunGlobalView(Plan({Target("S1")}), spec, 1, nullptr, empty, m2.Events());
+    EXPECT_TRUE(empty.rows.empty());
+    EXPECT_TRUE(m2.Has("Unable to Execute: "));
+
+    spec.programs.isql = fx.Path("no-such-isql");
+    Messages m3;
+    RunGlobalView(Plan({Target("S1")}), spec, 1, nullptr, empty, m3.Events());
+    EXPECT_TRUE(m3.Has("Unable to Execute: "));
+}
+
+// Twenty servers, one slow: the grid equals the one-at-a-time walk.
+TEST(GlobalViewRun, ParallelGridEqualsSequential) {
+    StandinFixture fx(
+        "[isql]\nmatch SLOW5\ndelay 300\nresult s\nrow slow\n[isql]\nresult s\nrow x\nrow y\n");
+    std::vector<GlobalViewTarget> targets;
+    for (int i = 0; i < 20; ++i) targets.push_back(Target("SRV" + std::to_string(i)));
+    GlobalViewRunSpec spec = Spec(fx);
+    auto runFor = [&](int clients) {
+        GlobalViewGrid grid;
+        Messages m;
+        RunGlobalView(Plan(targets), spec, clients, nullptr, grid, m.Events(),
+                      [](ClientScriptRequest r, const ClientRunOptions& o) {
+                          // The slow server's script names it.
+                          if (r.login.server == "SRV5") r.statements.push_back("-- SLOW5");
+                          return RunClientScript(r, o);
+                      });
+        AppendTotalRow(grid);
+        return grid.rows;
+    };
+    const auto parallel = runFor(8);
+    EXPECT_EQ(parallel, runFor(1));
+    ASSERT_GT(parallel.size(), 12u);
+    EXPECT_EQ(parallel[11], (std::vector<std::string>{"11", "SRV5", "slow"}));
+}
+
+// A client that hangs (and one that ignores SIGTERM): cancel ends the run, merged rows stay.
+TEST(GlobalViewRun, CancelEndsHangingClients) {
+    for (const char* hang : {"hang", "hang stubborn"}) {
+        StandinFixture fx(std::string("[isql]\nmatch HANG\nresult v\nrow 1\n") + hang +
+                          "\n[isql]\nresult v\nrow 2\n");
+        std::atomic<bool> cancel{false};
+        GlobalViewGrid grid;
+        Messages m;
+        GlobalViewRunSpec spec = Spec(fx);
+        // One client at a time: S1 has answered once S2's client has started.
+        std::thread canceller([&] {
+            while (fx.Log().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        RunGlobalView(Plan({Target("S1"), Target("S2")}), spec, 1, &cancel, grid, m.Events(),
+                      [](ClientScriptRequest r, const ClientRunOptions& o) {
+                          if (r.login.server == "S2") r.statements.push_back("-- HANG");
+                          return RunClientScript(r, o);
+                      });
+        canceller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << hang;
+        ASSERT_GE(grid.rows.size(), 2u) << hang;
+        EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "2"})) << hang;
+    }
+}
+
+}  // namespace

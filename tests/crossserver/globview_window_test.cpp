@@ -1,0 +1,183 @@
+// The global view window offscreen: a direct option run over two stand-in servers, a typed query
+// confirmed before it runs everywhere, and a run that meets a second OK, Cancel, a close and the
+// workbench's close.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "common/session/sessionrecord.h"
+#include "crossserver/globviewwindow.h"
+#include "platform/process/workers.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/scripteddialogs.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+DataSourceEntry Entry(const std::string& server, const std::string& env) {
+    DataSourceEntry e;
+    e.server = server;
+    e.key = server + "_DSN";
+    e.login = "sa";
+    e.password = "secret'1";
+    e.envType = env;
+    e.loginFlags = "NN";
+    e.serverGroup = "SYBASE";
+    e.version = "15.7";
+    return e;
+}
+
+class GlobViewWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "globview_window_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        data_.InstallDirSlot = dir_.path();
+        data_.IsqlSlot = clientstandin::ToolPath("isql");
+        data_.ServerSlot = "S1";
+        data_.LoginSlot = "sa";
+        data_.PasswordSlot = "secret'1";
+        data_.DatabaseSlot = "pubs2";
+        data_.ServerTypeSlot = "SYB157";
+        FData = &data_;
+        params_.MDataSrc.Clear();
+        for (const auto& e : {Entry("S1", "PROD"), Entry("S2", "PROD"), Entry("S3", "DEV")})
+            AppendDataSourceEntry(params_.MDataSrc, e);
+        FParams = &params_;
+        SetAppDialogs(&dialogs_);
+    }
+    void TearDown() override {
+        SetAppDialogs(nullptr);
+        FData = nullptr;
+        FParams = nullptr;
+    }
+    static void Pick(TFGlobView& w, const std::string& env, const std::string& option) {
+        w.CBEnvType->setEditText(QString::fromStdString(env));
+        w.CBSelect->setEditText(QString::fromStdString(option));
+    }
+    static void WaitIdle(TFGlobView& w) {
+        QElapsedTimer t;
+        t.start();
+        while (w.RunActive() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    TempDir dir_{"velmora-globview-"};
+    TFData data_;
+    TFParams params_;
+    ScriptedDialogs dialogs_;
+};
+
+TEST_F(GlobViewWindowTest, ADirectOptionOverAnEnvironment) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nresult locks config_value:n run_value:n\nrow number of locks | 5000 | 5000\n");
+    TFGlobView w("GlobView1");
+    Pick(w, "PROD", "Lock");
+    EXPECT_FALSE(w.SBOK->isEnabled());
+    Pick(w, "PROD", "Locks");
+    ASSERT_TRUE(w.SBOK->isEnabled());
+    w.SBOK->click();
+    EXPECT_FALSE(w.CBSelect->isEnabled());
+    WaitIdle(w);
+    const StringGrid& g = w.SG8->Grid();
+    ASSERT_EQ(g.RowCount(), 4);
+    EXPECT_EQ(g.Cells(0, 0) + "|" + g.Cells(1, 0) + "|" + g.Cells(2, 0), "Sr#|Server|locks");
+    EXPECT_EQ(g.Cells(1, 2), "S2");
+    EXPECT_EQ(g.Cells(1, 3), "*** Total *** ");
+    EXPECT_EQ(g.Cells(3, 3), "10000");
+    EXPECT_TRUE(w.CBSelect->isEnabled());
+    EXPECT_TRUE(w.SBOK->isEnabled());
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 2u);
+    for (const auto& rec : log) {
+        EXPECT_EQ(rec.passwordFrom, "stdin");
+        // Not asked per database: the session's database may be missing on the other server.
+        const auto script = rec.File(".sql");
+        ASSERT_TRUE(script.has_value());
+        EXPECT_EQ(script->front(), "use master");
+    }
+}
+
+TEST_F(GlobViewWindowTest, ATypedQueryAsksBeforeRunningOnSeveralServers) {
+    clientstandin::StandinFixture clients("[isql]\nresult n:n\nrow 1\n");
+    TFGlobView w("GlobView2");
+    Pick(w, "ALL", "Query");
+    ASSERT_TRUE(w.REQuery->isVisible() || !w.isVisible());
+    w.REQuery->setPlainText("select n=1");
+    ASSERT_TRUE(w.SBOK->isEnabled());
+    dialogs_.Answer(DialogAnswer::No());
+    w.SBOK->click();
+    EXPECT_EQ(dialogs_.Last().text, "Run the typed query on 3 servers of environment ALL ?");
+    EXPECT_TRUE(clients.Log().empty());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBOK->click();
+    WaitIdle(w);
+    EXPECT_EQ(clients.Log().size(), 3u);
+    EXPECT_EQ(w.SG8->Grid().RowCount(), 4);
+}
+
+TEST_F(GlobViewWindowTest, ARunMeetsSecondOkCancelCloseAndExit) {
+    enum class End { Cancel, StubbornCancel, Close, Exit };
+    for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
+                                                                         : "[isql]\nhang\n");
+        QMdiArea area;
+        area.show();
+        auto* w = new TFGlobView("GlobView3");
+        QMdiSubWindow* frame = area.addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QPointer<TFGlobView> alive(w);
+        QPointer<QMdiSubWindow> frameAlive(frame);
+        dialogs_.Reset();
+        Pick(*w, "PROD", "Locks");
+        w->SBOK->click();
+        ASSERT_TRUE(w->RunActive());
+        QElapsedTimer t;
+        t.start();
+        while (clients.Log().empty() && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The panel is held: no option change, no second OK.
+        EXPECT_FALSE(w->SBOK->isEnabled());
+        Pick(*w, "PROD", "Devices");
+        EXPECT_EQ(w->AppliedOption(), "Locks");
+        w->SBOKClick();
+        EXPECT_EQ(dialogs_.Messages().back(),
+                  "The global view is still running; wait for it to end or cancel it.");
+        if (end == End::Cancel || end == End::StubbornCancel) w->SBCancel->click();
+        if (end == End::Close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(frame->close());
+            ASSERT_TRUE(alive);
+        }
+        if (end == End::Exit) CloseModuleWindowsForExit(area);
+        const bool goes = end == End::Close || end == End::Exit;
+        t.restart();
+        while (t.elapsed() < 15000 && (goes ? bool(frameAlive) : w->RunActive())) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(alive.isNull(), goes);
+        if (!goes) {
+            EXPECT_FALSE(w->RunActive());
+            EXPECT_TRUE(w->SBOK->isEnabled());
+            EXPECT_TRUE(w->CBSelect->isEnabled());
+            EXPECT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+        SetModuleWindowsClosing(false);
+    }
+}
+
+}  // namespace
