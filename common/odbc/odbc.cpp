@@ -66,6 +66,7 @@ SQLRETURN RowReader::Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Di
             if (ret == SQL_INVALID_HANDLE) return ret;
             std::vector<Diagnostic> records = ReadDiagnostics(SQL_HANDLE_STMT, statement_);
             if (records.empty()) return ret;
+            for (Diagnostic& d : records) d.column = c;
             problems->insert(problems->end(), records.begin(), records.end());
         }
         row[c - 1] = std::string();

@@ -25,6 +25,8 @@ struct Diagnostic {
     std::string state;
     long nativeCode = 0;
     std::string message;
+    // The column (from 1) of a value that could not be read, for records of a row; 0 otherwise.
+    int column = 0;
 
     // "[state] (native) message", the form logs and error texts use.
     std::string Text() const;

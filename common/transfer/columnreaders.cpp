@@ -1,0 +1,165 @@
+#include "common/transfer/columnreaders.h"
+
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::vector<std::string> OracleColumns(const std::string& owner, const std::string& table) {
+    return {"select column_name,data_type", "from all_tab_cols", "where owner = " + QuotedStr(owner),
+            "and table_name =" + QuotedStr(table) + " ", "order by column_id ;"};
+}
+
+bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+}  // namespace
+
+std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::string& kind,
+                                             const std::string& owner, const std::string& table,
+                                             const std::string& database) {
+    const std::string k = TransferKind(kind);
+    if (k == "ORA") return OracleColumns(owner, table);
+    const std::string tableLine = "and c.name = " + QuotedStr(table);
+    const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
+    std::vector<std::string> lines;
+    if (member == TransferMember::Rebuild) {
+        // Names as long as the server keeps them: the column list of an identity table's INSERTs
+        // is built from them.
+        return {
+            "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(13),mmv.name),a.colid",
+            "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
+            "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+            tableLine,
+            ownerLine,
+            "and mmv.low = b.type",
+            "and mmv.type = 'J'",
+            "order by a.colid"};
+    }
+    if (!database.empty()) {
+        lines.push_back(UseDatabaseSql(k, database));
+        lines.push_back("go");
+    }
+    if (member == TransferMember::Migration) {
+        lines.insert(
+            lines.end(),
+            {"select 'column'=convert(char(30),a.name),'datatype'=convert(char(13),mmv.name),a.colid",
+             "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
+             "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
+             "and mmv.low = b.type", "and mmv.type = 'J'"});
+        if (k != "SYB") lines.push_back("and a.xtype = b.xtype");
+        lines.push_back("order by a.colid");
+        return lines;
+    }
+    const bool etlSource = member == TransferMember::Etl;
+    lines.insert(lines.end(),
+                 {std::string(etlSource ? "select  distinct" : "select") +
+                      " 'column'=convert(char(30),a.name),'datatype'=convert(char(13),v.name),a.colid",
+                  "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
+                  "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
+                  "and v.low = b.type", "and v.type = 'J'"});
+    if (k != "SYB") lines.push_back("and a.xtype = b.xtype");
+    lines.insert(lines.end(), {"union ",
+                               std::string(etlSource ? "select distinct" : "select") +
+                                   " 'column'=convert(char(30),a.name),b.name,a.colid",
+                               "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
+                               "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
+                               tableLine, ownerLine, "and b.usertype < 100 ", "order by a.colid"});
+    return lines;
+}
+
+std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::string& kind,
+                                            const std::string& owner, const std::string& table,
+                                            const std::string& database) {
+    const std::string k = TransferKind(kind);
+    const std::string tableLine = "and c.name = " + QuotedStr(table);
+    const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
+    if (member == TransferMember::Rebuild) {
+        return {
+            "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.colid,"
+            "convert(int,a.status &0x80)",
+            "From syscolumns a,systypes b,sysobjects c ",
+            "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype --and a.usertype <= 100",
+            tableLine,
+            ownerLine,
+            "and b.name in ('text','image','TEXT','IMAGE')",
+            "union",
+            "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),mmv.name),a.colid,0",
+            "From syscolumns a,systypes b,sysobjects c ,master..spt_values mmv",
+            "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype --and a.usertype > 100",
+            tableLine,
+            ownerLine,
+            "and mmv.low = b.type",
+            "and mmv.type = 'J'",
+            "order by a.colid"};
+    }
+    if (k == "ORA") {
+        return {"select column_name,data_type,data_length,nvl(data_precision,0) prec,",
+                "nvl(data_scale,0) scale ,nullable from all_tab_cols ", "where owner = " + QuotedStr(owner),
+                "and table_name =" + QuotedStr(table), "order by column_id; "};
+    }
+    const std::string db = QuoteIdentifier(k, database);
+    const std::string from = "From " + db + "..syscolumns a," + db + "..systypes b," + db +
+                             "..sysobjects c ,master..spt_values mmv";
+    std::vector<std::string> lines = {
+        "select 'colname'=convert(char(30),a.name),'datatype'=convert(char(30),mmv.name),a.colid,"
+        "convert(int,a.status &0x80)",
+        from,
+        "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+        tableLine,
+        ownerLine,
+        "and mmv.low = b.type",
+        "and mmv.type = 'J'",
+        "and b.name != 'timestamp'"};
+    if (k == "SQL") lines.push_back("and a.xtype = b.xtype");
+    lines.insert(lines.end(),
+                 {"union",
+                  "select 'colname'=convert(char(30),a.name),'datatype'=convert(char(30),b.name),"
+                  "a.colid,0",
+                  from, "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine,
+                  ownerLine, "and mmv.low = b.type", "and mmv.type = 'J'", "and b.name = 'timestamp'"});
+    if (k == "SQL") lines.push_back("and a.xtype = b.xtype");
+    lines.push_back("order by a.colid");
+    return lines;
+}
+
+std::string ColumnClass(TransferMember member, const std::string& columnName, const std::string& mappedType,
+                        long long identityFlag) {
+    const std::string t = UpperCase(mappedType);
+    const std::string name = UpperCase(columnName);
+    if (Has(t, "CHAR")) return "STRING";
+    if (Has(t, "INT")) return "NUMBER";
+    if (Has(t, "DATE")) return "DATE";
+    if (t == "MONEY" || t == "FLOAT" || t == "DECIMAL" || t == "REAL" || Has(t, "DOUBLE")) return "NUMBER";
+    if (t == "NUMERIC" && identityFlag > 0) return "IDENTITY";
+    if (Has(t, "NUM")) return "NUMBER";
+    if (Has(name, "TIMESTAMP") || Has(t, "TIMESTAMP") || Has(t, "RAW")) return "TIMESTAMP";
+    if (Has(t, "BIT")) return "BIT";
+    if (member == TransferMember::Rebuild) {
+        if (Has(t, "TEXT")) return "TEXT";
+        if (Has(t, "IMAGE")) return "IMAGE";
+    }
+    return "STRING";
+}
+
+Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::string>& mappings,
+                       MapMode mode, TransferMember member, ColumnTypes& out) {
+    out = {};
+    ColumnTypes read;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const OdbcRow& row = rows[r];
+        if (row.size() < 2 || !row[0] || !row[1] || Trim(*row[0]).empty() || Trim(*row[1]).empty()) {
+            return Status::Error("Column row " + std::to_string(r + 1) + " has no name or no datatype.");
+        }
+        const std::string type = UpperCase(Trim(*row[1]));
+        std::string mapped = type;
+        if (!MapDataType(mappings, type, mode, mapped))
+            read.missing.push_back(MappingNotFoundText(member, type));
+        int identity = 0;
+        if (row.size() > 3 && row[3] && !TryStrToInt(Trim(*row[3]), identity)) identity = 0;
+        const std::string name = UpperCase(*row[0]);
+        read.names.push_back(name);
+        read.classes.push_back(ColumnClass(member, name, mapped, identity));
+    }
+    out = std::move(read);
+    return Status::Ok();
+}

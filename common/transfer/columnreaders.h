@@ -1,0 +1,38 @@
+// Column readers of the data-transfer windows: the catalogue query that lists a table's columns
+// (ListTableColumns) and the one that reads the source columns and gives each a type class for the
+// generated INSERTs (ReadColumnTypes), per member and server kind, as pure functions whose text
+// tests compare; and the classing of the rows such a query returns. Thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "common/transfer/typemappings.h"
+#include "platform/text/status.h"
+
+// Kind codes are "SYB", "SQL" or "ORA" (the words "SYBASE", "SQLSERVER", "ORACLE" too). Owner and
+// table go in as literals (quotes doubled), a database as an identifier.
+std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::string& kind,
+                                             const std::string& owner, const std::string& table,
+                                             const std::string& database);
+std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::string& kind,
+                                            const std::string& owner, const std::string& table,
+                                            const std::string& database);
+
+// The first class whose test holds for the mapped type (capitals): "STRING", "NUMBER", "DATE",
+// "IDENTITY", "TIMESTAMP", "BIT", and for the rebuild "TEXT" and "IMAGE".
+std::string ColumnClass(TransferMember member, const std::string& columnName, const std::string& mappedType,
+                        long long identityFlag);
+
+struct ColumnTypes {
+    std::vector<std::string> names;    // capitals
+    std::vector<std::string> classes;  // same positions
+    std::vector<std::string> missing;  // MappingNotFoundText lines of the types no pair matched
+};
+
+// Classes the rows of a ReadColumnTypesSql query (name, datatype, colid, identity flag). A type no
+// pair matches is classed by its own name. A row without a name or a datatype fails the read: no
+// column list is built from it.
+Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::string>& mappings,
+                       MapMode mode, TransferMember member, ColumnTypes& out);

@@ -1,0 +1,23 @@
+#include "common/transfer/dblists.h"
+
+#include "common/transfer/odbctransfer.h"
+#include "platform/text/datetime.h"
+
+std::vector<std::string> ListDatabasesOrTablespacesSql(bool oracle) {
+    if (oracle) return {"select tablespace_name from dba_tablespaces order by 1;"};
+    return {"select convert(char(30),name) from master..sysdatabases order by 1"};
+}
+
+std::vector<std::string> DatabaseItems(const std::vector<OdbcRow>& rows) {
+    std::vector<std::string> items;
+    for (const OdbcRow& row : rows) {
+        if (row.empty() || !row[0]) continue;
+        std::string name = TrimValueRight(*row[0]);
+        if (!name.empty()) items.push_back(name);
+    }
+    return items;
+}
+
+std::string ElapsedTimeText(long long seconds) {
+    return "Time Elapsed: " + DurationText(seconds < 0 ? 0 : seconds);
+}

@@ -1,0 +1,245 @@
+#include "common/transfer/odbctransfer.h"
+
+#include "common/session/connectionstrings.h"
+#include "common/text/secrets.h"
+#include "platform/text/strings.h"
+
+TransferProfile ProfileFor(TransferCaller caller) {
+    TransferProfile p;
+    p.passedOverWords = {"CONTEXT", "DBCC"};
+    p.connectPrefix = "E:1 > ";
+    switch (caller) {
+        case TransferCaller::RebuildMain:
+            p.passedOverWords = {"CONTEXT", "DBCC", "WARNING", "BEING ", "ADDED.", "COLUMN."};
+            p.connectPrefix = "Error: > ";
+            p.statementPrefix = "Error:- > ";
+            p.batchPrefix = "Error:- > ";
+            break;
+        case TransferCaller::RebuildCopy:
+            p.statementPrefix = "Error: 21 > ";
+            p.batchPrefix = "Error: 22 > ";
+            p.connectionPrefix = "Error: 23 > ";
+            break;
+        case TransferCaller::Migration:
+            p.statementPrefix = "Error: 2 > ";
+            p.keepConnection = true;
+            break;
+        case TransferCaller::Etl:
+            p.statementPrefix = "E:2 > ";
+            p.everyError = true;
+            break;
+        case TransferCaller::Installer:
+            p.dropGoLines = false;
+            p.passedOverWords.clear();
+            p.connectPrefix.clear();
+            p.trimValues = false;
+            break;
+    }
+    return p;
+}
+
+std::string TransferBatchText(const std::vector<std::string>& lines, bool dropGoLines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (dropGoLines && UpperCase(line) == "GO") continue;
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string TrimValueRight(const std::string& value) {
+    size_t end = value.size();
+    while (end > 0 && static_cast<unsigned char>(value[end - 1]) <= ' ') --end;
+    return value.substr(0, end);
+}
+
+namespace {
+
+bool PassedOver(const TransferProfile& profile, const std::string& text) {
+    const std::string upper = UpperCase(text);
+    for (const std::string& word : profile.passedOverWords) {
+        if (upper.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Rows as the runner keeps them; a value the driver could not give fails its row, so no row
+// reaches a caller with a value silently left out.
+class TransferSink : public OdbcSink {
+  public:
+    TransferSink(TransferRunResult& result, bool trim) : result_(result), trim_(trim) {}
+
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+        columns_ = columns;
+        unreadable_.clear();
+    }
+    bool Row(const OdbcRow& row) override {
+        if (!unreadable_.empty()) {
+            result_.errorLines.push_back("Error: row " + std::to_string(result_.rows.size() + 1) +
+                                         " not read: " + unreadable_);
+            if (result_.lastError.empty()) result_.lastError = unreadable_;
+            result_.errorFlag = 1;
+            unreadable_.clear();
+            return true;
+        }
+        OdbcRow kept = row;
+        if (trim_) {
+            for (OdbcValue& v : kept) {
+                if (v) *v = TrimValueRight(*v);
+            }
+        }
+        result_.rows.push_back(std::move(kept));
+        return true;
+    }
+    void Message(const Diagnostic& message) override {
+        // A value that could not be converted comes as a record ahead of its row.
+        if (message.column > 0 && message.state.rfind("01", 0) != 0) {
+            std::string column = message.column <= static_cast<int>(columns_.size())
+                                     ? columns_[message.column - 1].name
+                                     : std::to_string(message.column);
+            if (column.empty()) column = std::to_string(message.column);
+            if (unreadable_.empty()) {
+                unreadable_ = "column " + column + ": " + StripDriverPrefix(message.message);
+            }
+            return;
+        }
+        result_.messages.push_back(StripDriverPrefix(message.message));
+    }
+
+  private:
+    TransferRunResult& result_;
+    bool trim_;
+    std::vector<ColumnInfo> columns_;
+    std::string unreadable_;
+};
+
+}  // namespace
+
+OdbcTransferContext::OdbcTransferContext(TransferCaller caller) : profile_(ProfileFor(caller)) {}
+
+OdbcTransferContext::~OdbcTransferContext() = default;
+
+void OdbcTransferContext::CloseKeptConnection() {
+    std::lock_guard<std::mutex> lock(busy_);
+    kept_.reset();
+    keptFor_.clear();
+}
+
+TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
+                                           const std::vector<std::string>& lines, int loginTimeoutSeconds,
+                                           OdbcCancel* cancel) {
+    TransferRunResult result;
+    std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        result.refused = true;
+        result.errorFlag = 1;
+        result.lastError = "A run is already going on this connection.";
+        result.errorLines.push_back("Error: " + result.lastError);
+        return result;
+    }
+    const std::string batch = TransferBatchText(lines, profile_.dropGoLines);
+    const std::string maskedConnection = MaskSecrets(connectionString);
+    result.traceLines.push_back(maskedConnection);
+    result.traceLines.push_back(MaskSecrets(batch));
+
+    auto addError = [&](const std::string& prefix, const std::string& text) {
+        const std::string line = MaskSecrets(prefix + text);
+        result.errorLines.push_back(line);
+        result.traceLines.push_back(line);
+    };
+
+    std::unique_ptr<OdbcConnection> own;
+    OdbcConnection* connection = nullptr;
+    if (profile_.keepConnection && kept_ && kept_->connected() && keptFor_ == connectionString) {
+        connection = kept_.get();
+    } else {
+        own = std::make_unique<OdbcConnection>();
+        Status connected = own->Connect(connectionString, loginTimeoutSeconds);
+        for (const Diagnostic& d : own->messages()) result.messages.push_back(StripDriverPrefix(d.message));
+        if (!connected.ok()) {
+            result.errorFlag = 1;
+            if (own->diagnostics().empty()) {
+                addError(profile_.connectPrefix, StripDriverPrefix(connected.message()));
+                result.lastError = StripDriverPrefix(connected.message());
+            }
+            for (const Diagnostic& d : own->diagnostics()) {
+                const std::string text = StripDriverPrefix(d.message);
+                addError(profile_.connectPrefix, text);
+                if (result.lastError.empty()) result.lastError = text;
+            }
+            return result;
+        }
+        connection = own.get();
+        if (profile_.keepConnection) {
+            kept_ = std::move(own);
+            keptFor_ = connectionString;
+            connection = kept_.get();
+        }
+    }
+
+    TransferSink sink(result, profile_.trimValues);
+    OdbcRunOptions options;
+    options.continueAfterError = true;
+    const OdbcRunResult run = connection->Execute(batch, sink, cancel, options);
+    result.cancelled = run.cancelled;
+    bool reported = false;
+    std::vector<Diagnostic> errors = run.diagnostics;
+    if (errors.empty() && !run.status.ok() && !run.cancelled) {
+        errors.push_back({"", 0, run.status.message()});
+    }
+    for (const Diagnostic& d : errors) {
+        const std::string text = StripDriverPrefix(d.message);
+        if (PassedOver(profile_, text)) continue;
+        result.errorFlag = 1;
+        if (reported && !profile_.everyError) continue;
+        if (result.lastError.empty()) result.lastError = text;
+        addError(profile_.statementPrefix, text);
+        if (!reported) {
+            if (!profile_.batchPrefix.empty()) {
+                const std::string line = MaskSecrets(profile_.batchPrefix + batch);
+                result.errorLines.push_back(line);
+            }
+            if (!profile_.connectionPrefix.empty()) {
+                result.errorLines.push_back(profile_.connectionPrefix + maskedConnection);
+            }
+        }
+        reported = true;
+    }
+    if (run.cancelled) {
+        result.errorFlag = 1;
+        if (result.lastError.empty()) result.lastError = "The run was cancelled.";
+    }
+    // A connection the server dropped is not kept for the next call.
+    if (profile_.keepConnection && kept_ && !run.status.ok()) {
+        for (const Diagnostic& d : run.diagnostics) {
+            if (d.state == "08S01" || d.state.rfind("08", 0) == 0) {
+                kept_.reset();
+                keptFor_.clear();
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+std::string RebuildTargetConnectionString(const std::string& sourceKind, const std::string& aseDriver,
+                                          const std::string& mssDriver, const std::string& oraDriver,
+                                          const RebuildTarget& t) {
+    const std::string login = ";UID=" + ConnValue(t.login) + ";PWD=" + ConnValue(t.password);
+    if (sourceKind == "SYB") {
+        const std::string driver = "Driver={" + aseDriver + "}";
+        if (AseDriverTakesServerPort(aseDriver)) {
+            return driver + ";Server=" + ConnValue(t.host) + ";Port=" + ConnValue(t.port) + login;
+        }
+        return driver + ";NetworkAddress=" + ConnValue(t.host + "," + t.port) + login;
+    }
+    if (sourceKind == "SQL") return "Driver={" + mssDriver + "};Server=" + ConnValue(t.server) + login;
+    if (sourceKind == "ORA") return "Driver={" + oraDriver + "};Server=" + ConnValue(t.server) + login;
+    return {};
+}
+
+std::string WithDatabase(const std::string& connectionString, const std::string& database) {
+    if (database.empty()) return connectionString;
+    return connectionString + ";database=" + ConnValue(database);
+}

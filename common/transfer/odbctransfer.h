@@ -1,0 +1,91 @@
+// The one way the data-transfer windows send a batch of statements over ODBC and get rows back: the
+// rebuild (a main run and a copy run), the table-data migration, the ETL and the installer. Each
+// caller owns an OdbcTransferContext made from its profile; a run connects (or uses the connection
+// the migration keeps), sends the batch as one text, walks every result, keeps the rows as OdbcRows
+// and turns the error records into the caller's lines. Informational records are never errors.
+//
+// Threading: a context serves one run at a time (a second start is refused, never nested) on the
+// thread that calls Run; the rows and lines come back as values. OdbcCancel may come from anywhere.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "platform/text/status.h"
+
+enum class TransferCaller { RebuildMain, RebuildCopy, Migration, Etl, Installer };
+
+// What a caller does differently with the one runner.
+struct TransferProfile {
+    bool dropGoLines = true;  // lines that are "GO" in any case are not sent
+    // Error records whose text in capitals holds one of these are passed over.
+    std::vector<std::string> passedOverWords;
+    bool everyError = false;  // every error record becomes lines, not only the first
+    // Line prefixes: connect errors, statement errors (the batch follows with the same prefix where
+    // `batchPrefix` is set), and the connection-string line of a copy run's failure.
+    std::string connectPrefix;
+    std::string statementPrefix;
+    std::string batchPrefix;
+    std::string connectionPrefix;
+    bool keepConnection = false;  // the migration's connection lives across calls
+    bool trimValues = true;       // trailing blanks and control characters removed
+};
+
+TransferProfile ProfileFor(TransferCaller caller);
+
+// The batch as sent: the kept lines, each followed by CR LF.
+std::string TransferBatchText(const std::vector<std::string>& lines, bool dropGoLines);
+
+// Trailing blanks and control characters removed, as row values are kept.
+std::string TrimValueRight(const std::string& value);
+
+struct TransferRunResult {
+    std::vector<OdbcRow> rows;            // every row of every result, in order
+    int errorFlag = 0;                    // 1 once any error was reported; it stays 1 for the run
+    std::string lastError;                // text of the first error (after the driver's prefixes)
+    std::vector<std::string> errorLines;  // the caller's lines (pane or row list), secrets masked
+    std::vector<std::string> traceLines;  // connection string and batch, masked, then the errors
+    std::vector<std::string> messages;    // informational records, as text
+    bool cancelled = false;
+    bool refused = false;  // a run was already going on this context
+};
+
+class OdbcTransferContext {
+  public:
+    explicit OdbcTransferContext(TransferCaller caller);
+    ~OdbcTransferContext();
+    OdbcTransferContext(const OdbcTransferContext&) = delete;
+    OdbcTransferContext& operator=(const OdbcTransferContext&) = delete;
+
+    const TransferProfile& profile() const { return profile_; }
+
+    // Sends `lines` to `connectionString` and walks every result. A connect that fails reports
+    // each record and sends nothing.
+    TransferRunResult Run(const std::string& connectionString, const std::vector<std::string>& lines,
+                          int loginTimeoutSeconds, OdbcCancel* cancel = nullptr);
+
+    // The migration's kept connection: dropped here (also on destruction).
+    void CloseKeptConnection();
+
+  private:
+    TransferProfile profile_;
+    std::mutex busy_;
+    std::unique_ptr<OdbcConnection> kept_;
+    std::string keptFor_;
+};
+
+// The rebuild's target form (channel 1 and the copy run), by the source's kind code ("SYB", "SQL",
+// "ORA"); empty for any other code. ASE: "NetworkAddress=host,port", or Server/Port for the drivers
+// that take them; values brace-quoted when they need it.
+struct RebuildTarget {
+    std::string server, login, password, host, port;
+};
+std::string RebuildTargetConnectionString(const std::string& sourceKind, const std::string& aseDriver,
+                                          const std::string& mssDriver, const std::string& oraDriver,
+                                          const RebuildTarget& target);
+
+// A connection string with ";database=" and the database when the database is not empty.
+std::string WithDatabase(const std::string& connectionString, const std::string& database);

@@ -1,0 +1,731 @@
+#include "common/transfer/rowtransfer.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "common/odbc/prepared.h"
+#include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool IsTsql(const std::string& kind) {
+    const std::string k = TransferKind(kind);
+    return k == "SYB" || k == "SQL";
+}
+
+std::string Quoted(const std::string& value) { return QuotedStr(value); }
+
+// Digits with an optional sign, point and exponent: what a server reads as a number.
+bool ReadsAsNumber(const std::string& s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    bool digits = false;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
+    }
+    if (!digits) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        bool exp = false;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, exp = true;
+        if (!exp) return false;
+    }
+    return i == s.size();
+}
+
+bool IsHex(const std::string& s) {
+    for (char c : s) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+bool IsConnectionLost(const std::vector<Diagnostic>& records) {
+    for (const Diagnostic& d : records) {
+        if (d.state.rfind("08", 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
+                        const QuoteOptions& options, std::string& literal) {
+    const std::string cls = UpperCase(columnClass);
+    const bool oracle = TransferKind(options.targetKind) == "ORA";
+    const bool etl = options.member == TransferMember::Etl;
+    if (cls == "TIMESTAMP") {
+        literal = "null" + suffix;
+        return Status::Ok();
+    }
+    if (!value) {
+        literal = "NULL" + suffix;
+        return Status::Ok();
+    }
+    std::string v = *value;
+    if (cls == "BIT") {
+        const std::string u = UpperCase(Trim(v));
+        const std::string bit = u == "TRUE" || u == "1" ? "1" : "0";
+        if (oracle && options.member != TransferMember::Rebuild) {
+            literal = Quoted(etl ? Trim(v) : v.substr(0, 1)) + suffix;
+        } else if (!IsTsql(options.targetKind) && !oracle) {
+            literal = Quoted(bit) + suffix;  // a generic target's boolean reads '1' and '0'
+        } else {
+            literal = bit + suffix;
+        }
+        return Status::Ok();
+    }
+    if (cls == "DATE") {
+        if (v.empty()) {
+            literal = "''" + suffix;
+            return Status::Ok();
+        }
+        if (etl) v = Trim(v);
+        if (oracle && options.member == TransferMember::Migration) {
+            const std::string cut = v.size() > 4 ? v.substr(0, v.size() - 4) : std::string();
+            literal = "TO_DATE(" + Quoted(cut) + ",'YYYY-MM-DD HH24:MI:SS')" + suffix;
+        } else if (oracle && etl) {
+            const std::string cut = v.substr(0, v.find('.'));
+            const std::string format =
+                Trim(options.dateFormat).empty() ? "YYYY-MM-DD HH24:MI:SS" : Trim(options.dateFormat);
+            literal = "TO_DATE(" + Quoted(cut) + "," + Quoted(format) + ")" + suffix;
+        } else {
+            literal = Quoted(v) + suffix;
+        }
+        return Status::Ok();
+    }
+    if (cls == "STRING" || cls == "TEXT") {
+        literal = (v.empty() ? std::string("''") : Quoted(v)) + suffix;
+        return Status::Ok();
+    }
+    if (cls == "IMAGE") {
+        std::string hex = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0 ? v.substr(2) : v;
+        if (!IsHex(hex)) return Status::Error("the value is not binary data");
+        literal = "0x" + hex + suffix;
+        return Status::Ok();
+    }
+    if (etl) {
+        v = Trim(v);
+        v = StringReplace(v, ",", "", ReplaceAll);
+    }
+    if (v.empty()) {
+        literal = "null" + suffix;
+        return Status::Ok();
+    }
+    if (!ReadsAsNumber(Trim(v))) return Status::Error("the value " + Quoted(v) + " is not a number");
+    literal = Trim(v) + suffix;
+    return Status::Ok();
+}
+
+std::string TargetIdentifier(const std::string& kind, const std::string& name) {
+    const std::string k = TransferKind(kind);
+    if (k == "SYB" || k == "SQL" || k == "ORA") return QuoteIdentifier(k, name);
+    if (IsPlainIdentifier(name)) return name;
+    return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
+}
+
+namespace {
+
+bool NeedsSetuser(const FrameOptions& options) {
+    return !options.owner.empty() && Trim(options.owner) != "dbo";
+}
+
+// The identity and setuser lines of an ASE or SQL Server frame.
+std::vector<std::string> SessionLines(const std::string& kind, const FrameOptions& options) {
+    std::vector<std::string> lines;
+    if (options.identity)
+        lines.push_back("set identity_insert " + TargetIdentifier(kind, options.table) + " on");
+    if (NeedsSetuser(options)) lines.push_back("setuser " + Quoted(Trim(options.owner)));
+    return lines;
+}
+
+const char* const kNoteFailure = " if @@error != 0 select @sts = 1";
+
+}  // namespace
+
+std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<RowStatement>& statements,
+                                    const FrameOptions& options) {
+    std::vector<std::string> lines = options.leading;
+    if (IsTsql(kind)) {
+        if (options.quotedIdentifierOff) {
+            lines.push_back("set quoted_identifier off");
+            if (options.goAfterQuotedIdentifier) lines.push_back("go");
+        }
+        for (std::string& l : SessionLines(kind, options)) lines.push_back(std::move(l));
+        lines.insert(lines.end(), {"declare @sts int", "select @sts = 0", "begin tran xx"});
+        for (const RowStatement& s : statements) {
+            lines.push_back(s.header);
+            lines.push_back(s.values + kNoteFailure);
+        }
+        lines.insert(lines.end(),
+                     {"if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx "});
+        // The connection is kept for the next batch: it goes back to its own user.
+        if (NeedsSetuser(options)) lines.push_back("setuser");
+        return lines;
+    }
+    if (TransferKind(kind) == "ORA") {
+        lines.push_back("begin");
+        for (const RowStatement& s : statements) {
+            lines.push_back(s.header);
+            lines.push_back(s.values + ";");
+        }
+        lines.insert(lines.end(),
+                     {"commit;", "exception",
+                      "    when others then raise_application_error(-20099,'Error'); rollback ;", "end;"});
+        return lines;
+    }
+    for (const RowStatement& s : statements) {
+        lines.push_back(s.header);
+        lines.push_back(s.values);
+    }
+    return lines;
+}
+
+std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement& statement,
+                                    const FrameOptions& options) {
+    std::vector<std::string> lines;
+    if (IsTsql(kind)) lines = SessionLines(kind, options);
+    lines.push_back(statement.header);
+    lines.push_back(statement.values);
+    if (IsTsql(kind) && NeedsSetuser(options)) lines.push_back("setuser");
+    return lines;
+}
+
+bool IsTargetErrorLine(const std::string& line) {
+    const std::string u = UpperCase(line);
+    for (const char* start : {"LOGIN ", "INVALI", "CT_CON", "DB-LIB", "IMPLIC", "ORA-"}) {
+        if (u.rfind(start, 0) == 0) return true;
+    }
+    return u.find("ERROR:") != std::string::npos || u.find("ALMOST FULL") != std::string::npos;
+}
+
+FailedFileNames::FailedFileNames(std::string folder, std::string marker)
+    : folder_(std::move(folder)), marker_(std::move(marker)) {}
+
+std::string FailedFileNames::Path(const std::string& name) const {
+    return folder_.empty() ? name : folder_ + "/" + name;
+}
+
+std::string FailedFileNames::Next(const std::string& table) {
+    std::string base = SafeFileComponent(table);
+    if (base.empty()) base = "_";
+    if (base != table_ || last_ < 0) {
+        table_ = base;
+        last_ = 0;
+        const std::string prefix = base + marker_;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.empty() ? "." : folder_, ec)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            std::string rest = name.substr(prefix.size());
+            if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".err") == 0)
+                rest.resize(rest.size() - 4);
+            if (rest.empty() || rest.size() > 15 || !std::all_of(rest.begin(), rest.end(), ::isdigit))
+                continue;
+            last_ = std::max(last_, std::stoll(rest));
+        }
+    }
+    return base + marker_ + std::to_string(++last_);
+}
+
+Status SaveFailedStatement(const std::string& path, const std::vector<std::string>& statement,
+                           const std::vector<std::string>& answer) {
+    Status s = WriteTextLines(path, statement, kSecretFileMode);
+    if (!s.ok()) return s;
+    std::vector<std::string> masked;
+    for (const std::string& line : answer) masked.push_back(MaskSecrets(line));
+    return WriteTextLines(path + ".err", masked, kSecretFileMode);
+}
+
+Status BuildRowStatement(const TransferTableSpec& table, const std::string& targetKind, const OdbcRow& row,
+                         const QuoteOptions& quote, RowStatement& statement) {
+    const size_t n = table.classes.size();
+    if (n == 0) return Status::Error("the table has no columns");
+    if (row.size() != n) {
+        return Status::Error("the row has " + std::to_string(row.size()) + " values for " +
+                             std::to_string(n) + " columns");
+    }
+    std::string name = TargetIdentifier(targetKind, table.table);
+    if (!table.owner.empty()) name = TargetIdentifier(targetKind, table.owner) + "." + name;
+    if (table.identity || table.columnList) {
+        if (table.columns.size() != n)
+            return Status::Error("the target's columns do not match the source's");
+        std::string list;
+        for (size_t j = 0; j < n; ++j) {
+            if (j) list += ",";
+            list += TargetIdentifier(targetKind, Trim(table.columns[j]));
+        }
+        statement.header = "insert into " + name + " (" + list + ") values (";
+    } else {
+        statement.header = "insert into " + name + " values(";
+    }
+    std::string values;
+    for (size_t j = 0; j < n; ++j) {
+        std::string literal;
+        Status s = QuoteValueByType(row[j], table.classes[j], j + 1 < n ? "," : "", quote, literal);
+        if (!s.ok()) {
+            const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
+            return Status::Error("column " + column + ": " + s.message());
+        }
+        values += literal;
+    }
+    statement.values = values + ")";
+    return Status::Ok();
+}
+
+namespace {
+
+// A source row and, when one of its values could not be read, why.
+struct SourceRow {
+    OdbcRow values;
+    std::string problem;
+};
+using RowBatch = std::vector<SourceRow>;
+
+// Whole batches from the reader to the sender; Push waits while `capacity` batches wait.
+class BatchQueue {
+  public:
+    explicit BatchQueue(size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+
+    bool Push(RowBatch&& batch) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        notFull_.wait(lock, [&] { return closed_ || batches_.size() < capacity_; });
+        if (closed_) return false;
+        batches_.push_back(std::move(batch));
+        notEmpty_.notify_one();
+        return true;
+    }
+    // false: nothing came within `wait`, or nothing more will (`finished`).
+    bool Pop(RowBatch& batch, std::chrono::milliseconds wait, bool& finished) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        notEmpty_.wait_for(lock, wait, [&] { return closed_ || ended_ || !batches_.empty(); });
+        finished = false;
+        if (!batches_.empty()) {
+            batch = std::move(batches_.front());
+            batches_.pop_front();
+            notFull_.notify_one();
+            return true;
+        }
+        finished = closed_ || ended_;
+        return false;
+    }
+    // The reader has read everything it will.
+    void End() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        notEmpty_.notify_all();
+    }
+    // The sender takes nothing more; a waiting Push returns false.
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        batches_.clear();
+        notFull_.notify_all();
+        notEmpty_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable notFull_, notEmpty_;
+    std::deque<RowBatch> batches_;
+    size_t capacity_;
+    bool closed_ = false;
+    bool ended_ = false;
+};
+
+class ReaderSink : public OdbcSink {
+  public:
+    ReaderSink(BatchQueue& queue, size_t batchSize)
+        : queue_(queue), batchSize_(batchSize < 1 ? 1 : batchSize) {}
+
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override { columns_ = columns; }
+    bool Row(const OdbcRow& row) override {
+        current_.push_back({row, problem_});
+        problem_.clear();
+        ++rows;
+        if (current_.size() >= batchSize_) return Flush();
+        return true;
+    }
+    void Message(const Diagnostic& message) override {
+        if (message.column <= 0 || message.state.rfind("01", 0) == 0 || !problem_.empty()) return;
+        std::string column = message.column <= static_cast<int>(columns_.size())
+                                 ? columns_[message.column - 1].name
+                                 : std::string();
+        if (column.empty()) column = std::to_string(message.column);
+        problem_ = "column " + column + " could not be read: " + StripDriverPrefix(message.message);
+    }
+    bool Flush() {
+        if (current_.empty()) return true;
+        RowBatch batch;
+        batch.swap(current_);
+        return queue_.Push(std::move(batch));
+    }
+
+    long long rows = 0;
+
+  private:
+    BatchQueue& queue_;
+    size_t batchSize_;
+    RowBatch current_;
+    std::vector<ColumnInfo> columns_;
+    std::string problem_;
+};
+
+class CountingSink : public OdbcSink {
+  public:
+    void BeginResultSet(const std::vector<ColumnInfo>&) override {}
+    bool Row(const OdbcRow&) override { return true; }
+};
+
+// The sending half: one target connection for the whole table.
+class Sender {
+  public:
+    Sender(const TransferTableSpec& table, const std::string& kind, const TransferOptions& options,
+           OdbcCancel* cancel, const TransferCallbacks& callbacks, TransferReport& report)
+        : table_(table),
+          kind_(kind),
+          options_(options),
+          cancel_(cancel),
+          callbacks_(callbacks),
+          report_(report),
+          names_(options.failedFolder, options.failedMarker) {
+        quote_.member = options.member;
+        quote_.targetKind = kind;
+        frame_.table = table.table;
+        frame_.owner = table.owner;
+        frame_.identity = table.identity;
+        frame_.quotedIdentifierOff = options.quotedIdentifierOff;
+        generic_ = !IsTsql(kind) && TransferKind(kind) != "ORA";
+    }
+
+    Status Connect(const std::string& connectionString) {
+        Status s = connection_.Connect(connectionString, options_.loginTimeoutSeconds);
+        if (!s.ok())
+            return Status::Error(
+                MaskSecrets(StripDriverPrefix(FirstMessage(connection_.diagnostics(), s))));
+        if (options_.sender == TransferSender::ParameterArrays || generic_) {
+            s = connection_.SetAutoCommit(false);
+            if (!s.ok()) return s;
+        }
+        if (options_.sender == TransferSender::ParameterArrays) {
+            std::string list, marks;
+            for (size_t j = 0; j < table_.columns.size(); ++j) {
+                list += (j ? "," : "") + TargetIdentifier(kind_, Trim(table_.columns[j]));
+                marks += j ? ",?" : "?";
+            }
+            std::string name = TargetIdentifier(kind_, table_.table);
+            if (!table_.owner.empty()) name = TargetIdentifier(kind_, table_.owner) + "." + name;
+            s = prepared_.Prepare(connection_,
+                                  "insert into " + name + " (" + list + ") values (" + marks + ")");
+            if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
+        }
+        return Status::Ok();
+    }
+
+    // Sends one batch; an error status stops the copy.
+    Status Send(RowBatch& batch) {
+        std::vector<size_t> writable;
+        std::vector<RowStatement> statements;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            RowStatement st;
+            Status s = batch[i].problem.empty()
+                           ? BuildRowStatement(table_, kind_, batch[i].values, quote_, st)
+                           : Status::Error(batch[i].problem);
+            if (!s.ok()) {
+                Fail({"-- " + MaskSecrets(s.message())},
+                     {"Error: the row cannot be written: " + s.message()});
+                continue;
+            }
+            writable.push_back(i);
+            statements.push_back(std::move(st));
+        }
+        if (!statements.empty()) {
+            Status s = options_.sender == TransferSender::ParameterArrays
+                           ? SendArray(batch, writable, statements)
+                           : SendText(statements);
+            if (!s.ok()) return s;
+        }
+        Line({"rows migrated successfully... " + std::to_string(report_.targetRows)});
+        if (callbacks_.progress) callbacks_.progress({read, report_.targetRows, report_.failedRows});
+        return Status::Ok();
+    }
+
+    long long read = 0;
+
+  private:
+    static std::string FirstMessage(const std::vector<Diagnostic>& records, const Status& s) {
+        return records.empty() ? s.message() : records.front().message;
+    }
+
+    void Line(TransferLine line) {
+        report_.lines.push_back(line);
+        if (callbacks_.line) callbacks_.line(line);
+    }
+
+    void Fail(const std::vector<std::string>& statement, const std::vector<std::string>& answer) {
+        const std::string name = names_.Next(table_.table);
+        Status saved = SaveFailedStatement(names_.Path(name), statement, answer);
+        if (saved.ok()) {
+            report_.failedFiles.push_back(name);
+            Line({"Failed SQL Saved to File: " + name, true});
+        } else {
+            Line({"Error: " + saved.message(), true});
+        }
+        for (const std::string& a : answer) Line({MaskSecrets(a)});
+        ++report_.failedRows;
+        Line({"Failed Rows: " + std::to_string(report_.failedRows)});
+    }
+
+    // Error records of a run that count (context changes and DBCC notes do not).
+    static std::vector<std::string> Errors(const OdbcRunResult& run) {
+        std::vector<std::string> errors;
+        for (const Diagnostic& d : run.diagnostics) {
+            const std::string text = StripDriverPrefix(d.message);
+            const std::string u = UpperCase(text);
+            if (u.find("CONTEXT") != std::string::npos || u.find("DBCC") != std::string::npos) continue;
+            errors.push_back(text);
+        }
+        if (errors.empty() && !run.status.ok()) errors.push_back(StripDriverPrefix(run.status.message()));
+        return errors;
+    }
+
+    Status Lost(const OdbcRunResult& run) {
+        if (run.cancelled) {
+            report_.cancelled = true;
+            return Status::Error("The copy was cancelled.");
+        }
+        if (IsConnectionLost(run.diagnostics)) {
+            return Status::Error("The target connection was lost: " +
+                                 StripDriverPrefix(run.diagnostics[0].message));
+        }
+        return Status::Ok();
+    }
+
+    OdbcRunResult Run(const std::vector<std::string>& lines) {
+        CountingSink sink;
+        OdbcRunOptions runOptions;
+        runOptions.continueAfterError = true;
+        return connection_.Execute(JoinCrLf(lines), sink, cancel_, runOptions);
+    }
+
+    Status SendText(const std::vector<RowStatement>& statements) {
+        bool failed = false;
+        if (generic_) {
+            for (const RowStatement& st : statements) {
+                OdbcRunResult run = Run({st.header + st.values});
+                if (Status s = Lost(run); !s.ok()) return s;
+                if (!Errors(run).empty()) {
+                    failed = true;
+                    break;
+                }
+            }
+            Status ended = failed ? connection_.Rollback() : connection_.Commit();
+            if (!failed && !ended.ok()) {
+                failed = true;
+                connection_.Rollback();
+            }
+        } else {
+            OdbcRunResult run = Run(FrameBatch(kind_, statements, frame_));
+            if (Status s = Lost(run); !s.ok()) return s;
+            failed = !Errors(run).empty();
+            // An error that ended the batch early can leave its transaction open.
+            if (failed && IsTsql(kind_)) Run({"if @@trancount > 0 rollback tran"});
+        }
+        if (!failed) {
+            report_.targetRows += static_cast<long long>(statements.size());
+            return Status::Ok();
+        }
+        // One by one, each row its own transaction.
+        if (generic_) connection_.SetAutoCommit(true);
+        Status retried = Status::Ok();
+        for (const RowStatement& st : statements) {
+            const std::vector<std::string> lines =
+                generic_ ? std::vector<std::string>{st.header + st.values} : RetryBatch(kind_, st, frame_);
+            OdbcRunResult run = Run(lines);
+            if (Status s = Lost(run); !s.ok()) {
+                retried = s;
+                break;
+            }
+            std::vector<std::string> errors = Errors(run);
+            if (errors.empty()) {
+                ++report_.targetRows;
+            } else {
+                Fail({st.header, st.values}, errors);
+            }
+        }
+        if (generic_) connection_.SetAutoCommit(false);
+        return retried;
+    }
+
+    OdbcRow ArrayValues(const OdbcRow& row) const {
+        OdbcRow values = row;
+        for (size_t j = 0; j < values.size() && j < table_.classes.size(); ++j) {
+            const std::string cls = UpperCase(table_.classes[j]);
+            if (cls == "TIMESTAMP") {
+                values[j].reset();
+            } else if (values[j] && cls == "BIT") {
+                const std::string u = UpperCase(Trim(*values[j]));
+                values[j] = u == "TRUE" || u == "1" ? "1" : "0";
+            } else if (values[j] && (cls == "NUMBER" || cls == "IDENTITY")) {
+                std::string v = Trim(*values[j]);
+                if (v.empty())
+                    values[j].reset();
+                else
+                    values[j] = v;
+            }
+        }
+        return values;
+    }
+
+    Status SendArray(const RowBatch& batch, const std::vector<size_t>& writable,
+                     const std::vector<RowStatement>& statements) {
+        std::vector<OdbcRow> rows;
+        for (size_t i : writable) rows.push_back(ArrayValues(batch[i].values));
+        OdbcArrayResult result = prepared_.ExecuteArray(rows, cancel_);
+        if (result.cancelled) {
+            connection_.Rollback();
+            report_.cancelled = true;
+            return Status::Error("The copy was cancelled.");
+        }
+        if (IsConnectionLost(result.diagnostics)) {
+            return Status::Error("The target connection was lost: " +
+                                 StripDriverPrefix(result.diagnostics[0].message));
+        }
+        bool ok = result.status.ok();
+        for (const OdbcRowResult& r : result.rows) {
+            ok = ok && (r.status == OdbcRowStatus::Success || r.status == OdbcRowStatus::SuccessWithInfo);
+        }
+        if (ok && connection_.Commit().ok()) {
+            report_.targetRows += static_cast<long long>(rows.size());
+            return Status::Ok();
+        }
+        connection_.Rollback();
+        // One by one, each row its own transaction.
+        connection_.SetAutoCommit(true);
+        Status retried = Status::Ok();
+        for (size_t k = 0; k < rows.size(); ++k) {
+            OdbcArrayResult one = prepared_.ExecuteArray({rows[k]}, cancel_);
+            if (one.cancelled) {
+                report_.cancelled = true;
+                retried = Status::Error("The copy was cancelled.");
+                break;
+            }
+            if (IsConnectionLost(one.diagnostics)) {
+                retried = Status::Error("The target connection was lost: " +
+                                        StripDriverPrefix(one.diagnostics[0].message));
+                break;
+            }
+            const bool rowOk = one.status.ok() && !one.rows.empty() &&
+                               (one.rows[0].status == OdbcRowStatus::Success ||
+                                one.rows[0].status == OdbcRowStatus::SuccessWithInfo);
+            if (rowOk) {
+                ++report_.targetRows;
+                continue;
+            }
+            std::vector<std::string> answer;
+            for (const Diagnostic& d : one.diagnostics) answer.push_back(StripDriverPrefix(d.message));
+            if (answer.empty()) answer.push_back(StripDriverPrefix(one.status.message()));
+            Fail({statements[k].header, statements[k].values}, answer);
+        }
+        connection_.SetAutoCommit(false);
+        return retried;
+    }
+
+    const TransferTableSpec& table_;
+    std::string kind_;
+    const TransferOptions& options_;
+    OdbcCancel* cancel_;
+    const TransferCallbacks& callbacks_;
+    TransferReport& report_;
+    FailedFileNames names_;
+    QuoteOptions quote_;
+    FrameOptions frame_;
+    bool generic_ = false;
+    OdbcConnection connection_;
+    OdbcPreparedStatement prepared_;
+};
+
+}  // namespace
+
+TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
+                            const TransferTableSpec& table, const std::string& targetKind,
+                            const std::string& targetConnection, const TransferOptions& options,
+                            OdbcCancel* cancel, const TransferCallbacks& callbacks) {
+    TransferReport report;
+    TransferTableSpec spec = table;
+    if (options.sender == TransferSender::ParameterArrays) spec.columnList = true;
+    if ((spec.columnList || spec.identity) && spec.columns.size() != spec.classes.size()) {
+        report.status =
+            Status::Error("The target's columns of " + table.table + " do not match the source's.");
+        return report;
+    }
+    Sender sender(spec, targetKind, options, cancel, callbacks, report);
+    Status connected = sender.Connect(targetConnection);
+    if (!connected.ok()) {
+        report.status = Status::Error("Error: > " + connected.message());
+        return report;
+    }
+
+    BatchQueue queue(options.queueBatches);
+    OdbcCancel readerCancel;
+    OdbcRunResult readResult;
+    long long readRows = 0;
+    std::thread reader([&] {
+        ReaderSink sink(queue, options.batchSize);
+        OdbcRunOptions runOptions;
+        runOptions.fetch = options.fetch;
+        readResult = RunOdbc(sourceConnection, options.loginTimeoutSeconds, selectSql, sink, &readerCancel,
+                             runOptions);
+        if (readResult.status.ok()) sink.Flush();
+        readRows = sink.rows;
+        queue.End();
+    });
+
+    Status sent;
+    bool cancelSent = false;
+    for (;;) {
+        if (cancel && cancel->cancelled() && !cancelSent) {
+            cancelSent = true;
+            report.cancelled = true;
+            readerCancel.Cancel();
+            queue.Close();
+        }
+        RowBatch batch;
+        bool finished = false;
+        if (!queue.Pop(batch, std::chrono::milliseconds(100), finished)) {
+            if (finished) break;
+            continue;
+        }
+        if (cancelSent) continue;
+        sender.read += static_cast<long long>(batch.size());
+        sent = sender.Send(batch);
+        if (!sent.ok()) {
+            readerCancel.Cancel();
+            queue.Close();
+            break;
+        }
+    }
+    reader.join();
+    report.sourceRows = readRows;
+    if (report.cancelled || (cancel && cancel->cancelled())) {
+        report.cancelled = true;
+        report.status = Status::Error("The copy was cancelled.");
+    } else if (!sent.ok()) {
+        report.status = Status::Error("Error: " + sent.message());
+    } else if (!readResult.status.ok()) {
+        std::string why = readResult.diagnostics.empty()
+                              ? readResult.status.message()
+                              : StripDriverPrefix(readResult.diagnostics[0].message);
+        report.status = Status::Error("Error: the source rows could not be read: " + MaskSecrets(why));
+    }
+    return report;
+}

@@ -1,0 +1,148 @@
+// Row transfer of the data-transfer windows: values written as literals by their column's type class
+// (QuoteValueByType), INSERT batches framed per target kind (FrameBatch), the files of failed
+// statements, and the engine TransferRows that copies one table's rows. The engine reads the source
+// on a thread of its own into a bounded queue of whole batches while the caller's thread sends them,
+// so memory stays bounded whatever the table's size. Two senders give the same batches, counts,
+// lines and files: text batches (the framed INSERTs) and parameter arrays (one prepared INSERT, a
+// batch bound column-wise, committed only when every row succeeded). A failed batch is rolled back
+// and its rows are sent one by one; each row that fails alone is saved with the target's answer.
+//
+// Threading: TransferRows blocks its caller (a worker) until the table is done; its callbacks run on
+// that thread. OdbcCancel may come from any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "common/transfer/typemappings.h"
+#include "platform/text/status.h"
+
+// How QuoteValueByType writes for one target.
+struct QuoteOptions {
+    TransferMember member = TransferMember::Rebuild;
+    std::string targetKind;  // "SYB", "SQL", "ORA" (or the words), anything else: a generic target
+    std::string dateFormat;  // the ETL's format of a date column, for an Oracle target
+};
+
+// One value as an SQL literal by its class, followed by `suffix`. NULL (an empty OdbcValue) is
+// NULL; the text "NULL" is a string like any other. Quotes are doubled in every quoted class. A
+// NUMBER or IDENTITY value that does not read as a number, or an IMAGE value that is not hex, gives
+// an error: its row cannot be written.
+Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
+                        const QuoteOptions& options, std::string& literal);
+
+// An identifier of the target kind: QuoteIdentifier for ASE, SQL Server and Oracle, else plain or in
+// double quotes.
+std::string TargetIdentifier(const std::string& kind, const std::string& name);
+
+// What frames a batch of one table.
+struct FrameOptions {
+    std::string table;      // the table's name (identity line)
+    std::string owner;      // a setuser frame when set and not "dbo"
+    bool identity = false;  // "set identity_insert <table> on"
+    bool quotedIdentifierOff = true;
+    bool goAfterQuotedIdentifier = false;
+    std::vector<std::string> leading;  // lines ahead of everything (a member's "use", "set nocount on")
+};
+
+// One row's statement: its INSERT header line and its values line.
+struct RowStatement {
+    std::string header;
+    std::string values;
+};
+
+// The batch sent for `statements`: ASE and SQL Server get the T-SQL frame, in which every values line
+// notes its own failure in @sts, so the batch commits only when every row went in; Oracle gets the
+// PL/SQL block; any other kind gets the statements alone (the sender runs them in one ODBC
+// transaction).
+std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<RowStatement>& statements,
+                                    const FrameOptions& options);
+// The lines a single statement is retried with: the identity and setuser lines of the frame, no
+// transaction.
+std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement& statement,
+                                    const FrameOptions& options);
+
+// What LogFailedRows counts as an error line of a target's answer ("LOGIN ", "ORA-", "ERROR:", ...).
+bool IsTargetErrorLine(const std::string& line);
+
+// Names of failed-statement files: table + marker + number in `folder`, the table as one safe file
+// name component, numbered past the files already there so no name repeats.
+class FailedFileNames {
+  public:
+    FailedFileNames(std::string folder, std::string marker = ".Failed.");
+    // The next name, bare (as the pane shows it); Path() gives it inside the folder.
+    std::string Next(const std::string& table);
+    std::string Path(const std::string& name) const;
+
+  private:
+    std::string folder_;
+    std::string marker_;
+    std::string table_;
+    long long last_ = -1;
+};
+
+// Saves a failed statement (0600, CR LF) and the target's answer beside it as name + ".err".
+Status SaveFailedStatement(const std::string& path, const std::vector<std::string>& statement,
+                           const std::vector<std::string>& answer);
+
+struct TransferTableSpec {
+    std::string owner;  // empty: the table alone
+    std::string table;
+    std::vector<std::string> columns;  // target column names
+    std::vector<std::string> classes;  // the source columns' classes, same positions
+    bool identity = false;             // identity insert on, headers name the columns
+    bool columnList = false;           // headers name the columns (always with arrays)
+};
+
+enum class TransferSender { TextBatches, ParameterArrays };
+
+struct TransferOptions {
+    TransferMember member = TransferMember::Rebuild;
+    TransferSender sender = TransferSender::TextBatches;
+    size_t batchSize = 100;
+    size_t queueBatches = 4;  // batches read ahead at most
+    std::string failedFolder = ".";
+    std::string failedMarker = ".Failed.";
+    bool quotedIdentifierOff = true;
+    int loginTimeoutSeconds = 30;
+    OdbcFetch fetch = OdbcFetch::ByValue;
+};
+
+struct TransferLine {
+    std::string text;
+    bool red = false;
+};
+
+struct TransferProgress {
+    long long read = 0;
+    long long target = 0;
+    long long failed = 0;
+};
+
+struct TransferReport {
+    long long sourceRows = 0;
+    long long targetRows = 0;
+    long long failedRows = 0;
+    std::vector<TransferLine> lines;
+    std::vector<std::string> failedFiles;
+    Status status;  // error: the copy stopped (source or target unreachable, connection lost)
+    bool cancelled = false;
+};
+
+struct TransferCallbacks {
+    std::function<void(const TransferLine&)> line;
+    std::function<void(const TransferProgress&)> progress;
+};
+
+// The INSERT of one row as text (the form failed files hold), or an error when a value cannot be
+// written.
+Status BuildRowStatement(const TransferTableSpec& table, const std::string& targetKind, const OdbcRow& row,
+                         const QuoteOptions& quote, RowStatement& statement);
+
+// Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`.
+TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
+                            const TransferTableSpec& table, const std::string& targetKind,
+                            const std::string& targetConnection, const TransferOptions& options,
+                            OdbcCancel* cancel = nullptr, const TransferCallbacks& callbacks = {});

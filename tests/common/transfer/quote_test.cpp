@@ -1,0 +1,190 @@
+// Literals by type class, batch frames, failed-file names, connection forms, the batch text and the
+// elapsed-time text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/transfer/dblists.h"
+#include "common/transfer/odbctransfer.h"
+#include "common/transfer/rowtransfer.h"
+#include "platform/files/files.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using M = TransferMember;
+
+struct QuoteCase {
+    M member;
+    const char* kind;
+    const char* cls;
+    OdbcValue value;
+    const char* expected;  // nullptr: the value cannot be written
+};
+
+const QuoteCase kQuotes[] = {
+    {M::Rebuild, "SYB", "STRING", "O'Brien", "'O''Brien',"},
+    {M::Rebuild, "SYB", "STRING", "", "'',"},
+    {M::Rebuild, "SYB", "STRING", "NULL", "'NULL',"},
+    {M::Rebuild, "SYB", "STRING", std::nullopt, "NULL,"},
+    {M::Rebuild, "SYB", "STRING", "  a~b^c\r\nd ", "'  a~b^c\r\nd ',"},
+    {M::Rebuild, "SYB", "NUMBER", "", "null,"},
+    {M::Rebuild, "SYB", "NUMBER", "-12.5e3", "-12.5e3,"},
+    {M::Rebuild, "SYB", "NUMBER", "1; drop table t", nullptr},
+    {M::Rebuild, "SYB", "IDENTITY", "abc", nullptr},
+    {M::Rebuild, "SYB", "TIMESTAMP", "0x0001", "null,"},
+    {M::Rebuild, "SYB", "BIT", "TRUE", "1,"},
+    {M::Rebuild, "SYB", "BIT", "1", "1,"},
+    {M::Rebuild, "SYB", "BIT", "0", "0,"},
+    {M::Rebuild, "SYB", "DATE", "", "'',"},
+    {M::Rebuild, "SYB", "DATE", "2026-01-02 10:11:12.000", "'2026-01-02 10:11:12.000',"},
+    {M::Rebuild, "SYB", "TEXT", "it's", "'it''s',"},
+    {M::Rebuild, "SYB", "IMAGE", "0A0b", "0x0A0b,"},
+    {M::Rebuild, "SYB", "IMAGE", "zz", nullptr},
+    {M::Migration, "ORACLE", "BIT", "1", "'1',"},
+    {M::Migration, "ORACLE", "DATE", "2026-01-02 10:11:12.000",
+     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
+    {M::Etl, "SYB", "NUMBER", " 1,234,567 ", "1234567,"},
+    {M::Etl, "ORA", "DATE", "2026-01-02 10:11:12.5",
+     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
+    {M::Migration, "PostgreSQL", "BIT", "true", "'1',"},
+};
+
+TEST(QuoteValueByTypeTest, LiteralsByClass) {
+    for (const QuoteCase& c : kQuotes) {
+        QuoteOptions options;
+        options.member = c.member;
+        options.targetKind = c.kind;
+        std::string literal;
+        const Status s = QuoteValueByType(c.value, c.cls, ",", options, literal);
+        if (c.expected) {
+            EXPECT_TRUE(s.ok()) << c.cls << " " << c.value.value_or("<null>") << ": " << s.message();
+            EXPECT_EQ(literal, c.expected) << c.cls;
+        } else {
+            EXPECT_FALSE(s.ok()) << c.cls << " " << c.value.value_or("<null>");
+        }
+    }
+}
+
+TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {
+    FrameOptions options;
+    options.table = "t1";
+    options.owner = "fred";
+    options.identity = true;
+    const std::vector<RowStatement> rows = {{"insert into fred.t1 (a) values (", "1)"},
+                                            {"insert into fred.t1 (a) values (", "2)"}};
+    EXPECT_EQ(FrameBatch("SYB", rows, options),
+              (std::vector<std::string>{
+                  "set quoted_identifier off", "set identity_insert t1 on", "setuser 'fred'",
+                  "declare @sts int", "select @sts = 0", "begin tran xx",
+                  "insert into fred.t1 (a) values (", "1) if @@error != 0 select @sts = 1",
+                  "insert into fred.t1 (a) values (", "2) if @@error != 0 select @sts = 1", "if (@sts=0) ",
+                  "    commit tran xx ", "else ", "    rollback tran xx ", "setuser"}));
+    EXPECT_EQ(RetryBatch("SYB", rows[1], options),
+              (std::vector<std::string>{"set identity_insert t1 on", "setuser 'fred'",
+                                        "insert into fred.t1 (a) values (", "2)", "setuser"}));
+}
+
+TEST(FrameBatchTest, OracleBlockAndGenericStatements) {
+    FrameOptions options;
+    options.table = "T";
+    const std::vector<RowStatement> rows = {{"insert into T values(", "1)"}};
+    EXPECT_EQ(FrameBatch("ORA", rows, options),
+              (std::vector<std::string>{
+                  "begin", "insert into T values(", "1);", "commit;", "exception",
+                  "    when others then raise_application_error(-20099,'Error'); rollback ;", "end;"}));
+    EXPECT_EQ(FrameBatch("PostgreSQL", rows, options),
+              (std::vector<std::string>{"insert into T values(", "1)"}));
+    options.owner = "dbo";
+    EXPECT_EQ(FrameBatch("SQL", {}, options).size(), 8u);  // no setuser for dbo
+}
+
+TEST(RowStatementTest, HeadersAndRowsThatCannotBeWritten) {
+    TransferTableSpec t;
+    t.owner = "dbo";
+    t.table = "order";
+    t.columns = {"id", "my name"};
+    t.classes = {"NUMBER", "STRING"};
+    QuoteOptions q;
+    RowStatement st;
+    ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "x"}, q, st).ok());
+    EXPECT_EQ(st.header, "insert into dbo.[order] values(");
+    EXPECT_EQ(st.values, "1,'x')");
+    t.identity = true;
+    ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "x"}, q, st).ok());
+    EXPECT_EQ(st.header, "insert into dbo.[order] (id,[my name]) values (");
+    const Status fields = BuildRowStatement(t, "SYB", {"1", "x", "y"}, q, st);
+    EXPECT_EQ(fields.message(), "the row has 3 values for 2 columns");
+    const Status number = BuildRowStatement(t, "SYB", {"1x", "x"}, q, st);
+    EXPECT_EQ(number.message(), "column id: the value '1x' is not a number");
+}
+
+TEST(TargetAnswerTest, ErrorLines) {
+    EXPECT_TRUE(IsTargetErrorLine("Login failed"));
+    EXPECT_TRUE(IsTargetErrorLine("ORA-00001: unique constraint"));
+    EXPECT_TRUE(IsTargetErrorLine("x Error: 21 > y"));
+    EXPECT_TRUE(IsTargetErrorLine("The log is almost full"));
+    EXPECT_FALSE(IsTargetErrorLine("Changed database context to 'x'."));
+}
+
+TEST(FailedFileNamesTest, NumbersPastExistingFilesAndKeepsOneComponent) {
+    TempDir dir("velmora-transfer-");
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/t1.Failed.1", {"x"}).ok());
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/t1.Failed.7.err", {"x"}).ok());
+    FailedFileNames names(dir.path());
+    EXPECT_EQ(names.Next("t1"), "t1.Failed.8");
+    EXPECT_EQ(names.Next("t1"), "t1.Failed.9");
+    EXPECT_EQ(names.Next("../a/b"), ".._a_b.Failed.1");
+    ASSERT_TRUE(
+        SaveFailedStatement(names.Path("t1.Failed.8"), {"insert", "values"}, {"PWD=secret;x"}).ok());
+    EXPECT_EQ(
+        std::filesystem::status(dir.path() + "/t1.Failed.8").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::string err;
+    ASSERT_TRUE(ReadFileText(dir.path() + "/t1.Failed.8.err", err).ok());
+    EXPECT_EQ(err, "PWD=********;x\r\n");
+}
+
+TEST(ConnectionFormsTest, RebuildTargets) {
+    RebuildTarget t{"TGT", "sa", "p;w}d", "db.host", "5000"};
+    EXPECT_EQ(RebuildTargetConnectionString("SYB", "Adaptive Server Enterprise", "", "", t),
+              "Driver={Adaptive Server Enterprise};Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
+    EXPECT_EQ(RebuildTargetConnectionString("SYB", "Sybase ASE ODBC Driver", "", "", t),
+              "Driver={Sybase ASE ODBC Driver};NetworkAddress=db.host,5000;UID=sa;PWD={p;w}}d}");
+    EXPECT_EQ(RebuildTargetConnectionString("SYB", "FreeTDS", "", "", t),
+              "Driver={FreeTDS};Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
+    EXPECT_EQ(RebuildTargetConnectionString("SQL", "", "SQL Server", "", t),
+              "Driver={SQL Server};Server=TGT;UID=sa;PWD={p;w}}d}");
+    EXPECT_EQ(RebuildTargetConnectionString("REP", "a", "b", "c", t), "");
+    EXPECT_EQ(WithDatabase("X", ""), "X");
+    EXPECT_EQ(WithDatabase("X", "a;b"), "X;database={a;b}");
+}
+
+TEST(BatchTextTest, OnlyWholeGoLinesAreDropped) {
+    EXPECT_EQ(TransferBatchText({"select 1", "go", "GO", " go", "go;", "select 2"}, true),
+              "select 1\r\n go\r\ngo;\r\nselect 2\r\n");
+    EXPECT_EQ(TransferBatchText({"a", "GO"}, false), "a\r\nGO\r\n");
+}
+
+TEST(ElapsedTimeTest, Texts) {
+    EXPECT_EQ(ElapsedTimeText(0), "Time Elapsed: 0:0:0");
+    EXPECT_EQ(ElapsedTimeText(59), "Time Elapsed: 0:0:59");
+    EXPECT_EQ(ElapsedTimeText(60), "Time Elapsed: 0:1:0");
+    EXPECT_EQ(ElapsedTimeText(307), "Time Elapsed: 0:5:7");
+    EXPECT_EQ(ElapsedTimeText(3600), "Time Elapsed: 1:0:0");
+    EXPECT_EQ(ElapsedTimeText(3725), "Time Elapsed: 1:2:5");
+    EXPECT_EQ(ElapsedTimeText(90000), "Time Elapsed: 25:0:0");
+}
+
+TEST(DatabaseListTest, QueriesAndItems) {
+    EXPECT_EQ(
+        ListDatabasesOrTablespacesSql(false),
+        (std::vector<std::string>{"select convert(char(30),name) from master..sysdatabases order by 1"}));
+    EXPECT_EQ(ListDatabasesOrTablespacesSql(true),
+              (std::vector<std::string>{"select tablespace_name from dba_tablespaces order by 1;"}));
+    EXPECT_EQ(DatabaseItems({{"master                        "}, {std::nullopt}, {" pubs2 "}}),
+              (std::vector<std::string>{"master", " pubs2"}));
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// The transfer runner and the row copy against the stub driver playing source and target: exact
+// batches, rows whole, errors that stay reported, a failing fifth INSERT sent again row by row by
+// both senders, failed files numbered past the last run's, a lost target and cancels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/transfer/odbctransfer.h"
+#include "common/transfer/rowtransfer.h"
+#include "platform/files/files.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+using odbcstub::StubFixture;
+
+namespace {
+
+const char* const kDup =
+    "[Sybase][ODBC Driver][Adaptive Server Enterprise]Attempt to insert duplicate key row";
+
+TEST(RunOdbcTransferTest, RowsOfEveryResultTrimmedWithNullKept) {
+    StubFixture stub;
+    stub.WriteScript(std::string(R"(
+match prefix select a
+  columns a VARCHAR(10) | b VARCHAR(10) | c VARCHAR(10)
+  row \sx\s\s | \N | NULL
+  columns d VARCHAR(9000)
+  row )") + std::string(9000, 'v') +
+                     R"(
+end
+)");
+    OdbcTransferContext main(TransferCaller::RebuildMain);
+    const TransferRunResult r =
+        main.Run(stub.ConnectionString("UID=sa;PWD=secret"), {"select a", "go"}, 10);
+    EXPECT_EQ(r.errorFlag, 0);
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0], (OdbcRow{" x", std::nullopt, "NULL"}));
+    EXPECT_EQ(r.rows[1][0]->size(), 9000u);
+    EXPECT_EQ(stub.Statements(), (std::vector<std::string>{"select a\r\n"}));
+    ASSERT_EQ(r.traceLines.size(), 2u);
+    EXPECT_EQ(r.traceLines[0], stub.ConnectionString("UID=sa;PWD=********"));
+}
+
+TEST(RunOdbcTransferTest, AnUnreadableValueFailsItsRowWithTheColumnNamed) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+match any
+  columns id INTEGER | amount INTEGER | note VARCHAR(10)
+  row 1 | \X | a
+  row 2 | 3 | b
+end
+)");
+    OdbcTransferContext main(TransferCaller::RebuildMain);
+    const TransferRunResult r = main.Run(stub.ConnectionString(), {"select 1"}, 10);
+    EXPECT_EQ(r.errorFlag, 1);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0], (OdbcRow{"2", "3", "b"}));
+    ASSERT_EQ(r.errorLines.size(), 1u);
+    EXPECT_NE(r.errorLines[0].find("Error: row 1 not read: column amount: "), std::string::npos)
+        << r.errorLines[0];
+}
+
+struct ErrorCase {
+    const char* name;
+    TransferCaller caller;
+    const char* answer;
+    int flag;
+    std::vector<std::string> lines;
+    size_t rows;
+};
+
+const ErrorCase kErrors[] = {
+    {"EarlyErrorStaysWhenResultsFollow",
+     TransferCaller::RebuildMain,
+     "rowcount 1\nerror 42000 102 [Sybase][ODBC Driver][Adaptive Server Enterprise]Incorrect syntax near "
+     "'x'.\n"
+     "columns a INTEGER\nrow 1",
+     1,
+     {"Error:- > Incorrect syntax near 'x'.", "Error:- > bad\r\n"},
+     1},
+    {"ContextChangeIsPassedOver",
+     TransferCaller::RebuildMain,
+     "error 01000 5701 [Sybase]Changed database context to 'x'.",
+     0,
+     {},
+     0},
+    {"AddedIsAnErrorForTheCopyRun",
+     TransferCaller::RebuildCopy,
+     "error 42000 1 [Stub]Column added.",
+     1,
+     {"Error: 21 > Column added.", "Error: 22 > bad\r\n",
+      "Error: 23 > DRIVER={Adaptive Server Enterprise};PWD=********"},
+     0},
+    {"LostConnection",
+     TransferCaller::RebuildMain,
+     "error 08S01 0 [Stub]Communication link failure",
+     1,
+     {"Error:- > Communication link failure", "Error:- > bad\r\n"},
+     0},
+    {"EtlReportsEveryError",
+     TransferCaller::Etl,
+     "error 42000 1 [Stub]one\nerror 42000 2 [Stub]two",
+     1,
+     {"E:2 > one", "E:2 > two"},
+     0},
+};
+
+class RunOdbcTransferErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RunOdbcTransferErrorTest, Lines) {
+    const ErrorCase& c = GetParam();
+    StubFixture stub;
+    stub.WriteScript(std::string("match any\n") + c.answer + "\nend\n");
+    OdbcTransferContext context(c.caller);
+    const TransferRunResult r = context.Run(stub.ConnectionString("PWD=pw"), {"bad"}, 10);
+    EXPECT_EQ(r.errorFlag, c.flag);
+    EXPECT_EQ(r.errorLines, c.lines);
+    EXPECT_EQ(r.rows.size(), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunOdbcTransferErrorTest, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunOdbcTransferTest, ARefusedTargetReportsEachRecordAndSendsNothing) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+connect
+  refuse PWD=wrong
+  error 28000 4002 [Sybase][ODBC Driver][Adaptive Server Enterprise]Login failed.
+end
+)");
+    OdbcTransferContext main(TransferCaller::RebuildMain);
+    const TransferRunResult r = main.Run(stub.ConnectionString("UID=sa;PWD=wrong"), {"select 1"}, 10);
+    EXPECT_EQ(r.errorFlag, 1);
+    EXPECT_EQ(r.errorLines, (std::vector<std::string>{"Error: > Login failed."}));
+    EXPECT_EQ(r.lastError, "Login failed.");
+    EXPECT_TRUE(stub.Statements().empty());
+    EXPECT_EQ(r.traceLines.back(), "Error: > Login failed.");
+}
+
+// Seven rows, the fifth of which the target refuses.
+std::string CopyScript(bool arrays) {
+    std::string s = R"(
+match exact select * from dbo.t1
+  columns id INTEGER | name VARCHAR(40)
+  row 1 | O'Brien
+  row 2 | \N
+  row 3 | NULL
+  row 4 | a~b^c
+  row 5 | five
+  row 6 | six
+  row 7 | seven
+end
+)";
+    if (arrays) {
+        s +=
+            std::string("match prefix insert into dbo.t1 (id,name) values (?,?)\n  failrow 5 23000 2601 ") +
+            kDup + "\n  rowcount 1\nend\n";
+    } else {
+        s += std::string("match regex begin tran xx\n  error 23000 2601 ") + kDup +
+             "\nend\nmatch prefix if @@trancount\nend\nmatch regex 'five'\n  error 23000 2601 " + kDup +
+             "\nend\nmatch prefix insert\n  rowcount 1\nend\n";
+    }
+    return s;
+}
+
+TransferTableSpec T1() {
+    TransferTableSpec t;
+    t.owner = "dbo";
+    t.table = "t1";
+    t.columns = {"id", "name"};
+    t.classes = {"NUMBER", "STRING"};
+    return t;
+}
+
+class RowCopyStubTest : public ::testing::TestWithParam<TransferSender> {};
+
+TEST_P(RowCopyStubTest, FifthInsertFailsIsRolledBackAndSentAloneWithoutDuplicates) {
+    const bool arrays = GetParam() == TransferSender::ParameterArrays;
+    StubFixture stub;
+    stub.WriteScript(CopyScript(arrays));
+    TempDir dir("velmora-rowcopy-");
+    TransferOptions options;
+    options.sender = GetParam();
+    options.failedFolder = dir.path();
+    std::vector<TransferLine> seen;
+    TransferCallbacks callbacks;
+    callbacks.line = [&](const TransferLine& l) { seen.push_back(l); };
+    const std::string conn = stub.ConnectionString("UID=sa;PWD=pw");
+    TransferReport r =
+        TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, options, nullptr, callbacks);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.sourceRows, 7);
+    EXPECT_EQ(r.targetRows, 6);
+    EXPECT_EQ(r.failedRows, 1);
+    EXPECT_EQ(r.failedFiles, (std::vector<std::string>{"t1.Failed.1"}));
+    std::vector<std::string> file;
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/t1.Failed.1", file).ok());
+    EXPECT_EQ(file, (std::vector<std::string>{
+                        arrays ? "insert into dbo.t1 (id,name) values (" : "insert into dbo.t1 values(",
+                        "5,'five')"}));
+    std::vector<std::string> err;
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/t1.Failed.1.err", err).ok());
+    EXPECT_EQ(err, (std::vector<std::string>{"Attempt to insert duplicate key row"}));
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[0].text, "Failed SQL Saved to File: t1.Failed.1");
+    EXPECT_TRUE(seen[0].red);
+    EXPECT_EQ(seen.back().text, "rows migrated successfully... 6");
+
+    if (!arrays) {
+        const std::vector<std::string> sent = stub.Statements();
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(sent[1],
+                  "set quoted_identifier off\r\ndeclare @sts int\r\nselect @sts = 0\r\nbegin tran xx\r\n"
+                  "insert into dbo.t1 values(\r\n1,'O''Brien') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 values(\r\n2,NULL) if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 values(\r\n3,'NULL') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 values(\r\n4,'a~b^c') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 values(\r\n5,'five') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 values(\r\n6,'six') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 values(\r\n7,'seven') if @@error != 0 select @sts = 1\r\n"
+                  "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
+        EXPECT_EQ(sent.size(), 1u + 1u + 1u + 7u);  // select, batch, rollback guard, seven single rows
+    } else {
+        std::vector<std::string> kinds;
+        for (const auto& e : stub.Log()) {
+            if (e.kind == "COMMIT" || e.kind == "ROLLBACK") kinds.push_back(e.kind);
+        }
+        // The failed set rolled back, nothing committed by hand: the single rows went in autocommit.
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds.front(), "ROLLBACK");
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "COMMIT"), 0);
+        EXPECT_EQ(stub.ParameterRows().size(), 14u);
+    }
+
+    // A second run numbers its files past the first run's.
+    stub.ClearLog();
+    r = TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, options);
+    EXPECT_EQ(r.failedFiles, (std::vector<std::string>{"t1.Failed.2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, RowCopyStubTest,
+                         ::testing::Values(TransferSender::TextBatches, TransferSender::ParameterArrays),
+                         [](const auto& info) {
+                             return info.param == TransferSender::TextBatches ? "Text" : "Arrays";
+                         });
+
+TEST(RowCopyStubTest, RowsThatCannotBeWrittenAreFailedRows) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+match exact select * from dbo.t1
+  columns id VARCHAR(10) | name VARCHAR(40)
+  row 1 | a
+  row x1 | b
+  row 3 | c
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-rowcopy-");
+    TransferOptions options;
+    options.failedFolder = dir.path();
+    const std::string conn = stub.ConnectionString();
+    const TransferReport r = TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, options);
+    EXPECT_EQ(r.targetRows, 2);
+    EXPECT_EQ(r.failedRows, 1);
+    std::vector<std::string> err;
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/t1.Failed.1.err", err).ok());
+    EXPECT_EQ(err, (std::vector<std::string>{
+                       "Error: the row cannot be written: column id: the value 'x1' is not a number"}));
+}
+
+// 250 source rows; every statement sent to the target gets `answer`.
+std::string Rows250(const std::string& answer) {
+    return "match exact select * from dbo.t1\n  columns id INTEGER | name VARCHAR(40)\n"
+           "  generate 250 {n} | n{n}\nend\nmatch any\n  " +
+           answer + "\nend\n";
+}
+
+TEST(RowCopyStubTest, ALostTargetStopsTheCopy) {
+    StubFixture stub;
+    stub.WriteScript(Rows250("error 08S01 0 [Stub]Communication link failure"));
+    TempDir dir("velmora-rowcopy-");
+    TransferOptions options;
+    options.failedFolder = dir.path();
+    const std::string conn = stub.ConnectionString();
+    const TransferReport r = TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, options);
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_EQ(r.status.message(), "Error: The target connection was lost: Communication link failure");
+    EXPECT_EQ(r.targetRows, 0);
+    EXPECT_TRUE(r.failedFiles.empty());
+}
+
+TEST(RowCopyStubTest, BatchesOfAHundredInOrder) {
+    StubFixture stub;
+    stub.WriteScript(Rows250("rowcount 1"));
+    TransferOptions options;
+    const std::string conn = stub.ConnectionString();
+    const TransferReport r = TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, options);
+    EXPECT_EQ(r.sourceRows, 250);
+    EXPECT_EQ(r.targetRows, 250);
+    const auto sent = stub.Statements();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_NE(sent[1].find("values(\r\n1,'n1')"), std::string::npos);
+    EXPECT_NE(sent[2].find("values(\r\n101,'n101')"), std::string::npos);
+    EXPECT_NE(sent[3].find("values(\r\n250,'n250')"), std::string::npos);
+    EXPECT_EQ(std::count(sent[3].begin(), sent[3].end(), '\n'), 4 + 50 * 2 + 4);
+}
+
+// A cancel the source honours, and one it ignores until it answers.
+TEST(RowCopyStubTest, CancelDuringTheRead) {
+    for (const bool ignored : {false, true}) {
+        StubFixture stub;
+        const std::string hold = stub.dir() + "/go";
+        stub.WriteScript(
+            std::string("match exact select * from dbo.t1\n  ") +
+            (ignored ? "hold " + hold : std::string("sleep 20000")) +
+            "\n  columns id INTEGER | name VARCHAR(40)\n  row 1 | a\nend\nmatch any\n  rowcount 1\nend\n");
+        OdbcCancel cancel;
+        const std::string conn = stub.ConnectionString();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel.Cancel();
+            if (ignored) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::ofstream(hold) << "go";
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const TransferReport r =
+            TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, TransferOptions{}, &cancel);
+        stopper.join();
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_FALSE(r.status.ok());
+        EXPECT_EQ(r.targetRows, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(stub.Statements().size(), 1u) << "nothing sent after the cancel";
+    }
+}
+
+}  // namespace
