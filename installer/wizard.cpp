@@ -222,11 +222,15 @@ void TFInstall::BBBackClick() {
     }
 }
 
+bool TFInstall::AskCancel() {
+    return AppDialogs().MessageBox("Are you sure, cancel Installation ?", "Warning",
+                                   DialogButton::Yes | DialogButton::No,
+                                   MsgDlgType::Warning) == DialogButton::Yes;
+}
+
 void TFInstall::BBCancelClick() {
     if (running_ || !bbCancel_->isEnabled()) return;
-    if (AppDialogs().MessageBox("Are you sure, cancel Installation ?", "Warning",
-                                DialogButton::Yes | DialogButton::No,
-                                MsgDlgType::Warning) == DialogButton::Yes) {
+    if (AskCancel()) {
         closing_ = true;
         close();
     }
@@ -285,12 +289,12 @@ void TFInstall::Finish() {
 void TFInstall::reject() { BBCancelClick(); }
 
 void TFInstall::closeEvent(QCloseEvent* event) {
-    if (!closing_) {
-        // A close from the window manager is a Cancel.
+    // A close from the window manager is a Cancel; none while the run works.
+    if (!closing_ && (running_ || !AskCancel())) {
         event->ignore();
-        BBCancelClick();
         return;
     }
+    closing_ = true;
     event->accept();
     if (exitHook) exitHook();
 }

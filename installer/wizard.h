@@ -52,6 +52,7 @@ class TFInstall : public QDialog {
   private:
     enum Page { Company = 0, Folder = 1, Agreement = 2, Installed = 4 };
     void ShowPage(Page page);
+    bool AskCancel();
     void RunInstallation();
     void Finish();
     std::string InstallDir() const;

@@ -6,70 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/files/files.h"
 #include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
-#include "tests/support/scopedenv.h"
-#include "tests/support/tempdir.h"
-#include "tests/support/testpaths.h"
-
-namespace fs = std::filesystem;
+#include "tests/installer/sourcefixture.h"
 
 namespace {
 
-int ModeOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
-    return st.st_mode & 07777;
-}
-
-std::string Slurp(const std::string& path) {
-    std::string text;
-    EXPECT_TRUE(ReadFileText(path, text).ok()) << path;
-    return text;
-}
-
-void Put(const std::string& path, const std::string& text, mode_t mode) {
-    std::ofstream(path) << text;
-    ::chmod(path.c_str(), mode);
-}
-
-std::string ReadValue(RootKey root, const std::string& key, const std::string& name) {
-    Registry reg(root);
-    if (!reg.OpenKey(key, false).ok()) return "<no key>";
-    return reg.ReadString(name);
-}
-
-// A source folder as the build makes it (the real engine, stand-ins for the rest) and a private home
-// holding the registry, the desktop and the menu folders.
-class InstallRun : public ::testing::Test {
-  protected:
-    InstallRun()
-        : tmp_("velmora-install-"),
-          home_("HOME", tmp_ / "home"),
-          registry_("VELMORA_REGISTRY", tmp_ / "registry.ini"),
-          data_("XDG_DATA_HOME", tmp_ / "home/.local/share"),
-          desktop_("XDG_DESKTOP_DIR", tmp_ / "home/Desktop") {
-        fs::create_directories(tmp_ / "home/Desktop");
-        fs::create_directories(tmp_ / "src");
-        fs::copy_file(std::string(VELMORA_BIN) + "/kvosql", tmp_ / "src/kvosql");
-        for (const char* program : {"velmora", "velmoraagent", "brisajobsetup", "uninstall"})
-            Put(tmp_ / "src" + "/" + program, "#!/bin/sh\n", 0755);
-        Put(tmp_ / "src/kvopict.bmp", "BM", 0644);
-        Put(tmp_ / "src/kvohelp.hlp", "help", 0644);
-        request_.sourceDir = tmp_ / "src";
-        request_.installDir = tmp_ / "home/velmora";
-        request_.company = "Quelfin \"^\" Ltd";
-        request_.desktopDir = UserDesktopDir();
-        request_.applicationsDir = UserApplicationsDir();
-    }
-
-    TempDir tmp_;
-    ScopedEnv home_, registry_, data_, desktop_;
-    InstallRequest request_;
-};
-
-TEST_F(InstallRun, GeneralInstallMakesTheTreeRegistryRepositoryAndEntries) {
+TEST_F(InstallSource, GeneralInstallMakesTheTreeRegistryRepositoryAndEntries) {
     const Status s = RunInstall(request_);
     ASSERT_TRUE(s.ok()) << s.message();
     const std::string dir = request_.installDir;
@@ -123,7 +66,7 @@ TEST_F(InstallRun, GeneralInstallMakesTheTreeRegistryRepositoryAndEntries) {
     EXPECT_EQ(ModeOf(menu + "/Uninstall.desktop"), 0700);
 }
 
-TEST_F(InstallRun, SecondRunFromTheInstalledFolderKeepsEveryFile) {
+TEST_F(InstallSource, SecondRunFromTheInstalledFolderKeepsEveryFile) {
     ASSERT_TRUE(RunInstall(request_).ok());
     const std::string dir = request_.installDir;
     const auto before = fs::file_size(dir + "/bin/kvosql");
@@ -137,7 +80,7 @@ TEST_F(InstallRun, SecondRunFromTheInstalledFolderKeepsEveryFile) {
     EXPECT_EQ(Slurp(dir + "/velmora.sdb"), sdb);
 }
 
-TEST_F(InstallRun, MissingFilesAreListedAndStopBeforeTheRegistry) {
+TEST_F(InstallSource, MissingFilesAreListedAndStopBeforeTheRegistry) {
     fs::remove(tmp_ / "src/kvohelp.hlp");
     fs::remove(tmp_ / "src/velmoraagent");
     const Status s = RunInstall(request_);
@@ -148,7 +91,7 @@ TEST_F(InstallRun, MissingFilesAreListedAndStopBeforeTheRegistry) {
     EXPECT_TRUE(fs::exists(request_.installDir + "/bin/velmora"));
 }
 
-TEST_F(InstallRun, AMissingEngineFailsTheRepositoryAndLeavesNoHalfFile) {
+TEST_F(InstallSource, AMissingEngineFailsTheRepositoryAndLeavesNoHalfFile) {
     fs::remove(tmp_ / "src/kvosql");
     request_.product.files = "velmora;";
     const Status s = RunInstall(request_);
@@ -161,7 +104,7 @@ TEST_F(InstallRun, AMissingEngineFailsTheRepositoryAndLeavesNoHalfFile) {
     EXPECT_NE(Slurp(request_.installDir + "/velmora.sdb").find("qj_bnr_sqlsyb"), std::string::npos);
 }
 
-TEST_F(InstallRun, ARegistryThatCannotBeWrittenStopsTheRun) {
+TEST_F(InstallSource, ARegistryThatCannotBeWrittenStopsTheRun) {
     // A folder where the registry file should be: no user, root included, can write it.
     fs::create_directories(tmp_ / "registry.ini");
     const Status s = RunInstall(request_);
@@ -171,7 +114,7 @@ TEST_F(InstallRun, ARegistryThatCannotBeWrittenStopsTheRun) {
     EXPECT_TRUE(RunInstall(request_).ok());
 }
 
-TEST_F(InstallRun, TheFolderPageChecks) {
+TEST_F(InstallSource, TheFolderPageChecks) {
     bool exists = true;
     EXPECT_TRUE(CheckTargetFolder(tmp_ / "new/deeper", exists).ok());
     EXPECT_FALSE(exists);
