@@ -19,7 +19,7 @@ std::vector<std::string> ProductSections(const std::string& registryFile) {
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == '[')
             inProduct = line.rfind("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\", 0) == 0;
-        if (inProduct) lines.push_back(line.substr(0, line.find('=')));
+        if (inProduct && !line.empty()) lines.push_back(line.substr(0, line.find('=')));
     }
     return lines;
 }
