@@ -1,0 +1,239 @@
+#include "installer/installrun.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/kvo/repotables.h"
+#include "platform/files/files.h"
+#include "platform/registry/registry.h"
+#include "platform/text/datetime.h"
+#include "repository/recordfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kScript = "brisain.sql";
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+std::string Home() { return EnvOr("HOME", "/"); }
+
+Status WriteValue(const std::string& key, const std::string& name, const std::string& value) {
+    Registry reg(RootKey::LocalMachine);
+    Status s = reg.OpenKey(key, true);
+    if (s.ok()) s = reg.WriteString(name, value);
+    return s;
+}
+
+Status CopyOne(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return Status::Ok();
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::Error("missing");
+    std::string bytes;
+    Status s = ReadFileText(source, bytes);
+    if (!s.ok()) return s;
+    const mode_t mode = (st.st_mode & S_IXUSR) ? 0700 : 0600;
+    // Written beside and renamed, so a program that runs from the target keeps its old copy.
+    s = WriteFileAtomic(target, bytes, mode);
+    if (s.ok() && ::chmod(target.c_str(), mode) != 0) return Status::Error("cannot set its mode");
+    return s;
+}
+
+// Creates `table` unless the repository has it; the error carries the engine's answer.
+Status CreateTable(const std::string& dbName, const std::string& table, const KvoRunOptions& options) {
+    Status run = RunKvoSql(dbName, kScript, RepositoryTableScript(table), options);
+    if (!run.ok()) return run;
+    const KvoResult answer = ReadKvoSqlResult(kScript, options.installDir);
+    if (!answer.found) return Status::Error("kvosql left no answer for table " + table);
+    for (const std::string& line : answer.lines) {
+        if (line.rfind("Rows Affected", 0) == 0 || line.rfind("table already exists ", 0) == 0)
+            return Status::Ok();
+    }
+    std::string said;
+    for (const std::string& line : answer.lines) said += (said.empty() ? "" : " | ") + line;
+    return Status::Error("kvosql could not create table " + table + ": " +
+                         (said.empty() ? "an empty answer" : said));
+}
+
+// Entry files are programs in the menu's sense: the desktop starts only executable ones.
+Status WriteEntry(const std::string& path, const std::string& name, const std::string& comment,
+                  const std::string& program) {
+    Status s = WriteFileAtomic(path, DesktopEntryText(name, comment, program), 0700);
+    if (s.ok() && ::chmod(path.c_str(), 0700) != 0)
+        return Status::Error("Unable to set the mode of " + path);
+    return s;
+}
+
+}  // namespace
+
+std::string UserDesktopDir() { return EnvOr("XDG_DESKTOP_DIR", Home() + "/Desktop"); }
+
+std::string UserApplicationsDir() {
+    return EnvOr("XDG_DATA_HOME", Home() + "/.local/share") + "/applications";
+}
+
+Status CheckTargetFolder(const std::string& dir, bool& exists) {
+    exists = false;
+    if (dir.empty()) return Status::Error("Please enter the installation folder.");
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return Status::Ok();
+    if (!fs::is_directory(dir, ec)) return Status::Error(dir + " is not a folder.");
+    exists = true;
+    if (OthersCanWrite(dir)) return CheckInstallDirectory(dir);
+    return Status::Ok();
+}
+
+Status MakeInstallFolders(const InstallRequest& request) {
+    Status s = MakePrivateDirectory(request.installDir);
+    if (!s.ok()) return s;
+    for (const std::string& folder : SplitProductList(request.product.folders)) {
+        s = MakePrivateDirectory(request.installDir + "/" + folder);
+        if (!s.ok()) return s;
+    }
+    return Status::Ok();
+}
+
+Status CopyProductFiles(const InstallRequest& request) {
+    const std::vector<std::string> files = SplitProductList(request.product.files);
+    if (files.empty()) return Status::Error("Invalid Source");
+    std::string failed;
+    int done = 0;
+    for (const std::string& name : files) {
+        const std::string source = request.sourceDir + "/" + name;
+        std::vector<std::string> targets{request.installDir + "/" +
+                                         PlaceProductFile(request.product, name)};
+        if (SecondCopyInFolder(name)) targets.push_back(request.installDir + "/" + name);
+        for (const std::string& target : targets) {
+            const Status s = CopyOne(source, target);
+            if (!s.ok()) failed += "\n" + source + " -> " + target + ": " + s.message();
+        }
+        if (request.progress) request.progress(++done, static_cast<int>(files.size()));
+    }
+    if (!failed.empty()) return Status::Error("These files could not be installed:" + failed);
+    return Status::Ok();
+}
+
+Status WriteInstallRegistry(const InstallRequest& request) {
+    const ProductTable& p = request.product;
+    const std::string dir = request.installDir;
+    const std::string uninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\uninstall\\" + p.key;
+    const std::string appKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + p.mainProgram;
+    for (const auto& [key, name, value] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"SOFTWARE\\" + p.key + "\\Path", "Path", dir},
+             {"SOFTWARE\\" + p.key + "\\Company", "Company", request.company},
+             {uninstallKey, "DisplayName", p.key},
+             {uninstallKey, "UninstallString", dir + "/" + p.uninstaller},
+             {appKey, "", dir + "/bin/" + p.mainProgram},
+             {appKey, "Path", dir}}) {
+        const Status s = WriteValue(key, name, value);
+        if (!s.ok()) return s;
+    }
+    return Status::Ok();
+}
+
+std::string RepositoryHeader(const RepositoryChoice& c, const std::string& created) {
+    return "~" + c.type + "~" + c.server + "~" + c.database + "~" + c.user + "~" + c.password + "~~~" +
+           created;
+}
+
+Status MakeRepository(const std::string& file, const std::string& header,
+                      const std::vector<std::string>& tables, const KvoRunOptions& options) {
+    std::error_code ec;
+    const bool created = !fs::exists(file, ec);
+    if (created) {
+        const Status s = kvo::CreateRepositoryFile(file, header);
+        if (!s.ok()) return s;
+    }
+    KvoRunOptions run = options;
+    run.installDir = fs::path(file).parent_path().string();
+    const std::string dbName = fs::path(file).filename().string();
+    Status made = Status::Ok();
+    for (const std::string& table : tables) {
+        made = CreateTable(dbName, table, run);
+        if (!made.ok()) break;
+    }
+    const std::string script = (run.installDir.empty() ? "" : run.installDir + "/") + kScript;
+    for (const char* suffix : {"", ".out", ".done"}) DeleteFileIfExists(script + suffix);
+    if (!made.ok() && created) DeleteFileIfExists(file);
+    return made;
+}
+
+Status CreateRepository(const InstallRequest& request) {
+    KvoRunOptions options = request.kvo;
+    // The installed copy by its absolute path, never one found on PATH.
+    options.program = request.installDir + "/kvosql";
+    return MakeRepository(request.installDir + "/" + kRepositoryFile,
+                          RepositoryHeader(request.repository, DateTimeToStr(Now())),
+                          RepositoryTableNames(), options);
+}
+
+std::string DesktopExecValue(const std::string& program) {
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    // The value is a string first: its own escapes come on top of the quoting's.
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%";
+        else if (c == '\n')
+            value += "\\n";
+        else
+            value += c;
+    }
+    return value;
+}
+
+std::string DesktopEntryText(const std::string& name, const std::string& comment,
+                             const std::string& program) {
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nComment=" + comment +
+           "\nExec=" + DesktopExecValue(program) + "\nTerminal=false\n";
+}
+
+Status CreateProgramShortcuts(const InstallRequest& request) {
+    const ProductTable& p = request.product;
+    const std::string folderName = ProgramFolderName(p);
+    const std::string description = ProgramDescription(p);
+    const std::string program = request.installDir + "/bin/" + p.mainProgram;
+    const std::string entryFile = p.key + ".desktop";
+    std::error_code ec;
+    if (!request.desktopDir.empty() && fs::is_directory(request.desktopDir, ec)) {
+        const Status s =
+            WriteEntry(request.desktopDir + "/" + entryFile, description, description, program);
+        if (!s.ok()) return s;
+    }
+    const std::string menu = request.applicationsDir + "/" + folderName;
+    Status s = MakePrivateDirectory(menu);
+    if (s.ok()) s = WriteEntry(menu + "/" + entryFile, description, description, program);
+    if (s.ok())
+        s = WriteEntry(menu + "/Uninstall.desktop", "Uninstall " + folderName, "Uninstall " + folderName,
+                       request.installDir + "/" + p.uninstaller);
+    if (!s.ok()) return s;
+    Registry reg(RootKey::CurrentUser);
+    s = reg.OpenKey("SOFTWARE\\microsoft\\windows\\CurrentVersion\\Explorer\\User Shell Folders\\" +
+                        folderName + "\\Shell Folders",
+                    true);
+    if (s.ok()) s = reg.WriteString("Start Menu", "Uninstall.lnk");
+    return s;
+}
+
+Status RunInstall(const InstallRequest& request) {
+    for (auto step : {MakeInstallFolders, CopyProductFiles, WriteInstallRegistry, CreateRepository,
+                      CreateProgramShortcuts}) {
+        const Status s = step(request);
+        if (!s.ok()) return s;
+    }
+    return Status::Ok();
+}

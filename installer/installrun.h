@@ -1,0 +1,73 @@
+// The install run as free functions over plain data: the install folder and its files, the registry
+// entries the workbench and the agent read, the repository velmora.sdb with its tables (made by the
+// installed kvosql), and the menu and desktop entries. The wizard calls RunInstall; velmora-newrepo
+// calls MakeRepository, so both make the same file. Each step reports its first failure and leaves
+// what it made usable for a retry.
+// Threading: the calling thread; the kvosql waits call the options' pump.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/kvo/kvorunner.h"
+#include "installer/product.h"
+#include "platform/text/status.h"
+
+struct RepositoryChoice {
+    std::string type;  // "BRISABASE", "SYBASE", "SQLSERVER", "ORACLE" or empty
+    std::string server;
+    std::string database;
+    std::string user;
+    std::string password;
+};
+
+struct InstallRequest {
+    ProductTable product;
+    std::string sourceDir;   // where the product files are: the running installer's folder
+    std::string installDir;  // absolute (ResolveInstallDirectory)
+    std::string company;
+    RepositoryChoice repository;
+    std::string desktopDir;       // the desktop entry is made only when this folder exists
+    std::string applicationsDir;  // $XDG_DATA_HOME/applications
+    KvoRunOptions kvo;            // its pump and timeout; program and folder are set by the run
+    std::function<void(int done, int total)> progress;
+};
+
+// The desktop and menu folders of this user ($XDG_DESKTOP_DIR or ~/Desktop; $XDG_DATA_HOME or
+// ~/.local/share, + "/applications").
+std::string UserDesktopDir();
+std::string UserApplicationsDir();
+
+// The folder page's check. `exists` tells the caller to ask before going on; a folder others can
+// write is refused, since the workbench would refuse to start from it.
+Status CheckTargetFolder(const std::string& dir, bool& exists);
+
+// The install folder (0700, with its parents) and its subfolders.
+Status MakeInstallFolders(const InstallRequest& request);
+// Copies every listed file from the source folder (programs 0700, other files 0600); a copy onto
+// itself is skipped. The files not copied are named in one error.
+Status CopyProductFiles(const InstallRequest& request);
+// Path and Company under the product key, the uninstall entry and the App Paths entry.
+Status WriteInstallRegistry(const InstallRequest& request);
+
+// "~type~server~database~user~password~~~created": the repository's header record.
+std::string RepositoryHeader(const RepositoryChoice& choice, const std::string& created);
+// Makes `file` with `header` unless it exists, then each table it lacks, one kvosql run per table.
+// A table whose answer lacks its "Rows Affected" line fails the step, and a file made by this call is
+// removed again, so a retry starts clean.
+Status MakeRepository(const std::string& file, const std::string& header,
+                      const std::vector<std::string>& tables, const KvoRunOptions& options);
+// velmora.sdb in the install folder with the workbench's three tables, by the installed kvosql.
+Status CreateRepository(const InstallRequest& request);
+
+// The Exec value of a desktop entry starting `program`: quoted and escaped as the entry format asks.
+std::string DesktopExecValue(const std::string& program);
+std::string DesktopEntryText(const std::string& name, const std::string& comment,
+                             const std::string& program);
+// The program's entry on the desktop and in the menu folder, the uninstaller's in the menu folder,
+// and the installation's Start Menu record in the registry.
+Status CreateProgramShortcuts(const InstallRequest& request);
+
+// Every step in order; stops at the first failure.
+Status RunInstall(const InstallRequest& request);

@@ -1,0 +1,147 @@
+#include "installer/installrun.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/registry/installdir.h"
+#include "platform/registry/registry.h"
+#include "tests/installer/sourcefixture.h"
+
+namespace {
+
+TEST_F(InstallSource, GeneralInstallMakesTheTreeRegistryRepositoryAndEntries) {
+    const Status s = RunInstall(request_);
+    ASSERT_TRUE(s.ok()) << s.message();
+    const std::string dir = request_.installDir;
+
+    EXPECT_EQ(ModeOf(dir), 0700);
+    for (const char* sub : {"bin", "help"}) EXPECT_EQ(ModeOf(dir + "/" + sub), 0700) << sub;
+    for (const char* program :
+         {"bin/velmora", "bin/kvosql", "bin/velmoraagent", "bin/brisajobsetup", "kvosql", "uninstall"})
+        EXPECT_EQ(ModeOf(dir + "/" + program), 0700) << program;
+    for (const char* file : {"bin/kvopict.bmp", "help/kvohelp.hlp", "velmora.sdb"})
+        EXPECT_EQ(ModeOf(dir + "/" + file), 0600) << file;
+
+    // The workbench and the agent find the folder through the registry.
+    EXPECT_EQ(ReadInstallDirectory(), dir);
+    const auto lm = RootKey::LocalMachine;
+    EXPECT_EQ(ReadValue(lm, "SOFTWARE\\Velmora2.0\\Company", "Company"), request_.company);
+    const std::string uninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\uninstall\\Velmora2.0";
+    EXPECT_EQ(ReadValue(lm, uninstallKey, "DisplayName"), "Velmora2.0");
+    EXPECT_EQ(ReadValue(lm, uninstallKey, "UninstallString"), dir + "/uninstall");
+    const std::string appKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\velmora";
+    EXPECT_EQ(ReadValue(lm, appKey, ""), dir + "/bin/velmora");
+    EXPECT_EQ(ReadValue(lm, appKey, "Path"), dir);
+    EXPECT_EQ(ReadValue(RootKey::CurrentUser,
+                        "SOFTWARE\\microsoft\\windows\\CurrentVersion\\Explorer\\User Shell "
+                        "Folders\\VelmoraTool2.0\\Shell Folders",
+                        "Start Menu"),
+              "Uninstall.lnk");
+
+    // 577 records of 254 bytes; the three tables take the catalogue slots 1000 to 1002 in order.
+    const std::string sdb = Slurp(dir + "/velmora.sdb");
+    ASSERT_EQ(sdb.size(), 146558u);
+    const auto record = [&](int r) {
+        const std::string raw = sdb.substr(r * 254 + 1, 253);
+        return raw.substr(0, raw.find('\0'));
+    };
+    EXPECT_EQ(record(0).substr(0, 8), "~~~~~~~~");
+    EXPECT_EQ(record(1), "idx");
+    const char* tables[] = {"kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb"};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(record(500 + 7 + k).find(tables[k]), std::string::npos) << record(507 + k);
+    EXPECT_EQ(record(510), "sysobjid1003");
+    EXPECT_FALSE(fs::exists(dir + "/brisain.sql.done"));
+
+    const std::string entry = Slurp(tmp_ / "home/Desktop/Velmora2.0.desktop");
+    EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=Velmora Tool\nComment=Velmora Tool\nExec=\"" +
+                         dir + "/bin/velmora\"\nTerminal=false\n");
+    const std::string menu = tmp_ / "home/.local/share/applications/VelmoraTool2.0";
+    EXPECT_EQ(Slurp(menu + "/Velmora2.0.desktop"), entry);
+    EXPECT_NE(Slurp(menu + "/Uninstall.desktop").find("Name=Uninstall VelmoraTool2.0\n"),
+              std::string::npos);
+    EXPECT_EQ(ModeOf(menu + "/Uninstall.desktop"), 0700);
+}
+
+TEST_F(InstallSource, SecondRunFromTheInstalledFolderKeepsEveryFile) {
+    ASSERT_TRUE(RunInstall(request_).ok());
+    const std::string dir = request_.installDir;
+    const auto before = fs::file_size(dir + "/bin/kvosql");
+    const std::string sdb = Slurp(dir + "/velmora.sdb");
+    // The installed copy started again: its source is its own folder.
+    request_.sourceDir = dir + "/bin";
+    request_.product.files = "velmora;kvosql;velmoraagent;kvopict.bmp;brisajobsetup;";
+    const Status s = RunInstall(request_);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(fs::file_size(dir + "/bin/kvosql"), before);
+    EXPECT_EQ(Slurp(dir + "/velmora.sdb"), sdb);
+}
+
+TEST_F(InstallSource, MissingFilesAreListedAndStopBeforeTheRegistry) {
+    fs::remove(tmp_ / "src/kvohelp.hlp");
+    fs::remove(tmp_ / "src/velmoraagent");
+    const Status s = RunInstall(request_);
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("kvohelp.hlp"), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("velmoraagent"), std::string::npos) << s.message();
+    EXPECT_EQ(ReadInstallDirectory(), "");
+    EXPECT_TRUE(fs::exists(request_.installDir + "/bin/velmora"));
+}
+
+TEST_F(InstallSource, AMissingEngineFailsTheRepositoryAndLeavesNoHalfFile) {
+    fs::remove(tmp_ / "src/kvosql");
+    request_.product.files = "velmora;";
+    const Status s = RunInstall(request_);
+    ASSERT_FALSE(s.ok());
+    EXPECT_FALSE(fs::exists(request_.installDir + "/velmora.sdb")) << s.message();
+    // Putting the engine in place and going again completes the repository.
+    fs::copy_file(std::string(VELMORA_BIN) + "/kvosql", request_.installDir + "/kvosql");
+    const Status again = RunInstall(request_);
+    ASSERT_TRUE(again.ok()) << again.message();
+    EXPECT_NE(Slurp(request_.installDir + "/velmora.sdb").find("qj_bnr_sqlsyb"), std::string::npos);
+}
+
+TEST_F(InstallSource, ARegistryThatCannotBeWrittenStopsTheRun) {
+    // A folder where the registry file should be: no user, root included, can write it.
+    fs::create_directories(tmp_ / "registry.ini");
+    const Status s = RunInstall(request_);
+    EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(fs::exists(request_.installDir + "/velmora.sdb"));
+    fs::remove(tmp_ / "registry.ini");
+    EXPECT_TRUE(RunInstall(request_).ok());
+}
+
+TEST_F(InstallSource, TheFolderPageChecks) {
+    bool exists = true;
+    EXPECT_TRUE(CheckTargetFolder(tmp_ / "new/deeper", exists).ok());
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(CheckTargetFolder(tmp_.path(), exists).ok());
+    EXPECT_TRUE(exists);
+    fs::create_directories(tmp_ / "shared");
+    ::chmod((tmp_ / "shared").c_str(), 0777);
+    EXPECT_FALSE(CheckTargetFolder(tmp_ / "shared", exists).ok());
+    EXPECT_FALSE(CheckTargetFolder("", exists).ok());
+    // A missing parent is made with the folder.
+    request_.installDir = tmp_ / "a/b/velmora";
+    EXPECT_TRUE(MakeInstallFolders(request_).ok());
+    EXPECT_EQ(ModeOf(request_.installDir + "/help"), 0700);
+}
+
+TEST(DesktopEntry, ExecIsQuotedAndEscaped) {
+    const struct {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/home/u/velmora/bin/velmora", "\"/home/u/velmora/bin/velmora\""},
+        {"/home/u/my dir/v", "\"/home/u/my dir/v\""},
+        {"/x/50%/v", "\"/x/50%%/v\""},
+        {"/x/a\"b/$c`d", "\"/x/a\\\\\"b/\\\\$c\\\\`d\""},
+        {"/x/back\\slash", "\"/x/back\\\\\\\\slash\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DesktopExecValue(c.path), c.exec) << c.path;
+}
+
+}  // namespace
