@@ -455,15 +455,20 @@ TEST_F(ODBAdminWindowTest, SecondOkDuringARunAndTrace) {
     w->CBDLUser->setEditText("SCOTT");
     w->EDLPass->setText("tiger");
     stub_->WriteScript(std::string(kScript) + "");
-    stub_->WriteScript("match prefix CREATE DATABASE LINK\n  sleep 600\nend\nmatch any\nend\n");
+    stub_->WriteScript("match prefix CREATE DATABASE LINK\n  sleep 2000\nend\nmatch any\nend\n");
     FData->SwitchArgSlot = "-D";
     dialogs_.Reset();
     dialogs_.Answer(DialogAnswer::Yes());
     int statementsDuringRun = -1;
-    QTimer::singleShot(100, w, [&] {
+    // The second OK comes once the server has the first statement, however loaded the machine is.
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, w, [&] {
+        if (stub_->Statements().empty()) return;
+        second.stop();
         w->SBOKClick();
         statementsDuringRun = static_cast<int>(stub_->Statements().size());
     });
+    second.start(10);
     stub_->ClearLog();
     w->SBOKClick();
     EXPECT_EQ(statementsDuringRun, 1);
