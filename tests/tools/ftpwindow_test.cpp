@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QStringList>
 #include <filesystem>
 
 #include "common/modulewindow/commandqueue.h"
@@ -161,8 +163,16 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     EXPECT_EQ(w->StatusBar1.Text(3), "Transaction Complete -> Bytes: 11");
     ASSERT_TRUE(WriteFileAtomic(install_ + "/local/up.txt", "up\r\n").ok());
     w->SetLocalDir(install_ + "/local");
-    ASSERT_TRUE(
-        PumpUntil([&] { return w->FileListBox1->model()->rowCount(w->FileListBox1->rootIndex()) == 2; }));
+    // The two files and nothing else: the file watcher may still list the write's temporary name.
+    auto listed = [&] {
+        QAbstractItemModel* m = w->FileListBox1->model();
+        const QModelIndex root = w->FileListBox1->rootIndex();
+        QStringList names;
+        for (int r = 0; r < m->rowCount(root); ++r) names << m->index(r, 0, root).data().toString();
+        names.sort();
+        return names == QStringList{"my file.txt", "up.txt"};
+    };
+    ASSERT_TRUE(PumpUntil(listed));
     w->FileListBox1->selectAll();
     w->FileListBox1DblClick();
     Idle(w);
