@@ -230,45 +230,45 @@ struct ServerResult {
 };
 
 void RunOneServer(
-    const GlobalViewTarget& target, const GlobalViewRunSpec& spec, int slot,
+    const GlobalViewTarget& target, const GlobalViewRunSetup& setup, int slot,
     const std::atomic<bool>* cancel,
     const std::function<ClientRunResult(const ClientScriptRequest&, const ClientRunOptions&)>& run,
     ServerResult& out) {
     ClientRunOptions options;
-    options.workDir = spec.workDir;
+    options.workDir = setup.workDir;
     options.cancel = cancel;
-    const std::string scriptFile = spec.fileStem + "p" + std::to_string(slot) + ".sql";
+    const std::string scriptFile = setup.fileStem + "p" + std::to_string(slot) + ".sql";
     auto ask = [&](const std::vector<std::string>& statements,
                    bool headings) -> std::optional<GlobalViewAnswer> {
         if (cancel && cancel->load()) return std::nullopt;
         ClientScriptRequest request =
-            GlobalViewRequest(target, spec.kind, spec.programs, statements, headings, scriptFile);
+            GlobalViewRequest(target, setup.kind, setup.programs, statements, headings, scriptFile);
         GlobalViewAnswer a =
             GlobalViewAnswerOf(run(request, options), target.entry.server, DateTimeToStr(Now()));
         out.errorLines.insert(out.errorLines.end(), a.errorBatch.begin(), a.errorBatch.end());
         return a;
     };
-    if (!spec.allDatabases) {
-        if (auto a = ask(spec.script, spec.headings))
-            out.pieces.push_back({"", spec.unfold ? UnfoldSummary(a->lines) : a->lines});
+    if (!setup.allDatabases) {
+        if (auto a = ask(setup.script, setup.headings))
+            out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
         return;
     }
     auto list = ask({"select 'dbname'=convert(char(50),name) from master..sysdatabases"}, true);
     if (!list) return;
     for (size_t i = 1; i < list->lines.size(); ++i) {
         const std::string db = Trim(list->lines[i]);
-        std::vector<std::string> script = {"use " + QuoteIdentifier(spec.kind, db, target.version), "go"};
-        script.insert(script.end(), spec.objectQuery.begin(), spec.objectQuery.end());
-        auto a = ask(script, spec.headings);
+        std::vector<std::string> script = {"use " + QuoteIdentifier(setup.kind, db, target.version), "go"};
+        script.insert(script.end(), setup.objectQuery.begin(), setup.objectQuery.end());
+        auto a = ask(script, setup.headings);
         if (!a) return;
-        out.pieces.push_back({db, spec.unfold ? UnfoldSummary(a->lines) : a->lines});
+        out.pieces.push_back({db, setup.unfold ? UnfoldSummary(a->lines) : a->lines});
     }
 }
 
 }  // namespace
 
 void RunGlobalView(
-    const GlobalViewPlan& plan, const GlobalViewRunSpec& spec, int maxClients,
+    const GlobalViewPlan& plan, const GlobalViewRunSetup& setup, int maxClients,
     const std::atomic<bool>* cancel, GlobalViewGrid& grid, const GlobalViewEvents& events,
     const std::function<ClientRunResult(const ClientScriptRequest&, const ClientRunOptions&)>& runner) {
     const auto run = runner ? runner : [](const ClientScriptRequest& r, const ClientRunOptions& o) {
@@ -278,7 +278,7 @@ void RunGlobalView(
         if (events.message) events.message(line);
     };
     for (const std::string& line : plan.errorLines) say(line);
-    grid.withDatabase = spec.allDatabases;
+    grid.withDatabase = setup.allDatabases;
     const size_t n = plan.targets.size();
     std::vector<ServerResult> results(n);
     std::mutex mutex;
@@ -295,7 +295,7 @@ void RunGlobalView(
             const GlobalViewTarget& target = plan.targets[index];
             say(DateTimeToStr(Now()) + " Connecting : " + target.entry.server);
             ServerResult result;
-            RunOneServer(target, spec, slot, cancel, run, result);
+            RunOneServer(target, setup, slot, cancel, run, result);
             std::lock_guard lock(mutex);
             results[index] = std::move(result);
             results[index].done = true;
@@ -319,7 +319,7 @@ void RunGlobalView(
     for (std::thread& t : threads) t.join();
     // The slots' files are this run's alone.
     for (int i = 0; i < workers; ++i) {
-        const std::string script = spec.workDir + "/" + spec.fileStem + "p" + std::to_string(i) + ".sql";
+        const std::string script = setup.workDir + "/" + setup.fileStem + "p" + std::to_string(i) + ".sql";
         std::remove(script.c_str());
         std::remove((script + ".out").c_str());
     }

@@ -106,7 +106,7 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value);
 void AppendTotalRow(GlobalViewGrid& grid);
 
 // Per-server sequence of a run.
-struct GlobalViewRunSpec {
+struct GlobalViewRunSetup {
     std::string kind;
     GlobalViewPrograms programs;
     std::vector<std::string> script;       // the option's script, "use" lines already in front
@@ -125,7 +125,7 @@ struct GlobalViewEvents {
 
 // Runs the plan with up to `maxClients` servers at once (at least 1) and merges into `grid` in
 // registered order. The cancel flag stops the clients; what merged before stays.
-void RunGlobalView(const GlobalViewPlan& plan, const GlobalViewRunSpec& spec, int maxClients,
+void RunGlobalView(const GlobalViewPlan& plan, const GlobalViewRunSetup& setup, int maxClients,
                    const std::atomic<bool>* cancel, GlobalViewGrid& grid, const GlobalViewEvents& events,
                    const std::function<ClientRunResult(const ClientScriptRequest&,
                                                        const ClientRunOptions&)>& runner = nullptr);

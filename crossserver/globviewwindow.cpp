@@ -216,22 +216,22 @@ void TFGlobView::SBOKClick() {
                                   " servers of environment " + env + " ?",
                               "Confirm"))
         return;
-    GlobalViewRunSpec spec;
-    spec.kind = s.TypeCode;
-    if (FData) spec.programs = {FData->IsqlSlot, FData->OsqlSlot, FData->SqlPlusSlot};
-    spec.objectQuery = script;
-    spec.script =
+    GlobalViewRunSetup setup;
+    setup.kind = s.TypeCode;
+    if (FData) setup.programs = {FData->IsqlSlot, FData->OsqlSlot, FData->SqlPlusSlot};
+    setup.objectQuery = script;
+    setup.script =
         allDbs ? script : GlobalViewScript(s.TypeCode, script, s.Database, !option_.allDatabasesShown);
-    spec.allDatabases = allDbs;
-    spec.headings = true;
-    spec.workDir = FData ? FData->InstallDirSlot : std::string();
-    spec.fileStem = WindowKey() + "9";
+    setup.allDatabases = allDbs;
+    setup.headings = true;
+    setup.workDir = FData ? FData->InstallDirSlot : std::string();
+    setup.fileStem = WindowKey() + "9";
     addTotal_ = option_.addTotalRow && !typed;
     const int clients = GlobalViewClients();
     auto outbox = outbox_;
-    auto work = [plan, spec, clients, outbox](WorkerStop& stop) {
+    auto work = [plan, setup, clients, outbox](WorkerStop& stop) {
         RunResult r;
-        RunGlobalView(plan, spec, clients, &stop.flag, r.grid,
+        RunGlobalView(plan, setup, clients, &stop.flag, r.grid,
                       {[outbox](const std::string& line) { outbox->Add(line); }});
         return r;
     };

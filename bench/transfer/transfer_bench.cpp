@@ -53,7 +53,7 @@ bool EmptyTarget(benchmark::State& state, pgserver::PgServer& server) {
 void Copy(benchmark::State& state, TransferSender sender, size_t batch) {
     pgserver::PgServer* server = Source(state);
     if (!server) return;
-    TransferTableSpec table;
+    TransferTableShape table;
     table.table = "xdst";
     table.columns = {"id", "big", "name", "amount", "stamp", "flag", "note", "tail"};
     table.classes = {"NUMBER", "NUMBER", "STRING", "NUMBER", "DATE", "BIT", "STRING", "STRING"};

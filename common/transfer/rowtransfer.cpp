@@ -246,7 +246,7 @@ Status SaveFailedStatement(const std::string& path, const std::vector<std::strin
     return WriteTextLines(path + ".err", masked, kSecretFileMode);
 }
 
-Status BuildRowStatement(const TransferTableSpec& table, const std::string& targetKind, const OdbcRow& row,
+Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
                          const QuoteOptions& quote, RowStatement& statement) {
     const size_t n = table.classes.size();
     if (n == 0) return Status::Error("the table has no columns");
@@ -389,7 +389,7 @@ class CountingSink : public OdbcSink {
 // The sending half: one target connection for the whole table.
 class Sender {
   public:
-    Sender(const TransferTableSpec& table, const std::string& kind, const TransferOptions& options,
+    Sender(const TransferTableShape& table, const std::string& kind, const TransferOptions& options,
            OdbcCancel* cancel, const TransferCallbacks& callbacks, TransferReport& report)
         : table_(table),
           kind_(kind),
@@ -640,7 +640,7 @@ class Sender {
         return retried;
     }
 
-    const TransferTableSpec& table_;
+    const TransferTableShape& table_;
     std::string kind_;
     const TransferOptions& options_;
     OdbcCancel* cancel_;
@@ -657,18 +657,18 @@ class Sender {
 }  // namespace
 
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
-                            const TransferTableSpec& table, const std::string& targetKind,
+                            const TransferTableShape& table, const std::string& targetKind,
                             const std::string& targetConnection, const TransferOptions& options,
                             OdbcCancel* cancel, const TransferCallbacks& callbacks) {
     TransferReport report;
-    TransferTableSpec spec = table;
-    if (options.sender == TransferSender::ParameterArrays) spec.columnList = true;
-    if ((spec.columnList || spec.identity) && spec.columns.size() != spec.classes.size()) {
+    TransferTableShape shape = table;
+    if (options.sender == TransferSender::ParameterArrays) shape.columnList = true;
+    if ((shape.columnList || shape.identity) && shape.columns.size() != shape.classes.size()) {
         report.status =
             Status::Error("The target's columns of " + table.table + " do not match the source's.");
         return report;
     }
-    Sender sender(spec, targetKind, options, cancel, callbacks, report);
+    Sender sender(shape, targetKind, options, cancel, callbacks, report);
     Status connected = sender.Connect(targetConnection);
     if (!connected.ok()) {
         report.status = Status::Error("Error: > " + connected.message());

@@ -87,7 +87,7 @@ class FailedFileNames {
 Status SaveFailedStatement(const std::string& path, const std::vector<std::string>& statement,
                            const std::vector<std::string>& answer);
 
-struct TransferTableSpec {
+struct TransferTableShape {
     std::string owner;  // empty: the table alone
     std::string table;
     std::vector<std::string> columns;  // target column names
@@ -138,11 +138,11 @@ struct TransferCallbacks {
 
 // The INSERT of one row as text (the form failed files hold), or an error when a value cannot be
 // written.
-Status BuildRowStatement(const TransferTableSpec& table, const std::string& targetKind, const OdbcRow& row,
+Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
                          const QuoteOptions& quote, RowStatement& statement);
 
 // Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`.
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
-                            const TransferTableSpec& table, const std::string& targetKind,
+                            const TransferTableShape& table, const std::string& targetKind,
                             const std::string& targetConnection, const TransferOptions& options,
                             OdbcCancel* cancel = nullptr, const TransferCallbacks& callbacks = {});

@@ -25,14 +25,14 @@ GlobalViewTarget Target(const std::string& server, const std::string& password =
     return t;
 }
 
-GlobalViewRunSpec Spec(const StandinFixture& fx, const std::string& kind = "SYB") {
-    GlobalViewRunSpec spec;
-    spec.kind = kind;
-    spec.programs = {ToolPath("isql"), ToolPath("osql"), ToolPath("sqlplus")};
-    spec.script = {"use master", "go", "select name, size from t"};
-    spec.workDir = fx.Dir();
-    spec.fileStem = "GlobView19";
-    return spec;
+GlobalViewRunSetup RunSetup(const StandinFixture& fx, const std::string& kind = "SYB") {
+    GlobalViewRunSetup setup;
+    setup.kind = kind;
+    setup.programs = {ToolPath("isql"), ToolPath("osql"), ToolPath("sqlplus")};
+    setup.script = {"use master", "go", "select name, size from t"};
+    setup.workDir = fx.Dir();
+    setup.fileStem = "GlobView19";
+    return setup;
 }
 
 struct Messages {
@@ -58,7 +58,7 @@ TEST(GlobalViewRun, TwoServersMergedPasswordsOnStandardInput) {
     StandinFixture fx("[isql]\nresult name size:n\nrow a | 1\nrow b | -5\n");
     GlobalViewGrid grid;
     Messages m;
-    RunGlobalView(Plan({Target("S1"), Target("S2")}), Spec(fx), 4, nullptr, grid, m.Events());
+    RunGlobalView(Plan({Target("S1"), Target("S2")}), RunSetup(fx), 4, nullptr, grid, m.Events());
     ASSERT_EQ(grid.rows.size(), 5u);
     EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "name", "size"}));
     EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "S1", "b", "-5"}));
@@ -75,12 +75,12 @@ TEST(GlobalViewRun, EveryDatabaseOfEachServer) {
     StandinFixture fx(
         "[isql]\nmatch sysdatabases\nresult dbname\nrow master\nrow pubs2\n"
         "[isql]\nresult n:n\nrow 7\n");
-    GlobalViewRunSpec spec = Spec(fx);
-    spec.allDatabases = true;
-    spec.objectQuery = {"select n=count(*) from sysobjects"};
+    GlobalViewRunSetup setup = RunSetup(fx);
+    setup.allDatabases = true;
+    setup.objectQuery = {"select n=count(*) from sysobjects"};
     GlobalViewGrid grid;
     Messages m;
-    RunGlobalView(Plan({Target("S1")}), spec, 2, nullptr, grid, m.Events());
+    RunGlobalView(Plan({Target("S1")}), setup, 2, nullptr, grid, m.Events());
     ASSERT_EQ(grid.rows.size(), 3u);
     EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "Database", "n"}));
     EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "master", "7"}));
@@ -142,15 +142,15 @@ TEST(GlobalViewRun, ArgvPerKindHoldsNoPassword) {
     };
     for (const Case& c : cases) {
         StandinFixture fx("[*]\nresult v\nrow 1\n");
-        GlobalViewRunSpec spec = Spec(fx, c.kind);
-        spec.fileStem = "GV9";
-        spec.headings = c.headings;
+        GlobalViewRunSetup setup = RunSetup(fx, c.kind);
+        setup.fileStem = "GV9";
+        setup.headings = c.headings;
         GlobalViewTarget t = Target("S1");
         t.entry.loginFlags = c.flags;
         t.version = c.version;
         GlobalViewGrid grid;
         Messages m;
-        RunGlobalView(Plan({t}), spec, 1, nullptr, grid, m.Events());
+        RunGlobalView(Plan({t}), setup, 1, nullptr, grid, m.Events());
         const auto log = fx.Log();
         ASSERT_EQ(log.size(), 1u) << c.kind;
         EXPECT_EQ(log[0].tool, c.tool);
@@ -165,26 +165,26 @@ TEST(GlobalViewRun, ArgvPerKindHoldsNoPassword) {
 // batch, the others' rows kept.
 TEST(GlobalViewRun, FailuresBecomeTheirServersErrorBatch) {
     StandinFixture fx("[isql]\nmatch BAD\nnooutput\n[isql]\npassword pw\nresult v\nrow 1\n");
-    GlobalViewRunSpec spec = Spec(fx);
+    GlobalViewRunSetup setup = RunSetup(fx);
     GlobalViewGrid grid;
     Messages m;
     GlobalViewTarget refused = Target("S2", "wrong");
-    RunGlobalView(Plan({Target("S1"), refused, Target("S3")}), spec, 3, nullptr, grid, m.Events());
+    RunGlobalView(Plan({Target("S1"), refused, Target("S3")}), setup, 3, nullptr, grid, m.Events());
     ASSERT_EQ(grid.rows.size(), 3u);
     EXPECT_EQ(grid.rows[2][1], "S3");
     EXPECT_TRUE(m.Has(" Connecting : S2"));
     EXPECT_FALSE(m.Has("wrong"));
 
-    spec.script = {"select BAD"};
+    setup.script = {"select BAD"};
     GlobalViewGrid empty;
     Messages m2;
-    RunGlobalView(Plan({Target("S1")}), spec, 1, nullptr, empty, m2.Events());
+    RunGlobalView(Plan({Target("S1")}), setup, 1, nullptr, empty, m2.Events());
     EXPECT_TRUE(empty.rows.empty());
     EXPECT_TRUE(m2.Has("Unable to Execute: "));
 
-    spec.programs.isql = fx.Path("no-such-isql");
+    setup.programs.isql = fx.Path("no-such-isql");
     Messages m3;
-    RunGlobalView(Plan({Target("S1")}), spec, 1, nullptr, empty, m3.Events());
+    RunGlobalView(Plan({Target("S1")}), setup, 1, nullptr, empty, m3.Events());
     EXPECT_TRUE(m3.Has("Unable to Execute: "));
 }
 
@@ -194,11 +194,11 @@ TEST(GlobalViewRun, ParallelGridEqualsSequential) {
         "[isql]\nmatch SLOW5\ndelay 300\nresult s\nrow slow\n[isql]\nresult s\nrow x\nrow y\n");
     std::vector<GlobalViewTarget> targets;
     for (int i = 0; i < 20; ++i) targets.push_back(Target("SRV" + std::to_string(i)));
-    GlobalViewRunSpec spec = Spec(fx);
+    GlobalViewRunSetup setup = RunSetup(fx);
     auto runFor = [&](int clients) {
         GlobalViewGrid grid;
         Messages m;
-        RunGlobalView(Plan(targets), spec, clients, nullptr, grid, m.Events(),
+        RunGlobalView(Plan(targets), setup, clients, nullptr, grid, m.Events(),
                       [](ClientScriptRequest r, const ClientRunOptions& o) {
                           // The slow server's script names it.
                           if (r.login.server == "SRV5") r.statements.push_back("-- SLOW5");
@@ -221,7 +221,7 @@ TEST(GlobalViewRun, CancelEndsHangingClients) {
         std::atomic<bool> cancel{false};
         GlobalViewGrid grid;
         Messages m;
-        GlobalViewRunSpec spec = Spec(fx);
+        GlobalViewRunSetup setup = RunSetup(fx);
         // One client at a time: S1 has answered once S2's client has started.
         std::thread canceller([&] {
             while (fx.Log().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -229,7 +229,7 @@ TEST(GlobalViewRun, CancelEndsHangingClients) {
             cancel = true;
         });
         const auto start = std::chrono::steady_clock::now();
-        RunGlobalView(Plan({Target("S1"), Target("S2")}), spec, 1, &cancel, grid, m.Events(),
+        RunGlobalView(Plan({Target("S1"), Target("S2")}), setup, 1, &cancel, grid, m.Events(),
                       [](ClientScriptRequest r, const ClientRunOptions& o) {
                           if (r.login.server == "S2") r.statements.push_back("-- HANG");
                           return RunClientScript(r, o);

@@ -101,7 +101,7 @@ TEST(FrameBatchTest, OracleBlockAndGenericStatements) {
 }
 
 TEST(RowStatementTest, HeadersAndRowsThatCannotBeWritten) {
-    TransferTableSpec t;
+    TransferTableShape t;
     t.owner = "dbo";
     t.table = "order";
     t.columns = {"id", "my name"};

@@ -78,7 +78,7 @@ class RowCopyRealTest : public ::testing::TestWithParam<Backend> {
 };
 
 TEST_P(RowCopyRealTest, CopiesEveryRowButTheDuplicate) {
-    TransferTableSpec table;
+    TransferTableShape table;
     table.table = "people";
     table.columns = {"id", "name", "note", "flag", "amount"};
     table.classes = {"NUMBER", "STRING", "STRING", "BIT", "NUMBER"};

@@ -168,8 +168,8 @@ end
     return s;
 }
 
-TransferTableSpec T1() {
-    TransferTableSpec t;
+TransferTableShape T1() {
+    TransferTableShape t;
     t.owner = "dbo";
     t.table = "t1";
     t.columns = {"id", "name"};
