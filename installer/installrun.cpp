@@ -9,7 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/datetime.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 
 namespace fs = std::filesystem;
 

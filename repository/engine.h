@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "repository/whereclause.h"
 
 namespace kvo {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kvo/recordfile.h"
 #include "platform/text/strings.h"
 
 namespace kvo {
@@ -13,13 +14,6 @@ namespace kvo {
 // Blanks and control characters (codes 0 to 32) removed at both ends; ASCII case folding.
 using ::SameText;
 using ::Trim;
-
-// A failure inside one statement (a malformed record, a number that does not read); the batch runner
-// turns it into one message line and goes on with the next statement.
-class EngineError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 bool Contains(const std::string& s, const std::string& part);
 bool StartsWith(const std::string& s, const std::string& prefix);

@@ -4,7 +4,7 @@
 
 #include "platform/files/files.h"
 #include "repository/engine.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 
 namespace kvo {
 

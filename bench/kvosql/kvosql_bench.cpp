@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/process/process.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridview.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/kvo/repotables.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 

@@ -12,7 +12,7 @@
 #include "common/session/password.h"
 #include "datasources/registration.h"
 #include "platform/ui/dialogs.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/support/kvodsns.h"
 #include "tests/support/testpaths.h"
 

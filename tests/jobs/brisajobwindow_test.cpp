@@ -32,7 +32,7 @@
 #include "platform/text/datetime.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/scopedenv.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/process/process.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/support/testpaths.h"
 
 void KvoSqlTest::NewRepository(const std::string& type, const std::string& name) {

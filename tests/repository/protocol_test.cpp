@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/process/process.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/repository/kvofixture.h"
 #include "tests/support/testpaths.h"
 

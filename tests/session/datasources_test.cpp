@@ -7,7 +7,7 @@
 
 #include "platform/files/files.h"
 #include "platform/process/process.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/common/session/scrambled.h"
 #include "tests/support/testpaths.h"
 

@@ -11,7 +11,7 @@
 #include "common/kvo/repotables.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/support/tempdir.h"
 
 namespace {

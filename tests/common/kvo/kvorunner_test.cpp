@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "common/kvo/kvovalues.h"
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 

@@ -1,4 +1,4 @@
-#include "repository/recordfile.h"
+#include "common/kvo/recordfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "repository/enginetext.h"
+#include "common/text/fields.h"
 
 namespace kvo {
 
@@ -119,7 +119,7 @@ std::string RecordFile::ReadAll() const {
 }
 
 int IndexRecordCount(const std::string& header) {
-    std::vector<std::string> fields = SplitAll(header, '~');
+    std::vector<std::string> fields = SplitFields(header, "~", FieldTrim::None);
     return fields.size() > 1 && fields[1] == "BRISABASE" ? 10000 : 500;
 }
 

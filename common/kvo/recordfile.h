@@ -5,12 +5,20 @@
 // One thread.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/text/status.h"
 
 namespace kvo {
+
+// A failure inside one statement (a malformed record, a number that does not read); the batch runner
+// turns it into one message line and goes on with the next statement.
+class EngineError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 constexpr int PageSize = 254;
 // The longest text a record holds with its newline byte and NUL inside the record.
