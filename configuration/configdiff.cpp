@@ -21,7 +21,6 @@
 
 namespace {
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
 StringGridView* DiffGrid(QWidget* parent, const char* name) {
     auto* g = new StringGridView(parent);
@@ -139,7 +138,7 @@ void TFConfigDiff::CBServerChange() {
         context.oraDriver = FData->OraDriverSlot;
         context.loginTimeout = FData->LoginTimeout;
     }
-    context.workDir = InstallDir();
+    context.workDir = SessionInstallDir();
     if (FParams) context.dataSrc = FParams->MDataSrc;
     const DataSourceEntry target = found.entry;
     auto work = [context, target](WorkerStop& stop) {
@@ -183,7 +182,7 @@ void TFConfigDiff::ShowComparison(const std::string& target, const ComparisonRes
 
 void TFConfigDiff::SBHelpClick() {
     if (!FData) return;
-    const Status s = RequestHelpTopic(*FData, memo_, InstallDir(), "DBMS", "ConfigDiff");
+    const Status s = RequestHelpTopic(*FData, memo_, SessionInstallDir(), "DBMS", "ConfigDiff");
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 

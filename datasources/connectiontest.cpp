@@ -35,10 +35,6 @@ class CaretSink : public OdbcSink {
     std::vector<std::string>& lines_;
 };
 
-std::string InDir(const std::string& dir, const std::string& name) {
-    return dir.empty() ? name : dir + "/" + name;
-}
-
 }  // namespace
 
 std::string TestConnectionString(const ConnectionTestRequest& r) {
@@ -158,7 +154,7 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
             return out;
         }
     }
-    const std::string script = InDir(request.installDir, request.workScript);
+    const std::string script = PathInDir(request.installDir, request.workScript);
     Status saved = WriteTextLines(script, {"admin version", "go"});
     if (!saved) {
         out.failed = true;

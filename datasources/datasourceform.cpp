@@ -67,10 +67,6 @@ std::vector<std::string> FileLines(const std::string& path) {
     return lines;
 }
 
-std::string InDir(const std::string& dir, const std::string& name) {
-    return dir.empty() ? name : dir + "/" + name;
-}
-
 // The value names of a registry key; a key that does not exist lists nothing.
 std::vector<std::string> ValueNames(const std::string& key) {
     std::vector<std::string> names;
@@ -432,7 +428,7 @@ bool TFDataSource::RunRepository(const std::vector<std::string>& statements) {
 }
 
 void TFDataSource::SetExportButtons() {
-    const bool pending = FileExists(InDir(Dir(), ExportFileName(Registration().ServerGroup)));
+    const bool pending = FileExists(PathInDir(Dir(), ExportFileName(Registration().ServerGroup)));
     SBPUp->setEnabled(pending);
     SBPDown->setEnabled(!pending);
 }
@@ -849,7 +845,7 @@ void TFDataSource::SBAddClick() {
     };
     for (const std::string& server : servers) {
         st.RegistrationOutcome = 0;
-        DeleteFileIfExists(InDir(Dir(), st.WorkOutput));
+        DeleteFileIfExists(PathInDir(Dir(), st.WorkOutput));
         st.CurrentServer = st.EntryServer = server;
         st.CurrentDsn = all ? server : Text(CBDsn);
         CheckServerEntry();
@@ -917,7 +913,7 @@ void TFDataSource::SBAddClick() {
         if (!values) return fail("Error:" + values.message());
         const std::vector<std::string> insert = InsertStatement(row);
         // The statement holds the scrambled password: its copy is for debugging only, and private.
-        if (FData && FData->DebugOn()) WriteTextLines(InDir(Dir(), "xx9.sql"), insert, kSecretFileMode);
+        if (FData && FData->DebugOn()) WriteTextLines(PathInDir(Dir(), "xx9.sql"), insert, kSecretFileMode);
         if (!RunRepository(insert)) return fail("Error:Unable to run the repository engine");
         const std::optional<std::string> result = ResultLine(OutputList);
         if (AffectedRows(OutputList) <= 0) {
@@ -982,7 +978,7 @@ void TFDataSource::SBEditClick() {
     if (changes.empty()) return refuse("nothing changed...");
     const std::vector<std::string> update =
         UpdateStatement(changes, server, StoredFields[1], StoredFields[2]);
-    if (FData && FData->DebugOn()) WriteTextLines(InDir(Dir(), "xx.sql"), update, kSecretFileMode);
+    if (FData && FData->DebugOn()) WriteTextLines(PathInDir(Dir(), "xx.sql"), update, kSecretFileMode);
     if (!RunRepository(update)) return;
     if (std::optional<std::string> result = ResultLine(OutputList)) AppDialogs().ShowMessage(*result);
     RefreshDataSourceList();
@@ -1019,8 +1015,8 @@ void TFDataSource::SBPDownClick() {
     const std::vector<std::string> lines = ExportLines(OutputList, Alphabet());
     for (const std::string& l : lines) Memo1.Add(l);
     // Both files hold passwords in clear: private to the user, and removed by the import.
-    Status s = WriteTextLines(InDir(Dir(), ExportFileName(st.ServerGroup)), lines, kSecretFileMode);
-    if (s) s = WriteTextLines(InDir(Dir(), ExportCopyName(st.ServerGroup)), lines, kSecretFileMode);
+    Status s = WriteTextLines(PathInDir(Dir(), ExportFileName(st.ServerGroup)), lines, kSecretFileMode);
+    if (s) s = WriteTextLines(PathInDir(Dir(), ExportCopyName(st.ServerGroup)), lines, kSecretFileMode);
     if (!s) AppDialogs().ShowMessage(s.message());
     SetExportButtons();
 }
@@ -1039,8 +1035,8 @@ void TFDataSource::SBPUpClick() {
         return;
     Memo3.Clear();
     StatementList.clear();
-    const std::string copy = InDir(Dir(), ExportCopyName(st.ServerGroup));
-    const std::string edited = InDir(Dir(), ExportFileName(st.ServerGroup));
+    const std::string copy = PathInDir(Dir(), ExportCopyName(st.ServerGroup));
+    const std::string edited = PathInDir(Dir(), ExportFileName(st.ServerGroup));
     if (!FileExists(copy))
         return AppDialogs().ShowMessage("file not found, exiting " + ExportCopyName(st.ServerGroup));
     Memo2.LoadFromFile(copy);

@@ -10,12 +10,6 @@
 
 namespace {
 
-bool OneOf(const std::string& s, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (s == w) return true;
-    return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- grid
@@ -50,7 +44,7 @@ void ExplorerCore::SG1DblClick() {
             ShowInWindow = true;
             SBExtractClick();
         }
-        if (OneOf(kind, {"RConfiguration", "Configuration", "OConfiguration"})) {
+        if (IsOneOf(kind, {"RConfiguration", "Configuration", "OConfiguration"})) {
             if (auto lines = ConfigRequestLines(ctx_, grid_.Rows(ctx_.GridRow)))
                 HandOff("confval9", *lines, "ShowConfDlg");
         }
@@ -185,7 +179,7 @@ void ExplorerCore::LaunchObjectAction(const std::string& requested, int row) {
     } else if (grid_.ColCount() > 4) {
         ctx_.ParentName = GridCellTrim(3, rowOfBlock);
     }
-    if (!OneOf(requested,
+    if (!IsOneOf(requested,
                {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabledisable", "lockunlock"}))
         Memo1.Clear();
     std::string action = requested;
@@ -194,7 +188,7 @@ void ExplorerCore::LaunchObjectAction(const std::string& requested, int row) {
         action =
             UpperCase(GridCellTrim(5, ctx_.ActionRow)) == "ENABLED" ? "disabletrigger" : "enabletrigger";
     for (const std::string& line : RequestBlock(action, ctx_)) Memo1.Add(line);
-    if (!OneOf(action, {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabletrigger",
+    if (!IsOneOf(action, {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabletrigger",
                         "disabletrigger", "lockunlock"}))
         HandOff("popup9", Memo1.Lines(), "ShowPopup");
 }

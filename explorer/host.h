@@ -110,6 +110,15 @@ class ExplorerHost {
     virtual void ShowColumnView() {}
 };
 
+// Runs `lines` into result list `list` (in the current database when asked); `titles` sets the
+// result's column-title mode.
+void RunListQuery(ExplorerHost& host, const std::vector<std::string>& lines, int list, bool titles,
+                  bool inDatabase = false);
+// The rows of result list `list`, every cell trimmed and NULL as empty.
+std::vector<std::vector<std::string>> TrimmedRows(ExplorerHost& host, int list);
+// Cell i of a row, empty past its end.
+std::string CellAt(const std::vector<std::string>& row, size_t i);
+
 // A folder lister: (host, the node expanded or nullptr, the owner filter, the Oracle type word).
 using Lister = std::function<void(ExplorerHost&, TreeNode, const std::string&, const std::string&)>;
 

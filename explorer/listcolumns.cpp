@@ -9,19 +9,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::vector<Lines> Rows(ExplorerHost& host, int list) {
-    std::vector<Lines> rows;
-    for (const DbeResultSet& set : host.ResultList(list).sets)
-        for (const OdbcRow& row : set.rows) {
-            Lines cells;
-            for (const OdbcValue& v : row) cells.push_back(v ? Trim(*v) : std::string());
-            rows.push_back(std::move(cells));
-        }
-    return rows;
-}
-
-std::string At(const Lines& row, size_t i) { return i < row.size() ? row[i] : std::string(); }
-
 void Read(ExplorerHost& host, const Lines& lines, int list, bool titles, bool inDatabase) {
     if (inDatabase)
         host.BeginDbQuery();
@@ -130,9 +117,9 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
           "where object_name(c.id)='" + SqlLit(table) + "'",
           "and c.id=o.id and user_name(o.uid) ='" + SqlLit(owner) + "'"},
          2, false, true);
-    for (const Lines& r : Rows(host, 2)) {
+    for (const Lines& r : TrimmedRows(host, 2)) {
         box.Add("Table: " + owner + "." + table);
-        box.Add("Record Length: " + At(r, 0));
+        box.Add("Record Length: " + CellAt(r, 0));
     }
     Read(host,
          {"select distinct 'ins-trig'=isnull(object_name(c.instrig),''),",
@@ -142,10 +129,10 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
           "and c.name = '" + SqlLit(table) + "'", "and user_name(c.uid) = '" + SqlLit(owner) + "'"},
          2, false, true);
     std::string triggers;
-    for (const Lines& r : Rows(host, 2)) {
+    for (const Lines& r : TrimmedRows(host, 2)) {
         static const char* labels[] = {"ins-trig", "del-trig", "upd-trig"};
         for (int k = 0; k < 3; ++k)
-            if (!At(r, k).empty()) triggers += std::string(labels[k]) + ": " + At(r, k) + "   ";
+            if (!CellAt(r, k).empty()) triggers += std::string(labels[k]) + ": " + CellAt(r, k) + "   ";
         if (!Trim(triggers).empty()) box.Add(triggers);
     }
     Lines indexes = {
@@ -156,13 +143,13 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
     if (!ase) indexes.push_back("and di.status & 64 = 0 ");
     indexes.push_back("order by di.indid ");
     Read(host, indexes, 3, false, true);
-    const std::vector<Lines> ids = Rows(host, 3);
+    const std::vector<Lines> ids = TrimmedRows(host, 3);
     StringList scratch;
     ExplorerDdlHost ddl(host, scratch);
     DdlRun run(ddl);
     for (const Lines& idRow : ids) {
         int indexId = 0;
-        if (!LeadingInteger(At(idRow, 0), indexId)) continue;
+        if (!LeadingInteger(CellAt(idRow, 0), indexId)) continue;
         const std::string id = std::to_string(indexId);
         const std::string numbers =
             indexId == 1 ? "and dv.number in (1,2,4,16,64) " : "and dv.number in (0,1,2,4,64) ";
@@ -192,13 +179,13 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
                 numbers,
                 "order by dv.number"};
         Read(host, status, 2, false, true);
-        const std::vector<Lines> statusRows = Rows(host, 2);
+        const std::vector<Lines> statusRows = TrimmedRows(host, 2);
         std::string description;
         if (!statusRows.empty()) {
             const Lines& last = statusRows.back();
             int number = 0;
-            LeadingInteger(At(last, 3), number);
-            std::string location = At(last, 2);
+            LeadingInteger(CellAt(last, 3), number);
+            std::string location = CellAt(last, 2);
             if (!ase) {
                 int group = 0;
                 LeadingInteger(location, group);
@@ -206,10 +193,10 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
                      {"select convert(char(30),groupname) from sysfilegroups",
                       "where groupid = " + std::to_string(group)},
                      2, false, true);
-                const std::vector<Lines> groups = Rows(host, 2);
-                location = groups.empty() ? std::string() : At(groups.back(), 0);
+                const std::vector<Lines> groups = TrimmedRows(host, 2);
+                location = groups.empty() ? std::string() : CellAt(groups.back(), 0);
             }
-            description = IndexDescription(ase, indexId, number, At(last, 1), At(last, 0), location);
+            description = IndexDescription(ase, indexId, number, CellAt(last, 1), CellAt(last, 0), location);
         }
         const KeyColumns keys = ListIndexKeyColumns(run, owner, table, indexId);
         // An index whose status could not be read gets no description, never another index's.

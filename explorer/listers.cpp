@@ -24,16 +24,6 @@ std::string RoleSlotOf(ExplorerHost& host) {
     return host.Data() ? host.Data()->RoleSlot : host.Context().Role;
 }
 
-void Run(ExplorerHost& host, const Lines& lines, int list, bool titles, bool inDatabase = false) {
-    if (inDatabase)
-        host.BeginDbQuery();
-    else
-        host.SqlBuffer().Clear();
-    for (const std::string& l : lines) host.SqlBuffer().Add(l);
-    host.Marks().ColumnTitleMode = titles ? 1 : 0;
-    host.RunDbeOdbcQuery("", list);
-}
-
 // The data rows of a title-less run, NULL read as "".
 std::vector<Lines> DataRows(ExplorerHost& host, int list) {
     std::vector<Lines> rows;
@@ -83,10 +73,10 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
         host.OpenOCQry("", 0);
         host.FillClientResultGrid();
     } else if (ctx.DbmsName == "ORACLE") {
-        Run(host, {"select banner from v$version;"}, 0, true);
+        RunListQuery(host, {"select banner from v$version;"}, 0, true);
         host.FillResultGrid();
     } else {
-        Run(host, {"select 'version'=convert(char(190),@@version)"}, 0, false);
+        RunListQuery(host, {"select 'version'=convert(char(190),@@version)"}, 0, false);
         const std::vector<Lines> rows = DataRows(host, 0);
         if (rows.empty() || rows[0].empty()) {
             // No version text: the kind stays as registered.
@@ -109,7 +99,7 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
                 Lines scratch;
                 StringGrid& grid = host.Grid();
                 if (!properties) {
-                    Run(host, info, 0, false);
+                    RunListQuery(host, info, 0, false);
                     Lines lines;
                     for (const Lines& r : DataRows(host, 0))
                         lines.push_back(CellOf(r, 0) + "^" + CellOf(r, 1));
@@ -123,7 +113,7 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
                     host.ResultList(0).Clear();
                     scratch.push_back("properties");
                 }
-                Run(host,
+                RunListQuery(host,
                     {"select convert(varchar(60),@@servername)+char(32)+address_info from "
                      "master..syslisteners"},
                     0, false);
@@ -141,7 +131,7 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
                     grid.SetCells(1, last, c1);
                     grid.SetCells(2, last, c2);
                 }
-                Run(host, {"select convert(varchar(190),@@version)"}, 0, false);
+                RunListQuery(host, {"select convert(varchar(190),@@version)"}, 0, false);
                 for (const Lines& r : DataRows(host, 0)) {
                     if (properties) {
                         scratch.push_back("Version^" + CellOf(r, 0));
@@ -211,18 +201,18 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
                      "where dl.srid = ds.srid and dl.suid = suser_id('" + SqlLit(ctx.Login) + "')",
                      "and ds.name = 'sa_role'"};
         if (!check.empty()) {
-            Run(host, check, 3, false);
+            RunListQuery(host, check, 3, false);
             admin = marks.RunState != 1 && DataRows(host, 3).size() == 1;
         }
     }
-    Run(host, dbQuery, 2, false);
+    RunListQuery(host, dbQuery, 2, false);
     const std::vector<Lines> databases = DataRows(host, 2);
     host.SetCountLabel(" Number Of Databases: " + std::to_string(databases.size()) + " ");
 
     if (ora) {
         if (!databases.empty() && addNodes) addDatabase(CellOf(databases.back(), 0), "dbgrn");
         if (HasDbaRole(RoleSlotOf(host))) {
-            Run(host,
+            RunListQuery(host,
                 {"Select NAME,instance_name,DBID,substr(host_name,1,30) hostname,",
                  "CREATED,LOG_MODE,OPEN_MODE from v$DATABASE,v$instance ;"},
                 0, true);
@@ -269,7 +259,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
                  "(16,32,128,1024)",
                  "and d.name ='" + SqlLit(d) + "'"});
         }
-        Run(host, options, 3, false);
+        RunListQuery(host, options, 3, false);
         std::string word;
         for (const Lines& o : DataRows(host, 3)) {
             word = CellOf(o, 1);
@@ -299,8 +289,8 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
              "From master..sysdatabases d, master..sysusages du ", "where d.dbid = du.dbid ",
              "Group by d.name,d.suid,d.crdate", "update " + t2 + " ", "set dbstatus = DBStatus1 ",
              "from " + t1, "where dbname = dbname1 "});
-        Run(host, fill, 0, false);
-        Run(host, {"select * from " + t2, "order by dbname"}, 0, true);
+        RunListQuery(host, fill, 0, false);
+        RunListQuery(host, {"select * from " + t2, "order by dbname"}, 0, true);
     } else if (admin) {
         work.Drop();
         const int version = Version(ctx);
@@ -315,7 +305,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
             read.push_back("from master..sysdatabases d, master..syslogins dl ");
             read.push_back("where d.sid *= dl.sid");
         }
-        Run(host, read, 2, false);
+        RunListQuery(host, read, 2, false);
         Lines inserts;
         for (const Lines& r : DataRows(host, 2)) {
             const std::string n = CellOf(r, 0), c = CellOf(r, 2);
@@ -333,8 +323,8 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
                                   SqlLit(owner) + "'");
             }
         }
-        Run(host, inserts, 0, false);
-        Run(host,
+        RunListQuery(host, inserts, 0, false);
+        RunListQuery(host,
             {version < 20050
                  ? "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8/1024,t2.crdate,t2.status"
                  : "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8192/1048576,t2.crdate,"
@@ -343,7 +333,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
              "group by t2.dbname,t2.dbid,t2.dbowner,t2.crdate,t2.status  order by t2.dbname"},
             0, true);
     } else {
-        Run(host,
+        RunListQuery(host,
             {"select 'name'=convert(char(30),name),crdate", "from master..sysdatabases", "order by 1"}, 0,
             true);
     }
@@ -404,7 +394,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
                      "where di.id = o.id and di.segment = ds.segment",
                      "and o.name = dt.tablename and owner = user_name(o.uid) and o.type in ('U') and "
                      "di.indid < 2 "});
-        Run(host, fill, 2, false, true);
+        RunListQuery(host, fill, 2, false, true);
         host.SqlBuffer().Clear();
         host.SqlBuffer().Add("select * from " + t + " where 1=1");
         host.SqlBuffer().Add("order by 1");
@@ -419,7 +409,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
     }
     // SQL Server: one row per table (its heap or clustered row of sysindexes, so a table on two
     // filegroups is listed once), then exact counts and the space used.
-    Run(host,
+    RunListQuery(host,
         withOwner(
             {"select distinct "
              "'tablename'='['+convert(varchar(40),o.name)+']','owner'=convert(varchar(30),user_"
@@ -430,7 +420,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
              "from sysobjects o,sysindexes di,sysfilegroups g",
              "where o.type = 'U' and o.id = di.id  and di.groupid = g.groupid ", "and di.indid in (0,1)"}),
         2, false, true);
-    Run(host,
+    RunListQuery(host,
         withOwner({"select distinct "
                    "'tablename'=convert(char(40),o.name),'owner'=convert(char(30),user_name(o.uid))",
                    "from sysobjects o where o.type = 'U'"}),
@@ -452,7 +442,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
                  "and o.uid=user_id('" + SqlLit(n.owner) + "') and o.name='" + SqlLit(n.table) + "'",
                  "group by o.name,o.uid"});
         }
-        Run(host, sizes, 2, false, true);
+        RunListQuery(host, sizes, 2, false, true);
         std::map<std::string, std::string> used;
         for (const Lines& r : DataRows(host, 2)) used[CellOf(r, 0)] = IntCell(CellOf(r, 3));
         Lines updates;
@@ -467,7 +457,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
             auto it = used.find(CountKey(n));
             if (it != used.end()) update(n, "set spaceused_kb = " + it->second);
         }
-        Run(host, updates, 2, false, true);
+        RunListQuery(host, updates, 2, false, true);
         host.SqlBuffer().Clear();
         host.SqlBuffer().Add("select * from " + t);
         RunFolderList(host, "Tables");
@@ -534,3 +524,27 @@ void RegisterObjectLists() {
                                     const std::string& type) { FromTable(name, host, node, owner, type); });
     }
 }
+
+void RunListQuery(ExplorerHost& host, const std::vector<std::string>& lines, int list, bool titles,
+                  bool inDatabase) {
+    if (inDatabase)
+        host.BeginDbQuery();
+    else
+        host.SqlBuffer().Clear();
+    for (const std::string& l : lines) host.SqlBuffer().Add(l);
+    host.Marks().ColumnTitleMode = titles ? 1 : 0;
+    host.RunDbeOdbcQuery("", list);
+}
+
+std::vector<std::vector<std::string>> TrimmedRows(ExplorerHost& host, int list) {
+    std::vector<std::vector<std::string>> rows;
+    for (const DbeResultSet& set : host.ResultList(list).sets)
+        for (const OdbcRow& row : set.rows) {
+            std::vector<std::string> cells;
+            for (const OdbcValue& v : row) cells.push_back(v ? Trim(*v) : std::string());
+            rows.push_back(std::move(cells));
+        }
+    return rows;
+}
+
+std::string CellAt(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : std::string(); }

@@ -10,33 +10,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-void Run(ExplorerHost& host, const Lines& lines, int list, bool inDatabase) {
-    if (inDatabase)
-        host.BeginDbQuery();
-    else
-        host.SqlBuffer().Clear();
-    for (const std::string& l : lines) host.SqlBuffer().Add(l);
-    host.Marks().ColumnTitleMode = 0;
-    host.RunDbeOdbcQuery("", list);
-}
-
-std::vector<Lines> Rows(ExplorerHost& host, int list) {
-    std::vector<Lines> rows;
-    for (const DbeResultSet& set : host.ResultList(list).sets)
-        for (const OdbcRow& row : set.rows) {
-            Lines cells;
-            for (const OdbcValue& v : row) cells.push_back(v ? Trim(*v) : std::string());
-            rows.push_back(std::move(cells));
-        }
-    return rows;
-}
-
-std::string At(const Lines& row, size_t i) { return i < row.size() ? row[i] : std::string(); }
-
 long long Number(const std::vector<Lines>& rows) {
     if (rows.empty()) return 0;
     int v = 0;
-    return LeadingInteger(At(rows.back(), 0), v) ? v : 0;
+    return LeadingInteger(CellAt(rows.back(), 0), v) ? v : 0;
 }
 
 void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, const std::string&) {
@@ -75,7 +52,7 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
              "from sysindexes i,sysobjects o," + t1 + " t",
              after125 ? "where o.id = i.id and t.id = i.id "
                       : "where o.id = i.id and t.id = i.id and rowcnt(i.doampg) > 0 "});
-        Run(host, batch, 2, true);
+        RunListQuery(host, batch, 2, false, true);
         host.SqlBuffer().Clear();
         host.SqlBuffer().Add("select * from " + t2);
     } else {
@@ -85,11 +62,11 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
              "o.uid)),'sizeKB'=sum(di.used * 8)",
              ",'rowcounts'=convert(int,'0') into " + t1 + " ", "from sysindexes di,sysobjects o",
              "where di.id = o.id and user_name(o.uid) != 'sys'", "group by o.name,o.uid order by 3 desc"});
-        Run(host, batch, 2, true);
-        Run(host, {"select * from " + t1}, 2, false);
+        RunListQuery(host, batch, 2, false, true);
+        RunListQuery(host, {"select * from " + t1}, 2, false, false);
         std::vector<TableName> tables;
-        for (const Lines& r : Rows(host, 2))
-            if (!At(r, 0).empty()) tables.push_back({At(r, 1), At(r, 0)});
+        for (const Lines& r : TrimmedRows(host, 2))
+            if (!CellAt(r, 0).empty()) tables.push_back({CellAt(r, 1), CellAt(r, 0)});
         Lines updates;
         for (const TableCount& c : ExactTableCounts(host, tables)) {
             if (!c.read) continue;
@@ -97,7 +74,7 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
                                            "where owner = '" + SqlLit(c.name.owner) + "'",
                                            "and tablename = '" + SqlLit(c.name.table) + "'"});
         }
-        Run(host, updates, 3, false);
+        RunListQuery(host, updates, 3, false, false);
         host.SqlBuffer().Clear();
         host.SqlBuffer().Add("select * from " + t1);
     }
@@ -110,25 +87,25 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
 Lines OptionRows(ExplorerHost& host, const std::string& statusSql, const std::string& type,
                  const std::string& t) {
     Lines inserts;
-    Run(host, {statusSql}, 3, false);
-    long long s = Number(Rows(host, 3));
+    RunListQuery(host, {statusSql}, 3, false, false);
+    long long s = Number(TrimmedRows(host, 3));
     while (s > 0) {
-        Run(host,
+        RunListQuery(host,
             {"select max(number) from master..spt_values where type = '" + type +
              "' and number <= " + std::to_string(s)},
-            3, false);
-        const long long b = Number(Rows(host, 3));
+            3, false, false);
+        const long long b = Number(TrimmedRows(host, 3));
         if (b <= 0 || b > s) {
             host.Log("Error: " + DateTimeToStr(Now()) + ": the option bits " + std::to_string(s) + " of " +
                      type + " have no name in master..spt_values");
             break;
         }
-        Run(host,
+        RunListQuery(host,
             {"select name from master..spt_values where type = '" + type +
              "' and number = " + std::to_string(b)},
-            3, false);
-        const std::vector<Lines> names = Rows(host, 3);
-        inserts.push_back("insert " + t + " values('  " + SqlLit(names.empty() ? "" : At(names.back(), 0)) +
+            3, false, false);
+        const std::vector<Lines> names = TrimmedRows(host, 3);
+        inserts.push_back("insert " + t + " values('  " + SqlLit(names.empty() ? "" : CellAt(names.back(), 0)) +
                           "','','')");
         s -= b;
     }
@@ -197,13 +174,13 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap = 4 group by b.dbid,a.name ",
                                  "insert " + t + " Values('DATABASE OPTIONS','','')"});
-        Run(host, head, 3, false);
+        RunListQuery(host, head, 3, false, false);
         head.clear();
         Lines options = OptionRows(host, "select status from master..sysdatabases " + byName, "D", t);
         for (const std::string& l :
              OptionRows(host, "select  status2 from master..sysdatabases " + byName, "D2", t))
             options.push_back(l);
-        Run(host, options, 3, false);
+        RunListQuery(host, options, 3, false, false);
     }
     Lines objects = head;
     objects.push_back("insert " + t + " Values('DATABASE OBJECTS','','')");
@@ -261,9 +238,9 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
         objects.push_back("set subname = '" + std::string(label) + "' where rtrim(subname) = '" + code +
                           "' ");
     }
-    Run(host, objects, 3, false);
+    RunListQuery(host, objects, 3, false, false);
     if (ase) {
-        Run(host,
+        RunListQuery(host,
             {"insert " + t + " Values('DATA DEVICES','','')", "insert " + t + " ",
              "select distinct '  "
              "'+convert(char(30),d.name),convert(char(25),((d.high-d.low)+1)/512),convert(char(30),"
@@ -271,13 +248,13 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
              "from master.dbo.sysusages ds,master.dbo.sysdevices d",
              version > 125 ? "where ds.vdevno = d.vdevno" : "where ds.vstart between d.low and d.high ",
              "and d.cntrltype = 0 ", "and ds.dbid = db_id('" + dLit + "')"},
-            2, false);
+            2, false, false);
     } else {
-        Run(host,
+        RunListQuery(host,
             {"insert " + t + " Values('File System','','')", "insert " + t,
              "select '  '+convert(char(30),name),(size *8)/1024.,convert(char(160),filename) ",
              "from " + QuoteIdentifier(ctx.TypePrefix, ctx.ParentText) + "..sysfiles"},
-            2, false);
+            2, false, false);
     }
     host.SqlBuffer().Clear();
     host.SqlBuffer().Add("select * from " + t);
@@ -391,8 +368,8 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
            2);
     master({"select name from " + x2}, 2);
     long long objects = 0, indexes = 0, tables = 0, procedures = 0, views = 0, triggers = 0;
-    for (const Lines& db : Rows(host, 2)) {
-        const std::string name = At(db, 0);
+    for (const Lines& db : TrimmedRows(host, 2)) {
+        const std::string name = CellAt(db, 0);
         if (name.empty()) continue;
         const std::string d = QuoteIdentifier("SYB", name);
         host.SqlBuffer().Clear();
@@ -402,10 +379,10 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
             host.SqlBuffer().Add(l);
         host.Marks().ColumnTitleMode = 0;
         host.RunDbeOdbcQuery(name, 3);
-        for (const Lines& r : Rows(host, 3)) {
+        for (const Lines& r : TrimmedRows(host, 3)) {
             int n = 0;
-            if (!LeadingInteger(At(r, 1), n)) continue;
-            const std::string type = At(r, 0);
+            if (!LeadingInteger(CellAt(r, 1), n)) continue;
+            const std::string type = CellAt(r, 0);
             if (type == "U") tables += n;
             if (type == "V") views += n;
             if (type == "P") procedures += n;
@@ -415,11 +392,11 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
         host.SqlBuffer().Add("select count(1) from " + d + "..sysobjects");
         host.Marks().ColumnTitleMode = 0;
         host.RunDbeOdbcQuery(name, 3);
-        objects += Number(Rows(host, 3));
+        objects += Number(TrimmedRows(host, 3));
         host.SqlBuffer().Add("select count(1) from " + d + "..sysindexes where indid between 1 and 250 ");
         host.Marks().ColumnTitleMode = 0;
         host.RunDbeOdbcQuery(name, 3);
-        indexes += Number(Rows(host, 3));
+        indexes += Number(TrimmedRows(host, 3));
     }
     Lines totals = {into, "select 'Total Logins',convert(varchar(60),count(1)) from syslogins"};
     for (const auto& [label, value] :

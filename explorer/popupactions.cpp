@@ -20,12 +20,6 @@ std::string Use(const std::string& type, const std::string& database) {
 
 std::string Terminator(const std::string& type) { return type == "ORA" ? "/" : "go"; }
 
-bool OneOf(const std::string& s, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (s == w) return true;
-    return false;
-}
-
 std::string Field(const std::vector<std::string>& lines, size_t i) {
     return i < lines.size() ? lines[i] : "";
 }
@@ -53,12 +47,12 @@ std::vector<PopupRecord> ReadPopupRecords(const std::vector<std::string>& lines)
 }
 
 bool IsPerRecordAction(const std::string& a) {
-    return OneOf(a, {"enabletrigger", "disabletrigger", "dropdev", "droplogin", "dropobj", "lockunlock",
+    return IsOneOf(a, {"enabletrigger", "disabletrigger", "dropdev", "droplogin", "dropobj", "lockunlock",
                      "truncate"});
 }
 
 bool IsInputAction(const std::string& a) {
-    return OneOf(a, {"renamedb", "changepassword", "renameobj", "changedbowner", "changedefaulttablespace",
+    return IsOneOf(a, {"renamedb", "changepassword", "renameobj", "changedbowner", "changedefaulttablespace",
                      "changetemptablespace"});
 }
 

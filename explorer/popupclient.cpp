@@ -21,7 +21,7 @@ std::vector<std::string> FilterPopupOutput(const std::vector<std::string>& raw,
 void SplitPopupRow(const std::string& row, StringList& fields) {
     ResultRowOptions o;
     o.dropLeadingSeparator = false;
-    o.trim = CellTrim::Both;
+    o.trim = RowCellTrim::Both;
     o.skippedRests = {};
     SplitResultRow(row, fields, o);
 }

@@ -8,14 +8,14 @@
 
 namespace {
 
-struct FolderRow {
+struct RepFolderRow {
     const char* name;
     std::vector<int> passwordColumns;
     bool generator;
 };
 
-const std::vector<FolderRow>& Folders() {
-    static const std::vector<FolderRow> rows = {
+const std::vector<RepFolderRow>& Folders() {
+    static const std::vector<RepFolderRow> rows = {
         {"Articles", {}, true},
         {"Classes", {}, true},
         {"Configuration", {}, false},
@@ -41,8 +41,8 @@ const std::vector<FolderRow>& Folders() {
     return rows;
 }
 
-const FolderRow* FindFolder(const std::string& folder) {
-    for (const FolderRow& r : Folders())
+const RepFolderRow* FindFolder(const std::string& folder) {
+    for (const RepFolderRow& r : Folders())
         if (folder == r.name) return &r;
     return nullptr;
 }
@@ -404,7 +404,7 @@ RsMenuItem Disabled() { return RsMenuItem{"Drop", RsAction::None, false, true}; 
 const std::vector<std::string>& RsFolderNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (const FolderRow& r : Folders()) n.push_back(r.name);
+        for (const RepFolderRow& r : Folders()) n.push_back(r.name);
         return n;
     }();
     return names;
@@ -413,12 +413,12 @@ const std::vector<std::string>& RsFolderNames() {
 bool IsRsFolder(const std::string& folder) { return FindFolder(folder) != nullptr; }
 
 std::vector<int> RsPasswordColumns(const std::string& folder) {
-    const FolderRow* f = FindFolder(folder);
+    const RepFolderRow* f = FindFolder(folder);
     return f ? f->passwordColumns : std::vector<int>{};
 }
 
 bool RsFolderHasGenerator(const std::string& folder) {
-    const FolderRow* f = FindFolder(folder);
+    const RepFolderRow* f = FindFolder(folder);
     return f && f->generator;
 }
 

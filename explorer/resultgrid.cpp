@@ -53,7 +53,7 @@ GridFillResult FillResultGrid(StringGrid& grid, const std::vector<std::vector<st
 void SplitDbeRow(const std::string& line, StringList& fields, bool trim) {
     ResultRowOptions o;
     o.dropLeadingSeparator = true;
-    o.trim = trim ? CellTrim::Both : CellTrim::None;
+    o.trim = trim ? RowCellTrim::Both : RowCellTrim::None;
     o.skippedRests = {"^", "?"};
     SplitResultRow(line, fields, o);
 }

@@ -186,7 +186,6 @@ void PaintBar(QProgressBar* bar, bool red) {
                            : "QProgressBar::chunk { background: rgb(0,128,0); }");
 }
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
 }  // namespace
 
@@ -414,7 +413,7 @@ DashboardRequest TFTopMonS::Request() const {
         r.aseDriver = FData->AseDriverSlot;
     }
     if (FParams) r.dataSrc = FParams->MDataSrc;
-    r.target.workDir = InstallDir();
+    r.target.workDir = SessionInstallDir();
     // The key followed by "9", as the client's script; its output beside it.
     r.target.scriptFile = WindowKey() + "9";
     r.target.outputFile = WindowKey() + "9.out";
@@ -587,7 +586,7 @@ void TFTopMonS::StringGridZDblClick() {
 
 void TFTopMonS::SBHelpClick() {
     if (!FData) return;
-    const Status st = RequestHelpTopic(*FData, scratch_, InstallDir(), "Tools", "Dashboard");
+    const Status st = RequestHelpTopic(*FData, scratch_, SessionInstallDir(), "Tools", "Dashboard");
     if (!st.ok()) AppDialogs().ShowMessage(st.message());
 }
 

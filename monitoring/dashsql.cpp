@@ -12,10 +12,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-void Add(Lines& q, std::initializer_list<const char*> more) {
-    for (const char* l : more) q.emplace_back(l);
-}
-
 Lines AseSession(const MonitorServer& s, const std::string& word) {
     const bool disk = word == "Top25DiskIO", cpu = word == "Top25CpuIO";
     Lines q = {disk  ? "select p.spid,p.physical_io,p.status,'host'=p.hostname,"
@@ -25,7 +21,7 @@ Lines AseSession(const MonitorServer& s, const std::string& word) {
                "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,",
                disk ? "p.blocked,p.cpu" : cpu ? "p.blocked,p.physical_io" : "p.blocked,p.cpu,p.physical_io"};
     if (s.version > 124) q.emplace_back(",p.ipaddr,p.clienthostname");
-    Add(q, {",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)",
+    AddLines(q, {",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)",
             ",'object'= case when d.status&32 = 32 then '' when d.status&256 = 256 then '' when d.status2&16 = 16 then "
             "'' else object_name(id,p.dbid) end",
             "from master..sysprocesses p,master..sysdatabases d"});
@@ -91,11 +87,11 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
         q.push_back(ora ? order + ";" : order);
     } else if (word == "Blocked") {
         if (ora)
-            Add(q, {"SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username ",
+            AddLines(q, {"SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username ",
                     "FROM V$session s, V$transaction pt, V$rollstat r ", "WHERE s.saddr=pt.ses_addr  AND pt.xidusn=r.usn ",
                     "AND ((r.curext=pt.start_uext-1) OR ((r.curext=r.extents-1) AND pt.start_uext=0))"});
         else if (syb)
-            Add(q, {"select p.spid,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
+            AddLines(q, {"select p.spid,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
                     "'User'=convert(char(30),suser_name(p.suid)),p.hostname,p.program_name,p.tran_name,",
                     "p.cmd,p.cpu,p.physical_io,p.enginenum,p.tran_name ", "from master..sysprocesses p", "where p.blocked > 0",
                     "union",
@@ -104,7 +100,7 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
                     "a.cmd,a.cpu,a.physical_io,a.enginenum,a.tran_name", "from master..sysprocesses a,master..sysprocesses b",
                     "where a.spid = b.blocked "});
         else
-            Add(q, {"select spid,blocked,status,'DB_Name'=convert(char(20),db_name(dbid)),",
+            AddLines(q, {"select spid,blocked,status,'DB_Name'=convert(char(20),db_name(dbid)),",
                     "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),'Program'=convert(char(30),program_name),",
                     "'Cmd'=convert(char(30),cmd),cpu,physical_io,login_time,last_batch from master..sysprocesses",
                     "where blocked > 0"});
@@ -116,13 +112,13 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
         q.push_back(ora ? order + ";" : order);
     } else if (word == "Top25Users") {
         if (ora)
-            Add(q, {"select substr(s.username,1,30) USERNAME,count(s.username) COUNTS", "from v$SESSION s",
+            AddLines(q, {"select substr(s.username,1,30) USERNAME,count(s.username) COUNTS", "from v$SESSION s",
                     "group by s.username order by 2 desc; "});
         else if (syb)
-            Add(q, {"select 'login'=convert(char(30),suser_name(p.suid)),'counts'=count(p.suid)",
+            AddLines(q, {"select 'login'=convert(char(30),suser_name(p.suid)),'counts'=count(p.suid)",
                     "from master..sysprocesses p where suser_name(p.suid) is not NULL", "group by p.suid order by 2 desc"});
         else
-            Add(q, {"select 'LOGIN'=convert(char(30),p.loginame),'COUNTS'=count(p.loginame)",
+            AddLines(q, {"select 'LOGIN'=convert(char(30),p.loginame),'COUNTS'=count(p.loginame)",
                     "from master..sysprocesses p where p.loginame is not NULL", "group by p.loginame order by 2 desc"});
     }
     return q;

@@ -10,7 +10,7 @@ std::vector<std::string> MonitorFields(const std::string& line) {
     StringList fields;
     ResultRowOptions o;
     o.dropLeadingSeparator = false;
-    o.trim = CellTrim::Trailing;
+    o.trim = RowCellTrim::Trailing;
     o.skippedRests.clear();
     SplitResultRow(line, fields, o);
     std::vector<std::string> out;

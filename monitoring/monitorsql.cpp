@@ -16,10 +16,6 @@ bool IsKind(const MonitorServer& s, const char* kind) { return s.kind == kind; }
 bool SqlNewerSessions(const MonitorServer& s) { return s.version >= 20050; }
 bool SqlNewer(const MonitorServer& s) { return s.version > 20000; }
 
-void Add(std::vector<std::string>& lines, std::initializer_list<const char*> more) {
-    for (const char* l : more) lines.emplace_back(l);
-}
-
 const std::vector<std::string>& RequestLines() {
     static const std::vector<std::string> lines = {
         "SELECT es.session_id as SPID,es.status,db_name(er.database_id) as 'database',es.login_name,"
@@ -33,7 +29,7 @@ const std::vector<std::string>& RequestLines() {
 }
 
 void AddShortProcessSelect(std::vector<std::string>& q) {
-    Add(q, {"select spid,status,'DB_Name'=convert(char(20),db_name(dbid)),",
+    AddLines(q, {"select spid,status,'DB_Name'=convert(char(20),db_name(dbid)),",
             "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),"
             "'Program'=convert(char(30),program_name),",
             "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
@@ -46,19 +42,19 @@ const char* kAseObjectColumn =
 
 void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
     if (IsKind(s, "SYB")) {
-        Add(q, {"select p.spid,p.status,'host'=p.hostname,", "'dbname'=convert(char(30),db_name(p.dbid)),",
+        AddLines(q, {"select p.spid,p.status,'host'=p.hostname,", "'dbname'=convert(char(30),db_name(p.dbid)),",
                 "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,",
                 "p.blocked,p.cpu,p.physical_io"});
         if (s.version >= 125) q.emplace_back(",p.ipaddr,p.clienthostname");
         q.emplace_back(",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)");
         q.emplace_back(kAseObjectColumn);
-        Add(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid "});
+        AddLines(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid "});
     } else if (IsKind(s, "SQL")) {
         if (SqlNewerSessions(s)) {
             q.insert(q.end(), RequestLines().begin(), RequestLines().end());
             q.emplace_back("WHERE 1=1 ");
         } else {
-            Add(q, {"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
+            AddLines(q, {"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
                     "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
                     "'PROGRAM'=convert(char(30),program_name),",
                     "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
@@ -66,7 +62,7 @@ void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
                     "where 1=1"});
         }
     } else if (IsKind(s, "ORA")) {
-        Add(q, {"select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,"
+        AddLines(q, {"select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,"
                 "i.physical_reads PHY_READ,",
                 "substr(a.name,1,30) COMMAND,substr(s.osuser,1,30) OSUSER,server,",
                 "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,",
@@ -146,12 +142,12 @@ void BlockedQuery(const MonitorServer& s, const std::optional<std::vector<std::s
         return;
     }
     if (IsKind(s, "ORA")) {
-        Add(q, {"SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username ",
+        AddLines(q, {"SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username ",
                 "FROM V$session s, V$transaction pt, V$rollstat r ",
                 "WHERE s.saddr=pt.ses_addr  AND pt.xidusn=r.usn ",
                 "AND ((r.curext=pt.start_uext-1) OR ((r.curext=r.extents-1) AND pt.start_uext=0))"});
     } else if (IsKind(s, "SYB")) {
-        Add(q, {"select p.spid,p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
+        AddLines(q, {"select p.spid,p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
                 "'User'=convert(char(30),suser_name(p.suid)),p.hostname,p.program_name,p.tran_name,",
                 "p.cmd,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.cpu,p.physical_io,p.enginenum,"
                 "p.tran_name ",
@@ -163,7 +159,7 @@ void BlockedQuery(const MonitorServer& s, const std::optional<std::vector<std::s
                 "from master..sysprocesses a,master..sysprocesses b", "where a.spid = b.blocked "});
     } else if (SqlNewer(s)) {
         q.insert(q.end(), RequestLines().begin(), RequestLines().end());
-        Add(q, {"WHERE er.blocking_session_id > 0  ", "AND es.session_Id NOT IN (@@SPID)"});
+        AddLines(q, {"WHERE er.blocking_session_id > 0  ", "AND es.session_Id NOT IN (@@SPID)"});
     } else {
         AddShortProcessSelect(q);
         q.emplace_back("where blocked > 0");
@@ -172,18 +168,18 @@ void BlockedQuery(const MonitorServer& s, const std::optional<std::vector<std::s
 
 void LocksQuery(const MonitorServer& s, std::vector<std::string>& q) {
     if (IsKind(s, "ORA")) {
-        Add(q, {"select o.owner,o.object_name,o.object_type,pl.session_id,pl.oracle_username,pl.os_user_name  ",
+        AddLines(q, {"select o.owner,o.object_name,o.object_type,pl.session_id,pl.oracle_username,pl.os_user_name  ",
                 ",decode(pl.Locked_MODE,1,'No Lock',", "2,'Row Share',", "3,'Row Exclusive',", "4,'Share',",
                 "5,'Share Row Exclusive',", "6,'Exclusive',null) lmode ",
                 "from dba_objects o, v$locked_object pl ", "where o.object_id = pl.object_id"});
     } else if (IsKind(s, "SYB")) {
-        Add(q, {"select 'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,"
+        AddLines(q, {"select 'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,"
                 "pl.page,pl.fid,pl.row,pl.class,pl.spid",
                 ",'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.hostname,p.status,p.cmd",
                 "from master..syslocks pl,master..spt_values v,master..sysprocesses p ",
                 "where p.spid = pl.spid and v.type='L' and v.number = pl.type"});
     } else {
-        Add(q, {"select 'OBJECT'=convert(char(30),object_name(pl.rsc_objid)),"
+        AddLines(q, {"select 'OBJECT'=convert(char(30),object_name(pl.rsc_objid)),"
                 "'DBNAME'=convert(char(30),db_name(pl.rsc_dbid)),p.SPID,'STATUS'=convert(char(30),p.status)",
                 ",'LOCKCLASS'=convert(char(30),v.name),",
                 "'LOGIN'=convert(char(30),p.loginame),'HOST'=convert(char(30),p.hostname),"
@@ -195,10 +191,10 @@ void LocksQuery(const MonitorServer& s, std::vector<std::string>& q) {
 
 void TopUsersQuery(const MonitorServer& s, std::vector<std::string>& q) {
     if (IsKind(s, "ORA")) {
-        Add(q, {"select substr(s.username,1,30) USERNAME,count(s.username) SESSION_COUNTS", "from v$SESSION s",
+        AddLines(q, {"select substr(s.username,1,30) USERNAME,count(s.username) SESSION_COUNTS", "from v$SESSION s",
                 "group by s.username order by 2 desc; "});
     } else if (IsKind(s, "SYB")) {
-        Add(q, {"select 'LOGIN'=convert(char(30),suser_name(p.suid)),'SESSION_COUNTS'=count(p.suid)",
+        AddLines(q, {"select 'LOGIN'=convert(char(30),suser_name(p.suid)),'SESSION_COUNTS'=count(p.suid)",
                 "from master..sysprocesses p where suser_name(p.suid) is not NULL",
                 "group by p.suid order by 2 desc"});
     } else if (SqlNewer(s)) {
@@ -207,18 +203,18 @@ void TopUsersQuery(const MonitorServer& s, std::vector<std::string>& q) {
         q.push_back(RequestLines()[3]);
         q.emplace_back("group by es.login_name order by 2 desc");
     } else {
-        Add(q, {"select 'LOGIN'=convert(char(30),p.loginame),'SESSION_COUNTS'=count(p.loginame)",
+        AddLines(q, {"select 'LOGIN'=convert(char(30),p.loginame),'SESSION_COUNTS'=count(p.loginame)",
                 "from master..sysprocesses p where p.loginame is not NULL", "group by p.loginame order by 2 desc"});
     }
 }
 
 void LongRunningQuery(const MonitorServer& s, std::vector<std::string>& q) {
     if (IsKind(s, "SYB")) {
-        Add(q, {"select 'dbname'=db_name(dbid),*", "from master..syslogshold ", "order by starttime desc"});
+        AddLines(q, {"select 'dbname'=db_name(dbid),*", "from master..syslogshold ", "order by starttime desc"});
     } else if (IsKind(s, "SQL")) {
         if (SqlNewer(s)) {
             q.insert(q.end(), RequestLines().begin(), RequestLines().end());
-            Add(q, {"where es.session_Id NOT IN (@@SPID)", "order by er.start_time "});
+            AddLines(q, {"where es.session_Id NOT IN (@@SPID)", "order by er.start_time "});
         } else {
             AddShortProcessSelect(q);
             q.emplace_back("order by login_time desc");
@@ -283,17 +279,17 @@ std::optional<std::vector<std::string>> BuildCustomQuery(const std::vector<std::
     for (size_t i = 0; i < items.size(); ++i) q.push_back(i + 1 < items.size() ? items[i] + " ," : items[i]);
     if (IsKind(s, "SYB")) {
         q.emplace_back(kAseObjectColumn);
-        Add(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid"});
+        AddLines(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid"});
     } else if (IsKind(s, "ORA")) {
         if (view == "Processes" || view == "Running" || view == "UserProcesses" || view == "Top25DiskIO") {
-            Add(q, {"from v$SESSION s, v$sess_io i, v$SESSION_WAIT w,audit_actions a",
+            AddLines(q, {"from v$SESSION s, v$sess_io i, v$SESSION_WAIT w,audit_actions a",
                     "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action "});
         } else if (view == "Blocked") {
-            Add(q, {"FROM V$session s, V$transaction pt, V$rollstat r, v$sess_io i, v$SESSION_WAIT w,audit_actions a ",
+            AddLines(q, {"FROM V$session s, V$transaction pt, V$rollstat r, v$sess_io i, v$SESSION_WAIT w,audit_actions a ",
                     "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action "});
         }
     } else {
-        Add(q, {"from master..sysprocesses", "where 1=1"});
+        AddLines(q, {"from master..sysprocesses", "where 1=1"});
     }
     return q;
 }
@@ -322,7 +318,7 @@ ViewQuery BuildViewQuery(const MonitorServer& s, const std::string& view, const 
         LongRunningQuery(s, q);
     } else if (view == "Phantom" && !IsKind(s, "REP")) {
         vq.run = true;
-        Add(q, {"select 'object'=object_name(l.id),'database'=db_name(l.dbid),l.*",
+        AddLines(q, {"select 'object'=object_name(l.id),'database'=db_name(l.dbid),l.*",
                 "from master..syslocks l where l.spid not in (select p.spid from master..sysprocesses p where "
                 "l.spid = p.spid )"});
     } else if (IsKind(s, "REP")) {

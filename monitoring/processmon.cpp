@@ -45,7 +45,6 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const char* caption,
     return b;
 }
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
 }  // namespace
 
@@ -193,7 +192,7 @@ MonitorTarget TFProcessMon::Target() const {
         t.client = SessionClientLogin(Session(), *FData);
         t.isql = FData->IsqlSlot;
     }
-    t.workDir = InstallDir();
+    t.workDir = SessionInstallDir();
     t.scriptFile = WorkSqlFile();
     t.outputFile = WorkOutFile();
     return t;
@@ -238,7 +237,7 @@ void TFProcessMon::FormShow() {
         const QSignalBlocker block(CBProcess);
         CBProcess->setEditText("who_is_down");
     }
-    if (const auto rate = ReadRefreshRateFile(InstallDir())) ERefRate->setText(QString::fromStdString(*rate));
+    if (const auto rate = ReadRefreshRateFile(SessionInstallDir())) ERefRate->setText(QString::fromStdString(*rate));
     if (const auto n = ParseRefreshRate(ERefRate->text().toStdString())) refreshSeconds_ = *n;
 
     const MonitorTarget target = Target();
@@ -397,7 +396,7 @@ void TFProcessMon::CBUserChange() {
 }
 
 void TFProcessMon::TakeCaptureSettings() {
-    if (auto c = ::TakeCaptureSettings(InstallDir(), server_.kind)) capture_ = *c;
+    if (auto c = ::TakeCaptureSettings(SessionInstallDir(), server_.kind)) capture_ = *c;
 }
 
 void TFProcessMon::RunView(const std::string& view) {
@@ -411,7 +410,7 @@ void TFProcessMon::RunView(const std::string& view) {
     if (IsSessionView(view) || view == "Blocked") {
         TakeCaptureSettings();
         std::vector<std::string> skipped;
-        custom = BuildCustomQuery(ReadColumnList(InstallDir(), server_.kind), server_, view, &skipped);
+        custom = BuildCustomQuery(ReadColumnList(SessionInstallDir(), server_.kind), server_, view, &skipped);
         if (!skipped.empty() && !columnListWarned_) {
             columnListWarned_ = true;
             AppDialogs().ShowMessage("Column list lines left out (three items wanted, the width a number):\n" +
@@ -505,7 +504,7 @@ void TFProcessMon::ERefRateChange() {
         return;
     }
     refreshSeconds_ = *n;
-    const Status st = WriteRefreshRateFile(InstallDir(), Trim(text));
+    const Status st = WriteRefreshRateFile(SessionInstallDir(), Trim(text));
     if (!st.ok() && !rateWarned_) {
         rateWarned_ = true;
         AppDialogs().ShowMessage(st.message());
@@ -669,7 +668,7 @@ void TFProcessMon::SaveLog(const StringList& log, const std::string& file) {
     if (Trim(file).empty()) return;
     // SQL text may hold passwords: one plain name in the install directory, readable by the user alone.
     const std::string name = SafeFileComponent(std::filesystem::path(Trim(file)).filename().string());
-    const std::string path = (std::filesystem::path(InstallDir()) / name).string();
+    const std::string path = (std::filesystem::path(SessionInstallDir()) / name).string();
     std::string bytes;
     for (int i = 0; i < log.Count(); ++i) bytes += log[i] + "\r\n";
     const Status st = WriteFileAtomic(path, bytes, 0600);
@@ -682,7 +681,7 @@ void TFProcessMon::SBCustomizeClick() {
 
 void TFProcessMon::SBHelpClick() {
     if (!FData) return;
-    const Status st = RequestHelpTopic(*FData, scratch_, InstallDir(), "DBMS", "ProcessMonitor");
+    const Status st = RequestHelpTopic(*FData, scratch_, SessionInstallDir(), "DBMS", "ProcessMonitor");
     if (!st.ok()) AppDialogs().ShowMessage(st.message());
 }
 

@@ -206,7 +206,6 @@ QToolButton* FlatButton(QWidget* parent, const char* name, const char* caption) 
     return b;
 }
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
 }  // namespace
 
@@ -301,7 +300,7 @@ SpaceRequest TFHelpDB::Request() const {
         r.aseDriver = FData->AseDriverSlot;
     }
     if (FParams) r.dataSrc = FParams->MDataSrc;
-    r.target.workDir = InstallDir();
+    r.target.workDir = SessionInstallDir();
     r.target.scriptFile = WorkSqlFile();
     r.target.outputFile = WorkOutFile();
     r.serverName = Session().Server;
@@ -445,7 +444,7 @@ void TFHelpDB::CBSelectChange() {
 
 void TFHelpDB::SBHelpClick() {
     if (!FData) return;
-    const Status st = RequestHelpTopic(*FData, scratch_, InstallDir(), "DBMS", "DatabaseSpace");
+    const Status st = RequestHelpTopic(*FData, scratch_, SessionInstallDir(), "DBMS", "DatabaseSpace");
     if (!st.ok()) AppDialogs().ShowMessage(st.message());
 }
 

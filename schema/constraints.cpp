@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
-
 std::string KeyList(const std::string& prefix, int from, int to) {
     std::string list;
     for (int k = from; k <= to; ++k) list += (k > from ? "," : "") + prefix + IntToStr(k);

@@ -74,6 +74,8 @@ int NameLength(const DdlServer& server) {
     return 128;
 }
 
+std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
+
 std::string WorkTableName(const std::string& base, const std::string& suffix) {
     if (suffix.empty()) return base;
     return (base + "_" + suffix).substr(0, 30);

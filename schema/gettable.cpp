@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
-
-std::string PadRight(const std::string& text, size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 }  // namespace
 
 int ColumnTextWidth(const DdlServer& server) { return std::max(218, 3 * NameLength(server) + 100); }

@@ -4,8 +4,6 @@
 
 namespace {
 
-std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
-
 bool AnyGrantee(const std::string& grantee) { return grantee.empty() || grantee == "ALL"; }
 
 enum class Protect { Grant, GrantWithOption, Revoke, Deny };

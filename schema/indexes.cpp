@@ -5,8 +5,6 @@
 
 namespace {
 
-std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
-
 bool IsDefaultSegment(const std::string& segment) {
     std::string s = Trim(segment);
     return s == "default" || s == "system";

@@ -10,10 +10,6 @@ namespace {
 
 const DdlServer kOracle{"ORA", "", ""};
 
-std::string PadRight(const std::string& text, size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
 std::string OraName(const std::string& name) { return DdlName(kOracle, name); }
 
 // A numeric cell that holds a value: NULL, empty and "0" write nothing.

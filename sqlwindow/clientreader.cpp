@@ -18,16 +18,14 @@ bool EndsWith(const std::string& s, const std::string& p) {
 std::string InDir(const std::string& dir, const std::string& name) {
     return dir.empty() || name.empty() || name[0] == '/' ? name : dir + "/" + name;
 }
-bool Holds(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
-
 bool IsTimeOfDay(const std::string& cell) {
     std::string upper = UpperCase(cell);
-    return Holds(cell, ":") && (Holds(upper, "AM") || Holds(upper, "PM"));
+    return HoldsText(cell, ":") && (HoldsText(upper, "AM") || HoldsText(upper, "PM"));
 }
 
 bool IsCountMessage(const std::string& line) {
     std::string upper = UpperCase(line);
-    return Holds(upper, " AFFECTED") || Holds(upper, " SELECTED.");
+    return HoldsText(upper, " AFFECTED") || HoldsText(upper, " SELECTED.");
 }
 
 std::string DropThroughTab(const std::string& line) {

@@ -1,15 +1,11 @@
 #include "sqlwindow/completion.h"
+#include "sqlwindow/formtext.h"
 
 #include <algorithm>
 
 #include "platform/text/stringlist.h"
 #include "platform/text/strings.h"
 
-namespace {
-
-bool IsOracle(const std::string& typeCode) { return UpperCase(typeCode.substr(0, 3)) == "ORA"; }
-
-}  // namespace
 
 size_t Utf8OffsetOfColumn(const std::string& line, int column) {
     size_t at = 0;

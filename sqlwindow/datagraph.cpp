@@ -1,4 +1,5 @@
 #include "sqlwindow/datagraph.h"
+#include "sqlwindow/formtext.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -37,8 +38,6 @@ TFDataGraph* FDataGraph = nullptr;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-void Say(const std::string& text) { AppDialogs().ShowMessage(text); }
 
 std::vector<std::string> Lines(const QTextEdit* edit) {
     std::vector<std::string> lines;

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool Holds(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
-
 }  // namespace
 
 OdbcGridLayout::OdbcGridLayout(std::function<void(GridRowBatch&&)> flush) : builder_(std::move(flush)) {}
@@ -91,14 +89,14 @@ void OdbcGridLayout::RowCount(long long count) {
 void OdbcGridLayout::Message(const Diagnostic& message) {
     std::string text = StripDriverPrefix(message.message);
     std::string upper = UpperCase(text);
-    if (Holds(upper, "CONTEXT") || (seenResult_ && Holds(upper, "DBCC")) || Trim(text).empty()) return;
+    if (HoldsText(upper, "CONTEXT") || (seenResult_ && HoldsText(upper, "DBCC")) || Trim(text).empty()) return;
     MessageRow(text);
 }
 
 void OdbcGridLayout::Error(const Diagnostic& error) {
     std::string text = StripDriverPrefix(error.message);
     std::string upper = UpperCase(text);
-    if (Holds(upper, "CONTEXT") || Holds(upper, "DBCC") || Holds(upper, "SHOWPLAN")) return;
+    if (HoldsText(upper, "CONTEXT") || HoldsText(upper, "DBCC") || HoldsText(upper, "SHOWPLAN")) return;
     summary_.resultState = 1;
     hadError_ = true;
     summary_.errors.push_back(StatementErrorLine(error.nativeCode, text));
@@ -132,7 +130,7 @@ GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeout
         for (const Diagnostic& d : connection.diagnostics()) {
             std::string text = StripDriverPrefix(d.message);
             std::string upper = UpperCase(text);
-            if (Holds(upper, "CONTEXT") || Holds(upper, "DBCC") || Holds(upper, "LANGUAGE")) continue;
+            if (HoldsText(upper, "CONTEXT") || HoldsText(upper, "DBCC") || HoldsText(upper, "LANGUAGE")) continue;
             summary.connectErrors.push_back(text);
         }
         if (summary.connectErrors.empty()) summary.connectErrors.push_back(status.message());

@@ -1,4 +1,5 @@
 #include "sqlwindow/sqlbuild.h"
+#include "sqlwindow/formtext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,8 +29,6 @@ TFSqlBuild* FSqlBuild = nullptr;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-void Say(const std::string& text) { AppDialogs().ShowMessage(text); }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* hint = "") {
     auto* b = new QPushButton(caption, parent);

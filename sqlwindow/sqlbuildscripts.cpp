@@ -1,4 +1,5 @@
 #include "sqlwindow/sqlbuildscripts.h"
+#include "sqlwindow/formtext.h"
 
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
@@ -6,7 +7,6 @@
 
 namespace {
 
-bool IsOracle(const std::string& typeCode) { return UpperCase(typeCode.substr(0, 3)) == "ORA"; }
 
 std::string Db(const std::string& typeCode, const std::string& database) {
     return QuoteIdentifier(UpperCase(typeCode.substr(0, 3)) == "SQL" ? "SQL" : "SYB", Trim(database));

@@ -1,4 +1,5 @@
 #include "sqlwindow/sqlcust.h"
+#include "sqlwindow/formtext.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -23,7 +24,6 @@ TFSqlCust* FSqlCust = nullptr;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* e) { return e->text().toStdString(); }
 std::string Flag(const QCheckBox* box) { return box->isChecked() ? "T" : "F"; }
 

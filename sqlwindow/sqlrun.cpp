@@ -1,4 +1,5 @@
 #include "sqlwindow/sqlrun.h"
+#include "sqlwindow/formtext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,7 +96,6 @@ int AutoRunIntervalMs(int seconds) {
     return std::min(seconds, kMaxSeconds) * 1000;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The listed words of the editor's colouring and their colours (red, green, blue).
 QColor WordColor(const QString& upper, const QColor& fallback) {

@@ -1,4 +1,5 @@
 #include "sqlwindow/universeforms.h"
+#include "sqlwindow/formtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,9 +34,7 @@ TFWHParameter* FWHParameter = nullptr;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void Say(const std::string& text) { AppDialogs().ShowMessage(text); }
 
 // Another window removed the query since this one looked it up.
 Status NoLongerStored(const std::string& name) {

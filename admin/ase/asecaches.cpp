@@ -1,5 +1,6 @@
 #include "admin/ase/asecaches.h"
 
+#include "admin/ase/asenames.h"
 #include "admin/common/adminsql.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -7,11 +8,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// A name a procedure takes bare: as it is when plain, else a literal.
-std::string ProcName(const std::string& name) {
-    return QuoteIdentifier("SYB", name) == name ? name : QuotedStr(name);
-}
 
 std::string UseLine(const std::string& database) { return "use " + QuoteIdentifier("SYB", database); }
 
@@ -312,8 +308,8 @@ AdminAction AseCacheAction(CacheAction action, const CacheFields& f, const Lines
         s += ",'" + size + "M'";
         // The default data cache takes only its size.
         if (UpperCase(name) != "DEFAULT DATA CACHE") {
-            if (!type.empty()) s += "," + ProcName(type);
-            if (!policy.empty()) s += "," + ProcName(policy);
+            if (!type.empty()) s += "," + AseNameArg(type);
+            if (!policy.empty()) s += "," + AseNameArg(policy);
             if (!partitions.empty()) {
                 if (!CheckedNumber(partitions, parts, problem)) return AdminAction::Stop(problem);
                 s += ",'cache_partition=" + parts + "'";
@@ -326,8 +322,8 @@ AdminAction AseCacheAction(CacheAction action, const CacheFields& f, const Lines
             s += ",'" + size + "M'";
         }
         // A field emptied since the look-up has nothing to send.
-        if (f.type != Line(loaded, 3) && !type.empty()) s += "," + ProcName(type);
-        if (f.policy != Line(loaded, 4) && !policy.empty()) s += "," + ProcName(policy);
+        if (f.type != Line(loaded, 3) && !type.empty()) s += "," + AseNameArg(type);
+        if (f.policy != Line(loaded, 4) && !policy.empty()) s += "," + AseNameArg(policy);
         if (f.partitions != Line(loaded, 5) && !partitions.empty()) {
             if (!CheckedNumber(partitions, parts, problem)) return AdminAction::Stop(problem);
             s += ",'cache_partition=" + parts + "'";
@@ -374,7 +370,7 @@ BindingAction AseBindingAction(CacheAction action, const BindingFields& f) {
         a.useMaster = false;
         a.database = db;
         std::string s =
-            "exec sp_bindcache " + QuotedStr(cache) + "," + ProcName(db) + "," + QuotedStr(object);
+            "exec sp_bindcache " + QuotedStr(cache) + "," + AseNameArg(db) + "," + QuotedStr(object);
         if (f.object == BindObject::Index) s += "," + QuotedStr(index);
         a.statements = {s};
         return out;
@@ -463,7 +459,7 @@ Lines CacheBindingScript(CacheScriptMode mode, const std::vector<Lines>& databas
             singleUser = true;
         };
         // The database goes bare to sp_bindcache beside the object, as a literal to sp_unbindcache.
-        const std::string dbArg = bind ? ProcName(d.name) : QuotedStr(d.name);
+        const std::string dbArg = bind ? AseNameArg(d.name) : QuotedStr(d.name);
         for (size_t i = 0; i < d.tables.size(); ++i) {
             const Lines& row = d.tables[i];
             if (i == 0) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "admin/ase/asenames.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -45,11 +46,6 @@ CommandText TextOf(MaintenanceCommand c) {
     return {"", "", false};
 }
 
-// sp_recompile takes the table as a name or a literal.
-std::string ProcName(const std::string& name) {
-    return QuoteIdentifier("SYB", name) == name ? name : QuotedStr(name);
-}
-
 }  // namespace
 
 std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
@@ -61,7 +57,7 @@ std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
         lines.push_back(text.command + QuoteIdentifier("SYB", t));
         if (text.recompile) {
             lines.push_back("print " + QuotedStr("sp_recompile " + t));
-            lines.push_back("exec sp_recompile " + ProcName(t));
+            lines.push_back("exec sp_recompile " + AseNameArg(t));
         }
     }
     return lines;

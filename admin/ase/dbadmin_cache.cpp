@@ -32,10 +32,9 @@ using adminui::Q;
 using adminui::S;
 using adminui::Text;
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
 std::string InInstallDir(const std::string& name) {
-    const std::string dir = InstallDir();
+    const std::string dir = SessionInstallDir();
     return dir.empty() ? name : (std::filesystem::path(dir) / name).string();
 }
 
@@ -43,11 +42,6 @@ std::string JoinLines(const Lines& lines) {
     std::string text;
     for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
     return text;
-}
-
-std::string FirstField(const std::string& line) {
-    const Lines f = SplitAdminFields(line);
-    return f.empty() ? std::string() : f[0];
 }
 
 }  // namespace
@@ -291,7 +285,7 @@ void TFDBAdmin::RBOIndexClick() {
 
 void TFDBAdmin::ShowBindingsAcrossDatabases(const std::string& cache, bool indexes) {
     Lines databases;
-    for (const std::string& line : ResultList) databases.push_back(FirstField(line));
+    for (const std::string& line : ResultList) databases.push_back(FirstAdminField(line));
     const std::string work = BindingWorkTable();
     DropWorkTables({work});
     if (databases.empty()) return;
@@ -404,7 +398,7 @@ void TFDBAdmin::ScriptCacheBindings(CacheScriptMode mode) {
         return;
     }
     Lines names;
-    for (const std::string& line : ResultList) names.push_back(FirstField(line));
+    for (const std::string& line : ResultList) names.push_back(FirstAdminField(line));
     for (const std::string& d : names) {
         CacheScriptDatabase db{d, {}, {}};
         if (!RunCacheRead(CacheScriptTableBindingsSql(d, cache))) {
@@ -554,7 +548,7 @@ Lines TFDBAdmin::SelectedGridTables() const {
 void TFDBAdmin::HandOffScript(const Lines& lines) {
     Memo1->setPlainText(Q(JoinLines(lines)));
     if (!FData) return;
-    const Status st = OpenScriptInSqlWindow(*FData, InstallDir(), JoinCrLf(lines));
+    const Status st = OpenScriptInSqlWindow(*FData, SessionInstallDir(), JoinCrLf(lines));
     if (!st.ok()) REMesg.Add("Error:" + ResultStamp() + ": " + st.message());
 }
 

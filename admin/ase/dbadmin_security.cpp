@@ -21,7 +21,7 @@ namespace {
 using adminui::Q;
 using adminui::S;
 
-std::vector<std::string> Lines(const StringList& list) {
+std::vector<std::string> VectorOf(const StringList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
     return out;
@@ -311,7 +311,7 @@ AdminAction TFDBAdmin::LoginSection() {
     const AseLoginBoxes b = LoginBoxes();
     AdminAction a;
     if (RBLoginAdd->isChecked() || RBLoginModify->isChecked()) {
-        a = RBLoginAdd->isChecked() ? AseLoginAdd(b) : AseLoginModify(b, Lines(Memo2));
+        a = RBLoginAdd->isChecked() ? AseLoginAdd(b) : AseLoginModify(b, VectorOf(Memo2));
         if (a.stop.empty()) loginPlan_ = {LoginRunPlan::Roles, false, false, b.login, "", ""};
     } else if (RBLoginDrop->isChecked()) {
         a = AseLoginDrop(b);

@@ -34,11 +34,6 @@ std::string Joined(const std::vector<std::string>& lines) {
     return s;
 }
 
-std::string FirstField(const std::string& line) {
-    const std::vector<std::string> f = SplitAdminFields(line);
-    return f.empty() ? std::string() : f[0];
-}
-
 }  // namespace
 
 // ---- Device and Segment ------------------------------------------------------------------------------
@@ -171,7 +166,7 @@ AdminAction TFDBAdmin::DatabaseSection() {
             return AdminAction{};
         }
         std::vector<std::string> devices;
-        for (const std::string& line : ResultList) devices.push_back(FirstField(line));
+        for (const std::string& line : ResultList) devices.push_back(FirstAdminField(line));
         a.followUps = AseDeviceDropLines(devices);
     }
     return a;
@@ -216,7 +211,7 @@ void TFDBAdmin::CBDDatabaseExit() {
         CBoxDev->hide();
         Uncheck(RBDBAlter);
         CheckBox1->show();
-        CheckBox1->setChecked(FirstField(ResultList.back()) == "32");
+        CheckBox1->setChecked(FirstAdminField(ResultList.back()) == "32");
         if (!name.empty()) {
             LayoutPairs.clear();
             StatementList = AseDatabaseLayoutSql(VersionNumber, name);
@@ -279,7 +274,7 @@ void TFDBAdmin::CBoxDevChange() {
     if (NextSizeRow >= g.RowCount()) g.SetRowCount(NextSizeRow + 1);
     const std::string use = ProposedUse(device);
     g.SetCells(0, NextSizeRow, device);
-    g.SetCells(1, NextSizeRow, ResultList.empty() ? std::string() : Trim(FirstField(ResultList.back())));
+    g.SetCells(1, NextSizeRow, ResultList.empty() ? std::string() : Trim(FirstAdminField(ResultList.back())));
     g.SetCells(2, NextSizeRow, use);
     setFocus();
     if (MixesSegments(LayoutPairs, device, use))
@@ -359,7 +354,7 @@ long long TFDBAdmin::ServerPageBytes() {
     StatementList = AsePageSizeSql();
     RunOdbcScript(0);
     if (RunErrorFlag == 1 || ResultList.empty()) return 0;
-    return StrToIntDef(Trim(FirstField(ResultList.back())), 0);
+    return StrToIntDef(Trim(FirstAdminField(ResultList.back())), 0);
 }
 
 AdminAction TFDBAdmin::ThresholdSection() {
@@ -429,7 +424,7 @@ void TFDBAdmin::SBTShowProcClick() {
     StatementList = AseProcedureHiddenSql(procedure);
     RunOdbcScript(0);
     if (RunErrorFlag == 1) return;
-    if (!ResultList.empty() && FirstField(ResultList.back()) == "1") {
+    if (!ResultList.empty() && FirstAdminField(ResultList.back()) == "1") {
         RichEdit1->append("--- source is hidden");
         return;
     }

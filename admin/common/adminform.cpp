@@ -38,7 +38,6 @@ QPushButton* SpeedButton(QWidget* parent, const char* name, const char* caption)
     return b;
 }
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
 
 // While a run lasts, a deletion of the window or its frame asked for stops the run; the run state
 // holds the deletion until the run has returned.
@@ -318,7 +317,7 @@ void AdminFormPattern::RunClientScript(bool onTarget) {
     r.outputFile = Session().WorkOutFile;
     r.keepFiles = r.trace = FData && FData->DebugOn();
     ClientRunOptions options;
-    options.workDir = InstallDir();
+    options.workDir = SessionInstallDir();
     std::optional<AdminClientOutcome> ran = RunAway([r, options](WorkerStop& stop) {
         ClientRunOptions o = options;
         o.cancel = &stop.flag;
@@ -493,7 +492,7 @@ void AdminFormPattern::Timer12Timer() {
 void AdminFormPattern::SBHelpClick() {
     if (!FData) return;
     StringList scratch;
-    RequestHelpTopic(*FData, scratch, InstallDir(), "DBMS", kind_);
+    RequestHelpTopic(*FData, scratch, SessionInstallDir(), "DBMS", kind_);
 }
 
 void AdminFormPattern::SBCancelClick() {

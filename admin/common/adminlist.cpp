@@ -8,7 +8,7 @@
 
 std::vector<std::string> SplitAdminFields(const std::string& line) {
     ResultRowOptions options;
-    options.trim = CellTrim::Trailing;
+    options.trim = RowCellTrim::Trailing;
     options.skippedRests = {};
     StringList fields;
     SplitResultRow(line, fields, options);
@@ -23,7 +23,7 @@ AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFai
         // The lines of an ODBC run: a leading "^" is an empty first value, which keeps its column.
         ResultRowOptions options;
         options.dropLeadingSeparator = false;
-        options.trim = CellTrim::None;
+        options.trim = RowCellTrim::None;
         options.skippedRests = {};
         StringList split;
         for (const std::string& line : resultLines) {
@@ -65,4 +65,9 @@ std::string AdminCountCaption(const std::string& caption, const AdminGrid& grid,
     for (int r = 1; r < grid.Rows(); ++r)
         if (!grid.rows[r][0].empty()) ++count;
     return caption + std::to_string(count);
+}
+
+std::string FirstAdminField(const std::string& line) {
+    const std::vector<std::string> f = SplitAdminFields(line);
+    return f.empty() ? std::string() : f[0];
 }

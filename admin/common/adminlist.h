@@ -18,6 +18,8 @@ struct AdminGrid {
 // The result row split as the list grids read it: a leading "^" dropped, each field trimmed on the
 // right; "a^" is "a" and an empty last field.
 std::vector<std::string> SplitAdminFields(const std::string& line);
+// The first of those fields; empty for an empty line.
+std::string FirstAdminField(const std::string& line);
 
 // The grid of a run's result lines, split as SplitAdminFields but keeping an empty first value (a
 // leading "^") in its column: at least 2 rows and 2 columns (an empty result leaves one empty row

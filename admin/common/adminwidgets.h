@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
@@ -60,6 +61,12 @@ inline QListWidget* ListBox(QWidget* parent, const char* name) {
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setToolTip("Double click left mouse button to move selected item");
     return l;
+}
+
+// Replaces a list box's items.
+inline void FillListBox(QListWidget* box, const std::vector<std::string>& items) {
+    box->clear();
+    for (const std::string& item : items) box->addItem(Q(item));
 }
 
 // A checked button of an exclusive group unchecks only with the group's rule lifted.

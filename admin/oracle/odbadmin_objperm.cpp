@@ -22,11 +22,6 @@ QPushButton* Arrow(QWidget* parent, const char* name, const char* text) {
     return Named(new QPushButton(text, parent), name);
 }
 
-void Fill(QListWidget* box, const std::vector<std::string>& items) {
-    box->clear();
-    for (const std::string& item : items) box->addItem(Q(item));
-}
-
 }  // namespace
 
 QWidget* TFODBAdmin::BuildObjPermissionPage() {
@@ -155,13 +150,13 @@ void TFODBAdmin::CBObjectNameDropDown() {
 }
 
 void TFODBAdmin::ShowObjLists() {
-    Fill(LBPer1, ObjLists.per);
-    Fill(LBGrant1, ObjLists.grant);
-    Fill(LBColumn, ObjLists.column);
-    Fill(LBGOption, ObjLists.option);
+    adminui::FillListBox(LBPer1, ObjLists.per);
+    adminui::FillListBox(LBGrant1, ObjLists.grant);
+    adminui::FillListBox(LBColumn, ObjLists.column);
+    adminui::FillListBox(LBGOption, ObjLists.option);
     std::vector<std::string> revoke;
     for (const GrantListRow& r : ObjLists.revoke) revoke.push_back(r.permission);
-    Fill(LBRevoke1, revoke);
+    adminui::FillListBox(LBRevoke1, revoke);
 }
 
 void TFODBAdmin::ObjMove(ListMove move) {

@@ -15,15 +15,6 @@
 
 using namespace odb;
 
-namespace {
-
-void Fill(QListWidget* box, const std::vector<std::string>& items) {
-    box->clear();
-    for (const std::string& item : items) box->addItem(Q(item));
-}
-
-}  // namespace
-
 QWidget* TFODBAdmin::BuildSysPermissionPage() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -89,11 +80,11 @@ void TFODBAdmin::SysPermissionShow() {
 }
 
 void TFODBAdmin::ShowSysLists() {
-    Fill(LBPer, SysLists.per);
-    Fill(LBGrant, SysLists.grant);
+    adminui::FillListBox(LBPer, SysLists.per);
+    adminui::FillListBox(LBGrant, SysLists.grant);
     std::vector<std::string> revoke;
     for (const GrantListRow& r : SysLists.revoke) revoke.push_back(r.permission);
-    Fill(LBRevoke, revoke);
+    adminui::FillListBox(LBRevoke, revoke);
 }
 
 void TFODBAdmin::SysMove(ListMove move) {

@@ -18,8 +18,6 @@ std::string ModeCaption(const std::string& field, bool& known) {
     return "";
 }
 
-bool Has(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
-
 void EnsureRows(RsGrid& grid, size_t rows) {
     while (grid.size() < rows) grid.emplace_back(RepDefGridTitles().size());
 }
@@ -33,7 +31,7 @@ bool IsDigits(const std::string& s) {
 std::vector<std::string> RsFields(const std::string& line, bool trailingOnly) {
     StringList fields;
     ResultRowOptions o;
-    o.trim = trailingOnly ? CellTrim::Trailing : CellTrim::Both;
+    o.trim = trailingOnly ? RowCellTrim::Trailing : RowCellTrim::Both;
     o.skippedRests = {};
     SplitResultRow(line, fields, o);
     return fields.Lines();
@@ -105,8 +103,8 @@ RepDefReading ReadRepDef(const RsLines& lines) {
         if (Number(f[8]) > 0) g[kIsKey] = "YES";
         g[kDataType] = Trim(f[9]);
         const std::string type = LowerCase(f[9]);
-        const bool text = Has(type, "text") || Has(type, "image") || Has(type, "rawobject");
-        if (Has(type, "char")) g[kLength] = Trim(f[10]);
+        const bool text = HoldsText(type, "text") || HoldsText(type, "image") || HoldsText(type, "rawobject");
+        if (HoldsText(type, "char")) g[kLength] = Trim(f[10]);
         if (Number(f[11]) > 0) r.minimal = true;
         if (Number(f[12]) > 0) (Trim(f[13]) == "0" ? r.standbyAll : r.standbyRepDef) = true;
         g[kIsNull] = text && Number(f[18]) == 16 ? "YES" : "";
@@ -125,8 +123,8 @@ void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
         if (f.size() < 3) continue;
         const std::string &name = f[0], &type = f[1], &length = f[2];
         const std::string upper = UpperCase(type);
-        const bool text = Has(upper, "TEXT") || Has(upper, "IMAGE") || Has(upper, "RAWOBJECT");
-        const bool chars = Has(upper, "CHAR") || Has(upper, "BINARY");
+        const bool text = HoldsText(upper, "TEXT") || HoldsText(upper, "IMAGE") || HoldsText(upper, "RAWOBJECT");
+        const bool chars = HoldsText(upper, "CHAR") || HoldsText(upper, "BINARY");
         EnsureRows(grid, r + 1);
         std::vector<std::string>& g = grid[r];
         g[kSr] = std::to_string(r);

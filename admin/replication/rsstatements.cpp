@@ -5,14 +5,13 @@
 
 namespace {
 
-bool Has(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
 bool CharKind(const std::string& type) {
     const std::string t = UpperCase(type);
-    return Has(t, "CHAR") || Has(t, "BINARY");
+    return HoldsText(t, "CHAR") || HoldsText(t, "BINARY");
 }
 bool TextKind(const std::string& type) {
     const std::string t = UpperCase(type);
-    return Has(t, "TEXT") || Has(t, "IMAGE") || Has(t, "RAWOBJECT");
+    return HoldsText(t, "TEXT") || HoldsText(t, "IMAGE") || HoldsText(t, "RAWOBJECT");
 }
 
 std::string Cell(const RsGrid& grid, size_t row, int col) {

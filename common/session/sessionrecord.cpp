@@ -40,3 +40,5 @@ TFParams::TFParams()
     LBEnvType.SetSorted(true);
     LBDSN.SetSorted(true);
 }
+
+std::string SessionInstallDir() { return FData ? FData->InstallDirSlot : std::string(); }

@@ -114,3 +114,6 @@ class TFParams {
 // Created by the program entry (or a test) and never replaced while it runs.
 extern TFData* FData;
 extern TFParams* FParams;
+
+// The install directory of the running program; empty before the program entry made FData.
+std::string SessionInstallDir();

@@ -42,13 +42,13 @@ std::vector<std::string> SplitFields(const std::string& line, const std::string&
 
 namespace {
 
-std::string TrimCell(const std::string& cell, CellTrim trim) {
+std::string TrimCell(const std::string& cell, RowCellTrim trim) {
     switch (trim) {
-        case CellTrim::Both:
+        case RowCellTrim::Both:
             return Trim(cell);
-        case CellTrim::Trailing:
+        case RowCellTrim::Trailing:
             return TrimRight(cell);
-        case CellTrim::None:
+        case RowCellTrim::None:
             break;
     }
     return cell;

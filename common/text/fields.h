@@ -20,11 +20,11 @@ std::vector<std::string> SplitFields(const std::string& line, const std::string&
                                      FieldTrim trim = FieldTrim::All);
 
 // How a window's member of SplitResultRow treats the cells of a client output row.
-enum class CellTrim { Both, Trailing, None };
+enum class RowCellTrim { Both, Trailing, None };
 struct ResultRowOptions {
     // A leading separator is dropped, so "^a^b" gives "a", "b"; when false it gives an empty cell.
     bool dropLeadingSeparator = true;
-    CellTrim trim = CellTrim::Both;
+    RowCellTrim trim = RowCellTrim::Both;
     // A rest after the last separator that, trimmed on both sides, equals one of these is not
     // added ("^" always; the explorer adds "?").
     std::vector<std::string> skippedRests = {"^"};

@@ -18,12 +18,6 @@
 
 namespace {
 
-QTextDocument* DocumentOf(QWidget* control) {
-    if (auto* t = qobject_cast<QTextEdit*>(control)) return t->document();
-    if (auto* p = qobject_cast<QPlainTextEdit*>(control)) return p->document();
-    return nullptr;
-}
-
 QTextCursor CursorOf(QWidget* control) {
     if (auto* t = qobject_cast<QTextEdit*>(control)) return t->textCursor();
     if (auto* p = qobject_cast<QPlainTextEdit*>(control)) return p->textCursor();
@@ -265,11 +259,11 @@ void SetWordWrap(QWidget* control, bool on) {
         p->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-QStringList EditorLines(QWidget* control) { return DocumentLines(DocumentOf(CommandTarget(control))); }
+QStringList EditorLines(QWidget* control) { return DocumentLines(EditorDocument(CommandTarget(control))); }
 
 void SetEditorLines(QWidget* control, const QStringList& lines) {
     control = CommandTarget(control);
-    QTextDocument* doc = DocumentOf(control);
+    QTextDocument* doc = EditorDocument(control);
     if (!doc) return;
     QTextCursor c(doc);
     c.select(QTextCursor::Document);
@@ -283,7 +277,7 @@ int CaretLine(QWidget* control) {
 
 void InsertLineAtCaret(QWidget* control, const std::string& text) {
     control = CommandTarget(control);
-    QTextDocument* doc = DocumentOf(control);
+    QTextDocument* doc = EditorDocument(control);
     if (!doc) return;
     const std::vector<DocumentLine> spans = DocumentLineSpans(doc);
     const int line = CaretLine(control);
@@ -294,7 +288,7 @@ void InsertLineAtCaret(QWidget* control, const std::string& text) {
 
 void AddToLines(QWidget* control, const std::string& text, bool atEnd) {
     control = CommandTarget(control);
-    QTextDocument* doc = DocumentOf(control);
+    QTextDocument* doc = EditorDocument(control);
     if (!doc) return;
     const QString add = QString::fromStdString(text);
     std::vector<DocumentLine> spans = DocumentLineSpans(doc);
@@ -309,4 +303,10 @@ void AddToLines(QWidget* control, const std::string& text, bool atEnd) {
     }
     edit.endEditBlock();
     SetCursor(control, CursorOf(control));
+}
+
+QTextDocument* EditorDocument(QWidget* control) {
+    if (auto* t = qobject_cast<QTextEdit*>(control)) return t->document();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(control)) return p->document();
+    return nullptr;
 }

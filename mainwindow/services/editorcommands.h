@@ -15,6 +15,7 @@
 
 class QWidget;
 class QTextEdit;
+class QTextDocument;
 
 enum class ControlKind { None, RichEdit, Edit, ComboBox, StringGrid };
 // QTextEdit and QPlainTextEdit count as editors (rich edits), QLineEdit as an edit (a combo box's
@@ -23,6 +24,8 @@ ControlKind ClassifyControl(QWidget* control);
 // The combo box or grid a focused inner widget belongs to, else the control itself.
 QWidget* CommandTarget(QWidget* control);
 const char* ControlKindName(ControlKind kind);
+// The document of a QTextEdit or QPlainTextEdit; null for any other control.
+QTextDocument* EditorDocument(QWidget* control);
 
 enum class WindowKind { Other, Sql, BrisaEdit };
 // "FSqlR..." (not "FSqlBuild" nor "FSqlCust") an SQL window, "FBris..." the text editor.

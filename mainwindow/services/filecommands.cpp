@@ -66,14 +66,8 @@ void SetModified(QWidget* editor, bool on) {
     if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->document()->setModified(on);
 }
 
-QTextDocument* DocumentOf(QWidget* editor) {
-    if (auto* e = qobject_cast<QTextEdit*>(editor)) return e->document();
-    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) return p->document();
-    return nullptr;
-}
-
 // The text as its file will hold it: soft line breaks are line ends, other characters as typed.
-std::string EditorText(QWidget* editor) { return DocumentText(DocumentOf(editor)); }
+std::string EditorText(QWidget* editor) { return DocumentText(EditorDocument(editor)); }
 
 // A U+2028 or U+2029 inside a line of the file stays that character when the file is saved again.
 void SetPlainText(QWidget* editor, const std::string& text) {

@@ -452,3 +452,7 @@ Status CheckInstallDirectory(const std::string& path) {
     }
     return Status::Ok();
 }
+
+std::string PathInDir(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : dir + "/" + name;
+}

@@ -27,6 +27,8 @@ bool DirectoryExists(const std::string& path);
 // One safe path component made of a name from outside (an object's, a user's): "/" and NUL become
 // "_"; "", "." and ".." are refused (empty result).
 std::string SafeFileComponent(const std::string& name);
+// dir + "/" + name; the name alone when no folder is given.
+std::string PathInDir(const std::string& dir, const std::string& name);
 
 // Last write time of a file; an error names the file and the system's reason.
 Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_point& when);

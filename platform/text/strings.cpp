@@ -201,3 +201,19 @@ std::string StringReplace(const std::string& s, const std::string& from, const s
     out.append(s, p, std::string::npos);
     return out;
 }
+
+bool HoldsText(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+std::string PadRight(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+void AddLines(std::vector<std::string>& lines, std::initializer_list<const char*> more) {
+    for (const char* l : more) lines.emplace_back(l);
+}
+
+bool IsOneOf(const std::string& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (s == w) return true;
+    return false;
+}

@@ -5,6 +5,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <initializer_list>
+#include <vector>
 
 // A failed text-to-number conversion: "'abc' is not a valid integer value" and
 // "'abc' is not a valid floating point value".
@@ -23,10 +26,18 @@ std::string SubString(const std::string& s, int start, int count);
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
+// `text` followed by blanks up to `width`; longer text as it is.
+std::string PadRight(const std::string& text, size_t width);
+// Whether `s` equals one of `words` exactly.
+bool IsOneOf(const std::string& s, std::initializer_list<const char*> words);
+// Appends each of `more` to `lines`.
+void AddLines(std::vector<std::string>& lines, std::initializer_list<const char*> more);
 
 std::string UpperCase(const std::string& s);
 std::string LowerCase(const std::string& s);
 bool SameText(const std::string& a, const std::string& b);
+// Whether `part` occurs in `s`, case as it stands.
+bool HoldsText(const std::string& s, std::string_view part);
 // <0, 0, >0 comparing without regard to case.
 int CompareText(const std::string& a, const std::string& b);
 

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RowCase {
     std::string row;
     bool dropLeading;
-    CellTrim trim;
+    RowCellTrim trim;
     std::vector<std::string> skipped;
     std::vector<std::string> cells;
 };
@@ -57,14 +57,14 @@ TEST_P(SplitResultRowTest, Splits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitResultRowTest,
-    ::testing::Values(RowCase{"^ master ^ 4 ^", true, CellTrim::Both, {"^"}, {"master", "4", ""}},
-                      RowCase{"^ master ^ 4 ^", false, CellTrim::Both, {"^"}, {"", "master", "4", ""}},
-                      RowCase{" master  ^ 4  ", true, CellTrim::Trailing, {"^"}, {" master", " 4"}},
-                      RowCase{"^ a ^ b ", true, CellTrim::None, {"^", "?"}, {" a ", " b "}},
-                      RowCase{"a^ ? ", true, CellTrim::Both, {"^", "?"}, {"a"}},
-                      RowCase{"a^ ? ", true, CellTrim::Both, {"^"}, {"a", "?"}},
-                      RowCase{"", true, CellTrim::Both, {"^"}, {""}},
-                      RowCase{"^", true, CellTrim::Both, {"^"}, {""}}));
+    ::testing::Values(RowCase{"^ master ^ 4 ^", true, RowCellTrim::Both, {"^"}, {"master", "4", ""}},
+                      RowCase{"^ master ^ 4 ^", false, RowCellTrim::Both, {"^"}, {"", "master", "4", ""}},
+                      RowCase{" master  ^ 4  ", true, RowCellTrim::Trailing, {"^"}, {" master", " 4"}},
+                      RowCase{"^ a ^ b ", true, RowCellTrim::None, {"^", "?"}, {" a ", " b "}},
+                      RowCase{"a^ ? ", true, RowCellTrim::Both, {"^", "?"}, {"a"}},
+                      RowCase{"a^ ? ", true, RowCellTrim::Both, {"^"}, {"a", "?"}},
+                      RowCase{"", true, RowCellTrim::Both, {"^"}, {""}},
+                      RowCase{"^", true, RowCellTrim::Both, {"^"}, {""}}));
 
 TEST(SplitResultRowTest, DefaultsAreTheCommonMember) {
     StringList fields;
