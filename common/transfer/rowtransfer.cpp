@@ -91,7 +91,8 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         }
         if (etl) v = Trim(v);
         if (oracle && options.member == TransferMember::Migration) {
-            const std::string cut = v.size() > 4 ? v.substr(0, v.size() - 4) : std::string();
+            // Only a fractional-seconds part goes: TO_DATE takes none.
+            const std::string cut = v.substr(0, v.find('.'));
             literal = "TO_DATE(" + Quoted(cut) + ",'YYYY-MM-DD HH24:MI:SS')" + suffix;
         } else if (oracle && etl) {
             const std::string cut = v.substr(0, v.find('.'));
@@ -110,6 +111,10 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
     if (cls == "IMAGE") {
         std::string hex = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0 ? v.substr(2) : v;
         if (!IsHex(hex)) return Status::Error("the value is not binary data");
+        if (oracle && options.member == TransferMember::Migration) {
+            literal = "HEXTORAW('" + hex + "')" + suffix;
+            return Status::Ok();
+        }
         literal = "0x" + hex + suffix;
         return Status::Ok();
     }
@@ -282,6 +287,18 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
     return Status::Ok();
 }
 
+std::vector<std::string> TargetErrors(const OdbcRunResult& run) {
+    std::vector<std::string> errors;
+    for (const Diagnostic& d : run.diagnostics) {
+        const std::string text = StripDriverPrefix(d.message);
+        const std::string u = UpperCase(text);
+        if (u.find("CONTEXT") != std::string::npos || u.find("DBCC") != std::string::npos) continue;
+        errors.push_back(text);
+    }
+    if (errors.empty() && !run.status.ok()) errors.push_back(StripDriverPrefix(run.status.message()));
+    return errors;
+}
+
 namespace {
 
 // A source row and, when one of its values could not be read, why.
@@ -384,6 +401,12 @@ class CountingSink : public OdbcSink {
   public:
     void BeginResultSet(const std::vector<ColumnInfo>&) override {}
     bool Row(const OdbcRow&) override { return true; }
+    void Message(const Diagnostic& message) override {
+        const std::string text = StripDriverPrefix(message.message);
+        const std::string u = UpperCase(text);
+        if (u.find("CONTEXT") == std::string::npos) messages.push_back(text);
+    }
+    std::vector<std::string> messages;
 };
 
 // The sending half: one target connection for the whole table.
@@ -404,16 +427,42 @@ class Sender {
         frame_.owner = table.owner;
         frame_.identity = table.identity;
         frame_.quotedIdentifierOff = options.quotedIdentifierOff;
+        frame_.goAfterQuotedIdentifier = options.goAfterQuotedIdentifier;
+        frame_.leading = options.batchLeading;
         generic_ = !IsTsql(kind) && TransferKind(kind) != "ORA";
+        if (options.target) connection_ = options.target;
+    }
+    ~Sender() {
+        // The caller's connection goes back as it came: no transaction of ours left open.
+        prepared_.Close();
+        if (connection_ != &own_ && !connection_->autoCommit()) {
+            connection_->Rollback();
+            connection_->SetAutoCommit(true);
+        }
+    }
+
+    // The caller's batches ahead of the first rows; an error stops the copy before any row.
+    Status Setup() {
+        for (const std::vector<std::string>& batch : options_.setupBatches) {
+            OdbcRunResult run = Run(batch);
+            if (Status s = Lost(run); !s.ok()) return s;
+            std::vector<std::string> errors = Errors(run);
+            if (!errors.empty()) {
+                for (const std::string& e : errors) Line({"Error: 2 > " + MaskSecrets(e), true});
+                return Status::Error(errors.front());
+            }
+        }
+        return Status::Ok();
     }
 
     Status Connect(const std::string& connectionString) {
-        Status s = connection_.Connect(connectionString, options_.loginTimeoutSeconds);
+        Status s = connection_ == &own_ ? own_.Connect(connectionString, options_.loginTimeoutSeconds)
+                                        : Status::Ok();
         if (!s.ok())
             return Status::Error(
-                MaskSecrets(StripDriverPrefix(FirstMessage(connection_.diagnostics(), s))));
+                MaskSecrets(StripDriverPrefix(FirstMessage(connection_->diagnostics(), s))));
         if (options_.sender == TransferSender::ParameterArrays || generic_) {
-            s = connection_.SetAutoCommit(false);
+            s = connection_->SetAutoCommit(false);
             if (!s.ok()) return s;
         }
         if (options_.sender == TransferSender::ParameterArrays) {
@@ -424,7 +473,7 @@ class Sender {
             }
             std::string name = TargetIdentifier(kind_, table_.table);
             if (!table_.owner.empty()) name = TargetIdentifier(kind_, table_.owner) + "." + name;
-            s = prepared_.Prepare(connection_,
+            s = prepared_.Prepare(*connection_,
                                   "insert into " + name + " (" + list + ") values (" + marks + ")");
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
         }
@@ -471,7 +520,8 @@ class Sender {
         if (callbacks_.line) callbacks_.line(line);
     }
 
-    void Fail(const std::vector<std::string>& statement, const std::vector<std::string>& answer) {
+    void Fail(const std::vector<std::string>& statement, const std::vector<std::string>& answer,
+              long long rows = 1) {
         const std::string name = names_.Next(table_.table);
         Status saved = SaveFailedStatement(names_.Path(name), statement, answer);
         if (saved.ok()) {
@@ -481,22 +531,11 @@ class Sender {
             Line({"Error: " + saved.message(), true});
         }
         for (const std::string& a : answer) Line({MaskSecrets(a)});
-        ++report_.failedRows;
+        report_.failedRows += rows;
         Line({"Failed Rows: " + std::to_string(report_.failedRows)});
     }
 
-    // Error records of a run that count (context changes and DBCC notes do not).
-    static std::vector<std::string> Errors(const OdbcRunResult& run) {
-        std::vector<std::string> errors;
-        for (const Diagnostic& d : run.diagnostics) {
-            const std::string text = StripDriverPrefix(d.message);
-            const std::string u = UpperCase(text);
-            if (u.find("CONTEXT") != std::string::npos || u.find("DBCC") != std::string::npos) continue;
-            errors.push_back(text);
-        }
-        if (errors.empty() && !run.status.ok()) errors.push_back(StripDriverPrefix(run.status.message()));
-        return errors;
-    }
+    static std::vector<std::string> Errors(const OdbcRunResult& run) { return TargetErrors(run); }
 
     Status Lost(const OdbcRunResult& run) {
         if (run.cancelled) {
@@ -514,7 +553,20 @@ class Sender {
         CountingSink sink;
         OdbcRunOptions runOptions;
         runOptions.continueAfterError = true;
-        return connection_.Execute(JoinCrLf(lines), sink, cancel_, runOptions);
+        std::vector<std::string> sent;
+        for (const std::string& l : lines) {
+            if (UpperCase(l) != "GO") sent.push_back(l);
+        }
+        OdbcRunResult run = connection_->Execute(JoinCrLf(sent), sink, cancel_, runOptions);
+        if (options_.messageLines) {
+            for (const std::string& m : sink.messages) Line({MaskSecrets(m)});
+        }
+        return run;
+    }
+
+    // The batch as a later pass reads it back: the frame in text, whichever sender sent it.
+    void FailWhole(const std::vector<RowStatement>& statements, const std::vector<std::string>& answer) {
+        Fail(FrameBatch(kind_, statements, frame_), answer, static_cast<long long>(statements.size()));
     }
 
     Status SendText(const std::vector<RowStatement>& statements) {
@@ -523,20 +575,23 @@ class Sender {
             for (const RowStatement& st : statements) {
                 OdbcRunResult run = Run({st.header + st.values});
                 if (Status s = Lost(run); !s.ok()) return s;
-                if (!Errors(run).empty()) {
+                lastErrors_ = Errors(run);
+                if (!lastErrors_.empty()) {
                     failed = true;
                     break;
                 }
             }
-            Status ended = failed ? connection_.Rollback() : connection_.Commit();
+            Status ended = failed ? connection_->Rollback() : connection_->Commit();
             if (!failed && !ended.ok()) {
                 failed = true;
-                connection_.Rollback();
+                lastErrors_ = {StripDriverPrefix(ended.message())};
+                connection_->Rollback();
             }
         } else {
             OdbcRunResult run = Run(FrameBatch(kind_, statements, frame_));
             if (Status s = Lost(run); !s.ok()) return s;
-            failed = !Errors(run).empty();
+            lastErrors_ = Errors(run);
+            failed = !lastErrors_.empty();
             // An error that ended the batch early can leave its transaction open.
             if (failed && IsTsql(kind_)) Run({"if @@trancount > 0 rollback tran"});
         }
@@ -544,8 +599,12 @@ class Sender {
             report_.targetRows += static_cast<long long>(statements.size());
             return Status::Ok();
         }
+        if (!options_.retryFailedRows) {
+            FailWhole(statements, lastErrors_);
+            return Status::Ok();
+        }
         // One by one, each row its own transaction.
-        if (generic_) connection_.SetAutoCommit(true);
+        if (generic_) connection_->SetAutoCommit(true);
         Status retried = Status::Ok();
         for (const RowStatement& st : statements) {
             const std::vector<std::string> lines =
@@ -562,7 +621,7 @@ class Sender {
                 Fail({st.header, st.values}, errors);
             }
         }
-        if (generic_) connection_.SetAutoCommit(false);
+        if (generic_) connection_->SetAutoCommit(false);
         return retried;
     }
 
@@ -592,7 +651,7 @@ class Sender {
         for (size_t i : writable) rows.push_back(ArrayValues(batch[i].values));
         OdbcArrayResult result = prepared_.ExecuteArray(rows, cancel_);
         if (result.cancelled) {
-            connection_.Rollback();
+            connection_->Rollback();
             report_.cancelled = true;
             return Status::Error("The copy was cancelled.");
         }
@@ -604,13 +663,20 @@ class Sender {
         for (const OdbcRowResult& r : result.rows) {
             ok = ok && (r.status == OdbcRowStatus::Success || r.status == OdbcRowStatus::SuccessWithInfo);
         }
-        if (ok && connection_.Commit().ok()) {
+        if (ok && connection_->Commit().ok()) {
             report_.targetRows += static_cast<long long>(rows.size());
             return Status::Ok();
         }
-        connection_.Rollback();
+        connection_->Rollback();
+        if (!options_.retryFailedRows) {
+            std::vector<std::string> answer;
+            for (const Diagnostic& d : result.diagnostics) answer.push_back(StripDriverPrefix(d.message));
+            if (answer.empty()) answer.push_back(StripDriverPrefix(result.status.message()));
+            FailWhole(statements, answer);
+            return Status::Ok();
+        }
         // One by one, each row its own transaction.
-        connection_.SetAutoCommit(true);
+        connection_->SetAutoCommit(true);
         Status retried = Status::Ok();
         for (size_t k = 0; k < rows.size(); ++k) {
             OdbcArrayResult one = prepared_.ExecuteArray({rows[k]}, cancel_);
@@ -636,7 +702,7 @@ class Sender {
             if (answer.empty()) answer.push_back(StripDriverPrefix(one.status.message()));
             Fail({statements[k].header, statements[k].values}, answer);
         }
-        connection_.SetAutoCommit(false);
+        connection_->SetAutoCommit(false);
         return retried;
     }
 
@@ -650,7 +716,9 @@ class Sender {
     QuoteOptions quote_;
     FrameOptions frame_;
     bool generic_ = false;
-    OdbcConnection connection_;
+    std::vector<std::string> lastErrors_;
+    OdbcConnection own_;
+    OdbcConnection* connection_ = &own_;
     OdbcPreparedStatement prepared_;
 };
 
@@ -706,6 +774,15 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
             continue;
         }
         if (cancelSent) continue;
+        if (!report.setupRan) {
+            report.setupRan = true;
+            sent = sender.Setup();
+            if (!sent.ok()) {
+                readerCancel.Cancel();
+                queue.Close();
+                break;
+            }
+        }
         sender.read += static_cast<long long>(batch.size());
         sent = sender.Send(batch);
         if (!sent.ok()) {
@@ -713,9 +790,16 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
             queue.Close();
             break;
         }
+        if (options.stopAfterBatch && options.stopAfterBatch->load()) {
+            report.stopped = true;
+            readerCancel.Cancel();
+            queue.Close();
+            break;
+        }
     }
     reader.join();
     report.sourceRows = readRows;
+    if (report.stopped && !report.cancelled && sent.ok()) return report;
     if (report.cancelled || (cancel && cancel->cancelled())) {
         report.cancelled = true;
         report.status = Status::Error("The copy was cancelled.");
