@@ -56,6 +56,29 @@ bool IsConnectionLost(const std::vector<Diagnostic>& records) {
     return false;
 }
 
+// A text holding line breaks as a literal of one line: its pieces joined with char(13) and char(10)
+// (chr on Oracle and other servers), so a statement saved one line per line reads back whole.
+std::string LineFreeLiteral(const std::string& v, const std::string& kind) {
+    const bool tsql = IsTsql(kind);
+    const std::string join = tsql ? " + " : " || ";
+    const std::string fn = tsql ? "char(" : "chr(";
+    std::string out, piece;
+    auto flush = [&] {
+        if (!piece.empty()) out += (out.empty() ? "" : join) + Quoted(piece);
+        piece.clear();
+    };
+    for (char ch : v) {
+        if (ch == '\r' || ch == '\n') {
+            flush();
+            out += (out.empty() ? "" : join) + fn + (ch == '\r' ? "13" : "10") + ")";
+        } else {
+            piece += ch;
+        }
+    }
+    flush();
+    return out;
+}
+
 }  // namespace
 
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
@@ -105,6 +128,10 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         return Status::Ok();
     }
     if (cls == "STRING" || cls == "TEXT") {
+        if (options.member == TransferMember::Migration && v.find_first_of("\r\n") != std::string::npos) {
+            literal = LineFreeLiteral(v, options.targetKind) + suffix;
+            return Status::Ok();
+        }
         literal = (v.empty() ? std::string("''") : Quoted(v)) + suffix;
         return Status::Ok();
     }

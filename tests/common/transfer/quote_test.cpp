@@ -58,6 +58,8 @@ const QuoteCase kQuotes[] = {
     {M::Migration, "SYBASE", "STRING", "NULL", "'NULL',"},
     {M::Migration, "SYBASE", "STRING", std::nullopt, "NULL,"},
     {M::Migration, "SYBASE", "NUMBER", "12x", nullptr},
+    {M::Migration, "SYBASE", "STRING", "it's\r\nx", "'it''s' + char(13) + char(10) + 'x',"},
+    {M::Migration, "ORACLE", "STRING", "\na", "chr(10) || 'a',"},
 };
 
 TEST(QuoteValueByTypeTest, LiteralsByClass) {
