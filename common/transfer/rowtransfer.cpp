@@ -530,7 +530,9 @@ class Sender {
                            : SendText(statements);
             if (!s.ok()) return s;
         }
-        Line({"rows migrated successfully... " + std::to_string(report_.targetRows)});
+        // A block saved whole has said so; the count follows only a block that went in.
+        if (!wholeFailed_) Line({"rows migrated successfully... " + std::to_string(report_.targetRows)});
+        wholeFailed_ = false;
         if (callbacks_.progress) callbacks_.progress({read, report_.targetRows, report_.failedRows});
         return Status::Ok();
     }
@@ -593,6 +595,7 @@ class Sender {
 
     // The batch as a later pass reads it back: the frame in text, whichever sender sent it.
     void FailWhole(const std::vector<RowStatement>& statements, const std::vector<std::string>& answer) {
+        wholeFailed_ = true;
         Fail(FrameBatch(kind_, statements, frame_), answer, static_cast<long long>(statements.size()));
     }
 
@@ -744,6 +747,7 @@ class Sender {
     FrameOptions frame_;
     bool generic_ = false;
     std::vector<std::string> lastErrors_;
+    bool wholeFailed_ = false;
     OdbcConnection own_;
     OdbcConnection* connection_ = &own_;
     OdbcPreparedStatement prepared_;
