@@ -442,8 +442,17 @@ bool ReadFailedBlock(const std::vector<std::string>& lines, const std::string& k
         while (start < lines.size() && LowerCase(Trim(lines[start])) != opening) ++start;
         if (start == lines.size()) return false;
         ++start;
-    } else if (lines.empty() || lines[0].rfind("--", 0) == 0) {
-        return false;
+    } else {
+        // Other servers take no line-free form of a line break: a values line runs on to the next
+        // INSERT's head.
+        if (lines.empty() || LowerCase(lines[0]).rfind("insert into ", 0) != 0) return false;
+        for (size_t i = 0; i + 1 < lines.size();) {
+            RowStatement row{lines[i], lines[i + 1]};
+            for (i += 2; i < lines.size() && LowerCase(lines[i]).rfind("insert into ", 0) != 0; ++i)
+                row.values += "\n" + lines[i];
+            rows.push_back(std::move(row));
+        }
+        return true;
     }
     for (size_t i = start; i + 1 < lines.size(); i += 2) {
         const std::string head = Trim(lines[i]);

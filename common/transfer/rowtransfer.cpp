@@ -128,7 +128,8 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         return Status::Ok();
     }
     if (cls == "STRING" || cls == "TEXT") {
-        if (options.member == TransferMember::Migration && v.find_first_of("\r\n") != std::string::npos) {
+        if (options.member == TransferMember::Migration && (IsTsql(options.targetKind) || oracle) &&
+            v.find_first_of("\r\n") != std::string::npos) {
             literal = LineFreeLiteral(v, options.targetKind) + suffix;
             return Status::Ok();
         }

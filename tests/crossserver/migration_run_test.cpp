@@ -392,6 +392,10 @@ TEST(MigrationSqlTest, ReadFailedBlockStopsAtTheFilesEnd) {
                                 "SYBASE", rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].values, "1)");
+    EXPECT_TRUE(ReadFailedBlock({"insert into t values(", "1,'a", "b')", "insert into t values(", "2,'c')"},
+                                "PostgreSQL", rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].values, "1,'a\nb')");
     EXPECT_TRUE(
         ReadFailedBlock({"BEGIN", "insert into T values(", "1);", "commit;", "x", "y"}, "ORACLE", rows));
     ASSERT_EQ(rows.size(), 1u);
