@@ -403,3 +403,58 @@ TEST(MigrationSqlTest, ReadFailedBlockStopsAtTheFilesEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MigrationSqlTest, TargetConnectionByKindWithValuesQuoted) {
+    DataSourceEntry e;
+    e.server = "TGT";
+    e.login = "sa";
+    e.password = "p;w}d";
+    e.loginFlags = "NN";
+    e.host = "h1";
+    e.port = "5000";
+    const std::string sql = MigrationTargetConnection(e, "SQLSERVER", "ase", "mss", "ora", "db2");
+    EXPECT_EQ(sql.find("Driver={mss}"), 0u) << sql;
+    EXPECT_NE(sql.find("{p;w}}d}"), std::string::npos) << sql;
+    EXPECT_EQ(sql.substr(sql.size() - 13), ";database=db2") << sql;
+    const std::string ora = MigrationTargetConnection(e, "ORACLE", "ase", "mss", "ora", "USERS");
+    EXPECT_EQ(ora.find(";database="), std::string::npos) << ora;
+    EXPECT_EQ(MigrationTargetConnection(e, "sybase", "ase", "mss", "ora", "db2"), "");
+    EXPECT_EQ(MigrationTargetConnection(e, "REPSYBASE", "ase", "mss", "ora", "db2"), "");
+}
+
+TEST(MigrationRunTest, TheTargetsInformationBecomesPaneLines) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(R"(
+server SRC
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+  end
+  match prefix select * from
+    columns id INTEGER
+    row 1
+  end
+end
+server TGT
+  match regex begin tran
+    info 01000 0 [FreeTDS][SQL Server]Warning: the row was truncated.
+    rowcount 1
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    std::vector<std::string> texts;
+    const MigrationReport r = RunMigration(PlanFor(stub, AseToSqlServer(), dir.path()), nullptr, nullptr,
+                                           [&](const TransferLine& l) { texts.push_back(l.text); });
+    EXPECT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Warning: the row was truncated."), texts.end());
+}
+
+}  // namespace
