@@ -398,7 +398,11 @@ void TFMigrate::RunEnded(RunOutcome<RunResult>&& outcome) {
     }
     SBStop->setEnabled(false);
     std::string answer = "Y";
-    if (!AppDialogs().InputQuery("Continue With Failed Record", "[Y/N]", answer) || answer != "Y") {
+    QPointer<TFMigrate> self(this);
+    const bool asked = AppDialogs().InputQuery("Continue With Failed Record", "[Y/N]", answer);
+    // The workbench may have closed the window while the question was open.
+    if (!self) return;
+    if (!asked || answer != "Y") {
         Idle();
         return;
     }
