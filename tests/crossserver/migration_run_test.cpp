@@ -458,3 +458,62 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MigrationRunTest, OracleSourceStatementsGoWithoutTheirTerminator) {
+    StubFixture stub({"Oracle in XE", "Adaptive Server Enterprise"});
+    stub.SetDriverKey("Adaptive Server Enterprise", "ParamArrays", "No");
+    stub.WriteScript(R"(
+server SRC
+  match prefix select column_name
+    columns column_name VARCHAR(30) | data_type VARCHAR(30) | data_length INTEGER | prec INTEGER | scale INTEGER | nullable VARCHAR(1)
+    row ID | NUMBER | 22 | 0 | 0 | N
+    row HIRED | DATE | 7 | 0 | 0 | Y
+    row STAMP | TIMESTAMP(6) | 11 | 0 | 0 | Y
+    row NOTE | VARCHAR2 | 40 | 0 | 0 | Y
+  end
+  match prefix select * from
+    columns ID INTEGER | HIRED VARCHAR(30) | STAMP VARCHAR(30) | NOTE VARCHAR(40)
+    row 7 | 2004-01-02 03:04:05 | 2004-01-02 03:04:05.123456 | it's
+  end
+end
+server TGT
+  match prefix select convert(int,a.status
+    columns INTEGER
+    row 0
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.sourceKind = "ORACLE";
+    c.sourceOwner = "SCOTT";
+    c.sourceTable = "EMP";
+    c.targetKind = "SYBASE";
+    c.targetTable = "emp";
+    MigrationPlan plan = PlanFor(stub, c, dir.path());
+    plan.sourceConnection = "DRIVER={Oracle in XE};Server=SRC;UID=scott;PWD=tiger";
+    plan.targetConnection = "DRIVER={Adaptive Server Enterprise};Server=TGT;UID=sa;PWD=t1;database=db2";
+    plan.mappings = InitTypeMappings(TransferMember::Migration, "ORA");
+    const MigrationReport r = RunMigration(plan, nullptr, nullptr, {});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_EQ(stub.StatementsOf("SRC"),
+              (std::vector<std::string>{
+                  "select column_name,data_type,data_length,nvl(data_precision,0) prec,\r\n"
+                  "nvl(data_scale,0) scale ,nullable from all_tab_cols \r\nwhere owner = 'SCOTT'\r\n"
+                  "and table_name ='EMP'\r\nand hidden_column = 'NO'\r\norder by column_id\r\n",
+                  "select * from SCOTT.EMP\r\n"}));
+    const auto sent = stub.StatementsOf("TGT");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("insert into dbo.emp values(\r\n7,'2004-01-02 03:04:05','2004-01-02 "
+                               "03:04:05.123456','it''s') if @@error"),
+              std::string::npos)
+        << sent.back();
+}
+
+}  // namespace
