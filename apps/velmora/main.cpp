@@ -5,6 +5,8 @@
 #include "configuration/configdiff.h"
 #include "configuration/configwindow.h"
 #include "crossserver/globviewwindow.h"
+#include "crossserver/findcolumnwindow.h"
+#include "crossserver/migratewindow.h"
 #include "admin/ase/dbadmin.h"
 #include "admin/oracle/odbadmin.h"
 #include "admin/replication/srdbadmin.h"
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kERDiagramKind, CreateERD);
     RegisterModuleKind(kTableKind, CreateTable);
     RegisterModuleKind(kGlobViewKind, CreateGlobView);
+    RegisterModuleKind(kMigrateKind, CreateMigrate);
+    RegisterModuleKind(kFindColumnKind, CreateFindColumn);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

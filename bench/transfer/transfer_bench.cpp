@@ -1,10 +1,12 @@
 // The row copy of TransferRows: a table of 8 columns (int, bigint, varchar, numeric, timestamp,
 // boolean, two texts) copied into an empty table of the same PostgreSQL server, with parameter
 // arrays (100 and 1,000 rows a transaction) and with text batches; beside a plain autocommit INSERT
-// loop through unixODBC's isql (20,000 rows), psql's COPY and INSERT ... SELECT. Reported: rows per
-// second and the process's peak memory.
+// loop through unixODBC's isql (20,000 rows), psql's COPY and INSERT ... SELECT; and the migration's
+// use of it (blocks saved rather than re-sent, a kept connection, Stop after a block). Reported: rows
+// per second, the process's peak memory and the rows a Stop let in after it was asked.
 //
 //   transfer_bench [--rows=N] [--benchmark_filter=...]
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -85,6 +87,63 @@ void BM_ArraysOf100(benchmark::State& state) { Copy(state, TransferSender::Param
 void BM_ArraysOf1000(benchmark::State& state) { Copy(state, TransferSender::ParameterArrays, 1000); }
 void BM_TextBatchesOf100(benchmark::State& state) { Copy(state, TransferSender::TextBatches, 100); }
 
+// The migration's way: blocks never re-sent row by row, the caller's kept target connection, a stop
+// flag read after every block. `stopAt` > 0: Stop once that many rows are in; the overshoot past it
+// is what one block may add.
+void Migrate(benchmark::State& state, size_t batch, long long stopAt = 0) {
+    pgserver::PgServer* server = Source(state);
+    if (!server) return;
+    TransferTableShape table;
+    table.table = "xdst";
+    table.columns = {"id", "big", "name", "amount", "stamp", "flag", "note", "tail"};
+    table.classes = {"NUMBER", "NUMBER", "STRING", "NUMBER", "DATE", "BIT", "STRING", "STRING"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!EmptyTarget(state, *server)) return;
+        OdbcConnection kept;
+        Status connected = kept.Connect(server->DirectConnectionString(), 30);
+        if (!connected) {
+            state.SkipWithError(connected.message().c_str());
+            return;
+        }
+        std::atomic<bool> stop{false};
+        TransferOptions options;
+        options.member = TransferMember::Migration;
+        options.sender = TransferSender::ParameterArrays;
+        options.batchSize = batch;
+        options.failedFolder = "/tmp";
+        options.retryFailedRows = false;
+        options.target = &kept;
+        options.stopAfterBatch = &stop;
+        TransferCallbacks callbacks;
+        callbacks.progress = [&](const TransferProgress& p) {
+            if (stopAt > 0 && p.target >= stopAt) stop = true;
+        };
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const TransferReport r =
+            TransferRows(server->DirectConnectionString(kStreaming), "select * from xsrc", table,
+                         "PostgreSQL", "", options, nullptr, callbacks);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        const long long wanted = stopAt > 0 ? stopAt : Rows();
+        if (!r.status.ok() || r.targetRows < wanted || (stopAt > 0 && !r.stopped)) {
+            state.SkipWithError(
+                ("copy: " + r.status.message() + " rows " + std::to_string(r.targetRows)).c_str());
+            return;
+        }
+        if (stopAt > 0) {
+            state.counters["rows_after_stop"] = static_cast<double>(r.targetRows - stopAt);
+        } else {
+            state.counters["rows_per_s"] = RowRate();
+        }
+        CountPeakRss(state);
+    }
+}
+
+void BM_MigrationArraysOf100(benchmark::State& state) { Migrate(state, 100); }
+void BM_MigrationArraysOf1000(benchmark::State& state) { Migrate(state, 1000); }
+void BM_MigrationStopAt50000(benchmark::State& state) { Migrate(state, 1000, 50000); }
+
 void RunPsql(benchmark::State& state, const std::string& sql, double rows) {
     pgserver::PgServer* server = Source(state);
     if (!server) return;
@@ -143,6 +202,9 @@ void BM_IsqlInsertLoop(benchmark::State& state) {
 BENCHMARK(BM_ArraysOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArraysOf1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextBatchesOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MigrationArraysOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MigrationArraysOf1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MigrationStopAt50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsqlInsertLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PsqlCopy)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSelect)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

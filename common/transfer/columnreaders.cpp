@@ -93,9 +93,13 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
             "order by a.colid"};
     }
     if (k == "ORA") {
-        return {"select column_name,data_type,data_length,nvl(data_precision,0) prec,",
-                "nvl(data_scale,0) scale ,nullable from all_tab_cols ", "where owner = " + QuotedStr(owner),
-                "and table_name =" + QuotedStr(table), "order by column_id; "};
+        std::vector<std::string> lines = {
+            "select column_name,data_type,data_length,nvl(data_precision,0) prec,",
+            "nvl(data_scale,0) scale ,nullable from all_tab_cols ", "where owner = " + QuotedStr(owner),
+            "and table_name =" + QuotedStr(table), "order by column_id; "};
+        // Hidden columns give no value to "select *": they would shift every later one.
+        if (member == TransferMember::Migration) lines.insert(lines.end() - 1, "and hidden_column = 'NO'");
+        return lines;
     }
     const std::string db = QuoteIdentifier(k, database);
     const std::string from = "From " + db + "..syscolumns a," + db + "..systypes b," + db +
@@ -141,6 +145,27 @@ std::string ColumnClass(TransferMember member, const std::string& columnName, co
     return "STRING";
 }
 
+std::string MigrationColumnClass(const std::string& sourceType, const std::string& mappedType,
+                                 long long identityFlag) {
+    const std::string source = UpperCase(Trim(sourceType));
+    const std::string t = UpperCase(mappedType);
+    // The row version of ASE and SQL Server is the server's to set; Oracle's TIMESTAMP(n) is a date.
+    if (source == "TIMESTAMP" || source == "ROWVERSION") return "TIMESTAMP";
+    if (source.rfind("TIMESTAMP", 0) == 0) return "DATE";
+    if (Has(t, "CHAR")) return "STRING";
+    if (Has(t, "INT")) return "NUMBER";
+    if (Has(t, "DATE")) return "DATE";
+    if (Has(t, "MONEY") || t == "FLOAT" || t == "DECIMAL" || t == "REAL" || Has(t, "DOUBLE"))
+        return "NUMBER";
+    if (t == "NUMERIC" && identityFlag > 0) return "IDENTITY";
+    if (Has(t, "NUM")) return "NUMBER";
+    for (const char* binary : {"RAW", "BINARY", "IMAGE", "BLOB"}) {
+        if (Has(t, binary) || Has(source, binary)) return "IMAGE";
+    }
+    if (Has(t, "BIT")) return "BIT";
+    return "STRING";
+}
+
 Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::string>& mappings,
                        MapMode mode, TransferMember member, ColumnTypes& out) {
     out = {};
@@ -158,7 +183,9 @@ Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::
         if (row.size() > 3 && row[3] && !TryStrToInt(Trim(*row[3]), identity)) identity = 0;
         const std::string name = UpperCase(*row[0]);
         read.names.push_back(name);
-        read.classes.push_back(ColumnClass(member, name, mapped, identity));
+        read.classes.push_back(member == TransferMember::Migration
+                                   ? MigrationColumnClass(type, mapped, identity)
+                                   : ColumnClass(member, name, mapped, identity));
     }
     out = std::move(read);
     return Status::Ok();

@@ -25,6 +25,12 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
 std::string ColumnClass(TransferMember member, const std::string& columnName, const std::string& mappedType,
                         long long identityFlag);
 
+// The migration's class of a column by its own type and the mapped one: only the T-SQL row version
+// ("TIMESTAMP") is left to the server; an Oracle TIMESTAMP(n) is a date, money in any form a number,
+// binary data "IMAGE" (written as 0x... or HEXTORAW); the column's name plays no part.
+std::string MigrationColumnClass(const std::string& sourceType, const std::string& mappedType,
+                                 long long identityFlag);
+
 struct ColumnTypes {
     std::vector<std::string> names;    // capitals
     std::vector<std::string> classes;  // same positions

@@ -56,6 +56,29 @@ bool IsConnectionLost(const std::vector<Diagnostic>& records) {
     return false;
 }
 
+// A text holding line breaks as a literal of one line: its pieces joined with char(13) and char(10)
+// (chr on Oracle and other servers), so a statement saved one line per line reads back whole.
+std::string LineFreeLiteral(const std::string& v, const std::string& kind) {
+    const bool tsql = IsTsql(kind);
+    const std::string join = tsql ? " + " : " || ";
+    const std::string fn = tsql ? "char(" : "chr(";
+    std::string out, piece;
+    auto flush = [&] {
+        if (!piece.empty()) out += (out.empty() ? "" : join) + Quoted(piece);
+        piece.clear();
+    };
+    for (char ch : v) {
+        if (ch == '\r' || ch == '\n') {
+            flush();
+            out += (out.empty() ? "" : join) + fn + (ch == '\r' ? "13" : "10") + ")";
+        } else {
+            piece += ch;
+        }
+    }
+    flush();
+    return out;
+}
+
 }  // namespace
 
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
@@ -91,7 +114,8 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         }
         if (etl) v = Trim(v);
         if (oracle && options.member == TransferMember::Migration) {
-            const std::string cut = v.size() > 4 ? v.substr(0, v.size() - 4) : std::string();
+            // Only a fractional-seconds part goes: TO_DATE takes none.
+            const std::string cut = v.substr(0, v.find('.'));
             literal = "TO_DATE(" + Quoted(cut) + ",'YYYY-MM-DD HH24:MI:SS')" + suffix;
         } else if (oracle && etl) {
             const std::string cut = v.substr(0, v.find('.'));
@@ -104,12 +128,21 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         return Status::Ok();
     }
     if (cls == "STRING" || cls == "TEXT") {
+        if (options.member == TransferMember::Migration && (IsTsql(options.targetKind) || oracle) &&
+            v.find_first_of("\r\n") != std::string::npos) {
+            literal = LineFreeLiteral(v, options.targetKind) + suffix;
+            return Status::Ok();
+        }
         literal = (v.empty() ? std::string("''") : Quoted(v)) + suffix;
         return Status::Ok();
     }
     if (cls == "IMAGE") {
         std::string hex = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0 ? v.substr(2) : v;
         if (!IsHex(hex)) return Status::Error("the value is not binary data");
+        if (oracle && options.member == TransferMember::Migration) {
+            literal = "HEXTORAW('" + hex + "')" + suffix;
+            return Status::Ok();
+        }
         literal = "0x" + hex + suffix;
         return Status::Ok();
     }
@@ -282,6 +315,18 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
     return Status::Ok();
 }
 
+std::vector<std::string> TargetErrors(const OdbcRunResult& run) {
+    std::vector<std::string> errors;
+    for (const Diagnostic& d : run.diagnostics) {
+        const std::string text = StripDriverPrefix(d.message);
+        const std::string u = UpperCase(text);
+        if (u.find("CONTEXT") != std::string::npos || u.find("DBCC") != std::string::npos) continue;
+        errors.push_back(text);
+    }
+    if (errors.empty() && !run.status.ok()) errors.push_back(StripDriverPrefix(run.status.message()));
+    return errors;
+}
+
 namespace {
 
 // A source row and, when one of its values could not be read, why.
@@ -384,6 +429,12 @@ class CountingSink : public OdbcSink {
   public:
     void BeginResultSet(const std::vector<ColumnInfo>&) override {}
     bool Row(const OdbcRow&) override { return true; }
+    void Message(const Diagnostic& message) override {
+        const std::string text = StripDriverPrefix(message.message);
+        const std::string u = UpperCase(text);
+        if (u.find("CONTEXT") == std::string::npos) messages.push_back(text);
+    }
+    std::vector<std::string> messages;
 };
 
 // The sending half: one target connection for the whole table.
@@ -404,16 +455,42 @@ class Sender {
         frame_.owner = table.owner;
         frame_.identity = table.identity;
         frame_.quotedIdentifierOff = options.quotedIdentifierOff;
+        frame_.goAfterQuotedIdentifier = options.goAfterQuotedIdentifier;
+        frame_.leading = options.batchLeading;
         generic_ = !IsTsql(kind) && TransferKind(kind) != "ORA";
+        if (options.target) connection_ = options.target;
+    }
+    ~Sender() {
+        // The caller's connection goes back as it came: no transaction of ours left open.
+        prepared_.Close();
+        if (connection_ != &own_ && !connection_->autoCommit()) {
+            connection_->Rollback();
+            connection_->SetAutoCommit(true);
+        }
+    }
+
+    // The caller's batches ahead of the first rows; an error stops the copy before any row.
+    Status Setup() {
+        for (const std::vector<std::string>& batch : options_.setupBatches) {
+            OdbcRunResult run = Run(batch);
+            if (Status s = Lost(run); !s.ok()) return s;
+            std::vector<std::string> errors = Errors(run);
+            if (!errors.empty()) {
+                for (const std::string& e : errors) Line({"Error: 2 > " + MaskSecrets(e), true});
+                return Status::Error(errors.front());
+            }
+        }
+        return Status::Ok();
     }
 
     Status Connect(const std::string& connectionString) {
-        Status s = connection_.Connect(connectionString, options_.loginTimeoutSeconds);
+        Status s = connection_ == &own_ ? own_.Connect(connectionString, options_.loginTimeoutSeconds)
+                                        : Status::Ok();
         if (!s.ok())
             return Status::Error(
-                MaskSecrets(StripDriverPrefix(FirstMessage(connection_.diagnostics(), s))));
+                MaskSecrets(StripDriverPrefix(FirstMessage(connection_->diagnostics(), s))));
         if (options_.sender == TransferSender::ParameterArrays || generic_) {
-            s = connection_.SetAutoCommit(false);
+            s = connection_->SetAutoCommit(false);
             if (!s.ok()) return s;
         }
         if (options_.sender == TransferSender::ParameterArrays) {
@@ -424,7 +501,7 @@ class Sender {
             }
             std::string name = TargetIdentifier(kind_, table_.table);
             if (!table_.owner.empty()) name = TargetIdentifier(kind_, table_.owner) + "." + name;
-            s = prepared_.Prepare(connection_,
+            s = prepared_.Prepare(*connection_,
                                   "insert into " + name + " (" + list + ") values (" + marks + ")");
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
         }
@@ -454,7 +531,9 @@ class Sender {
                            : SendText(statements);
             if (!s.ok()) return s;
         }
-        Line({"rows migrated successfully... " + std::to_string(report_.targetRows)});
+        // A block saved whole has said so; the count follows only a block that went in.
+        if (!wholeFailed_) Line({"rows migrated successfully... " + std::to_string(report_.targetRows)});
+        wholeFailed_ = false;
         if (callbacks_.progress) callbacks_.progress({read, report_.targetRows, report_.failedRows});
         return Status::Ok();
     }
@@ -471,7 +550,8 @@ class Sender {
         if (callbacks_.line) callbacks_.line(line);
     }
 
-    void Fail(const std::vector<std::string>& statement, const std::vector<std::string>& answer) {
+    void Fail(const std::vector<std::string>& statement, const std::vector<std::string>& answer,
+              long long rows = 1) {
         const std::string name = names_.Next(table_.table);
         Status saved = SaveFailedStatement(names_.Path(name), statement, answer);
         if (saved.ok()) {
@@ -481,22 +561,11 @@ class Sender {
             Line({"Error: " + saved.message(), true});
         }
         for (const std::string& a : answer) Line({MaskSecrets(a)});
-        ++report_.failedRows;
+        report_.failedRows += rows;
         Line({"Failed Rows: " + std::to_string(report_.failedRows)});
     }
 
-    // Error records of a run that count (context changes and DBCC notes do not).
-    static std::vector<std::string> Errors(const OdbcRunResult& run) {
-        std::vector<std::string> errors;
-        for (const Diagnostic& d : run.diagnostics) {
-            const std::string text = StripDriverPrefix(d.message);
-            const std::string u = UpperCase(text);
-            if (u.find("CONTEXT") != std::string::npos || u.find("DBCC") != std::string::npos) continue;
-            errors.push_back(text);
-        }
-        if (errors.empty() && !run.status.ok()) errors.push_back(StripDriverPrefix(run.status.message()));
-        return errors;
-    }
+    static std::vector<std::string> Errors(const OdbcRunResult& run) { return TargetErrors(run); }
 
     Status Lost(const OdbcRunResult& run) {
         if (run.cancelled) {
@@ -514,7 +583,21 @@ class Sender {
         CountingSink sink;
         OdbcRunOptions runOptions;
         runOptions.continueAfterError = true;
-        return connection_.Execute(JoinCrLf(lines), sink, cancel_, runOptions);
+        std::vector<std::string> sent;
+        for (const std::string& l : lines) {
+            if (UpperCase(l) != "GO") sent.push_back(l);
+        }
+        OdbcRunResult run = connection_->Execute(JoinCrLf(sent), sink, cancel_, runOptions);
+        if (options_.messageLines) {
+            for (const std::string& m : sink.messages) Line({MaskSecrets(m)});
+        }
+        return run;
+    }
+
+    // The batch as a later pass reads it back: the frame in text, whichever sender sent it.
+    void FailWhole(const std::vector<RowStatement>& statements, const std::vector<std::string>& answer) {
+        wholeFailed_ = true;
+        Fail(FrameBatch(kind_, statements, frame_), answer, static_cast<long long>(statements.size()));
     }
 
     Status SendText(const std::vector<RowStatement>& statements) {
@@ -523,20 +606,23 @@ class Sender {
             for (const RowStatement& st : statements) {
                 OdbcRunResult run = Run({st.header + st.values});
                 if (Status s = Lost(run); !s.ok()) return s;
-                if (!Errors(run).empty()) {
+                lastErrors_ = Errors(run);
+                if (!lastErrors_.empty()) {
                     failed = true;
                     break;
                 }
             }
-            Status ended = failed ? connection_.Rollback() : connection_.Commit();
+            Status ended = failed ? connection_->Rollback() : connection_->Commit();
             if (!failed && !ended.ok()) {
                 failed = true;
-                connection_.Rollback();
+                lastErrors_ = {StripDriverPrefix(ended.message())};
+                connection_->Rollback();
             }
         } else {
             OdbcRunResult run = Run(FrameBatch(kind_, statements, frame_));
             if (Status s = Lost(run); !s.ok()) return s;
-            failed = !Errors(run).empty();
+            lastErrors_ = Errors(run);
+            failed = !lastErrors_.empty();
             // An error that ended the batch early can leave its transaction open.
             if (failed && IsTsql(kind_)) Run({"if @@trancount > 0 rollback tran"});
         }
@@ -544,8 +630,12 @@ class Sender {
             report_.targetRows += static_cast<long long>(statements.size());
             return Status::Ok();
         }
+        if (!options_.retryFailedRows) {
+            FailWhole(statements, lastErrors_);
+            return Status::Ok();
+        }
         // One by one, each row its own transaction.
-        if (generic_) connection_.SetAutoCommit(true);
+        if (generic_) connection_->SetAutoCommit(true);
         Status retried = Status::Ok();
         for (const RowStatement& st : statements) {
             const std::vector<std::string> lines =
@@ -562,7 +652,7 @@ class Sender {
                 Fail({st.header, st.values}, errors);
             }
         }
-        if (generic_) connection_.SetAutoCommit(false);
+        if (generic_) connection_->SetAutoCommit(false);
         return retried;
     }
 
@@ -592,7 +682,7 @@ class Sender {
         for (size_t i : writable) rows.push_back(ArrayValues(batch[i].values));
         OdbcArrayResult result = prepared_.ExecuteArray(rows, cancel_);
         if (result.cancelled) {
-            connection_.Rollback();
+            connection_->Rollback();
             report_.cancelled = true;
             return Status::Error("The copy was cancelled.");
         }
@@ -604,13 +694,20 @@ class Sender {
         for (const OdbcRowResult& r : result.rows) {
             ok = ok && (r.status == OdbcRowStatus::Success || r.status == OdbcRowStatus::SuccessWithInfo);
         }
-        if (ok && connection_.Commit().ok()) {
+        if (ok && connection_->Commit().ok()) {
             report_.targetRows += static_cast<long long>(rows.size());
             return Status::Ok();
         }
-        connection_.Rollback();
+        connection_->Rollback();
+        if (!options_.retryFailedRows) {
+            std::vector<std::string> answer;
+            for (const Diagnostic& d : result.diagnostics) answer.push_back(StripDriverPrefix(d.message));
+            if (answer.empty()) answer.push_back(StripDriverPrefix(result.status.message()));
+            FailWhole(statements, answer);
+            return Status::Ok();
+        }
         // One by one, each row its own transaction.
-        connection_.SetAutoCommit(true);
+        connection_->SetAutoCommit(true);
         Status retried = Status::Ok();
         for (size_t k = 0; k < rows.size(); ++k) {
             OdbcArrayResult one = prepared_.ExecuteArray({rows[k]}, cancel_);
@@ -636,7 +733,7 @@ class Sender {
             if (answer.empty()) answer.push_back(StripDriverPrefix(one.status.message()));
             Fail({statements[k].header, statements[k].values}, answer);
         }
-        connection_.SetAutoCommit(false);
+        connection_->SetAutoCommit(false);
         return retried;
     }
 
@@ -650,7 +747,10 @@ class Sender {
     QuoteOptions quote_;
     FrameOptions frame_;
     bool generic_ = false;
-    OdbcConnection connection_;
+    std::vector<std::string> lastErrors_;
+    bool wholeFailed_ = false;
+    OdbcConnection own_;
+    OdbcConnection* connection_ = &own_;
     OdbcPreparedStatement prepared_;
 };
 
@@ -706,6 +806,15 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
             continue;
         }
         if (cancelSent) continue;
+        if (!report.setupRan) {
+            report.setupRan = true;
+            sent = sender.Setup();
+            if (!sent.ok()) {
+                readerCancel.Cancel();
+                queue.Close();
+                break;
+            }
+        }
         sender.read += static_cast<long long>(batch.size());
         sent = sender.Send(batch);
         if (!sent.ok()) {
@@ -713,9 +822,16 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
             queue.Close();
             break;
         }
+        if (options.stopAfterBatch && options.stopAfterBatch->load()) {
+            report.stopped = true;
+            readerCancel.Cancel();
+            queue.Close();
+            break;
+        }
     }
     reader.join();
     report.sourceRows = readRows;
+    if (report.stopped && !report.cancelled && sent.ok()) return report;
     if (report.cancelled || (cancel && cancel->cancelled())) {
         report.cancelled = true;
         report.status = Status::Error("The copy was cancelled.");

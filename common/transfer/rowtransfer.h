@@ -11,6 +11,7 @@
 // that thread. OdbcCancel may come from any thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +109,23 @@ struct TransferOptions {
     bool quotedIdentifierOff = true;
     int loginTimeoutSeconds = 30;
     OdbcFetch fetch = OdbcFetch::ByValue;
+    // Without it a failed batch is not sent again row by row: it is saved whole in its text form
+    // (whichever sender sent it) and all its rows count as failed, for a later pass over the files.
+    bool retryFailedRows = true;
+    // Run once on the target just before the first batch ("GO" lines dropped): a source that gives
+    // no row, or cannot be read, leaves the target untouched. An error stops the copy.
+    std::vector<std::vector<std::string>> setupBatches;
+    // Lines ahead of every text batch's frame, and a "go" after its quoted_identifier line; "GO"
+    // lines are never sent, they stay in the saved text.
+    std::vector<std::string> batchLeading;
+    bool goAfterQuotedIdentifier = false;
+    // The caller's connected target: used instead of a connection of the copy's own and given back
+    // open, with no transaction left and autocommit on.
+    OdbcConnection* target = nullptr;
+    // Once set (from any thread) the copy ends after the batch it is sending.
+    const std::atomic<bool>* stopAfterBatch = nullptr;
+    // The target's informational records become lines.
+    bool messageLines = false;
 };
 
 struct TransferLine {
@@ -129,12 +147,18 @@ struct TransferReport {
     std::vector<std::string> failedFiles;
     Status status;  // error: the copy stopped (source or target unreachable, connection lost)
     bool cancelled = false;
+    bool stopped = false;   // ended after a batch at the caller's stopAfterBatch
+    bool setupRan = false;  // the setup batches were sent (rows came)
 };
 
 struct TransferCallbacks {
     std::function<void(const TransferLine&)> line;
     std::function<void(const TransferProgress&)> progress;
 };
+
+// The error records of a target's answer that count (context changes and DBCC notes do not),
+// after the driver's prefixes.
+std::vector<std::string> TargetErrors(const OdbcRunResult& run);
 
 // The INSERT of one row as text (the form failed files hold), or an error when a value cannot be
 // written.

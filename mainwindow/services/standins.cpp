@@ -64,8 +64,6 @@ const std::vector<StandInKind>& StandInKinds() {
     static const std::vector<StandInKind> kinds = {
         {"ServerEntry", "FClient", "Server entries of the client tools' files", "", false},
         {"DataSource", "FDataSource", "Registered data sources", "", false},
-        {"FindColumn", "FFindColumn", "Find columns", "", false},
-        {"Migrate", "FMigrate", "Table data migration", "", false},
         {"ETL", "FETL", "Extract transform load", "", false},
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},

@@ -43,6 +43,52 @@ TEST(ColumnClassTest, FirstRuleThatHolds) {
     }
 }
 
+struct MigrationClassCase {
+    const char* source;
+    const char* mapped;
+    long long identity;
+    const char* expected;
+};
+
+// Money in any form is a number (ASE refuses it quoted), binary data is written as binary, only the
+// T-SQL row version is left to the server and a column's name never nulls it.
+const MigrationClassCase kMigrationClasses[] = {
+    {"SMALLMONEY", "SMALLMONEY", 0, "NUMBER"},
+    {"SMALLMONEY", "NUMBER", 0, "NUMBER"},
+    {"VARBINARY", "RAW(8)", 0, "IMAGE"},
+    {"BINARY", "BINARY", 0, "IMAGE"},
+    {"RAW", "RAW", 0, "IMAGE"},
+    {"TIMESTAMP", "RAW(8)", 0, "TIMESTAMP"},
+    {"TIMESTAMP", "TIMESTAMP", 0, "TIMESTAMP"},
+    {"TIMESTAMP(6)", "TIMESTAMP(6)", 0, "DATE"},
+    {"TEXT", "LONG", 0, "STRING"},
+    {"NUMERIC", "NUMERIC", 128, "IDENTITY"},
+    {"NUMBER", "NUMERIC", 10, "IDENTITY"},
+    {"CLOB", "CLOB", 0, "STRING"},
+    {"BIT", "BIT", 0, "BIT"},
+};
+
+TEST(ColumnClassTest, MigrationClassesByTheColumnsOwnType) {
+    for (const MigrationClassCase& c : kMigrationClasses) {
+        EXPECT_EQ(MigrationColumnClass(c.source, c.mapped, c.identity), c.expected) << c.source;
+    }
+    // A TEXT column whose name holds TIMESTAMP keeps its text.
+    const std::vector<OdbcRow> rows = {{"LAST_TIMESTAMP", "text", "1", "0"}, {"amount", "money", "2", "0"}};
+    ColumnTypes out;
+    ASSERT_TRUE(
+        ReadColumnTypes(rows, InitTypeMappings(M::Migration, "SYB"), MapMode::Validate, M::Migration, out)
+            .ok());
+    EXPECT_EQ(out.classes, (std::vector<std::string>{"STRING", "NUMBER"}));
+}
+
+TEST(ColumnQueriesTest, MigrationOracleSourceLeavesHiddenColumnsOut) {
+    EXPECT_EQ(ReadColumnTypesSql(M::Migration, "ORA", "SCOTT", "O'X", ""),
+              (std::vector<std::string>{
+                  "select column_name,data_type,data_length,nvl(data_precision,0) prec,",
+                  "nvl(data_scale,0) scale ,nullable from all_tab_cols ", "where owner = 'SCOTT'",
+                  "and table_name ='O''X'", "and hidden_column = 'NO'", "order by column_id; "}));
+}
+
 TEST(ReadColumnTypesTest, AMissingTypeIsClassedByItsOwnName) {
     const auto pairs = InitTypeMappings(M::Rebuild, "SYB");
     const std::vector<OdbcRow> rows = {

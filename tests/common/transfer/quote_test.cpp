@@ -49,6 +49,17 @@ const QuoteCase kQuotes[] = {
     {M::Etl, "ORA", "DATE", "2026-01-02 10:11:12.5",
      "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
     {M::Migration, "PostgreSQL", "BIT", "true", "'1',"},
+    {M::Migration, "ORACLE", "DATE", "2026-01-02 10:11:12",
+     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
+    {M::Migration, "ORACLE", "IMAGE", "0x0aFF", "HEXTORAW('0aFF'),"},
+    {M::Migration, "SQLSERVER", "IMAGE", "0aFF", "0x0aFF,"},
+    {M::Migration, "SYBASE", "BIT", "TRUE", "1,"},
+    {M::Migration, "SYBASE", "BIT", "1", "1,"},
+    {M::Migration, "SYBASE", "STRING", "NULL", "'NULL',"},
+    {M::Migration, "SYBASE", "STRING", std::nullopt, "NULL,"},
+    {M::Migration, "SYBASE", "NUMBER", "12x", nullptr},
+    {M::Migration, "SYBASE", "STRING", "it's\r\nx", "'it''s' + char(13) + char(10) + 'x',"},
+    {M::Migration, "ORACLE", "STRING", "\na", "chr(10) || 'a',"},
 };
 
 TEST(QuoteValueByTypeTest, LiteralsByClass) {

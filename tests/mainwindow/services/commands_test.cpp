@@ -123,6 +123,8 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     host_->factories[kERDiagramKind] = CreateERD;
     host_->factories[kTableKind] = CreateTable;
     host_->factories["GlobView"] = [](const std::string& key) { return new ModuleWindow("GlobView", key); };
+    for (const char* kind : {"Migrate", "FindColumn"})
+        host_->factories[kind] = [kind](const std::string& key) { return new ModuleWindow(kind, key); };
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;
         if (kind.empty() || kind == "*Admin" || kind == "DataSource") continue;

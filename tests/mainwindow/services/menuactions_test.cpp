@@ -27,7 +27,9 @@
 #include "configuration/configwindow.h"
 #include "design/erdwindow.h"
 #include "design/tablewindow.h"
+#include "crossserver/findcolumnwindow.h"
 #include "crossserver/globviewwindow.h"
+#include "crossserver/migratewindow.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
 #include "mainwindow/modulekinds.h"
@@ -116,6 +118,8 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind(kERDiagramKind, CreateERD);
         RegisterModuleKind(kTableKind, CreateTable);
         RegisterModuleKind(kGlobViewKind, CreateGlobView);
+        RegisterModuleKind(kMigrateKind, CreateMigrate);
+        RegisterModuleKind(kFindColumnKind, CreateFindColumn);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
                                [kind](const std::string& key) { return CreateServiceWindow(kind, key); });

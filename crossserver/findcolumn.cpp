@@ -1,0 +1,60 @@
+#include "crossserver/findcolumn.h"
+
+#include "common/odbc/oraclesql.h"
+#include "common/sqltext/sqltext.h"
+#include "common/transfer/odbctransfer.h"
+#include "platform/text/stringlist.h"
+
+std::vector<std::string> FindColumnNames(const std::string& entry) {
+    StringList list;
+    list.SetCommaText(entry);
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list[i]);
+    return names;
+}
+
+std::vector<std::string> FindColumnSql(const std::string& kind, const std::string& entry) {
+    const bool like = entry.find('%') != std::string::npos;
+    std::string quoted;
+    for (const std::string& name : FindColumnNames(entry))
+        quoted += (quoted.empty() ? "" : ",") + QuotedStr(name);
+    if (kind == "ORA") {
+        return OracleExecutableLines({"select distinct column_name,",
+                                      "substr(data_type,1,20) DataType,data_length,table_name,owner",
+                                      "from all_tab_cols",
+                                      like ? "where column_name like " + QuotedStr(entry) + " "
+                                           : "where column_name in (" + quoted + ")",
+                                      "order by table_name ;"});
+    }
+    return {"select distinct 'column'=convert(char(30),a.name),",
+            "'datatype'=convert(char(20),b.name),a.length,'table'=convert(char(30),c.name),",
+            "'owner'=convert(char(30),user_name(c.uid))",
+            "from syscolumns a,systypes b,sysobjects c",
+            "where a.id = c.id and a.usertype = b.usertype",
+            like ? "and a.name like " + QuotedStr(entry) : "and a.name in ( " + quoted + ")",
+            "and c.type in ('U','S')",
+            "order by 4"};
+}
+
+std::string FindColumnConnection(const std::string& kind, const std::string& connectionString,
+                                 const std::string& database) {
+    if (kind == "SYB" || kind == "SQL") return WithDatabase(connectionString, database);
+    return connectionString;
+}
+
+std::vector<std::vector<std::string>> FindColumnGrid(const ScriptRunResult& result) {
+    std::vector<std::vector<std::string>> rows;
+    for (const ScriptResultSet& set : result.resultSets) {
+        std::vector<std::string> title = {rows.empty() ? "Sr#" : std::to_string(rows.size())};
+        for (const ColumnInfo& c : set.columns) title.push_back(c.name.substr(0, 31));
+        rows.push_back(std::move(title));
+        for (const auto& values : set.rows) {
+            std::vector<std::string> row = {std::to_string(rows.size())};
+            for (const ScriptCell& cell : values) row.push_back(cell.null ? "NULL" : cell.text);
+            rows.push_back(std::move(row));
+        }
+    }
+    if (rows.empty()) rows.push_back({"Sr#", ""});
+    if (rows.size() < 2) rows.push_back({});
+    return rows;
+}

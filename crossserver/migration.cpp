@@ -1,0 +1,537 @@
+#include "crossserver/migration.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/odbc/oraclesql.h"
+#include "common/odbc/prepared.h"
+#include "common/session/connectionstrings.h"
+#include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
+#include "common/transfer/columnreaders.h"
+#include "common/transfer/dblists.h"
+#include "common/transfer/odbctransfer.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+const char* const kNoteFailure = " if @@error != 0 select @sts = 1";
+
+bool IsTsqlKind(const std::string& kind) {
+    const std::string k = TransferKind(kind);
+    return k == "SYB" || k == "SQL";
+}
+
+bool IsOracleKind(const std::string& kind) { return TransferKind(kind) == "ORA"; }
+
+// SQL Server names the table in brackets whatever it holds.
+std::string Bracketed(const std::string& name) {
+    return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
+}
+
+std::string Part(const std::string& kind, const std::string& name) {
+    return TargetIdentifier(TransferKind(kind), name);
+}
+
+std::vector<std::string> WithoutGo(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& l : lines) {
+        if (UpperCase(l) != "GO") kept.push_back(l);
+    }
+    return kept;
+}
+
+// One statement list on a connection the run holds; Oracle statements one by one without their
+// terminators. Rows of every result, errors as the target's answer gives them.
+bool RunOn(OdbcConnection& connection, const std::vector<std::string>& lines, bool oracle,
+           OdbcCancel* cancel, std::vector<OdbcRow>& rows, std::vector<std::string>& errors) {
+    std::vector<std::vector<std::string>> statements;
+    if (oracle) {
+        for (const auto& s : SplitStatements(lines)) statements.push_back(OracleExecutableLines(s));
+    } else {
+        statements.push_back(WithoutGo(lines));
+    }
+    for (const auto& statement : statements) {
+        CollectingSink sink;
+        OdbcRunOptions options;
+        options.continueAfterError = true;
+        const OdbcRunResult run = connection.Execute(JoinCrLf(statement), sink, cancel, options);
+        for (auto& set : sink.resultSets) {
+            for (auto& row : set.rows) {
+                for (OdbcValue& v : row) {
+                    if (v) *v = TrimValueRight(*v);
+                }
+                rows.push_back(std::move(row));
+            }
+        }
+        errors = TargetErrors(run);
+        if (run.cancelled && errors.empty()) errors.push_back("The run was cancelled.");
+        if (!errors.empty()) return false;
+    }
+    return true;
+}
+
+bool Lost(const OdbcRunResult& run) {
+    for (const Diagnostic& d : run.diagnostics) {
+        if (d.state.rfind("08", 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string MigrationKindWord(const std::string& code) {
+    if (code == "SYB") return "SYBASE";
+    if (code == "SQL") return "SQLSERVER";
+    if (code == "ORA") return "ORACLE";
+    return {};
+}
+
+MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::string& database,
+                                    const std::string& owner) {
+    const std::string ownersSql =
+        "select distinct convert(char(30),user_name(uid)) from sysobjects where type='U' "
+        "order by 1";
+    switch (list) {
+        case MigrationList::SourceDatabases:
+        case MigrationList::TargetDatabases:
+            return {ListDatabasesOrTablespacesSql(oracle), ""};
+        case MigrationList::SourceOwners:
+        case MigrationList::TargetOwners:
+            if (oracle) return {{"select distinct username from dba_users order by 1;"}, ""};
+            if (database.empty()) return {};
+            if (list == MigrationList::TargetOwners) return {{ownersSql}, database};
+            return {{UseDatabaseSql("SYB", database), ownersSql}, database};
+        case MigrationList::SourceTables:
+        case MigrationList::TargetTables:
+            if (oracle) {
+                return {
+                    {"select table_name from dba_tables where owner=" + QuotedStr(owner) + " order by 1;"},
+                    ""};
+            }
+            return {{std::string("select convert(char(30),name) from sysobjects where type='U'") +
+                         (list == MigrationList::SourceTables ? " " : ""),
+                     "and user_name(uid)=" + QuotedStr(owner) + " order by 1"},
+                    database};
+    }
+    return {};
+}
+
+std::string MigrationTargetConnection(const DataSourceEntry& target, const std::string& kindWord,
+                                      const std::string& aseDriver, const std::string& mssDriver,
+                                      const std::string& oraDriver, const std::string& database) {
+    const std::string code = TransferKind(Trim(kindWord));
+    if (MigrationKindWord(code) != Trim(kindWord)) return {};
+    ConnectionInput in;
+    in.typeCode = code;
+    in.driver = code == "SYB" ? aseDriver : code == "SQL" ? mssDriver : oraDriver;
+    in.loginFlags = target.loginFlags;
+    in.server = target.server;
+    in.host = target.host;
+    in.port = target.port;
+    in.login = target.login;
+    in.password = target.password;
+    return RegisteredServerConnectionString(in, database);
+}
+
+Status CheckMigrationChoices(const MigrationChoices& c, size_t& batchSize) {
+    const struct {
+        const std::string& text;
+        std::string message;
+    } checks[] = {
+        {c.sourceDatabase, "Empty " + c.sourceDatabaseCaption},
+        {c.sourceOwner, "Empty " + c.sourceOwnerCaption},
+        {c.sourceTable, "Select Source Table "},
+        {c.targetKind, "Select Target ServerType "},
+        {c.targetDataSource, "Select Target DataSource "},
+        {c.targetServer, "Select Target DataSource "},
+        {c.targetOwner, "Select " + c.targetOwnerCaption},
+        {c.targetTable, "Select Target Table "},
+    };
+    for (const auto& check : checks) {
+        if (Trim(check.text).empty()) return Status::Error(check.message);
+    }
+    int size = 0;
+    if (!TryStrToInt(Trim(c.batchSize), size))
+        return Status::Error("'" + c.batchSize + "' is not a valid integer value");
+    if (size < 1) return Status::Error("BatchSize must be a whole number from 1");
+    const bool oracle = IsOracleKind(c.targetKind);
+    if (c.truncate && SameText(Trim(c.sourceServer), Trim(c.targetServer)) &&
+        SameText(c.sourceKind, c.targetKind) && (oracle || SameText(c.sourceDatabase, c.targetDatabase)) &&
+        SameText(c.sourceOwner, c.targetOwner) && SameText(c.sourceTable, c.targetTable)) {
+        return Status::Error(
+            "The target table is the source table: Truncate Table would empty it before it is "
+            "read");
+    }
+    batchSize = static_cast<size_t>(size);
+    return Status::Ok();
+}
+
+std::string MigrationSourceSelect(const MigrationChoices& c) {
+    const std::string kind = Trim(c.sourceKind);
+    if (kind == "ORACLE")
+        return "select * from " + Part(kind, c.sourceOwner) + "." + Part(kind, c.sourceTable) + ";";
+    if (kind == "SYBASE")
+        return "select * from " + Part(kind, c.sourceDatabase) + "." + Part(kind, c.sourceOwner) + "." +
+               Part(kind, c.sourceTable);
+    if (kind == "SQLSERVER")
+        return "select * from " + Part(kind, c.sourceDatabase) + "." + Part(kind, c.sourceOwner) + "." +
+               Bracketed(c.sourceTable);
+    return {};
+}
+
+std::string MigrationTargetName(const std::string& kindWord, const std::string& owner,
+                                const std::string& table) {
+    return Part(kindWord, owner) + "." + Part(kindWord, table);
+}
+
+std::vector<std::string> MigrationIdentitySql(const MigrationChoices& c) {
+    const std::string db = Part(c.targetKind, c.targetDatabase);
+    std::vector<std::string> lines = {"select convert(int,a.status &0x80)",
+                                      "From " + db + "..syscolumns a," + db + "..systypes b," + db +
+                                          "..sysobjects c ,master..spt_values mmv",
+                                      "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                                      "and c.name = " + QuotedStr(c.targetTable),
+                                      "and user_name(c.uid) =" + QuotedStr(c.targetOwner),
+                                      "and mmv.low = b.type",
+                                      "and mmv.type = 'J'"};
+    if (Trim(c.targetKind) != "SYBASE") lines.push_back("and a.xtype = b.xtype");
+    return lines;
+}
+
+std::vector<std::string> MigrationTriggerSql(const MigrationChoices& c, bool disable) {
+    return {"ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable),
+            disable ? "DISABLE TRIGGER" : "ENABLE TRIGGER"};
+}
+
+std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& c) {
+    return {"select constraint_name,table_name", "from all_constraints",
+            "where owner = " + QuotedStr(c.targetOwner), "and table_name =" + QuotedStr(c.targetTable),
+            "and constraint_type = 'R' order by 2;"};
+}
+
+std::string MigrationConstraintSql(const MigrationChoices& c, const std::string& table,
+                                   const std::string& constraint, bool disable) {
+    return "ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, table) +
+           (disable ? " DISABLE CONSTRAINT " : " ENABLE CONSTRAINT ") + Part(c.targetKind, constraint) +
+           ";";
+}
+
+std::string MigrationTruncateSql(const MigrationChoices& c) {
+    const std::string sql =
+        "truncate table " + MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable);
+    return IsOracleKind(c.targetKind) ? sql + ";" : sql;
+}
+
+FrameOptions MigrationFrame(const MigrationChoices& c, bool identity) {
+    FrameOptions frame;
+    frame.table = c.targetTable;
+    frame.identity = identity;
+    if (IsTsqlKind(c.targetKind)) {
+        frame.leading = {UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase), "go",
+                         "set nocount on", "go"};
+        if (frame.leading[0].empty()) frame.leading.erase(frame.leading.begin(), frame.leading.begin() + 2);
+        frame.goAfterQuotedIdentifier = true;
+    }
+    return frame;
+}
+
+MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, const std::atomic<bool>* stop,
+                             const MigrationLine& line) {
+    MigrationReport report;
+    const MigrationChoices& c = plan.choices;
+    auto say = [&](const std::string& text, bool red = false) {
+        if (line) line({text, red});
+    };
+    auto fail = [&](const std::string& why) {
+        report.status = Status::Error(why);
+        say(why, true);
+        return report;
+    };
+    const bool sourceOracle = IsOracleKind(c.sourceKind);
+    const bool targetOracle = IsOracleKind(c.targetKind);
+    const bool tsql = IsTsqlKind(c.targetKind);
+
+    // The source's columns and their classes.
+    OdbcTransferContext source(TransferCaller::Migration);
+    const std::string sourceConnection =
+        sourceOracle ? plan.sourceConnection : WithDatabase(plan.sourceConnection, c.sourceDatabase);
+    const TransferRunResult columns = RunMigrationQuery(
+        source, sourceConnection,
+        ReadColumnTypesSql(TransferMember::Migration, c.sourceKind, c.sourceOwner, c.sourceTable,
+                           sourceOracle ? std::string() : c.sourceDatabase),
+        sourceOracle, plan.loginTimeoutSeconds, cancel);
+    if (columns.errorFlag) {
+        for (const std::string& e : columns.errorLines) say(e, true);
+        return fail("Error: the source table's columns could not be read.");
+    }
+    ColumnTypes types;
+    const Status classed = ReadColumnTypes(
+        columns.rows, plan.mappings, MappingModeFor(TransferMember::Migration, c.sourceKind, c.targetKind),
+        TransferMember::Migration, types);
+    if (!classed.ok()) return fail("Error: " + classed.message());
+    report.mappingMessages = types.missing;
+    for (const std::string& m : types.missing) say(m, true);
+    if (types.names.empty())
+        return fail("Error: the source table " + c.sourceOwner + "." + c.sourceTable + " has no columns.");
+
+    // The one target connection of the run.
+    auto target = std::make_shared<MigrationTarget>();
+    target->kind = c.targetKind;
+    target->folder = plan.folder;
+    target->table = c.targetTable;
+    const Status connected = target->connection.Connect(plan.targetConnection, plan.loginTimeoutSeconds);
+    if (!connected.ok()) {
+        for (const Diagnostic& d : target->connection.diagnostics())
+            say("E:1 > " + MaskSecrets(StripDriverPrefix(d.message)), true);
+        return fail("Error: the target could not be reached.");
+    }
+    OdbcConnection& connection = target->connection;
+
+    bool arrays = false;
+    if (plan.sender == MigrationPlan::Sender::ByDriver) {
+        OdbcPreparedStatement probe;
+        arrays = probe.Prepare(connection, targetOracle ? "select 1 from dual" : "select 1").ok() &&
+                 probe.TakesArrays();
+    }
+    report.arrays = arrays;
+
+    bool identity = false;
+    std::vector<std::string> targetColumns;
+    std::vector<OdbcRow> rows;
+    std::vector<std::string> errors;
+    auto answer = [&](const char* what) {
+        for (const std::string& e : errors) say("Error: 2 > " + MaskSecrets(e), true);
+        return fail(std::string("Error: ") + what);
+    };
+    if (tsql) {
+        if (!RunOn(connection, MigrationIdentitySql(c), false, cancel, rows, errors))
+            return answer("the target's identity test failed.");
+        for (const OdbcRow& r : rows) {
+            int flag = 0;
+            if (!r.empty() && r[0] && TryStrToInt(Trim(*r[0]), flag) && flag > 0) identity = true;
+        }
+    }
+    if (identity || (arrays && (tsql || targetOracle))) {
+        rows.clear();
+        const auto sql =
+            ListTableColumnsSql(TransferMember::Migration, c.targetKind, c.targetOwner, c.targetTable,
+                                targetOracle ? std::string() : c.targetDatabase);
+        if (!RunOn(connection, sql, targetOracle, cancel, rows, errors))
+            return answer("the target table's columns could not be read.");
+        for (const OdbcRow& r : rows)
+            targetColumns.push_back(!r.empty() && r[0] ? Trim(*r[0]) : std::string());
+    } else if (arrays) {
+        targetColumns = types.names;
+    }
+    // Arrays name every column: without a list that matches the source's, text blocks go.
+    if (arrays && targetColumns.size() != types.names.size()) arrays = false;
+    report.arrays = arrays;
+
+    // What runs once just before the first block, and what undoes it at the end.
+    std::vector<std::vector<std::string>> setup, restore;
+    if (arrays && tsql) setup.push_back({UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase)});
+    if (c.switchConstraints && tsql) {
+        setup.push_back(MigrationTriggerSql(c, true));
+        restore.push_back(MigrationTriggerSql(c, false));
+    } else if (c.switchConstraints && targetOracle) {
+        rows.clear();
+        if (!RunOn(connection, MigrationForeignKeySql(c), true, cancel, rows, errors))
+            return answer("the target's constraints could not be read.");
+        for (const OdbcRow& r : rows) {
+            if (r.size() < 2 || !r[0] || !r[1]) continue;
+            setup.push_back(OracleExecutableLines({MigrationConstraintSql(c, *r[1], *r[0], true)}));
+            restore.push_back(OracleExecutableLines({MigrationConstraintSql(c, *r[1], *r[0], false)}));
+        }
+    }
+    if (c.truncate) {
+        say(MigrationTruncateSql(c));
+        setup.push_back(targetOracle ? OracleExecutableLines({MigrationTruncateSql(c)})
+                                     : std::vector<std::string>{MigrationTruncateSql(c)});
+    }
+    if (arrays && identity)
+        setup.push_back({"set identity_insert " + Part(c.targetKind, c.targetTable) + " on"});
+
+    target->frame = MigrationFrame(c, identity);
+    TransferOptions options;
+    options.member = TransferMember::Migration;
+    options.sender = arrays ? TransferSender::ParameterArrays : TransferSender::TextBatches;
+    options.batchSize = plan.batchSize;
+    options.failedFolder = plan.folder;
+    options.quotedIdentifierOff = tsql;
+    options.loginTimeoutSeconds = plan.loginTimeoutSeconds;
+    options.retryFailedRows = false;
+    options.setupBatches = setup;
+    options.batchLeading = target->frame.leading;
+    options.goAfterQuotedIdentifier = target->frame.goAfterQuotedIdentifier;
+    options.target = &connection;
+    options.stopAfterBatch = stop;
+    options.messageLines = true;
+    TransferTableShape shape;
+    shape.owner = c.targetOwner;
+    shape.table = c.targetTable;
+    shape.columns = targetColumns;
+    shape.classes = types.classes;
+    shape.identity = identity;
+    shape.columnList = arrays;
+    std::string select = MigrationSourceSelect(c);
+    if (sourceOracle) select = JoinCrLf(OracleExecutableLines({select}));
+    TransferCallbacks callbacks;
+    callbacks.line = [&](const TransferLine& l) { say(l.text, l.red); };
+    const TransferReport copied = TransferRows(sourceConnection, select, shape, c.targetKind,
+                                               plan.targetConnection, options, cancel, callbacks);
+    report.sourceRows = copied.sourceRows;
+    report.targetRows = copied.targetRows;
+    report.failedRows = copied.failedRows;
+    report.failedFiles = copied.failedFiles;
+    report.stopped = copied.stopped;
+    report.cancelled = copied.cancelled;
+    report.status = copied.status;
+
+    // Switched back on whatever became of the rows; a cancel still gets its own statement's chance.
+    if (copied.setupRan) {
+        OdbcCancel restoreCancel;
+        for (const auto& batch : restore) {
+            rows.clear();
+            if (!RunOn(connection, batch, false, &restoreCancel, rows, errors)) {
+                for (const std::string& e : errors) say("Error: 2 > " + MaskSecrets(e), true);
+            }
+        }
+    }
+    if (copied.stopped) say("Stopped");
+    if (!copied.status.ok()) say(MaskSecrets(copied.status.message()), true);
+    if (!report.failedFiles.empty() && !copied.stopped && !copied.cancelled) report.target = target;
+    return report;
+}
+
+TransferRunResult RunMigrationQuery(OdbcTransferContext& context, const std::string& connectionString,
+                                    const std::vector<std::string>& lines, bool oracle,
+                                    int loginTimeoutSeconds, OdbcCancel* cancel) {
+    if (!oracle) return context.Run(connectionString, lines, loginTimeoutSeconds, cancel);
+    TransferRunResult all;
+    for (const auto& statement : SplitStatements(lines)) {
+        TransferRunResult one =
+            context.Run(connectionString, OracleExecutableLines(statement), loginTimeoutSeconds, cancel);
+        for (auto& r : one.rows) all.rows.push_back(std::move(r));
+        for (auto& e : one.errorLines) all.errorLines.push_back(std::move(e));
+        for (auto& m : one.messages) all.messages.push_back(std::move(m));
+        if (all.lastError.empty()) all.lastError = one.lastError;
+        all.cancelled = all.cancelled || one.cancelled;
+        all.refused = all.refused || one.refused;
+        all.errorFlag = std::max(all.errorFlag, one.errorFlag);
+        if (all.errorFlag) break;
+    }
+    return all;
+}
+
+std::vector<std::string> MigrationFinalLines(const MigrationReport& report, const std::string& endTime) {
+    return {"========== Final Result ============", "Source Rows: " + std::to_string(report.sourceRows),
+            "Target Rows: " + std::to_string(report.targetRows),
+            "Failed Rows: " + std::to_string(report.failedRows), "End:" + endTime};
+}
+
+bool ReadFailedBlock(const std::vector<std::string>& lines, const std::string& kindWord,
+                     std::vector<RowStatement>& rows) {
+    rows.clear();
+    const bool tsql = IsTsqlKind(kindWord);
+    const bool oracle = IsOracleKind(kindWord);
+    size_t start = 0;
+    if (tsql || oracle) {
+        const std::string opening = tsql ? "begin tran xx" : "begin";
+        while (start < lines.size() && LowerCase(Trim(lines[start])) != opening) ++start;
+        if (start == lines.size()) return false;
+        ++start;
+    } else {
+        // Other servers take no line-free form of a line break: a values line runs on to the next
+        // INSERT's head.
+        if (lines.empty() || LowerCase(lines[0]).rfind("insert into ", 0) != 0) return false;
+        for (size_t i = 0; i + 1 < lines.size();) {
+            RowStatement row{lines[i], lines[i + 1]};
+            for (i += 2; i < lines.size() && LowerCase(lines[i]).rfind("insert into ", 0) != 0; ++i)
+                row.values += "\n" + lines[i];
+            rows.push_back(std::move(row));
+        }
+        return true;
+    }
+    for (size_t i = start; i + 1 < lines.size(); i += 2) {
+        const std::string head = Trim(lines[i]);
+        const std::string values = Trim(lines[i + 1]);
+        auto closing = [](const std::string& l) {
+            return l == "select @sts=@@error" || l == "commit;" || l.rfind("if (@sts=0)", 0) == 0;
+        };
+        if (closing(head) || closing(values)) break;
+        std::string v = lines[i + 1];
+        if (tsql && v.size() >= std::strlen(kNoteFailure) &&
+            v.compare(v.size() - std::strlen(kNoteFailure), std::string::npos, kNoteFailure) == 0)
+            v.resize(v.size() - std::strlen(kNoteFailure));
+        if (oracle && !v.empty() && v.back() == ';') v.pop_back();
+        rows.push_back({lines[i], v});
+    }
+    return true;
+}
+
+RetryReport RetryFailedBlocks(MigrationTarget& target, const std::vector<std::string>& files,
+                              OdbcCancel* cancel, const std::atomic<bool>* stop,
+                              const MigrationLine& line) {
+    RetryReport report;
+    auto say = [&](const std::string& text, bool red = false) {
+        if (line) line({text, red});
+    };
+    FailedFileNames again(target.folder, ".FailedAgain.");
+    bool ended = false;
+    for (const std::string& name : files) {
+        if (ended) break;
+        std::vector<std::string> lines;
+        const Status read = ReadTextLines(again.Path(name), lines);
+        if (!read.ok()) {
+            say("Error: " + name + ": " + read.message(), true);
+            continue;
+        }
+        std::vector<RowStatement> rows;
+        if (!ReadFailedBlock(lines, target.kind, rows)) {
+            say(name + ": no block of rows in the file, skipped");
+            continue;
+        }
+        for (const RowStatement& row : rows) {
+            if ((stop && stop->load()) || (cancel && cancel->cancelled())) {
+                ended = true;
+                say("Stopped");
+                break;
+            }
+            const std::vector<std::string> block = FrameBatch(target.kind, {row}, target.frame);
+            CollectingSink sink;
+            OdbcRunOptions options;
+            options.continueAfterError = true;
+            const OdbcRunResult run =
+                target.connection.Execute(JoinCrLf(WithoutGo(block)), sink, cancel, options);
+            ++report.retried;
+            const std::vector<std::string> errors = TargetErrors(run);
+            if (errors.empty()) {
+                ++report.recovered;
+                continue;
+            }
+            if (IsTsqlKind(target.kind)) {
+                CollectingSink ignored;
+                target.connection.Execute("if @@trancount > 0 rollback tran", ignored, nullptr, options);
+            }
+            ++report.failedAgain;
+            const std::string again_name = again.Next(target.table);
+            const Status saved = SaveFailedStatement(again.Path(again_name), block, errors);
+            if (saved.ok()) {
+                report.failedFiles.push_back(again_name);
+                say("Failed SQL Saved to File: " + again_name, true);
+            } else {
+                say("Error: " + saved.message(), true);
+            }
+            for (const std::string& e : errors) say(MaskSecrets(e));
+            if (run.cancelled || Lost(run)) {
+                ended = true;
+                break;
+            }
+        }
+    }
+    say("Retried: " + std::to_string(report.retried) + ", recovered: " + std::to_string(report.recovered) +
+        ", failed again: " + std::to_string(report.failedAgain));
+    return report;
+}

@@ -1,0 +1,519 @@
+// The table data migration against the stub driver playing the session's server and a registered
+// target: the text and array senders, a block holding a bad row rolled back and saved whole, the
+// retry pass recovering its good rows over the run's one target connection, Stop after a block
+// with the triggers switched back on, a source that cannot be read leaving the target untouched,
+// and an Oracle target's blocks and constraints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "common/transfer/typemappings.h"
+#include "crossserver/migration.h"
+#include "platform/files/files.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+using odbcstub::StubFixture;
+
+namespace {
+
+// A source table of ASE with a reserved word for a name, the values real tables hold: quotes, NULL
+// and the text NULL, "~", a line break, bits as 1 and TRUE, money, dates and a row version.
+const char* const kSource = R"(
+server SRC
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+    row name | varchar | 2 | 0
+    row flag | bit | 3 | 0
+    row amount | smallmoney | 4 | 0
+    row created | datetime | 5 | 0
+    row ver | timestamp | 6 | 0
+  end
+  match prefix select * from
+    columns id INTEGER | name VARCHAR(300) | flag BIT | amount DECIMAL | created VARCHAR(30) | ver VARBINARY(8)
+    row 1 | O'Brien | 1 | 1.50 | 2004-01-02 03:04:05.000 | 0x01
+    row 2 | \N | TRUE | \N | \N | 0x02
+    row 3 | Bad | 0 | 2 | 2004-01-02 03:04:05.000 | 0x03
+    row 4 | NULL | 1 | 3 | 2004-01-02 03:04:05.000 | 0x04
+    row 5 | a~b^c | 0 | 4 | 2004-01-02 03:04:05.000 | 0x05
+    row 6 | Bad | 0 | 5 | 2004-01-02 03:04:05.000 | 0x06
+    row 7 | line\nbreak | 1 | 6 | 2004-01-02 03:04:05.000 | 0x07
+  end
+end
+)";
+
+const char* const kTarget = R"(
+server TGT
+  match prefix select convert(int,a.status
+    columns INTEGER
+    row 0
+  end
+  match regex select 'column'
+    columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
+    row id | int | 1
+    row name | varchar | 2
+    row flag | bit | 3
+    row amount | smallmoney | 4
+    row created | datetime | 5
+    row ver | timestamp | 6
+  end
+  match prefix insert into
+    failrow 3 23000 2627 [FreeTDS][SQL Server]Violation of PRIMARY KEY constraint
+  end
+  match regex 'Bad'
+    error 23000 2627 [FreeTDS][SQL Server]Violation of PRIMARY KEY constraint
+  end
+  match any
+    rowcount 1
+  end
+end
+)";
+
+MigrationChoices AseToSqlServer() {
+    MigrationChoices c;
+    c.sourceKind = "SYBASE";
+    c.sourceServer = "SRC";
+    c.sourceDatabase = "db1";
+    c.sourceOwner = "dbo";
+    c.sourceTable = "order";
+    c.targetKind = "SQLSERVER";
+    c.targetDataSource = "tgt";
+    c.targetServer = "TGT";
+    c.targetDatabase = "db2";
+    c.targetOwner = "dbo";
+    c.targetTable = "order";
+    c.batchSize = "3";
+    return c;
+}
+
+MigrationPlan PlanFor(const StubFixture& stub, const MigrationChoices& c, const std::string& folder) {
+    MigrationPlan plan;
+    plan.choices = c;
+    size_t size = 0;
+    EXPECT_TRUE(CheckMigrationChoices(c, size).ok());
+    plan.batchSize = size;
+    plan.sourceConnection = "DRIVER={Adaptive Server Enterprise};Server=SRC;UID=sa;PWD=s1";
+    plan.targetConnection =
+        "DRIVER={" + std::string(TransferKind(c.targetKind) == "ORA" ? "Oracle in XE" : "SQL Server") +
+        "};Server=TGT;UID=sa;PWD=t1;database=db2";
+    plan.mappings = InitTypeMappings(TransferMember::Migration, "SYB");
+    plan.loginTimeoutSeconds = 5;
+    plan.folder = folder;
+    (void)stub;
+    return plan;
+}
+
+long long Connects(const StubFixture& stub, const std::string& server) {
+    const auto log = stub.Log();
+    return std::count_if(log.begin(), log.end(), [&](const odbcstub::LogEntry& e) {
+        return e.kind == "CONNECT" && e.connection == server;
+    });
+}
+
+struct SenderCase {
+    const char* name;
+    bool arrays;
+};
+
+class MigrationSenderTest : public ::testing::TestWithParam<SenderCase> {};
+
+TEST_P(MigrationSenderTest, BadRowsFailTheirBlocksWhichTheRetryPassSeparates) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    if (!GetParam().arrays) stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(std::string(kSource) + kTarget);
+    TempDir dir("velmora-migrate-");
+    std::vector<TransferLine> lines;
+    const MigrationReport r = RunMigration(PlanFor(stub, AseToSqlServer(), dir.path()), nullptr, nullptr,
+                                           [&](const TransferLine& l) { lines.push_back(l); });
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.arrays, GetParam().arrays);
+    EXPECT_EQ(r.sourceRows, 7);
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_EQ(r.failedRows, 6);
+    ASSERT_EQ(r.failedFiles, (std::vector<std::string>{"order.Failed.1", "order.Failed.2"}));
+    ASSERT_TRUE(r.target);
+
+    // Whichever sender sent it, a failed block is saved whole in text, as the retry reads it.
+    std::vector<std::string> saved, answer;
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/order.Failed.1", saved).ok());
+    const std::string note = " if @@error != 0 select @sts = 1";
+    EXPECT_EQ(
+        saved,
+        (std::vector<std::string>{
+            "use db2", "go", "set nocount on", "go", "set quoted_identifier off", "go", "declare @sts int",
+            "select @sts = 0", "begin tran xx",
+            "insert into dbo.[order] " +
+                std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
+            "1,'O''Brien',1,1.50,'2004-01-02 03:04:05.000',null)" + note,
+            "insert into dbo.[order] " +
+                std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
+            "2,NULL,1,NULL,NULL,null)" + note,
+            "insert into dbo.[order] " +
+                std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
+            "3,'Bad',0,2,'2004-01-02 03:04:05.000',null)" + note, "if (@sts=0) ", "    commit tran xx ",
+            "else ", "    rollback tran xx "}));
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/order.Failed.1.err", answer).ok());
+    ASSERT_FALSE(answer.empty());
+    EXPECT_NE(answer[0].find("Violation of PRIMARY KEY"), std::string::npos);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const TransferLine& l) {
+        return l.red && l.text == "Failed SQL Saved to File: order.Failed.2";
+    }));
+    if (GetParam().arrays) {
+        const auto log = stub.Log();
+        // Only the good last block is committed.
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const odbcstub::LogEntry& e) { return e.kind == "COMMIT"; }),
+                  1);
+    }
+
+    lines.clear();
+    const RetryReport retry = RetryFailedBlocks(*r.target, r.failedFiles, nullptr, nullptr,
+                                                [&](const TransferLine& l) { lines.push_back(l); });
+    EXPECT_EQ(retry.retried, 6);
+    EXPECT_EQ(retry.recovered, 4);
+    EXPECT_EQ(retry.failedAgain, 2);
+    EXPECT_EQ(retry.failedFiles, (std::vector<std::string>{"order.FailedAgain.1", "order.FailedAgain.2"}));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, "Retried: 6, recovered: 4, failed again: 2");
+    // One target connection from the first block to the end of the retry pass.
+    EXPECT_EQ(Connects(stub, "TGT"), 1);
+    // A retried row goes alone in a block of its own.
+    const auto sent = stub.StatementsOf("TGT");
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& s) {
+        return s.find("begin tran xx\r\ninsert into dbo.[order] ") != std::string::npos &&
+               s.find("\r\n4,'NULL',1,3,'2004-01-02 03:04:05.000',null)" + note + "\r\nif (@sts=0) ") !=
+                   std::string::npos;
+    })) << sent.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, MigrationSenderTest,
+                         ::testing::Values(SenderCase{"Text", false}, SenderCase{"Arrays", true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(MigrationRunTest, StopEndsAfterTheCurrentBlockAndSwitchesTriggersBackOn) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(R"(
+server SRC
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+  end
+  match prefix select * from
+    columns id INTEGER
+    generate 40 {n}
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.batchSize = "2";
+    c.switchConstraints = true;
+    c.truncate = true;
+    std::atomic<bool> stop{false};
+    std::vector<std::string> texts;
+    const MigrationReport r =
+        RunMigration(PlanFor(stub, c, dir.path()), nullptr, &stop, [&](const TransferLine& l) {
+            texts.push_back(l.text);
+            if (l.text == "rows migrated successfully... 4") stop = true;
+        });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.targetRows, 4);
+    EXPECT_EQ(texts.back(), "Stopped");
+    const auto sent = stub.StatementsOf("TGT");
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order]\r\nENABLE TRIGGER\r\n");
+    const auto disable =
+        std::find(sent.begin(), sent.end(), "ALTER TABLE dbo.[order]\r\nDISABLE TRIGGER\r\n");
+    const auto truncate = std::find(sent.begin(), sent.end(), "truncate table dbo.[order]\r\n");
+    ASSERT_NE(disable, sent.end());
+    ASSERT_NE(truncate, sent.end());
+    EXPECT_LT(disable, truncate);
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(),
+                      [](const std::string& s) { return s.find("begin tran xx") != std::string::npos; }),
+        2);
+}
+
+TEST(MigrationRunTest, ASourceThatCannotBeReadLeavesTheTargetUntouched) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(R"(
+server SRC
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+  end
+  match prefix select * from
+    error 42000 229 [Sybase][ODBC Driver][Adaptive Server Enterprise]SELECT permission denied on object order
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.switchConstraints = true;
+    c.truncate = true;
+    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_NE(r.status.message().find("SELECT permission denied"), std::string::npos) << r.status.message();
+    for (const std::string& s : stub.StatementsOf("TGT")) {
+        EXPECT_EQ(s.find("truncate"), std::string::npos) << s;
+        EXPECT_EQ(s.find("TRIGGER"), std::string::npos) << s;
+    }
+}
+
+TEST(MigrationRunTest, OracleTargetGetsPlsqlBlocksAndItsForeignKeysSwitched) {
+    StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
+    stub.SetDriverKey("Oracle in XE", "ParamArrays", "No");
+    stub.WriteScript(R"(
+server SRC
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+    row created | datetime | 2 | 0
+    row raw | varbinary | 3 | 0
+    row flag | bit | 4 | 0
+  end
+  match prefix select * from
+    columns id INTEGER | created VARCHAR(30) | raw VARCHAR(10) | flag BIT
+    row 1 | 2004-01-02 03:04:05.123 | 0x0aff | 1
+  end
+end
+server TGT
+  match prefix select constraint_name
+    columns constraint_name VARCHAR(30) | table_name VARCHAR(30)
+    row FK_T_1 | T
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.targetKind = "ORACLE";
+    c.targetOwner = "SCOTT";
+    c.targetTable = "T";
+    c.switchConstraints = true;
+    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_EQ(stub.StatementsOf("TGT"),
+              (std::vector<std::string>{
+                  "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
+                  "and table_name ='T'\r\nand constraint_type = 'R' order by 2\r\n",
+                  "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n",
+                  "begin\r\ninsert into SCOTT.T values(\r\n"
+                  "1,TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS'),HEXTORAW('0aff'),'1');\r\n"
+                  "commit;\r\nexception\r\n"
+                  "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n",
+                  "ALTER TABLE SCOTT.T ENABLE CONSTRAINT FK_T_1\r\n"}));
+}
+
+struct CheckCase {
+    const char* field;
+    const char* value;
+    bool truncate;
+    const char* message;  // "" : the choices pass
+};
+
+const CheckCase kChecks[] = {
+    {"sourceDatabase", "", false, "Empty Database"},
+    {"sourceTable", "", false, "Select Source Table "},
+    {"targetServer", "", false, "Select Target DataSource "},
+    {"targetOwner", "", false, "Select Owner"},
+    {"batchSize", "1O", false, "'1O' is not a valid integer value"},
+    {"batchSize", "0", false, "BatchSize must be a whole number from 1"},
+    {"targetServer", "src", true,
+     "The target table is the source table: Truncate Table would empty it before it is read"},
+    {"targetServer", "src", false, ""},
+    {"targetTable", "ORDER2", true, ""},
+};
+
+TEST(MigrationChecksTest, FirstFailingCheckOrTheBatchSize) {
+    for (const CheckCase& k : kChecks) {
+        MigrationChoices c = AseToSqlServer();
+        c.targetKind = "SYBASE";
+        c.targetDatabase = "db1";
+        c.truncate = k.truncate;
+        const std::string field = k.field;
+        std::string& slot = field == "sourceDatabase" ? c.sourceDatabase
+                            : field == "sourceTable"  ? c.sourceTable
+                            : field == "targetServer" ? c.targetServer
+                            : field == "targetOwner"  ? c.targetOwner
+                            : field == "targetTable"  ? c.targetTable
+                                                      : c.batchSize;
+        slot = k.value;
+        size_t size = 0;
+        const Status s = CheckMigrationChoices(c, size);
+        EXPECT_EQ(s.ok() ? std::string() : s.message(), k.message) << k.field << "=" << k.value;
+    }
+}
+
+TEST(MigrationSqlTest, ListsAndNamesQuoteWhatTheUserTyped) {
+    EXPECT_EQ(
+        MigrationListSql(MigrationList::SourceOwners, false, "my db", "").lines,
+        (std::vector<std::string>{"use [my db]",
+                                  "select distinct convert(char(30),user_name(uid)) from sysobjects where "
+                                  "type='U' order by 1"}));
+    EXPECT_TRUE(MigrationListSql(MigrationList::TargetOwners, false, "", "").lines.empty());
+    EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, false, "db", "o'x").lines,
+              (std::vector<std::string>{"select convert(char(30),name) from sysobjects where type='U'",
+                                        "and user_name(uid)='o''x' order by 1"}));
+    EXPECT_EQ(
+        MigrationListSql(MigrationList::SourceTables, true, "", "SCOTT").lines,
+        (std::vector<std::string>{"select table_name from dba_tables where owner='SCOTT' order by 1;"}));
+    MigrationChoices c = AseToSqlServer();
+    c.sourceTable = "a]b";
+    c.sourceKind = "SQLSERVER";
+    EXPECT_EQ(MigrationSourceSelect(c), "select * from db1.dbo.[a]]b]");
+    c.sourceKind = "SYBASE";
+    c.sourceTable = "t";
+    EXPECT_EQ(MigrationSourceSelect(c), "select * from db1.dbo.t");
+    c.sourceKind = "ORACLE";
+    c.sourceOwner = "SCOTT";
+    c.sourceTable = "EMP";
+    EXPECT_EQ(MigrationSourceSelect(c), "select * from SCOTT.EMP;");
+}
+
+TEST(MigrationSqlTest, ReadFailedBlockStopsAtTheFilesEnd) {
+    std::vector<RowStatement> rows;
+    // No opening line: the file of a failed row or a truncate.
+    EXPECT_FALSE(ReadFailedBlock({"-- column id: the value 'x' is not a number"}, "SYBASE", rows));
+    EXPECT_TRUE(ReadFailedBlock({"begin tran xx", "insert into t values(",
+                                 "1) if @@error != 0 select @sts = 1", "insert into t values("},
+                                "SYBASE", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].values, "1)");
+    EXPECT_TRUE(ReadFailedBlock({"insert into t values(", "1,'a", "b')", "insert into t values(", "2,'c')"},
+                                "PostgreSQL", rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].values, "1,'a\nb')");
+    EXPECT_TRUE(
+        ReadFailedBlock({"BEGIN", "insert into T values(", "1);", "commit;", "x", "y"}, "ORACLE", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].values, "1)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MigrationSqlTest, TargetConnectionByKindWithValuesQuoted) {
+    DataSourceEntry e;
+    e.server = "TGT";
+    e.login = "sa";
+    e.password = "p;w}d";
+    e.loginFlags = "NN";
+    e.host = "h1";
+    e.port = "5000";
+    const std::string sql = MigrationTargetConnection(e, "SQLSERVER", "ase", "mss", "ora", "db2");
+    EXPECT_EQ(sql.find("Driver={mss}"), 0u) << sql;
+    EXPECT_NE(sql.find("{p;w}}d}"), std::string::npos) << sql;
+    EXPECT_EQ(sql.substr(sql.size() - 13), ";database=db2") << sql;
+    const std::string ora = MigrationTargetConnection(e, "ORACLE", "ase", "mss", "ora", "USERS");
+    EXPECT_EQ(ora.find(";database="), std::string::npos) << ora;
+    EXPECT_EQ(MigrationTargetConnection(e, "sybase", "ase", "mss", "ora", "db2"), "");
+    EXPECT_EQ(MigrationTargetConnection(e, "REPSYBASE", "ase", "mss", "ora", "db2"), "");
+}
+
+TEST(MigrationRunTest, TheTargetsInformationBecomesPaneLines) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(R"(
+server SRC
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+  end
+  match prefix select * from
+    columns id INTEGER
+    row 1
+  end
+end
+server TGT
+  match regex begin tran
+    info 01000 0 [FreeTDS][SQL Server]Warning: the row was truncated.
+    rowcount 1
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    std::vector<std::string> texts;
+    const MigrationReport r = RunMigration(PlanFor(stub, AseToSqlServer(), dir.path()), nullptr, nullptr,
+                                           [&](const TransferLine& l) { texts.push_back(l.text); });
+    EXPECT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Warning: the row was truncated."), texts.end());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MigrationRunTest, OracleSourceStatementsGoWithoutTheirTerminator) {
+    StubFixture stub({"Oracle in XE", "Adaptive Server Enterprise"});
+    stub.SetDriverKey("Adaptive Server Enterprise", "ParamArrays", "No");
+    stub.WriteScript(R"(
+server SRC
+  match prefix select column_name
+    columns column_name VARCHAR(30) | data_type VARCHAR(30) | data_length INTEGER | prec INTEGER | scale INTEGER | nullable VARCHAR(1)
+    row ID | NUMBER | 22 | 0 | 0 | N
+    row HIRED | DATE | 7 | 0 | 0 | Y
+    row STAMP | TIMESTAMP(6) | 11 | 0 | 0 | Y
+    row NOTE | VARCHAR2 | 40 | 0 | 0 | Y
+  end
+  match prefix select * from
+    columns ID INTEGER | HIRED VARCHAR(30) | STAMP VARCHAR(30) | NOTE VARCHAR(40)
+    row 7 | 2004-01-02 03:04:05 | 2004-01-02 03:04:05.123456 | it's
+  end
+end
+server TGT
+  match prefix select convert(int,a.status
+    columns INTEGER
+    row 0
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.sourceKind = "ORACLE";
+    c.sourceOwner = "SCOTT";
+    c.sourceTable = "EMP";
+    c.targetKind = "SYBASE";
+    c.targetTable = "emp";
+    MigrationPlan plan = PlanFor(stub, c, dir.path());
+    plan.sourceConnection = "DRIVER={Oracle in XE};Server=SRC;UID=scott;PWD=tiger";
+    plan.targetConnection = "DRIVER={Adaptive Server Enterprise};Server=TGT;UID=sa;PWD=t1;database=db2";
+    plan.mappings = InitTypeMappings(TransferMember::Migration, "ORA");
+    const MigrationReport r = RunMigration(plan, nullptr, nullptr, {});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_EQ(stub.StatementsOf("SRC"),
+              (std::vector<std::string>{
+                  "select column_name,data_type,data_length,nvl(data_precision,0) prec,\r\n"
+                  "nvl(data_scale,0) scale ,nullable from all_tab_cols \r\nwhere owner = 'SCOTT'\r\n"
+                  "and table_name ='EMP'\r\nand hidden_column = 'NO'\r\norder by column_id\r\n",
+                  "select * from SCOTT.EMP\r\n"}));
+    const auto sent = stub.StatementsOf("TGT");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("insert into dbo.emp values(\r\n7,'2004-01-02 03:04:05','2004-01-02 "
+                               "03:04:05.123456','it''s') if @@error"),
+              std::string::npos)
+        << sent.back();
+}
+
+}  // namespace
