@@ -293,11 +293,13 @@ void RunOneServer(
         if (!name) return;
         const RssdLogin rssd = ReadRssdLogin({"^" + name->first + "^" + name->second + "^"}, setup.dataSrc,
                                              setup.aseDriver, target.entry.server);
-        const std::vector<std::string> script = RssdOptionScript(
-            setup.option, setup.filterKind, rssd.database, target.entry.server, setup.objectText, target.version);
+        const std::vector<std::string> script =
+            RssdOptionScript(setup.option, setup.filterKind, rssd.database, target.entry.server,
+                             setup.objectText, target.version);
         const std::string stamp = "Error:" + DateTimeToStr(Now()) + " ";
         if (!rssd.ok || script.empty()) {
-            out.errorLines.push_back(stamp + (rssd.ok ? "'" + rssd.database + "' is no database name" : rssd.error));
+            out.errorLines.push_back(
+                stamp + (rssd.ok ? "'" + rssd.database + "' is no database name" : rssd.error));
             return;
         }
         // The RSSD's server with its registered login; the grid still names the Replication Server.

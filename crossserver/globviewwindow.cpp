@@ -146,7 +146,8 @@ TFGlobView::TFGlobView(const std::string& key, QWidget* parent) : ModuleWindow(k
     };
     connect(CBSelect, &QComboBox::editTextChanged, this, Guarded([this] { CBSelectChange(); }));
     connect(CBObject, &QComboBox::editTextChanged, this, Guarded([this] { CBObjectChange(false); }));
-    connect(CBObject->lineEdit(), &QLineEdit::editingFinished, this, Guarded([this] { CBObjectChange(true); }));
+    connect(CBObject->lineEdit(), &QLineEdit::editingFinished, this,
+            Guarded([this] { CBObjectChange(true); }));
     CBOwner->OnDropDown = [this] { CBOwnerDropDown(); };
     // The options without owners list their objects from the session's server once.
     CBObject->OnDropDown = [this] {
@@ -156,7 +157,8 @@ TFGlobView::TFGlobView(const std::string& key, QWidget* parent) : ModuleWindow(k
     // A pick or a typed owner that is done; not every keystroke, each of which would query the server.
     connect(CBOwner, QOverload<int>::of(&QComboBox::activated), this, Guarded([this] { CBOwnerChange(); }));
     connect(CBOwner->lineEdit(), &QLineEdit::editingFinished, this, Guarded([this] { CBOwnerChange(); }));
-    connect(SG8, &StringGridView::CellSelected, this, Guarded([this](int c, int r) { SG8SelectCell(c, r); }));
+    connect(SG8, &StringGridView::CellSelected, this,
+            Guarded([this](int c, int r) { SG8SelectCell(c, r); }));
     connect(SG8, &StringGridView::DblClick, this, Guarded([this] { SG8DblClick(); }));
     PPGV1 = new QMenu(this);
     PPGV1->setObjectName("PPGV1");
@@ -290,7 +292,8 @@ void TFGlobView::RunList(const std::vector<std::string>& query, QComboBox* box, 
         options.workDir = dir;
         options.cancel = &stop.flag;
         const ClientScriptRequest request = GlobalViewRequest(target, kind, programs, query, false, script);
-        return GlobalViewAnswerOf(RunClientScript(request, options), target.entry.server, DateTimeToStr(Now()));
+        return GlobalViewAnswerOf(RunClientScript(request, options), target.entry.server,
+                                  DateTimeToStr(Now()));
     };
     auto done = [this, box, sorted](RunOutcome<GlobalViewAnswer>&& o) {
         LockPanel(false);
@@ -324,8 +327,9 @@ void TFGlobView::CBOwnerDropDown() {
     BusyCursorScope busy;
     ReloadSession();
     const SessionCopy& s = Session();
-    const GlobalViewList l = GlobalViewOwnerList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()),
-                                                 applied_, option_.objectTypeCode, s.Database);
+    const GlobalViewList l =
+        GlobalViewOwnerList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()), applied_,
+                            option_.objectTypeCode, s.Database);
     FillItems(CBOwner, l.items);
     if (!l.query.empty()) RunList(l.query, CBOwner, false);
 }
@@ -336,8 +340,9 @@ void TFGlobView::CBOwnerChange() {
     BusyCursorScope busy;
     ReloadSession();
     const SessionCopy& s = Session();
-    const GlobalViewList l = GlobalViewObjectList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()),
-                                                  applied_, option_.objectTypeCode, owner, s.Database);
+    const GlobalViewList l =
+        GlobalViewObjectList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()), applied_,
+                             option_.objectTypeCode, owner, s.Database);
     Object->setText(QString::fromStdString(l.caption.empty() ? "Object" : l.caption));
     std::vector<std::string> items = l.items;
     if (l.registeredAse) {

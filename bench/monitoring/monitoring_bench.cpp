@@ -37,7 +37,8 @@ long long ApplyOnUiThread(const GridFill& fill, StringGrid& grid) {
     ApplyGridFill(fill, grid);
     long long coloured = 0;
     for (int r = 1; r < grid.RowCount(); ++r)
-        for (int c = 1; c < grid.ColCount(); ++c) coloured += StatusOfCell(grid.Cells(c, r)) != CellStatus::None;
+        for (int c = 1; c < grid.ColCount(); ++c)
+            coloured += StatusOfCell(grid.Cells(c, r)) != CellStatus::None;
     return coloured;
 }
 
@@ -109,8 +110,8 @@ QEventLoop& Waiting() {
 // when the result is posted back. Returns at once; `done` is set once the grid holds the rows.
 void StartRefresh(const std::string& connection, StringGrid& grid, std::atomic<bool>& done) {
     std::thread([connection, &grid, &done] {
-        const MonitorRunResult run =
-            RunMonitorOdbc(connection, 5, "select p.spid, p.status, p.cmd from master..sysprocesses p", true);
+        const MonitorRunResult run = RunMonitorOdbc(
+            connection, 5, "select p.spid, p.status, p.cmd from master..sysprocesses p", true);
         GridFill fill = FillMonitorGrid(run.lines);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -134,9 +135,7 @@ void BM_UiGapDuringSlowAnswer(benchmark::State& state) {
         qint64 longest = 0;
         QTimer tick;
         tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, gap.restart());
-        });
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
         gap.start();
         tick.start();
         StartRefresh(connection, grid, done);
@@ -189,7 +188,8 @@ void BM_DashboardRefresh(benchmark::State& state) {
     stub.WriteScript(StubScript(""));
     DashboardRequest request;
     request.target.server = {"SYB", 157};
-    request.target.connectionString = stub.ConnectionString("SERVER=SYB1;UID=sa;PWD=pw") + ";database=master";
+    request.target.connectionString =
+        stub.ConnectionString("SERVER=SYB1;UID=sa;PWD=pw") + ";database=master";
     request.target.loginTimeout = 5;
     request.checked.fill(true);
     for (auto _ : state) {

@@ -243,7 +243,6 @@ TEST(GlobalViewRun, CancelEndsHangingClients) {
     }
 }
 
-
 // The lines of the input files the stand-ins read, over every run.
 std::vector<std::string> ScriptLines(const StandinFixture& fx) {
     std::vector<std::string> lines;
@@ -317,8 +316,8 @@ TEST(GlobalViewRun, SqlServerSpaceSumsPerServer) {
     Messages m;
     RunGlobalView(Plan({target}), setup, 2, nullptr, grid, m.Events());
     ASSERT_EQ(grid.rows.size(), 2u);
-    EXPECT_EQ(grid.rows[0],
-              (std::vector<std::string>{"Sr#", "Server", "total_MB", "datasize_MB", "datafree_MB", "logsize_MB"}));
+    EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "total_MB", "datasize_MB",
+                                                      "datafree_MB", "logsize_MB"}));
     EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "MSS1", "110", "88", "30", "22"}));
     EXPECT_TRUE(HasLine(ScriptLines(fx),
                         "select 'total_MB'=110,'datasize_MB'=88,'datafree_MB'=30,'logsize_MB'=22"));
@@ -346,7 +345,8 @@ TEST(GlobalViewRun, ConfigurationPerServerVersion) {
 // Oracle's memory: the one output line unfolds into names and values, the total appended.
 TEST(GlobalViewRun, OracleMemoryUnfolds) {
     StandinFixture fx(
-        "[sqlplus]\n| buffer_cache,fixed_sga,log_buffer,java_pool,large_pool,shared_pool,total_MB~10,2,1,0,4,50\n");
+        "[sqlplus]\n| "
+        "buffer_cache,fixed_sga,log_buffer,java_pool,large_pool,shared_pool,total_MB~10,2,1,0,4,50\n");
     GlobalViewRunSetup setup = RunSetup(fx, "ORA");
     setup.perServer = "Memory";
     setup.unfold = setup.splitComma = true;

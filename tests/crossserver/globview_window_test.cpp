@@ -3,18 +3,17 @@
 // workbench's close.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
+#include <functional>
 
 #include "common/session/sessionrecord.h"
 #include "crossserver/globviewwindow.h"
@@ -226,7 +225,6 @@ TEST_F(GlobViewWindowTest, AListReadMeetsCancelCloseAndExit) {
     }
 }
 
-
 // Every line the stand-ins read from their input files.
 std::vector<std::string> ScriptLines(const clientstandin::StandinFixture& fx) {
     std::vector<std::string> lines;
@@ -276,8 +274,9 @@ TEST_F(GlobViewWindowTest, OwnerObjectAndTheObjectsQuery) {
     ASSERT_EQ(g.RowCount(), 3);  // two servers, no total row
     EXPECT_EQ(g.Cells(1, 2) + "|" + g.Cells(2, 2), "S2|titles");
     const auto lines = ScriptLines(clients);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "select convert(varchar(30),name) from pubs2..sysobjects "
-                                                    "where type = 'U'"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "select convert(varchar(30),name) from pubs2..sysobjects "
+                        "where type = 'U'"),
               lines.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "and name ='titles'"), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "use pubs2"), 3);
@@ -322,6 +321,5 @@ TEST_F(GlobViewWindowTest, SortAndColumnTotal) {
     w.SG8DblClick();
     EXPECT_EQ(g.FixedRows(), 0);
 }
-
 
 }  // namespace

@@ -15,10 +15,14 @@ TEST(ReplicationMenu, CaptionsByThreadKindAndState) {
     } cases[] = {
         {"REP AGENT", "Down", {"start", "", ""}},
         {"Rep Agent", "Active", {"stop", "", ""}},
-        {"DSI EXEC", "Suspended",
-         {"resume connection", "resume connection..skip transaction", "resume connection..execute transaction"}},
-        {"DSI", "Down",
-         {"resume connection", "resume connection..skip transaction", "resume connection..execute transaction"}},
+        {"DSI EXEC",
+         "Suspended",
+         {"resume connection", "resume connection..skip transaction",
+          "resume connection..execute transaction"}},
+        {"DSI",
+         "Down",
+         {"resume connection", "resume connection..skip transaction",
+          "resume connection..execute transaction"}},
         {"DSI", "Awaiting Command", {"suspend connection", "suspend connection..with nowait", ""}},
         {"RSI EXEC", "Suspended", {"resume route", "", ""}},
         {"RSI", "Active", {"suspend route", "", ""}},
@@ -48,9 +52,11 @@ TEST(ReplicationAction, CommandsAndRefusals) {
         {"start", "SYB2.pubs2", "", "sp_start_rep_agent pubs2", "SYB2", ""},
         {"stop", "SYB2.pubs2", "", "sp_stop_rep_agent pubs2", "SYB2", ""},
         // What a row may hold that must never reach a command.
-        {"resume connection", "1;shutdown SYB2.pubs2", "", "", "", "No database id in '1;shutdown SYB2.pubs2'"},
+        {"resume connection", "1;shutdown SYB2.pubs2", "", "", "",
+         "No database id in '1;shutdown SYB2.pubs2'"},
         {"resume connection", "SYB2.pubs2", "", "", "", "No database id in 'SYB2.pubs2'"},
-        {"suspend route", "REP2\ngo\nshutdown", "", "", "", "'REP2\ngo\nshutdown' is no server or database name"},
+        {"suspend route", "REP2\ngo\nshutdown", "", "", "",
+         "'REP2\ngo\nshutdown' is no server or database name"},
         {"resume distributor", "101 SYB2.pub's", "", "", "", "'SYB2.pub's' is no server or database name"},
         {"start", "SYB2", "", "", "", "'SYB2' is no server or database name"},
         {"stop", "SYB2.pubs2;drop", "", "", "", "'SYB2.pubs2;drop' is no server or database name"},
@@ -93,8 +99,8 @@ TEST(ReplicationAction, ConnectionCommandFromTheRssdAnswer) {
 }
 
 TEST(ReplicationAction, MessageLinesCarryCommandAndAnswer) {
-    EXPECT_EQ(ReplicationMessageLines("15/12/2026 10:00:00", "suspend route to REP2", {"Route suspended.", ""},
-                                      {"error: login failed"}),
+    EXPECT_EQ(ReplicationMessageLines("15/12/2026 10:00:00", "suspend route to REP2",
+                                      {"Route suspended.", ""}, {"error: login failed"}),
               (std::vector<std::string>{"15/12/2026 10:00:00: suspend route to REP2",
                                         "15/12/2026 10:00:00: Route suspended. error: login failed"}));
 }
