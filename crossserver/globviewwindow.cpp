@@ -196,7 +196,7 @@ void TFGlobView::LockPanel(bool locked) {
         SBOK->setEnabled(option_.okEnabled || objectGiven_ ||
                          (applied_ == "Query" && !REQuery->toPlainText().isEmpty()));
         CBOwner->setEnabled(option_.ownerEnabled);
-        CBObject->setEnabled(option_.objectEnabled);
+        CBObject->setEnabled(option_.objectEnabled || objectListed_);
     }
 }
 
@@ -222,7 +222,7 @@ void TFGlobView::CBSelectChange() {
     if (!option_.ownerText.empty()) CBOwner->setEditText(QString::fromStdString(option_.ownerText));
     // A new option discards the object's query and builds the owner list afresh.
     objectScript_.clear();
-    objectMatched_ = objectKeepTotal_ = objectGiven_ = false;
+    objectMatched_ = objectKeepTotal_ = objectGiven_ = objectListed_ = false;
     ownerDrops_ = 0;
     {
         const QSignalBlocker block(CBObject);
@@ -352,6 +352,7 @@ void TFGlobView::CBOwnerChange() {
     }
     FillItems(CBObject, items);
     CBObject->setEnabled(true);
+    objectListed_ = true;
     if (!l.query.empty()) RunList(l.query, CBObject, true);
 }
 

@@ -93,6 +93,7 @@ class TFGlobView : public ModuleWindow {
     bool addTotal_ = false;
     std::vector<std::string> objectScript_;  // the chosen object's query
     bool objectMatched_ = false, objectKeepTotal_ = false, objectGiven_ = false;
+    bool objectListed_ = false;  // an owner was chosen: the object box stays open
     int ownerDrops_ = 0;
     int selectedCol_ = 0, selectedRow_ = 0, sortToggle_ = 0;
     WorkerRun<RunResult> run_;

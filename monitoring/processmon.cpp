@@ -146,9 +146,11 @@ TFProcessMon::TFProcessMon(const std::string& key, QWidget* parent) : ModuleWind
         *items[i] = pprep->addAction(QString());
         (*items[i])->setObjectName(QString("opt%1").arg(i + 1));
         (*items[i])->setEnabled(false);
+        (*items[i])->setVisible(false);
     }
     opt4->setText("copy selection with header");
     opt4->setEnabled(true);
+    opt4->setVisible(true);
     SG1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pprep->popup(SG1->viewport()->mapToGlobal(pos)); });
@@ -437,6 +439,7 @@ void TFProcessMon::RunView(const std::string& view) {
     for (QAction* a : {opt1, opt2, opt3}) {
         a->setText(QString());
         a->setEnabled(false);
+        a->setVisible(false);
     }
     LRefresh->setText(QString::fromStdString("Last Refresh: " + DateTimeToStr(Now())));
     std::optional<std::vector<std::string>> custom;
@@ -725,15 +728,18 @@ void TFProcessMon::SG1SelectCell(int col, int row) {
     selectedRow_ = row;
     if (QClipboard* clip = QApplication::clipboard())
         clip->setText(QString::fromStdString(SG1->Grid().Cells(col, row)));
+    // An item without a caption is not shown.
     for (QAction* a : {opt1, opt2, opt3, opt5}) {
         a->setText(QString());
         a->setEnabled(false);
+        a->setVisible(false);
     }
     opt4->setText("copy selection with header");
     opt4->setEnabled(true);
     if (server_.kind == "SYB") {
         opt5->setText("Get Showplan");
         opt5->setEnabled(true);
+        opt5->setVisible(true);
     } else if (server_.kind == "REP" && row >= 1) {
         const StringGrid& g = SG1->Grid();
         const auto captions = ReplicationMenuCaptions(g.Cells(2, row), g.Cells(3, row));
@@ -741,6 +747,7 @@ void TFProcessMon::SG1SelectCell(int col, int row) {
         for (int i = 0; i < 3; ++i) {
             items[i]->setText(QString::fromStdString(captions[i]));
             items[i]->setEnabled(!captions[i].empty());
+            items[i]->setVisible(!captions[i].empty());
         }
     }
     if (row < 1) return;

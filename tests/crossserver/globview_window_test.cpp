@@ -273,6 +273,7 @@ TEST_F(GlobViewWindowTest, OwnerObjectAndTheObjectsQuery) {
     const StringGrid& g = w.SG8->Grid();
     ASSERT_EQ(g.RowCount(), 3);  // two servers, no total row
     EXPECT_EQ(g.Cells(1, 2) + "|" + g.Cells(2, 2), "S2|titles");
+    EXPECT_TRUE(w.CBObject->isEnabled());
     const auto lines = ScriptLines(clients);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "select convert(varchar(30),name) from pubs2..sysobjects "
@@ -280,6 +281,12 @@ TEST_F(GlobViewWindowTest, OwnerObjectAndTheObjectsQuery) {
               lines.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "and name ='titles'"), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "use pubs2"), 3);
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w.resize(736, 480);
+        w.show();
+        QApplication::processEvents();
+        w.grab().save(QString(shots) + "/globview-object.png");
+    }
     // A new option discards the object and its query.
     Pick(w, "PROD", "Login");
     EXPECT_EQ(w.CBObject->currentText().toStdString(), "");

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QMdiArea>
+#include <QMenu>
 #include <QToolButton>
 
 #include "common/modulewindow/commandqueue.h"
@@ -219,6 +220,14 @@ TEST_F(ReplicationMonitorTest, ThreadCommandsFromTheGridMenu) {
     EXPECT_EQ(captions(1), "+resume connection|+resume connection..skip transaction|"
                            "+resume connection..execute transaction|+copy selection with header|-|");
     EXPECT_EQ(captions(3), "+suspend route|-|-|+copy selection with header|-|");
+    if (adminwindow::ShotsWanted()) {
+        captions(1);
+        adminwindow::KeepShot(*w, 968, 353, "processmon-threads.png");
+        w->pprep->popup(w->SG1->viewport()->mapToGlobal(QPoint(60, 40)));
+        adminwindow::Settle(*w);
+        w->pprep->grab().save(QString(std::getenv("VELMORA_SCREENSHOT_DIR")) + "/processmon-menu.png");
+        w->pprep->hide();
+    }
     auto act = [&](int row, QAction* item, std::optional<DialogAnswer> answer) {
         captions(row);
         dialogs_.Reset();
