@@ -247,7 +247,8 @@ TEST_F(ProcessMonTest, ShowplanGoesToASqlWindow) {
     EXPECT_NE(text.find("\nQUERY PLAN FOR STATEMENT 1 (at line 1).\n    The type of query is SELECT.\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(FData->CommandSlot.Front(), "ShowRunSql");
+    // The request waits in the slot, or the main window has taken it and opened the SQL window.
+    EXPECT_TRUE(FData->CommandSlot.Front() == "ShowRunSql" || form_->ModuleWindowCount() == 2);
     EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 2)), "12");
     std::filesystem::remove(dir_.path() + "/report9.sql");
     ClearSqlHandoffs();
