@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -205,6 +206,11 @@ void TFProcessMon::showEvent(QShowEvent* event) {
     ModuleWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates old, Qt::WindowStates now) {
+                    if ((now & Qt::WindowActive) && !(old & Qt::WindowActive)) RunGuarded([this] { FormActivate(); });
+                });
     QTimer::singleShot(0, this, Guarded([this] { FormShow(); }));
 }
 
@@ -331,6 +337,13 @@ void TFProcessMon::ShowOpen(RunOutcome<OpenResult>&& outcome) {
     maxConnections_ = r.maxConnections;
     if (r.rssd && r.rssd->ok) rssd_ = r.rssd;
     RunView(CBProcess->currentText().toStdString());
+}
+
+void TFProcessMon::FormActivate() {
+    // Once the first view is in, an activation shows the view afresh (on the window's own server).
+    if (shownView_.empty() || RunActive() || ClosePending()) return;
+    RunView(CBProcess->currentText().toStdString());
+    SG1->viewport()->update();
 }
 
 void TFProcessMon::CBProcessDropDown() {

@@ -59,6 +59,7 @@ class TFProcessMon : public ModuleWindow {
 
     // Handlers, as the controls call them (tests call them directly).
     void FormShow();
+    void FormActivate();
     void CBProcessDropDown();
     void CBProcessChange();
     void CBUserChange();

@@ -148,7 +148,10 @@ TEST_F(ProcessMonTest, BackgroundMonitorKeepsItsServer) {
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     w->SBRefreshClick();
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
-    EXPECT_EQ(ViewRuns("SYB1").size(), 3u);
+    // An activation shows the view afresh, on its own server too.
+    w->FormActivate();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(ViewRuns("SYB1").size(), 4u);
     EXPECT_TRUE(stub_->StatementsOf("SYB2").empty());
     EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 1)), "11");
 }
