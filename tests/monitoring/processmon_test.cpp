@@ -24,6 +24,7 @@
 #include "common/modulewindow/sqlhandoff.h"
 #include "platform/text/strings.h"
 #include "common/session/datasourceentry.h"
+#include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
 #include "monitoring/processmon.h"
 #include "platform/ui/stringgridview.h"
@@ -235,6 +236,8 @@ TEST_F(ProcessMonTest, ShowplanGoesToASqlWindow) {
     TFProcessMon* w = Open();
     ASSERT_TRUE(Loaded(w));
     ClearSqlHandoffs();
+    // The main window's dispatcher would take the request before the test reads it.
+    form_->Timer1->stop();
     FData->CommandSlot.Clear();
     w->SG1SelectCell(1, 2);
     EXPECT_TRUE(w->opt5->isEnabled());
@@ -250,8 +253,7 @@ TEST_F(ProcessMonTest, ShowplanGoesToASqlWindow) {
     EXPECT_NE(text.find("\nQUERY PLAN FOR STATEMENT 1 (at line 1).\n    The type of query is SELECT.\n"),
               std::string::npos)
         << text;
-    // The request waits in the slot, or the main window has taken it and opened the SQL window.
-    EXPECT_TRUE(FData->CommandSlot.Front() == "ShowRunSql" || form_->ModuleWindowCount() == 2);
+    EXPECT_EQ(FData->CommandSlot.Front(), "ShowRunSql");
     EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 2)), "12");
     std::filesystem::remove(dir_.path() + "/report9.sql");
     ClearSqlHandoffs();

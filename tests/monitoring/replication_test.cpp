@@ -301,9 +301,10 @@ TEST_F(ReplicationMonitorTest, ThreadCommandsFromTheGridMenu) {
     dialogs_.Answer(DialogAnswer::Yes());
     w->opt1->trigger();
     ASSERT_TRUE(PumpUntil([w] { return w->RunInProgress(); }));
+    ASSERT_TRUE(PumpUntil([&] { return sent("resume route to HANGREP").size() == 1; }));
     w->opt1->trigger();
     w->SBRefreshClick();
-    QTimer::singleShot(300, w, [w] { w->SBCancelClick(); });
+    w->SBCancelClick();
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     EXPECT_EQ(Posted(": resume route to HANGREP"), 1);
     EXPECT_EQ(Posted("Cancelled"), 1) << form_->PaneLines().Text();
