@@ -7,10 +7,12 @@
 #include <optional>
 #include <thread>
 
+#include "common/session/rssdlookup.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
+#include "crossserver/globalviewqueries.h"
 #include "platform/registry/registry.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
@@ -238,16 +240,75 @@ void RunOneServer(
     options.workDir = setup.workDir;
     options.cancel = cancel;
     const std::string scriptFile = setup.fileStem + "p" + std::to_string(slot) + ".sql";
-    auto ask = [&](const std::vector<std::string>& statements,
-                   bool headings) -> std::optional<GlobalViewAnswer> {
+    // `on`: the target whose login the client uses; `repTarget`: the -S of a Replication Server run.
+    auto askOn = [&](const GlobalViewTarget& on, const std::string& repTarget,
+                     const std::vector<std::string>& statements,
+                     bool headings) -> std::optional<GlobalViewAnswer> {
         if (cancel && cancel->load()) return std::nullopt;
         ClientScriptRequest request =
-            GlobalViewRequest(target, setup.kind, setup.programs, statements, headings, scriptFile);
+            GlobalViewRequest(on, setup.kind, setup.programs, statements, headings, scriptFile, repTarget);
         GlobalViewAnswer a =
             GlobalViewAnswerOf(run(request, options), target.entry.server, DateTimeToStr(Now()));
         out.errorLines.insert(out.errorLines.end(), a.errorBatch.begin(), a.errorBatch.end());
         return a;
     };
+    auto ask = [&](const std::vector<std::string>& statements, bool headings) {
+        return askOn(target, "", statements, headings);
+    };
+    auto keep = [&](const std::optional<GlobalViewAnswer>& a) {
+        if (a) out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
+    };
+    if (setup.perServer == "Configuration") {
+        keep(ask(GlobalViewScript(setup.kind,
+                                  GlobalViewConfigurationScript(setup.kind, target.version,
+                                                                GlobalViewObjectFilter(setup.objectText)),
+                                  "", true),
+                 setup.headings));
+        return;
+    }
+    if (setup.perServer == "Memory") {
+        keep(ask(OracleMemoryScript(), setup.headings));
+        return;
+    }
+    if (setup.perServer == "DBSpace") {
+        auto list = ask(GlobalViewScript(setup.kind, DbSpaceListScript(), "", true), false);
+        if (!list) return;
+        DbSpaceSums sums;
+        for (const std::string& line : list->lines) {
+            if (Trim(line).empty()) continue;
+            // A database whose run fails adds nothing; the server's row still comes.
+            auto a = ask(DbSpaceDatabaseScript(target.version, line), false);
+            if (!a) return;
+            for (const std::string& l : a->lines) AddDbSpaceLine(sums, l);
+        }
+        keep(ask(DbSpaceTotalScript(sums), setup.headings));
+        return;
+    }
+    if (setup.perServer == "Rssd") {
+        auto answer = ask({kRssdNameCommand}, false);
+        if (!answer) return;
+        std::optional<std::pair<std::string, std::string>> name;
+        for (const std::string& line : answer->lines)
+            if ((name = RssdNameOfLine(line))) break;
+        if (!name) return;
+        const RssdLogin rssd = ReadRssdLogin({"^" + name->first + "^" + name->second + "^"}, setup.dataSrc,
+                                             setup.aseDriver, target.entry.server);
+        const std::vector<std::string> script =
+            RssdOptionScript(setup.option, setup.filterKind, rssd.database, target.entry.server,
+                             setup.objectText, target.version);
+        const std::string stamp = "Error:" + DateTimeToStr(Now()) + " ";
+        if (!rssd.ok || script.empty()) {
+            out.errorLines.push_back(
+                stamp + (rssd.ok ? "'" + rssd.database + "' is no database name" : rssd.error));
+            return;
+        }
+        // The RSSD's server with its registered login; the grid still names the Replication Server.
+        GlobalViewTarget onRssd = target;
+        onRssd.entry.login = rssd.login;
+        onRssd.entry.password = rssd.password;
+        keep(askOn(onRssd, rssd.server, script, setup.headings));
+        return;
+    }
     if (!setup.allDatabases) {
         if (auto a = ask(setup.script, setup.headings))
             out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
@@ -279,6 +340,8 @@ void RunGlobalView(
     };
     for (const std::string& line : plan.errorLines) say(line);
     grid.withDatabase = setup.allDatabases;
+    grid.splitComma = setup.splitComma;
+    grid.withoutServer = setup.withoutServer;
     const size_t n = plan.targets.size();
     std::vector<ServerResult> results(n);
     std::mutex mutex;

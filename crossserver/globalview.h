@@ -17,6 +17,7 @@
 
 #include "common/client/clientrunner.h"
 #include "common/session/datasourceentry.h"
+#include "platform/text/stringlist.h"
 
 // The seven words of the environment box; any other text names one server ("Current").
 bool IsEnvironmentWord(const std::string& text);
@@ -117,6 +118,14 @@ struct GlobalViewRunSetup {
     std::string workDir;
     std::string fileStem;  // the window key + "9": slot n writes <stem>p<n>.sql
     std::string timeText;  // the time shown in "Connecting :" and "Error:" lines
+    // A script each server gets built from its version, a list it answers first, or its RSSD:
+    // "Configuration", "DBSpace", "Memory" or "Rssd"; empty: `script` as it stands.
+    std::string perServer;
+    std::string option, filterKind, objectText;  // the option word and the owner and object boxes
+    StringList dataSrc;                          // the registered entries, for an RSSD's login
+    std::string aseDriver;
+    bool splitComma = false;     // split mode 3 (Oracle's memory)
+    bool withoutServer = false;  // "ReplicationFlow"
 };
 
 struct GlobalViewEvents {

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -11,11 +13,16 @@
 #include <QVBoxLayout>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/gridsort/gridsort.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/datasourceentry.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/fields.h"
+#include "common/text/secrets.h"
+#include "crossserver/globalviewqueries.h"
+#include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
@@ -138,6 +145,29 @@ TFGlobView::TFGlobView(const std::string& key, QWidget* parent) : ModuleWindow(k
         FillItems(CBSelect, GlobalViewOptionWords(Session().TypeCode));
     };
     connect(CBSelect, &QComboBox::editTextChanged, this, Guarded([this] { CBSelectChange(); }));
+    connect(CBObject, &QComboBox::editTextChanged, this, Guarded([this] { CBObjectChange(false); }));
+    connect(CBObject->lineEdit(), &QLineEdit::editingFinished, this,
+            Guarded([this] { CBObjectChange(true); }));
+    CBOwner->OnDropDown = [this] { CBOwnerDropDown(); };
+    // The options without owners list their objects from the session's server once.
+    CBObject->OnDropDown = [this] {
+        if (!RunActive() && CBObject->count() == 0 && !option_.listQuery.empty())
+            RunList(option_.listQuery, CBObject, true);
+    };
+    // A pick or a typed owner that is done; not every keystroke, each of which would query the server.
+    connect(CBOwner, QOverload<int>::of(&QComboBox::activated), this, Guarded([this] { CBOwnerChange(); }));
+    connect(CBOwner->lineEdit(), &QLineEdit::editingFinished, this, Guarded([this] { CBOwnerChange(); }));
+    connect(SG8, &StringGridView::CellSelected, this,
+            Guarded([this](int c, int r) { SG8SelectCell(c, r); }));
+    connect(SG8, &StringGridView::DblClick, this, Guarded([this] { SG8DblClick(); }));
+    PPGV1 = new QMenu(this);
+    PPGV1->setObjectName("PPGV1");
+    ComputeTotal = PPGV1->addAction("ComputeTotal");
+    ComputeTotal->setObjectName("ComputeTotal");
+    connect(ComputeTotal, &QAction::triggered, this, Guarded([this] { ComputeTotalClick(); }));
+    SG8->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG8, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PPGV1->popup(SG8->viewport()->mapToGlobal(pos)); });
     connect(REQuery, &QPlainTextEdit::textChanged, this, [this] {
         if (!RunActive() && applied_ == "Query") SBOK->setEnabled(true);
     });
@@ -163,9 +193,10 @@ void TFGlobView::LockPanel(bool locked) {
         CBOwner->setEnabled(false);
         CBObject->setEnabled(false);
     } else {
-        SBOK->setEnabled(option_.okEnabled || (applied_ == "Query" && !REQuery->toPlainText().isEmpty()));
+        SBOK->setEnabled(option_.okEnabled || objectGiven_ ||
+                         (applied_ == "Query" && !REQuery->toPlainText().isEmpty()));
         CBOwner->setEnabled(option_.ownerEnabled);
-        CBObject->setEnabled(option_.objectEnabled);
+        CBObject->setEnabled(option_.objectEnabled || objectListed_);
     }
 }
 
@@ -189,9 +220,166 @@ void TFGlobView::CBSelectChange() {
     if (!option_.ownerCaption.empty() || s.TypeCode != "REP")
         Label3->setText(QString::fromStdString(option_.ownerCaption));
     if (!option_.ownerText.empty()) CBOwner->setEditText(QString::fromStdString(option_.ownerText));
+    // A new option discards the object's query and builds the owner list afresh.
+    objectScript_.clear();
+    objectMatched_ = objectKeepTotal_ = objectGiven_ = objectListed_ = false;
+    ownerDrops_ = 0;
+    {
+        const QSignalBlocker block(CBObject);
+        CBObject->clear();
+        CBObject->setEditText(QString());
+    }
+    if (s.TypeCode == "REP" && word == "WhoIsDown") option_.script = {"admin who_is_down"};
     LockPanel(false);
-    // Options whose object query or run-time script is not offered here leave OK off.
-    if (option_.okEnabled && option_.script.empty()) SBOK->setEnabled(false);
+}
+
+std::string TFGlobView::PerServerScript() const {
+    const std::string kind = Session().TypeCode;
+    if (kind == "REP") return applied_ == "WhoIsDown" || applied_ == "Query" ? "" : "Rssd";
+    if (applied_ == "Configuration") return "Configuration";
+    if (kind == "SQL" && applied_ == "DBSpace") return "DBSpace";
+    if (kind == "ORA" && applied_ == "Memory") return "Memory";
+    return {};
+}
+
+void TFGlobView::CBObjectChange(bool leaving) {
+    if (RunActive()) return;
+    BusyCursorScope busy;
+    ReloadSession();
+    objectScript_.clear();
+    objectGiven_ = false;
+    SBOK->setEnabled(false);
+    const std::string text = CBObject->currentText().toStdString();
+    if (Trim(text).empty()) {
+        // Asked once the box is left, not at every keystroke that empties it.
+        if (leaving && CBObject->isEnabled()) AppDialogs().ShowMessage("Please select object name ");
+        return;
+    }
+    const SessionCopy& s = Session();
+    const GlobalViewObjectScript q =
+        GlobalViewObjectQuery(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()),
+                              CBSelect->currentText().toStdString(), option_.objectTypeCode,
+                              CBOwner->currentText().toStdString(), text);
+    objectScript_ = q.lines;
+    objectMatched_ = q.matched;
+    objectKeepTotal_ = q.keepTotal;
+    objectGiven_ = true;
+    SBOK->setEnabled(true);
+}
+
+GlobalViewTarget TFGlobView::SessionTarget() const {
+    const SessionCopy& s = Session();
+    GlobalViewTarget t;
+    t.entry.server = s.Server;
+    t.entry.key = DataSourceKey(s.Server);
+    t.entry.login = s.Login;
+    t.entry.password = s.Password;
+    t.entry.loginFlags = s.LoginFlags;
+    t.version = std::atoi(NormaliseVersionOrZero(s.Version).c_str());
+    return t;
+}
+
+void TFGlobView::RunList(const std::vector<std::string>& query, QComboBox* box, bool sorted) {
+    ReloadSession();
+    const GlobalViewTarget target = SessionTarget();
+    const std::string kind = Session().TypeCode;
+    GlobalViewPrograms programs;
+    if (FData) programs = {FData->IsqlSlot, FData->OsqlSlot, FData->SqlPlusSlot};
+    const std::string dir = FData ? FData->InstallDirSlot : std::string();
+    const std::string script = WorkSqlFile();
+    auto work = [target, kind, programs, query, dir, script](WorkerStop& stop) {
+        ClientRunOptions options;
+        options.workDir = dir;
+        options.cancel = &stop.flag;
+        const ClientScriptRequest request = GlobalViewRequest(target, kind, programs, query, false, script);
+        return GlobalViewAnswerOf(RunClientScript(request, options), target.entry.server,
+                                  DateTimeToStr(Now()));
+    };
+    auto done = [this, box, sorted](RunOutcome<GlobalViewAnswer>&& o) {
+        LockPanel(false);
+        if (o.closing || o.cancelled) return;
+        if (!o.failure.empty()) outbox_->Add("Error: " + o.failure);
+        if (!o.result.errorBatch.empty()) {
+            // A failed list is reported in the message pane; the list stays empty.
+            for (const std::string& l : o.result.errorBatch) outbox_->Add(l);
+            Relay();
+            return;
+        }
+        std::vector<std::string> items;
+        for (const std::string& l : o.result.lines) {
+            const std::vector<std::string> f = SplitFields(l, "~", FieldTrim::All);
+            if (!f.empty() && !f[0].empty()) items.push_back(f[0]);
+        }
+        if (sorted) std::sort(items.begin(), items.end());
+        FillItems(box, items);
+        if (box == CBObject) CBObject->setEnabled(true);
+    };
+    std::string refusal;
+    if (!list_.Start(*this, "The list", work, done, &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    LockPanel(true);
+}
+
+void TFGlobView::CBOwnerDropDown() {
+    if (RunActive() || ++ownerDrops_ > 1) return;
+    BusyCursorScope busy;
+    ReloadSession();
+    const SessionCopy& s = Session();
+    const GlobalViewList l =
+        GlobalViewOwnerList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()), applied_,
+                            option_.objectTypeCode, s.Database);
+    FillItems(CBOwner, l.items);
+    if (!l.query.empty()) RunList(l.query, CBOwner, false);
+}
+
+void TFGlobView::CBOwnerChange() {
+    const std::string owner = Trim(CBOwner->currentText().toStdString());
+    if (RunActive() || owner.empty()) return;
+    BusyCursorScope busy;
+    ReloadSession();
+    const SessionCopy& s = Session();
+    const GlobalViewList l =
+        GlobalViewObjectList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()), applied_,
+                             option_.objectTypeCode, owner, s.Database);
+    Object->setText(QString::fromStdString(l.caption.empty() ? "Object" : l.caption));
+    std::vector<std::string> items = l.items;
+    if (l.registeredAse) {
+        items = ListRegisteredNames(FParams ? FParams->MDataSrc : StringList(), "SYBASE");
+        std::sort(items.begin(), items.end());
+        if (l.allFirst && !items.empty()) items.insert(items.begin(), "ALL");
+    }
+    FillItems(CBObject, items);
+    CBObject->setEnabled(true);
+    objectListed_ = true;
+    if (!l.query.empty()) RunList(l.query, CBObject, true);
+}
+
+void TFGlobView::SG8SelectCell(int col, int row) {
+    selectedCol_ = col;
+    selectedRow_ = row;
+}
+
+void TFGlobView::SG8DblClick() {
+    StringGrid& grid = SG8->Grid();
+    if (selectedCol_ > 0 && selectedRow_ == 0) {
+        SortableGridState state;
+        state.SelectedCol = selectedCol_;
+        state.SelectedRow = 0;
+        state.SortToggle = sortToggle_;
+        SortGridByColumn(grid, state);
+        sortToggle_ = state.SortToggle;
+        return;
+    }
+    grid.SetFixedRows(grid.FixedRows() > 0 ? 0 : 1);
+}
+
+void TFGlobView::ComputeTotalClick() {
+    const StringGrid& grid = SG8->Grid();
+    std::vector<std::string> cells;
+    for (int r = 1; r < grid.RowCount(); ++r) cells.push_back(grid.Cells(selectedCol_, r));
+    AppDialogs().ShowMessage(GlobalViewTotalText(GlobalViewColumnTotal(cells)));
 }
 
 void TFGlobView::SBOKClick() {
@@ -201,8 +389,14 @@ void TFGlobView::SBOKClick() {
     std::vector<std::string> script = option_.script;
     const bool typed = applied_ == "Query";
     if (typed) script = SplitFields(REQuery->toPlainText().toStdString(), "\n", FieldTrim::None);
+    if (objectMatched_) script = objectScript_;
     while (!script.empty() && Trim(script.back()).empty()) script.pop_back();
-    if (script.empty()) {
+    const std::string perServer = typed ? std::string() : PerServerScript();
+    if (!perServer.empty() && option_.objectEnabled && !objectGiven_) {
+        AppDialogs().ShowMessage("Please select object name ");
+        return;
+    }
+    if (script.empty() && perServer.empty()) {
         AppDialogs().ShowMessage("Select option ");
         return;
     }
@@ -226,7 +420,16 @@ void TFGlobView::SBOKClick() {
     setup.headings = true;
     setup.workDir = FData ? FData->InstallDirSlot : std::string();
     setup.fileStem = WindowKey() + "9";
-    addTotal_ = option_.addTotalRow && !typed;
+    setup.perServer = perServer;
+    setup.option = applied_;
+    setup.filterKind = Trim(CBOwner->currentText().toStdString());
+    setup.objectText = CBObject->currentText().toStdString();
+    if (FParams) setup.dataSrc = FParams->MDataSrc;
+    if (FData) setup.aseDriver = FData->AseDriverSlot;
+    setup.unfold = setup.splitComma = perServer == "Memory";
+    setup.withoutServer = s.TypeCode == "REP" && applied_ == "ReplicationFlow";
+    addTotal_ = option_.addTotalRow && !typed && perServer != "Configuration" && perServer != "Rssd" &&
+                (!objectMatched_ || objectKeepTotal_);
     const int clients = GlobalViewClients();
     auto outbox = outbox_;
     auto work = [plan, setup, clients, outbox](WorkerStop& stop) {

@@ -21,7 +21,10 @@
 
 class DropDownComboBox;
 class QCheckBox;
+class QAction;
+class QComboBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -47,8 +50,22 @@ class TFGlobView : public ModuleWindow {
     QPlainTextEdit* REQuery = nullptr;
     StringGridView* SG8 = nullptr;
     StringList REMsg;  // the message outbox
+    QMenu* PPGV1 = nullptr;
+    QAction* ComputeTotal = nullptr;
 
     void CBSelectChange();
+    // The object's query for the option; `leaving` (the box lost the focus) asks for a missing name.
+    void CBObjectChange(bool leaving = false);
+    // The owner list, built at the first drop-down after an option was chosen.
+    void CBOwnerDropDown();
+    // The object list for the owner chosen.
+    void CBOwnerChange();
+    // A title cell selected last sorts by its column (ascending, then descending); otherwise the
+    // title row is freed or fixed again.
+    void SG8DblClick();
+    void SG8SelectCell(int col, int row);
+    void ComputeTotalClick();
+    bool RunInProgress() const { return RunActive(); }
     void SBOKClick();
     void SBCancelClick();
     void SBHelpClick();
@@ -62,13 +79,25 @@ class TFGlobView : public ModuleWindow {
     void ShowRun(RunOutcome<RunResult>&& outcome);
     void Relay();
     void LockPanel(bool locked);
+    // The session's own server, where the panel's lists are read.
+    GlobalViewTarget SessionTarget() const;
+    // Runs a list query on the session's server on a worker; its first fields fill `box`.
+    void RunList(const std::vector<std::string>& query, QComboBox* box, bool sorted);
+    // The per-server script kind of the option applied ("" when its script is fixed).
+    std::string PerServerScript() const;
 
     std::string applied_;
     GlobalViewOption option_;
     std::shared_ptr<GlobalViewOutbox> outbox_ = std::make_shared<GlobalViewOutbox>();
     QTimer* relay_ = nullptr;
     bool addTotal_ = false;
+    std::vector<std::string> objectScript_;  // the chosen object's query
+    bool objectMatched_ = false, objectKeepTotal_ = false, objectGiven_ = false;
+    bool objectListed_ = false;  // an owner was chosen: the object box stays open
+    int ownerDrops_ = 0;
+    int selectedCol_ = 0, selectedRow_ = 0, sortToggle_ = 0;
     WorkerRun<RunResult> run_;
+    WorkerRun<GlobalViewAnswer> list_;
 };
 
 inline constexpr const char* kGlobViewKind = "GlobView";

@@ -8,6 +8,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -23,9 +25,12 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/messagerelay.h"
+#include "common/modulewindow/sqlhandoff.h"
 #include "common/session/clientlogin.h"
+#include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
+#include "monitoring/repactions.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
@@ -134,6 +139,27 @@ TFProcessMon::TFProcessMon(const std::string& key, QWidget* parent) : ModuleWind
     Timer26->setObjectName("Timer26");
     Timer26->setInterval(500);
 
+    pprep = new QMenu(this);
+    pprep->setObjectName("pprep");
+    QAction** items[] = {&opt1, &opt2, &opt3, &opt4, &opt5};
+    for (int i = 0; i < 5; ++i) {
+        *items[i] = pprep->addAction(QString());
+        (*items[i])->setObjectName(QString("opt%1").arg(i + 1));
+        (*items[i])->setEnabled(false);
+        (*items[i])->setVisible(false);
+    }
+    opt4->setText("copy selection with header");
+    opt4->setEnabled(true);
+    opt4->setVisible(true);
+    SG1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pprep->popup(SG1->viewport()->mapToGlobal(pos)); });
+    for (QAction* a : {opt1, opt2, opt3})
+        connect(a, &QAction::triggered, this,
+                Guarded([this, a] { RunReplicationAction(a->text().toStdString()); }));
+    connect(opt4, &QAction::triggered, this, Guarded([this] { opt4Click(); }));
+    connect(opt5, &QAction::triggered, this, Guarded([this] { opt5Click(); }));
+
     // The copy the window opened with: its server, its work files.
     const std::string type = Session().TypeCode;
     server_ = {type, StrToIntDef(Session().Version, 0)};
@@ -179,6 +205,11 @@ void TFProcessMon::showEvent(QShowEvent* event) {
     ModuleWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates old, Qt::WindowStates now) {
+                    if ((now & Qt::WindowActive) && !(old & Qt::WindowActive)) RunGuarded([this] { FormActivate(); });
+                });
     QTimer::singleShot(0, this, Guarded([this] { FormShow(); }));
 }
 
@@ -212,6 +243,7 @@ void TFProcessMon::SetMonitorBusy(const std::string& word) {
 }
 
 void TFProcessMon::StartTimer() {
+    if (!autoRefresh_) return;
     Timer26->start(refreshSeconds_ * 1000);
 }
 
@@ -306,6 +338,13 @@ void TFProcessMon::ShowOpen(RunOutcome<OpenResult>&& outcome) {
     RunView(CBProcess->currentText().toStdString());
 }
 
+void TFProcessMon::FormActivate() {
+    // Once the first view is in, an activation shows the view afresh (on the window's own server).
+    if (shownView_.empty() || RunActive() || ClosePending()) return;
+    RunView(CBProcess->currentText().toStdString());
+    SG1->viewport()->update();
+}
+
 void TFProcessMon::CBProcessDropDown() {
     if (const auto n = ParseRefreshRate(ERefRate->text().toStdString())) refreshSeconds_ = *n;
     if (Timer26->isActive()) StartTimer();
@@ -326,6 +365,7 @@ void TFProcessMon::CBProcessChange() {
     const std::string view = CBProcess->currentText().toStdString();
     CBUser->hide();
     LSel->hide();
+    autoRefresh_ = true;
     sqlTextAllowed_ = false;
     showplanAllowed_ = false;
     topLimit_ = view.find("Top") != std::string::npos;
@@ -392,6 +432,9 @@ void TFProcessMon::FillChoices(const std::string& view) {
 void TFProcessMon::CBUserChange() {
     if (CBUser->currentIndex() < 0) return;
     chosenName_ = CBUser->currentText().toStdString();
+    if (chosenName_.empty()) return;
+    // A view filtered on a chosen name is not refreshed by the timer.
+    autoRefresh_ = false;
     RunView(CBProcess->currentText().toStdString());
 }
 
@@ -405,6 +448,11 @@ void TFProcessMon::RunView(const std::string& view) {
         return;
     }
     Timer26->stop();
+    for (QAction* a : {opt1, opt2, opt3}) {
+        a->setText(QString());
+        a->setEnabled(false);
+        a->setVisible(false);
+    }
     LRefresh->setText(QString::fromStdString("Last Refresh: " + DateTimeToStr(Now())));
     std::optional<std::vector<std::string>> custom;
     if (IsSessionView(view) || view == "Blocked") {
@@ -530,10 +578,8 @@ std::optional<SessionRef> TFProcessMon::SessionOfRow(int row) const {
 void TFProcessMon::SBKillClick() {
     if (RunActive()) return;
     // The sessions are the rows selected now.
-    std::set<int> rows;
-    for (const QModelIndex& i : SG1->selectionModel()->selectedIndexes())
-        if (i.row() >= 1) rows.insert(i.row());
-    if (rows.empty() && selectedRow_ >= 1) rows.insert(selectedRow_);
+    std::vector<int> rows = SelectedRows();
+    if (rows.empty() && selectedRow_ >= 1) rows.push_back(selectedRow_);
     std::vector<SessionRef> sessions;
     for (int r : rows)
         if (const auto s = SessionOfRow(r); s && !s->session.empty()) sessions.push_back(*s);
@@ -649,11 +695,7 @@ void TFProcessMon::ShowCapture(const SessionRef& session, RunOutcome<CaptureResu
     }
     if (showplan && !outcome.cancelled && capture_.showplanFlag == "Y") {
         const StringGrid& g = SG1->Grid();
-        if (g.ColCount() > 13)
-            showplanLog_.Add("*** SPID: " + session.session + " OBJECT: " + Trim(g.Cells(13, selectedRow_)) +
-                             "  --> " + stamp);
-        else
-            showplanLog_.Add("*** SPID: " + session.session + "  -> " + stamp);
+        showplanLog_.Add(ShowplanHeading(session.session, g.ColCount() - 1, g.Cells(13, selectedRow_), stamp));
         for (const std::string& l : outcome.result.showplan.lines) showplanLog_.Add(l);
         SaveLog(showplanLog_, capture_.showplanLog);
         errors.insert(errors.end(), outcome.result.showplan.errors.begin(), outcome.result.showplan.errors.end());
@@ -698,6 +740,28 @@ void TFProcessMon::SG1SelectCell(int col, int row) {
     selectedRow_ = row;
     if (QClipboard* clip = QApplication::clipboard())
         clip->setText(QString::fromStdString(SG1->Grid().Cells(col, row)));
+    // An item without a caption is not shown.
+    for (QAction* a : {opt1, opt2, opt3, opt5}) {
+        a->setText(QString());
+        a->setEnabled(false);
+        a->setVisible(false);
+    }
+    opt4->setText("copy selection with header");
+    opt4->setEnabled(true);
+    if (server_.kind == "SYB") {
+        opt5->setText("Get Showplan");
+        opt5->setEnabled(true);
+        opt5->setVisible(true);
+    } else if (server_.kind == "REP" && row >= 1) {
+        const StringGrid& g = SG1->Grid();
+        const auto captions = ReplicationMenuCaptions(g.Cells(2, row), g.Cells(3, row));
+        QAction* items[] = {opt1, opt2, opt3};
+        for (int i = 0; i < 3; ++i) {
+            items[i]->setText(QString::fromStdString(captions[i]));
+            items[i]->setEnabled(!captions[i].empty());
+            items[i]->setVisible(!captions[i].empty());
+        }
+    }
     if (row < 1) return;
     const bool text = sqlTextShown_ && sqlTextAllowed_;
     const bool plan = capture_.showplanFlag == "Y" && showplanAllowed_;
@@ -756,6 +820,177 @@ void TFProcessMon::SG1KeyPress(char key) {
         },
         {});
     if (row > 0) SG1->SetRow(row);
+}
+
+std::vector<int> TFProcessMon::SelectedRows() const {
+    std::set<int> rows;
+    for (const QModelIndex& i : SG1->selectionModel()->selectedIndexes())
+        if (i.row() >= 1) rows.insert(i.row());
+    return {rows.begin(), rows.end()};
+}
+
+void TFProcessMon::RunReplicationAction(const std::string& caption) {
+    if (caption.empty() || server_.kind != "REP" || RunActive()) return;
+    const int row = selectedRow_;
+    if (row < 1 || row >= SG1->Grid().RowCount()) return;
+    const ReplicationActionPlan plan =
+        PlanReplicationAction(caption, SG1->Grid().Cells(4, row), rssd_ ? rssd_->database : std::string());
+    if (!plan.error.empty()) {
+        AppDialogs().ShowMessage(plan.error);
+        return;
+    }
+    if (plan.rssdQuery.empty()) {
+        SendReplicationCommand(plan.command, plan.dataServer);
+        return;
+    }
+    if (!rssd_) {
+        AppDialogs().ShowMessage("The RSSD of this Replication Server was not found");
+        return;
+    }
+    const MonitorTarget target = Target();
+    const RssdLogin rssd = *rssd_;
+    const std::vector<std::string> query = plan.rssdQuery;
+    auto work = [target, rssd, query](WorkerStop& stop) {
+        ReplicationResult r;
+        r.run = RunOnMonitoredServer(target, query, false, &rssd, stop);
+        return r;
+    };
+    const std::string dbid = ReplicationDatabaseId(Trim(SG1->Grid().Cells(4, row)));
+    auto done = [this, caption, dbid](RunOutcome<ReplicationResult>&& o) {
+        SetMonitorBusy("D");
+        if (o.closing || o.cancelled) return;
+        if (!o.failure.empty()) o.result.run.errors.push_back(o.failure);
+        if (!o.result.run.errors.empty()) {
+            ShowErrors(o.result.run.errors);
+            return;
+        }
+        std::string error;
+        const auto command = ConnectionCommandFromRssd(caption, o.result.run.lines, dbid, error);
+        if (!command) {
+            AppDialogs().ShowMessage(error);
+            return;
+        }
+        SendReplicationCommand(*command, "");
+    };
+    std::string refusal;
+    SetMonitorBusy("E");
+    if (!replication_.Start(*this, "The RSSD lookup", work, done, &refusal)) {
+        SetMonitorBusy("D");
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::SendReplicationCommand(const std::string& command, const std::string& dataServer) {
+    if (RunActive() || ClosePending()) return;
+    std::optional<RssdLogin> master;
+    if (!dataServer.empty()) {
+        // A Rep Agent runs on its primary data server, in master, with that server's registered login.
+        const DataSourceLookup found = LookupDataSource(FParams ? FParams->MDataSrc : StringList(), dataServer);
+        if (found.status == DataSourceLookupStatus::NotFound) {
+            AppDialogs().ShowMessage("The data server " + dataServer + " is not registered; nothing was sent");
+            return;
+        }
+        master.emplace();
+        master->ok = true;
+        master->server = found.entry.server.empty() ? dataServer : found.entry.server;
+        master->database = "master";
+        master->login = found.entry.login;
+        master->password = found.entry.password;
+    }
+    const std::string where = dataServer.empty() ? std::string() : " on " + dataServer;
+    if (AppDialogs().MessageDlg(command + where, MsgDlgType::Confirmation, dlg::kYesNo) != DialogButton::Yes)
+        return;
+    const MonitorTarget target = Target();
+    auto work = [target, master, command](WorkerStop& stop) {
+        ReplicationResult r;
+        r.command = command;
+        r.run = RunOnMonitoredServer(target, {command}, false, master ? &*master : nullptr, stop);
+        return r;
+    };
+    std::string refusal;
+    Timer26->stop();
+    SetMonitorBusy("E");
+    if (!replication_.Start(*this, "The command", work,
+                            [this](RunOutcome<ReplicationResult>&& o) { ShowReplicationResult(std::move(o)); },
+                            &refusal)) {
+        SetMonitorBusy("D");
+        StartTimer();
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::ShowReplicationResult(RunOutcome<ReplicationResult>&& o) {
+    SetMonitorBusy("D");
+    std::vector<std::string> errors = o.result.run.errors;
+    if (!o.failure.empty()) errors.push_back(o.failure);
+    if (o.cancelled) errors.push_back("Cancelled");
+    // The command may have reached the server: its lines go to the message pane in any case.
+    if (FParams && !o.result.command.empty()) {
+        const std::string stamp = DateTimeToStr(Now());
+        FParams->MMsg.Clear();
+        for (const std::string& l :
+             ReplicationMessageLines(stamp, o.result.command, o.result.run.lines, errors))
+            FParams->MMsg.Add(MaskSecrets(l, {Session().Password}));
+        SendMessageBatch(*FParams);
+    }
+    if (o.closing || ClosePending()) return;
+    CBProcessChange();
+}
+
+void TFProcessMon::opt4Click() {
+    const StringGrid& g = SG1->Grid();
+    std::vector<std::vector<std::string>> cells(g.RowCount());
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c) cells[r].push_back(g.Cells(c, r));
+    const std::string text = CopyRowsWithHeading(cells, SelectedRows(), server_.kind == "REP");
+    if (QClipboard* clip = QApplication::clipboard()) clip->setText(QString::fromStdString(text));
+}
+
+void TFProcessMon::opt5Click() {
+    if (RunActive() || !FData) return;
+    const auto session = SessionOfRow(selectedRow_);
+    if (selectedRow_ < 1 || !session) return;
+    const std::vector<std::string> query = ShowplanQuery(server_, session->session);
+    if (query.empty()) {
+        AppDialogs().ShowMessage("'" + session->session + "' is no session number");
+        return;
+    }
+    const StringGrid& g = SG1->Grid();
+    const std::string heading =
+        ShowplanHeading(session->session, g.ColCount() - 1, g.Cells(13, selectedRow_), DateTimeToStr(Now()));
+    const MonitorTarget target = Target();
+    auto work = [target, query](WorkerStop& stop) { return RunOnMonitoredServer(target, query, false, nullptr, stop); };
+    std::string refusal;
+    Timer26->stop();
+    SetMonitorBusy("E");
+    if (!showplan_.Start(*this, "The showplan", work,
+                         [this, heading](RunOutcome<MonitorRunResult>&& o) { ShowShowplan(heading, std::move(o)); },
+                         &refusal)) {
+        SetMonitorBusy("D");
+        StartTimer();
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::ShowShowplan(const std::string& heading, RunOutcome<MonitorRunResult>&& o) {
+    SetMonitorBusy("D");
+    if (o.closing) return;
+    if (o.cancelled) {
+        StartTimer();
+        return;
+    }
+    std::vector<std::string> errors = o.result.errors;
+    if (!o.failure.empty()) errors.push_back(o.failure);
+    if (errors.empty()) {
+        std::string script = heading;
+        for (const std::string& l : o.result.lines) script += "\n" + l;
+        const Status st = OpenScriptInSqlWindow(*FData, InstallDir(), script + "\n");
+        if (!st.ok()) errors.push_back(st.message());
+    }
+    QPointer<TFProcessMon> alive(this);
+    ShowErrors(errors);
+    if (!alive || ClosePending()) return;
+    StartTimer();
 }
 
 ModuleWindow* CreateProcessMon(const std::string& key) { return new TFProcessMon(key); }

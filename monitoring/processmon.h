@@ -26,6 +26,8 @@ class DropDownComboBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QAction;
 class QPainter;
 class QPlainTextEdit;
 class QStyleOptionViewItem;
@@ -50,9 +52,14 @@ class TFProcessMon : public ModuleWindow {
     QWidget* PSqlText = nullptr;
     QPlainTextEdit* RESqlText = nullptr;
     QTimer* Timer26 = nullptr;
+    // The grid's menu: three Replication Server commands for the selected thread, the copy of the
+    // marked rows, and an ASE session's showplan.
+    QMenu* pprep = nullptr;
+    QAction *opt1 = nullptr, *opt2 = nullptr, *opt3 = nullptr, *opt4 = nullptr, *opt5 = nullptr;
 
     // Handlers, as the controls call them (tests call them directly).
     void FormShow();
+    void FormActivate();
     void CBProcessDropDown();
     void CBProcessChange();
     void CBUserChange();
@@ -70,6 +77,11 @@ class TFProcessMon : public ModuleWindow {
     // Replication Server's rows are sorted in the grid).
     void SG1DblClick();
     void SG1KeyPress(char key);
+    // One routine for the three command items: the command of `caption` for the selected thread,
+    // after a confirmation, then the view again.
+    void RunReplicationAction(const std::string& caption);
+    void opt4Click();
+    void opt5Click();
 
     bool RunInProgress() const { return RunActive(); }
     const MonitorServer& Server() const { return server_; }
@@ -100,6 +112,11 @@ class TFProcessMon : public ModuleWindow {
     struct CaptureResult {
         MonitorRunResult text, showplan;
     };
+    struct ReplicationResult {
+        std::string error;    // the lookup of the data server failed: nothing was sent
+        std::string command;  // what was sent
+        MonitorRunResult run;
+    };
 
     MonitorTarget Target() const;
     void SetMonitorBusy(const std::string& word);
@@ -114,6 +131,10 @@ class TFProcessMon : public ModuleWindow {
     void Capture(bool sqlText, bool showplan);
     void ShowCapture(const SessionRef& session, RunOutcome<CaptureResult>&& outcome, bool sqlText,
                      bool showplan);
+    void SendReplicationCommand(const std::string& command, const std::string& dataServer);
+    void ShowReplicationResult(RunOutcome<ReplicationResult>&& outcome);
+    void ShowShowplan(const std::string& heading, RunOutcome<MonitorRunResult>&& outcome);
+    std::vector<int> SelectedRows() const;
     void SaveLog(const StringList& log, const std::string& file);
     bool DrawCell(QPainter* painter, const QStyleOptionViewItem& option, int col, int row);
 
@@ -147,6 +168,9 @@ class TFProcessMon : public ModuleWindow {
     WorkerRun<MonitorRunResult> list_;
     WorkerRun<std::vector<MonitorRunResult>> kill_;
     WorkerRun<CaptureResult> capture_run_;
+    WorkerRun<ReplicationResult> replication_;
+    WorkerRun<MonitorRunResult> showplan_;
+    bool autoRefresh_ = true;  // off while the view is filtered on a chosen name
 };
 
 inline constexpr const char* kProcessMonKind = "Process";

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 
+#include "common/session/datasourceentry.h"
 #include "crossserver/globalview.h"
 #include "tests/support/clients/standinfixture.h"
 
@@ -239,6 +241,122 @@ TEST(GlobalViewRun, CancelEndsHangingClients) {
         ASSERT_GE(grid.rows.size(), 2u) << hang;
         EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "2"})) << hang;
     }
+}
+
+// The lines of the input files the stand-ins read, over every run.
+std::vector<std::string> ScriptLines(const StandinFixture& fx) {
+    std::vector<std::string> lines;
+    for (const auto& rec : fx.Log())
+        for (const auto& f : rec.files) lines.insert(lines.end(), f.second.begin(), f.second.end());
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A Replication Server's option runs on its RSSD with the RSSD's registered login; one whose RSSD
+// is not registered gives a line naming it and no rows.
+TEST(GlobalViewRun, ReplicationServersThroughTheirRssd) {
+    StandinFixture fx(
+        "[isql]\nmatch admin rssd_name\nmatch SECOND\nresult s d\nrow RSSD2 | rep2_rssd\n"
+        "[isql]\nmatch admin rssd_name\nresult s d\nrow RSSD1 | rep_rssd\n"
+        "[isql]\nmatch rs_config\npassword rssdpw\nresult ConfigName RunValue\nrow sqm_cache_size | 16\n");
+    GlobalViewRunSetup setup = RunSetup(fx, "REP");
+    setup.perServer = "Rssd";
+    setup.option = "Configuration";
+    setup.objectText = "sqm%";
+    setup.headings = true;
+    DataSourceEntry rssd;
+    rssd.server = "RSSD1";
+    rssd.key = "RSSD1_DSN";
+    rssd.login = "rssd_sa";
+    rssd.password = "rssdpw";
+    rssd.serverGroup = "SYBASE";
+    AppendDataSourceEntry(setup.dataSrc, rssd);
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("REP1"), Target("REP2")}), setup, 2, nullptr, grid, m.Events(),
+                  [](ClientScriptRequest r, const ClientRunOptions& o) {
+                      if (r.login.server == "REP2") r.statements.push_back("-- SECOND");
+                      return RunClientScript(r, o);
+                  });
+    ASSERT_EQ(grid.rows.size(), 2u);
+    EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "ConfigName", "RunValue"}));
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "REP1", "sqm_cache_size", "16"}));
+    EXPECT_TRUE(m.Has("The RSSD server RSSD2 of REP2 is not a registered data source"));
+    const auto lines = ScriptLines(fx);
+    EXPECT_TRUE(HasLine(lines, "use rep_rssd"));
+    EXPECT_TRUE(HasLine(lines, "and optionname  like 'sqm%'"));
+    EXPECT_FALSE(HasLine(lines, "use rep2_rssd"));
+    bool onRssd = false;
+    for (const auto& rec : fx.Log()) {
+        EXPECT_EQ(rec.passwordFrom, "stdin");
+        for (const auto& a : rec.args) EXPECT_EQ(a.rfind("-P", 0), std::string::npos) << a;
+        onRssd |= std::find(rec.args.begin(), rec.args.end(), "-SRSSD1") != rec.args.end() &&
+                  std::find(rec.args.begin(), rec.args.end(), "-Urssd_sa") != rec.args.end();
+    }
+    EXPECT_TRUE(onRssd);
+}
+
+// SQL Server's space: each database's sizes summed per server (a field that is no number counts 0),
+// the sums asked back as one row.
+TEST(GlobalViewRun, SqlServerSpaceSumsPerServer) {
+    StandinFixture fx(
+        "[osql]\nmatch sysdatabases\nresult name\nrow master\nrow my db\n"
+        "[osql]\nmatch master..sysfiles\nresult a b c d\nrow 100 | 80 | 30 | 20\n"
+        "[osql]\nmatch [my db]..sysfiles\nresult a b c d\nrow 10 | 8 | x | 2\n"
+        "[osql]\nmatch total_MB\nresult total_MB:n datasize_MB:n datafree_MB:n logsize_MB:n\n"
+        "row 110 | 88 | 30 | 22\n");
+    GlobalViewRunSetup setup = RunSetup(fx, "SQL");
+    setup.perServer = "DBSpace";
+    GlobalViewTarget target = Target("MSS1");
+    target.version = 20050;
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({target}), setup, 2, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 2u);
+    EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "total_MB", "datasize_MB",
+                                                      "datafree_MB", "logsize_MB"}));
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "MSS1", "110", "88", "30", "22"}));
+    EXPECT_TRUE(HasLine(ScriptLines(fx),
+                        "select 'total_MB'=110,'datasize_MB'=88,'datafree_MB'=30,'logsize_MB'=22"));
+}
+
+// The configuration script follows each server's own version.
+TEST(GlobalViewRun, ConfigurationPerServerVersion) {
+    StandinFixture fx("[isql]\nresult parameter run_value\nrow max memory | 65536\n");
+    GlobalViewRunSetup setup = RunSetup(fx);
+    setup.perServer = "Configuration";
+    setup.objectText = "max%";
+    GlobalViewTarget old = Target("S120");
+    old.version = 120;
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({old, Target("S157")}), setup, 2, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 3u);
+    EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "S157", "max memory", "65536"}));
+    const auto lines = ScriptLines(fx);
+    EXPECT_TRUE(HasLine(lines, "where b.config = c.config "));
+    EXPECT_TRUE(HasLine(lines, "where b.config = c.config and b.parent != 19 and b.config != 19"));
+    EXPECT_TRUE(HasLine(lines, "and b.name  like 'max%'"));
+}
+
+// Oracle's memory: the one output line unfolds into names and values, the total appended.
+TEST(GlobalViewRun, OracleMemoryUnfolds) {
+    StandinFixture fx(
+        "[sqlplus]\n| "
+        "buffer_cache,fixed_sga,log_buffer,java_pool,large_pool,shared_pool,total_MB~10,2,1,0,4,50\n");
+    GlobalViewRunSetup setup = RunSetup(fx, "ORA");
+    setup.perServer = "Memory";
+    setup.unfold = setup.splitComma = true;
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("ORA1")}), setup, 1, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 2u);
+    EXPECT_EQ(grid.rows[0].back(), "total_MB");
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "ORA1", "10", "2", "1", "0", "4", "50", "67"}));
+    EXPECT_TRUE(HasLine(ScriptLines(fx), "end;"));
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
+#include <functional>
 
 #include "common/session/sessionrecord.h"
 #include "crossserver/globviewwindow.h"
@@ -71,6 +74,56 @@ class GlobViewWindowTest : public ::testing::Test {
         t.start();
         while (w.RunActive() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    enum class End { Cancel, StubbornCancel, Close, Exit };
+    // Starts a run with `start` against clients that never answer, tries `during` while it lasts,
+    // then ends it as `end` says: after a cancel the window is usable (`after`), a close takes it.
+    // `clientsStarted`: how many clients the run starts; `during` must start none.
+    void EndWhileRunning(End end, size_t clientsStarted, const std::function<void(TFGlobView&)>& start,
+                         const std::function<void(TFGlobView&)>& during,
+                         const std::function<void(TFGlobView&)>& after) {
+        SCOPED_TRACE(static_cast<int>(end));
+        clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
+                                                                         : "[isql]\nhang\n");
+        QMdiArea area;
+        area.show();
+        auto* w = new TFGlobView("GlobView3");
+        QMdiSubWindow* frame = area.addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QPointer<TFGlobView> alive(w);
+        QPointer<QMdiSubWindow> frameAlive(frame);
+        dialogs_.Reset();
+        start(*w);
+        ASSERT_TRUE(w->RunActive());
+        QElapsedTimer t;
+        t.start();
+        while (clients.Log().size() < clientsStarted && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        during(*w);
+        EXPECT_EQ(clients.Log().size(), clientsStarted);
+        if (end == End::Cancel || end == End::StubbornCancel) w->SBCancel->click();
+        if (end == End::Close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(frame->close());
+            ASSERT_TRUE(alive);
+        }
+        if (end == End::Exit) CloseModuleWindowsForExit(area);
+        const bool goes = end == End::Close || end == End::Exit;
+        t.restart();
+        while (t.elapsed() < 15000 && (goes ? bool(frameAlive) : w->RunActive())) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(alive.isNull(), goes);
+        if (!goes) {
+            EXPECT_FALSE(w->RunActive());
+            after(*w);
+            EXPECT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+        SetModuleWindowsClosing(false);
+    }
     TempDir dir_{"velmora-globview-"};
     TFData data_;
     TFParams params_;
@@ -126,58 +179,154 @@ TEST_F(GlobViewWindowTest, ATypedQueryAsksBeforeRunningOnSeveralServers) {
 }
 
 TEST_F(GlobViewWindowTest, ARunMeetsSecondOkCancelCloseAndExit) {
-    enum class End { Cancel, StubbornCancel, Close, Exit };
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
-        SCOPED_TRACE(static_cast<int>(end));
-        clientstandin::StandinFixture clients(end == End::StubbornCancel ? "[isql]\nhang stubborn\n"
-                                                                         : "[isql]\nhang\n");
-        QMdiArea area;
-        area.show();
-        auto* w = new TFGlobView("GlobView3");
-        QMdiSubWindow* frame = area.addSubWindow(w);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
-        QPointer<TFGlobView> alive(w);
-        QPointer<QMdiSubWindow> frameAlive(frame);
-        dialogs_.Reset();
-        Pick(*w, "PROD", "Locks");
-        w->SBOK->click();
-        ASSERT_TRUE(w->RunActive());
-        QElapsedTimer t;
-        t.start();
-        while (clients.Log().empty() && t.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        // The panel is held: no option change, no second OK.
-        EXPECT_FALSE(w->SBOK->isEnabled());
-        Pick(*w, "PROD", "Devices");
-        EXPECT_EQ(w->AppliedOption(), "Locks");
-        w->SBOKClick();
-        EXPECT_EQ(dialogs_.Messages().back(),
-                  "The global view is still running; wait for it to end or cancel it.");
-        if (end == End::Cancel || end == End::StubbornCancel) w->SBCancel->click();
-        if (end == End::Close) {
-            dialogs_.Answer(DialogAnswer::Yes());
-            EXPECT_FALSE(frame->close());
-            ASSERT_TRUE(alive);
-        }
-        if (end == End::Exit) CloseModuleWindowsForExit(area);
-        const bool goes = end == End::Close || end == End::Exit;
-        t.restart();
-        while (t.elapsed() < 15000 && (goes ? bool(frameAlive) : w->RunActive())) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_EQ(alive.isNull(), goes);
-        if (!goes) {
-            EXPECT_FALSE(w->RunActive());
-            EXPECT_TRUE(w->SBOK->isEnabled());
-            EXPECT_TRUE(w->CBSelect->isEnabled());
-            EXPECT_TRUE(frame->close());
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
-        SetModuleWindowsClosing(false);
+        EndWhileRunning(
+            end, 2,
+            [](TFGlobView& w) {
+                Pick(w, "PROD", "Locks");
+                w.SBOK->click();
+            },
+            [this](TFGlobView& w) {
+                // The panel is held: no option change, no second OK.
+                EXPECT_FALSE(w.SBOK->isEnabled());
+                Pick(w, "PROD", "Devices");
+                EXPECT_EQ(w.AppliedOption(), "Locks");
+                w.SBOKClick();
+                EXPECT_EQ(dialogs_.Messages().back(),
+                          "The global view is still running; wait for it to end or cancel it.");
+            },
+            [](TFGlobView& w) {
+                EXPECT_TRUE(w.SBOK->isEnabled());
+                EXPECT_TRUE(w.CBSelect->isEnabled());
+            });
     }
+}
+
+// A list read that the server does not answer: a second request, Cancel (also ignored by the
+// client), a close and the workbench's close.
+TEST_F(GlobViewWindowTest, AListReadMeetsCancelCloseAndExit) {
+    for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
+        EndWhileRunning(
+            end, 1,
+            [](TFGlobView& w) {
+                Pick(w, "PROD", "Table");
+                w.CBOwnerDropDown();
+            },
+            [](TFGlobView& w) {
+                EXPECT_FALSE(w.CBOwner->isEnabled());
+                w.CBOwner->setEditText("dbo");
+                w.CBOwnerChange();
+                w.SBOKClick();
+            },
+            [](TFGlobView& w) {
+                EXPECT_TRUE(w.CBOwner->isEnabled());
+                EXPECT_EQ(w.CBOwner->count(), 0);
+            });
+    }
+}
+
+// Every line the stand-ins read from their input files.
+std::vector<std::string> ScriptLines(const clientstandin::StandinFixture& fx) {
+    std::vector<std::string> lines;
+    for (const auto& rec : fx.Log())
+        for (const auto& f : rec.files) lines.insert(lines.end(), f.second.begin(), f.second.end());
+    return lines;
+}
+
+std::vector<std::string> Items(const QComboBox& box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
+    return items;
+}
+
+// An object option: the owners and objects come from the session's server, the chosen object's
+// query runs on every server, in the session's database.
+TEST_F(GlobViewWindowTest, OwnerObjectAndTheObjectsQuery) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nmatch user_name(o.uid)) from sysobjects\nresult owner\nrow dbo\nrow o'brien\n"
+        "[isql]\nmatch and user_name(uid)='o''brien'\nresult name\nrow titles\nrow authors\n"
+        "[isql]\nmatch and name ='titles'\nresult table\nrow titles\n");
+    TFGlobView w("GlobView4");
+    Pick(w, "PROD", "Table");
+    EXPECT_TRUE(w.CBOwner->isEnabled());
+    EXPECT_FALSE(w.SBOK->isEnabled());
+    w.CBOwnerDropDown();
+    WaitIdle(w);
+    EXPECT_EQ(Items(*w.CBOwner), (std::vector<std::string>{"dbo", "o'brien"}));
+    // The list is read once per option.
+    w.CBOwnerDropDown();
+    WaitIdle(w);
+    EXPECT_EQ(clients.Log().size(), 1u);
+    w.CBOwner->setEditText("o'brien");
+    w.CBOwnerChange();
+    WaitIdle(w);
+    EXPECT_EQ(Items(*w.CBObject), (std::vector<std::string>{"authors", "titles"}));
+    EXPECT_TRUE(w.CBObject->isEnabled());
+    // Leaving the box empty asks for a name; OK stays off.
+    w.CBObjectChange(true);
+    EXPECT_EQ(dialogs_.Last().text, "Please select object name ");
+    EXPECT_FALSE(w.SBOK->isEnabled());
+    w.CBObject->setEditText("titles");
+    ASSERT_TRUE(w.SBOK->isEnabled());
+    w.SBOK->click();
+    WaitIdle(w);
+    const StringGrid& g = w.SG8->Grid();
+    ASSERT_EQ(g.RowCount(), 3);  // two servers, no total row
+    EXPECT_EQ(g.Cells(1, 2) + "|" + g.Cells(2, 2), "S2|titles");
+    EXPECT_TRUE(w.CBObject->isEnabled());
+    const auto lines = ScriptLines(clients);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "select convert(varchar(30),name) from pubs2..sysobjects "
+                        "where type = 'U'"),
+              lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "and name ='titles'"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "use pubs2"), 3);
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w.resize(736, 480);
+        w.show();
+        QApplication::processEvents();
+        w.grab().save(QString(shots) + "/globview-object.png");
+    }
+    // A new option discards the object and its query.
+    Pick(w, "PROD", "Login");
+    EXPECT_EQ(w.CBObject->currentText().toStdString(), "");
+    EXPECT_FALSE(w.SBOK->isEnabled());
+}
+
+// An option without owners lists its objects when the box first drops down.
+TEST_F(GlobViewWindowTest, ObjectListOfAnOptionWithoutOwners) {
+    clientstandin::StandinFixture clients("[isql]\nmatch syslogins\nresult name\nrow sa\nrow probe\n");
+    TFGlobView w("GlobView5");
+    Pick(w, "PROD", "Login");
+    ASSERT_TRUE(w.CBObject->isEnabled());
+    w.CBObject->OnDropDown();
+    WaitIdle(w);
+    EXPECT_EQ(Items(*w.CBObject), (std::vector<std::string>{"probe", "sa"}));
+}
+
+// The grid: a title double-click sorts (ascending, then descending), a data double-click frees or
+// fixes the title row; the column total sums every number below the title.
+TEST_F(GlobViewWindowTest, SortAndColumnTotal) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nresult locks config_value:n run_value:n\nrow number of locks | 0.1 | 5000\n");
+    TFGlobView w("GlobView6");
+    Pick(w, "PROD", "Locks");
+    w.SBOK->click();
+    WaitIdle(w);
+    StringGrid& g = w.SG8->Grid();
+    ASSERT_EQ(g.RowCount(), 4);
+    w.SG8SelectCell(1, 0);
+    w.SG8DblClick();
+    EXPECT_EQ(g.Cells(1, 1), "*** Total *** ");
+    w.SG8DblClick();
+    EXPECT_EQ(g.Cells(1, 1), "S2");
+    EXPECT_EQ(g.Cells(0, 1), "1");
+    w.SG8SelectCell(3, 0);
+    w.ComputeTotalClick();
+    EXPECT_EQ(dialogs_.Last().text, "0.2");  // 0.1 + 0.1, the total row's 0 adding nothing
+    w.SG8SelectCell(2, 2);
+    w.SG8DblClick();
+    EXPECT_EQ(g.FixedRows(), 0);
 }
 
 }  // namespace

@@ -15,13 +15,16 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QItemSelectionModel>
+#include <QAction>
 #include <filesystem>
 #include <fstream>
 
 #include "common/modulewindow/modulewindow.h"
 #include "common/odbc/gridrun.h"
+#include "common/modulewindow/sqlhandoff.h"
 #include "platform/text/strings.h"
 #include "common/session/datasourceentry.h"
+#include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
 #include "monitoring/processmon.h"
 #include "platform/ui/stringgridview.h"
@@ -35,7 +38,7 @@ using Lines = std::vector<std::string>;
 using adminwindow::Server;
 
 // The view answer of SYB1; `pause` holds it back ("sleep N" or "hold PATH").
-std::string AseScript(const std::string& pause = "") {
+std::string AseScript(const std::string& pause = "", const std::string& planPause = "") {
     return R"(
 server SYB1
   match prefix select c.value2
@@ -50,6 +53,11 @@ server SYB1
   end
   match prefix kill
     info 01000 0 [Stub]Process killed.
+  end
+  match prefix exec sp_showplan
+    )" + planPause + R"(
+    info 01000 0 [Stub]QUERY PLAN FOR STATEMENT 1 (at line 1).
+    info 01000 0 [Stub]    The type of query is SELECT.
   end
 end
 server SYB2
@@ -79,6 +87,24 @@ class ProcessMonTest : public adminwindow::WindowFixture {
     // Until the window has filled its grid once and rests.
     static bool Loaded(TFProcessMon* w) {
         return PumpUntil([w] { return !w->RunInProgress() && w->LRefresh->text().startsWith("Last Refresh"); });
+    }
+    // Closes the window (or the workbench) while the stub holds its answer until `release` exists: the
+    // window stays until the run returns, then goes.
+    void CloseWhileHeld(TFProcessMon* w, bool workbench, const std::string& release) {
+        QPointer<TFProcessMon> alive(w);
+        if (!workbench) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w->parentWidget()->close();
+            PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+            EXPECT_TRUE(alive);
+        } else {
+            CloseModuleWindowsForExit(*form_->MdiArea, std::chrono::milliseconds(300));
+        }
+        std::ofstream(release) << "go";
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); })) << workbench;
+        EXPECT_EQ(form_->ModuleWindowCount(), 0) << workbench;
+        SetModuleWindowsClosing(false);
+        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
     }
     Lines ViewRuns(const std::string& server) const {
         return adminwindow::Holding(stub_->StatementsOf(server), "from master..sysprocesses p,");
@@ -123,7 +149,10 @@ TEST_F(ProcessMonTest, BackgroundMonitorKeepsItsServer) {
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     w->SBRefreshClick();
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
-    EXPECT_EQ(ViewRuns("SYB1").size(), 3u);
+    // An activation shows the view afresh, on its own server too.
+    w->FormActivate();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(ViewRuns("SYB1").size(), 4u);
     EXPECT_TRUE(stub_->StatementsOf("SYB2").empty());
     EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 1)), "11");
 }
@@ -197,20 +226,70 @@ TEST_F(ProcessMonTest, CancelCloseAndExitDuringARun) {
             ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
             continue;
         }
-        if (way == 1) {
-            dialogs_.Answer(DialogAnswer::Yes());
-            w->parentWidget()->close();
-            PumpUntil([] { return false; }, std::chrono::milliseconds(200));
-            EXPECT_TRUE(alive);
-        } else {
-            CloseModuleWindowsForExit(*form_->MdiArea, std::chrono::milliseconds(300));
-        }
-        std::ofstream(release) << "go";
-        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); })) << way;
-        EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
-        SetModuleWindowsClosing(false);
-        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+        CloseWhileHeld(w, way == 2, release);
     }
+}
+
+// Get Showplan hands the plan of the selected session to a new SQL window; the grid stays.
+TEST_F(ProcessMonTest, ShowplanGoesToASqlWindow) {
+    StartSession(Server::Ase, AseScript());
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    ClearSqlHandoffs();
+    // The main window's dispatcher would take the request before the test reads it.
+    form_->Timer1->stop();
+    FData->CommandSlot.Clear();
+    w->SG1SelectCell(1, 2);
+    EXPECT_TRUE(w->opt5->isEnabled());
+    EXPECT_EQ(w->opt5->text().toStdString(), "Get Showplan");
+    EXPECT_FALSE(w->opt1->isEnabled());
+    stub_->ClearLog();
+    w->opt5->trigger();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(stub_->StatementsOf("SYB1"), Lines{"exec sp_showplan 12,null,null,null"});
+    std::ifstream in(dir_.path() + "/report9.sql");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("*** SPID: 12  -> ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nQUERY PLAN FOR STATEMENT 1 (at line 1).\n    The type of query is SELECT.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(FData->CommandSlot.Front(), "ShowRunSql");
+    EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 2)), "12");
+    std::filesystem::remove(dir_.path() + "/report9.sql");
+    ClearSqlHandoffs();
+}
+
+// A plan the server holds back: Cancel (which the server ignores), a second request, a close and the
+// workbench's close.
+TEST_F(ProcessMonTest, ShowplanCancelCloseAndExit) {
+    for (int way = 0; way < 3; ++way) {
+        const std::string release = dir_.path() + "/plan" + std::to_string(way);
+        stub_.reset();
+        StartSession(Server::Ase, AseScript("", "hold " + release));
+        TFProcessMon* w = Open();
+        ASSERT_TRUE(Loaded(w));
+        QPointer<TFProcessMon> alive(w);
+        w->SG1SelectCell(1, 1);
+        w->opt5->trigger();
+        ASSERT_TRUE(PumpUntil([this] { return !adminwindow::Holding(stub_->StatementsOf("SYB1"), "sp_showplan").empty(); }));
+        ASSERT_TRUE(w->RunInProgress());
+        w->opt5->trigger();
+        w->SBRefreshClick();
+        if (way == 0) {
+            w->SBCancelClick();
+            PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+            std::ofstream(release) << "go";
+            ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+            EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/report9.sql"));
+            EXPECT_EQ(adminwindow::Holding(stub_->StatementsOf("SYB1"), "sp_showplan").size(), 1u);
+            w->Timer26->stop();
+            w->parentWidget()->close();
+            ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+            continue;
+        }
+        CloseWhileHeld(w, way == 2, release);
+    }
+    ClearSqlHandoffs();
 }
 
 // Two Oracle sessions are killed one statement each, session and serial by heading.
