@@ -1,0 +1,235 @@
+#include "agent/worker/slotworker.h"
+
+#include <stdexcept>
+
+#include "agent/worker/workeroutput.h"
+#include "common/client/clientrunner.h"
+#include "common/client/clienttimeout.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+
+const SlotProfile& ProfileOf(int slot) {
+    static const SlotProfile profiles[] = {{1, "EX1", "ex1", "writeerr1 ->", true},
+                                           {2, "EX2", "ex2", "writeerr2 ->", false},
+                                           {3, "EX3", "ex3", "writeerr3 ->", false}};
+    return profiles[slot >= 1 && slot <= 3 ? slot - 1 : 0];
+}
+
+namespace {
+
+// Job types and kinds whose own worker steps are not part of this worker yet: they end at once
+// rather than leave a script or a load judged as a plain report.
+bool StepNotBuilt(const WorkerJob& job) {
+    for (const char* type : {"CONFIGURATION", "DISKINIT", "DATABASE_OWNERS", "DBOPTIONS", "CREATE_DATABASE",
+                             "SCHEMA", "TABLESPACE", "FILELIST"})
+        if (job.jobType == type) return true;
+    return job.kind == "LD" || job.kind == "IA" || job.kind == "I";
+}
+
+}  // namespace
+
+SlotWorker::SlotWorker(const CurrentJob& job, const JobHandOff& handOff, WorkerSettings settings,
+                       std::shared_ptr<WorkerPost> post)
+    : current_(job),
+      job_(WorkerJobFrom(job, handOff)),
+      settings_(std::move(settings)),
+      post_(std::move(post)),
+      profile_(ProfileOf(job.slot)) {}
+
+std::string SlotWorker::Path(const std::string& name) const {
+    return name.empty() || name[0] == '/' ? name : settings_.dir + "/" + name;
+}
+
+void SlotWorker::Log(const std::string& line) { post_->Log(MaskSecrets(line, {job_.password})); }
+
+void SlotWorker::Run() {
+    try {
+        Body();
+    } catch (const std::exception& e) {
+        // Whatever failed, the job ends with one record, so the slot is freed.
+        if (finished_) return;
+        status_ = "Error";
+        message_ = e.what();
+        Finish();
+    }
+}
+
+bool SlotWorker::RewriteOracleScript() {
+    const std::string source = Path(job_.script);
+    const bool userScript = job_.kind == "SS";
+    if (!userScript && !FileExists(source)) return true;
+    std::vector<std::string> script;
+    if (!ReadTextLines(source, script).ok()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ReadTextLines(source, script).ok()) {
+            status_ = "Error";
+            message_ = "unable_to_read_file.." + job_.script;
+            return false;
+        }
+    }
+    const std::vector<std::string> lines = OracleScriptLines(script, userScript, job_.outputFile);
+    if (Status written = WriteTextLines(Path(OracleScriptTarget(job_)), lines, kSecretFileMode); !written) {
+        status_ = "Error";
+        message_ = "unable_to_save_file..." + OracleScriptTarget(job_);
+        return false;
+    }
+    return true;
+}
+
+void SlotWorker::Body() {
+    const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);
+    display_ = command ? command->display : "";
+    if (profile_.constructionLines) {
+        Log("--> " + profile_.lowerTag + " outfmt,dltype,proctype   >>" + job_.outFormat + "," + job_.kind +
+            "," + job_.jobType);
+        Log("--> " + profile_.lowerTag + " void -end >>" + display_);
+    }
+    Log("--threadexecute " + profile_.tag + " " + display_ + "->" + DateTimeToStr(Now()));
+    if (StepNotBuilt(job_)) {
+        status_ = "Error";
+        message_ = "worker_step_not_built.." + job_.jobType;
+        return Finish();
+    }
+    const bool bcp = job_.jobType == "BCP";
+    const std::string out = bcp || job_.kind == "EE" ? job_.jobId + ".out8" : job_.outputFile;
+    if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "E" && job_.kind != "I" && job_.kind != "EE" &&
+        !RewriteOracleScript())
+        return Finish();
+    if (!command) {
+        status_ = "Error";
+        message_ = "'unable_to_execute.." + display_ + "'";
+        return Finish();
+    }
+    // An output of an earlier run must not pass for this one's.
+    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) DeleteFileIfExists(Path(out));
+    ClientRunOptions options;
+    options.workDir = settings_.dir;
+    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
+    options.release = settings_.release;
+    options.pumpInterval = settings_.waitInterval;
+    // bcp writes no output file of its own: its console is the output the scan judges.
+    options.consoleFile = bcp ? out : job_.jobId + ".log8";
+    const ClientRunResult run = RunClientCommand(command->invocation, options);
+    if (run.released) {
+        status_ = "Error";
+        message_ = "agent_stopped..";
+        Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " + display_);
+        return Finish();
+    }
+    if (!run.started) {
+        status_ = "Error";
+        message_ = "'unable_to_execute.." + display_ + "'";
+        return Finish();
+    }
+    if (run.timedOut) {
+        status_ = "Error";
+        message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
+        return Finish();
+    }
+    Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
+    if (job_.jobType == "EXTERNAL_EXE") WriteTextLines(Path(out), {});
+    Log("--threadexecute " + profile_.tag + "-2 " + job_.jobType + "," + out);
+    job_.outputFile = out;
+    if (!FileExists(Path(out))) {
+        status_ = "Error";
+        message_ = "outfile_not_found.." + out;
+        Log(profile_.lowerTag + ">>...outfile not found " + out);
+        return Finish();
+    }
+    Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
+    const WorkerScan scan = ScanWorkerOutput(Path(out), job_.serverType);
+    Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
+    if (!scan.errors.empty()) {
+        message_ = ReduceErrorMessage(scan.errors.front());
+        Log(profile_.writeErr + message_);
+        status_ = "Error";
+        result_ = scan.kept;
+        return Finish();
+    }
+    ReportBuilder report(job_);
+    for (const std::string& line : scan.kept) report.AddLine(line);
+    std::vector<std::string> logLines;
+    if (job_.jobType == "CONFIGURATION_MON") WriteTextLines(Path("hist8.in"), job_.saved);
+    report.Finish(logLines);
+    for (const std::string& line : logLines) Log(line);
+    result_ = report.Lines();
+    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
+    Finish();
+}
+
+void SlotWorker::Finish() {
+    const std::string out = job_.outputFile;
+    if (!out.empty()) {
+        if (Status saved = WriteTextLines(Path(out), result_); !saved) {
+            status_ = "Error";
+            message_ = "unable_to_save_file..." + out;
+        }
+    }
+    const FinishedJobRecord record =
+        MakeFinishedRecord(current_, status_, MaskSecrets(message_, {job_.password}), TimeToStr(Now()));
+    Log("----> savethread - " + profile_.tag + " " + FinishedRecordText(record));
+    finished_ = true;
+    post_->Finished(record);
+}
+
+class SlotWorkers::Post : public WorkerPost {
+  public:
+    Post(FinishedQueue& queue, std::function<void(const std::string&)> log) : queue_(queue), log_(std::move(log)) {}
+    void Log(const std::string& line) override { log_(line); }
+    void Finished(const FinishedJobRecord& record) override { queue_.Push(record); }
+
+  private:
+    FinishedQueue& queue_;
+    std::function<void(const std::string&)> log_;
+};
+
+SlotWorkers::SlotWorkers(WorkerSettings settings, FinishedQueue& queue,
+                         std::function<void(const std::string&)> log)
+    : settings_(std::move(settings)), post_(std::make_shared<Post>(queue, std::move(log))) {
+    settings_.release = &release_;
+}
+
+SlotWorkers::~SlotWorkers() {
+    release_ = true;
+    for (Slot& s : slots_)
+        if (s.thread.joinable()) s.thread.join();
+}
+
+void SlotWorkers::Start(const CurrentJob& job, const JobHandOff& handOff) {
+    Slot& slot = slots_[job.slot >= 1 && job.slot <= 3 ? job.slot - 1 : 0];
+    // The slot is free again only once its record was taken, so this join does not wait long.
+    if (slot.thread.joinable()) slot.thread.join();
+    slot.done = std::make_shared<std::atomic<bool>>(false);
+    auto worker = std::make_shared<SlotWorker>(job, handOff, settings_, post_);
+    slot.thread = std::thread([worker, done = slot.done] {
+        worker->Run();
+        *done = true;
+    });
+}
+
+void SlotWorkers::ReleaseAndJoin(std::chrono::milliseconds bound) {
+    release_ = true;
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (Slot& s : slots_) {
+        if (!s.thread.joinable()) continue;
+        while (!*s.done && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (*s.done)
+            s.thread.join();
+        else
+            // Past the bound the program ends without it.
+            s.thread.detach();
+    }
+}
+
+std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueue& finished,
+                                            std::function<void(const std::string&)> log) {
+    WorkerSettings settings;
+    settings.dir = dir;
+    if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
+    // Unset, a run is not bounded: a long dump must not be ended by a default.
+    settings.timeout = ReadClientTimeoutSetting().value_or(std::chrono::seconds(0));
+    return std::make_unique<SlotWorkers>(std::move(settings), finished, std::move(log));
+}

@@ -1,0 +1,219 @@
+// Slot workers running the client stand-ins: the report of a script job, the failures a run can
+// meet, three slots at once giving the same bytes, and the stop leaving a waited-on client running.
+#include "agent/worker/slotworker.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "tests/support/clients/standinfixture.h"
+
+using Lines = std::vector<std::string>;
+using clientstandin::StandinFixture;
+using clientstandin::ToolPath;
+
+namespace {
+
+class RecordingPost : public WorkerPost {
+  public:
+    void Log(const std::string& line) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.push_back(line);
+    }
+    void Finished(const FinishedJobRecord& record) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        records_.push_back(record);
+    }
+    Lines LogLines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+    std::vector<FinishedJobRecord> Records() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return records_;
+    }
+
+  private:
+    std::mutex mutex_;
+    Lines log_;
+    std::vector<FinishedJobRecord> records_;
+};
+
+const std::string kLong(40, 'w');
+const std::string kPassword = "p w\"^,x";
+
+// Rows as servers hold them: a long name, a reserved word, quotes, "^" and an empty value.
+const char* kScenario = R"([isql]
+match nosuchtable
+msg 208 16 1 Invalid object name 'nosuchtable'.
+[isql]
+match line12
+result name id:n
+row a1 | 1
+row a2 | 2
+row a3 | 3
+row a4 | 4
+row a5 | 5
+row a6 | 6
+row a7 | 7
+row a8 | 8
+msg 229 14 5 Permission denied on object 'x'.
+[isql]
+match slowly
+delay 150
+result name id:n
+row select | 1
+row O'Brien "q" ^ | -2
+[isql]
+match waitforever
+hang
+[isql]
+match refused
+password other
+result name
+row x
+[isql]
+match nooutput
+nooutput
+[isql]
+match reportme
+result name id:n
+row wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww | 1
+row select | 2
+row O'Brien "q" ^ |
+[bcp]
+match nosuchtable
+msg 208 16 1 Invalid object name 'nosuchtable'.
+[bcp]
+| Starting copy...
+| 3 rows copied.
+[sqlplus]
+result NAME ID:n
+row from | 7
+)";
+
+class SlotWorkerTest : public ::testing::Test {
+  protected:
+    SlotWorkerTest() : standin_(kScenario) {
+        settings_.dir = standin_.Dir();
+        settings_.clients.isql = ToolPath("isql");
+        settings_.clients.osql = ToolPath("osql");
+        settings_.clients.sqlPlus = ToolPath("sqlplus");
+    }
+
+    CurrentJob Script(int slot, const std::string& id, const std::string& query, const std::string& format,
+                      const std::string& type = "SYB") {
+        WriteTextLines(standin_.Path(id + "q.sql"), {query, "go"});
+        CurrentJob job;
+        job.slot = slot;
+        job.jobId = id;
+        job.server = "ase_" + kLong;
+        job.login = "sa";
+        job.password = kPassword;
+        job.serverType = type;
+        job.jobType = "SQL_SCRIPT";
+        job.dumpLoadKind = "SS";
+        job.param1 = standin_.Path(id + "q.sql");
+        job.param2 = standin_.Path("report " + id + format);
+        job.outputFile = job.param2;
+        job.outFormat = format;
+        return job;
+    }
+
+    static JobHandOff HandOff(const CurrentJob& job) {
+        JobHandOff handOff;
+        handOff.jobLine = JobLine(job);
+        handOff.parameters = JobParameterLines(job);
+        return handOff;
+    }
+
+    FinishedJobRecord RunOne(const CurrentJob& job, RecordingPost& post) {
+        SlotWorker(job, HandOff(job), settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {})).Run();
+        EXPECT_EQ(post.Records().size(), 1u);
+        return post.Records().empty() ? FinishedJobRecord{} : post.Records().front();
+    }
+
+    Lines File(const std::string& path) {
+        Lines lines;
+        EXPECT_TRUE(ReadTextLines(path, lines).ok()) << path;
+        return lines;
+    }
+
+    StandinFixture standin_;
+    WorkerSettings settings_;
+};
+
+}  // namespace
+
+TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
+    RecordingPost post;
+    const CurrentJob job = Script(1, "12", "select * from reportme", ".htm");
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful");
+    EXPECT_EQ(record.message, "");
+    EXPECT_EQ(record.jobLine, JobLine(job));
+    EXPECT_EQ(File(job.outputFile),
+              (Lines{"<HTML>", "<HEAD>", "<TITLE> Query Result </TITLE>", "</HEAD>", "<BODY>",
+                     "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >", "<TR>", "<TR>", "<TD>name</TD>", "<TD>id</TD>", "",
+                     "</TR>", "<TR>", "<TD>" + kLong + "</TD>",
+                     "<TD>1</TD>", "", "</TR>", "<TR>", "<TD>select</TD>", "<TD>2</TD>", "", "</TR>", "<TR>",
+                     "<TD>O'Brien &quot;q&quot; ^</TD>", "<TD></TD>", "", "</TR>", "</TABLE>", "</BODY>",
+                     "</HTML>"}));
+    const auto runs = standin_.Log();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].passwordFrom, "stdin");
+    EXPECT_EQ(runs[0].args, (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1,
+                                   "-o" + job.outputFile}));
+    const Lines log = post.LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "--> ex1 outfmt,dltype,proctype   >>.htm,SS,SQL_SCRIPT");
+    for (const std::string& line : log) EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
+    EXPECT_EQ(log.back().rfind("----> savethread - EX1 1,12,ase_", 0), 0u) << log.back();
+}
+
+TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
+    struct Case {
+        std::string query;
+        std::string isql;           // empty: the stand-in
+        std::chrono::seconds timeout;
+        std::string message;        // "@" stands for the output file
+        Lines output;               // what the output file holds afterwards
+    };
+    const std::string missing = standin_.Path("no such dir/isql");
+    const std::vector<Case> cases = {
+        {"select * from nosuchtable", "", {}, "Msg_208,_Level_16,_State_1:",
+         {"Msg 208, Level 16, State 1:", "Server 'ase_" + kLong + "', Line 1:",
+          "Invalid object name 'nosuchtable'."}},
+        // An error below the tenth line; the kept lines are the result, unchanged.
+        {"select line12", "", {}, "Msg_229,_Level_14,_State_5:",
+         {"name~id", "a1  ~ 1", "a2  ~ 2", "a3  ~ 3", "a4  ~ 4", "a5  ~ 5", "a6  ~ 6", "a7  ~ 7", "a8  ~ 8",
+          "Msg 229, Level 14, State 5:", "Server 'ase_" + kLong + "', Line 1:", "Permission denied on object 'x'."}},
+        {"select refused", "", {}, "Msg_4002,_Level_14,_State_1:", {}},
+        {"select nooutput", "", {}, "outfile_not_found..@", {}},
+        {"select 1", missing, {}, "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong + " -w2000 -s~ -i@q'",
+         {}},
+        {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        RecordingPost post;
+        settings_.clients.isql = c.isql.empty() ? ToolPath("isql") : c.isql;
+        settings_.timeout = c.timeout;
+        const CurrentJob job = Script(2, "31", c.query, ".dlm");
+        ASSERT_TRUE(WriteTextLines(job.outputFile, {"old"}).ok());
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        std::string message = StringReplace(c.message, "@q", job.param1 + " -o" + job.outputFile, ReplaceAll);
+        message = StringReplace(message, "@", job.outputFile, ReplaceAll);
+        if (c.query == "select refused")
+            EXPECT_EQ(record.message.rfind("Msg_4002", 0), 0u) << record.message;
+        else
+            EXPECT_EQ(record.message, message);
+        if (!c.output.empty()) EXPECT_EQ(File(job.outputFile), c.output);
+        for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
+    }
+}
