@@ -13,7 +13,7 @@ namespace {
 const std::vector<ErrorRule>& WorkerErrorRules() {
     using At = ErrorRule::At;
     static const std::vector<ErrorRule> rules = {
-        {{"MSG ", "LEVEL ", "STATE "}, true, At::Start, 11}, {{"ORA-"}, true, At::Start},
+        {{"MSG ", "LEVEL ", "STATE "}, true, At::Head, 11}, {{"ORA-"}, true, At::Start},
         {{"SP2-"}, true, At::Start},  {{"EXP-"}, true, At::Start},
         {{"IMP-"}, true, At::Start},  {{"DB-LIBRARY"}, true, At::Head},
         {{"CT-LIBRARY"}, true, At::Head}};

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -85,9 +87,6 @@ result name id:n
 row wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww | 1
 row select | 2
 row O'Brien "q" ^ |
-[bcp]
-match nosuchtable
-msg 208 16 1 Invalid object name 'nosuchtable'.
 [bcp]
 | Starting copy...
 | 3 rows copied.
@@ -215,5 +214,137 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
             EXPECT_EQ(record.message, message);
         if (!c.output.empty()) EXPECT_EQ(File(job.outputFile), c.output);
         for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
+    }
+}
+
+TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
+    FinishedQueue queue;
+    Lines log;
+    std::mutex logMutex;
+    SlotWorkers workers(settings_, queue, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(line);
+    });
+    std::vector<CurrentJob> jobs;
+    for (int slot = 1; slot <= 3; ++slot) jobs.push_back(Script(slot, std::to_string(40 + slot), "select slowly", ".xls"));
+    const auto start = std::chrono::steady_clock::now();
+    for (const CurrentJob& job : jobs) workers.Start(job, HandOff(job));
+    std::vector<FinishedJobRecord> records;
+    while (records.size() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        for (FinishedJobRecord& r : queue.TakeAll()) records.push_back(r);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(records.size(), 3u);
+    // Each client sends its rows slowly: run one after another they would take three times as long.
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::string first;
+    ASSERT_TRUE(ReadFileText(jobs[0].outputFile, first).ok());
+    EXPECT_EQ(first, "name\tid\t\r\n\r\nselect\t1\t\r\n\r\nO'Brien \"q\" ^\t-2\t\r\n\r\n");
+    for (const CurrentJob& job : jobs) {
+        std::string bytes;
+        ASSERT_TRUE(ReadFileText(job.outputFile, bytes).ok());
+        EXPECT_EQ(bytes, first) << job.slot;
+    }
+    for (const FinishedJobRecord& r : records) EXPECT_EQ(r.status, "Successful") << r.slot;
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const char* tag : {"--threadexecute EX1 ", "--threadexecute EX2 ", "--threadexecute EX3 "})
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(tag, 0) == 0; }))
+            << tag;
+    // Only slot 1 writes its construction lines.
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("--> ex", 0) == 0; }),
+              2);
+    EXPECT_LT(took, std::chrono::seconds(6));
+}
+
+TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
+    FinishedQueue queue;
+    Lines log;
+    std::mutex logMutex;
+    auto workers = std::make_unique<SlotWorkers>(settings_, queue, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(line);
+    });
+    const CurrentJob job = Script(3, "51", "select waitforever", ".tab");
+    workers->Start(job, HandOff(job));
+    // The client has started once the stand-in logged its run.
+    const auto start = std::chrono::steady_clock::now();
+    while (standin_.Log().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(standin_.Log().size(), 1u);
+    const auto stop = std::chrono::steady_clock::now();
+    workers->ReleaseAndJoin(std::chrono::milliseconds(3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(2500));
+    const std::vector<FinishedJobRecord> records = queue.TakeAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "agent_stopped..");
+    workers.reset();
+    pid_t pid = -1;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        for (const std::string& line : log)
+            if (line.rfind("ex3>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);  // still running after its worker has gone
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
+    {
+        // An external program: its exit code does not count, the output is an empty file.
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 2;
+        job.jobId = "61";
+        job.jobType = "EXTERNAL_EXE";
+        job.dumpLoadKind = "EE";
+        job.command = "/bin/sh -c \"exit 3\"";
+        job.outputFile = "61.out8";
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful");
+        EXPECT_EQ(File(standin_.Path("61.out8")), Lines{});
+    }
+    for (const auto& [table, status] :
+         std::vector<std::pair<std::string, std::string>>{{"pubs2..authors", "Successful"}, {"nosuchtable", "Error"}}) {
+        // bcp's console is its output: a failed copy fails the job.
+        if (status == "Error") standin_.SetScenario("[bcp]\nmsg 208 16 1 Invalid object name 'nosuchtable'.\n");
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 1;
+        job.jobId = "62";
+        job.server = "SYB1";
+        job.login = "sa";
+        job.password = kPassword;
+        job.serverType = "SYB";
+        job.jobType = "BCP";
+        job.param1 = table;
+        job.param2 = standin_.Path("bcp dir");
+        job.outFormat = "out";
+        job.outputFile = "62.out8";
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, status) << table;
+        const auto runs = standin_.Log();
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().passwordFrom, "stdin");
+        EXPECT_EQ(runs.back().args[2], standin_.Path("bcp dir") + "/SYB1_" + table + ".bcp");
+    }
+    standin_.SetScenario(kScenario);
+    {
+        // A user's Oracle script runs from a private copy beside it; the user's file is unchanged.
+        RecordingPost post;
+        CurrentJob job = Script(3, "63", "select name, id from t;", ".dlm", "ORA");
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        EXPECT_EQ(File(job.param1), (Lines{"select name, id from t;", "go"}));
+        const std::string copy = job.param1 + "63.sql";
+        struct stat st {};
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(File(copy).at(8), "spool " + job.outputFile);
+        const auto runs = standin_.Log();
+        EXPECT_EQ(runs.back().args, Lines{"/nolog"});
+        EXPECT_EQ(runs.back().passwordFrom, "connect");
+        EXPECT_EQ(File(job.outputFile), (Lines{"NAME;ID;", "from;7;"}));
     }
 }

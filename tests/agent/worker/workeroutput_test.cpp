@@ -18,6 +18,7 @@ TEST(WorkerOutputTest, ErrorLinesAnywhereButNotInValues) {
     const std::vector<Case> cases = {
         {"Msg 208, Level 16, State 1:", true},
         {"  Msg 2714, Level 16, State 6, Server SQL1, Line 1", true},
+        {"Password: Msg 208, Level 16, State 1:", true},  // after bcp's prompt
         {"Msg 5701, Level 10, State 2:", false},  // a changed-database note
         {"ORA-01017: invalid username/password; logon denied", true},
         {"ERROR at line 1:", false},
