@@ -22,7 +22,7 @@ namespace {
 // Job types and kinds whose own worker steps are not part of this worker yet: they end at once
 // rather than leave a script or a load judged as a plain report.
 bool StepNotBuilt(const WorkerJob& job) {
-    for (const char* type : {"CONFIGURATION", "DISKINIT", "DATABASE_OWNERS", "DBOPTIONS", "CREATE_DATABASE",
+    for (const char* type : {"DATABASE_OWNERS", "DBOPTIONS", "CREATE_DATABASE",
                              "SCHEMA", "TABLESPACE", "FILELIST"})
         if (job.jobType == type) return true;
     return job.kind == "LD" || job.kind == "IA" || job.kind == "I";
@@ -152,7 +152,7 @@ void SlotWorker::Body() {
     for (const std::string& line : scan.kept) report.AddLine(line);
     std::vector<std::string> logLines;
     if (job_.jobType == "CONFIGURATION_MON") WriteTextLines(Path("hist8.in"), job_.saved);
-    report.Finish(logLines);
+    report.Finish(logLines, DateTimeToStr(Now()));
     for (const std::string& line : logLines) Log(line);
     result_ = report.Lines();
     Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));

@@ -59,6 +59,8 @@ void AddHtmlHeader(std::vector<std::string>& lines) {
                                "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >", "<TR>"});
 }
 
+std::string Field(const std::vector<std::string>& fields, size_t i) { return i < fields.size() ? fields[i] : ""; }
+
 bool WholeNumber(const std::string& s, long long& value) {
     const std::string t = Trim(s);
     if (t.empty() || t.size() > 18) return false;
@@ -135,6 +137,20 @@ void ReportBuilder::AddLine(const std::string& line) {
         type == "CONFIGURATION_MON") {
         format_ = ".dlm";
         lines_.push_back(joined(";"));
+    } else if (type == "CONFIGURATION") {
+        AddConfigurationLine(f);
+    } else if (type == "DISKINIT") {
+        // Numbers go into the statement unquoted: anything else is no device row.
+        long long number = 0;
+        if (!WholeNumber(Field(f, 2), number) || !WholeNumber(Field(f, 3), number))
+            throw std::runtime_error("invalid_device_row.." + line);
+        lines_.insert(lines_.end(), {"disk init", "name     = " + QuotedStr(Field(f, 0)) + ",",
+                                     "physname = " + QuotedStr(Field(f, 1)) + ",", "vdevno   = " + Trim(Field(f, 2)) + ",",
+                                     "size     = " + Trim(Field(f, 3)), "go"});
+        const std::string mirror = Field(f, 4);
+        if (!mirror.empty() && mirror != "NULL")
+            lines_.insert(lines_.end(), {"disk mirror", "name   = " + QuotedStr(Field(f, 0)) + ",",
+                                         "mirror = " + QuotedStr(mirror), "go"});
     } else if (type == "MAX_CONNECTIONS") {
         long long current = 0, stored = 0;
         if (!WholeNumber(f[0], current)) throw std::runtime_error("invalid_connection_count.." + f[0]);
@@ -165,10 +181,42 @@ void ReportBuilder::AddLine(const std::string& line) {
     }
 }
 
-void ReportBuilder::Finish(std::vector<std::string>& logLines) {
+void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
+    const std::string family = ServerFamily(job_.serverType);
+    if (family == "SYB") {
+        long long value = 0;
+        if (!WholeNumber(Field(f, 1), value)) throw std::runtime_error("invalid_configuration_value.." + Field(f, 1));
+        lines_.insert(lines_.end(), {"sp_configure " + QuotedStr(Field(f, 0)) + "," + Trim(Field(f, 1)), "go"});
+    } else if (family == "SQL") {
+        long long value = 0;
+        if (WholeNumber(Field(f, 1), value) && value >= 2 && !advancedShown_) {
+            advancedShown_ = true;
+            lines_.insert(lines_.end(),
+                          {"sp_configure 'show advanced option', '1'", "reconfigure with override", "go"});
+        }
+        lines_.insert(lines_.end(), {"sp_configure " + QuotedStr(Field(f, 0)) + "," + QuotedStr(Field(f, 1)),
+                                     "reconfigure with override", "go"});
+    } else if (family == "ORA") {
+        const std::string set = "='" + StringReplace(Field(f, 1), "'", "''", ReplaceAll) + "';";
+        if (Field(f, 2) != "FALSE")
+            lines_.push_back("alter session set " + Field(f, 0) + set);
+        else if (Field(f, 3) != "FALSE")
+            lines_.push_back("alter system set " + Field(f, 0) + set);
+    }
+}
+
+void ReportBuilder::Finish(std::vector<std::string>& logLines, const std::string& runDate) {
     if (job_.jobType == "CONFIGURATION_MON") {
         lines_ = NewConfigurationLines(lines_, job_.saved);
         for (const std::string& line : lines_) logLines.push_back("-- configuration_mon adding " + line);
+    }
+    if (job_.jobType == "CONFIGURATION" || job_.jobType == "DISKINIT") {
+        const bool config = job_.jobType == "CONFIGURATION";
+        const bool oracle = ServerFamily(job_.serverType) == "ORA";
+        std::vector<std::string> header =
+            ScriptHeader(config ? "-- Configuration script for server : " : "-- DiskInit script for server : ",
+                         job_.server, runDate, !(config && oracle), config);
+        lines_.insert(lines_.begin(), header.begin(), header.end());
     }
     // Only a report gets the HTML frame, and always whole: header and footer together.
     if (job_.jobType == "SQL_SCRIPT" && format_ == ".htm") {
@@ -176,6 +224,14 @@ void ReportBuilder::Finish(std::vector<std::string>& logLines) {
             AddHtmlHeader(lines_);
         lines_.insert(lines_.end(), {"</TABLE>", "</BODY>", "</HTML>"});
     }
+}
+
+std::vector<std::string> ScriptHeader(const std::string& title, const std::string& server,
+                                      const std::string& runDate, bool useMaster, bool closingDashes) {
+    std::vector<std::string> lines = {title + server, "-- ", "-- Run Date : " + runDate};
+    if (useMaster) lines.insert(lines.end(), {"use master", "go"});
+    if (closingDashes) lines.push_back("-- ");
+    return lines;
 }
 
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,

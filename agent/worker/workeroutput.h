@@ -37,16 +37,25 @@ class ReportBuilder {
     // One kept line (kill statements, ";" rows, the connection peak, report rows, or the line
     // itself). Throws std::runtime_error for a connection count that is no number.
     void AddLine(const std::string& line);
-    // The closing steps: new configuration lines only (each logged), HTML footer of a report.
-    void Finish(std::vector<std::string>& logLines);
+    // The closing steps: new configuration lines only (each logged), the header of a configuration
+    // or disk-init script dated `runDate`, HTML footer of a report.
+    void Finish(std::vector<std::string>& logLines, const std::string& runDate = "");
     const std::vector<std::string>& Lines() const { return lines_; }
 
   private:
+    void AddConfigurationLine(const std::vector<std::string>& fields);
+
     const WorkerJob& job_;
     std::string format_;
     bool htmlHeader_ = false;
+    bool advancedShown_ = false;
     std::vector<std::string> lines_;
 };
+
+// The lines a generated script starts with: title + server, "-- ", "-- Run Date : " + date, then
+// "use master" and "go" when `useMaster`, then "-- " when `closingDashes`.
+std::vector<std::string> ScriptHeader(const std::string& title, const std::string& server,
+                                      const std::string& runDate, bool useMaster, bool closingDashes);
 
 // The configuration lines of `current` that no earlier line equals, ignoring case, trimmed.
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,

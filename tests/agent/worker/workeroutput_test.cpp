@@ -65,8 +65,11 @@ TEST(WorkerOutputTest, ReducesTheErrorMessage) {
 
 namespace {
 
-WorkerJob Job(const std::string& type, const std::string& format, Lines saved = {}, const std::string& kind = "") {
+WorkerJob Job(const std::string& type, const std::string& format, Lines saved = {}, const std::string& kind = "",
+              const std::string& serverType = "SYB") {
     WorkerJob job;
+    job.serverType = serverType;
+    job.server = "select";
     job.jobType = type;
     job.outFormat = format;
     job.kind = kind;
@@ -78,7 +81,7 @@ Lines Build(const WorkerJob& job, const Lines& kept, Lines* log = nullptr) {
     ReportBuilder report(job);
     for (const std::string& line : kept) report.AddLine(line);
     Lines logLines;
-    report.Finish(logLines);
+    report.Finish(logLines, "05/15/2024 10:00:00");
     if (log) *log = logLines;
     return report.Lines();
 }
@@ -119,4 +122,32 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
     EXPECT_EQ(Build(Job("LOAD_DATABASE", "", {}, "LD"), {"12", "13"}), (Lines{"kill 12", "go", "kill 13", "go"}));
     EXPECT_EQ(Build(Job("IMPORT", "", {}, "IA"), {"12~345"}),
               (Lines{"alter system kill session '12,345'", ";"}));
+}
+
+TEST(WorkerOutputTest, ConfigurationAndDiskInitScripts) {
+    EXPECT_EQ(Build(Job("CONFIGURATION", "", {}, "", "SYB"), {"max online engines~2", "o'x~0"}),
+              (Lines{"-- Configuration script for server : select", "-- ", "-- Run Date : 05/15/2024 10:00:00",
+                     "use master", "go", "-- ", "sp_configure 'max online engines',2", "go", "sp_configure 'o''x',0",
+                     "go"}));
+    EXPECT_THROW(Build(Job("CONFIGURATION", "", {}, "", "SYB"), {"x~1;drop"}), std::runtime_error);
+    const Lines mss = Build(Job("CONFIGURATION", "", {}, "", "SQL"), {"a~0~1", "b~1~1", "c~4~0", "d~9~1"});
+    EXPECT_EQ(Lines(mss.begin() + 6, mss.end()),
+              (Lines{"sp_configure 'a','0'", "reconfigure with override", "go", "sp_configure 'b','1'",
+                     "reconfigure with override", "go", "sp_configure 'show advanced option', '1'",
+                     "reconfigure with override", "go", "sp_configure 'c','4'", "reconfigure with override", "go",
+                     "sp_configure 'd','9'", "reconfigure with override", "go"}));
+    EXPECT_EQ(Build(Job("CONFIGURATION", ".htm", {}, "", "ORA"),
+                    {"sort_area_size~65536~TRUE~FALSE", "processes~150~FALSE~IMMEDIATE", "db_name~x~FALSE~FALSE",
+                     "nls_date_format~DD-MON-RR'~TRUE~TRUE"}),
+              (Lines{"-- Configuration script for server : select", "-- ", "-- Run Date : 05/15/2024 10:00:00", "-- ",
+                     "alter session set sort_area_size='65536';", "alter system set processes='150';",
+                     "alter session set nls_date_format='DD-MON-RR''';"}));
+    EXPECT_EQ(Build(Job("DISKINIT", "", {}, "", "SYB"), {"data1~/dev/raw1~3~51200~NULL", "log'1~/d/l~4~1024~/m/l"}),
+              (Lines{"-- DiskInit script for server : select", "-- ", "-- Run Date : 05/15/2024 10:00:00",
+                     "use master", "go", "disk init", "name     = 'data1',", "physname = '/dev/raw1',",
+                     "vdevno   = 3,", "size     = 51200", "go", "disk init", "name     = 'log''1',",
+                     "physname = '/d/l',", "vdevno   = 4,", "size     = 1024", "go", "disk mirror",
+                     "name   = 'log''1',", "mirror = '/m/l'", "go"}));
+    EXPECT_EQ(Build(Job("DISKINIT", "", {}, "", "SYB"), {}).size(), 5u);
+    EXPECT_THROW(Build(Job("DISKINIT", "", {}, "", "SYB"), {"d~p~3~x"}), std::runtime_error);
 }
