@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "agent/scheduler/agentlists.h"
+#include "agent/worker/catalogscripts.h"
 #include "agent/worker/workeroutput.h"
+#include "common/odbc/odbc.h"
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
 #include "common/text/secrets.h"
@@ -22,13 +25,15 @@ namespace {
 // Job types and kinds whose own worker steps are not part of this worker yet: they end at once
 // rather than leave a script or a load judged as a plain report.
 bool StepNotBuilt(const WorkerJob& job) {
-    for (const char* type : {"DATABASE_OWNERS", "DBOPTIONS", "CREATE_DATABASE",
+    for (const char* type : {"CREATE_DATABASE",
                              "SCHEMA", "TABLESPACE", "FILELIST"})
         if (job.jobType == type) return true;
     return job.kind == "LD" || job.kind == "IA" || job.kind == "I";
 }
 
 }  // namespace
+
+SlotWorker::~SlotWorker() = default;
 
 SlotWorker::SlotWorker(const CurrentJob& job, const JobHandOff& handOff, WorkerSettings settings,
                        std::shared_ptr<WorkerPost> post)
@@ -78,6 +83,50 @@ bool SlotWorker::RewriteOracleScript() {
     return true;
 }
 
+bool SlotWorker::OpenSession(const std::string& out) {
+    const std::optional<std::string> connection = settings_.connectionString(current_);
+    if (!connection) {
+        status_ = "Error";
+        message_ = "DataSource_not_found.." + current_.source;
+        return false;
+    }
+    session_ = std::make_unique<OdbcConnection>();
+    const Status opened = session_->Connect(*connection, 30);
+    if (opened) return true;
+    session_.reset();
+    Log("connecting to " + job_.server);
+    Log("outfile " + out);
+    // The refusal is what the output file shows.
+    result_ = {opened.message()};
+    status_ = "Error";
+    const std::string text = StripDriverPrefix(opened.message());
+    message_ = IsWorkerErrorLine(text) ? ReduceErrorMessage(text) : text;
+    return false;
+}
+
+bool SlotWorker::Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error) {
+    CollectingSink sink;
+    const OdbcRunResult run = session_->Execute(sql, sink);
+    if (!run.status) {
+        error = run.status.message();
+        return false;
+    }
+    for (const CollectingSink::ResultSet& set : sink.resultSets)
+        for (const OdbcRow& row : set.rows) {
+            std::vector<std::string> values;
+            for (const OdbcValue& v : row) values.push_back(v.value_or(""));
+            rows.push_back(values);
+        }
+    return true;
+}
+
+void SlotWorker::SessionFailure(const std::string& text, const std::string& statement) {
+    status_ = "Error";
+    const std::string cut = StripDriverPrefix(text);
+    message_ = IsWorkerErrorLine(cut) ? ReduceErrorMessage(cut) : cut;
+    Log(statement);
+}
+
 void SlotWorker::Body() {
     const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);
     display_ = command ? command->display : "";
@@ -94,6 +143,9 @@ void SlotWorker::Body() {
     }
     const bool bcp = job_.jobType == "BCP";
     const std::string out = bcp || job_.kind == "EE" ? job_.jobId + ".out8" : job_.outputFile;
+    if (job_.jobType != "EXTERNAL_EXE" && job_.jobType != "FTP" && settings_.connectionString &&
+        !OpenSession(out))
+        return Finish();
     if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "E" && job_.kind != "I" && job_.kind != "EE" &&
         !RewriteOracleScript())
         return Finish();
@@ -155,6 +207,24 @@ void SlotWorker::Body() {
     report.Finish(logLines, DateTimeToStr(Now()));
     for (const std::string& line : logLines) Log(line);
     result_ = report.Lines();
+    if (job_.jobType == "DATABASE_OWNERS" || job_.jobType == "DBOPTIONS") {
+        if (!session_) throw std::runtime_error("no_session.." + job_.server);
+        const bool owners = job_.jobType == "DATABASE_OWNERS";
+        auto query = [this](const std::string& sql, CatalogRows& rows, std::string& error) {
+            return Query(sql, rows, error);
+        };
+        CatalogScript script = owners ? BuildOwnerScript(job_.serverType, result_, query)
+                                      : BuildOptionsScript(job_.serverType, result_, query);
+        result_ = script.lines;
+        if (!script.ok) {
+            SessionFailure(script.error, script.statement);
+            return Finish();
+        }
+        const std::vector<std::string> header =
+            ScriptHeader(owners ? "-- dbowners script for server : " : "-- dboptions script for server : ",
+                         job_.server, DateTimeToStr(Now()), true, false);
+        result_.insert(result_.begin(), header.begin(), header.end());
+    }
     Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
     Finish();
 }
@@ -228,6 +298,13 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
                                             std::function<void(const std::string&)> log) {
     WorkerSettings settings;
     settings.dir = dir;
+    settings.connectionString = [dir](const CurrentJob& job) -> std::optional<std::string> {
+        std::vector<AgentDataSource> sources;
+        if (!LoadDataSources(dir, sources)) return std::nullopt;
+        for (const AgentDataSource& source : sources)
+            if (source.Field(1) == job.source) return JobConnectionString(source, job.password);
+        return std::nullopt;
+    };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
     // Unset, a run is not bounded: a long dump must not be ended by a default.
     settings.timeout = ReadClientTimeoutSetting().value_or(std::chrono::seconds(0));

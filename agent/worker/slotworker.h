@@ -10,12 +10,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/scheduler/slots.h"
 #include "agent/worker/workercommand.h"
+
+class OdbcConnection;
 
 struct SlotProfile {
     int slot;
@@ -40,18 +43,26 @@ struct WorkerSettings {
     std::chrono::seconds timeout{0};  // 0: a run is not bounded
     const std::atomic<bool>* release = nullptr;
     std::chrono::milliseconds waitInterval{1000};
+    // The connection string of the job's data source for the worker's own session; empty function:
+    // no session. Called on the slot's thread.
+    std::function<std::optional<std::string>(const CurrentJob&)> connectionString;
 };
 
 class SlotWorker {
   public:
     SlotWorker(const CurrentJob& job, const JobHandOff& handOff, WorkerSettings settings,
                std::shared_ptr<WorkerPost> post);
+    ~SlotWorker();
     // The whole job, ending with exactly one record.
     void Run();
 
   private:
     void Body();
     bool RewriteOracleScript();
+    bool OpenSession(const std::string& out);
+    // The failure of a step over the session: the message and the statement in the log.
+    void SessionFailure(const std::string& text, const std::string& statement);
+    bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
     void Finish();
     std::string Path(const std::string& name) const;
     void Log(const std::string& line);
@@ -63,6 +74,7 @@ class SlotWorker {
     const SlotProfile& profile_;
     std::string display_, status_ = "Successful", message_;
     std::vector<std::string> result_;
+    std::unique_ptr<OdbcConnection> session_;
     bool finished_ = false;
 };
 

@@ -24,6 +24,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -250,6 +251,10 @@ TEST_F(AgentFormTest, StartUpRefusals) {
 }
 
 TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
+    // The workers' own sessions reach the data source through the stub driver.
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript("dbms Adaptive Server Enterprise\n");
     clientstandin::StandinFixture standin(
         "[isql]\nmatch waitforever\nhang\n[isql]\ndelay 100\nresult name id:n\nrow select | 1\nrow O'Brien ^ |\n");
     ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {"", clientstandin::ToolPath("isql"), "", "", "", ""}).ok());
@@ -297,4 +302,7 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
     EXPECT_EQ(::kill(pid, 0), 0);
     ::kill(pid, SIGKILL);
     for (const std::string& line : form.Log()) EXPECT_EQ(line.find(",pw,"), std::string::npos) << line;
+    const std::vector<odbcstub::LogEntry> connects = stub.Log();
+    ASSERT_FALSE(connects.empty());
+    EXPECT_EQ(connects[0].text, "DSN={ASE1};UID={sa};PWD={pw}");
 }

@@ -13,6 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
 
 using Lines = std::vector<std::string>;
 using clientstandin::StandinFixture;
@@ -347,4 +348,129 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         EXPECT_EQ(runs.back().passwordFrom, "connect");
         EXPECT_EQ(File(job.outputFile), (Lines{"NAME;ID;", "from;7;"}));
     }
+}
+
+namespace {
+
+// The owner and option listings as the isql stand-in returns them, for the catalogue scripts.
+const char* kListing = R"([isql]
+result name
+row master
+row pubs 2
+row o'db
+)";
+
+// The catalogue: "pubs 2" has no alias row, so its owner comes from master; an alias of another
+// database's owner must not answer; D has a bit without a row (8) and a composite row (12), D2 a
+// trunc. option.
+const char* kCatalogue = R"(dbms Adaptive Server Enterprise
+match regex ^use
+end
+match regex sysalternates(.|\n)*d.name = 'master'
+  columns VARCHAR(30)
+  row sa
+end
+match regex sysalternates
+  columns VARCHAR(30)
+end
+match regex suser_name\(d.suid\)(.|\n)*'pubs 2'
+  columns VARCHAR(30)
+  row O'Owner
+end
+match regex suser_name\(d.suid\)
+  columns VARCHAR(30)
+end
+match regex type = 'D2'
+  columns INT | VARCHAR(30)
+  row 1 | allow nulls by default
+  row 4 | trunc. log on chkpt.
+end
+match regex type = 'D'
+  columns INT | VARCHAR(30)
+  row 4 | select into/bulkcopy/pllsort
+  row 12 | composite
+  row 16 | trunc log on chkpt.x
+  row 1024 | read only
+end
+match regex status2 from master..sysdatabases where name = 'master'
+  columns INT
+  row 0
+end
+match regex status2 from master..sysdatabases where name = 'pubs 2'
+  columns INT
+  row 5
+end
+match regex status2
+  columns INT
+  row 0
+end
+match regex status from master..sysdatabases where name = 'pubs 2'
+  columns INT
+  row 1036
+end
+match regex status from
+  columns INT
+  row 8
+end
+)";
+
+}  // namespace
+
+TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript(kCatalogue);
+    standin_.SetScenario(kListing);
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    struct Case {
+        std::string type;
+        Lines script;  // after the header
+    };
+    const std::vector<Case> cases = {
+        {"DATABASE_OWNERS",
+         {"use master", "go", "exec sp_changedbowner 'sa'", "go", "use [pubs 2]", "go",
+          "exec sp_changedbowner 'O''Owner'", "go", "use [o'db]", "go"}},
+        {"DBOPTIONS",
+         {"exec sp_dboption 'pubs 2','read only',true", "go", "exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true",
+          "go", "exec sp_dboption 'pubs 2','allow nulls by default',true", "go", "use [pubs 2]", "go", "checkpoint",
+          "go", "use master", "go"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 2;
+        job.jobId = "71";
+        job.source = "ASE1";
+        job.server = "ASE1";
+        job.login = "sa";
+        job.password = "pw";
+        job.serverType = "SYB";
+        job.jobType = c.type;
+        job.param2 = standin_.Path(c.type + ".sql");
+        job.outputFile = job.param2;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const Lines file = File(job.outputFile);
+        ASSERT_GE(file.size(), 5u);
+        EXPECT_EQ(file[0], (c.type == "DBOPTIONS" ? "-- dboptions script for server : ASE1"
+                                                  : "-- dbowners script for server : ASE1"));
+        EXPECT_EQ(Lines(file.begin() + 5, file.end()), c.script);
+    }
+
+    // A refused connect: the refusal is the output file, no client starts.
+    stub.WriteScript("connect\n  refuse\n  error 28000 4002 [stub][ASE]Login failed.\nend\n");
+    const size_t runs = standin_.Log().size();
+    RecordingPost post;
+    CurrentJob job = Script(1, "72", "select reportme", ".dlm");
+    job.source = "ASE1";
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Error");
+    EXPECT_EQ(record.message, "Login failed.");
+    const Lines file = File(job.outputFile);
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_NE(file[0].find("[stub][ASE]Login failed."), std::string::npos);
+    EXPECT_EQ(standin_.Log().size(), runs);
 }
