@@ -28,7 +28,7 @@ bool StepNotBuilt(const WorkerJob& job) {
     for (const char* type : {"CREATE_DATABASE",
                              "SCHEMA", "TABLESPACE", "FILELIST"})
         if (job.jobType == type) return true;
-    return job.kind == "LD" || job.kind == "IA" || job.kind == "I";
+    return false;
 }
 
 }  // namespace
@@ -127,6 +127,94 @@ void SlotWorker::SessionFailure(const std::string& text, const std::string& stat
     Log(statement);
 }
 
+bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
+                           const std::string& consoleFile) {
+    ClientRunOptions options;
+    options.workDir = settings_.dir;
+    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
+    options.release = settings_.release;
+    options.pumpInterval = settings_.waitInterval;
+    options.consoleFile = consoleFile;
+    const ClientRunResult run = RunClientCommand(invocation, options);
+    status_ = run.released || !run.started || run.timedOut ? "Error" : status_;
+    if (run.released) {
+        message_ = "agent_stopped..";
+        Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " + display);
+    } else if (!run.started) {
+        message_ = "'unable_to_execute.." + display + "'";
+    } else if (run.timedOut) {
+        message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
+    }
+    return status_ != "Error";
+}
+
+void SlotWorker::LoadSteps() {
+    const std::string family = ServerFamily(job_.serverType);
+    const std::string slot = std::to_string(profile_.slot);
+    auto step = [&](int digit, const ClientInvocation& invocation) {
+        const std::string display = CommandLineText(invocation);
+        Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + display);
+        return RunClient(invocation, display, job_.jobId + ".log8");
+    };
+    // Kill the listed sessions.
+    const std::string kill = job_.jobId + ".kill", killOut = kill + ".out";
+    std::vector<std::string> killScript = result_;
+    if (family == "ORA") {
+        killScript.insert(killScript.begin(), "spool " + killOut);
+        killScript.push_back("exit");
+    } else {
+        killScript.insert(killScript.begin(), {"use master", "go"});
+    }
+    if (Status written = WriteTextLines(Path(kill), killScript, kSecretFileMode); !written)
+        throw std::runtime_error("unable_to_save_file..." + kill);
+    if (!step(3, StepCommand(job_, settings_.clients, kill, killOut))) return Finish();
+    // The load itself; a missing script would leave a client waiting for input.
+    const std::string main = family == "ORA" ? job_.jobId + ".sql82" : job_.jobId + ".sql8";
+    if (!FileExists(Path(main))) {
+        status_ = "Error";
+        message_ = "File_Not_Found.." + main;
+        return Finish();
+    }
+    if (!step(4, StepCommand(job_, settings_.clients, main, job_.outputFile))) return Finish();
+    if (job_.kind == "IA") {
+        DeleteFileIfExists(Path(job_.outputFile));
+        const std::string parfile = job_.jobId + ".sql8";
+        if (!FileExists(Path(parfile))) {
+            status_ = "Error";
+            message_ = "File_Not_Found.." + parfile;
+            return Finish();
+        }
+        if (!step(5, ImportCommand(job_, settings_.clients))) return Finish();
+    }
+    std::vector<std::string> output;
+    if (FileExists(Path(job_.outputFile))) {
+        if (!ReadTextLines(Path(job_.outputFile), output).ok()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            output.clear();
+        }
+        result_ = output;
+        const std::optional<std::string> error = LoadErrorLine(output);
+        if (error) {
+            status_ = "Error";
+            message_ = ReduceErrorMessage(*error);
+            Log(profile_.writeErr + message_);
+        }
+    }
+    if (status_ == "Successful" && job_.flagB == "Y" && (family == "SYB" || family == "SQL")) {
+        if (!session_) throw std::runtime_error("no_session.." + job_.server);
+        const std::string drops = RetainedUserDrops(family, job_.jobId);
+        Log("query :" + drops);
+        CatalogRows rows;
+        std::string error;
+        if (!Query(drops, rows, error)) {
+            SessionFailure(error, drops);
+            return Finish();
+        }
+    }
+    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
+    Finish();
+}
+
 void SlotWorker::Body() {
     const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);
     display_ = command ? command->display : "";
@@ -156,30 +244,8 @@ void SlotWorker::Body() {
     }
     // An output of an earlier run must not pass for this one's.
     if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) DeleteFileIfExists(Path(out));
-    ClientRunOptions options;
-    options.workDir = settings_.dir;
-    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
-    options.release = settings_.release;
-    options.pumpInterval = settings_.waitInterval;
     // bcp writes no output file of its own: its console is the output the scan judges.
-    options.consoleFile = bcp ? out : job_.jobId + ".log8";
-    const ClientRunResult run = RunClientCommand(command->invocation, options);
-    if (run.released) {
-        status_ = "Error";
-        message_ = "agent_stopped..";
-        Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " + display_);
-        return Finish();
-    }
-    if (!run.started) {
-        status_ = "Error";
-        message_ = "'unable_to_execute.." + display_ + "'";
-        return Finish();
-    }
-    if (run.timedOut) {
-        status_ = "Error";
-        message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
-        return Finish();
-    }
+    if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) return Finish();
     Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
     if (job_.jobType == "EXTERNAL_EXE") WriteTextLines(Path(out), {});
     Log("--threadexecute " + profile_.tag + "-2 " + job_.jobType + "," + out);
@@ -207,6 +273,7 @@ void SlotWorker::Body() {
     report.Finish(logLines, DateTimeToStr(Now()));
     for (const std::string& line : logLines) Log(line);
     result_ = report.Lines();
+    if (job_.kind == "LD" || job_.kind == "IA") return LoadSteps();
     if (job_.jobType == "DATABASE_OWNERS" || job_.jobType == "DBOPTIONS") {
         if (!session_) throw std::runtime_error("no_session.." + job_.server);
         const bool owners = job_.jobType == "DATABASE_OWNERS";

@@ -60,6 +60,11 @@ class SlotWorker {
     void Body();
     bool RewriteOracleScript();
     bool OpenSession(const std::string& out);
+    // Runs a client; false (status and message set) when it did not start, ran too long or was left
+    // running at stop.
+    bool RunClient(const ClientInvocation& invocation, const std::string& display, const std::string& consoleFile);
+    // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
+    void LoadSteps();
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);

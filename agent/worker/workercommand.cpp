@@ -172,3 +172,35 @@ std::vector<std::string> OracleScriptLines(const std::vector<std::string>& scrip
     lines.push_back("exit");
     return lines;
 }
+
+ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& script,
+                             const std::string& outputFile) {
+    const std::string family = ServerFamily(job.serverType);
+    if (family == "ORA") {
+        ClientInvocation inv = Login(ClientKind::Oracle, clients.sqlPlus, job);
+        inv.stdinText += "@" + script + "\n";
+        return inv;
+    }
+    const bool ase = family == "SYB";
+    ClientInvocation inv = Login(ase ? ClientKind::Sybase : ClientKind::SqlServer, ase ? clients.isql : clients.osql, job);
+    if (ase)
+        Add(inv, {"-b", "-w2000", "-s~", "-i" + script, "-o" + outputFile});
+    else
+        Add(inv, {"-h-1", "-n", "-w2000", "-s~", "-i" + script, "-o" + outputFile});
+    return inv;
+}
+
+ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients) {
+    return {clients.Imp(), {"parfile=" + job.jobId + ".sql8"}, ""};
+}
+
+std::string RetainedUserDrops(const std::string& family, const std::string& jobId) {
+    std::vector<std::string> names = {"AGU_", "AGUP_"};
+    if (family == "SYB") names.insert(names.end(), {"AGUA_", "AGUR_", "AGUB_"});
+    std::string batch;
+    for (const std::string& name : names) {
+        const std::string table = "tempdb.." + name + jobId;
+        batch += (batch.empty() ? "" : "\n") + std::string("if object_id('") + table + "') is not null drop table " + table;
+    }
+    return batch;
+}

@@ -49,3 +49,13 @@ std::vector<std::string> OracleScriptLines(const std::vector<std::string>& scrip
 // Where the rewritten Oracle script goes: beside a user's script as script + job id + ".sql", else
 // in place.
 std::string OracleScriptTarget(const WorkerJob& job);
+
+// A further client run of a load: isql -b -w2000 -s~, osql -h-1 -n -w2000 -s~ (-i script -o output),
+// or sqlplus on the script (which spools itself).
+ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& script,
+                             const std::string& outputFile);
+// The import of an Oracle whole-user import: imp with the job's parameter file.
+ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients);
+// The drops of a load's retained-user copies ("AGU_" + job id and siblings), each only where the
+// table exists, so a copy never made cannot fail a good load.
+std::string RetainedUserDrops(const std::string& family, const std::string& jobId);

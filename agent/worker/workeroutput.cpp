@@ -96,6 +96,27 @@ WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverTy
     return ScanWorkerLines(raw, serverType);
 }
 
+std::optional<std::string> LoadErrorLine(const std::vector<std::string>& lines) {
+    struct Found {
+        std::string line;
+        bool cleared = false;
+    };
+    std::vector<Found> errors;
+    int block = -1;  // the "Msg" error whose block the following lines belong to
+    for (const std::string& raw : lines) {
+        const std::string line = Trim(raw);
+        if (IsWorkerErrorLine(line)) {
+            errors.push_back({line});
+            block = UpperCase(line).rfind("MSG ", 0) == 0 ? static_cast<int>(errors.size()) - 1 : -1;
+        } else if (block >= 0 && line.find(" already ") != std::string::npos) {
+            errors[block].cleared = true;
+        }
+    }
+    for (const Found& e : errors)
+        if (!e.cleared) return e.line;
+    return std::nullopt;
+}
+
 std::string ReduceErrorMessage(const std::string& line) {
     std::string s = line;
     const size_t bracket = s.rfind(']');

@@ -3,6 +3,7 @@
 // the result lines of the report and monitoring jobs. Pure functions over plain data; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ bool IsWorkerErrorLine(const std::string& line);
 // Server frame every row).
 WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType);
 WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType);
+
+// The error line that fails a load or import, if any: "Msg ... Level ... State" (level 11 and up),
+// "ORA-nnnnn", "IMP-nnnnn", "EXP-nnnnn". A " already " line clears only the "Msg" block it stands in
+// (a database already online), never an Oracle or import error.
+std::optional<std::string> LoadErrorLine(const std::vector<std::string>& lines);
 
 // The job's message from an error line: the text after the last "]", its blanks turned into "_"
 // (leading blanks dropped; a text without a blank gets a leading "_").

@@ -103,6 +103,7 @@ class SlotWorkerTest : public ::testing::Test {
         settings_.clients.isql = ToolPath("isql");
         settings_.clients.osql = ToolPath("osql");
         settings_.clients.sqlPlus = ToolPath("sqlplus");
+        settings_.waitInterval = std::chrono::milliseconds(100);
     }
 
     CurrentJob Script(int slot, const std::string& id, const std::string& query, const std::string& format,
@@ -473,4 +474,78 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
     ASSERT_EQ(file.size(), 1u);
     EXPECT_NE(file[0].find("[stub][ASE]Login failed."), std::string::npos);
     EXPECT_EQ(standin_.Log().size(), runs);
+}
+
+TEST_F(SlotWorkerTest, LoadsKillRunJudgeAndDropTheirCopies) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch any\nend\n");
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    standin_.SetScenario(R"([isql]
+match sysprocesses
+result spid:n
+row 12
+row 13
+[isql]
+match kill 12
+| 
+[isql]
+match load database pubs2
+| Msg 5082, Level 16, State 1:
+| Server 'ASE1', Line 1:
+| Database 'pubs2' is already online.
+[isql]
+match load database pubs3
+| Database 'pubs3' is already online.
+| Msg 3105, Level 16, State 1:
+| Data on dump will not fit into current database.
+)");
+    struct Case {
+        std::string database, flags;
+        bool mainScript;
+        std::string status, message;
+        bool drops;
+    };
+    const std::vector<Case> cases = {
+        {"pubs2", "NY", true, "Successful", "", true},
+        {"pubs2", "NN", true, "Successful", "", false},
+        {"pubs3", "NY", true, "Error", "Msg_3105,_Level_16,_State_1:", false},
+        {"pubs2", "NY", false, "Error", "File_Not_Found..81.sql8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database + " " + c.flags);
+        stub.ClearLog();
+        ASSERT_TRUE(WriteTextLines(standin_.Path("81.sql81"), {"select spid from master..sysprocesses", "go"}).ok());
+        if (c.mainScript)
+            ASSERT_TRUE(WriteTextLines(standin_.Path("81.sql8"), {"load database " + c.database, "go"}).ok());
+        else
+            DeleteFileIfExists(standin_.Path("81.sql8"));
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 3;
+        job.jobId = "81";
+        job.source = "ASE1";
+        job.server = "ASE1";
+        job.login = "sa";
+        job.password = kPassword;
+        job.serverType = "SYB";
+        job.jobType = "LOAD_DATABASE";
+        job.dumpLoadKind = "LD";
+        job.flagA = c.flags.substr(0, 1);
+        job.flagB = c.flags.substr(1, 1);
+        job.param2 = standin_.Path("load.out");
+        job.outputFile = job.param2;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, c.status);
+        EXPECT_EQ(record.message, c.message);
+        EXPECT_EQ(File(standin_.Path("81.kill")), (Lines{"use master", "go", "kill 12", "go", "kill 13", "go"}));
+        bool dropped = false;
+        for (const std::string& statement : stub.Statements())
+            dropped = dropped || statement.find("drop table tempdb..AGUB_81") != std::string::npos;
+        EXPECT_EQ(dropped, c.drops);
+        const Lines log = post.LogLines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ex-33 f3rec>>", 0) == 0; }));
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -141,4 +143,30 @@ TEST(WorkerCommandTest, FlagsAndOracleScripts) {
               (Lines{"set trimspool on", "set term off", "set trims on", "set feed on", "set linesize 10000",
                      "set pagesize 50000", "set headsep ~", "set colsep ~", "spool /r/a.htm", "exit"}));
     EXPECT_EQ(SplitProgramLine("  a  \"b c\"\"\" d "), (Lines{"a", "b c", "d"}));
+}
+
+TEST(WorkerCommandTest, LoadStepsAndDrops) {
+    WorkerJob job;
+    job.jobId = "81";
+    job.server = "S1";
+    job.login = "sa";
+    job.password = "pw";
+    job.serverType = "SYB";
+    EXPECT_EQ(StepCommand(job, Clients(), "81.kill", "81.kill.out").args,
+              (Lines{"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
+    job.serverType = "SQL";
+    const ClientInvocation mss = StepCommand(job, Clients(), "81.sql8", "/d/out");
+    EXPECT_EQ(mss.program, "/mss/osql");
+    EXPECT_EQ(mss.args, (Lines{"-Usa", "-SS1", "-h-1", "-n", "-w2000", "-s~", "-i81.sql8", "-o/d/out"}));
+    EXPECT_EQ(mss.stdinText, "pw\n");
+    job.serverType = "ORA";
+    const ClientInvocation ora = StepCommand(job, Clients(), "81.sql82", "");
+    EXPECT_EQ(ora.args, Lines{"/nolog"});
+    EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n@81.sql82\n");
+    EXPECT_EQ(ImportCommand(job, Clients()).args, Lines{"parfile=81.sql8"});
+    EXPECT_EQ(RetainedUserDrops("SQL", "81"),
+              "if object_id('tempdb..AGU_81') is not null drop table tempdb..AGU_81\n"
+              "if object_id('tempdb..AGUP_81') is not null drop table tempdb..AGUP_81");
+    const std::string ase = RetainedUserDrops("SYB", "81");
+    EXPECT_EQ(std::count(ase.begin(), ase.end(), '\n'), 4);
 }

@@ -151,3 +151,20 @@ TEST(WorkerOutputTest, ConfigurationAndDiskInitScripts) {
     EXPECT_EQ(Build(Job("DISKINIT", "", {}, "", "SYB"), {}).size(), 5u);
     EXPECT_THROW(Build(Job("DISKINIT", "", {}, "", "SYB"), {"d~p~3~x"}), std::runtime_error);
 }
+
+TEST(WorkerOutputTest, JudgesLoadsAndImports) {
+    const std::vector<std::pair<Lines, std::string>> cases = {
+        {{"Msg 5082, Level 16, State 1:", "Server 'S', Line 1:", "Database 'pubs2' is already online."}, ""},
+        {{"Database 'pubs2' is already online.", "Msg 5082, Level 16, State 1:"}, "Msg 5082, Level 16, State 1:"},
+        {{"IMP-00015: following statement failed because the object already exists:"},
+         "IMP-00015: following statement failed because the object already exists:"},
+        {{"ORA-01119: error in creating database file", "Msg 1, Level 16, State 1:", "x is already online"},
+         "ORA-01119: error in creating database file"},
+        {{"Import terminated successfully without warnings.", "app-db-1 ORA- value"}, ""},
+        {{"Msg 5701, Level 10, State 2:", "Changed database context to 'master'."}, ""},
+    };
+    for (const auto& [lines, error] : cases) {
+        const std::optional<std::string> found = LoadErrorLine(lines);
+        EXPECT_EQ(found.value_or(""), error) << lines.front();
+    }
+}
