@@ -4,6 +4,7 @@
 
 #include "agent/scheduler/agentlists.h"
 #include "agent/worker/catalogscripts.h"
+#include "agent/worker/createdatabase.h"
 #include "agent/worker/workeroutput.h"
 #include "common/odbc/odbc.h"
 #include "common/client/clientrunner.h"
@@ -14,9 +15,9 @@
 #include "platform/text/strings.h"
 
 const SlotProfile& ProfileOf(int slot) {
-    static const SlotProfile profiles[] = {{1, "EX1", "ex1", "writeerr1 ->", true},
-                                           {2, "EX2", "ex2", "writeerr2 ->", false},
-                                           {3, "EX3", "ex3", "writeerr3 ->", false}};
+    static const SlotProfile profiles[] = {{1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21"},
+                                           {2, "EX2", "ex2", "writeerr2 ->", false, "ex21>>", "EX2-22"},
+                                           {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33"}};
     return profiles[slot >= 1 && slot <= 3 ? slot - 1 : 0];
 }
 
@@ -25,8 +26,7 @@ namespace {
 // Job types and kinds whose own worker steps are not part of this worker yet: they end at once
 // rather than leave a script or a load judged as a plain report.
 bool StepNotBuilt(const WorkerJob& job) {
-    for (const char* type : {"CREATE_DATABASE",
-                             "SCHEMA", "TABLESPACE", "FILELIST"})
+    for (const char* type : {"SCHEMA", "TABLESPACE", "FILELIST"})
         if (job.jobType == type) return true;
     return false;
 }
@@ -215,6 +215,89 @@ void SlotWorker::LoadSteps() {
     Finish();
 }
 
+bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan) {
+    scan = ScanWorkerOutput(Path(out), job_.serverType);
+    if (scan.errors.empty()) return true;
+    message_ = ReduceErrorMessage(scan.errors.front());
+    Log(profile_.writeErr + message_);
+    status_ = "Error";
+    result_ = scan.kept;
+    return false;
+}
+
+void SlotWorker::CreateDatabase() {
+    const std::string family = ServerFamily(job_.serverType);
+    const std::vector<std::string> databases = result_;
+    result_.clear();
+    const std::string script = job_.jobId + ".sql81", out = script + ".out";
+    const std::string slot = std::to_string(profile_.slot);
+    OracleLogGroups groups;
+    for (const std::string& line : databases) {
+        const std::string db = Trim(line);
+        result_.push_back("---------database " + db);
+        const std::vector<std::string> listing = CreateListingScript(job_.serverType, db, profile_.slot, out);
+        DeleteFileIfExists(Path(out));
+        if (!listing.empty()) {
+            if (Status written = WriteTextLines(Path(script), listing, kSecretFileMode); !written)
+                throw std::runtime_error("unable_to_save_file..." + script);
+            const ClientInvocation invocation = StepCommand(job_, settings_.clients, script, out);
+            const std::string display = CommandLineText(invocation);
+            Log("ex" + slot + "-3 f" + slot + "rec>>" + display);
+            if (!RunClient(invocation, display, job_.jobId + ".log8")) return Finish();
+        }
+        if (!FileExists(Path(out))) {
+            status_ = "Error";
+            message_ = "outfile_not_found.." + out;
+            Log(profile_.listingMissing + "...outfile not found " + out);
+            return Finish();
+        }
+        Log("--threadexecute " + profile_.listingFound + " " + job_.jobType + "," + job_.outputFile);
+        WorkerScan scan;
+        if (!ScanOutput(out, scan)) return Finish();
+        FieldRows rows;
+        for (const std::string& kept : scan.kept) rows.push_back(RowFields(kept));
+        std::vector<std::string> lines;
+        if (family == "SYB") {
+            lines = AseCreateLines(rows);
+        } else if (family == "SQL") {
+            lines = SqlServerCreateLines(rows);
+        } else {
+            groups = OracleLogLines(rows, job_.server);
+            lines = groups.lines;
+        }
+        result_.insert(result_.end(), lines.begin(), lines.end());
+        if (family == "SYB") {
+            result_.push_back("go");
+            DeleteFileIfExists(Path(out));
+            if (!session_) throw std::runtime_error("no_session.." + job_.server);
+            CatalogRows segments;
+            std::string error;
+            const std::string sql = AseSegmentSql(db);
+            if (!Query(sql, segments, error)) {
+                SessionFailure(error, sql);
+                return Finish();
+            }
+            const std::vector<std::string> segmentLines = AseSegmentLines(segments, db);
+            result_.insert(result_.end(), segmentLines.begin(), segmentLines.end());
+        }
+    }
+    const std::vector<std::string> header =
+        ScriptHeader("-- dbcreate script for server : ", job_.server, DateTimeToStr(Now()), false, true);
+    result_.insert(result_.begin(), header.begin(), header.end());
+    if (family == "ORA") {
+        if (!session_) throw std::runtime_error("no_session.." + job_.server);
+        const CatalogScript settings = OracleSettingLines(
+            groups, [this](const std::string& sql, CatalogRows& rows, std::string& error) { return Query(sql, rows, error); });
+        result_.insert(result_.end(), settings.lines.begin(), settings.lines.end());
+        if (!settings.ok) {
+            SessionFailure(settings.error, settings.statement);
+            return Finish();
+        }
+    }
+    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
+    Finish();
+}
+
 void SlotWorker::Body() {
     const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);
     display_ = command ? command->display : "";
@@ -257,15 +340,10 @@ void SlotWorker::Body() {
         return Finish();
     }
     Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
-    const WorkerScan scan = ScanWorkerOutput(Path(out), job_.serverType);
+    WorkerScan scan;
+    const bool clean = ScanOutput(out, scan);
     Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
-    if (!scan.errors.empty()) {
-        message_ = ReduceErrorMessage(scan.errors.front());
-        Log(profile_.writeErr + message_);
-        status_ = "Error";
-        result_ = scan.kept;
-        return Finish();
-    }
+    if (!clean) return Finish();
     ReportBuilder report(job_);
     for (const std::string& line : scan.kept) report.AddLine(line);
     std::vector<std::string> logLines;
@@ -274,6 +352,7 @@ void SlotWorker::Body() {
     for (const std::string& line : logLines) Log(line);
     result_ = report.Lines();
     if (job_.kind == "LD" || job_.kind == "IA") return LoadSteps();
+    if (job_.jobType == "CREATE_DATABASE") return CreateDatabase();
     if (job_.jobType == "DATABASE_OWNERS" || job_.jobType == "DBOPTIONS") {
         if (!session_) throw std::runtime_error("no_session.." + job_.server);
         const bool owners = job_.jobType == "DATABASE_OWNERS";

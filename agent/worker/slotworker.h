@@ -26,6 +26,8 @@ struct SlotProfile {
     std::string lowerTag;  // "ex1"
     std::string writeErr;  // "writeerr1 ->"
     bool constructionLines;
+    std::string listingMissing;  // "ex11>>"
+    std::string listingFound;    // "EX1-21"
 };
 const SlotProfile& ProfileOf(int slot);
 
@@ -65,6 +67,11 @@ class SlotWorker {
     bool RunClient(const ClientInvocation& invocation, const std::string& display, const std::string& consoleFile);
     // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
     void LoadSteps();
+    // A create-database script: a listing run per database, then the rows' statements.
+    void CreateDatabase();
+    // Reads a client's output file; false when it holds a client error, which then ends the job with
+    // the kept lines as its result.
+    bool ScanOutput(const std::string& out, struct WorkerScan& scan);
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);

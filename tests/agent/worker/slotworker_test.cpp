@@ -125,6 +125,23 @@ class SlotWorkerTest : public ::testing::Test {
         return job;
     }
 
+    // A job on the ASE data source "ASE1" writing `output` (a bare name stays in the install directory).
+    CurrentJob AseJob(int slot, const std::string& id, const std::string& type, const std::string& kind,
+                      const std::string& output) {
+        CurrentJob job;
+        job.slot = slot;
+        job.jobId = id;
+        job.source = job.server = "ASE1";
+        job.login = "sa";
+        job.password = kPassword;
+        job.serverType = "SYB";
+        job.jobType = type;
+        job.dumpLoadKind = kind;
+        job.param2 = output.find('.') == 0 ? "" : standin_.Path(output);
+        job.outputFile = job.param2.empty() ? id + output : job.param2;
+        return job;
+    }
+
     static JobHandOff HandOff(const CurrentJob& job) {
         JobHandOff handOff;
         handOff.jobLine = JobLine(job);
@@ -312,24 +329,16 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         // bcp's console is its output: a failed copy fails the job.
         if (status == "Error") standin_.SetScenario("[bcp]\nmsg 208 16 1 Invalid object name 'nosuchtable'.\n");
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 1;
-        job.jobId = "62";
-        job.server = "SYB1";
-        job.login = "sa";
-        job.password = kPassword;
-        job.serverType = "SYB";
-        job.jobType = "BCP";
+        CurrentJob job = AseJob(1, "62", "BCP", "", ".out8");
         job.param1 = table;
         job.param2 = standin_.Path("bcp dir");
         job.outFormat = "out";
-        job.outputFile = "62.out8";
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, status) << table;
         const auto runs = standin_.Log();
         ASSERT_FALSE(runs.empty());
         EXPECT_EQ(runs.back().passwordFrom, "stdin");
-        EXPECT_EQ(runs.back().args[2], standin_.Path("bcp dir") + "/SYB1_" + table + ".bcp");
+        EXPECT_EQ(runs.back().args[2], standin_.Path("bcp dir") + "/ASE1_" + table + ".bcp");
     }
     standin_.SetScenario(kScenario);
     {
@@ -441,17 +450,7 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 2;
-        job.jobId = "71";
-        job.source = "ASE1";
-        job.server = "ASE1";
-        job.login = "sa";
-        job.password = "pw";
-        job.serverType = "SYB";
-        job.jobType = c.type;
-        job.param2 = standin_.Path(c.type + ".sql");
-        job.outputFile = job.param2;
+        const CurrentJob job = AseJob(2, "71", c.type, "", c.type + ".sql");
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, "Successful") << record.message;
         const Lines file = File(job.outputFile);
@@ -523,20 +522,9 @@ match load database pubs3
         else
             DeleteFileIfExists(standin_.Path("81.sql8"));
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 3;
-        job.jobId = "81";
-        job.source = "ASE1";
-        job.server = "ASE1";
-        job.login = "sa";
-        job.password = kPassword;
-        job.serverType = "SYB";
-        job.jobType = "LOAD_DATABASE";
-        job.dumpLoadKind = "LD";
+        CurrentJob job = AseJob(3, "81", "LOAD_DATABASE", "LD", "load.out");
         job.flagA = c.flags.substr(0, 1);
         job.flagB = c.flags.substr(1, 1);
-        job.param2 = standin_.Path("load.out");
-        job.outputFile = job.param2;
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, c.status);
         EXPECT_EQ(record.message, c.message);
@@ -547,5 +535,64 @@ match load database pubs3
         EXPECT_EQ(dropped, c.drops);
         const Lines log = post.LogLines();
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ex-33 f3rec>>", 0) == 0; }));
+    }
+}
+
+TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript(R"(dbms Adaptive Server Enterprise
+match regex syssegments(.|\n)*'pubs2'
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
+  row seg1 | pubs2 | d1
+  row seg1 | pubs2 | d2
+end
+match any
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
+end
+)");
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    const std::string listing = R"([isql]
+match sysdatabases order by 1
+result name
+row pubs2
+row o'db
+[isql]
+match db_id('pubs2')
+result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
+row 1 | pubs2 | 100 | d1 | 3
+row 2 | pubs2 | 50 | d1 | 4
+[isql]
+match db_id('o''db')
+)";
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        standin_.SetScenario(listing + (failing ? "msg 916 14 1 Server user id 3 is not a valid user in database.\n"
+                                                : "result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n\n"
+                                                  "row 1 | o'db | 6 | d3 | 7\n"));
+        ASSERT_TRUE(WriteTextLines(standin_.Path("91.sql8"), {"select name from master..sysdatabases order by 1", "go"}).ok());
+        RecordingPost post;
+        const CurrentJob job = AseJob(1, "91", "CREATE_DATABASE", "", "create.sql");
+        const FinishedJobRecord record = RunOne(job, post);
+        const Lines file = File(job.outputFile);
+        if (failing) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "Msg_916,_Level_14,_State_1:");
+            ASSERT_FALSE(file.empty());
+            EXPECT_EQ(file[0], "Msg 916, Level 14, State 1:");
+            continue;
+        }
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        ASSERT_GE(file.size(), 4u);
+        EXPECT_EQ(file[0], "-- dbcreate script for server : ASE1");
+        EXPECT_EQ(Lines(file.begin() + 4, file.end()),
+                  (Lines{"---------database pubs2", "use master", "go", "create database pubs2", "\ton d1 = 100",
+                         "\tlog on d1 = 50", "\twith override", "go", "exec sp_addsegment 'seg1','pubs2','d1'", "go",
+                         "exec sp_extendsegment 'seg1','pubs2','d2'", "go", "---------database o'db", "use master",
+                         "go", "create database [o'db]", "\ton d3 = 6", "go"}));
+        const Lines log = post.LogLines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ex1-3 f1rec>>", 0) == 0; }));
     }
 }
