@@ -21,15 +21,15 @@ long long Number(const std::string& text) {
     }
 }
 
-bool Ask(const CatalogQuery& query, const std::string& sql, CatalogRows& rows, CatalogScript& script) {
+}  // namespace
+
+bool AskCatalog(const CatalogQuery& query, const std::string& sql, CatalogRows& rows, CatalogScript& script) {
     rows.clear();
     if (query(sql, rows, script.error)) return true;
     script.ok = false;
     script.statement = sql;
     return false;
 }
-
-}  // namespace
 
 std::string CatalogName(const std::string& serverType, const std::string& name) {
     return IsPlainIdentifier(name) ? name : QuoteIdentifier(serverType, name);
@@ -70,11 +70,11 @@ CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<
         if (db.empty()) continue;
         const std::string use = "use " + CatalogName(serverType, db);
         script.lines.insert(script.lines.end(), {use, "go"});
-        if (!Ask(query, use, rows, script) || !Ask(query, OwnerSql(serverType, db), rows, script)) return script;
+        if (!AskCatalog(query, use, rows, script) || !AskCatalog(query, OwnerSql(serverType, db), rows, script)) return script;
         std::string owner = LastValue(rows);
         addOwner(owner);
         if (owner.empty()) {
-            if (!Ask(query, "use master", rows, script) || !Ask(query, MasterOwnerSql(db), rows, script))
+            if (!AskCatalog(query, "use master", rows, script) || !AskCatalog(query, MasterOwnerSql(db), rows, script))
                 return script;
             addOwner(LastValue(rows));
         }
@@ -93,7 +93,7 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
     std::vector<Option> options[2];
     const char* types[2] = {"D", "D2"};
     for (int t = 0; t < 2; ++t) {
-        if (!Ask(query, OptionValuesSql(types[t]), rows, script)) return script;
+        if (!AskCatalog(query, OptionValuesSql(types[t]), rows, script)) return script;
         for (const auto& row : rows) {
             const long long bit = row.empty() ? 0 : Number(row[0]);
             // A composite row (several bits) or a zero names no single option.
@@ -106,7 +106,7 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
         if (db.empty()) continue;
         bool scripted = false;
         for (int t = 0; t < 2; ++t) {
-            if (!Ask(query, StatusSql(db, t == 0 ? "status" : "status2"), rows, script)) return script;
+            if (!AskCatalog(query, StatusSql(db, t == 0 ? "status" : "status2"), rows, script)) return script;
             const long long status = rows.empty() || rows[0].empty() ? 0 : Number(rows[0][0]);
             for (const Option& o : options[t]) {
                 if ((status & o.bit) != o.bit || o.name.find("trunc.") != std::string::npos) continue;

@@ -187,13 +187,7 @@ CatalogScript OracleSettingLines(const OracleLogGroups& groups, const CatalogQue
     script.lines.insert(script.lines.end(),
                         {"maxlogfiles 5", "maxlogmembers 5", "maxloghistory 1", "maxdatafiles 100", "maxinstances 1"});
     CatalogRows rows;
-    auto ask = [&](const std::string& sql) {
-        rows.clear();
-        if (query(sql, rows, script.error)) return true;
-        script.ok = false;
-        script.statement = sql;
-        return false;
-    };
+    auto ask = [&](const std::string& sql) { return AskCatalog(query, sql, rows, script); };
     // Oracle statements go without their ";".
     if (!ask("select parameter,value from v$nls_parameters \nwhere parameter in "
              "('NLS_CHARACTERSET','NLS_NCHAR_CHARACTERSET')\norder by 1"))

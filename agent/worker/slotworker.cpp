@@ -5,6 +5,7 @@
 #include "agent/scheduler/agentlists.h"
 #include "agent/worker/catalogscripts.h"
 #include "agent/worker/createdatabase.h"
+#include "agent/worker/schemascripts.h"
 #include "agent/worker/workeroutput.h"
 #include "common/odbc/odbc.h"
 #include "common/client/clientrunner.h"
@@ -26,9 +27,33 @@ namespace {
 // Job types and kinds whose own worker steps are not part of this worker yet: they end at once
 // rather than leave a script or a load judged as a plain report.
 bool StepNotBuilt(const WorkerJob& job) {
-    for (const char* type : {"SCHEMA", "TABLESPACE", "FILELIST"})
-        if (job.jobType == type) return true;
-    return false;
+    return job.jobType == "FILELIST";
+}
+
+// The scripts built from the first run's list over the worker's session.
+struct CatalogStep {
+    const char* type;
+    const char* title;
+    bool useMaster;  // ASE and SQL Server scripts; Oracle's close the header with "-- " instead
+    std::function<CatalogScript(const std::string&, const std::vector<std::string>&, const CatalogQuery&)> build;
+};
+
+const CatalogStep* CatalogStepOf(const std::string& type) {
+    static const CatalogStep steps[] = {
+        {"DATABASE_OWNERS", "-- dbowners script for server : ", true, BuildOwnerScript},
+        {"DBOPTIONS", "-- dboptions script for server : ", true, BuildOptionsScript},
+        {"SCHEMA", "-- schema script for server : ", false,
+         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildSchemaScript(rows, q);
+         }},
+        {"TABLESPACE", "-- schema script for server : ", false,
+         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildTablespaceScript(rows, q);
+         }},
+    };
+    for (const CatalogStep& step : steps)
+        if (type == step.type) return &step;
+    return nullptr;
 }
 
 }  // namespace
@@ -353,22 +378,19 @@ void SlotWorker::Body() {
     result_ = report.Lines();
     if (job_.kind == "LD" || job_.kind == "IA") return LoadSteps();
     if (job_.jobType == "CREATE_DATABASE") return CreateDatabase();
-    if (job_.jobType == "DATABASE_OWNERS" || job_.jobType == "DBOPTIONS") {
+    if (const CatalogStep* step = CatalogStepOf(job_.jobType)) {
         if (!session_) throw std::runtime_error("no_session.." + job_.server);
-        const bool owners = job_.jobType == "DATABASE_OWNERS";
         auto query = [this](const std::string& sql, CatalogRows& rows, std::string& error) {
             return Query(sql, rows, error);
         };
-        CatalogScript script = owners ? BuildOwnerScript(job_.serverType, result_, query)
-                                      : BuildOptionsScript(job_.serverType, result_, query);
+        CatalogScript script = step->build(job_.serverType, result_, query);
         result_ = script.lines;
         if (!script.ok) {
             SessionFailure(script.error, script.statement);
             return Finish();
         }
         const std::vector<std::string> header =
-            ScriptHeader(owners ? "-- dbowners script for server : " : "-- dboptions script for server : ",
-                         job_.server, DateTimeToStr(Now()), true, false);
+            ScriptHeader(step->title, job_.server, DateTimeToStr(Now()), step->useMaster, !step->useMaster);
         result_.insert(result_.begin(), header.begin(), header.end());
     }
     Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
@@ -378,7 +400,9 @@ void SlotWorker::Body() {
 void SlotWorker::Finish() {
     const std::string out = job_.outputFile;
     if (!out.empty()) {
-        if (Status saved = WriteTextLines(Path(out), result_); !saved) {
+        // A user script holds password hashes.
+        const mode_t mode = job_.jobType == "SCHEMA" ? kSecretFileMode : kPlainFileMode;
+        if (Status saved = WriteTextLines(Path(out), result_, mode); !saved) {
             status_ = "Error";
             message_ = "unable_to_save_file..." + out;
         }
