@@ -134,3 +134,22 @@ CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRo
     }
     return script;
 }
+
+CatalogScript BuildFileList(const std::vector<std::string>& fileRows, const CatalogQuery& query) {
+    CatalogScript script;
+    CatalogRows rows;
+    for (const std::string& line : fileRows) {
+        const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::All);
+        script.lines.push_back(F(f, 0) + "\t" + F(f, 1) + "\t" + F(f, 2) + " MB");
+    }
+    if (!AskCatalog(query, "select group#,round(bytes/1024/1024,2) from v$log \norder by 1", rows, script))
+        return script;
+    const CatalogRows groups = rows;
+    for (const auto& group : groups) {
+        const long long number = std::atoll(F(group, 0).c_str());
+        if (!AskCatalog(query, "select member from v$logfile\nwhere group# = " + std::to_string(number), rows, script))
+            return script;
+        for (const auto& member : rows) script.lines.push_back("logfile \t" + F(member, 0) + "\t" + F(group, 1) + " MB");
+    }
+    return script;
+}

@@ -1,4 +1,4 @@
-// Oracle user and tablespace scripts from the dictionary, asked over the worker's session for each
+// Oracle user and tablespace scripts and the file list from the dictionary, asked over the worker's session for each
 // user or tablespace the first run listed. Statements are pure functions; the scripts are built
 // over a query callback. Any thread.
 #pragma once
@@ -21,3 +21,7 @@ std::string TablespaceDetailSql(const std::string& tablespace);
 CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query);
 // "CREATE [TEMPORARY] TABLESPACE" blocks for the tablespace rows; one without files writes nothing.
 CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows, const CatalogQuery& query);
+
+// The file list: one tab-separated line per control, data and temp file row, then the members of
+// the redo log groups with their group's size.
+CatalogScript BuildFileList(const std::vector<std::string>& fileRows, const CatalogQuery& query);

@@ -24,12 +24,6 @@ const SlotProfile& ProfileOf(int slot) {
 
 namespace {
 
-// Job types and kinds whose own worker steps are not part of this worker yet: they end at once
-// rather than leave a script or a load judged as a plain report.
-bool StepNotBuilt(const WorkerJob& job) {
-    return job.jobType == "FILELIST";
-}
-
 // The scripts built from the first run's list over the worker's session.
 struct CatalogStep {
     const char* type;
@@ -49,6 +43,10 @@ const CatalogStep* CatalogStepOf(const std::string& type) {
         {"TABLESPACE", "-- schema script for server : ", false,
          [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
              return BuildTablespaceScript(rows, q);
+         }},
+        {"FILELIST", "-- FileList for server : ", false,
+         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildFileList(rows, q);
          }},
     };
     for (const CatalogStep& step : steps)
@@ -332,11 +330,6 @@ void SlotWorker::Body() {
         Log("--> " + profile_.lowerTag + " void -end >>" + display_);
     }
     Log("--threadexecute " + profile_.tag + " " + display_ + "->" + DateTimeToStr(Now()));
-    if (StepNotBuilt(job_)) {
-        status_ = "Error";
-        message_ = "worker_step_not_built.." + job_.jobType;
-        return Finish();
-    }
     const bool bcp = job_.jobType == "BCP";
     const std::string out = bcp || job_.kind == "EE" ? job_.jobId + ".out8" : job_.outputFile;
     if (job_.jobType != "EXTERNAL_EXE" && job_.jobType != "FTP" && settings_.connectionString &&
@@ -390,7 +383,8 @@ void SlotWorker::Body() {
             return Finish();
         }
         const std::vector<std::string> header =
-            ScriptHeader(step->title, job_.server, DateTimeToStr(Now()), step->useMaster, !step->useMaster);
+            ScriptHeader(step->title, job_.server, DateTimeToStr(Now()), step->useMaster, !step->useMaster,
+                         job_.jobType == "FILELIST" ? "-- Run Date: " : "-- Run Date : ");
         result_.insert(result_.begin(), header.begin(), header.end());
     }
     Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));

@@ -248,8 +248,9 @@ void ReportBuilder::Finish(std::vector<std::string>& logLines, const std::string
 }
 
 std::vector<std::string> ScriptHeader(const std::string& title, const std::string& server,
-                                      const std::string& runDate, bool useMaster, bool closingDashes) {
-    std::vector<std::string> lines = {title + server, "-- ", "-- Run Date : " + runDate};
+                                      const std::string& runDate, bool useMaster, bool closingDashes,
+                                      const std::string& runDateLabel) {
+    std::vector<std::string> lines = {title + server, "-- ", runDateLabel + runDate};
     if (useMaster) lines.insert(lines.end(), {"use master", "go"});
     if (closingDashes) lines.push_back("-- ");
     return lines;

@@ -61,7 +61,8 @@ class ReportBuilder {
 // The lines a generated script starts with: title + server, "-- ", "-- Run Date : " + date, then
 // "use master" and "go" when `useMaster`, then "-- " when `closingDashes`.
 std::vector<std::string> ScriptHeader(const std::string& title, const std::string& server,
-                                      const std::string& runDate, bool useMaster, bool closingDashes);
+                                      const std::string& runDate, bool useMaster, bool closingDashes,
+                                      const std::string& runDateLabel = "-- Run Date : ");
 
 // The configuration lines of `current` that no earlier line equals, ignoring case, trimmed.
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,

@@ -93,3 +93,19 @@ TEST(SchemaScriptsTest, Tablespaces) {
                      "/"}));
     EXPECT_EQ(TablespaceDetailSql("A").find(';'), std::string::npos);
 }
+
+TEST(SchemaScriptsTest, FileList) {
+    std::vector<std::string> asked;
+    const CatalogScript list = BuildFileList(
+        {"controlfile~/u/control01.ctl~0", "datafile~/u/system01.dbf~500.25", "tempfile~/u/temp01.dbf~20"},
+        Dictionary({{"from v$log ", {{"1", "12.5"}, {"2", "12.5"}, {"3", "50"}}},
+                    {"group# = 1", {{"/u/redo1a.log"}, {"/u/redo1b.log"}}},
+                    {"group# = 2", {{"/u/redo2a.log"}}}},
+                   &asked));
+    ASSERT_TRUE(list.ok);
+    EXPECT_EQ(list.lines, (Lines{"controlfile\t/u/control01.ctl\t0 MB", "datafile\t/u/system01.dbf\t500.25 MB",
+                                 "tempfile\t/u/temp01.dbf\t20 MB", "logfile \t/u/redo1a.log\t12.5 MB",
+                                 "logfile \t/u/redo1b.log\t12.5 MB", "logfile \t/u/redo2a.log\t12.5 MB"}));
+    EXPECT_EQ(asked.size(), 4u);
+    for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);
+}
