@@ -405,6 +405,8 @@ void SlotWorker::Finish() {
         MakeFinishedRecord(current_, status_, MaskSecrets(message_, {job_.password}), TimeToStr(Now()));
     Log("----> savethread - " + profile_.tag + " " + FinishedRecordText(record));
     finished_ = true;
+    // The session goes before the record: once the record is taken, the job holds nothing.
+    session_.reset();
     post_->Finished(record);
 }
 

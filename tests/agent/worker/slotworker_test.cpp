@@ -596,3 +596,36 @@ match db_id('o''db')
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ex1-3 f1rec>>", 0) == 0; }));
     }
 }
+
+TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    const std::string gate = standin_.Path("gate");
+    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch regex ^use\n  hold " + gate + "\nend\nmatch any\nend\n");
+    standin_.SetScenario(kListing);
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    FinishedQueue queue;
+    auto workers = std::make_unique<SlotWorkers>(settings_, queue, [](const std::string&) {});
+    const CurrentJob job = AseJob(2, "75", "DATABASE_OWNERS", "", "owners.sql");
+    workers->Start(job, HandOff(job));
+    const auto start = std::chrono::steady_clock::now();
+    while (stub.Statements().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(stub.Statements().empty());
+    const auto stop = std::chrono::steady_clock::now();
+    workers->ReleaseAndJoin(std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(2));
+    EXPECT_TRUE(queue.Empty());
+    // The server answers at last: the worker ends its job on its own.
+    ASSERT_TRUE(WriteTextLines(gate, {"go"}).ok());
+    std::vector<FinishedJobRecord> records;
+    while (records.empty() && std::chrono::steady_clock::now() - stop < std::chrono::seconds(20)) {
+        records = queue.TakeAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].jobId, "75");
+    workers.reset();
+}
