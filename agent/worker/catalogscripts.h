@@ -18,7 +18,8 @@ struct CatalogScript {
 };
 
 // Runs `sql` into `rows`; on failure marks `script` failed with the statement and its error.
-bool AskCatalog(const CatalogQuery& query, const std::string& sql, CatalogRows& rows, CatalogScript& script);
+bool AskCatalog(const CatalogQuery& query, const std::string& sql, CatalogRows& rows,
+                CatalogScript& script);
 
 // A database name in a statement: a plain identifier as it is, any other delimited.
 std::string CatalogName(const std::string& serverType, const std::string& name);

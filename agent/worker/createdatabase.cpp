@@ -22,16 +22,11 @@ long long Number(const std::string& text) {
 }
 
 std::vector<std::string> TempTable(int slot) {
-    return {"create table #temp_dev" + std::to_string(slot),
-            "(srnum        numeric(5,0) identity,",
-            "dbname        varchar(25) null,    ",
-            "dbsizeinmb    int     null,        ",
-            "logical_name  varchar(25) null,    ",
-            "physical_name varchar(100) null,   ",
-            "devsize       int null,            ",
-            "devno         int null,            ",
-            "tsegmap       int null    ,        ",
-            "filegroup     varchar(25) null )   "};
+    return {"create table #temp_dev" + std::to_string(slot), "(srnum        numeric(5,0) identity,",
+            "dbname        varchar(25) null,    ",           "dbsizeinmb    int     null,        ",
+            "logical_name  varchar(25) null,    ",           "physical_name varchar(100) null,   ",
+            "devsize       int null,            ",           "devno         int null,            ",
+            "tsegmap       int null    ,        ",           "filegroup     varchar(25) null )   "};
 }
 
 }  // namespace
@@ -44,32 +39,43 @@ std::vector<std::string> CreateListingScript(const std::string& serverType, cons
     if (family == "SYB") {
         lines = TempTable(slot);
         // Sizes from the server's own page size, not an assumed 2 KB page.
-        lines.insert(lines.end(),
-                     {"insert into " + temp, "select distinct 'dbname'=b.name,",
-                      "'dbsize'= s.size * @@maxpagesize / 1048576,", "'device'=d.name, ",
-                      "'location'=substring(d.phyname,1,40),", "'DevSize'=(d.high-d.low+1)/512, ",
-                      "'vdevno'=d.low/16777216, ", "s.segmap,'xx'", "from master.dbo.sysusages s, ",
-                      "master.dbo.sysdevices d,   ", "master.dbo.sysdatabases b ",
-                      "where s.vstart between d.low and d.high", "and d.cntrltype = 0   ", "and s.dbid = b.dbid   ",
-                      "and b.dbid = db_id(" + QuotedStr(db) + ")", "order by b.name,s.lstart",
-                      "select srnum,dbname,dbsizeinmb,logical_name,tsegmap from " + temp + " order by srnum", "go"});
+        lines.insert(
+            lines.end(),
+            {"insert into " + temp, "select distinct 'dbname'=b.name,",
+             "'dbsize'= s.size * @@maxpagesize / 1048576,", "'device'=d.name, ",
+             "'location'=substring(d.phyname,1,40),", "'DevSize'=(d.high-d.low+1)/512, ",
+             "'vdevno'=d.low/16777216, ", "s.segmap,'xx'", "from master.dbo.sysusages s, ",
+             "master.dbo.sysdevices d,   ", "master.dbo.sysdatabases b ",
+             "where s.vstart between d.low and d.high", "and d.cntrltype = 0   ", "and s.dbid = b.dbid   ",
+             "and b.dbid = db_id(" + QuotedStr(db) + ")", "order by b.name,s.lstart",
+             "select srnum,dbname,dbsizeinmb,logical_name,tsegmap from " + temp + " order by srnum", "go"});
     } else if (family == "SQL") {
         const std::string name = CatalogName(serverType, db);
         lines = TempTable(slot);
         // Maximum size and growth stay pages, with the file's status to tell a percentage.
-        lines.insert(lines.end(),
-                     {"insert into " + temp, "select convert(char(35),d.name),", "f.size * 8/1024,",
-                      "convert(char(25),f.name), ", "substring(f.filename,1,100),", "f.maxsize, ", "f.growth,",
-                      "f.status,", "convert(char(35),g.groupname)", "from master.dbo.sysdatabases d,",
-                      name + "..sysfiles f left outer join " + name + "..sysfilegroups g on f.groupid = g.groupid",
-                      "where d.name =" + QuotedStr(db),
-                      "select srnum,dbname,dbsizeinmb,logical_name,filegroup,devsize,devno,physical_name,tsegmap",
-                      "from " + temp + " order by srnum", "go"});
+        lines.insert(
+            lines.end(),
+            {"insert into " + temp, "select convert(char(35),d.name),", "f.size * 8/1024,",
+             "convert(char(25),f.name), ", "substring(f.filename,1,100),", "f.maxsize, ", "f.growth,",
+             "f.status,", "convert(char(35),g.groupname)", "from master.dbo.sysdatabases d,",
+             name + "..sysfiles f left outer join " + name + "..sysfilegroups g on f.groupid = g.groupid",
+             "where d.name =" + QuotedStr(db),
+             "select srnum,dbname,dbsizeinmb,logical_name,filegroup,devsize,devno,physical_name,tsegmap",
+             "from " + temp + " order by srnum", "go"});
     } else if (family == "ORA") {
-        lines = {"spool " + outputFile,   "set trimspool on",     "set term off",       "set head off",
-                 "set trims on",          "set feed on",          "set linesize 10000", "set pagesize 50000",
-                 "set headsep ~",         "set colsep ~",         "select lf.group#,lf.member,round(l.bytes/1048576,0)",
-                 "from v$logfile lf, v$log l where lf.group# = l.group# order by 1;", "exit"};
+        lines = {"spool " + outputFile,
+                 "set trimspool on",
+                 "set term off",
+                 "set head off",
+                 "set trims on",
+                 "set feed on",
+                 "set linesize 10000",
+                 "set pagesize 50000",
+                 "set headsep ~",
+                 "set colsep ~",
+                 "select lf.group#,lf.member,round(l.bytes/1048576,0)",
+                 "from v$logfile lf, v$log l where lf.group# = l.group# order by 1;",
+                 "exit"};
     }
     return lines;
 }
@@ -86,7 +92,9 @@ std::vector<std::string> AseCreateLines(const FieldRows& rows) {
             override = override || (F(next, 4) != map && F(next, 4) == "4");
         else
             override = override || map == "7";
-        if (i == 0) lines.insert(lines.end(), {"use master", "go", "create database " + CatalogName("SYB", F(cur, 1))});
+        if (i == 0)
+            lines.insert(lines.end(),
+                         {"use master", "go", "create database " + CatalogName("SYB", F(cur, 1))});
         if (map != "4") {
             lines.push_back((dataOpen ? "\t," : "\ton ") + device + " = " + size);
             dataOpen = true;
@@ -140,21 +148,24 @@ std::vector<std::string> SqlServerCreateLines(const FieldRows& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::vector<std::string>& r = rows[i];
         const std::string size = F(r, 2), group = F(r, 4);
-        if (i == 0) lines.insert(lines.end(), {"use master", "go", "create database " + CatalogName("SQL", F(r, 1))});
+        if (i == 0)
+            lines.insert(lines.end(),
+                         {"use master", "go", "create database " + CatalogName("SQL", F(r, 1))});
         if (!group.empty() && UpperCase(group) != "NULL")
             lines.push_back("on " + group);
         else if (size != "0")
             lines.push_back("log on ");
         if (size == "0") continue;
-        lines.insert(lines.end(), {"(", "NAME=" + QuotedStr(F(r, 3)) + ",", "FILENAME=" + QuotedStr(F(r, 7)) + ",",
-                                   "SIZE=" + size + "MB,"});
+        lines.insert(lines.end(), {"(", "NAME=" + QuotedStr(F(r, 3)) + ",",
+                                   "FILENAME=" + QuotedStr(F(r, 7)) + ",", "SIZE=" + size + "MB,"});
         const long long maxPages = Number(F(r, 5)), growth = Number(F(r, 6)), status = Number(F(r, 8));
         if (maxPages == 0) {
             // A file that may not grow.
             lines.push_back("FILEGROWTH=0)");
             continue;
         }
-        lines.push_back(maxPages < 0 ? "MAXSIZE=UNLIMITED," : "MAXSIZE=" + std::to_string(maxPages * 8 / 1024) + "MB,");
+        lines.push_back(maxPages < 0 ? "MAXSIZE=UNLIMITED,"
+                                     : "MAXSIZE=" + std::to_string(maxPages * 8 / 1024) + "MB,");
         lines.push_back((status & 0x100000) ? "FILEGROWTH=" + std::to_string(growth) + "%)"
                                             : "FILEGROWTH=" + std::to_string(growth * 8 / 1024) + "MB)");
     }
@@ -184,8 +195,8 @@ OracleLogGroups OracleLogLines(const FieldRows& rows, const std::string& server)
 CatalogScript OracleSettingLines(const OracleLogGroups& groups, const CatalogQuery& query) {
     CatalogScript script;
     script.lines.push_back(groups.pending + "') SIZE " + std::to_string(groups.size) + "M");
-    script.lines.insert(script.lines.end(),
-                        {"maxlogfiles 5", "maxlogmembers 5", "maxloghistory 1", "maxdatafiles 100", "maxinstances 1"});
+    script.lines.insert(script.lines.end(), {"maxlogfiles 5", "maxlogmembers 5", "maxloghistory 1",
+                                             "maxdatafiles 100", "maxinstances 1"});
     CatalogRows rows;
     auto ask = [&](const std::string& sql) { return AskCatalog(query, sql, rows, script); };
     // Oracle statements go without their ";".
@@ -193,21 +204,25 @@ CatalogScript OracleSettingLines(const OracleLogGroups& groups, const CatalogQue
              "('NLS_CHARACTERSET','NLS_NCHAR_CHARACTERSET')\norder by 1"))
         return script;
     for (const auto& r : rows)
-        script.lines.push_back((Trim(F(r, 0)) == "NLS_CHARACTERSET" ? "character set " : "national character set ") +
-                               Trim(F(r, 1)));
+        script.lines.push_back(
+            (Trim(F(r, 0)) == "NLS_CHARACTERSET" ? "character set " : "national character set ") +
+            Trim(F(r, 1)));
     struct Clause {
         std::string sql, first, later;
         bool named;
     };
     const std::vector<Clause> clauses = {
-        {"select file_name,round(bytes/1048576,0),autoextensible,maxbytes,\nincrement_by from dba_data_files "
+        {"select file_name,round(bytes/1048576,0),autoextensible,maxbytes,\nincrement_by from "
+         "dba_data_files "
          "where tablespace_name = 'SYSTEM'",
          "DATAFILE '", "   ,'", false},
-        {"select distinct df.file_name,round(df.bytes/1048576,0),df.autoextensible,df.bytes \n,df.increment_by,"
+        {"select distinct df.file_name,round(df.bytes/1048576,0),df.autoextensible,df.bytes "
+         "\n,df.increment_by,"
          "due.tablespace_name\nfrom dba_data_files df, dba_undo_extents due where df.tablespace_name = "
          "due.tablespace_name",
          "UNDO TABLESPACE ", ",'", true},
-        {"select file_name,round(bytes/1048576,0),autoextensible,maxbytes,\nincrement_by,tablespace_name from "
+        {"select file_name,round(bytes/1048576,0),autoextensible,maxbytes,\nincrement_by,tablespace_name "
+         "from "
          "dba_temp_files where file_id = 1",
          "DEFAULT TEMPORARY TABLESPACE ", ",'", true},
     };
@@ -220,13 +235,13 @@ CatalogScript OracleSettingLines(const OracleLogGroups& groups, const CatalogQue
             const std::string part = "' SIZE " + Trim(F(r, 1)) + "M reuse";
             if (i == 0) {
                 clause = clauses[c].first;
-                if (clauses[c].named)
-                    clause += Trim(F(r, 5)) + (c == 1 ? " DATAFILE '" : " TEMPFILE '");
+                if (clauses[c].named) clause += Trim(F(r, 5)) + (c == 1 ? " DATAFILE '" : " TEMPFILE '");
                 clause += file + part;
             } else {
                 clause += clauses[c].later + file + part;
             }
-            clause += Trim(F(r, 2)) == "YES" ? " AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED " : " AUTOEXTEND OFF ";
+            clause +=
+                Trim(F(r, 2)) == "YES" ? " AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED " : " AUTOEXTEND OFF ";
         }
         script.lines.push_back(clause);
     }

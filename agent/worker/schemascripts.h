@@ -1,5 +1,5 @@
-// Oracle user and tablespace scripts and the file list from the dictionary, asked over the worker's session for each
-// user or tablespace the first run listed. Statements are pure functions; the scripts are built
+// Oracle user and tablespace scripts and the file list from the dictionary, asked over the worker's session
+// for each user or tablespace the first run listed. Statements are pure functions; the scripts are built
 // over a query callback. Any thread.
 #pragma once
 
@@ -20,7 +20,8 @@ std::string TablespaceDetailSql(const std::string& tablespace);
 // password hash).
 CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query);
 // "CREATE [TEMPORARY] TABLESPACE" blocks for the tablespace rows; one without files writes nothing.
-CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows, const CatalogQuery& query);
+CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,
+                                    const CatalogQuery& query);
 
 // The file list: one tab-separated line per control, data and temp file row, then the members of
 // the redo log groups with their group's size.

@@ -7,9 +7,9 @@
 #include "agent/worker/createdatabase.h"
 #include "agent/worker/schemascripts.h"
 #include "agent/worker/workeroutput.h"
-#include "common/odbc/odbc.h"
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
+#include "common/odbc/odbc.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
@@ -29,7 +29,8 @@ struct CatalogStep {
     const char* type;
     const char* title;
     bool useMaster;  // ASE and SQL Server scripts; Oracle's close the header with "-- " instead
-    std::function<CatalogScript(const std::string&, const std::vector<std::string>&, const CatalogQuery&)> build;
+    std::function<CatalogScript(const std::string&, const std::vector<std::string>&, const CatalogQuery&)>
+        build;
 };
 
 const CatalogStep* CatalogStepOf(const std::string& type) {
@@ -127,7 +128,8 @@ bool SlotWorker::OpenSession(const std::string& out) {
     return false;
 }
 
-bool SlotWorker::Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error) {
+bool SlotWorker::Query(const std::string& sql, std::vector<std::vector<std::string>>& rows,
+                       std::string& error) {
     CollectingSink sink;
     const OdbcRunResult run = session_->Execute(sql, sink);
     if (!run.status) {
@@ -162,7 +164,8 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     status_ = run.released || !run.started || run.timedOut ? "Error" : status_;
     if (run.released) {
         message_ = "agent_stopped..";
-        Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " + display);
+        Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " +
+            display);
     } else if (!run.started) {
         message_ = "'unable_to_execute.." + display + "'";
     } else if (run.timedOut) {
@@ -258,7 +261,8 @@ void SlotWorker::CreateDatabase() {
     for (const std::string& line : databases) {
         const std::string db = Trim(line);
         result_.push_back("---------database " + db);
-        const std::vector<std::string> listing = CreateListingScript(job_.serverType, db, profile_.slot, out);
+        const std::vector<std::string> listing =
+            CreateListingScript(job_.serverType, db, profile_.slot, out);
         DeleteFileIfExists(Path(out));
         if (!listing.empty()) {
             if (Status written = WriteTextLines(Path(script), listing, kSecretFileMode); !written)
@@ -309,8 +313,9 @@ void SlotWorker::CreateDatabase() {
     result_.insert(result_.begin(), header.begin(), header.end());
     if (family == "ORA") {
         if (!session_) throw std::runtime_error("no_session.." + job_.server);
-        const CatalogScript settings = OracleSettingLines(
-            groups, [this](const std::string& sql, CatalogRows& rows, std::string& error) { return Query(sql, rows, error); });
+        const CatalogScript settings =
+            OracleSettingLines(groups, [this](const std::string& sql, CatalogRows& rows,
+                                              std::string& error) { return Query(sql, rows, error); });
         result_.insert(result_.end(), settings.lines.begin(), settings.lines.end());
         if (!settings.ok) {
             SessionFailure(settings.error, settings.statement);
@@ -335,8 +340,8 @@ void SlotWorker::Body() {
     if (job_.jobType != "EXTERNAL_EXE" && job_.jobType != "FTP" && settings_.connectionString &&
         !OpenSession(out))
         return Finish();
-    if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "E" && job_.kind != "I" && job_.kind != "EE" &&
-        !RewriteOracleScript())
+    if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "E" && job_.kind != "I" &&
+        job_.kind != "EE" && !RewriteOracleScript())
         return Finish();
     if (!command) {
         status_ = "Error";
@@ -412,7 +417,8 @@ void SlotWorker::Finish() {
 
 class SlotWorkers::Post : public WorkerPost {
   public:
-    Post(FinishedQueue& queue, std::function<void(const std::string&)> log) : queue_(queue), log_(std::move(log)) {}
+    Post(FinishedQueue& queue, std::function<void(const std::string&)> log)
+        : queue_(queue), log_(std::move(log)) {}
     void Log(const std::string& line) override { log_(line); }
     void Finished(const FinishedJobRecord& record) override { queue_.Push(record); }
 

@@ -64,7 +64,8 @@ class SlotWorker {
     bool OpenSession(const std::string& out);
     // Runs a client; false (status and message set) when it did not start, ran too long or was left
     // running at stop.
-    bool RunClient(const ClientInvocation& invocation, const std::string& display, const std::string& consoleFile);
+    bool RunClient(const ClientInvocation& invocation, const std::string& display,
+                   const std::string& consoleFile);
     // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
     void LoadSteps();
     // A create-database script: a listing run per database, then the rows' statements.

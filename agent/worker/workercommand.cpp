@@ -96,10 +96,12 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         const ClientKind kind = ase ? ClientKind::Sybase : ClientKind::SqlServer;
         const std::string client = ase ? clients.isql : clients.osql;
         if (job.jobType == "BCP") {
-            const std::string bcp = ase ? clients.Bcp() : (clients.osql.empty() ? "" : Folder(clients.osql) + "bcp");
+            const std::string bcp =
+                ase ? clients.Bcp() : (clients.osql.empty() ? "" : Folder(clients.osql) + "bcp");
             if (bcp.empty()) return std::nullopt;
             ClientInvocation login = Login(kind, bcp, job);
-            ClientInvocation inv{bcp, {job.table, job.outFormat, BcpDataFile(job.folder, job.server, job.table)},
+            ClientInvocation inv{bcp,
+                                 {job.table, job.outFormat, BcpDataFile(job.folder, job.server, job.table)},
                                  login.stdinText};
             inv.args.insert(inv.args.end(), login.args.begin(), login.args.end());
             Add(inv, {"-c"});
@@ -173,8 +175,8 @@ std::vector<std::string> OracleScriptLines(const std::vector<std::string>& scrip
     return lines;
 }
 
-ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& script,
-                             const std::string& outputFile) {
+ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients,
+                             const std::string& script, const std::string& outputFile) {
     const std::string family = ServerFamily(job.serverType);
     if (family == "ORA") {
         ClientInvocation inv = Login(ClientKind::Oracle, clients.sqlPlus, job);
@@ -182,7 +184,8 @@ ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& client
         return inv;
     }
     const bool ase = family == "SYB";
-    ClientInvocation inv = Login(ase ? ClientKind::Sybase : ClientKind::SqlServer, ase ? clients.isql : clients.osql, job);
+    ClientInvocation inv =
+        Login(ase ? ClientKind::Sybase : ClientKind::SqlServer, ase ? clients.isql : clients.osql, job);
     if (ase)
         Add(inv, {"-b", "-w2000", "-s~", "-i" + script, "-o" + outputFile});
     else
@@ -200,7 +203,8 @@ std::string RetainedUserDrops(const std::string& family, const std::string& jobI
     std::string batch;
     for (const std::string& name : names) {
         const std::string table = "tempdb.." + name + jobId;
-        batch += (batch.empty() ? "" : "\n") + std::string("if object_id('") + table + "') is not null drop table " + table;
+        batch += (batch.empty() ? "" : "\n") + std::string("if object_id('") + table +
+                 "') is not null drop table " + table;
     }
     return batch;
 }

@@ -52,8 +52,8 @@ std::string OracleScriptTarget(const WorkerJob& job);
 
 // A further client run of a load: isql -b -w2000 -s~, osql -h-1 -n -w2000 -s~ (-i script -o output),
 // or sqlplus on the script (which spools itself).
-ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& script,
-                             const std::string& outputFile);
+ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients,
+                             const std::string& script, const std::string& outputFile);
 // The import of an Oracle whole-user import: imp with the job's parameter file.
 ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients);
 // The drops of a load's retained-user copies ("AGU_" + job id and siblings), each only where the

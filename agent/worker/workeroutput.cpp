@@ -12,11 +12,13 @@ namespace {
 
 const std::vector<ErrorRule>& WorkerErrorRules() {
     using At = ErrorRule::At;
-    static const std::vector<ErrorRule> rules = {
-        {{"MSG ", "LEVEL ", "STATE "}, true, At::Head, 11}, {{"ORA-"}, true, At::Start},
-        {{"SP2-"}, true, At::Start},  {{"EXP-"}, true, At::Start},
-        {{"IMP-"}, true, At::Start},  {{"DB-LIBRARY"}, true, At::Head},
-        {{"CT-LIBRARY"}, true, At::Head}};
+    static const std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Head, 11},
+                                                 {{"ORA-"}, true, At::Start},
+                                                 {{"SP2-"}, true, At::Start},
+                                                 {{"EXP-"}, true, At::Start},
+                                                 {{"IMP-"}, true, At::Start},
+                                                 {{"DB-LIBRARY"}, true, At::Head},
+                                                 {{"CT-LIBRARY"}, true, At::Head}};
     return rules;
 }
 
@@ -33,7 +35,8 @@ OutputFilter WorkerFilter(const std::string& serverType) {
     OutputFilter f;
     f.separator = "~";
     const std::string family = ServerFamily(serverType);
-    f.frame = family == "SYB" || family == "REP" ? OutputFilter::Frame::BothOrLeading : OutputFilter::Frame::Keep;
+    f.frame =
+        family == "SYB" || family == "REP" ? OutputFilter::Frame::BothOrLeading : OutputFilter::Frame::Keep;
     f.underline = OutputFilter::Underline::Dashes;
     f.dropRowCounts = true;
     f.dropBlank = true;
@@ -44,11 +47,20 @@ std::string Html(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -59,7 +71,9 @@ void AddHtmlHeader(std::vector<std::string>& lines) {
                                "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >", "<TR>"});
 }
 
-std::string Field(const std::vector<std::string>& fields, size_t i) { return i < fields.size() ? fields[i] : ""; }
+std::string Field(const std::vector<std::string>& fields, size_t i) {
+    return i < fields.size() ? fields[i] : "";
+}
 
 bool WholeNumber(const std::string& s, long long& value) {
     const std::string t = Trim(s);
@@ -132,7 +146,9 @@ std::string ReduceErrorMessage(const std::string& line) {
     return result + "_" + s;
 }
 
-std::vector<std::string> RowFields(const std::string& line) { return SplitFields(line, "~", FieldTrim::All); }
+std::vector<std::string> RowFields(const std::string& line) {
+    return SplitFields(line, "~", FieldTrim::All);
+}
 
 ReportBuilder::ReportBuilder(const WorkerJob& job) : job_(job), format_(job.outFormat) {}
 
@@ -165,9 +181,10 @@ void ReportBuilder::AddLine(const std::string& line) {
         long long number = 0;
         if (!WholeNumber(Field(f, 2), number) || !WholeNumber(Field(f, 3), number))
             throw std::runtime_error("invalid_device_row.." + line);
-        lines_.insert(lines_.end(), {"disk init", "name     = " + QuotedStr(Field(f, 0)) + ",",
-                                     "physname = " + QuotedStr(Field(f, 1)) + ",", "vdevno   = " + Trim(Field(f, 2)) + ",",
-                                     "size     = " + Trim(Field(f, 3)), "go"});
+        lines_.insert(lines_.end(),
+                      {"disk init", "name     = " + QuotedStr(Field(f, 0)) + ",",
+                       "physname = " + QuotedStr(Field(f, 1)) + ",",
+                       "vdevno   = " + Trim(Field(f, 2)) + ",", "size     = " + Trim(Field(f, 3)), "go"});
         const std::string mirror = Field(f, 4);
         if (!mirror.empty() && mirror != "NULL")
             lines_.insert(lines_.end(), {"disk mirror", "name   = " + QuotedStr(Field(f, 0)) + ",",
@@ -206,8 +223,10 @@ void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
     const std::string family = ServerFamily(job_.serverType);
     if (family == "SYB") {
         long long value = 0;
-        if (!WholeNumber(Field(f, 1), value)) throw std::runtime_error("invalid_configuration_value.." + Field(f, 1));
-        lines_.insert(lines_.end(), {"sp_configure " + QuotedStr(Field(f, 0)) + "," + Trim(Field(f, 1)), "go"});
+        if (!WholeNumber(Field(f, 1), value))
+            throw std::runtime_error("invalid_configuration_value.." + Field(f, 1));
+        lines_.insert(lines_.end(),
+                      {"sp_configure " + QuotedStr(Field(f, 0)) + "," + Trim(Field(f, 1)), "go"});
     } else if (family == "SQL") {
         long long value = 0;
         if (WholeNumber(Field(f, 1), value) && value >= 2 && !advancedShown_) {
@@ -215,8 +234,9 @@ void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
             lines_.insert(lines_.end(),
                           {"sp_configure 'show advanced option', '1'", "reconfigure with override", "go"});
         }
-        lines_.insert(lines_.end(), {"sp_configure " + QuotedStr(Field(f, 0)) + "," + QuotedStr(Field(f, 1)),
-                                     "reconfigure with override", "go"});
+        lines_.insert(lines_.end(),
+                      {"sp_configure " + QuotedStr(Field(f, 0)) + "," + QuotedStr(Field(f, 1)),
+                       "reconfigure with override", "go"});
     } else if (family == "ORA") {
         const std::string set = "='" + StringReplace(Field(f, 1), "'", "''", ReplaceAll) + "';";
         if (Field(f, 2) != "FALSE")
@@ -234,15 +254,14 @@ void ReportBuilder::Finish(std::vector<std::string>& logLines, const std::string
     if (job_.jobType == "CONFIGURATION" || job_.jobType == "DISKINIT") {
         const bool config = job_.jobType == "CONFIGURATION";
         const bool oracle = ServerFamily(job_.serverType) == "ORA";
-        std::vector<std::string> header =
-            ScriptHeader(config ? "-- Configuration script for server : " : "-- DiskInit script for server : ",
-                         job_.server, runDate, !(config && oracle), config);
+        std::vector<std::string> header = ScriptHeader(
+            config ? "-- Configuration script for server : " : "-- DiskInit script for server : ",
+            job_.server, runDate, !(config && oracle), config);
         lines_.insert(lines_.begin(), header.begin(), header.end());
     }
     // Only a report gets the HTML frame, and always whole: header and footer together.
     if (job_.jobType == "SQL_SCRIPT" && format_ == ".htm") {
-        if (!htmlHeader_)
-            AddHtmlHeader(lines_);
+        if (!htmlHeader_) AddHtmlHeader(lines_);
         lines_.insert(lines_.end(), {"</TABLE>", "</BODY>", "</HTML>"});
     }
 }

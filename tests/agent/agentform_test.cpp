@@ -256,14 +256,17 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
     stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
     stub.WriteScript("dbms Adaptive Server Enterprise\n");
     clientstandin::StandinFixture standin(
-        "[isql]\nmatch waitforever\nhang\n[isql]\ndelay 100\nresult name id:n\nrow select | 1\nrow O'Brien ^ |\n");
-    ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {"", clientstandin::ToolPath("isql"), "", "", "", ""}).ok());
+        "[isql]\nmatch waitforever\nhang\n[isql]\ndelay 100\nresult name id:n\nrow select | 1\nrow O'Brien "
+        "^ |\n");
+    ASSERT_TRUE(
+        WriteTextLines(home_ / "velmora.env", {"", clientstandin::ToolPath("isql"), "", "", "", ""}).ok());
     ASSERT_TRUE(WriteTextLines(home_ / "b.sql", {"select waitforever"}).ok());
     for (int id = 1; id <= 4; ++id)
-        repo_->Run({"update qj_procs set param2 = \"->r" + std::to_string(id) + ".dlm\", outfmt = \".dlm\"" +
-                    (id == 4 ? ", param1 = \"" + (home_ / "b.sql") + "\"" : std::string()) +
-                    " where jobid = " + std::to_string(id)},
-                   false);
+        repo_->Run(
+            {"update qj_procs set param2 = \"->r" + std::to_string(id) + ".dlm\", outfmt = \".dlm\"" +
+             (id == 4 ? ", param1 = \"" + (home_ / "b.sql") + "\"" : std::string()) +
+             " where jobid = " + std::to_string(id)},
+            false);
     AgentOptions options;
     options.clock = [this] { return now_; };
     options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
@@ -295,7 +298,8 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
     PumpUntil([&] {
         const std::string mark = "client left running at stop, pid ";
         for (const std::string& line : form.Log())
-            if (size_t at = line.find(mark); at != std::string::npos) pid = std::stoi(line.substr(at + mark.size()));
+            if (size_t at = line.find(mark); at != std::string::npos)
+                pid = std::stoi(line.substr(at + mark.size()));
         return pid > 0;
     });
     ASSERT_GT(pid, 0);

@@ -30,9 +30,11 @@ TEST(CreateDatabaseTest, AseFragments) {
     };
     const std::vector<std::pair<FieldRows, Lines>> cases = {
         {Ase({{"d1", "3", "100"}, {"d2", "4", "50"}}), with({"\ton d1 = 100", "\tlog on d2 = 50"})},
-        {Ase({{"d1", "3", "100"}, {"d1", "4", "50"}}), with({"\ton d1 = 100", "\tlog on d1 = 50", "\twith override"})},
+        {Ase({{"d1", "3", "100"}, {"d1", "4", "50"}}),
+         with({"\ton d1 = 100", "\tlog on d1 = 50", "\twith override"})},
         {Ase({{"d1", "7", "6"}}), with({"\ton d1 = 6"})},
-        {Ase({{"d1", "7", "10"}, {"d2", "3", "20"}}), with({"\ton d1 = 10", "\t,d2 = 20", "\twith override"})},
+        {Ase({{"d1", "7", "10"}, {"d2", "3", "20"}}),
+         with({"\ton d1 = 10", "\t,d2 = 20", "\twith override"})},
         {Ase({{"d1", "3", "100"}, {"d2", "4", "50"}, {"d3", "4", "50"}}),
          with({"\ton d1 = 100", "\tlog on d2 = 50", "go", "alter database db", "\tlog on d3 = 50"})},
         {Ase({{"d1", "3", "100"}, {"d2", "4", "50"}, {"d1", "3", "100"}}),
@@ -41,8 +43,8 @@ TEST(CreateDatabaseTest, AseFragments) {
     };
     for (const auto& [rows, lines] : cases) EXPECT_EQ(AseCreateLines(rows), lines) << rows.size();
     EXPECT_EQ(AseSegmentLines({{"seg1", "db", "d1"}, {"seg1", "db", "d2"}, {"o'x", "db", "d3"}}, "db"),
-              (Lines{"exec sp_addsegment 'seg1','db','d1'", "go", "exec sp_extendsegment 'seg1','db','d2'", "go",
-                     "exec sp_addsegment 'o''x','db','d3'", "go"}));
+              (Lines{"exec sp_addsegment 'seg1','db','d1'", "go", "exec sp_extendsegment 'seg1','db','d2'",
+                     "go", "exec sp_addsegment 'o''x','db','d3'", "go"}));
     EXPECT_NE(AseSegmentSql("a b").find("from [a b]..syssegments"), std::string::npos);
     EXPECT_NE(AseSegmentSql("a b").find("and db.name = 'a b'"), std::string::npos);
 }
@@ -56,17 +58,36 @@ TEST(CreateDatabaseTest, SqlServerFiles) {
         {"4", "sales", "2", "fixed", "DATA2", "0", "0", "C:\\d\\f.ndf", "2"},
         {"5", "sales", "0", "tinylog", "NULL", "-1", "10", "C:\\d\\tl.ldf", "66"},
     };
-    EXPECT_EQ(SqlServerCreateLines(rows),
-              (Lines{"use master", "go", "create database sales", "on PRIMARY", "(", "NAME='sales_dat',",
-                     "FILENAME='C:\\d\\sales.mdf',", "SIZE=3MB,", "MAXSIZE=UNLIMITED,", "FILEGROWTH=10%)",
-                     "on PRIMARY", "log on ", "(", "NAME='sales_log',", "FILENAME='C:\\d\\sales.ldf',", "SIZE=1MB,",
-                     "MAXSIZE=10MB,", "FILEGROWTH=1MB)", "on DATA2", "(", "NAME='fixed',", "FILENAME='C:\\d\\f.ndf',",
-                     "SIZE=2MB,", "FILEGROWTH=0)"}));
+    EXPECT_EQ(SqlServerCreateLines(rows), (Lines{"use master",
+                                                 "go",
+                                                 "create database sales",
+                                                 "on PRIMARY",
+                                                 "(",
+                                                 "NAME='sales_dat',",
+                                                 "FILENAME='C:\\d\\sales.mdf',",
+                                                 "SIZE=3MB,",
+                                                 "MAXSIZE=UNLIMITED,",
+                                                 "FILEGROWTH=10%)",
+                                                 "on PRIMARY",
+                                                 "log on ",
+                                                 "(",
+                                                 "NAME='sales_log',",
+                                                 "FILENAME='C:\\d\\sales.ldf',",
+                                                 "SIZE=1MB,",
+                                                 "MAXSIZE=10MB,",
+                                                 "FILEGROWTH=1MB)",
+                                                 "on DATA2",
+                                                 "(",
+                                                 "NAME='fixed',",
+                                                 "FILENAME='C:\\d\\f.ndf',",
+                                                 "SIZE=2MB,",
+                                                 "FILEGROWTH=0)"}));
     const Lines script = CreateListingScript("SQL", "o'db", 2, "");
     EXPECT_EQ(script[0], "create table #temp_dev2");
-    EXPECT_NE(std::find(script.begin(), script.end(),
-                        "[o'db]..sysfiles f left outer join [o'db]..sysfilegroups g on f.groupid = g.groupid"),
-              script.end());
+    EXPECT_NE(
+        std::find(script.begin(), script.end(),
+                  "[o'db]..sysfiles f left outer join [o'db]..sysfilegroups g on f.groupid = g.groupid"),
+        script.end());
     EXPECT_NE(std::find(script.begin(), script.end(), "where d.name ='o''db'"), script.end());
     const Lines ase = CreateListingScript("SYB", "pubs2", 3, "");
     EXPECT_NE(std::find(ase.begin(), ase.end(), "'dbsize'= s.size * @@maxpagesize / 1048576,"), ase.end());
@@ -74,8 +95,10 @@ TEST(CreateDatabaseTest, SqlServerFiles) {
 }
 
 TEST(CreateDatabaseTest, OracleGroupsAndSettings) {
-    const OracleLogGroups groups = OracleLogLines({{"1", "/u/a.log", "50"}, {"1", "/u/b.log", "50"}, {"2", "/u/c.log", "50"}}, "ORCL");
-    EXPECT_EQ(groups.lines, (Lines{"CREATE DATABASE ORCL", "LOGFILE", "GROUP 1 ('/u/a.log','/u/b.log') SIZE 50M,"}));
+    const OracleLogGroups groups =
+        OracleLogLines({{"1", "/u/a.log", "50"}, {"1", "/u/b.log", "50"}, {"2", "/u/c.log", "50"}}, "ORCL");
+    EXPECT_EQ(groups.lines,
+              (Lines{"CREATE DATABASE ORCL", "LOGFILE", "GROUP 1 ('/u/a.log','/u/b.log') SIZE 50M,"}));
     std::vector<std::string> asked;
     const CatalogScript settings =
         OracleSettingLines(groups, [&](const std::string& sql, CatalogRows& rows, std::string&) {
@@ -89,18 +112,22 @@ TEST(CreateDatabaseTest, OracleGroupsAndSettings) {
             return true;
         });
     ASSERT_TRUE(settings.ok);
-    EXPECT_EQ(settings.lines,
-              (Lines{"GROUP 2 ('/u/c.log') SIZE 50M", "maxlogfiles 5", "maxlogmembers 5", "maxloghistory 1",
-                     "maxdatafiles 100", "maxinstances 1", "character set AL32UTF8",
-                     "national character set AL16UTF16",
-                     "DATAFILE '/u/system01.dbf' SIZE 500M reuse AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED    "
-                     ",'/u/system02.dbf' SIZE 100M reuse AUTOEXTEND OFF ",
-                     "", "DEFAULT TEMPORARY TABLESPACE TEMP TEMPFILE '/u/temp01.dbf' SIZE 20M reuse AUTOEXTEND OFF "}));
+    EXPECT_EQ(
+        settings.lines,
+        (Lines{
+            "GROUP 2 ('/u/c.log') SIZE 50M", "maxlogfiles 5", "maxlogmembers 5", "maxloghistory 1",
+            "maxdatafiles 100", "maxinstances 1", "character set AL32UTF8",
+            "national character set AL16UTF16",
+            "DATAFILE '/u/system01.dbf' SIZE 500M reuse AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED    "
+            ",'/u/system02.dbf' SIZE 100M reuse AUTOEXTEND OFF ",
+            "",
+            "DEFAULT TEMPORARY TABLESPACE TEMP TEMPFILE '/u/temp01.dbf' SIZE 20M reuse AUTOEXTEND OFF "}));
     for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos) << sql;
-    const CatalogScript failed = OracleSettingLines(groups, [](const std::string&, CatalogRows&, std::string& error) {
-        error = "ORA-00942: table or view does not exist";
-        return false;
-    });
+    const CatalogScript failed =
+        OracleSettingLines(groups, [](const std::string&, CatalogRows&, std::string& error) {
+            error = "ORA-00942: table or view does not exist";
+            return false;
+        });
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.lines.size(), 6u);
 }

@@ -150,7 +150,8 @@ class SlotWorkerTest : public ::testing::Test {
     }
 
     FinishedJobRecord RunOne(const CurrentJob& job, RecordingPost& post) {
-        SlotWorker(job, HandOff(job), settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {})).Run();
+        SlotWorker(job, HandOff(job), settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {}))
+            .Run();
         EXPECT_EQ(post.Records().size(), 1u);
         return post.Records().empty() ? FinishedJobRecord{} : post.Records().front();
     }
@@ -174,18 +175,41 @@ TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
     EXPECT_EQ(record.status, "Successful");
     EXPECT_EQ(record.message, "");
     EXPECT_EQ(record.jobLine, JobLine(job));
-    EXPECT_EQ(File(job.outputFile),
-              (Lines{"<HTML>", "<HEAD>", "<TITLE> Query Result </TITLE>", "</HEAD>", "<BODY>",
-                     "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >", "<TR>", "<TR>", "<TD>name</TD>", "<TD>id</TD>", "",
-                     "</TR>", "<TR>", "<TD>" + kLong + "</TD>",
-                     "<TD>1</TD>", "", "</TR>", "<TR>", "<TD>select</TD>", "<TD>2</TD>", "", "</TR>", "<TR>",
-                     "<TD>O'Brien &quot;q&quot; ^</TD>", "<TD></TD>", "", "</TR>", "</TABLE>", "</BODY>",
-                     "</HTML>"}));
+    EXPECT_EQ(File(job.outputFile), (Lines{"<HTML>",
+                                           "<HEAD>",
+                                           "<TITLE> Query Result </TITLE>",
+                                           "</HEAD>",
+                                           "<BODY>",
+                                           "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
+                                           "<TR>",
+                                           "<TR>",
+                                           "<TD>name</TD>",
+                                           "<TD>id</TD>",
+                                           "",
+                                           "</TR>",
+                                           "<TR>",
+                                           "<TD>" + kLong + "</TD>",
+                                           "<TD>1</TD>",
+                                           "",
+                                           "</TR>",
+                                           "<TR>",
+                                           "<TD>select</TD>",
+                                           "<TD>2</TD>",
+                                           "",
+                                           "</TR>",
+                                           "<TR>",
+                                           "<TD>O'Brien &quot;q&quot; ^</TD>",
+                                           "<TD></TD>",
+                                           "",
+                                           "</TR>",
+                                           "</TABLE>",
+                                           "</BODY>",
+                                           "</HTML>"}));
     const auto runs = standin_.Log();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].passwordFrom, "stdin");
-    EXPECT_EQ(runs[0].args, (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1,
-                                   "-o" + job.outputFile}));
+    EXPECT_EQ(runs[0].args,
+              (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1, "-o" + job.outputFile}));
     const Lines log = post.LogLines();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "--> ex1 outfmt,dltype,proctype   >>.htm,SS,SQL_SCRIPT");
@@ -196,23 +220,33 @@ TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
 TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
     struct Case {
         std::string query;
-        std::string isql;           // empty: the stand-in
+        std::string isql;  // empty: the stand-in
         std::chrono::seconds timeout;
-        std::string message;        // "@" stands for the output file
-        Lines output;               // what the output file holds afterwards
+        std::string message;  // "@" stands for the output file
+        Lines output;         // what the output file holds afterwards
     };
     const std::string missing = standin_.Path("no such dir/isql");
     const std::vector<Case> cases = {
-        {"select * from nosuchtable", "", {}, "Msg_208,_Level_16,_State_1:",
+        {"select * from nosuchtable",
+         "",
+         {},
+         "Msg_208,_Level_16,_State_1:",
          {"Msg 208, Level 16, State 1:", "Server 'ase_" + kLong + "', Line 1:",
           "Invalid object name 'nosuchtable'."}},
         // An error below the tenth line; the kept lines are the result, unchanged.
-        {"select line12", "", {}, "Msg_229,_Level_14,_State_5:",
+        {"select line12",
+         "",
+         {},
+         "Msg_229,_Level_14,_State_5:",
          {"name~id", "a1  ~ 1", "a2  ~ 2", "a3  ~ 3", "a4  ~ 4", "a5  ~ 5", "a6  ~ 6", "a7  ~ 7", "a8  ~ 8",
-          "Msg 229, Level 14, State 5:", "Server 'ase_" + kLong + "', Line 1:", "Permission denied on object 'x'."}},
+          "Msg 229, Level 14, State 5:", "Server 'ase_" + kLong + "', Line 1:",
+          "Permission denied on object 'x'."}},
         {"select refused", "", {}, "Msg_4002,_Level_14,_State_1:", {}},
         {"select nooutput", "", {}, "outfile_not_found..@", {}},
-        {"select 1", missing, {}, "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong + " -w2000 -s~ -i@q'",
+        {"select 1",
+         missing,
+         {},
+         "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong + " -w2000 -s~ -i@q'",
          {}},
         {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1", {}},
     };
@@ -225,14 +259,16 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         ASSERT_TRUE(WriteTextLines(job.outputFile, {"old"}).ok());
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, "Error");
-        std::string message = StringReplace(c.message, "@q", job.param1 + " -o" + job.outputFile, ReplaceAll);
+        std::string message =
+            StringReplace(c.message, "@q", job.param1 + " -o" + job.outputFile, ReplaceAll);
         message = StringReplace(message, "@", job.outputFile, ReplaceAll);
         if (c.query == "select refused")
             EXPECT_EQ(record.message.rfind("Msg_4002", 0), 0u) << record.message;
         else
             EXPECT_EQ(record.message, message);
         if (!c.output.empty()) EXPECT_EQ(File(job.outputFile), c.output);
-        for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
+        for (const std::string& line : post.LogLines())
+            EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
     }
 }
 
@@ -245,7 +281,8 @@ TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
         log.push_back(line);
     });
     std::vector<CurrentJob> jobs;
-    for (int slot = 1; slot <= 3; ++slot) jobs.push_back(Script(slot, std::to_string(40 + slot), "select slowly", ".xls"));
+    for (int slot = 1; slot <= 3; ++slot)
+        jobs.push_back(Script(slot, std::to_string(40 + slot), "select slowly", ".xls"));
     const auto start = std::chrono::steady_clock::now();
     for (const CurrentJob& job : jobs) workers.Start(job, HandOff(job));
     std::vector<FinishedJobRecord> records;
@@ -267,10 +304,12 @@ TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
     for (const FinishedJobRecord& r : records) EXPECT_EQ(r.status, "Successful") << r.slot;
     std::lock_guard<std::mutex> lock(logMutex);
     for (const char* tag : {"--threadexecute EX1 ", "--threadexecute EX2 ", "--threadexecute EX3 "})
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(tag, 0) == 0; }))
-            << tag;
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+            return l.rfind(tag, 0) == 0;
+        })) << tag;
     // Only slot 1 writes its construction lines.
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("--> ex", 0) == 0; }),
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("--> ex", 0) == 0; }),
               2);
     EXPECT_LT(took, std::chrono::seconds(6));
 }
@@ -301,7 +340,8 @@ TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
     {
         std::lock_guard<std::mutex> lock(logMutex);
         for (const std::string& line : log)
-            if (line.rfind("ex3>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
+            if (line.rfind("ex3>>client left running at stop, pid ", 0) == 0)
+                pid = std::stoi(line.substr(38));
     }
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), 0);  // still running after its worker has gone
@@ -324,10 +364,11 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         EXPECT_EQ(record.status, "Successful");
         EXPECT_EQ(File(standin_.Path("61.out8")), Lines{});
     }
-    for (const auto& [table, status] :
-         std::vector<std::pair<std::string, std::string>>{{"pubs2..authors", "Successful"}, {"nosuchtable", "Error"}}) {
+    for (const auto& [table, status] : std::vector<std::pair<std::string, std::string>>{
+             {"pubs2..authors", "Successful"}, {"nosuchtable", "Error"}}) {
         // bcp's console is its output: a failed copy fails the job.
-        if (status == "Error") standin_.SetScenario("[bcp]\nmsg 208 16 1 Invalid object name 'nosuchtable'.\n");
+        if (status == "Error")
+            standin_.SetScenario("[bcp]\nmsg 208 16 1 Invalid object name 'nosuchtable'.\n");
         RecordingPost post;
         CurrentJob job = AseJob(1, "62", "BCP", "", ".out8");
         job.param1 = table;
@@ -443,9 +484,10 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
          {"use master", "go", "exec sp_changedbowner 'sa'", "go", "use [pubs 2]", "go",
           "exec sp_changedbowner 'O''Owner'", "go", "use [o'db]", "go"}},
         {"DBOPTIONS",
-         {"exec sp_dboption 'pubs 2','read only',true", "go", "exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true",
-          "go", "exec sp_dboption 'pubs 2','allow nulls by default',true", "go", "use [pubs 2]", "go", "checkpoint",
-          "go", "use master", "go"}},
+         {"exec sp_dboption 'pubs 2','read only',true", "go",
+          "exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true", "go",
+          "exec sp_dboption 'pubs 2','allow nulls by default',true", "go", "use [pubs 2]", "go",
+          "checkpoint", "go", "use master", "go"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -516,9 +558,12 @@ match load database pubs3
     for (const Case& c : cases) {
         SCOPED_TRACE(c.database + " " + c.flags);
         stub.ClearLog();
-        ASSERT_TRUE(WriteTextLines(standin_.Path("81.sql81"), {"select spid from master..sysprocesses", "go"}).ok());
+        ASSERT_TRUE(
+            WriteTextLines(standin_.Path("81.sql81"), {"select spid from master..sysprocesses", "go"})
+                .ok());
         if (c.mainScript)
-            ASSERT_TRUE(WriteTextLines(standin_.Path("81.sql8"), {"load database " + c.database, "go"}).ok());
+            ASSERT_TRUE(
+                WriteTextLines(standin_.Path("81.sql8"), {"load database " + c.database, "go"}).ok());
         else
             DeleteFileIfExists(standin_.Path("81.sql8"));
         RecordingPost post;
@@ -528,13 +573,15 @@ match load database pubs3
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, c.status);
         EXPECT_EQ(record.message, c.message);
-        EXPECT_EQ(File(standin_.Path("81.kill")), (Lines{"use master", "go", "kill 12", "go", "kill 13", "go"}));
+        EXPECT_EQ(File(standin_.Path("81.kill")),
+                  (Lines{"use master", "go", "kill 12", "go", "kill 13", "go"}));
         bool dropped = false;
         for (const std::string& statement : stub.Statements())
             dropped = dropped || statement.find("drop table tempdb..AGUB_81") != std::string::npos;
         EXPECT_EQ(dropped, c.drops);
         const Lines log = post.LogLines();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ex-33 f3rec>>", 0) == 0; }));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](const std::string& l) { return l.rfind("ex-33 f3rec>>", 0) == 0; }));
     }
 }
 
@@ -569,10 +616,13 @@ match db_id('o''db')
 )";
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing);
-        standin_.SetScenario(listing + (failing ? "msg 916 14 1 Server user id 3 is not a valid user in database.\n"
-                                                : "result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n\n"
-                                                  "row 1 | o'db | 6 | d3 | 7\n"));
-        ASSERT_TRUE(WriteTextLines(standin_.Path("91.sql8"), {"select name from master..sysdatabases order by 1", "go"}).ok());
+        standin_.SetScenario(listing +
+                             (failing ? "msg 916 14 1 Server user id 3 is not a valid user in database.\n"
+                                      : "result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n\n"
+                                        "row 1 | o'db | 6 | d3 | 7\n"));
+        ASSERT_TRUE(WriteTextLines(standin_.Path("91.sql8"),
+                                   {"select name from master..sysdatabases order by 1", "go"})
+                        .ok());
         RecordingPost post;
         const CurrentJob job = AseJob(1, "91", "CREATE_DATABASE", "", "create.sql");
         const FinishedJobRecord record = RunOne(job, post);
@@ -587,13 +637,15 @@ match db_id('o''db')
         EXPECT_EQ(record.status, "Successful") << record.message;
         ASSERT_GE(file.size(), 4u);
         EXPECT_EQ(file[0], "-- dbcreate script for server : ASE1");
-        EXPECT_EQ(Lines(file.begin() + 4, file.end()),
-                  (Lines{"---------database pubs2", "use master", "go", "create database pubs2", "\ton d1 = 100",
-                         "\tlog on d1 = 50", "\twith override", "go", "exec sp_addsegment 'seg1','pubs2','d1'", "go",
-                         "exec sp_extendsegment 'seg1','pubs2','d2'", "go", "---------database o'db", "use master",
-                         "go", "create database [o'db]", "\ton d3 = 6", "go"}));
+        EXPECT_EQ(
+            Lines(file.begin() + 4, file.end()),
+            (Lines{"---------database pubs2", "use master", "go", "create database pubs2", "\ton d1 = 100",
+                   "\tlog on d1 = 50", "\twith override", "go", "exec sp_addsegment 'seg1','pubs2','d1'",
+                   "go", "exec sp_extendsegment 'seg1','pubs2','d2'", "go", "---------database o'db",
+                   "use master", "go", "create database [o'db]", "\ton d3 = 6", "go"}));
         const Lines log = post.LogLines();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ex1-3 f1rec>>", 0) == 0; }));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](const std::string& l) { return l.rfind("ex1-3 f1rec>>", 0) == 0; }));
     }
 }
 
@@ -601,7 +653,8 @@ TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
     odbcstub::StubFixture stub;
     stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
     const std::string gate = standin_.Path("gate");
-    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch regex ^use\n  hold " + gate + "\nend\nmatch any\nend\n");
+    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch regex ^use\n  hold " + gate +
+                     "\nend\nmatch any\nend\n");
     standin_.SetScenario(kListing);
     settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
         return "DSN={" + job.source + "};UID={sa};PWD={pw}";
