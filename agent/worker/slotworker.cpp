@@ -82,6 +82,11 @@ void SlotWorker::Run() {
         status_ = "Error";
         message_ = e.what();
         Finish();
+    } catch (...) {
+        if (finished_) return;
+        status_ = "Error";
+        message_ = "worker_failed..";
+        Finish();
     }
 }
 
