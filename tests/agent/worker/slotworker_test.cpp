@@ -682,3 +682,42 @@ TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
     EXPECT_EQ(records[0].jobId, "75");
     workers.reset();
 }
+
+TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.AddDataSource("ORA1", "Oracle in XE");
+    stub.WriteScript("dbms Oracle\nmatch any\n  columns VARCHAR(30)\nend\n");
+    standin_.SetScenario(
+        "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n"
+        "row SCOTT | OPEN | USERS | TEMP | DEFAULT | F894844C34402B67\n");
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={system};PWD={pw}";
+    };
+    CurrentJob job = AseJob(2, "101", "SCHEMA", "", "users.sql");
+    job.serverType = "ORA";
+    job.source = job.server = "ORA1";
+    ASSERT_TRUE(WriteTextLines(standin_.Path("101.sql8"), {"select username from dba_users;"}).ok());
+    RecordingPost post;
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const Lines file = File(job.outputFile);
+    ASSERT_EQ(file.size(), 11u);
+    EXPECT_EQ(file[0], "-- schema script for server : ORA1");
+    EXPECT_EQ(file[4], "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'");
+    struct stat st {};
+    ASSERT_EQ(::stat(job.outputFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The rewritten listing script turned headings off.
+    EXPECT_EQ(File(standin_.Path("101.sql8")).at(2), "set head off");
+
+    // A user's script that cannot be read runs nothing.
+    const size_t runs = standin_.Log().size();
+    RecordingPost failed;
+    CurrentJob script = Script(3, "102", "select 1 from dual;", ".dlm", "ORA");
+    script.param1 = standin_.Dir();
+    script.source = "ORA1";
+    const FinishedJobRecord unreadable = RunOne(script, failed);
+    EXPECT_EQ(unreadable.status, "Error");
+    EXPECT_EQ(unreadable.message, "unable_to_read_file.." + standin_.Dir());
+    EXPECT_EQ(standin_.Log().size(), runs);
+}
