@@ -262,11 +262,14 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         std::string message =
             StringReplace(c.message, "@q", job.param1 + " -o" + job.outputFile, ReplaceAll);
         message = StringReplace(message, "@", job.outputFile, ReplaceAll);
-        if (c.query == "select refused")
+        if (c.query == "select refused") {
             EXPECT_EQ(record.message.rfind("Msg_4002", 0), 0u) << record.message;
-        else
+        } else {
             EXPECT_EQ(record.message, message);
-        if (!c.output.empty()) EXPECT_EQ(File(job.outputFile), c.output);
+        }
+        if (!c.output.empty()) {
+            EXPECT_EQ(File(job.outputFile), c.output);
+        }
         for (const std::string& line : post.LogLines())
             EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
     }

@@ -249,12 +249,14 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
             EXPECT_EQ(command->display.find("p w"), std::string::npos);
             std::string shown = c.program;
             for (const std::string& a : c.args) shown += " " + a;
-            if (c.kind != "EE") EXPECT_EQ(command->display, shown);
+            if (c.kind != "EE") {
+                EXPECT_EQ(command->display, shown);
+            }
         }
 }
 
 TEST(WorkerCommandTest, NoCommandWithoutAClient) {
-    for (const std::string& type : {"REP", "XYZ"}) {
+    for (const std::string type : {"REP", "XYZ"}) {
         CommandCase c{type, "AUDITING", "", 0, "", "", "", "", "", {}, ""};
         const CurrentJob current = JobOf(c, 2);
         JobHandOff handOff;
