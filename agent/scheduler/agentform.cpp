@@ -125,6 +125,10 @@ bool TFKVOQJAMAIN::FormCreate() {
     if (!options_.kvosql.empty()) settings.program = options_.kvosql;
     repo_ = std::make_unique<JobRepository>(settings);
     SweepAgentFiles(dir_);
+    if (!options_.runner && options_.makeRunner)
+        options_.runner = options_.makeRunner(dir_, finished_, [this](const std::string& line) {
+            QMetaObject::invokeMethod(this, [this, line] { AddLog(line); }, Qt::QueuedConnection);
+        });
     if (!options_.runner) options_.runner = std::make_unique<NotBuiltSlotRunner>(finished_);
     SchedulerSettings s;
     s.dir = dir_;

@@ -19,7 +19,11 @@ class StringGridView;
 
 struct AgentOptions {
     AgentClock clock;                    // empty: the system clock
-    std::unique_ptr<SlotRunner> runner;  // empty: the least runner
+    std::unique_ptr<SlotRunner> runner;  // empty: makeRunner's, else the least runner
+    // The slots' runner for the install directory; its log function may be called from any thread.
+    std::function<std::unique_ptr<SlotRunner>(const std::string& dir, FinishedQueue& finished,
+                                              AgentLogFn log)>
+        makeRunner;
     std::string kvosql;                  // empty: the install directory's bin/kvosql
     int stopJoinMs = 3000;
     int ftpPort = 21;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "agent/scheduler/agentform.h"
+#include "agent/worker/slotworker.h"
 #include "platform/process/coredumps.h"
 #include "platform/ui/guard.h"
 
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     app.setApplicationName("velmoraagent");
     int code = 1;
     {
-        TFKVOQJAMAIN board;
+        AgentOptions options;
+        options.makeRunner = MakeSlotWorkers;
+        TFKVOQJAMAIN board(std::move(options));
         if (board.FormCreate()) {
             board.show();
             code = app.exec();

@@ -123,6 +123,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     wait.cancelFlag = options.cancel;
     wait.releaseFlag = options.release;
     wait.grace = std::chrono::milliseconds(2000);
+    wait.pumpInterval = options.pumpInterval;
     const auto start = std::chrono::steady_clock::now();
     auto lastReport = start;
     wait.pump = [&]() {
@@ -142,6 +143,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     result.timedOut = run.timedOut;
     result.cancelled = run.cancelled;
     result.released = run.released;
+    result.started = run.started;
     if (run.released) result.pid = run.pid;
     std::string consoleText;
     if (!options.consoleFile.empty()) {

@@ -39,7 +39,8 @@ struct ClientRunOptions {
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(const ClientProgress&)> progress;  // called about every progressInterval
     std::chrono::milliseconds progressInterval{200};
-    std::function<void()> pump;  // called every ~15 ms while waiting (a UI caller's event loop)
+    std::function<void()> pump;  // called every pumpInterval while waiting (a UI caller's event loop)
+    std::chrono::milliseconds pumpInterval{15};  // a caller that only waits wakes seldom
     // Relative to workDir: the child's stdout and stderr go to this file as they come (0600,
     // emptied first) instead of consoleText; the console error scan reads it at the end. Follow it
     // meanwhile with OutputTail.
@@ -63,6 +64,7 @@ struct ClientRunResult {
     std::vector<std::string> errorLines;
     std::string consoleText;  // what the client wrote to stdout and stderr (without consoleFile)
     bool released = false;    // left running (ClientRunOptions::release): no exit code yet
+    bool started = false;     // the client ran (a failure after this is not a failure to start)
     pid_t pid = -1;           // the released client's
 };
 

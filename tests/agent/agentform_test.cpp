@@ -3,6 +3,7 @@
 #include "agent/scheduler/agentform.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "agent/worker/slotworker.h"
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
 #include "common/session/password.h"
@@ -21,6 +23,8 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -244,4 +248,65 @@ TEST_F(AgentFormTest, StartUpRefusals) {
         EXPECT_FALSE(FileExists(home_ / "hosts8.log"));
     }
     EXPECT_EQ(UpTimeText(90061), "UpTime Days: 1 ,Hours: 1 ,Minutes: 1");
+}
+
+TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
+    // The workers' own sessions reach the data source through the stub driver.
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript("dbms Adaptive Server Enterprise\n");
+    clientstandin::StandinFixture standin(
+        "[isql]\nmatch waitforever\nhang\n[isql]\ndelay 100\nresult name id:n\nrow select | 1\nrow O'Brien "
+        "^ |\n");
+    ASSERT_TRUE(
+        WriteTextLines(home_ / "velmora.env", {"", clientstandin::ToolPath("isql"), "", "", "", ""}).ok());
+    ASSERT_TRUE(WriteTextLines(home_ / "b.sql", {"select waitforever"}).ok());
+    for (int id = 1; id <= 4; ++id)
+        repo_->Run(
+            {"update qj_procs set param2 = \"->r" + std::to_string(id) + ".dlm\", outfmt = \".dlm\"" +
+             (id == 4 ? ", param1 = \"" + (home_ / "b.sql") + "\"" : std::string()) +
+             " where jobid = " + std::to_string(id)},
+            false);
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    options.makeRunner = MakeSlotWorkers;
+    TFKVOQJAMAIN form(std::move(options));
+    ASSERT_TRUE(form.FormCreate());
+    form.Timer2Timer();  // three due jobs in three slots, the fourth waits
+    EXPECT_EQ(form.Scheduler()->RunningCount(), 3u);
+    ASSERT_TRUE(PumpUntil([&] {
+        form.Timer3Timer();
+        return form.Scheduler()->RunningCount() == 0;
+    }));
+    for (int id = 1; id <= 3; ++id) {
+        Lines report;
+        ASSERT_TRUE(ReadTextLines(home_ / ("r" + std::to_string(id) + ".dlm"), report).ok());
+        EXPECT_EQ(report, (Lines{"name;id;", "select;1;", "O'Brien ^;;"})) << id;
+    }
+    Lines hists = DataLines(repo_->Run({"select jobid,runstatus from qj_hists"}, true).lines);
+    std::sort(hists.begin(), hists.end());
+    EXPECT_EQ(hists, (Lines{"1~Successful", "2~Successful", "3~Successful"}));
+
+    now_.second += 3;
+    form.Timer2Timer();  // the fourth: its client never ends
+    ASSERT_TRUE(PumpUntil([&] { return standin.Log().size() == 4; }));
+    const auto stop = std::chrono::steady_clock::now();
+    form.StopAgent();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(3));
+    pid_t pid = -1;
+    PumpUntil([&] {
+        const std::string mark = "client left running at stop, pid ";
+        for (const std::string& line : form.Log())
+            if (size_t at = line.find(mark); at != std::string::npos)
+                pid = std::stoi(line.substr(at + mark.size()));
+        return pid > 0;
+    });
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    ::kill(pid, SIGKILL);
+    for (const std::string& line : form.Log()) EXPECT_EQ(line.find(",pw,"), std::string::npos) << line;
+    const std::vector<odbcstub::LogEntry> connects = stub.Log();
+    ASSERT_FALSE(connects.empty());
+    EXPECT_EQ(connects[0].text, "DSN={ASE1};UID={sa};PWD={pw}");
 }

@@ -1,0 +1,133 @@
+#include "agent/worker/catalogscripts.h"
+
+#include <algorithm>
+
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string LastValue(const CatalogRows& rows) {
+    return rows.empty() || rows.back().empty() ? "" : Trim(rows.back().back());
+}
+
+long long Number(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty() || t.size() > 18 || t.find_first_not_of("-0123456789") != std::string::npos) return 0;
+    try {
+        return std::stoll(t);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+bool AskCatalog(const CatalogQuery& query, const std::string& sql, CatalogRows& rows,
+                CatalogScript& script) {
+    rows.clear();
+    if (query(sql, rows, script.error)) return true;
+    script.ok = false;
+    script.statement = sql;
+    return false;
+}
+
+std::string CatalogName(const std::string& serverType, const std::string& name) {
+    return IsPlainIdentifier(name) ? name : QuoteIdentifier(serverType, name);
+}
+
+std::string OwnerSql(const std::string& serverType, const std::string& db) {
+    if (serverType.rfind("SYB", 0) == 0)
+        // Only this database's owner: an alias to another database's owner is not this one's.
+        return "select distinct suser_name(a.altsuid) \nfrom sysalternates a, master..sysdatabases d\n"
+               "where a.altsuid = d.suid and d.name = " +
+               QuotedStr(db);
+    return "select distinct convert(char(30),suser_sname(d.sid))\nfrom master..sysdatabases d\nwhere "
+           "d.name =" +
+           QuotedStr(db);
+}
+
+std::string MasterOwnerSql(const std::string& db) {
+    return "select suser_name(d.suid) \nfrom master..sysdatabases d\nwhere d.name =" + QuotedStr(db);
+}
+
+std::string StatusSql(const std::string& db, const std::string& word) {
+    return "select " + word + " from master..sysdatabases where name = " + QuotedStr(db);
+}
+
+std::string OptionValuesSql(const std::string& type) {
+    return "select number, convert(char(30),name ) from master..spt_values where type = " +
+           QuotedStr(type) + " order by number desc";
+}
+
+CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<std::string>& databases,
+                               const CatalogQuery& query) {
+    CatalogScript script;
+    CatalogRows rows;
+    auto addOwner = [&](const std::string& owner) {
+        if (!owner.empty())
+            script.lines.insert(script.lines.end(), {"exec sp_changedbowner " + QuotedStr(owner), "go"});
+    };
+    for (const std::string& line : databases) {
+        const std::string db = Trim(line);
+        if (db.empty()) continue;
+        const std::string use = "use " + CatalogName(serverType, db);
+        script.lines.insert(script.lines.end(), {use, "go"});
+        if (!AskCatalog(query, use, rows, script) ||
+            !AskCatalog(query, OwnerSql(serverType, db), rows, script))
+            return script;
+        std::string owner = LastValue(rows);
+        addOwner(owner);
+        if (owner.empty()) {
+            if (!AskCatalog(query, "use master", rows, script) ||
+                !AskCatalog(query, MasterOwnerSql(db), rows, script))
+                return script;
+            addOwner(LastValue(rows));
+        }
+    }
+    return script;
+}
+
+CatalogScript BuildOptionsScript(const std::string& serverType, const std::vector<std::string>& databases,
+                                 const CatalogQuery& query) {
+    CatalogScript script;
+    CatalogRows rows;
+    struct Option {
+        long long bit;
+        std::string name;
+    };
+    std::vector<Option> options[2];
+    const char* types[2] = {"D", "D2"};
+    for (int t = 0; t < 2; ++t) {
+        if (!AskCatalog(query, OptionValuesSql(types[t]), rows, script)) return script;
+        for (const auto& row : rows) {
+            const long long bit = row.empty() ? 0 : Number(row[0]);
+            // A composite row (several bits) or a zero names no single option.
+            if (bit > 0 && (bit & (bit - 1)) == 0)
+                options[t].push_back({bit, row.size() > 1 ? Trim(row[1]) : ""});
+        }
+        std::sort(options[t].begin(), options[t].end(),
+                  [](const Option& a, const Option& b) { return a.bit > b.bit; });
+    }
+    for (const std::string& line : databases) {
+        const std::string db = Trim(line);
+        if (db.empty()) continue;
+        bool scripted = false;
+        for (int t = 0; t < 2; ++t) {
+            if (!AskCatalog(query, StatusSql(db, t == 0 ? "status" : "status2"), rows, script))
+                return script;
+            const long long status = rows.empty() || rows[0].empty() ? 0 : Number(rows[0][0]);
+            for (const Option& o : options[t]) {
+                if ((status & o.bit) != o.bit || o.name.find("trunc.") != std::string::npos) continue;
+                scripted = true;
+                script.lines.insert(
+                    script.lines.end(),
+                    {"exec sp_dboption " + QuotedStr(db) + "," + QuotedStr(o.name) + ",true", "go"});
+            }
+        }
+        if (scripted)
+            script.lines.insert(script.lines.end(), {"use " + CatalogName(serverType, db), "go",
+                                                     "checkpoint", "go", "use master", "go"});
+    }
+    return script;
+}

@@ -1,0 +1,173 @@
+#include "agent/worker/schemascripts.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/sqltext/sqltext.h"
+#include "common/text/fields.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string F(const std::vector<std::string>& row, size_t i) { return i < row.size() ? Trim(row[i]) : ""; }
+
+double Real(const std::string& text) { return std::strtod(Trim(text).c_str(), nullptr); }
+
+std::string Shortest(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string OracleName(const std::string& name) {
+    return IsPlainIdentifier(name) ? name : QuoteIdentifier("ORA", name);
+}
+
+std::string QuotaSql(const std::string& user) {
+    return "select nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0)\nfrom dba_ts_quotas q\nwhere "
+           "q.username = " +
+           QuotedStr(user) + " order by 1";
+}
+
+std::string RoleSql(const std::string& user) {
+    return "select granted_role\nfrom dba_role_privs\nwhere grantee = " + QuotedStr(user) + " order by 1";
+}
+
+std::string PrivilegeSql(const std::string& user) {
+    return "select privilege \nfrom dba_sys_privs\nwhere grantee = " + QuotedStr(user) + " order by 1";
+}
+
+std::string TablespaceDetailSql(const std::string& tablespace) {
+    const std::string l1 =
+        "select t.tablespace_name,t.status,t.logging,t.extent_management,t.allocation_type,";
+    const std::string l2 =
+        "t.initial_extent/1024,nvl(t.next_extent/1024,0),nvl(t.min_extents,0),nvl(t.max_extents,0),";
+    const std::string l4 =
+        "nvl(d.maxbytes/1024/1024,0),t.segment_space_management,(t.block_size*d.increment_by)";
+    const std::string files =
+        "nvl(t.pct_increase,0),t.contents,d.file_name,d.bytes/1024/1024,d.autoextensible,d.increment_by,";
+    const std::string name = "and t.tablespace_name = " + QuotedStr(tablespace);
+    return l1 + "\n" + l2 + "\n" + files + "'P',\n" + l4 + "\nfrom dba_tablespaces t, dba_data_files d\n" +
+           "where t.tablespace_name = d.tablespace_name \n" + name + "\nunion\n" + l1 + "\n" + l2 + "\n" +
+           files + "'T',\n" + l4 +
+           "\nfrom dba_tablespaces t, dba_temp_files d\nwhere t.tablespace_name = d.tablespace_name\n" +
+           name;
+}
+
+CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query) {
+    CatalogScript script;
+    CatalogRows rows;
+    std::string previous;
+    auto add = [&](std::initializer_list<std::string> lines) {
+        script.lines.insert(script.lines.end(), lines);
+    };
+    for (const std::string& line : userRows) {
+        const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::All);
+        const std::string user = F(f, 0);
+        if (user.empty() || user == previous) continue;
+        previous = user;
+        const std::string u = OracleName(user);
+        add({"CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(F(f, 5)),
+             "DEFAULT TABLESPACE " + OracleName(F(f, 2)), "TEMPORARY TABLESPACE " + OracleName(F(f, 3))});
+        if (!AskCatalog(query, QuotaSql(user), rows, script)) return script;
+        for (const auto& r : rows) {
+            const std::string tablespace = F(r, 0);
+            if (tablespace.empty()) continue;
+            const long long bytes = std::atoll(F(r, 1).c_str());
+            add({bytes < 0
+                     ? "QUOTA UNLIMITED ON " + OracleName(tablespace)
+                     : "QUOTA " + std::to_string(bytes / 1048576) + "M ON " + OracleName(tablespace)});
+        }
+        add({"PROFILE " + OracleName(F(f, 4)),
+             std::string("ACCOUNT ") + (F(f, 1) == "OPEN" ? "UNLOCK" : "LOCK"), "/"});
+        if (!AskCatalog(query, RoleSql(user), rows, script)) return script;
+        std::string roles;
+        for (const auto& r : rows) {
+            add({"GRANT " + OracleName(F(r, 0)) + " TO " + u, "/"});
+            roles += "," + OracleName(F(r, 0));
+        }
+        if (!roles.empty()) add({"ALTER USER " + u + " DEFAULT ROLE " + roles.substr(1)});
+        if (!AskCatalog(query, PrivilegeSql(user), rows, script)) return script;
+        for (const auto& r : rows) add({"/", "GRANT " + F(r, 0) + " TO " + u});
+        add({"/"});
+    }
+    return script;
+}
+
+CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,
+                                    const CatalogQuery& query) {
+    CatalogScript script;
+    CatalogRows rows;
+    for (const std::string& line : tablespaceRows) {
+        const std::string name = F(SplitFields(line, "~", FieldTrim::All), 0);
+        if (name.empty()) continue;
+        if (!AskCatalog(query, TablespaceDetailSql(name), rows, script)) return script;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const auto& r = rows[k];
+            const bool temp = F(r, 15) == "T";
+            if (k == 0)
+                script.lines.push_back(std::string("CREATE ") + (temp ? "TEMPORARY " : "") +
+                                       " TABLESPACE " + OracleName(F(r, 0)));
+            const std::string keyword = k == 0 ? (temp ? "TEMPFILE" : "DATAFILE") : "    ";
+            const std::string separator = k + 1 == rows.size() ? " " : ",";
+            const std::string file =
+                keyword + " " + QuotedStr(F(r, 11)) + " SIZE " + F(r, 12) + "M AUTOEXTEND ";
+            if (F(r, 13) == "NO") {
+                script.lines.push_back(file + " OFF " + separator);
+            } else {
+                // The file's own maximum decides, not the tablespace's next extent.
+                const double max = Real(F(r, 16));
+                const std::string maxText = max == 0 ? " UNLIMITED " : Shortest(max) + "M";
+                const long long next = static_cast<long long>(Real(F(r, 18)) / 1024);
+                script.lines.push_back(file + " ON  NEXT " + std::to_string(next) + "K MAXSIZE " + maxText +
+                                       separator);
+            }
+        }
+        if (rows.empty()) continue;
+        const auto& last = rows.back();
+        const std::string management = F(last, 3), allocation = F(last, 4), next = F(last, 6);
+        if (management == "LOCAL" && allocation == "UNIFORM")
+            script.lines.push_back("EXTENT MANAGEMENT " + management + " " + allocation + " SIZE " + next +
+                                   "K");
+        else if (management == "LOCAL")
+            script.lines.push_back("EXTENT MANAGEMENT " + management + " AUTOALLOCATE ");
+        else
+            script.lines.push_back("EXTENT MANAGEMENT " + management);
+        const bool data = F(last, 15) == "P";
+        if (next != "0" && data) {
+            const std::string pad(18, ' ');
+            script.lines.push_back("DEFAULT STORAGE ( INITIAL " + F(last, 5) + "K");
+            script.lines.push_back(pad + "NEXT " + next + "K");
+            script.lines.push_back(pad + "MINEXTENTS " + F(last, 7));
+            if (F(last, 8) != "0") script.lines.push_back(pad + "MAXEXTENTS " + F(last, 8));
+            script.lines.push_back(pad + "PCTINCREASE " + F(last, 9) + " )");
+            script.lines.push_back(F(last, 10));
+        }
+        if (data) script.lines.insert(script.lines.end(), {F(last, 2), F(last, 1)});
+        script.lines.insert(script.lines.end(), {"SEGMENT SPACE MANAGEMENT " + F(last, 17), "/"});
+    }
+    return script;
+}
+
+CatalogScript BuildFileList(const std::vector<std::string>& fileRows, const CatalogQuery& query) {
+    CatalogScript script;
+    CatalogRows rows;
+    for (const std::string& line : fileRows) {
+        const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::All);
+        script.lines.push_back(F(f, 0) + "\t" + F(f, 1) + "\t" + F(f, 2) + " MB");
+    }
+    if (!AskCatalog(query, "select group#,round(bytes/1024/1024,2) from v$log \norder by 1", rows, script))
+        return script;
+    const CatalogRows groups = rows;
+    for (const auto& group : groups) {
+        const long long number = std::atoll(F(group, 0).c_str());
+        if (!AskCatalog(query, "select member from v$logfile\nwhere group# = " + std::to_string(number),
+                        rows, script))
+            return script;
+        for (const auto& member : rows)
+            script.lines.push_back("logfile \t" + F(member, 0) + "\t" + F(group, 1) + " MB");
+    }
+    return script;
+}

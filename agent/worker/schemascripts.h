@@ -1,0 +1,28 @@
+// Oracle user and tablespace scripts and the file list from the dictionary, asked over the worker's session
+// for each user or tablespace the first run listed. Statements are pure functions; the scripts are built
+// over a query callback. Any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "agent/worker/catalogscripts.h"
+
+// An Oracle name in a statement: a plain identifier as it is, any other in double quotes.
+std::string OracleName(const std::string& name);
+
+std::string QuotaSql(const std::string& user);
+std::string RoleSql(const std::string& user);
+std::string PrivilegeSql(const std::string& user);
+std::string TablespaceDetailSql(const std::string& tablespace);
+
+// "CREATE USER" blocks for the user rows (name, status, default and temporary tablespace, profile,
+// password hash).
+CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query);
+// "CREATE [TEMPORARY] TABLESPACE" blocks for the tablespace rows; one without files writes nothing.
+CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,
+                                    const CatalogQuery& query);
+
+// The file list: one tab-separated line per control, data and temp file row, then the members of
+// the redo log groups with their group's size.
+CatalogScript BuildFileList(const std::vector<std::string>& fileRows, const CatalogQuery& query);

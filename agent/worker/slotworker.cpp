@@ -1,0 +1,489 @@
+#include "agent/worker/slotworker.h"
+
+#include <stdexcept>
+
+#include "agent/scheduler/agentlists.h"
+#include "agent/worker/catalogscripts.h"
+#include "agent/worker/createdatabase.h"
+#include "agent/worker/schemascripts.h"
+#include "agent/worker/workeroutput.h"
+#include "common/client/clientrunner.h"
+#include "common/client/clienttimeout.h"
+#include "common/odbc/odbc.h"
+#include "common/text/secrets.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+
+const SlotProfile& ProfileOf(int slot) {
+    static const SlotProfile profiles[] = {{1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21"},
+                                           {2, "EX2", "ex2", "writeerr2 ->", false, "ex21>>", "EX2-22"},
+                                           {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33"}};
+    return profiles[slot >= 1 && slot <= 3 ? slot - 1 : 0];
+}
+
+namespace {
+
+// The scripts built from the first run's list over the worker's session.
+struct CatalogStep {
+    const char* type;
+    const char* title;
+    bool useMaster;  // ASE and SQL Server scripts; Oracle's close the header with "-- " instead
+    std::function<CatalogScript(const std::string&, const std::vector<std::string>&, const CatalogQuery&)>
+        build;
+};
+
+const CatalogStep* CatalogStepOf(const std::string& type) {
+    static const CatalogStep steps[] = {
+        {"DATABASE_OWNERS", "-- dbowners script for server : ", true, BuildOwnerScript},
+        {"DBOPTIONS", "-- dboptions script for server : ", true, BuildOptionsScript},
+        {"SCHEMA", "-- schema script for server : ", false,
+         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildSchemaScript(rows, q);
+         }},
+        {"TABLESPACE", "-- schema script for server : ", false,
+         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildTablespaceScript(rows, q);
+         }},
+        {"FILELIST", "-- FileList for server : ", false,
+         [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
+             return BuildFileList(rows, q);
+         }},
+    };
+    for (const CatalogStep& step : steps)
+        if (type == step.type) return &step;
+    return nullptr;
+}
+
+}  // namespace
+
+SlotWorker::~SlotWorker() = default;
+
+SlotWorker::SlotWorker(const CurrentJob& job, const JobHandOff& handOff, WorkerSettings settings,
+                       std::shared_ptr<WorkerPost> post)
+    : current_(job),
+      job_(WorkerJobFrom(job, handOff)),
+      settings_(std::move(settings)),
+      post_(std::move(post)),
+      profile_(ProfileOf(job.slot)) {}
+
+std::string SlotWorker::Path(const std::string& name) const {
+    return name.empty() || name[0] == '/' ? name : settings_.dir + "/" + name;
+}
+
+void SlotWorker::Log(const std::string& line) { post_->Log(MaskSecrets(line, {job_.password})); }
+
+void SlotWorker::Run() {
+    try {
+        Body();
+    } catch (const std::exception& e) {
+        // Whatever failed, the job ends with one record, so the slot is freed.
+        if (finished_) return;
+        status_ = "Error";
+        message_ = e.what();
+        Finish();
+    } catch (...) {
+        if (finished_) return;
+        status_ = "Error";
+        message_ = "worker_failed..";
+        Finish();
+    }
+}
+
+bool SlotWorker::RewriteOracleScript() {
+    const std::string source = Path(job_.script);
+    const bool userScript = job_.kind == "SS";
+    if (!userScript && !FileExists(source)) return true;
+    std::vector<std::string> script;
+    if (!ReadTextLines(source, script).ok()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ReadTextLines(source, script).ok()) {
+            status_ = "Error";
+            message_ = "unable_to_read_file.." + job_.script;
+            return false;
+        }
+    }
+    const std::vector<std::string> lines = OracleScriptLines(script, userScript, job_.outputFile);
+    if (Status written = WriteTextLines(Path(OracleScriptTarget(job_)), lines, kSecretFileMode); !written) {
+        status_ = "Error";
+        message_ = "unable_to_save_file..." + OracleScriptTarget(job_);
+        return false;
+    }
+    return true;
+}
+
+bool SlotWorker::OpenSession(const std::string& out) {
+    const std::optional<std::string> connection = settings_.connectionString(current_);
+    if (!connection) {
+        status_ = "Error";
+        message_ = "DataSource_not_found.." + current_.source;
+        return false;
+    }
+    session_ = std::make_unique<OdbcConnection>();
+    const Status opened = session_->Connect(*connection, 30);
+    if (opened) return true;
+    session_.reset();
+    Log("connecting to " + job_.server);
+    Log("outfile " + out);
+    // The refusal is what the output file shows.
+    result_ = {opened.message()};
+    status_ = "Error";
+    const std::string text = StripDriverPrefix(opened.message());
+    message_ = IsWorkerErrorLine(text) ? ReduceErrorMessage(text) : text;
+    return false;
+}
+
+bool SlotWorker::Query(const std::string& sql, std::vector<std::vector<std::string>>& rows,
+                       std::string& error) {
+    CollectingSink sink;
+    const OdbcRunResult run = session_->Execute(sql, sink);
+    if (!run.status) {
+        error = run.status.message();
+        return false;
+    }
+    for (const CollectingSink::ResultSet& set : sink.resultSets)
+        for (const OdbcRow& row : set.rows) {
+            std::vector<std::string> values;
+            for (const OdbcValue& v : row) values.push_back(v.value_or(""));
+            rows.push_back(values);
+        }
+    return true;
+}
+
+void SlotWorker::SessionFailure(const std::string& text, const std::string& statement) {
+    status_ = "Error";
+    const std::string cut = StripDriverPrefix(text);
+    message_ = IsWorkerErrorLine(cut) ? ReduceErrorMessage(cut) : cut;
+    Log(statement);
+}
+
+bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
+                           const std::string& consoleFile) {
+    ClientRunOptions options;
+    options.workDir = settings_.dir;
+    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
+    options.release = settings_.release;
+    options.pumpInterval = settings_.waitInterval;
+    options.consoleFile = consoleFile;
+    const ClientRunResult run = RunClientCommand(invocation, options);
+    status_ = run.released || !run.started || run.timedOut ? "Error" : status_;
+    if (run.released) {
+        message_ = "agent_stopped..";
+        Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " +
+            display);
+    } else if (!run.started) {
+        message_ = "'unable_to_execute.." + display + "'";
+    } else if (run.timedOut) {
+        message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
+    }
+    return status_ != "Error";
+}
+
+void SlotWorker::LoadSteps() {
+    const std::string family = ServerFamily(job_.serverType);
+    const std::string slot = std::to_string(profile_.slot);
+    auto step = [&](int digit, const ClientInvocation& invocation) {
+        const std::string display = CommandLineText(invocation);
+        Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + display);
+        return RunClient(invocation, display, job_.jobId + ".log8");
+    };
+    // Kill the listed sessions.
+    const std::string kill = job_.jobId + ".kill", killOut = kill + ".out";
+    std::vector<std::string> killScript = result_;
+    if (family == "ORA") {
+        killScript.insert(killScript.begin(), "spool " + killOut);
+        killScript.push_back("exit");
+    } else {
+        killScript.insert(killScript.begin(), {"use master", "go"});
+    }
+    if (Status written = WriteTextLines(Path(kill), killScript, kSecretFileMode); !written)
+        throw std::runtime_error("unable_to_save_file..." + kill);
+    if (!step(3, StepCommand(job_, settings_.clients, kill, killOut))) return Finish();
+    // The load itself; a missing script would leave a client waiting for input.
+    const std::string main = family == "ORA" ? job_.jobId + ".sql82" : job_.jobId + ".sql8";
+    if (!FileExists(Path(main))) {
+        status_ = "Error";
+        message_ = "File_Not_Found.." + main;
+        return Finish();
+    }
+    if (!step(4, StepCommand(job_, settings_.clients, main, job_.outputFile))) return Finish();
+    if (job_.kind == "IA") {
+        DeleteFileIfExists(Path(job_.outputFile));
+        const std::string parfile = job_.jobId + ".sql8";
+        if (!FileExists(Path(parfile))) {
+            status_ = "Error";
+            message_ = "File_Not_Found.." + parfile;
+            return Finish();
+        }
+        if (!step(5, ImportCommand(job_, settings_.clients))) return Finish();
+    }
+    std::vector<std::string> output;
+    if (FileExists(Path(job_.outputFile))) {
+        if (!ReadTextLines(Path(job_.outputFile), output).ok()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            output.clear();
+        }
+        result_ = output;
+        const std::optional<std::string> error = LoadErrorLine(output);
+        if (error) {
+            status_ = "Error";
+            message_ = ReduceErrorMessage(*error);
+            Log(profile_.writeErr + message_);
+        }
+    }
+    if (status_ == "Successful" && job_.flagB == "Y" && (family == "SYB" || family == "SQL")) {
+        if (!session_) throw std::runtime_error("no_session.." + job_.server);
+        const std::string drops = RetainedUserDrops(family, job_.jobId);
+        Log("query :" + drops);
+        CatalogRows rows;
+        std::string error;
+        if (!Query(drops, rows, error)) {
+            SessionFailure(error, drops);
+            return Finish();
+        }
+    }
+    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
+    Finish();
+}
+
+bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan) {
+    scan = ScanWorkerOutput(Path(out), job_.serverType);
+    if (scan.errors.empty()) return true;
+    message_ = ReduceErrorMessage(scan.errors.front());
+    Log(profile_.writeErr + message_);
+    status_ = "Error";
+    result_ = scan.kept;
+    return false;
+}
+
+void SlotWorker::CreateDatabase() {
+    const std::string family = ServerFamily(job_.serverType);
+    const std::vector<std::string> databases = result_;
+    result_.clear();
+    const std::string script = job_.jobId + ".sql81", out = script + ".out";
+    const std::string slot = std::to_string(profile_.slot);
+    OracleLogGroups groups;
+    for (const std::string& line : databases) {
+        const std::string db = Trim(line);
+        result_.push_back("---------database " + db);
+        const std::vector<std::string> listing =
+            CreateListingScript(job_.serverType, db, profile_.slot, out);
+        DeleteFileIfExists(Path(out));
+        if (!listing.empty()) {
+            if (Status written = WriteTextLines(Path(script), listing, kSecretFileMode); !written)
+                throw std::runtime_error("unable_to_save_file..." + script);
+            const ClientInvocation invocation = StepCommand(job_, settings_.clients, script, out);
+            const std::string display = CommandLineText(invocation);
+            Log("ex" + slot + "-3 f" + slot + "rec>>" + display);
+            if (!RunClient(invocation, display, job_.jobId + ".log8")) return Finish();
+        }
+        if (!FileExists(Path(out))) {
+            status_ = "Error";
+            message_ = "outfile_not_found.." + out;
+            Log(profile_.listingMissing + "...outfile not found " + out);
+            return Finish();
+        }
+        Log("--threadexecute " + profile_.listingFound + " " + job_.jobType + "," + job_.outputFile);
+        WorkerScan scan;
+        if (!ScanOutput(out, scan)) return Finish();
+        FieldRows rows;
+        for (const std::string& kept : scan.kept) rows.push_back(RowFields(kept));
+        std::vector<std::string> lines;
+        if (family == "SYB") {
+            lines = AseCreateLines(rows);
+        } else if (family == "SQL") {
+            lines = SqlServerCreateLines(rows);
+        } else {
+            groups = OracleLogLines(rows, job_.server);
+            lines = groups.lines;
+        }
+        result_.insert(result_.end(), lines.begin(), lines.end());
+        if (family == "SYB") {
+            result_.push_back("go");
+            DeleteFileIfExists(Path(out));
+            if (!session_) throw std::runtime_error("no_session.." + job_.server);
+            CatalogRows segments;
+            std::string error;
+            const std::string sql = AseSegmentSql(db);
+            if (!Query(sql, segments, error)) {
+                SessionFailure(error, sql);
+                return Finish();
+            }
+            const std::vector<std::string> segmentLines = AseSegmentLines(segments, db);
+            result_.insert(result_.end(), segmentLines.begin(), segmentLines.end());
+        }
+    }
+    const std::vector<std::string> header =
+        ScriptHeader("-- dbcreate script for server : ", job_.server, DateTimeToStr(Now()), false, true);
+    result_.insert(result_.begin(), header.begin(), header.end());
+    if (family == "ORA") {
+        if (!session_) throw std::runtime_error("no_session.." + job_.server);
+        const CatalogScript settings =
+            OracleSettingLines(groups, [this](const std::string& sql, CatalogRows& rows,
+                                              std::string& error) { return Query(sql, rows, error); });
+        result_.insert(result_.end(), settings.lines.begin(), settings.lines.end());
+        if (!settings.ok) {
+            SessionFailure(settings.error, settings.statement);
+            return Finish();
+        }
+    }
+    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
+    Finish();
+}
+
+void SlotWorker::Body() {
+    const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);
+    display_ = command ? command->display : "";
+    if (profile_.constructionLines) {
+        Log("--> " + profile_.lowerTag + " outfmt,dltype,proctype   >>" + job_.outFormat + "," + job_.kind +
+            "," + job_.jobType);
+        Log("--> " + profile_.lowerTag + " void -end >>" + display_);
+    }
+    Log("--threadexecute " + profile_.tag + " " + display_ + "->" + DateTimeToStr(Now()));
+    const bool bcp = job_.jobType == "BCP";
+    const std::string out = bcp || job_.kind == "EE" ? job_.jobId + ".out8" : job_.outputFile;
+    if (job_.jobType != "EXTERNAL_EXE" && job_.jobType != "FTP" && settings_.connectionString &&
+        !OpenSession(out))
+        return Finish();
+    if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "E" && job_.kind != "I" &&
+        job_.kind != "EE" && !RewriteOracleScript())
+        return Finish();
+    if (!command) {
+        status_ = "Error";
+        message_ = "'unable_to_execute.." + display_ + "'";
+        return Finish();
+    }
+    // An output of an earlier run must not pass for this one's.
+    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) DeleteFileIfExists(Path(out));
+    // bcp writes no output file of its own: its console is the output the scan judges.
+    if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) return Finish();
+    Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
+    if (job_.jobType == "EXTERNAL_EXE") WriteTextLines(Path(out), {});
+    Log("--threadexecute " + profile_.tag + "-2 " + job_.jobType + "," + out);
+    job_.outputFile = out;
+    if (!FileExists(Path(out))) {
+        status_ = "Error";
+        message_ = "outfile_not_found.." + out;
+        Log(profile_.lowerTag + ">>...outfile not found " + out);
+        return Finish();
+    }
+    Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
+    WorkerScan scan;
+    const bool clean = ScanOutput(out, scan);
+    Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
+    if (!clean) return Finish();
+    ReportBuilder report(job_);
+    for (const std::string& line : scan.kept) report.AddLine(line);
+    std::vector<std::string> logLines;
+    if (job_.jobType == "CONFIGURATION_MON") WriteTextLines(Path("hist8.in"), job_.saved);
+    report.Finish(logLines, DateTimeToStr(Now()));
+    for (const std::string& line : logLines) Log(line);
+    result_ = report.Lines();
+    if (job_.kind == "LD" || job_.kind == "IA") return LoadSteps();
+    if (job_.jobType == "CREATE_DATABASE") return CreateDatabase();
+    if (const CatalogStep* step = CatalogStepOf(job_.jobType)) {
+        if (!session_) throw std::runtime_error("no_session.." + job_.server);
+        auto query = [this](const std::string& sql, CatalogRows& rows, std::string& error) {
+            return Query(sql, rows, error);
+        };
+        CatalogScript script = step->build(job_.serverType, result_, query);
+        result_ = script.lines;
+        if (!script.ok) {
+            SessionFailure(script.error, script.statement);
+            return Finish();
+        }
+        const std::vector<std::string> header =
+            ScriptHeader(step->title, job_.server, DateTimeToStr(Now()), step->useMaster, !step->useMaster,
+                         job_.jobType == "FILELIST" ? "-- Run Date: " : "-- Run Date : ");
+        result_.insert(result_.begin(), header.begin(), header.end());
+    }
+    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
+    Finish();
+}
+
+void SlotWorker::Finish() {
+    const std::string out = job_.outputFile;
+    if (!out.empty()) {
+        // A user script holds password hashes.
+        const mode_t mode = job_.jobType == "SCHEMA" ? kSecretFileMode : kPlainFileMode;
+        if (Status saved = WriteTextLines(Path(out), result_, mode); !saved) {
+            status_ = "Error";
+            message_ = "unable_to_save_file..." + out;
+        }
+    }
+    const FinishedJobRecord record =
+        MakeFinishedRecord(current_, status_, MaskSecrets(message_, {job_.password}), TimeToStr(Now()));
+    Log("----> savethread - " + profile_.tag + " " + FinishedRecordText(record));
+    finished_ = true;
+    // The session goes before the record: once the record is taken, the job holds nothing.
+    session_.reset();
+    post_->Finished(record);
+}
+
+class SlotWorkers::Post : public WorkerPost {
+  public:
+    Post(FinishedQueue& queue, std::function<void(const std::string&)> log)
+        : queue_(queue), log_(std::move(log)) {}
+    void Log(const std::string& line) override { log_(line); }
+    void Finished(const FinishedJobRecord& record) override { queue_.Push(record); }
+
+  private:
+    FinishedQueue& queue_;
+    std::function<void(const std::string&)> log_;
+};
+
+SlotWorkers::SlotWorkers(WorkerSettings settings, FinishedQueue& queue,
+                         std::function<void(const std::string&)> log)
+    : settings_(std::move(settings)), post_(std::make_shared<Post>(queue, std::move(log))) {
+    settings_.release = &release_;
+}
+
+SlotWorkers::~SlotWorkers() {
+    release_ = true;
+    for (Slot& s : slots_)
+        if (s.thread.joinable()) s.thread.join();
+}
+
+void SlotWorkers::Start(const CurrentJob& job, const JobHandOff& handOff) {
+    Slot& slot = slots_[job.slot >= 1 && job.slot <= 3 ? job.slot - 1 : 0];
+    // The slot is free again only once its record was taken, so this join does not wait long.
+    if (slot.thread.joinable()) slot.thread.join();
+    slot.done = std::make_shared<std::atomic<bool>>(false);
+    auto worker = std::make_shared<SlotWorker>(job, handOff, settings_, post_);
+    slot.thread = std::thread([worker, done = slot.done] {
+        worker->Run();
+        *done = true;
+    });
+}
+
+void SlotWorkers::ReleaseAndJoin(std::chrono::milliseconds bound) {
+    release_ = true;
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (Slot& s : slots_) {
+        if (!s.thread.joinable()) continue;
+        while (!*s.done && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (*s.done)
+            s.thread.join();
+        else
+            // Past the bound the program ends without it.
+            s.thread.detach();
+    }
+}
+
+std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueue& finished,
+                                            std::function<void(const std::string&)> log) {
+    WorkerSettings settings;
+    settings.dir = dir;
+    settings.connectionString = [dir](const CurrentJob& job) -> std::optional<std::string> {
+        std::vector<AgentDataSource> sources;
+        if (!LoadDataSources(dir, sources)) return std::nullopt;
+        for (const AgentDataSource& source : sources)
+            if (source.Field(1) == job.source) return JobConnectionString(source, job.password);
+        return std::nullopt;
+    };
+    if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
+    // Unset, a run is not bounded: a long dump must not be ended by a default.
+    settings.timeout = ReadClientTimeoutSetting().value_or(std::chrono::seconds(0));
+    return std::make_unique<SlotWorkers>(std::move(settings), finished, std::move(log));
+}

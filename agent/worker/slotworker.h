@@ -1,0 +1,117 @@
+// The worker of a job slot: one class for slots 1, 2 and 3, which differ only in their log texts
+// (SlotProfile). A worker runs its job's client, tests and scans the output file, builds the result
+// in the output file and hands back one FinishedJobRecord. Everything after the copy of the
+// hand-off runs on the slot's own thread; log lines and the record go to the main thread through a
+// WorkerPost, which never waits for it. SlotWorkers is the agent's SlotRunner over three slots.
+// Threading: SlotWorker::Run on the slot's thread; SlotWorkers from the main thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/scheduler/slots.h"
+#include "agent/worker/workercommand.h"
+
+class OdbcConnection;
+
+struct SlotProfile {
+    int slot;
+    std::string tag;       // "EX1"
+    std::string lowerTag;  // "ex1"
+    std::string writeErr;  // "writeerr1 ->"
+    bool constructionLines;
+    std::string listingMissing;  // "ex11>>"
+    std::string listingFound;    // "EX1-21"
+};
+const SlotProfile& ProfileOf(int slot);
+
+// What a worker hands to the main thread, in order; callable from any thread, never blocking long.
+class WorkerPost {
+  public:
+    virtual ~WorkerPost() = default;
+    virtual void Log(const std::string& line) = 0;
+    virtual void Finished(const FinishedJobRecord& record) = 0;
+};
+
+struct WorkerSettings {
+    std::string dir;  // the install directory, the clients' current directory
+    ClientLocations clients;
+    std::chrono::seconds timeout{0};  // 0: a run is not bounded
+    const std::atomic<bool>* release = nullptr;
+    std::chrono::milliseconds waitInterval{1000};
+    // The connection string of the job's data source for the worker's own session; empty function:
+    // no session. Called on the slot's thread.
+    std::function<std::optional<std::string>(const CurrentJob&)> connectionString;
+};
+
+class SlotWorker {
+  public:
+    SlotWorker(const CurrentJob& job, const JobHandOff& handOff, WorkerSettings settings,
+               std::shared_ptr<WorkerPost> post);
+    ~SlotWorker();
+    // The whole job, ending with exactly one record.
+    void Run();
+
+  private:
+    void Body();
+    bool RewriteOracleScript();
+    bool OpenSession(const std::string& out);
+    // Runs a client; false (status and message set) when it did not start, ran too long or was left
+    // running at stop.
+    bool RunClient(const ClientInvocation& invocation, const std::string& display,
+                   const std::string& consoleFile);
+    // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
+    void LoadSteps();
+    // A create-database script: a listing run per database, then the rows' statements.
+    void CreateDatabase();
+    // Reads a client's output file; false when it holds a client error, which then ends the job with
+    // the kept lines as its result.
+    bool ScanOutput(const std::string& out, struct WorkerScan& scan);
+    // The failure of a step over the session: the message and the statement in the log.
+    void SessionFailure(const std::string& text, const std::string& statement);
+    bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
+    void Finish();
+    std::string Path(const std::string& name) const;
+    void Log(const std::string& line);
+
+    CurrentJob current_;
+    WorkerJob job_;
+    WorkerSettings settings_;
+    std::shared_ptr<WorkerPost> post_;
+    const SlotProfile& profile_;
+    std::string display_, status_ = "Successful", message_;
+    std::vector<std::string> result_;
+    std::unique_ptr<OdbcConnection> session_;
+    bool finished_ = false;
+};
+
+// The agent's three slots. A slot joins its previous thread before it takes a new job.
+class SlotWorkers : public SlotRunner {
+  public:
+    SlotWorkers(WorkerSettings settings, FinishedQueue& queue, std::function<void(const std::string&)> log);
+    ~SlotWorkers() override;
+    void Start(const CurrentJob& job, const JobHandOff& handOff) override;
+    // Sets the release flag (clients keep running), then joins what ends within `bound`.
+    void ReleaseAndJoin(std::chrono::milliseconds bound) override;
+
+  private:
+    struct Slot {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    class Post;
+    WorkerSettings settings_;
+    std::atomic<bool> release_{false};
+    std::shared_ptr<Post> post_;
+    Slot slots_[3];
+};
+
+// The agent's runner: the clients velmora.env of `dir` names, the client time-out setting.
+std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueue& finished,
+                                            std::function<void(const std::string&)> log);

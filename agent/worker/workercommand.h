@@ -1,0 +1,61 @@
+// What a slot's worker runs: the job as the hand-off gives it and the client invocation of its
+// command line, one table for the three slots. The password never enters an argument vector: isql,
+// osql and bcp read it from standard input, sqlplus gets its connect line there, exp and imp keep it
+// in the parameter file their preparation wrote. Pure functions over plain data; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/scheduler/handoff.h"
+#include "common/client/clientcommand.h"
+#include "common/session/clientlocations.h"
+
+// The job of one slot, read from the fifteen parameter lines and the current job.
+struct WorkerJob {
+    int slot = 0;
+    std::string jobId, serverType, server, login, password, jobLine, outputFile, command, kind, script;
+    std::string flagA, flagB, jobType, outFormat;
+    std::string table, folder;  // a bulk copy's parameters 1 and 2
+    int headerSwitch = 0;
+    std::vector<std::string> saved;  // earlier results the preparation handed over
+};
+
+WorkerJob WorkerJobFrom(const CurrentJob& job, const JobHandOff& handOff);
+
+// "SYB", "SQL", "ORA", "REP" or what else the type code starts with.
+std::string ServerFamily(const std::string& serverType);
+
+// The client run of a job; none for a server type without a client (or a client velmora.env does
+// not name).
+struct WorkerCommand {
+    ClientInvocation invocation;
+    std::string display;  // CommandLineText: no password
+};
+std::optional<WorkerCommand> BuildWorkerCommand(const WorkerJob& job, const ClientLocations& clients);
+
+// The bulk copy's data file: folder, "/", server, "_", table, ".bcp"; "/" in server and table
+// become "_" so the name stays in the folder.
+std::string BcpDataFile(const std::string& folder, const std::string& server, const std::string& table);
+
+// An external program's line split at blanks, double quotes keeping a blank (no shell).
+std::vector<std::string> SplitProgramLine(const std::string& line);
+
+// The script of an Oracle job with the worker's preamble: the user's script (a SQL script job) with
+// headings on, or the preparation's script with "set head off"; "spool" names the output file.
+std::vector<std::string> OracleScriptLines(const std::vector<std::string>& script, bool userScript,
+                                           const std::string& outputFile);
+// Where the rewritten Oracle script goes: beside a user's script as script + job id + ".sql", else
+// in place.
+std::string OracleScriptTarget(const WorkerJob& job);
+
+// A further client run of a load: isql -b -w2000 -s~, osql -h-1 -n -w2000 -s~ (-i script -o output),
+// or sqlplus on the script (which spools itself).
+ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients,
+                             const std::string& script, const std::string& outputFile);
+// The import of an Oracle whole-user import: imp with the job's parameter file.
+ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients);
+// The drops of a load's retained-user copies ("AGU_" + job id and siblings), each only where the
+// table exists, so a copy never made cannot fail a good load.
+std::string RetainedUserDrops(const std::string& family, const std::string& jobId);

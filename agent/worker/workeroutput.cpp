@@ -1,0 +1,290 @@
+#include "agent/worker/workeroutput.h"
+
+#include <stdexcept>
+
+#include "agent/worker/workercommand.h"
+#include "common/client/clientoutput.h"
+#include "common/text/fields.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+const std::vector<ErrorRule>& WorkerErrorRules() {
+    using At = ErrorRule::At;
+    static const std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Head, 11},
+                                                 {{"ORA-"}, true, At::Start},
+                                                 {{"SP2-"}, true, At::Start},
+                                                 {{"EXP-"}, true, At::Start},
+                                                 {{"IMP-"}, true, At::Start},
+                                                 {{"DB-LIBRARY"}, true, At::Head},
+                                                 {{"CT-LIBRARY"}, true, At::Head}};
+    return rules;
+}
+
+// The vendors' error words carry a number ("ORA-01017", "IMP-00015"): a word such as "ORA-sample"
+// at the head of a row is data.
+bool NumberedWord(const std::string& line) {
+    const std::string up = UpperCase(TrimLeft(line));
+    for (const char* word : {"ORA-", "SP2-", "EXP-", "IMP-"})
+        if (up.rfind(word, 0) == 0) return up.size() > 4 && isdigit(static_cast<unsigned char>(up[4]));
+    return true;
+}
+
+OutputFilter WorkerFilter(const std::string& serverType) {
+    OutputFilter f;
+    f.separator = "~";
+    const std::string family = ServerFamily(serverType);
+    f.frame =
+        family == "SYB" || family == "REP" ? OutputFilter::Frame::BothOrLeading : OutputFilter::Frame::Keep;
+    f.underline = OutputFilter::Underline::Dashes;
+    f.dropRowCounts = true;
+    f.dropBlank = true;
+    return f;
+}
+
+std::string Html(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+void AddHtmlHeader(std::vector<std::string>& lines) {
+    lines.insert(lines.end(), {"<HTML>", "<HEAD>", "<TITLE> Query Result </TITLE>", "</HEAD>", "<BODY>",
+                               "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >", "<TR>"});
+}
+
+std::string Field(const std::vector<std::string>& fields, size_t i) {
+    return i < fields.size() ? fields[i] : "";
+}
+
+bool WholeNumber(const std::string& s, long long& value) {
+    const std::string t = Trim(s);
+    if (t.empty() || t.size() > 18) return false;
+    size_t i = t[0] == '-' ? 1 : 0;
+    if (i == t.size()) return false;
+    for (size_t k = i; k < t.size(); ++k)
+        if (!isdigit(static_cast<unsigned char>(t[k]))) return false;
+    value = std::stoll(t);
+    return true;
+}
+
+}  // namespace
+
+bool IsWorkerErrorLine(const std::string& line) {
+    return IsErrorLine(line, WorkerErrorRules()) && NumberedWord(line);
+}
+
+WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType) {
+    WorkerScan scan;
+    scan.found = true;
+    std::vector<std::string> trimmed;
+    trimmed.reserve(raw.size());
+    for (const std::string& line : raw) trimmed.push_back(Trim(line));
+    for (const std::string& line : trimmed)
+        if (IsWorkerErrorLine(line)) scan.errors.push_back(line);
+    scan.kept = FilterClientOutput(trimmed, WorkerFilter(serverType)).lines;
+    return scan;
+}
+
+WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType) {
+    std::vector<std::string> raw;
+    if (!ReadTextLines(path, raw).ok()) return {};
+    return ScanWorkerLines(raw, serverType);
+}
+
+std::optional<std::string> LoadErrorLine(const std::vector<std::string>& lines) {
+    struct Found {
+        std::string line;
+        bool cleared = false;
+    };
+    std::vector<Found> errors;
+    int block = -1;  // the "Msg" error whose block the following lines belong to
+    for (const std::string& raw : lines) {
+        const std::string line = Trim(raw);
+        if (IsWorkerErrorLine(line)) {
+            errors.push_back({line});
+            block = UpperCase(line).rfind("MSG ", 0) == 0 ? static_cast<int>(errors.size()) - 1 : -1;
+        } else if (block >= 0 && line.find(" already ") != std::string::npos) {
+            errors[block].cleared = true;
+        }
+    }
+    for (const Found& e : errors)
+        if (!e.cleared) return e.line;
+    return std::nullopt;
+}
+
+std::string ReduceErrorMessage(const std::string& line) {
+    std::string s = line;
+    const size_t bracket = s.rfind(']');
+    if (bracket != std::string::npos) s = s.substr(bracket + 1);
+    std::string result;
+    size_t blank;
+    while ((blank = s.find(' ')) != std::string::npos) {
+        const std::string word = s.substr(0, blank);
+        s = s.substr(blank + 1);
+        if (result.empty() && word.empty()) continue;
+        result += result.empty() ? word : "_" + word;
+    }
+    return result + "_" + s;
+}
+
+std::vector<std::string> RowFields(const std::string& line) {
+    return SplitFields(line, "~", FieldTrim::All);
+}
+
+ReportBuilder::ReportBuilder(const WorkerJob& job) : job_(job), format_(job.outFormat) {}
+
+void ReportBuilder::AddLine(const std::string& line) {
+    const std::vector<std::string> f = RowFields(line);
+    const std::string& type = job_.jobType;
+    if (job_.kind == "LD") {
+        lines_.push_back("kill " + f[0]);
+        lines_.push_back("go");
+        return;
+    }
+    if (job_.kind == "IA") {
+        lines_.push_back("alter system kill session '" + f[0] + "," + (f.size() > 1 ? f[1] : "") + "'");
+        lines_.push_back(";");
+        return;
+    }
+    auto joined = [&f](const std::string& after) {
+        std::string row;
+        for (const std::string& field : f) row += field + after;
+        return row;
+    };
+    if (type == "AUDITING" || type == "BLOCKED_PROCESSES" || type == "LONG_RUNNING_TRANS" ||
+        type == "CONFIGURATION_MON") {
+        format_ = ".dlm";
+        lines_.push_back(joined(";"));
+    } else if (type == "CONFIGURATION") {
+        AddConfigurationLine(f);
+    } else if (type == "DISKINIT") {
+        // Numbers go into the statement unquoted: anything else is no device row.
+        long long number = 0;
+        if (!WholeNumber(Field(f, 2), number) || !WholeNumber(Field(f, 3), number))
+            throw std::runtime_error("invalid_device_row.." + line);
+        lines_.insert(lines_.end(),
+                      {"disk init", "name     = " + QuotedStr(Field(f, 0)) + ",",
+                       "physname = " + QuotedStr(Field(f, 1)) + ",",
+                       "vdevno   = " + Trim(Field(f, 2)) + ",", "size     = " + Trim(Field(f, 3)), "go"});
+        const std::string mirror = Field(f, 4);
+        if (!mirror.empty() && mirror != "NULL")
+            lines_.insert(lines_.end(), {"disk mirror", "name   = " + QuotedStr(Field(f, 0)) + ",",
+                                         "mirror = " + QuotedStr(mirror), "go"});
+    } else if (type == "MAX_CONNECTIONS") {
+        long long current = 0, stored = 0;
+        if (!WholeNumber(f[0], current)) throw std::runtime_error("invalid_connection_count.." + f[0]);
+        if (job_.saved.empty() || !WholeNumber(job_.saved.front(), stored)) stored = 0;
+        lines_.push_back(stored < current ? std::to_string(current) : "(0 ROWS");
+    } else if (type == "SQL_SCRIPT") {
+        if (format_ == ".htm") {
+            if (!htmlHeader_) {
+                AddHtmlHeader(lines_);
+                htmlHeader_ = true;
+            }
+            lines_.push_back("<TR>");
+            for (const std::string& field : f) lines_.push_back("<TD>" + Html(field) + "</TD>");
+            lines_.push_back("");
+            lines_.push_back("</TR>");
+        } else if (format_ == ".dlm") {
+            lines_.push_back(joined(";"));
+        } else if (format_ == ".tab") {
+            lines_.push_back(joined("\t"));
+        } else if (format_ == ".xls") {
+            lines_.push_back(joined("\t"));
+            lines_.push_back("");
+        } else {
+            lines_.push_back(joined(" "));
+        }
+    } else {
+        lines_.push_back(line);
+    }
+}
+
+void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
+    const std::string family = ServerFamily(job_.serverType);
+    if (family == "SYB") {
+        long long value = 0;
+        if (!WholeNumber(Field(f, 1), value))
+            throw std::runtime_error("invalid_configuration_value.." + Field(f, 1));
+        lines_.insert(lines_.end(),
+                      {"sp_configure " + QuotedStr(Field(f, 0)) + "," + Trim(Field(f, 1)), "go"});
+    } else if (family == "SQL") {
+        long long value = 0;
+        if (WholeNumber(Field(f, 1), value) && value >= 2 && !advancedShown_) {
+            advancedShown_ = true;
+            lines_.insert(lines_.end(),
+                          {"sp_configure 'show advanced option', '1'", "reconfigure with override", "go"});
+        }
+        lines_.insert(lines_.end(),
+                      {"sp_configure " + QuotedStr(Field(f, 0)) + "," + QuotedStr(Field(f, 1)),
+                       "reconfigure with override", "go"});
+    } else if (family == "ORA") {
+        const std::string set = "='" + StringReplace(Field(f, 1), "'", "''", ReplaceAll) + "';";
+        if (Field(f, 2) != "FALSE")
+            lines_.push_back("alter session set " + Field(f, 0) + set);
+        else if (Field(f, 3) != "FALSE")
+            lines_.push_back("alter system set " + Field(f, 0) + set);
+    }
+}
+
+void ReportBuilder::Finish(std::vector<std::string>& logLines, const std::string& runDate) {
+    if (job_.jobType == "CONFIGURATION_MON") {
+        lines_ = NewConfigurationLines(lines_, job_.saved);
+        for (const std::string& line : lines_) logLines.push_back("-- configuration_mon adding " + line);
+    }
+    if (job_.jobType == "CONFIGURATION" || job_.jobType == "DISKINIT") {
+        const bool config = job_.jobType == "CONFIGURATION";
+        const bool oracle = ServerFamily(job_.serverType) == "ORA";
+        std::vector<std::string> header = ScriptHeader(
+            config ? "-- Configuration script for server : " : "-- DiskInit script for server : ",
+            job_.server, runDate, !(config && oracle), config);
+        lines_.insert(lines_.begin(), header.begin(), header.end());
+    }
+    // Only a report gets the HTML frame, and always whole: header and footer together.
+    if (job_.jobType == "SQL_SCRIPT" && format_ == ".htm") {
+        if (!htmlHeader_) AddHtmlHeader(lines_);
+        lines_.insert(lines_.end(), {"</TABLE>", "</BODY>", "</HTML>"});
+    }
+}
+
+std::vector<std::string> ScriptHeader(const std::string& title, const std::string& server,
+                                      const std::string& runDate, bool useMaster, bool closingDashes,
+                                      const std::string& runDateLabel) {
+    std::vector<std::string> lines = {title + server, "-- ", runDateLabel + runDate};
+    if (useMaster) lines.insert(lines.end(), {"use master", "go"});
+    if (closingDashes) lines.push_back("-- ");
+    return lines;
+}
+
+std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
+                                               const std::vector<std::string>& earlier) {
+    std::vector<std::string> known;
+    for (const std::string& e : earlier) known.push_back(UpperCase(Trim(e)));
+    std::vector<std::string> fresh;
+    for (const std::string& line : current) {
+        const std::string t = Trim(line);
+        bool seen = false;
+        for (const std::string& k : known) seen = seen || k == UpperCase(t);
+        if (!seen) fresh.push_back(t);
+    }
+    return fresh;
+}

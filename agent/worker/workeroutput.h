@@ -1,0 +1,69 @@
+// What a worker makes of its client's output file: the scan (every line trimmed and tested for the
+// clients' error lines, frames, underlines and count lines dropped), the reduced error message, and
+// the result lines of the report and monitoring jobs. Pure functions over plain data; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct WorkerJob;
+
+struct WorkerScan {
+    bool found = false;               // the output file could be read
+    std::vector<std::string> kept;    // the data lines, in order
+    std::vector<std::string> errors;  // every client error line, as trimmed
+};
+
+// The error lines of isql, osql, sqlplus, exp and imp at the head of a line: "Msg n, Level n,
+// State n" (level 11 and above), "ORA-", "SP2-", "EXP-", "IMP-", "DB-LIBRARY", "CT-LIBRARY".
+bool IsWorkerErrorLine(const std::string& line);
+
+// Scans lines read from the output file; `serverType` chooses the "~" frame (ASE and Replication
+// Server frame every row).
+WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType);
+WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType);
+
+// The error line that fails a load or import, if any: "Msg ... Level ... State" (level 11 and up),
+// "ORA-nnnnn", "IMP-nnnnn", "EXP-nnnnn". A " already " line clears only the "Msg" block it stands in
+// (a database already online), never an Oracle or import error.
+std::optional<std::string> LoadErrorLine(const std::vector<std::string>& lines);
+
+// The job's message from an error line: the text after the last "]", its blanks turned into "_"
+// (leading blanks dropped; a text without a blank gets a leading "_").
+std::string ReduceErrorMessage(const std::string& line);
+
+// The fields of a kept line: split at "~", each trimmed, the text after the last "~" included.
+std::vector<std::string> RowFields(const std::string& line);
+
+// The result lines of one run, built line by line.
+class ReportBuilder {
+  public:
+    explicit ReportBuilder(const WorkerJob& job);
+    // One kept line (kill statements, ";" rows, the connection peak, report rows, or the line
+    // itself). Throws std::runtime_error for a connection count that is no number.
+    void AddLine(const std::string& line);
+    // The closing steps: new configuration lines only (each logged), the header of a configuration
+    // or disk-init script dated `runDate`, HTML footer of a report.
+    void Finish(std::vector<std::string>& logLines, const std::string& runDate = "");
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+  private:
+    void AddConfigurationLine(const std::vector<std::string>& fields);
+
+    const WorkerJob& job_;
+    std::string format_;
+    bool htmlHeader_ = false;
+    bool advancedShown_ = false;
+    std::vector<std::string> lines_;
+};
+
+// The lines a generated script starts with: title + server, "-- ", "-- Run Date : " + date, then
+// "use master" and "go" when `useMaster`, then "-- " when `closingDashes`.
+std::vector<std::string> ScriptHeader(const std::string& title, const std::string& server,
+                                      const std::string& runDate, bool useMaster, bool closingDashes,
+                                      const std::string& runDateLabel = "-- Run Date : ");
+
+// The configuration lines of `current` that no earlier line equals, ignoring case, trimmed.
+std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
+                                               const std::vector<std::string>& earlier);

@@ -1,0 +1,133 @@
+// Create-database statements from the listing rows of ASE, SQL Server and Oracle, and the
+// listing scripts themselves.
+#include "agent/worker/createdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// (device, segment map, size) rows of database "db" as the ASE listing gives them.
+FieldRows Ase(const std::vector<std::array<std::string, 3>>& fragments) {
+    FieldRows rows;
+    for (size_t i = 0; i < fragments.size(); ++i)
+        rows.push_back({std::to_string(i + 1), "db", fragments[i][2], fragments[i][0], fragments[i][1]});
+    return rows;
+}
+
+}  // namespace
+
+TEST(CreateDatabaseTest, AseFragments) {
+    const Lines head = {"use master", "go", "create database db"};
+    auto with = [&](Lines tail) {
+        Lines all = head;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const std::vector<std::pair<FieldRows, Lines>> cases = {
+        {Ase({{"d1", "3", "100"}, {"d2", "4", "50"}}), with({"\ton d1 = 100", "\tlog on d2 = 50"})},
+        {Ase({{"d1", "3", "100"}, {"d1", "4", "50"}}),
+         with({"\ton d1 = 100", "\tlog on d1 = 50", "\twith override"})},
+        {Ase({{"d1", "7", "6"}}), with({"\ton d1 = 6"})},
+        {Ase({{"d1", "7", "10"}, {"d2", "3", "20"}}),
+         with({"\ton d1 = 10", "\t,d2 = 20", "\twith override"})},
+        {Ase({{"d1", "3", "100"}, {"d2", "4", "50"}, {"d3", "4", "50"}}),
+         with({"\ton d1 = 100", "\tlog on d2 = 50", "go", "alter database db", "\tlog on d3 = 50"})},
+        {Ase({{"d1", "3", "100"}, {"d2", "4", "50"}, {"d1", "3", "100"}}),
+         with({"\ton d1 = 100", "\tlog on d2 = 50", "\t,d1 = 100"})},
+        {{}, {}},
+    };
+    for (const auto& [rows, lines] : cases) EXPECT_EQ(AseCreateLines(rows), lines) << rows.size();
+    EXPECT_EQ(AseSegmentLines({{"seg1", "db", "d1"}, {"seg1", "db", "d2"}, {"o'x", "db", "d3"}}, "db"),
+              (Lines{"exec sp_addsegment 'seg1','db','d1'", "go", "exec sp_extendsegment 'seg1','db','d2'",
+                     "go", "exec sp_addsegment 'o''x','db','d3'", "go"}));
+    EXPECT_NE(AseSegmentSql("a b").find("from [a b]..syssegments"), std::string::npos);
+    EXPECT_NE(AseSegmentSql("a b").find("and db.name = 'a b'"), std::string::npos);
+}
+
+TEST(CreateDatabaseTest, SqlServerFiles) {
+    // srnum, db, MB, logical, filegroup, maxsize pages, growth, physical, status
+    const FieldRows rows = {
+        {"1", "sales", "3", "sales_dat", "PRIMARY", "-1", "10", "C:\\d\\sales.mdf", "1048578"},
+        {"2", "sales", "0", "tiny", "PRIMARY", "-1", "10", "C:\\d\\t.ndf", "2"},
+        {"3", "sales", "1", "sales_log", "NULL", "1280", "128", "C:\\d\\sales.ldf", "66"},
+        {"4", "sales", "2", "fixed", "DATA2", "0", "0", "C:\\d\\f.ndf", "2"},
+        {"5", "sales", "0", "tinylog", "NULL", "-1", "10", "C:\\d\\tl.ldf", "66"},
+    };
+    EXPECT_EQ(SqlServerCreateLines(rows), (Lines{"use master",
+                                                 "go",
+                                                 "create database sales",
+                                                 "on PRIMARY",
+                                                 "(",
+                                                 "NAME='sales_dat',",
+                                                 "FILENAME='C:\\d\\sales.mdf',",
+                                                 "SIZE=3MB,",
+                                                 "MAXSIZE=UNLIMITED,",
+                                                 "FILEGROWTH=10%)",
+                                                 "on PRIMARY",
+                                                 "log on ",
+                                                 "(",
+                                                 "NAME='sales_log',",
+                                                 "FILENAME='C:\\d\\sales.ldf',",
+                                                 "SIZE=1MB,",
+                                                 "MAXSIZE=10MB,",
+                                                 "FILEGROWTH=1MB)",
+                                                 "on DATA2",
+                                                 "(",
+                                                 "NAME='fixed',",
+                                                 "FILENAME='C:\\d\\f.ndf',",
+                                                 "SIZE=2MB,",
+                                                 "FILEGROWTH=0)"}));
+    const Lines script = CreateListingScript("SQL", "o'db", 2, "");
+    EXPECT_EQ(script[0], "create table #temp_dev2");
+    EXPECT_NE(
+        std::find(script.begin(), script.end(),
+                  "[o'db]..sysfiles f left outer join [o'db]..sysfilegroups g on f.groupid = g.groupid"),
+        script.end());
+    EXPECT_NE(std::find(script.begin(), script.end(), "where d.name ='o''db'"), script.end());
+    const Lines ase = CreateListingScript("SYB", "pubs2", 3, "");
+    EXPECT_NE(std::find(ase.begin(), ase.end(), "'dbsize'= s.size * @@maxpagesize / 1048576,"), ase.end());
+    EXPECT_NE(std::find(ase.begin(), ase.end(), "and b.dbid = db_id('pubs2')"), ase.end());
+}
+
+TEST(CreateDatabaseTest, OracleGroupsAndSettings) {
+    const OracleLogGroups groups =
+        OracleLogLines({{"1", "/u/a.log", "50"}, {"1", "/u/b.log", "50"}, {"2", "/u/c.log", "50"}}, "ORCL");
+    EXPECT_EQ(groups.lines,
+              (Lines{"CREATE DATABASE ORCL", "LOGFILE", "GROUP 1 ('/u/a.log','/u/b.log') SIZE 50M,"}));
+    std::vector<std::string> asked;
+    const CatalogScript settings =
+        OracleSettingLines(groups, [&](const std::string& sql, CatalogRows& rows, std::string&) {
+            asked.push_back(sql);
+            if (sql.find("v$nls_parameters") != std::string::npos)
+                rows = {{"NLS_CHARACTERSET", "AL32UTF8"}, {"NLS_NCHAR_CHARACTERSET", "AL16UTF16"}};
+            else if (sql.find("'SYSTEM'") != std::string::npos)
+                rows = {{"/u/system01.dbf", "500", "YES"}, {"/u/system02.dbf", "100", "NO"}};
+            else if (sql.find("dba_temp_files") != std::string::npos)
+                rows = {{"/u/temp01.dbf", "20", "NO", "0", "0", "TEMP"}};
+            return true;
+        });
+    ASSERT_TRUE(settings.ok);
+    EXPECT_EQ(
+        settings.lines,
+        (Lines{
+            "GROUP 2 ('/u/c.log') SIZE 50M", "maxlogfiles 5", "maxlogmembers 5", "maxloghistory 1",
+            "maxdatafiles 100", "maxinstances 1", "character set AL32UTF8",
+            "national character set AL16UTF16",
+            "DATAFILE '/u/system01.dbf' SIZE 500M reuse AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED    "
+            ",'/u/system02.dbf' SIZE 100M reuse AUTOEXTEND OFF ",
+            "",
+            "DEFAULT TEMPORARY TABLESPACE TEMP TEMPFILE '/u/temp01.dbf' SIZE 20M reuse AUTOEXTEND OFF "}));
+    for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos) << sql;
+    const CatalogScript failed =
+        OracleSettingLines(groups, [](const std::string&, CatalogRows&, std::string& error) {
+            error = "ORA-00942: table or view does not exist";
+            return false;
+        });
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.lines.size(), 6u);
+}

@@ -1,0 +1,726 @@
+// Slot workers running the client stand-ins: the report of a script job, the failures a run can
+// meet, three slots at once giving the same bytes, and the stop leaving a waited-on client running.
+#include "agent/worker/slotworker.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+
+using Lines = std::vector<std::string>;
+using clientstandin::StandinFixture;
+using clientstandin::ToolPath;
+
+namespace {
+
+class RecordingPost : public WorkerPost {
+  public:
+    void Log(const std::string& line) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.push_back(line);
+    }
+    void Finished(const FinishedJobRecord& record) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        records_.push_back(record);
+    }
+    Lines LogLines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return log_;
+    }
+    std::vector<FinishedJobRecord> Records() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return records_;
+    }
+
+  private:
+    std::mutex mutex_;
+    Lines log_;
+    std::vector<FinishedJobRecord> records_;
+};
+
+const std::string kLong(40, 'w');
+const std::string kPassword = "p w\"^,x";
+
+// Rows as servers hold them: a long name, a reserved word, quotes, "^" and an empty value.
+const char* kScenario = R"([isql]
+match nosuchtable
+msg 208 16 1 Invalid object name 'nosuchtable'.
+[isql]
+match line12
+result name id:n
+row a1 | 1
+row a2 | 2
+row a3 | 3
+row a4 | 4
+row a5 | 5
+row a6 | 6
+row a7 | 7
+row a8 | 8
+msg 229 14 5 Permission denied on object 'x'.
+[isql]
+match slowly
+delay 150
+result name id:n
+row select | 1
+row O'Brien "q" ^ | -2
+[isql]
+match waitforever
+hang
+[isql]
+match refused
+password other
+result name
+row x
+[isql]
+match nooutput
+nooutput
+[isql]
+match reportme
+result name id:n
+row wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww | 1
+row select | 2
+row O'Brien "q" ^ |
+[bcp]
+| Starting copy...
+| 3 rows copied.
+[sqlplus]
+result NAME ID:n
+row from | 7
+)";
+
+class SlotWorkerTest : public ::testing::Test {
+  protected:
+    SlotWorkerTest() : standin_(kScenario) {
+        settings_.dir = standin_.Dir();
+        settings_.clients.isql = ToolPath("isql");
+        settings_.clients.osql = ToolPath("osql");
+        settings_.clients.sqlPlus = ToolPath("sqlplus");
+        settings_.waitInterval = std::chrono::milliseconds(100);
+    }
+
+    CurrentJob Script(int slot, const std::string& id, const std::string& query, const std::string& format,
+                      const std::string& type = "SYB") {
+        WriteTextLines(standin_.Path(id + "q.sql"), {query, "go"});
+        CurrentJob job;
+        job.slot = slot;
+        job.jobId = id;
+        job.server = "ase_" + kLong;
+        job.login = "sa";
+        job.password = kPassword;
+        job.serverType = type;
+        job.jobType = "SQL_SCRIPT";
+        job.dumpLoadKind = "SS";
+        job.param1 = standin_.Path(id + "q.sql");
+        job.param2 = standin_.Path("report " + id + format);
+        job.outputFile = job.param2;
+        job.outFormat = format;
+        return job;
+    }
+
+    // A job on the ASE data source "ASE1" writing `output` (a bare name stays in the install directory).
+    CurrentJob AseJob(int slot, const std::string& id, const std::string& type, const std::string& kind,
+                      const std::string& output) {
+        CurrentJob job;
+        job.slot = slot;
+        job.jobId = id;
+        job.source = job.server = "ASE1";
+        job.login = "sa";
+        job.password = kPassword;
+        job.serverType = "SYB";
+        job.jobType = type;
+        job.dumpLoadKind = kind;
+        job.param2 = output.find('.') == 0 ? "" : standin_.Path(output);
+        job.outputFile = job.param2.empty() ? id + output : job.param2;
+        return job;
+    }
+
+    static JobHandOff HandOff(const CurrentJob& job) {
+        JobHandOff handOff;
+        handOff.jobLine = JobLine(job);
+        handOff.parameters = JobParameterLines(job);
+        return handOff;
+    }
+
+    FinishedJobRecord RunOne(const CurrentJob& job, RecordingPost& post) {
+        SlotWorker(job, HandOff(job), settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {}))
+            .Run();
+        EXPECT_EQ(post.Records().size(), 1u);
+        return post.Records().empty() ? FinishedJobRecord{} : post.Records().front();
+    }
+
+    Lines File(const std::string& path) {
+        Lines lines;
+        EXPECT_TRUE(ReadTextLines(path, lines).ok()) << path;
+        return lines;
+    }
+
+    StandinFixture standin_;
+    WorkerSettings settings_;
+};
+
+}  // namespace
+
+TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
+    RecordingPost post;
+    const CurrentJob job = Script(1, "12", "select * from reportme", ".htm");
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful");
+    EXPECT_EQ(record.message, "");
+    EXPECT_EQ(record.jobLine, JobLine(job));
+    EXPECT_EQ(File(job.outputFile), (Lines{"<HTML>",
+                                           "<HEAD>",
+                                           "<TITLE> Query Result </TITLE>",
+                                           "</HEAD>",
+                                           "<BODY>",
+                                           "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
+                                           "<TR>",
+                                           "<TR>",
+                                           "<TD>name</TD>",
+                                           "<TD>id</TD>",
+                                           "",
+                                           "</TR>",
+                                           "<TR>",
+                                           "<TD>" + kLong + "</TD>",
+                                           "<TD>1</TD>",
+                                           "",
+                                           "</TR>",
+                                           "<TR>",
+                                           "<TD>select</TD>",
+                                           "<TD>2</TD>",
+                                           "",
+                                           "</TR>",
+                                           "<TR>",
+                                           "<TD>O'Brien &quot;q&quot; ^</TD>",
+                                           "<TD></TD>",
+                                           "",
+                                           "</TR>",
+                                           "</TABLE>",
+                                           "</BODY>",
+                                           "</HTML>"}));
+    const auto runs = standin_.Log();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].passwordFrom, "stdin");
+    EXPECT_EQ(runs[0].args,
+              (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1, "-o" + job.outputFile}));
+    const Lines log = post.LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "--> ex1 outfmt,dltype,proctype   >>.htm,SS,SQL_SCRIPT");
+    for (const std::string& line : log) EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
+    EXPECT_EQ(log.back().rfind("----> savethread - EX1 1,12,ase_", 0), 0u) << log.back();
+}
+
+TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
+    struct Case {
+        std::string query;
+        std::string isql;  // empty: the stand-in
+        std::chrono::seconds timeout;
+        std::string message;  // "@" stands for the output file
+        Lines output;         // what the output file holds afterwards
+    };
+    const std::string missing = standin_.Path("no such dir/isql");
+    const std::vector<Case> cases = {
+        {"select * from nosuchtable",
+         "",
+         {},
+         "Msg_208,_Level_16,_State_1:",
+         {"Msg 208, Level 16, State 1:", "Server 'ase_" + kLong + "', Line 1:",
+          "Invalid object name 'nosuchtable'."}},
+        // An error below the tenth line; the kept lines are the result, unchanged.
+        {"select line12",
+         "",
+         {},
+         "Msg_229,_Level_14,_State_5:",
+         {"name~id", "a1  ~ 1", "a2  ~ 2", "a3  ~ 3", "a4  ~ 4", "a5  ~ 5", "a6  ~ 6", "a7  ~ 7", "a8  ~ 8",
+          "Msg 229, Level 14, State 5:", "Server 'ase_" + kLong + "', Line 1:",
+          "Permission denied on object 'x'."}},
+        {"select refused", "", {}, "Msg_4002,_Level_14,_State_1:", {}},
+        {"select nooutput", "", {}, "outfile_not_found..@", {}},
+        {"select 1",
+         missing,
+         {},
+         "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong + " -w2000 -s~ -i@q'",
+         {}},
+        {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        RecordingPost post;
+        settings_.clients.isql = c.isql.empty() ? ToolPath("isql") : c.isql;
+        settings_.timeout = c.timeout;
+        const CurrentJob job = Script(2, "31", c.query, ".dlm");
+        ASSERT_TRUE(WriteTextLines(job.outputFile, {"old"}).ok());
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        std::string message =
+            StringReplace(c.message, "@q", job.param1 + " -o" + job.outputFile, ReplaceAll);
+        message = StringReplace(message, "@", job.outputFile, ReplaceAll);
+        if (c.query == "select refused") {
+            EXPECT_EQ(record.message.rfind("Msg_4002", 0), 0u) << record.message;
+        } else {
+            EXPECT_EQ(record.message, message);
+        }
+        if (!c.output.empty()) {
+            EXPECT_EQ(File(job.outputFile), c.output);
+        }
+        for (const std::string& line : post.LogLines())
+            EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
+    }
+}
+
+TEST_F(SlotWorkerTest, ThreeSlotsAtOnceGiveTheSameBytes) {
+    FinishedQueue queue;
+    Lines log;
+    std::mutex logMutex;
+    SlotWorkers workers(settings_, queue, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(line);
+    });
+    std::vector<CurrentJob> jobs;
+    for (int slot = 1; slot <= 3; ++slot)
+        jobs.push_back(Script(slot, std::to_string(40 + slot), "select slowly", ".xls"));
+    const auto start = std::chrono::steady_clock::now();
+    for (const CurrentJob& job : jobs) workers.Start(job, HandOff(job));
+    std::vector<FinishedJobRecord> records;
+    while (records.size() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        for (FinishedJobRecord& r : queue.TakeAll()) records.push_back(r);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(records.size(), 3u);
+    // Each client sends its rows slowly: run one after another they would take three times as long.
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::string first;
+    ASSERT_TRUE(ReadFileText(jobs[0].outputFile, first).ok());
+    EXPECT_EQ(first, "name\tid\t\r\n\r\nselect\t1\t\r\n\r\nO'Brien \"q\" ^\t-2\t\r\n\r\n");
+    for (const CurrentJob& job : jobs) {
+        std::string bytes;
+        ASSERT_TRUE(ReadFileText(job.outputFile, bytes).ok());
+        EXPECT_EQ(bytes, first) << job.slot;
+    }
+    for (const FinishedJobRecord& r : records) EXPECT_EQ(r.status, "Successful") << r.slot;
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const char* tag : {"--threadexecute EX1 ", "--threadexecute EX2 ", "--threadexecute EX3 "})
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+            return l.rfind(tag, 0) == 0;
+        })) << tag;
+    // Only slot 1 writes its construction lines.
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("--> ex", 0) == 0; }),
+              2);
+    EXPECT_LT(took, std::chrono::seconds(6));
+}
+
+TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
+    FinishedQueue queue;
+    Lines log;
+    std::mutex logMutex;
+    auto workers = std::make_unique<SlotWorkers>(settings_, queue, [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(line);
+    });
+    const CurrentJob job = Script(3, "51", "select waitforever", ".tab");
+    workers->Start(job, HandOff(job));
+    // The client has started once the stand-in logged its run.
+    const auto start = std::chrono::steady_clock::now();
+    while (standin_.Log().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(standin_.Log().size(), 1u);
+    const auto stop = std::chrono::steady_clock::now();
+    workers->ReleaseAndJoin(std::chrono::milliseconds(3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(2500));
+    const std::vector<FinishedJobRecord> records = queue.TakeAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "agent_stopped..");
+    workers.reset();
+    pid_t pid = -1;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        for (const std::string& line : log)
+            if (line.rfind("ex3>>client left running at stop, pid ", 0) == 0)
+                pid = std::stoi(line.substr(38));
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);  // still running after its worker has gone
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
+    {
+        // An external program: its exit code does not count, the output is an empty file.
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 2;
+        job.jobId = "61";
+        job.jobType = "EXTERNAL_EXE";
+        job.dumpLoadKind = "EE";
+        job.command = "/bin/sh -c \"exit 3\"";
+        job.outputFile = "61.out8";
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful");
+        EXPECT_EQ(File(standin_.Path("61.out8")), Lines{});
+    }
+    for (const auto& [table, status] : std::vector<std::pair<std::string, std::string>>{
+             {"pubs2..authors", "Successful"}, {"nosuchtable", "Error"}}) {
+        // bcp's console is its output: a failed copy fails the job.
+        if (status == "Error")
+            standin_.SetScenario("[bcp]\nmsg 208 16 1 Invalid object name 'nosuchtable'.\n");
+        RecordingPost post;
+        CurrentJob job = AseJob(1, "62", "BCP", "", ".out8");
+        job.param1 = table;
+        job.param2 = standin_.Path("bcp dir");
+        job.outFormat = "out";
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, status) << table;
+        const auto runs = standin_.Log();
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().passwordFrom, "stdin");
+        EXPECT_EQ(runs.back().args[2], standin_.Path("bcp dir") + "/ASE1_" + table + ".bcp");
+    }
+    standin_.SetScenario(kScenario);
+    {
+        // A user's Oracle script runs from a private copy beside it; the user's file is unchanged.
+        RecordingPost post;
+        CurrentJob job = Script(3, "63", "select name, id from t;", ".dlm", "ORA");
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        EXPECT_EQ(File(job.param1), (Lines{"select name, id from t;", "go"}));
+        const std::string copy = job.param1 + "63.sql";
+        struct stat st {};
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(File(copy).at(8), "spool " + job.outputFile);
+        const auto runs = standin_.Log();
+        EXPECT_EQ(runs.back().args, Lines{"/nolog"});
+        EXPECT_EQ(runs.back().passwordFrom, "connect");
+        EXPECT_EQ(File(job.outputFile), (Lines{"NAME;ID;", "from;7;"}));
+    }
+}
+
+namespace {
+
+// The owner and option listings as the isql stand-in returns them, for the catalogue scripts.
+const char* kListing = R"([isql]
+result name
+row master
+row pubs 2
+row o'db
+)";
+
+// The catalogue: "pubs 2" has no alias row, so its owner comes from master; an alias of another
+// database's owner must not answer; D has a bit without a row (8) and a composite row (12), D2 a
+// trunc. option.
+const char* kCatalogue = R"(dbms Adaptive Server Enterprise
+match regex ^use
+end
+match regex sysalternates(.|\n)*d.name = 'master'
+  columns VARCHAR(30)
+  row sa
+end
+match regex sysalternates
+  columns VARCHAR(30)
+end
+match regex suser_name\(d.suid\)(.|\n)*'pubs 2'
+  columns VARCHAR(30)
+  row O'Owner
+end
+match regex suser_name\(d.suid\)
+  columns VARCHAR(30)
+end
+match regex type = 'D2'
+  columns INT | VARCHAR(30)
+  row 1 | allow nulls by default
+  row 4 | trunc. log on chkpt.
+end
+match regex type = 'D'
+  columns INT | VARCHAR(30)
+  row 4 | select into/bulkcopy/pllsort
+  row 12 | composite
+  row 16 | trunc log on chkpt.x
+  row 1024 | read only
+end
+match regex status2 from master..sysdatabases where name = 'master'
+  columns INT
+  row 0
+end
+match regex status2 from master..sysdatabases where name = 'pubs 2'
+  columns INT
+  row 5
+end
+match regex status2
+  columns INT
+  row 0
+end
+match regex status from master..sysdatabases where name = 'pubs 2'
+  columns INT
+  row 1036
+end
+match regex status from
+  columns INT
+  row 8
+end
+)";
+
+}  // namespace
+
+TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript(kCatalogue);
+    standin_.SetScenario(kListing);
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    struct Case {
+        std::string type;
+        Lines script;  // after the header
+    };
+    const std::vector<Case> cases = {
+        {"DATABASE_OWNERS",
+         {"use master", "go", "exec sp_changedbowner 'sa'", "go", "use [pubs 2]", "go",
+          "exec sp_changedbowner 'O''Owner'", "go", "use [o'db]", "go"}},
+        {"DBOPTIONS",
+         {"exec sp_dboption 'pubs 2','read only',true", "go",
+          "exec sp_dboption 'pubs 2','select into/bulkcopy/pllsort',true", "go",
+          "exec sp_dboption 'pubs 2','allow nulls by default',true", "go", "use [pubs 2]", "go",
+          "checkpoint", "go", "use master", "go"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        RecordingPost post;
+        const CurrentJob job = AseJob(2, "71", c.type, "", c.type + ".sql");
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const Lines file = File(job.outputFile);
+        ASSERT_GE(file.size(), 5u);
+        EXPECT_EQ(file[0], (c.type == "DBOPTIONS" ? "-- dboptions script for server : ASE1"
+                                                  : "-- dbowners script for server : ASE1"));
+        EXPECT_EQ(Lines(file.begin() + 5, file.end()), c.script);
+    }
+
+    // A refused connect: the refusal is the output file, no client starts.
+    stub.WriteScript("connect\n  refuse\n  error 28000 4002 [stub][ASE]Login failed.\nend\n");
+    const size_t runs = standin_.Log().size();
+    RecordingPost post;
+    CurrentJob job = Script(1, "72", "select reportme", ".dlm");
+    job.source = "ASE1";
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Error");
+    EXPECT_EQ(record.message, "Login failed.");
+    const Lines file = File(job.outputFile);
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_NE(file[0].find("[stub][ASE]Login failed."), std::string::npos);
+    EXPECT_EQ(standin_.Log().size(), runs);
+}
+
+TEST_F(SlotWorkerTest, LoadsKillRunJudgeAndDropTheirCopies) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch any\nend\n");
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    standin_.SetScenario(R"([isql]
+match sysprocesses
+result spid:n
+row 12
+row 13
+[isql]
+match kill 12
+| 
+[isql]
+match load database pubs2
+| Msg 5082, Level 16, State 1:
+| Server 'ASE1', Line 1:
+| Database 'pubs2' is already online.
+[isql]
+match load database pubs3
+| Database 'pubs3' is already online.
+| Msg 3105, Level 16, State 1:
+| Data on dump will not fit into current database.
+)");
+    struct Case {
+        std::string database, flags;
+        bool mainScript;
+        std::string status, message;
+        bool drops;
+    };
+    const std::vector<Case> cases = {
+        {"pubs2", "NY", true, "Successful", "", true},
+        {"pubs2", "NN", true, "Successful", "", false},
+        {"pubs3", "NY", true, "Error", "Msg_3105,_Level_16,_State_1:", false},
+        {"pubs2", "NY", false, "Error", "File_Not_Found..81.sql8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database + " " + c.flags);
+        stub.ClearLog();
+        ASSERT_TRUE(
+            WriteTextLines(standin_.Path("81.sql81"), {"select spid from master..sysprocesses", "go"})
+                .ok());
+        if (c.mainScript)
+            ASSERT_TRUE(
+                WriteTextLines(standin_.Path("81.sql8"), {"load database " + c.database, "go"}).ok());
+        else
+            DeleteFileIfExists(standin_.Path("81.sql8"));
+        RecordingPost post;
+        CurrentJob job = AseJob(3, "81", "LOAD_DATABASE", "LD", "load.out");
+        job.flagA = c.flags.substr(0, 1);
+        job.flagB = c.flags.substr(1, 1);
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, c.status);
+        EXPECT_EQ(record.message, c.message);
+        EXPECT_EQ(File(standin_.Path("81.kill")),
+                  (Lines{"use master", "go", "kill 12", "go", "kill 13", "go"}));
+        bool dropped = false;
+        for (const std::string& statement : stub.Statements())
+            dropped = dropped || statement.find("drop table tempdb..AGUB_81") != std::string::npos;
+        EXPECT_EQ(dropped, c.drops);
+        const Lines log = post.LogLines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](const std::string& l) { return l.rfind("ex-33 f3rec>>", 0) == 0; }));
+    }
+}
+
+TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript(R"(dbms Adaptive Server Enterprise
+match regex syssegments(.|\n)*'pubs2'
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
+  row seg1 | pubs2 | d1
+  row seg1 | pubs2 | d2
+end
+match any
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
+end
+)");
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    const std::string listing = R"([isql]
+match sysdatabases order by 1
+result name
+row pubs2
+row o'db
+[isql]
+match db_id('pubs2')
+result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
+row 1 | pubs2 | 100 | d1 | 3
+row 2 | pubs2 | 50 | d1 | 4
+[isql]
+match db_id('o''db')
+)";
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        standin_.SetScenario(listing +
+                             (failing ? "msg 916 14 1 Server user id 3 is not a valid user in database.\n"
+                                      : "result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n\n"
+                                        "row 1 | o'db | 6 | d3 | 7\n"));
+        ASSERT_TRUE(WriteTextLines(standin_.Path("91.sql8"),
+                                   {"select name from master..sysdatabases order by 1", "go"})
+                        .ok());
+        RecordingPost post;
+        const CurrentJob job = AseJob(1, "91", "CREATE_DATABASE", "", "create.sql");
+        const FinishedJobRecord record = RunOne(job, post);
+        const Lines file = File(job.outputFile);
+        if (failing) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "Msg_916,_Level_14,_State_1:");
+            ASSERT_FALSE(file.empty());
+            EXPECT_EQ(file[0], "Msg 916, Level 14, State 1:");
+            continue;
+        }
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        ASSERT_GE(file.size(), 4u);
+        EXPECT_EQ(file[0], "-- dbcreate script for server : ASE1");
+        EXPECT_EQ(
+            Lines(file.begin() + 4, file.end()),
+            (Lines{"---------database pubs2", "use master", "go", "create database pubs2", "\ton d1 = 100",
+                   "\tlog on d1 = 50", "\twith override", "go", "exec sp_addsegment 'seg1','pubs2','d1'",
+                   "go", "exec sp_extendsegment 'seg1','pubs2','d2'", "go", "---------database o'db",
+                   "use master", "go", "create database [o'db]", "\ton d3 = 6", "go"}));
+        const Lines log = post.LogLines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](const std::string& l) { return l.rfind("ex1-3 f1rec>>", 0) == 0; }));
+    }
+}
+
+TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    const std::string gate = standin_.Path("gate");
+    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch regex ^use\n  hold " + gate +
+                     "\nend\nmatch any\nend\n");
+    standin_.SetScenario(kListing);
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    FinishedQueue queue;
+    auto workers = std::make_unique<SlotWorkers>(settings_, queue, [](const std::string&) {});
+    const CurrentJob job = AseJob(2, "75", "DATABASE_OWNERS", "", "owners.sql");
+    workers->Start(job, HandOff(job));
+    const auto start = std::chrono::steady_clock::now();
+    while (stub.Statements().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(stub.Statements().empty());
+    const auto stop = std::chrono::steady_clock::now();
+    workers->ReleaseAndJoin(std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(2));
+    EXPECT_TRUE(queue.Empty());
+    // The server answers at last: the worker ends its job on its own.
+    ASSERT_TRUE(WriteTextLines(gate, {"go"}).ok());
+    std::vector<FinishedJobRecord> records;
+    while (records.empty() && std::chrono::steady_clock::now() - stop < std::chrono::seconds(20)) {
+        records = queue.TakeAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].jobId, "75");
+    workers.reset();
+}
+
+TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.AddDataSource("ORA1", "Oracle in XE");
+    stub.WriteScript("dbms Oracle\nmatch any\n  columns VARCHAR(30)\nend\n");
+    standin_.SetScenario(
+        "[sqlplus]\nresult USERNAME STATUS DT TT PROFILE PASSWORD\n"
+        "row SCOTT | OPEN | USERS | TEMP | DEFAULT | F894844C34402B67\n");
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={system};PWD={pw}";
+    };
+    CurrentJob job = AseJob(2, "101", "SCHEMA", "", "users.sql");
+    job.serverType = "ORA";
+    job.source = job.server = "ORA1";
+    ASSERT_TRUE(WriteTextLines(standin_.Path("101.sql8"), {"select username from dba_users;"}).ok());
+    RecordingPost post;
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const Lines file = File(job.outputFile);
+    ASSERT_EQ(file.size(), 11u);
+    EXPECT_EQ(file[0], "-- schema script for server : ORA1");
+    EXPECT_EQ(file[4], "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'");
+    struct stat st {};
+    ASSERT_EQ(::stat(job.outputFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The rewritten listing script turned headings off.
+    EXPECT_EQ(File(standin_.Path("101.sql8")).at(2), "set head off");
+
+    // A user's script that cannot be read runs nothing.
+    const size_t runs = standin_.Log().size();
+    RecordingPost failed;
+    CurrentJob script = Script(3, "102", "select 1 from dual;", ".dlm", "ORA");
+    script.param1 = standin_.Dir();
+    script.source = "ORA1";
+    const FinishedJobRecord unreadable = RunOne(script, failed);
+    EXPECT_EQ(unreadable.status, "Error");
+    EXPECT_EQ(unreadable.message, "unable_to_read_file.." + standin_.Dir());
+    EXPECT_EQ(standin_.Log().size(), runs);
+}

@@ -1,0 +1,320 @@
+// The worker's client invocations: one table, every server type and kind, in each of the three
+// slots; the password only on standard input.
+#include "agent/worker/workercommand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct CommandCase {
+    std::string type, jobType, kind;
+    int header;
+    std::string param1, param2, outFormat, command;
+    std::string program;
+    Lines args;
+    std::string stdinText;
+};
+
+CurrentJob JobOf(const CommandCase& c, int slot) {
+    CurrentJob job;
+    job.slot = slot;
+    job.jobId = "12";
+    job.server = "select";  // a reserved word as a server name
+    job.login = "sa";
+    job.password = "p w,\"^";
+    job.serverType = c.type;
+    job.jobType = c.jobType;
+    job.dumpLoadKind = c.kind;
+    job.param1 = c.param1;
+    job.param2 = c.param2;
+    job.outFormat = c.outFormat;
+    job.command = c.command;
+    job.outputFile = c.jobType == "SQL_SCRIPT" || !c.kind.empty() ? c.param2 : "12.out8";
+    return job;
+}
+
+ClientLocations Clients() {
+    ClientLocations l;
+    l.isql = "/syb/bin/isql";
+    l.osql = "/mss/osql";
+    l.sqlPlus = "/ora/bin/sqlplus";
+    return l;
+}
+
+}  // namespace
+
+TEST(WorkerCommandTest, EveryRuleInEverySlot) {
+    const std::string pw = "p w,\"^\n";
+    const std::string connect = "connect sa/\"p w,\"^\"@select\n";
+    const std::vector<CommandCase> cases = {
+        {"SYB", "EXTERNAL_EXE", "EE", 0, "", "", "", "/bin/prog \"a b\" c", "/bin/prog", {"a b", "c"}, ""},
+        {"ORA", "EXTERNAL_EXE", "EE", 0, "", "", "", "run.sh", "run.sh", {}, ""},
+        {"SYB",
+         "DUMP_DATABASE",
+         "DD",
+         0,
+         "",
+         "/d/o.txt",
+         "",
+         "",
+         "/syb/bin/isql",
+         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o/d/o.txt"},
+         pw},
+        {"SYB",
+         "LOAD_TRAN",
+         "LT",
+         0,
+         "",
+         "/d/o.txt",
+         "",
+         "",
+         "/syb/bin/isql",
+         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o/d/o.txt"},
+         pw},
+        {"SYB",
+         "LOAD_DATABASE",
+         "LD",
+         0,
+         "",
+         "/d/o.txt",
+         "",
+         "",
+         "/syb/bin/isql",
+         {"-Usa", "-Sselect", "-b", "-w8000", "-i12.sql81", "-o/d/o.txt"},
+         pw},
+        {"SYB",
+         "SQL_SCRIPT",
+         "SS",
+         0,
+         "/s/q.sql",
+         "/r/rep.htm",
+         ".htm",
+         "",
+         "/syb/bin/isql",
+         {"-Usa", "-Sselect", "-w2000", "-s~", "-i/s/q.sql", "-o/r/rep.htm"},
+         pw},
+        {"SYB",
+         "BCP",
+         "",
+         0,
+         "pubs..t^x",
+         "/dump dir",
+         "out",
+         "",
+         "/syb/bin/bcp",
+         {"pubs..t^x", "out", "/dump dir/select_pubs..t^x.bcp", "-Usa", "-Sselect", "-c"},
+         pw},
+        {"SYB",
+         "BCP",
+         "",
+         0,
+         "a/../b",
+         "/f",
+         "in",
+         "",
+         "/syb/bin/bcp",
+         {"a/../b", "in", "/f/select_a_.._b.bcp", "-Usa", "-Sselect", "-c"},
+         pw},
+        {"SYB",
+         "AUDITING",
+         "",
+         1,
+         "",
+         "",
+         "",
+         "",
+         "/syb/bin/isql",
+         {"-Usa", "-Sselect", "-s~", "-w2000", "-i12.sql8", "-o12.out8"},
+         pw},
+        {"SYB",
+         "DATABASE_GROWTH",
+         "",
+         0,
+         "",
+         "",
+         "",
+         "",
+         "/syb/bin/isql",
+         {"-Usa", "-Sselect", "-b", "-w2000", "-s~", "-i12.sql8", "-o12.out8"},
+         pw},
+        {"SQL",
+         "BACKUP_TRAN",
+         "DT",
+         0,
+         "",
+         "/d/o",
+         "",
+         "",
+         "/mss/osql",
+         {"-Usa", "-Sselect", "-n", "-w8000", "-i12.sql8", "-o/d/o"},
+         pw},
+        {"SQL",
+         "RESTORE_DATABASE",
+         "LD",
+         0,
+         "",
+         "/d/o",
+         "",
+         "",
+         "/mss/osql",
+         {"-Usa", "-Sselect", "-h-1", "-n", "-w8000", "-i12.sql81", "-o/d/o"},
+         pw},
+        {"SQL",
+         "SQL_SCRIPT",
+         "SS",
+         0,
+         "/s/q.sql",
+         "/r/a.dlm",
+         ".dlm",
+         "",
+         "/mss/osql",
+         {"-Usa", "-Sselect", "-s~", "-n", "-w8000", "-i/s/q.sql", "-o/r/a.dlm"},
+         pw},
+        {"SQL",
+         "BCP",
+         "",
+         0,
+         "db..t",
+         "/f",
+         "out",
+         "",
+         "/mss/bcp",
+         {"db..t", "out", "/f/select_db..t.bcp", "-Usa", "-Sselect", "-c"},
+         pw},
+        {"SQL",
+         "BLOCKED_PROCESSES",
+         "",
+         1,
+         "",
+         "",
+         "",
+         "",
+         "/mss/osql",
+         {"-Usa", "-Sselect", "-s~", "-n", "-w2000", "-i12.sql8", "-o12.out8"},
+         pw},
+        {"SQL",
+         "MAX_CONNECTIONS",
+         "",
+         0,
+         "",
+         "",
+         "",
+         "",
+         "/mss/osql",
+         {"-Usa", "-Sselect", "-h-1", "-n", "-w2000", "-s~", "-i12.sql8", "-o12.out8"},
+         pw},
+        {"ORA", "EXPORT", "E", 0, "", "/d/e.log", "", "", "/ora/bin/exp", {"parfile=12.sql8"}, ""},
+        {"ORA", "IMPORT", "I", 0, "", "/d/i.log", "", "", "/ora/bin/imp", {"parfile=12.sql8"}, ""},
+        {"ORA",
+         "SQL_SCRIPT",
+         "SS",
+         0,
+         "/s/q.sql",
+         "/r/a.tab",
+         ".tab",
+         "",
+         "/ora/bin/sqlplus",
+         {"/nolog"},
+         connect + "@/s/q.sql12.sql\n"},
+        {"ORA",
+         "IMPORT",
+         "IA",
+         0,
+         "",
+         "/d/i.log",
+         "",
+         "",
+         "/ora/bin/sqlplus",
+         {"/nolog"},
+         connect + "@12.sql81\n"},
+        {"ORA", "AUDITING", "", 0, "", "", "", "", "/ora/bin/sqlplus", {"/nolog"}, connect + "@12.sql8\n"},
+    };
+    for (const CommandCase& c : cases)
+        for (int slot = 1; slot <= 3; ++slot) {
+            const CurrentJob current = JobOf(c, slot);
+            JobHandOff handOff;
+            handOff.parameters = JobParameterLines(current);
+            handOff.headerSwitch = c.header;
+            const std::optional<WorkerCommand> command =
+                BuildWorkerCommand(WorkerJobFrom(current, handOff), Clients());
+            SCOPED_TRACE(c.type + " " + c.jobType + " " + c.kind + " slot " + std::to_string(slot));
+            ASSERT_TRUE(command);
+            EXPECT_EQ(command->invocation.program, c.program);
+            EXPECT_EQ(command->invocation.args, c.args);
+            EXPECT_EQ(command->invocation.stdinText, c.stdinText);
+            EXPECT_EQ(command->display.find("p w"), std::string::npos);
+            std::string shown = c.program;
+            for (const std::string& a : c.args) shown += " " + a;
+            if (c.kind != "EE") {
+                EXPECT_EQ(command->display, shown);
+            }
+        }
+}
+
+TEST(WorkerCommandTest, NoCommandWithoutAClient) {
+    for (const std::string type : {"REP", "XYZ"}) {
+        CommandCase c{type, "AUDITING", "", 0, "", "", "", "", "", {}, ""};
+        const CurrentJob current = JobOf(c, 2);
+        JobHandOff handOff;
+        handOff.parameters = JobParameterLines(current);
+        EXPECT_FALSE(BuildWorkerCommand(WorkerJobFrom(current, handOff), Clients())) << type;
+    }
+    CommandCase c{"SQL", "AUDITING", "", 0, "", "", "", "", "", {}, ""};
+    const CurrentJob current = JobOf(c, 1);
+    JobHandOff handOff;
+    handOff.parameters = JobParameterLines(current);
+    EXPECT_FALSE(BuildWorkerCommand(WorkerJobFrom(current, handOff), ClientLocations{}));
+}
+
+TEST(WorkerCommandTest, FlagsAndOracleScripts) {
+    JobHandOff handOff;
+    handOff.parameters = Lines(15);
+    handOff.parameters[12] = "YN";
+    WorkerJob job = WorkerJobFrom(CurrentJob{}, handOff);
+    EXPECT_EQ(job.flagA, "Y");
+    EXPECT_EQ(job.flagB, "N");
+    handOff.parameters[12] = "";
+    job = WorkerJobFrom(CurrentJob{}, handOff);
+    EXPECT_EQ(job.flagA, "");
+    EXPECT_EQ(job.flagB, "");
+
+    EXPECT_EQ(OracleScriptLines({"select 1 from dual;"}, false, "12.out8"),
+              (Lines{"set trimspool on", "set term off", "set head off", "set trims on", "set feed on",
+                     "set linesize 10000", "set pagesize 50000", "set headsep ~", "set colsep ~",
+                     "spool 12.out8", "select 1 from dual;", "exit"}));
+    EXPECT_EQ(
+        OracleScriptLines({}, true, "/r/a.htm"),
+        (Lines{"set trimspool on", "set term off", "set trims on", "set feed on", "set linesize 10000",
+               "set pagesize 50000", "set headsep ~", "set colsep ~", "spool /r/a.htm", "exit"}));
+    EXPECT_EQ(SplitProgramLine("  a  \"b c\"\"\" d "), (Lines{"a", "b c", "d"}));
+}
+
+TEST(WorkerCommandTest, LoadStepsAndDrops) {
+    WorkerJob job;
+    job.jobId = "81";
+    job.server = "S1";
+    job.login = "sa";
+    job.password = "pw";
+    job.serverType = "SYB";
+    EXPECT_EQ(StepCommand(job, Clients(), "81.kill", "81.kill.out").args,
+              (Lines{"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
+    job.serverType = "SQL";
+    const ClientInvocation mss = StepCommand(job, Clients(), "81.sql8", "/d/out");
+    EXPECT_EQ(mss.program, "/mss/osql");
+    EXPECT_EQ(mss.args, (Lines{"-Usa", "-SS1", "-h-1", "-n", "-w2000", "-s~", "-i81.sql8", "-o/d/out"}));
+    EXPECT_EQ(mss.stdinText, "pw\n");
+    job.serverType = "ORA";
+    const ClientInvocation ora = StepCommand(job, Clients(), "81.sql82", "");
+    EXPECT_EQ(ora.args, Lines{"/nolog"});
+    EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n@81.sql82\n");
+    EXPECT_EQ(ImportCommand(job, Clients()).args, Lines{"parfile=81.sql8"});
+    EXPECT_EQ(RetainedUserDrops("SQL", "81"),
+              "if object_id('tempdb..AGU_81') is not null drop table tempdb..AGU_81\n"
+              "if object_id('tempdb..AGUP_81') is not null drop table tempdb..AGUP_81");
+    const std::string ase = RetainedUserDrops("SYB", "81");
+    EXPECT_EQ(std::count(ase.begin(), ase.end(), '\n'), 4);
+}

@@ -1,0 +1,217 @@
+// The worker's output scan, its error message and the result lines of the report and monitoring
+// jobs, on outputs shaped as the clients write them.
+#include "agent/worker/workeroutput.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "agent/worker/workercommand.h"
+
+using Lines = std::vector<std::string>;
+
+TEST(WorkerOutputTest, ErrorLinesAnywhereButNotInValues) {
+    struct Case {
+        std::string line;
+        bool error;
+    };
+    const std::vector<Case> cases = {
+        {"Msg 208, Level 16, State 1:", true},
+        {"  Msg 2714, Level 16, State 6, Server SQL1, Line 1", true},
+        {"Password: Msg 208, Level 16, State 1:", true},  // after bcp's prompt
+        {"Msg 5701, Level 10, State 2:", false},          // a changed-database note
+        {"ORA-01017: invalid username/password; logon denied", true},
+        {"ERROR at line 1:", false},
+        {"IMP-00015: following statement failed", true},
+        {"EXP-00056: ORACLE error 1017 encountered", true},
+        {"SP2-0640: Not connected", true},
+        {"DB-LIBRARY error:", true},
+        {"app-db-1~ORA-01555 seen~x", false},
+        {"ORA-sample~1", false},
+        {"~Msg 1, Level 16, State 1~", false},
+        {"imp-00017: following statement failed", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsWorkerErrorLine(c.line), c.error) << c.line;
+
+    // An error on the twelfth line fails the job like one on the first.
+    Lines raw(11, "~row~1~");
+    raw.push_back("Msg 229, Level 14, State 5:");
+    const WorkerScan scan = ScanWorkerLines(raw, "SYB");
+    EXPECT_EQ(scan.errors, Lines{"Msg 229, Level 14, State 5:"});
+}
+
+TEST(WorkerOutputTest, KeepsDataRowsOnly) {
+    const Lines ase = {" ~name~id~ ",
+                       "~----~--~",
+                       "~O'Brien \"^\"~-1~",
+                       "~a~",
+                       "~ (3 rows affected)~",
+                       "(3 rows affected)",
+                       "",
+                       "   ",
+                       "~x rows affected here~1~",
+                       "~tail"};
+    EXPECT_EQ(ScanWorkerLines(ase, "SYB125").kept,
+              (Lines{"name~id", "O'Brien \"^\"~-1", "a", " (3 rows affected)", "x rows affected here~1",
+                     "tail"}));
+    const Lines mss = {"-5~x",    "---~---", "(1 row affected)", "3 rows selected.", "no rows selected",
+                       "~framed~"};
+    EXPECT_EQ(ScanWorkerLines(mss, "SQL").kept, (Lines{"-5~x", "~framed~"}));
+    EXPECT_EQ(RowFields("x~"), (Lines{"x", ""}));
+    EXPECT_EQ(RowFields(" a ~ b"), (Lines{"a", "b"}));
+}
+
+TEST(WorkerOutputTest, ReducesTheErrorMessage) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[driver][server] ORA-01017: invalid username/password; logon denied",
+         "ORA-01017:_invalid_username/password;_logon_denied"},
+        {"ORA-12154", "_ORA-12154"},
+        {"Msg 208, Level 16,  State 1:", "Msg_208,_Level_16,__State_1:"},
+        {"[stub][ASE]Login failed.", "Login_failed."},
+    };
+    for (const auto& [line, message] : cases) EXPECT_EQ(ReduceErrorMessage(line), message) << line;
+}
+
+namespace {
+
+WorkerJob Job(const std::string& type, const std::string& format, Lines saved = {},
+              const std::string& kind = "", const std::string& serverType = "SYB") {
+    WorkerJob job;
+    job.serverType = serverType;
+    job.server = "select";
+    job.jobType = type;
+    job.outFormat = format;
+    job.kind = kind;
+    job.saved = std::move(saved);
+    return job;
+}
+
+Lines Build(const WorkerJob& job, const Lines& kept, Lines* log = nullptr) {
+    ReportBuilder report(job);
+    for (const std::string& line : kept) report.AddLine(line);
+    Lines logLines;
+    report.Finish(logLines, "05/15/2024 10:00:00");
+    if (log) *log = logLines;
+    return report.Lines();
+}
+
+}  // namespace
+
+TEST(WorkerOutputTest, ReportsInFiveFormats) {
+    const Lines rows = {"a~b<&>", "c~"};
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".htm"), rows),
+              (Lines{"<HTML>",
+                     "<HEAD>",
+                     "<TITLE> Query Result </TITLE>",
+                     "</HEAD>",
+                     "<BODY>",
+                     "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
+                     "<TR>",
+                     "<TR>",
+                     "<TD>a</TD>",
+                     "<TD>b&lt;&amp;&gt;</TD>",
+                     "",
+                     "</TR>",
+                     "<TR>",
+                     "<TD>c</TD>",
+                     "<TD></TD>",
+                     "",
+                     "</TR>",
+                     "</TABLE>",
+                     "</BODY>",
+                     "</HTML>"}));
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".dlm"), rows), (Lines{"a;b<&>;", "c;;"}));
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".tab"), rows), (Lines{"a\tb<&>\t", "c\t\t"}));
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".xls"), rows), (Lines{"a\tb<&>\t", "", "c\t\t", ""}));
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".txt"), rows), (Lines{"a b<&> ", "c  "}));
+    // No rows: still a whole page.
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".htm"), {}).size(), 10u);
+    // Other jobs never get the HTML frame.
+    EXPECT_EQ(Build(Job("DATABASE_GROWTH", ".htm"), {"db~12.5~x"}), Lines{"db~12.5~x"});
+    EXPECT_EQ(Build(Job("BLOCKED_PROCESSES", ".htm"), {"12~13~"}), Lines{"12;13;;"});
+}
+
+TEST(WorkerOutputTest, MonitoringFollowUp) {
+    EXPECT_EQ(Build(Job("MAX_CONNECTIONS", "", {"40"}), {"41"}), Lines{"41"});
+    EXPECT_EQ(Build(Job("MAX_CONNECTIONS", "", {"40"}), {"40"}), Lines{"(0 ROWS"});
+    EXPECT_EQ(Build(Job("MAX_CONNECTIONS", "", {"none"}), {"3"}), Lines{"3"});
+    EXPECT_THROW(Build(Job("MAX_CONNECTIONS", "", {"40"}), {"many"}), std::runtime_error);
+
+    Lines log;
+    EXPECT_EQ(Build(Job("CONFIGURATION_MON", ".htm", {"Max Memory;100;", "locks;5;"}),
+                    {"max memory~100", "locks~6", "new one~1"}, &log),
+              (Lines{"locks;6;", "new one;1;"}));
+    EXPECT_EQ(log,
+              (Lines{"-- configuration_mon adding locks;6;", "-- configuration_mon adding new one;1;"}));
+    EXPECT_EQ(Build(Job("CONFIGURATION_MON", "", {}), {"a~1"}), Lines{"a;1;"});
+
+    EXPECT_EQ(Build(Job("LOAD_DATABASE", "", {}, "LD"), {"12", "13"}),
+              (Lines{"kill 12", "go", "kill 13", "go"}));
+    EXPECT_EQ(Build(Job("IMPORT", "", {}, "IA"), {"12~345"}),
+              (Lines{"alter system kill session '12,345'", ";"}));
+}
+
+TEST(WorkerOutputTest, ConfigurationAndDiskInitScripts) {
+    EXPECT_EQ(Build(Job("CONFIGURATION", "", {}, "", "SYB"), {"max online engines~2", "o'x~0"}),
+              (Lines{"-- Configuration script for server : select", "-- ",
+                     "-- Run Date : 05/15/2024 10:00:00", "use master", "go", "-- ",
+                     "sp_configure 'max online engines',2", "go", "sp_configure 'o''x',0", "go"}));
+    EXPECT_THROW(Build(Job("CONFIGURATION", "", {}, "", "SYB"), {"x~1;drop"}), std::runtime_error);
+    const Lines mss = Build(Job("CONFIGURATION", "", {}, "", "SQL"), {"a~0~1", "b~1~1", "c~4~0", "d~9~1"});
+    EXPECT_EQ(Lines(mss.begin() + 6, mss.end()),
+              (Lines{"sp_configure 'a','0'", "reconfigure with override", "go", "sp_configure 'b','1'",
+                     "reconfigure with override", "go", "sp_configure 'show advanced option', '1'",
+                     "reconfigure with override", "go", "sp_configure 'c','4'", "reconfigure with override",
+                     "go", "sp_configure 'd','9'", "reconfigure with override", "go"}));
+    EXPECT_EQ(
+        Build(Job("CONFIGURATION", ".htm", {}, "", "ORA"),
+              {"sort_area_size~65536~TRUE~FALSE", "processes~150~FALSE~IMMEDIATE", "db_name~x~FALSE~FALSE",
+               "nls_date_format~DD-MON-RR'~TRUE~TRUE"}),
+        (Lines{"-- Configuration script for server : select", "-- ", "-- Run Date : 05/15/2024 10:00:00",
+               "-- ", "alter session set sort_area_size='65536';", "alter system set processes='150';",
+               "alter session set nls_date_format='DD-MON-RR''';"}));
+    EXPECT_EQ(Build(Job("DISKINIT", "", {}, "", "SYB"),
+                    {"data1~/dev/raw1~3~51200~NULL", "log'1~/d/l~4~1024~/m/l"}),
+              (Lines{"-- DiskInit script for server : select",
+                     "-- ",
+                     "-- Run Date : 05/15/2024 10:00:00",
+                     "use master",
+                     "go",
+                     "disk init",
+                     "name     = 'data1',",
+                     "physname = '/dev/raw1',",
+                     "vdevno   = 3,",
+                     "size     = 51200",
+                     "go",
+                     "disk init",
+                     "name     = 'log''1',",
+                     "physname = '/d/l',",
+                     "vdevno   = 4,",
+                     "size     = 1024",
+                     "go",
+                     "disk mirror",
+                     "name   = 'log''1',",
+                     "mirror = '/m/l'",
+                     "go"}));
+    EXPECT_EQ(Build(Job("DISKINIT", "", {}, "", "SYB"), {}).size(), 5u);
+    EXPECT_THROW(Build(Job("DISKINIT", "", {}, "", "SYB"), {"d~p~3~x"}), std::runtime_error);
+}
+
+TEST(WorkerOutputTest, JudgesLoadsAndImports) {
+    const std::vector<std::pair<Lines, std::string>> cases = {
+        {{"Msg 5082, Level 16, State 1:", "Server 'S', Line 1:", "Database 'pubs2' is already online."},
+         ""},
+        {{"Database 'pubs2' is already online.", "Msg 5082, Level 16, State 1:"},
+         "Msg 5082, Level 16, State 1:"},
+        {{"IMP-00015: following statement failed because the object already exists:"},
+         "IMP-00015: following statement failed because the object already exists:"},
+        {{"ORA-01119: error in creating database file", "Msg 1, Level 16, State 1:", "x is already online"},
+         "ORA-01119: error in creating database file"},
+        {{"Import terminated successfully without warnings.", "app-db-1 ORA- value"}, ""},
+        {{"Msg 5701, Level 10, State 2:", "Changed database context to 'master'."}, ""},
+    };
+    for (const auto& [lines, error] : cases) {
+        const std::optional<std::string> found = LoadErrorLine(lines);
+        EXPECT_EQ(found.value_or(""), error) << lines.front();
+    }
+}
