@@ -67,7 +67,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},
         {"ETL", "FETL", "Extract transform load", "", false},
-        {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
     };
     return kinds;
