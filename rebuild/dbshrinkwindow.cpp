@@ -215,6 +215,8 @@ void TFDBShrink::SetDatabases(QComboBox* box, const std::vector<OdbcRow>& rows) 
 }
 
 void TFDBShrink::FormShow() {
+    // Once: a later show must not clear what the user chose and the pane of a run.
+    shown_ = true;
     ReloadSession();
     const SessionCopy& s = Session();
     CBDataSrcS->clear();
@@ -350,7 +352,13 @@ void TFDBShrink::SBRunClick() {
         return;
     queue_ = std::make_shared<RebuildQueue>();
     auto queue = queue_;
-    auto work = [request, queue, slot](WorkerStop& stop) {
+    startTime_ = static_cast<long long>(std::time(nullptr));
+    RebuildRequest timed = request;
+    // The log's last line reads the window's clock.
+    timed.elapsed = [start = startTime_] {
+        return ElapsedTimeText(static_cast<long long>(std::time(nullptr)) - start);
+    };
+    auto work = [request = std::move(timed), queue, slot](WorkerStop& stop) {
         return RunRebuild(request, *queue, &stop.odbc, &stop.flag);
     };
     std::string busy;
@@ -361,7 +369,6 @@ void TFDBShrink::SBRunClick() {
         return;
     }
     running_ = true;
-    startTime_ = static_cast<long long>(std::time(nullptr));
     Label5->setText("Time ");
     SBRun->setEnabled(false);
     for (QComboBox* box : {CBDatabaseS, CBDataSrcT, CBDatabaseT}) box->setEnabled(false);
@@ -387,6 +394,8 @@ void TFDBShrink::DrainEvents() {
 void TFDBShrink::RunEnded(RunOutcome<RebuildOutcome>&& outcome) {
     DrainEvents();
     running_ = false;
+    Timer1mTimer();
+    if (outcome.result.completed) ProgressBar1->setValue(ProgressBar1->maximum());
     Timer1m->stop();
     Drain->stop();
     SBRun->setEnabled(targetKnown_);

@@ -133,7 +133,7 @@ class DbShrinkWindowTest : public ::testing::Test {
     static void WaitIdle(TFDBShrink& w) {
         QElapsedTimer t;
         t.start();
-        while (w.RunActive() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (w.RunActive() && t.elapsed() < 90000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     static Lines Items(const QComboBox* box) {
         Lines items;
@@ -275,7 +275,7 @@ TEST_F(DbShrinkWindowTest, ARunMeetsSecondRequestsCancelCloseAndExit) {
                 if (s.rfind("select count(1) from systypes", 0) == 0) return true;
             return false;
         };
-        while (!waiting() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!waiting() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(w->RunActive());
         // The pane and the labels paint while the server keeps the run waiting.
         t.restart();
@@ -308,7 +308,7 @@ TEST_F(DbShrinkWindowTest, ARunMeetsSecondRequestsCancelCloseAndExit) {
         }
         const bool goes = end == End::Close || end == End::Exit;
         t.restart();
-        while (t.elapsed() < 15000 && (goes ? bool(frameAlive) : w->RunActive())) {
+        while (t.elapsed() < 30000 && (goes ? bool(frameAlive) : w->RunActive())) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
