@@ -8,7 +8,10 @@
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "common/transfer/dblists.h"
+#include "common/transfer/columnreaders.h"
 #include "common/transfer/odbctransfer.h"
+#include "common/transfer/rowtransfer.h"
+#include "common/transfer/typemappings.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
@@ -134,6 +137,7 @@ class RebuildState {
     std::string Now() const { return r.now ? r.now() : FormatDateTime(ShortDateFormat() + " " + LongTimeFormat(), ::Now()); }
     bool Stopped() const { return (stop_ && stop_->load()) || (cancel_ && cancel_->cancelled()); }
     RebuildSink& sink() { return sink_; }
+    OdbcCancel* Cancel() const { return cancel_; }
 
     void Pane(const std::string& line) {
         pane.push_back(MaskSecrets(line, Secrets()));
@@ -374,6 +378,52 @@ std::vector<std::string> DropShrinkTempTable(const std::string& name) {
 }
 
 namespace {
+
+// A table's rows as INSERT batches (the "Use BCP" box cleared): its column classes read first, the
+// identity table's column list from the target.
+void InsertCopy(RebuildState& run, const std::string& owner, const std::string& table, bool identity) {
+    const RebuildRequest& r = run.r;
+    BatchRows read = run.Source(ReadColumnTypesSql(TransferMember::Rebuild, "SYB", owner, table, r.sourceDatabase));
+    if (read.error) return;
+    ColumnTypes types;
+    const Status classed = ReadColumnTypes(read.rows, InitTypeMappings(TransferMember::Rebuild, "SYB"),
+                                           MappingModeFor(TransferMember::Rebuild, "SYB", "SYB"),
+                                           TransferMember::Rebuild, types);
+    for (const std::string& line : types.missing) run.Pane(line);
+    if (!classed.ok()) {
+        run.Pane("Error: " + owner + "." + table + ": " + classed.message());
+        return;
+    }
+    TransferTableShape shape{owner, table, types.names, types.classes, identity, identity};
+    if (identity) {
+        BatchRows names =
+            run.Target(ListTableColumnsSql(TransferMember::Rebuild, "SYB", owner, table, r.targetDatabase));
+        if (names.error || names.rows.size() != types.names.size()) {
+            run.Pane("Error: " + owner + "." + table + ": the target's columns could not be read");
+            return;
+        }
+        shape.columns.clear();
+        for (const OdbcRow& row : names.rows) shape.columns.push_back(Trim(Cell0(row, 0)));
+    }
+    TransferOptions options;
+    options.member = TransferMember::Rebuild;
+    options.batchSize = 100;
+    options.failedFolder = r.workDir;
+    options.loginTimeoutSeconds = r.loginTimeout;
+    TransferCallbacks callbacks;
+    callbacks.line = [&](const TransferLine& line) { run.Pane(line.text); };
+    const TransferReport report =
+        TransferRows(WithDatabase(r.source.connectionString, r.sourceDatabase),
+                     "select * from " + Qualified({owner, table}), shape, "SYB",
+                     WithDatabase(r.target.connectionString, r.targetDatabase), options, run.Cancel(), callbacks);
+    if (!report.status.ok()) run.Pane("Error: " + owner + "." + table + ": " + report.status.message());
+    run.Pane("========== Result ============" + table);
+    run.Pane("Source Rows: " + IntToStr(report.sourceRows));
+    run.Pane("Target Rows: " + IntToStr(report.targetRows));
+    run.Pane("Failed Rows: " + IntToStr(report.failedRows));
+    run.Pane("End:" + run.Now());
+    run.Pane("");
+}
 
 // The steps; true when the run reached its end. Work objects and the target's settings are put
 // back when it returns, whichever way.
@@ -680,7 +730,10 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         const std::string rows = IntToStr(expected(owner, table));
         sink.Current(key + "--->" + rows);
         run.Pane("    " + key + "--->Rows: " + rows + "  " + run.Now());
-        copyTable(owner, table, false, textTables.count(key) > 0, identityTables.count(key) > 0);
+        if (r.useBcp)
+            copyTable(owner, table, false, textTables.count(key) > 0, identityTables.count(key) > 0);
+        else if (expected(owner, table) > 0)
+            InsertCopy(run, owner, table, identityTables.count(key) > 0);
     }
 
     // Indexes.

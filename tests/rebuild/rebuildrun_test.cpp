@@ -343,6 +343,50 @@ TEST_F(RebuildRunTest, UnreadSettingsChangeNothing) {
     EXPECT_TRUE(Source().empty());
 }
 
+TEST_F(RebuildRunTest, WithoutBcpRowsGoAsInsertBatches) {
+    stub_.WriteScript(Script(R"(
+  match prefix select 'column'=
+    columns VARCHAR(255) | CHAR(13) | INT
+    row id | int | 1
+    row note | varchar | 2
+  end
+)",
+                             R"(
+  match prefix select 'colname'=
+    columns VARCHAR(255) | CHAR(30) | INT | INT
+    row id | int | 1 | 1
+    row note | varchar | 2 | 0
+  end
+  match prefix select * from
+    columns INT | VARCHAR(40)
+    row 1 | O'Brien
+    row 2 | \N
+    row 3 | NULL
+  end
+)"));
+    clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+    RebuildRequest r = Request();
+    r.useBcp = false;
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed);
+    auto at = std::find(out.pane.begin(), out.pane.end(), "========== Result ============orders");
+    ASSERT_NE(at, out.pane.end());
+    EXPECT_EQ(Lines(at + 1, at + 4), (Lines{"Source Rows: 3", "Target Rows: 3", "Failed Rows: 0"}));
+    // fred.orders has no rows and is passed over; no user table goes through bcp.
+    EXPECT_EQ(std::count(out.pane.begin(), out.pane.end(), "========== Result ============orders"), 1);
+    for (const auto& run : clients.Log())
+        for (const std::string& a : run.args) EXPECT_EQ(a.find(".dbo.orders"), std::string::npos) << a;
+    const Lines target = Target();
+    const auto batch = std::find_if(target.begin(), target.end(), [](const std::string& t) {
+        return t.find("'O''Brien'") != std::string::npos && t.find("into dbo.orders") != std::string::npos;
+    });
+    ASSERT_NE(batch, target.end());
+    EXPECT_NE(batch->find("(id,note)"), std::string::npos) << *batch;
+    EXPECT_NE(batch->find("NULL"), std::string::npos) << *batch;
+    EXPECT_NE(batch->find("'NULL'"), std::string::npos) << *batch;
+}
+
 TEST(RebuildRefusalTest, EmptyBoxesAndTheSourceItself) {
     struct Case {
         std::string sourceDb, target, targetDb, targetHost, targetPort, targetServer, want;
