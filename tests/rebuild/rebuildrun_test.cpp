@@ -467,6 +467,26 @@ TEST_F(RebuildRunTest, ACancelEndsTheRunAndPutsTheSettingsBack) {
     }
 }
 
+TEST_F(RebuildRunTest, AHangingBcpIsStoppedAndTheSettingsComeBack) {
+    stub_.WriteScript(Script());
+    clientstandin::StandinFixture clients("[bcp]\nhang stubborn\n");
+    RecordingSink sink;
+    OdbcCancel cancel;
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        for (int i = 0; i < 4000 && clients.Log().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop = true;
+        cancel.Cancel();
+    });
+    const RebuildOutcome out = RunRebuild(Request(), sink, &cancel, &stop);
+    stopper.join();
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.completed);
+    EXPECT_EQ(clients.Log().size(), 1u);
+    EXPECT_NE(Target().back().find("exec sp_configure 'allow updates',0"), std::string::npos);
+}
+
 TEST(RebuildSlotTest, OneRebuildAtATime) {
     RebuildSlot first = RebuildSlot::TryTake();
     ASSERT_TRUE(first);
