@@ -288,6 +288,7 @@ void DdlRun::EndObject(const std::string& owner, const std::string& name, bool s
         Error(saved.message());
         throw DdlStop{saved};
     }
+    host.ObjectEnded(owner, name);
 }
 
 Status DropTempdbTable(DdlHost& host, const std::string& name) {

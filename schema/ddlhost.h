@@ -58,6 +58,9 @@ struct DdlSettings {
     // Texts in syscomments that hold a created object (a default made by create default), as a
     // LIKE pattern: "%create %" or "create %".
     std::string createPattern = "%create %";
+    // The schema window's CREATE TABLE carries the table's keys and default bindings; a host that
+    // adds them itself once every object exists leaves them out.
+    bool tableCompanions = true;
 
     static DdlSettings Explorer(const std::string& workSuffix);
     static DdlSettings Schema(const std::string& workSuffix);
@@ -111,6 +114,11 @@ class DdlHost {
     }
     // The same for an object whose lines hold password hashes: the file is readable by the user alone.
     virtual Status EndSecretObject(const std::string& fileName) { return EndObject(fileName); }
+    // After EndObject has taken an object's lines: which object they were.
+    virtual void ObjectEnded(const std::string& owner, const std::string& name) {
+        (void)owner;
+        (void)name;
+    }
     // Lines that must follow every object of the extraction: foreign keys, which need the tables
     // they reference. A host that appends several objects to one script keeps them to its end; by
     // default they follow at once.

@@ -446,8 +446,10 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableCon
     }
     if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
     run.Out("GO");
-    if (server.IsAse()) ScriptTableKeys(run, owner, table);
-    ScriptDefaultBindings(run, owner, table);
+    if (run.settings.tableCompanions) {
+        if (server.IsAse()) ScriptTableKeys(run, owner, table);
+        ScriptDefaultBindings(run, owner, table);
+    }
     if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
     run.EndObject(owner, table);
 }

@@ -26,6 +26,7 @@
 #include "mainwindow/program.h"
 #include "mainwindow/services/standins.h"
 #include "rebuild/dboptionwindow.h"
+#include "rebuild/dbshrinkwindow.h"
 #include "monitoring/dashboard.h"
 #include "monitoring/pmcust.h"
 #include "monitoring/processmon.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain);
     RegisterModuleKind(kBackupLoadKind, CreateBackupLoad);
     RegisterModuleKind(kDBOptionKind, CreateDBOption);
+    RegisterModuleKind(kShrinkDBKind, CreateDBShrink);
     RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
     RegisterModuleKind(kFtpKind, CreateFtp);
     RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);

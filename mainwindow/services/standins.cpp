@@ -65,7 +65,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"ServerEntry", "FClient", "Server entries of the client tools' files", "", false},
         {"DataSource", "FDataSource", "Registered data sources", "", false},
         {"ETL", "FETL", "Extract transform load", "", false},
-        {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
     };
     return kinds;

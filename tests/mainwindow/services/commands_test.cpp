@@ -33,6 +33,7 @@
 #include "platform/ui/stringgridview.h"
 #include "backup/backupload.h"
 #include "rebuild/dboptionwindow.h"
+#include "rebuild/dbshrinkwindow.h"
 #include "schema/window/schemawindow.h"
 #include "servicesfixture.h"
 #include "sqlwindow/datagraph.h"
@@ -114,6 +115,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     };
     host_->factories[kBackupLoadKind] = CreateBackupLoad;
     host_->factories[kDBOptionKind] = CreateDBOption;
+    host_->factories[kShrinkDBKind] = CreateDBShrink;
     host_->factories[kDiffCmpKind] = CreateDiffCmp;
     host_->factories[kFtpKind] = CreateFtp;
     host_->factories[kBrisaEditKind] = CreateBrisaEdit;

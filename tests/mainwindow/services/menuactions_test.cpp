@@ -41,6 +41,7 @@
 #include "platform/ui/stringgridview.h"
 #include "backup/backupload.h"
 #include "rebuild/dboptionwindow.h"
+#include "rebuild/dbshrinkwindow.h"
 #include "schema/window/schemawindow.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
@@ -112,6 +113,7 @@ class MenuActionsTest : public MainFormFixture {
         for (const char* kind : {"PMCust", "Process", "HelpDB", "Dashboard"})
             RegisterModuleKind(kind, [kind](const std::string& key) { return new ModuleWindow(kind, key); });
         RegisterModuleKind(kDBOptionKind, CreateDBOption);
+        RegisterModuleKind(kShrinkDBKind, CreateDBShrink);
         RegisterModuleKind(kDiffCmpKind, CreateDiffCmp);
         RegisterModuleKind(kFtpKind, CreateFtp);
         RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);

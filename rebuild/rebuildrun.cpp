@@ -1,0 +1,816 @@
+#include "rebuild/rebuildrun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
+#include "common/transfer/dblists.h"
+#include "common/transfer/columnreaders.h"
+#include "common/transfer/odbctransfer.h"
+#include "common/transfer/rowtransfer.h"
+#include "common/transfer/typemappings.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+#include "schema/constraints.h"
+#include "schema/dbobjects.h"
+#include "schema/ddlframe.h"
+#include "schema/gettable.h"
+#include "schema/indexes.h"
+#include "schema/tablekeys.h"
+
+namespace {
+
+std::atomic<bool> g_rebuildRunning{false};
+
+std::string PadLeft(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+bool SameName(const std::string& a, const std::string& b) { return UpperCase(Trim(a)) == UpperCase(Trim(b)); }
+
+// The sixteen catalogue tables of the system phase, in their order.
+const std::vector<std::string>& SystemTables() {
+    static const std::vector<std::string> tables = {
+        "sysusers",       "sysroles",    "sysalternates", "systypes",       "sysattributes", "syscomments",
+        "sysprotects",    "sysconstraints", "sysdepends", "sysreferences",  "sysobjects",    "syscolumns",
+        "sysusermessages", "sysjars",    "sysxtypes",     "systhresholds"};
+    return tables;
+}
+
+// The three catalogues whose procedure, view and trigger rows are staged and renumbered.
+const std::vector<std::string>& StagedCatalogues() {
+    static const std::vector<std::string> tables = {"syscolumns", "sysobjects", "syscomments"};
+    return tables;
+}
+
+std::vector<std::string> SystemViewSql(const std::string& table) {
+    if (table == "syscolumns")
+        return {"CREATE VIEW syscolumns_v2 as select c.* from syscolumns c ,sysobjects o",
+                "where o.type in ('P','V','TR') and c.id = o.id and o.id > 1000"};
+    if (table == "syscomments")
+        return {"CREATE VIEW syscomments_v2 as select i.* from syscomments i, sysobjects o ",
+                "where i.id = o.id and  o.type in ('P','V','TR') and o.id > 1000 "};
+    return {"CREATE VIEW sysobjects_v2 as select * from sysobjects ",
+            "where type in ('P','V','TR')  and id > 1000 "};
+}
+
+std::vector<std::string> DropViewSql(const std::string& view) {
+    return {"if exists (select 1 from sysobjects where type = 'V' and name = '" + view + "')",
+            "DROP VIEW " + view};
+}
+
+std::string Cell0(const OdbcRow& row, size_t i) { return TrimValueRight(Cell(row, i)); }
+
+bool TryStrToInt64(const std::string& text, long long& value) {
+    try {
+        value = StrToInt64(text);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+struct BatchRows {
+    std::vector<OdbcRow> rows;
+    bool error = false;
+    std::string message;
+};
+
+class RebuildState;
+
+// The DDL generators' host: reads in the source database, the lines of each object run in the
+// target database.
+class RebuildHost : public DdlHost {
+  public:
+    RebuildHost(RebuildState& run, DdlSettings settings, bool perObject)
+        : run_(run), settings_(std::move(settings)), perObject_(perObject) {}
+
+    DdlServer Server() const override;
+    const DdlSettings& Settings() const override { return settings_; }
+    DdlSelection Selection() const override {
+        DdlSelection s;
+        s.mode = "CREATE";
+        s.name = "ALL";
+        return s;
+    }
+    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
+    void Write(const std::string& line) override { lines_.push_back(line); }
+    bool SavesObjects() const override { return perObject_; }
+    Status EndObject(const std::string& fileName) override;
+    void ObjectEnded(const std::string& owner, const std::string& name) override {
+        if (ended) ended(owner, name);
+    }
+    void Note(const std::string& line) override;
+    void WorkFile(const std::string& name, const std::vector<std::string>& lines) override;
+    bool StopRequested() override;
+
+    // Runs what was written and not yet run.
+    void Flush();
+
+    std::function<void(const std::string&, const std::string&)> ended;
+
+  private:
+    RebuildState& run_;
+    DdlSettings settings_;
+    bool perObject_;
+    std::vector<std::string> lines_;
+};
+
+class RebuildState {
+  public:
+    RebuildState(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
+                 const std::atomic<bool>* stop)
+        : r(request), sink_(sink), cancel_(cancel), stop_(stop) {}
+
+    const RebuildRequest& r;
+    std::vector<std::string> pane;
+    std::vector<std::string> trace;
+
+    std::string Now() const { return r.now ? r.now() : FormatDateTime(ShortDateFormat() + " " + LongTimeFormat(), ::Now()); }
+    bool Stopped() const { return (stop_ && stop_->load()) || (cancel_ && cancel_->cancelled()); }
+    RebuildSink& sink() { return sink_; }
+    OdbcCancel* Cancel() const { return cancel_; }
+
+    void Pane(const std::string& line) {
+        pane.push_back(MaskSecrets(line, Secrets()));
+        sink_.Pane(pane.back());
+    }
+    void SaveLog() {
+        WriteTextLines((std::filesystem::path(r.workDir) / "dbshrink.log").string(), pane, kSecretFileMode);
+    }
+    std::vector<std::string> Secrets() const { return {r.source.bcp.password, r.target.bcp.password}; }
+
+    // One batch on a side; its error lines go to the pane unless `quiet` (the generators note
+    // their failed reads themselves). The pane is on disk after every batch.
+    BatchRows Batch(bool target, const std::vector<std::string>& lines, const std::string& database,
+                    bool quiet = false, OdbcCancel* cancel = nullptr, bool useCancel = true) {
+        const std::string& conn = target ? r.target.connectionString : r.source.connectionString;
+        TransferRunResult run = main_.Run(WithDatabase(conn, database), lines, r.loginTimeout,
+                                          useCancel ? (cancel ? cancel : cancel_) : nullptr);
+        for (const std::string& line : run.traceLines) trace.push_back(MaskSecrets(line, Secrets()));
+        if (!quiet)
+            for (const std::string& line : run.errorLines) Pane(line);
+        SaveLog();
+        return {std::move(run.rows), run.errorFlag != 0 || run.cancelled, run.lastError};
+    }
+    BatchRows Source(const std::vector<std::string>& lines, const std::string& database = "", bool quiet = false) {
+        return Batch(false, lines, database.empty() ? r.sourceDatabase : database, quiet);
+    }
+    BatchRows Target(const std::vector<std::string>& lines, const std::string& database = "") {
+        return Batch(true, lines, database.empty() ? r.targetDatabase : database);
+    }
+
+    // Every batch of `lines` on the target; an index that fails is tried once more without
+    // "sorted_data", which the target's fresh rows may not satisfy.
+    void RunOnTarget(const std::vector<std::string>& lines) {
+        for (const std::vector<std::string>& batch : GoBatches(lines)) {
+            if (Stopped()) return;
+            BatchRows done = Target(batch);
+            if (!done.error) continue;
+            std::vector<std::string> retry;
+            bool sorted = false;
+            for (std::string line : batch) {
+                for (const char* word : {"with sorted_data,", ",sorted_data", "with sorted_data"}) {
+                    size_t at = line.find(word);
+                    if (at == std::string::npos) continue;
+                    sorted = true;
+                    line.erase(at, std::string(word).size());
+                    if (std::string(word) == "with sorted_data,") line.insert(at, "with ");
+                    break;
+                }
+                retry.push_back(line);
+            }
+            if (sorted) Target(retry);
+        }
+    }
+
+    // One bcp run of the steps that stage catalogue rows: waited for, its error file read.
+    void Bcp(const std::vector<std::string>& args, const std::string& errorFile, const std::string& password) {
+        ClientInvocation call{r.bcpProgram, args, password + "\n"};
+        std::string line = r.bcpProgram;
+        for (const std::string& a : args) line += " " + a;
+        trace.push_back(line);
+        WriteTextLines((std::filesystem::path(r.workDir) / "bcp").string(), trace, kSecretFileMode);
+        const std::filesystem::path err = std::filesystem::path(r.workDir) / errorFile;
+        std::error_code ec;
+        std::filesystem::remove(err, ec);
+        ClientRunOptions options;
+        options.workDir = r.workDir;
+        options.timeout = r.clientTimeout;
+        options.cancel = stop_;
+        ClientRunResult run = RunClientCommand(call, options);
+        if (!run.status.ok()) {
+            Pane("Error: bcp not started: " + run.status.message());
+            return;
+        }
+        std::vector<std::string> lines;
+        if (ReadTextLines(err.string(), lines).ok())
+            for (const std::string& l : BcpErrorLines(lines, "Error: bcp-in *** ")) Pane(l);
+    }
+
+  private:
+    RebuildSink& sink_;
+    OdbcCancel* cancel_;
+    const std::atomic<bool>* stop_;
+    OdbcTransferContext main_{TransferCaller::RebuildMain};
+};
+
+DdlServer RebuildHost::Server() const { return {"SYB", run_.r.sourceVersion, run_.r.sourceDatabase}; }
+
+DdlResult RebuildHost::Run(const std::vector<std::string>& batch, const std::string& database) {
+    BatchRows rows = run_.Source(batch, database, true);
+    DdlResult result;
+    if (rows.error) result.status = Status::Error(rows.message.empty() ? "the read failed" : rows.message);
+    result.resultSets.push_back(std::move(rows.rows));
+    return result;
+}
+
+Status RebuildHost::EndObject(const std::string& fileName) {
+    (void)fileName;
+    Flush();
+    return Status::Ok();
+}
+
+void RebuildHost::Flush() {
+    std::vector<std::string> lines;
+    lines.swap(lines_);
+    if (!lines.empty()) run_.RunOnTarget(lines);
+}
+
+// The generators' notes on where an object's file went mean nothing here: nothing is saved.
+void RebuildHost::Note(const std::string& line) {
+    if (line.rfind("Info: ", 0) != 0) run_.Pane(line);
+}
+
+void RebuildHost::WorkFile(const std::string& name, const std::vector<std::string>& lines) {
+    SaveWorkFile(run_.r.workDir, name, lines);
+}
+
+bool RebuildHost::StopRequested() { return run_.Stopped(); }
+
+DdlSettings RebuildSettings(const std::string& suffix) {
+    DdlSettings s = DdlSettings::Schema(suffix);
+    s.useLines = false;
+    s.createPattern = "create %";
+    s.tableCompanions = false;
+    return s;
+}
+
+std::vector<std::pair<std::string, std::string>> OwnerNames(const std::vector<OdbcRow>& rows) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const OdbcRow& row : rows) {
+        if (row.size() < 2 || !row[0] || !row[1]) continue;
+        names.emplace_back(Trim(*row[0]), Trim(*row[1]));
+    }
+    return names;
+}
+
+std::string Qualified(const std::pair<std::string, std::string>& name) {
+    return DdlQualified(DdlServer{"SYB", "150", ""}, name.first, name.second);
+}
+
+}  // namespace
+
+std::string RebuildRefusal(const RebuildRequest& r, const std::string& sourceServer,
+                           const std::string& targetServer) {
+    if (Trim(r.sourceDatabase).empty()) return "Empty ";
+    if (Trim(r.targetName).empty()) return "Select Target DataSource ";
+    if (Trim(r.targetDatabase).empty()) return "Empty ";
+    const bool sameAddress = !Trim(r.source.host).empty() && SameName(r.source.host, r.target.host) &&
+                             Trim(r.source.port) == Trim(r.target.port);
+    const bool sameServer = !Trim(sourceServer).empty() && SameName(sourceServer, targetServer);
+    if ((sameAddress || sameServer) && SameName(r.sourceDatabase, r.targetDatabase))
+        return "The target is the source database itself: choose another target database.";
+    return {};
+}
+
+RebuildSlot RebuildSlot::TryTake() {
+    bool expected = false;
+    return RebuildSlot(g_rebuildRunning.compare_exchange_strong(expected, true));
+}
+
+RebuildSlot::RebuildSlot(RebuildSlot&& other) noexcept : held_(other.held_) { other.held_ = false; }
+
+RebuildSlot::~RebuildSlot() {
+    if (held_) g_rebuildRunning = false;
+}
+
+std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> batches;
+    std::vector<std::string> current;
+    std::string setuser;
+    auto close = [&] {
+        bool onlySetuser = true;
+        for (const std::string& l : current) {
+            const std::string t = LowerCase(Trim(l));
+            if (!t.empty() && t.rfind("setuser", 0) != 0) onlySetuser = false;
+        }
+        if (!onlySetuser) {
+            if (!setuser.empty()) current.insert(current.begin(), setuser);
+            batches.push_back(current);
+        }
+        current.clear();
+    };
+    for (const std::string& line : lines) {
+        const std::string t = LowerCase(Trim(line));
+        if (t == "go") {
+            close();
+            continue;
+        }
+        if (t.rfind("setuser", 0) == 0) {
+            if (Trim(t) == "setuser") {
+                close();
+                setuser.clear();
+            } else {
+                close();
+                setuser = Trim(line);
+            }
+            continue;
+        }
+        current.push_back(line);
+    }
+    close();
+    return batches;
+}
+
+std::vector<std::string> RemapTableIdSql(const std::string& s, const std::string& n) {
+    return {"update sysprocedures set id = " + s + " where id = " + n,
+            "update sysdepends set depid = " + s + " where depid = " + n,
+            "update sysdepends set id = " + s + " where id = " + n,
+            "update syskeys set id = " + s + " where id = " + n,
+            "update syskeys set depid = " + s + " where depid = " + n,
+            "update sysprotects set id = " + s + " where id = " + n,
+            "update sysconstraints set tableid = " + s + " where tableid = " + n,
+            "update sysreferences set tableid = " + s + " where tableid = " + n,
+            "update sysobjects set deltrig = " + s + " where deltrig = " + n,
+            "update sysobjects set instrig = " + s + " where instrig = " + n,
+            "update sysobjects set updtrig = " + s + " where updtrig = " + n};
+}
+
+std::string ObjectCountLine(const std::string& kind, const std::string& source, const std::string& target) {
+    const std::string s = PadLeft(source, 12);
+    std::string t = PadLeft(target, 12);
+    if (s != t) t += " *****";
+    return PadLeft(kind, 5) + "   " + s + "  " + t;
+}
+
+std::string RowCountLine(const std::string& table, const std::string& source, const std::string& target) {
+    const std::string s = PadLeft(source, 12);
+    std::string t = PadLeft(target, 12);
+    if (s != t) t += " *****";
+    return PadRight(table, 31) + "  " + s + "  " + t;
+}
+
+std::string StagingTable(const std::string& catalogue, const std::string& suffix) {
+    return WorkTableName(catalogue + "_t", suffix);
+}
+
+std::vector<std::string> DropShrinkTempTable(const std::string& name) {
+    return {"if object_id(" + QuotedStr(name) + ") IS NOT NULL", "drop table " + name};
+}
+
+namespace {
+
+// A table's rows as INSERT batches (the "Use BCP" box cleared): its column classes read first, the
+// identity table's column list from the target.
+void InsertCopy(RebuildState& run, const std::string& owner, const std::string& table, bool identity) {
+    const RebuildRequest& r = run.r;
+    BatchRows read = run.Source(ReadColumnTypesSql(TransferMember::Rebuild, "SYB", owner, table, r.sourceDatabase));
+    if (read.error) return;
+    ColumnTypes types;
+    const Status classed = ReadColumnTypes(read.rows, InitTypeMappings(TransferMember::Rebuild, "SYB"),
+                                           MappingModeFor(TransferMember::Rebuild, "SYB", "SYB"),
+                                           TransferMember::Rebuild, types);
+    for (const std::string& line : types.missing) run.Pane(line);
+    if (!classed.ok()) {
+        run.Pane("Error: " + owner + "." + table + ": " + classed.message());
+        return;
+    }
+    TransferTableShape shape{owner, table, types.names, types.classes, identity, identity};
+    if (identity) {
+        BatchRows names =
+            run.Target(ListTableColumnsSql(TransferMember::Rebuild, "SYB", owner, table, r.targetDatabase));
+        if (names.error || names.rows.size() != types.names.size()) {
+            run.Pane("Error: " + owner + "." + table + ": the target's columns could not be read");
+            return;
+        }
+        shape.columns.clear();
+        for (const OdbcRow& row : names.rows) shape.columns.push_back(Trim(Cell0(row, 0)));
+    }
+    TransferOptions options;
+    options.member = TransferMember::Rebuild;
+    options.batchSize = 100;
+    options.failedFolder = r.workDir;
+    options.loginTimeoutSeconds = r.loginTimeout;
+    TransferCallbacks callbacks;
+    callbacks.line = [&](const TransferLine& line) { run.Pane(line.text); };
+    const TransferReport report =
+        TransferRows(WithDatabase(r.source.connectionString, r.sourceDatabase),
+                     "select * from " + Qualified({owner, table}), shape, "SYB",
+                     WithDatabase(r.target.connectionString, r.targetDatabase), options, run.Cancel(), callbacks);
+    if (!report.status.ok()) run.Pane("Error: " + owner + "." + table + ": " + report.status.message());
+    run.Pane("========== Result ============" + table);
+    run.Pane("Source Rows: " + IntToStr(report.sourceRows));
+    run.Pane("Target Rows: " + IntToStr(report.targetRows));
+    run.Pane("Failed Rows: " + IntToStr(report.failedRows));
+    run.Pane("End:" + run.Now());
+    run.Pane("");
+}
+
+// The steps; true when the run reached its end. Work objects and the target's settings are put
+// back when it returns, whichever way.
+bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* stop, RebuildOutcome& outcome) {
+    const RebuildRequest& r = run.r;
+    auto finish = [](bool completed) { return completed; };
+    run.Pane("======================Process Start:" + run.Now());
+    outcome.message = RebuildRefusal(r, r.source.bcp.server, r.target.bcp.server);
+    if (!outcome.message.empty()) return finish(false);
+    run.Pane("Source: " + r.sourceName + "." + r.sourceDatabase);
+    run.Pane("Target: " + r.targetName + "." + r.targetDatabase);
+
+    // The target's settings as they were, put back at every end.
+    BatchRows old = run.Batch(true, TargetSettingsSql(r.targetDatabase), "");
+    std::vector<std::vector<std::string>> oldRows;
+    for (const OdbcRow& row : old.rows) {
+        std::vector<std::string> cells;
+        for (size_t i = 0; i < row.size(); ++i) cells.push_back(Cell0(row, i));
+        oldRows.push_back(cells);
+    }
+    const std::optional<TargetSettings> settings = old.error ? std::nullopt : ReadTargetSettings(oldRows);
+    if (!settings) {
+        outcome.message = "The target's settings could not be read: nothing was changed.";
+        run.Pane("Error: " + outcome.message);
+        return finish(false);
+    }
+    struct Restore {
+        RebuildState& run;
+        TargetSettings old;
+        ~Restore() { run.Batch(true, RestoreTargetSql(run.r.targetDatabase, old), "", false, nullptr, false); }
+    } restore{run, *settings};
+    run.Batch(true, PrepareTargetSql(r.targetDatabase), "");
+
+    // Work objects are dropped at every end, early ones too.
+    bool viewsMade = false, stagingMade = false;
+    std::vector<std::string> staged;
+    for (const std::string& c : StagedCatalogues()) staged.push_back(StagingTable(c, r.workSuffix));
+    struct Cleanup {
+        std::function<void()> f;
+        ~Cleanup() { f(); }
+    } cleanup{[&] {
+        if (viewsMade) {
+            std::vector<std::string> views;
+            for (const char* v : {"sysobjects_v2", "syscolumns_v2", "syscomments_v2"})
+                views.insert(views.end(), {"if object_id('" + std::string(v) + "') IS NOT NULL",
+                                           "drop view " + std::string(v)});
+            run.Batch(true, views, r.targetDatabase, false, nullptr, false);
+            run.Batch(false, views, r.sourceDatabase, false, nullptr, false);
+        }
+        if (stagingMade) {
+            std::vector<std::string> drops;
+            for (const std::string& t : staged) {
+                auto d = DropShrinkTempTable(t);
+                drops.insert(drops.end(), d.begin(), d.end());
+            }
+            run.Batch(true, drops, "tempdb", false, nullptr, false);
+        }
+    }};
+
+    // Row counts of the system tables: the expected rows of the system phase.
+    std::map<std::string, std::string> counts;
+    auto countTables = [&](const std::vector<std::pair<std::string, std::string>>& names,
+                           std::vector<std::pair<std::string, std::string>>* order) {
+        counts.clear();
+        for (const auto& name : names) {
+            if (run.Stopped()) return;
+            BatchRows c = run.Source({"select count(1) from " + Qualified(name)});
+            const std::string key = name.first + "." + name.second;
+            if (!c.rows.empty()) counts[key] = Cell0(c.rows.front(), 0);
+            if (order) order->push_back({key, c.rows.empty() ? std::string() : Cell0(c.rows.front(), 0)});
+        }
+    };
+    BatchRows sys = run.Source({"select user_name(uid),name from sysobjects where type = 'S' ",
+                                "and name not in ('sysprocedures','sysgams','systabstats','sysstatistics',"
+                                "'syslogs','syssegments','sysindexes') order by 1,2"});
+    countTables(OwnerNames(sys.rows), nullptr);
+    auto expected = [&](const std::string& owner, const std::string& table) -> long long {
+        auto it = counts.find(owner + "." + table);
+        long long n = 1;
+        if (it == counts.end() || !TryStrToInt64(Trim(it->second), n)) return 1;
+        return n;
+    };
+
+    // System rows.
+    sink.Phase("Moving System Objects");
+    run.Pane("Moving System Objects: " + run.Now());
+    auto copyTable = [&](const std::string& owner, const std::string& table, bool systemPhase, bool text,
+                         bool identity) {
+        BulkCopyRequest b;
+        b.program = r.bcpProgram;
+        b.source = r.source.bcp;
+        b.target = r.target.bcp;
+        b.sourceDatabase = r.sourceDatabase;
+        b.targetDatabase = r.targetDatabase;
+        b.table = {owner, table, text, identity};
+        b.systemPhase = systemPhase;
+        b.batchSize = systemPhase ? 1000 : 100;
+        b.expectedRows = expected(owner, table);
+        b.packetSize = r.packetSize;
+        b.workDir = r.workDir;
+        b.timeout = r.clientTimeout;
+        auto beforeLoad = [&] {
+            if (table == "sysprotects") run.Target({"delete from sysprotects"});
+        };
+        auto targetRows = [&]() -> std::optional<long long> {
+            BatchRows c = run.Target({"select count(1) from " + Qualified({owner, table})});
+            long long n = 0;
+            if (c.rows.empty() || !TryStrToInt64(Trim(Cell0(c.rows.front(), 0)), n)) return std::nullopt;
+            return n;
+        };
+        BulkCopyResult copied = RunBulkCopy(b, run.trace, beforeLoad, targetRows, stop);
+        for (const std::string& line : copied.paneLines) run.Pane(line);
+        run.SaveLog();
+    };
+    const auto& systemTables = SystemTables();
+    for (size_t i = 0; i < systemTables.size(); ++i) {
+        if (run.Stopped()) return finish(false);
+        const std::string& table = systemTables[i];
+        sink.Progress(static_cast<int>(i + 1), static_cast<int>(systemTables.size()));
+        sink.Current("dbo." + table);
+        if (table == "syscolumns" || table == "syscomments" || table == "sysobjects") {
+            viewsMade = true;
+            run.Source(DropViewSql(table + "_v2"));
+            run.Source(SystemViewSql(table));
+        } else if (table == "systypes") {
+            run.Target({"delete from systypes"});
+        }
+        copyTable("dbo", table, true, false, false);
+    }
+
+    // User datatypes.
+    auto typeCounts = [&]() -> std::optional<std::pair<std::string, std::string>> {
+        const std::vector<std::string> sql = {"select count(1) from systypes where usertype > 100 "};
+        BatchRows t = run.Target(sql);
+        BatchRows s = run.Source(sql);
+        if (t.error || s.error || t.rows.empty() || s.rows.empty()) return std::nullopt;
+        return std::make_pair(Trim(Cell0(s.rows.front(), 0)), Trim(Cell0(t.rows.front(), 0)));
+    };
+    auto types = typeCounts();
+    if (types && types->first != types->second) {
+        RebuildHost host(run, RebuildSettings(r.workSuffix), false);
+        DdlResult read = host.Run(UserDatatypesSql(host.Server(), "ALL"), r.sourceDatabase);
+        if (read.status.ok()) {
+            for (const OdbcRow& row : AllRows(read)) {
+                const UserDatatype type = UserDatatypeOf(row);
+                if (type.name.empty() || type.owner != "dbo") continue;
+                run.Target({"IF EXISTS (select * from systypes Where name = " + QuotedStr(type.name) + ")",
+                            "Begin", "exec sp_droptype " + QuotedStr(type.name), "End",
+                            AddTypeLine(host.Server(), type, true)});
+            }
+        } else {
+            run.Pane("Error: user datatypes not read: " + read.status.message());
+        }
+        types = typeCounts();
+    }
+    if (!types) {
+        outcome.message = "The user datatypes could not be counted on the source or the target.";
+        run.Pane("Error: " + outcome.message);
+        return finish(false);
+    }
+    if (types->first != types->second) {
+        outcome.message = "DataTypes Mismatch source " + types->first + " target " + types->second;
+        run.Pane(outcome.message);
+        return finish(false);
+    }
+    if (run.Stopped()) return finish(false);
+
+    // Tables, then defaults, rules and keys.
+    run.Pane("Moving User Objects: " + run.Now());
+    BatchRows ids = run.Source({"select user_name(uid),name,id from sysobjects where type = 'U' order by 2,1"});
+    std::map<std::string, std::string> sourceIds;
+    std::vector<std::pair<std::string, std::string>> tables;
+    long long maxId = 0;
+    for (const OdbcRow& row : ids.rows) {
+        if (row.size() < 3 || !row[0] || !row[1] || !row[2]) continue;
+        tables.emplace_back(Trim(*row[0]), Trim(*row[1]));
+        sourceIds[tables.back().first + "." + tables.back().second] = Trim(*row[2]);
+        long long id = 0;
+        if (TryStrToInt64(Trim(*row[2]), id)) maxId = std::max(maxId, id);
+    }
+    run.trace.push_back("MaxID " + IntToStr(maxId));
+    for (const auto& t : tables) {
+        run.trace.push_back(t.first + "." + t.second);
+        run.trace.push_back(sourceIds[t.first + "." + t.second]);
+    }
+    sink.Phase("Moving User Objects ");
+    int made = 0;
+    sink.Progress(0, static_cast<int>(tables.size()));
+    {
+        RebuildHost host(run, RebuildSettings(r.workSuffix), true);
+        host.ended = [&](const std::string& owner, const std::string& table) {
+            sink.Progress(++made, static_cast<int>(tables.size()));
+            sink.Current(owner + "." + table);
+            BatchRows id = run.Target({"select id,name  from sysobjects where type = 'U' and name = " +
+                                       QuotedStr(table) + " and user_name(uid) = " + QuotedStr(owner)});
+            if (id.rows.empty()) return;
+            const std::string newId = Trim(Cell0(id.rows.back(), 0));
+            run.trace.push_back("table newid " + owner + "." + table + "," + newId);
+            auto source = sourceIds.find(owner + "." + table);
+            if (source == sourceIds.end() || newId.empty()) return;
+            run.Target({"delete from sysprotects where id = " + source->second});
+            run.Target(RemapTableIdSql(source->second, newId));
+        };
+        Status scripted = GetTable(host);
+        host.Flush();
+        if (!scripted.ok()) {
+            outcome.message = "Schema scripting failed";
+            run.Pane("Error: Schema scripting failed: " + scripted.message());
+            return finish(false);
+        }
+    }
+    {
+        RebuildHost host(run, RebuildSettings(r.workSuffix), false);
+        for (const char* kind : {"DEFAULT", "RULE"}) {
+            if (run.Stopped()) return finish(false);
+            ScriptDefaultsAndRules(host, kind);
+            host.Flush();
+        }
+        DdlRun ddl(host);
+        for (const auto& t : tables) {
+            if (run.Stopped()) return finish(false);
+            RunGenerator([&] {
+                ScriptTableKeys(ddl, t.first, t.second);
+                ScriptDefaultBindings(ddl, t.first, t.second);
+            });
+        }
+        host.Flush();
+    }
+
+    // Procedures, views and triggers: staged in the target's tempdb, renumbered where their ids are
+    // taken, then loaded into the target's catalogue.
+    const std::vector<std::string>& catalogues = StagedCatalogues();
+    stagingMade = true;
+    for (size_t i = 0; i < catalogues.size(); ++i) {
+        const std::string& c = catalogues[i];
+        run.Target(DropShrinkTempTable(staged[i]), "tempdb");
+        // tempdb's own procedures stay out: only the columns are wanted.
+        std::string select = c == "sysobjects"
+                                 ? "select * into " + staged[i] + " from sysobjects where type in ('P','V','TR')"
+                                 : "select c.* into " + staged[i] + " from " + c +
+                                       " c, sysobjects o where c.id = o.id and o.type in ('P','V','TR')";
+        run.Target({select + " and 1 = 0"}, "tempdb");
+    }
+    for (size_t i = 0; i < catalogues.size(); ++i) {
+        if (run.Stopped()) return finish(false);
+        const std::string& c = catalogues[i];
+        run.Bcp({"tempdb.." + staged[i], "in", BcpDataFile(c), "-U" + r.target.bcp.login, "-S" + r.target.bcp.server,
+                 "-n", "-e", BcpDataFile(c) + ".in.err"},
+                BcpDataFile(c) + ".in.err", r.target.bcp.password);
+    }
+    const std::string& stagedObjects = staged[1];
+    BatchRows targetIds = run.Target({"select id from sysobjects where type != 'S' order by 1"});
+    for (const OdbcRow& row : targetIds.rows) {
+        if (run.Stopped()) return finish(false);
+        long long id = 0;
+        if (!TryStrToInt64(Trim(Cell0(row, 0)), id)) continue;
+        auto taken = [&](long long value) {
+            BatchRows found = run.Target({"select id from " + stagedObjects + " where id = " + IntToStr(value)}, "tempdb");
+            return !found.error && !found.rows.empty();
+        };
+        if (!taken(id)) continue;
+        long long next = id + 5000;
+        while (taken(next) && !run.Stopped()) next += 5000;
+        const std::string n = IntToStr(next), o = IntToStr(id);
+        const std::string db = QuoteIdentifier("SYB", r.targetDatabase);
+        run.Target({"update " + staged[1] + " set id = " + n + " where id = " + o,
+                    "update " + staged[0] + " set id = " + n + " where id = " + o,
+                    "update " + staged[2] + " set id = " + n + " where id = " + o,
+                    "update " + db + "..sysprotects set id = " + n + " where id = " + o,
+                    "update " + db + "..sysdepends set id = " + n + " where id = " + o},
+                   "tempdb");
+    }
+    for (const std::string& c : {std::string("sysobjects"), std::string("syscolumns"), std::string("syscomments")}) {
+        if (run.Stopped()) return finish(false);
+        const std::string table = staged[c == "syscolumns" ? 0 : c == "sysobjects" ? 1 : 2];
+        run.Bcp({"tempdb.." + table, "out", BcpDataFile(table), "-U" + r.target.bcp.login,
+                 "-S" + r.target.bcp.server, "-n", "-e", BcpDataFile(table) + ".out.err"},
+                BcpDataFile(table) + ".out.err", r.target.bcp.password);
+        run.Bcp({r.targetDatabase + ".." + c, "in", BcpDataFile(table), "-U" + r.target.bcp.login,
+                 "-S" + r.target.bcp.server, "-n", "-b", "1", "-e", BcpDataFile(table) + ".in.err"},
+                BcpDataFile(table) + ".in.err", r.target.bcp.password);
+    }
+
+    // Table data.
+    run.Pane("Moving Data: " + run.Now());
+    BatchRows users = run.Source({"select user_name(uid),name from sysobjects where type = 'U'  order by 2"});
+    std::vector<std::pair<std::string, std::string>> sourceCounts;
+    countTables(OwnerNames(users.rows), &sourceCounts);
+    std::set<std::string> textTables, identityTables;
+    for (const auto& [set, test] :
+         {std::make_pair(&textTables, std::string("t.name in ('text','image','unitext')")),
+          std::make_pair(&identityTables, std::string("c.status & 128 = 128"))}) {
+        BatchRows marks = run.Source({"select distinct user_name(o.uid),o.name from sysobjects o,syscolumns c,systypes t",
+                                      "where o.type = 'U' and c.id = o.id and c.usertype = t.usertype and " + test});
+        for (const auto& name : OwnerNames(marks.rows)) set->insert(name.first + "." + name.second);
+    }
+    const auto dataTables = OwnerNames(users.rows);
+    sink.Phase("Moving Data");
+    for (size_t i = 0; i < dataTables.size(); ++i) {
+        if (run.Stopped()) return finish(false);
+        const auto& [owner, table] = dataTables[i];
+        const std::string key = owner + "." + table;
+        sink.Progress(static_cast<int>(i + 1), static_cast<int>(dataTables.size()));
+        const std::string rows = IntToStr(expected(owner, table));
+        sink.Current(key + "--->" + rows);
+        run.Pane("    " + key + "--->Rows: " + rows + "  " + run.Now());
+        if (r.useBcp)
+            copyTable(owner, table, false, textTables.count(key) > 0, identityTables.count(key) > 0);
+        else if (expected(owner, table) > 0)
+            InsertCopy(run, owner, table, identityTables.count(key) > 0);
+    }
+
+    // Indexes.
+    run.Pane("Moving Indexes: " + run.Now());
+    sink.Phase("Moving Indexes ");
+    {
+        DdlSettings s = RecreateIndexSettings();
+        s.workSuffix = r.workSuffix;
+        RebuildHost host(run, s, false);
+        DdlRun ddl(host);
+        for (size_t i = 0; i < dataTables.size(); ++i) {
+            if (run.Stopped()) return finish(false);
+            sink.Progress(static_cast<int>(i), static_cast<int>(dataTables.size()));
+            sink.Current(dataTables[i].first + "." + dataTables[i].second);
+            RunGenerator([&] { ScriptIndexesOfTable(ddl, dataTables[i].first, dataTables[i].second); });
+            host.Flush();
+        }
+    }
+    if (run.Stopped()) return finish(false);
+
+    // Counts of both sides.
+    sink.Phase("Verifing Objects Count");
+    run.Pane("=============Verifing Objects Count");
+    run.Pane("               Source         Target");
+    std::vector<std::pair<std::string, std::string>> sourceKinds;
+    std::map<std::string, std::string> targetKinds;
+    const std::vector<std::string> indexCount = {"select 'I',count(*) from sysindexes where indid > 0 and indid < 251"};
+    const std::vector<std::string> kindCount = {"select type,count(*) from sysobjects group by type order by 1"};
+    for (const OdbcRow& row : run.Source(indexCount).rows) sourceKinds.push_back({Trim(Cell0(row, 0)), Trim(Cell0(row, 1))});
+    for (const OdbcRow& row : run.Target(indexCount).rows) targetKinds[Trim(Cell0(row, 0))] = Trim(Cell0(row, 1));
+    if (!sourceKinds.empty() && targetKinds["I"] != sourceKinds.front().second) {
+        run.Pane("Missing Indexes");
+        const std::vector<std::string> names = {"select name from sysindexes where indid > 0 and indid < 251 order by 1"};
+        std::set<std::string> there;
+        BatchRows targetNames = run.Target(names);
+        for (const OdbcRow& row : targetNames.rows) there.insert(Trim(Cell0(row, 0)));
+        if (!targetNames.error)
+            for (const OdbcRow& row : run.Source(names).rows)
+                if (!there.count(Trim(Cell0(row, 0)))) run.Pane(Trim(Cell0(row, 0)));
+    }
+    for (const OdbcRow& row : run.Source(kindCount).rows) sourceKinds.push_back({Trim(Cell0(row, 0)), Trim(Cell0(row, 1))});
+    for (const OdbcRow& row : run.Target(kindCount).rows) targetKinds[Trim(Cell0(row, 0))] = Trim(Cell0(row, 1));
+    for (const auto& [kind, count] : sourceKinds) {
+        auto t = targetKinds.find(kind);
+        run.Pane(ObjectCountLine(kind, count, t == targetKinds.end() ? "" : t->second));
+    }
+    sink.Phase("Verifing RowCount");
+    run.Pane("=============Verifing RowCount");
+    for (size_t i = 0; i < sourceCounts.size() && i < dataTables.size(); ++i) {
+        if (run.Stopped()) return finish(false);
+        const auto& [name, count] = sourceCounts[i];
+        BatchRows t = run.Target({"select count(1) from " + Qualified(dataTables[i])});
+        run.Pane(RowCountLine(name, count, t.rows.empty() ? "" : Trim(Cell0(t.rows.front(), 0))));
+    }
+    return true;
+}
+
+}  // namespace
+
+RebuildOutcome RunRebuild(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
+                          const std::atomic<bool>* stop) {
+    RebuildOutcome outcome;
+    RebuildState run(request, sink, cancel, stop);
+    const auto start = std::chrono::steady_clock::now();
+    outcome.completed = RunSteps(run, sink, stop, outcome);
+    outcome.cancelled = run.Stopped();
+    if (outcome.completed) {
+        run.Pane(" ");
+        run.Pane("======================Process Complete:" + run.Now());
+        const long long seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        run.Pane(request.elapsed ? request.elapsed() : ElapsedTimeText(seconds));
+        sink.Phase("Process Complete");
+    } else if (outcome.cancelled) {
+        run.Pane("Process Cancelled");
+    }
+    run.SaveLog();
+    outcome.pane = run.pane;
+    return outcome;
+}

@@ -1,0 +1,103 @@
+// The database rebuild without its window: one ASE database copied into a database of another
+// registered ASE server object by object (system rows, user datatypes, tables through the DDL
+// generators, defaults, rules and keys, procedures, views and triggers as staged catalogue rows, data
+// by bcp, indexes), then the index, object and row counts of both sides compared. The target's
+// settings that the copy needs are switched on at its start and put back at every end.
+//
+// Threading: RunRebuild blocks its thread (a worker) and reports through its sink from that thread;
+// the check and text functions are pure. One rebuild runs at a time in the process (RebuildSlot).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "rebuild/bulkcopy.h"
+
+// One side of the rebuild: its ODBC connection string without a database, and its bcp login.
+struct RebuildSide {
+    std::string connectionString;
+    BcpLogin bcp;
+    std::string host, port;  // where the server listens (the source-is-target check)
+};
+
+struct RebuildRequest {
+    std::string sourceName;  // the source data source as the window shows it
+    std::string sourceDatabase;
+    std::string targetName;  // the target data source
+    std::string targetDatabase;
+    std::string sourceVersion;  // as the DDL generators take it ("125", "150")
+    RebuildSide source, target;
+    std::string bcpProgram;
+    std::string workDir;  // data, error, trace and log files
+    int loginTimeout = 30;
+    int packetSize = 0;  // the target's default network packet size
+    bool useBcp = true;  // user tables by bcp; otherwise by INSERT batches
+    std::string workSuffix;  // names this run's work tables, so no other run drops them
+    std::optional<std::chrono::milliseconds> clientTimeout;
+    // The date and time of the pane's lines, and the elapsed-time text of the last line.
+    std::function<std::string()> now;
+    std::function<std::string()> elapsed;
+};
+
+// What the window shows while the run goes on; called on the run's thread.
+class RebuildSink {
+  public:
+    virtual ~RebuildSink() = default;
+    virtual void Pane(const std::string& line) = 0;
+    virtual void Phase(const std::string& text) = 0;
+    virtual void Current(const std::string& text) = 0;
+    virtual void Progress(int position, int maximum) = 0;
+};
+
+struct RebuildOutcome {
+    bool completed = false;  // the run reached its end
+    bool cancelled = false;
+    std::string message;  // a box for the user ("DataTypes Mismatch ...", a refusal); empty: none
+    std::vector<std::string> pane;
+};
+
+// The check before anything is asked of a server: "Empty ", "Select Target DataSource ", the
+// refusal of a target that is the source database itself; empty when the run may start.
+std::string RebuildRefusal(const RebuildRequest& request, const std::string& sourceServer,
+                           const std::string& targetServer);
+
+// Held while a rebuild runs: two rebuilds would share their data files and the trace "bcp".
+class RebuildSlot {
+  public:
+    static RebuildSlot TryTake();
+    RebuildSlot(RebuildSlot&& other) noexcept;
+    RebuildSlot& operator=(RebuildSlot&&) = delete;
+    ~RebuildSlot();
+    explicit operator bool() const { return held_; }
+
+  private:
+    explicit RebuildSlot(bool held) : held_(held) {}
+    bool held_ = false;
+};
+inline constexpr const char* kRebuildBusy = "A database rebuild is already running in the workbench.";
+
+// Lines between "go" lines as separate batches (every batch its own connection): a "setuser 'x'"
+// batch is carried into the batches after it until a "setuser" line ends it.
+std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& lines);
+
+// The target's catalogue rows of a new table pointed at the table's id in the source.
+std::vector<std::string> RemapTableIdSql(const std::string& sourceId, const std::string& newId);
+
+// The counts report: an object kind, or a table, with its source and target counts.
+std::string ObjectCountLine(const std::string& kind, const std::string& source, const std::string& target);
+std::string RowCountLine(const std::string& table, const std::string& source, const std::string& target);
+
+// The work objects named for one run.
+std::string StagingTable(const std::string& catalogue, const std::string& suffix);
+// Drops a run's work table in the connection's database when it exists, by its exact name.
+std::vector<std::string> DropShrinkTempTable(const std::string& name);
+
+// The whole run. The target's settings are read first and put back at every end; `cancel` and
+// `stop` end it between steps (and the statement or bcp going on).
+RebuildOutcome RunRebuild(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
+                          const std::atomic<bool>* stop);

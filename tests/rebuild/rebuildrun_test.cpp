@@ -1,0 +1,519 @@
+// The rebuild run on the stub driver as two ASE servers and the bcp stand-in: the statements each
+// side gets, the bcp command lines, the golden dbshrink.log, the target's settings put back at
+// every end, the datatype mismatch, the refusal of a target that is the source, a cancel (also one
+// the server ignores) and one rebuild at a time.
+#include "rebuild/rebuildrun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "common/session/connectionstrings.h"
+#include "common/transfer/odbctransfer.h"
+#include "platform/files/files.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kLong = "customer_addresses_kept_for_the_audit_of_2026";  // 45 characters
+
+// The source: dbo.orders (identity, text), fred.orders (another owner, one name), a long name; a
+// user datatype too many on the target at first; one procedure whose id the target has taken.
+std::string Script(const std::string& extraTarget = "", const std::string& extraSource = "") {
+    return R"(
+server SRC
+)" + extraSource + R"(
+  match prefix select user_name(uid),name from sysobjects where type = 'S'
+    columns VARCHAR(30) | VARCHAR(30)
+    row dbo | sysusers
+    row dbo | sysprotects
+  end
+  match prefix select count(1) from systypes
+    columns INT
+    row 2
+  end
+  match regex ^select count\(1\) from fred\.orders
+    columns INT
+    row 0
+  end
+  match prefix select count(1) from
+    columns INT
+    row 30
+  end
+  match prefix select user_name(uid),name,id from sysobjects where type = 'U'
+    columns VARCHAR(30) | VARCHAR(255) | INT
+    row dbo | )" + kLong + R"( | 48003173
+    row dbo | orders | 16003059
+    row fred | orders | 32003116
+  end
+  match prefix select user_name(uid),name from sysobjects where type = 'U'
+    columns VARCHAR(30) | VARCHAR(255)
+    row dbo | )" + kLong + R"(
+    row dbo | orders
+    row fred | orders
+  end
+  match regex t.name in \('text'
+    columns VARCHAR(30) | VARCHAR(255)
+    row dbo | orders
+  end
+  match regex c.status & 128 = 128
+    columns VARCHAR(30) | VARCHAR(255)
+    row dbo | orders
+  end
+  match prefix insert tempdb..kvo_temp2_rb1
+    columns VARCHAR(255) | VARCHAR(300) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30)
+    row )" + kLong + R"( | note\tvarchar(40) NULL) | default | dbo | 1 | 1 | 0 | Allpages
+    row orders | id\tint Identity, | default | dbo | 1 | 2 | 0 | Datarows
+    row orders | note\ttext NULL) | default | dbo | 2 | 3 | 0 | Datarows
+    row orders | id\tint NOT NULL) | default | fred | 1 | 4 | 0 | Allpages
+  end
+  match prefix select sysstat2 & 2048
+    columns INT
+    row 0
+  end
+  match prefix select 'I',count(*)
+    columns CHAR(1) | INT
+    row I | 2
+  end
+  match prefix select name from sysindexes where indid > 0
+    columns VARCHAR(255)
+    row ix_note
+    row ix_orders
+  end
+  match prefix select type,count(*)
+    columns CHAR(2) | INT
+    row P | 1
+    row U | 3
+  end
+  match any
+    rowcount 0
+  end
+end
+server TGT
+)" + extraTarget + R"(
+  match prefix select (select max(c.value)
+    columns INT | INT | INT
+    row 0 | 0 | 8
+  end
+  match prefix select count(1) from systypes
+    columns INT
+    row 2
+  end
+  match regex ^select count\(1\) from fred\.orders
+    columns INT
+    row 0
+  end
+  match prefix select count(1) from
+    columns INT
+    row 30
+  end
+  match regex ^select id,name  from sysobjects where type = 'U' and name = 'orders' and user_name\(uid\) = 'fred'
+    columns INT | VARCHAR(255)
+    row 912 | orders
+  end
+  match prefix select id,name  from sysobjects where type = 'U'
+    columns INT | VARCHAR(255)
+    row 16003059 | x
+  end
+  match prefix select id from sysobjects where type != 'S'
+    columns INT
+    row 16003059
+    row 99
+  end
+  match exact select id from sysobjects_t_rb1 where id = 16003059
+    columns INT
+    row 16003059
+  end
+  match prefix select 'I',count(*)
+    columns CHAR(1) | INT
+    row I | 1
+  end
+  match prefix select name from sysindexes where indid > 0
+    columns VARCHAR(255)
+    row ix_orders
+  end
+  match prefix select type,count(*)
+    columns CHAR(2) | INT
+    row U | 3
+  end
+  match any
+    rowcount 0
+  end
+end
+)";
+}
+
+class RecordingSink : public RebuildSink {
+  public:
+    void Pane(const std::string& line) override { pane.push_back(line); }
+    void Phase(const std::string& text) override { phases.push_back(text); }
+    void Current(const std::string& text) override { current.push_back(text); }
+    void Progress(int position, int maximum) override { last = {position, maximum}; }
+    Lines pane, phases, current;
+    std::pair<int, int> last;
+};
+
+class RebuildRunTest : public ::testing::Test {
+  protected:
+    RebuildRequest Request() const {
+        RebuildRequest r;
+        r.sourceName = "syb1";
+        r.sourceDatabase = "pubs2";
+        r.targetName = "syb2";
+        r.targetDatabase = "pubs3";
+        r.sourceVersion = "150";
+        r.source.connectionString = "Driver={Adaptive Server Enterprise};Server=SRC;UID=sa;PWD=" + ConnValue("s;3}cret");
+        r.source.bcp = {"SRC", "sa", "s;3}cret"};
+        r.source.host = "db1";
+        r.source.port = "5000";
+        r.target.connectionString =
+            RebuildTargetConnectionString("SYB", "FreeTDS", "", "", {"TGT", "sb", "t;pw}", "TGT", "5000"});
+        r.target.bcp = {"TGT", "sb", "t;pw}"};
+        r.target.host = "TGT";
+        r.target.port = "5000";
+        r.bcpProgram = clientstandin::ToolPath("bcp");
+        r.workDir = dir_.path();
+        r.packetSize = 2048;
+        r.workSuffix = "rb1";
+        r.now = [] { return "12/15/2026 10:00:00"; };
+        r.elapsed = [] { return "Time Elapsed: 0:0:4"; };
+        return r;
+    }
+    Lines Target() const { return stub_.StatementsOf("TGT"); }
+    Lines Source() const { return stub_.StatementsOf("SRC"); }
+
+    TempDir dir_{"velmora-rebuild-"};
+    odbcstub::StubFixture stub_{{"Adaptive Server Enterprise", "FreeTDS"}};
+};
+
+bool Has(const Lines& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+std::string Crlf(const Lines& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
+    stub_.WriteScript(Script());
+    clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed);
+    EXPECT_TRUE(out.message.empty()) << out.message;
+    const Lines golden = {
+        "======================Process Start:12/15/2026 10:00:00",
+        "Source: syb1.pubs2",
+        "Target: syb2.pubs3",
+        "Moving System Objects: 12/15/2026 10:00:00",
+        "Moving User Objects: 12/15/2026 10:00:00",
+        "Moving Data: 12/15/2026 10:00:00",
+        "    dbo." + kLong + "--->Rows: 30  12/15/2026 10:00:00",
+        "    dbo.orders--->Rows: 30  12/15/2026 10:00:00",
+        "    fred.orders--->Rows: 0  12/15/2026 10:00:00",
+        "Moving Indexes: 12/15/2026 10:00:00",
+        "=============Verifing Objects Count",
+        "               Source         Target",
+        "Missing Indexes",
+        "ix_note",
+        "    I              2             1 *****",
+        "    P              1               *****",
+        "    U              3             3",
+        "=============Verifing RowCount",
+        "dbo." + kLong + "            30            30",
+        "dbo.orders                                 30            30",
+        "fred.orders                                 0             0",
+        " ",
+        "======================Process Complete:12/15/2026 10:00:00",
+        "Time Elapsed: 0:0:4",
+    };
+    EXPECT_EQ(out.pane, golden);
+    EXPECT_EQ(sink.pane, golden);
+    std::string log;
+    ASSERT_TRUE(ReadFileText(dir_ / "dbshrink.log", log).ok());
+    EXPECT_EQ(log, Crlf(golden));
+    EXPECT_EQ(std::filesystem::status(dir_ / "dbshrink.log").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(sink.phases.back(), "Process Complete");
+
+    const Lines target = Target();
+    ASSERT_FALSE(target.empty());
+    // Settings: read first, switched on, and put back last.
+    EXPECT_EQ(target.front().rfind("select (select max(c.value)", 0), 0u) << target.front();
+    EXPECT_TRUE(Has(target, Crlf({"use master", "exec sp_configure 'allow updates',1",
+                                  "exec sp_dboption 'pubs3','select into/bulkcopy',true",
+                                  "exec sp_dboption 'pubs3','trunc log on chkpt',true", "use pubs3",
+                                  "checkpoint "})));
+    EXPECT_EQ(target.back(), Crlf({"use master", "exec sp_configure 'allow updates',0",
+                                   "exec sp_dboption 'pubs3','select into/bulkcopy',false",
+                                   "exec sp_dboption 'pubs3','trunc log on chkpt',true", "use pubs3",
+                                   "checkpoint "}));
+    // Two owners' tables of one name: each created in its own frame and pointed at its own id.
+    EXPECT_TRUE(Has(target, Crlf({"setuser 'fred'", "CREATE TABLE fred.orders", "(", "\tid  int  NOT NULL", ")",
+                                  "LOCK Allpages"})))
+        << Crlf(target);
+    EXPECT_TRUE(Has(target, Crlf({"update sysprocedures set id = 32003116 where id = 912"})) ||
+                Has(target, Crlf(RemapTableIdSql("32003116", "912"))));
+    EXPECT_TRUE(Has(target, Crlf({"delete from sysprotects where id = 32003116"})));
+    // A procedure whose id the target's table holds moves on by 5000, its rows with it.
+    EXPECT_TRUE(Has(target, Crlf({"update sysobjects_t_rb1 set id = 16008059 where id = 16003059",
+                                  "update syscolumns_t_rb1 set id = 16008059 where id = 16003059",
+                                  "update syscomments_t_rb1 set id = 16008059 where id = 16003059",
+                                  "update pubs3..sysprotects set id = 16008059 where id = 16003059",
+                                  "update pubs3..sysdepends set id = 16008059 where id = 16003059"})));
+    EXPECT_TRUE(Has(target, Crlf({"delete from systypes"})));
+    EXPECT_TRUE(Has(target, Crlf({"delete from sysprotects"})));
+    // The work tables of this run only, dropped by their exact names.
+    const Lines source = Source();
+    EXPECT_TRUE(Has(source, Crlf(DropShrinkTempTable("tempdb..kvo_temp1_rb1"))) ||
+                std::any_of(source.begin(), source.end(),
+                            [](const std::string& s) { return s.find("kvo_temp1_rb1") != std::string::npos &&
+                                                              s.find("like") == std::string::npos &&
+                                                              s.rfind("if", 0) == 0; }));
+    for (const std::string& s : source) EXPECT_EQ(s.find("like 'kvo"), std::string::npos) << s;
+
+    // bcp: the password on standard input, never in argv; the staged rows loaded row by row.
+    const auto runs = clients.Log();
+    ASSERT_FALSE(runs.empty());
+    for (const auto& run : runs) {
+        EXPECT_EQ(run.passwordFrom, "stdin");
+        for (const std::string& a : run.args) EXPECT_EQ(a.find("3}cret"), std::string::npos) << a;
+    }
+    const Lines stagedIn = {"pubs3..sysobjects", "in", "sysobjects_t_rb1.bcp", "-Usb", "-STGT", "-n",
+                            "-b", "1", "-e", "sysobjects_t_rb1.bcp.in.err"};
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const auto& r) { return r.args == stagedIn; }));
+    const Lines ordersIn = {"pubs3.dbo.orders", "in", "orders.bcp", "-Usb", "-STGT", "-n", "-T", "2147483647",
+                            "-E", "-A", "2048", "-b", "30", "-e", "orders.bcp.in.err"};
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const auto& r) { return r.args == ordersIn; }));
+    Lines trace;
+    ASSERT_TRUE(ReadTextLines(dir_ / "bcp", trace).ok());
+    for (const std::string& l : trace) EXPECT_EQ(l.find("3}cret"), std::string::npos) << l;
+}
+
+TEST_F(RebuildRunTest, DataTypesMismatchEndsTheRunAndPutsTheSettingsBack) {
+    stub_.WriteScript(Script(R"(
+  match prefix select count(1) from systypes
+    columns INT
+    row 1
+  end
+)",
+                             R"(
+  match prefix select t.name, user_name(t.uid)
+    columns VARCHAR(255) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | INT | VARCHAR(30) | INT | INT
+    row o'money | dbo | numeric | 9 | 12 | 2 | 0 | \N | 1 | 2
+    row theirs | fred | int | 4 | \N | \N | 1 | \N | 1 | 2
+  end
+)"));
+    clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+    EXPECT_FALSE(out.completed);
+    EXPECT_EQ(out.message, "DataTypes Mismatch source 2 target 1");
+    EXPECT_EQ(out.pane.back(), "DataTypes Mismatch source 2 target 1");
+    const Lines target = Target();
+    EXPECT_NE(target.back().find("exec sp_configure 'allow updates',0"), std::string::npos) << target.back();
+    // dbo's datatypes are copied: dropped when there, added with their precision and scale.
+    EXPECT_TRUE(Has(target, Crlf({"IF EXISTS (select * from systypes Where name = 'o''money')", "Begin",
+                                  "exec sp_droptype 'o''money'", "End",
+                                  "exec sp_addtype 'o''money','numeric(12,2)','NOT NULL'"})))
+        << Crlf(target);
+    for (const std::string& s : target) EXPECT_EQ(s.find("theirs"), std::string::npos);
+    for (const std::string& s : Target()) EXPECT_EQ(s.find("CREATE TABLE"), std::string::npos);
+}
+
+TEST_F(RebuildRunTest, UnreadSettingsChangeNothing) {
+    stub_.WriteScript(Script(R"(
+  match prefix select (select max(c.value)
+    error 42000 208 [Stub]master..syscurconfigs not found
+  end
+)"));
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+    EXPECT_FALSE(out.completed);
+    EXPECT_EQ(out.message, "The target's settings could not be read: nothing was changed.");
+    EXPECT_EQ(Target().size(), 1u);
+    EXPECT_TRUE(Source().empty());
+}
+
+TEST_F(RebuildRunTest, WithoutBcpRowsGoAsInsertBatches) {
+    stub_.WriteScript(Script(R"(
+  match prefix select 'column'=
+    columns VARCHAR(255) | CHAR(13) | INT
+    row id | int | 1
+    row note | varchar | 2
+  end
+)",
+                             R"(
+  match prefix select 'colname'=
+    columns VARCHAR(255) | CHAR(30) | INT | INT
+    row id | int | 1 | 1
+    row note | varchar | 2 | 0
+  end
+  match prefix select * from
+    columns INT | VARCHAR(40)
+    row 1 | O'Brien
+    row 2 | \N
+    row 3 | NULL
+  end
+)"));
+    clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+    RebuildRequest r = Request();
+    r.useBcp = false;
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed);
+    auto at = std::find(out.pane.begin(), out.pane.end(), "========== Result ============orders");
+    ASSERT_NE(at, out.pane.end());
+    EXPECT_EQ(Lines(at + 1, at + 4), (Lines{"Source Rows: 3", "Target Rows: 3", "Failed Rows: 0"}));
+    // fred.orders has no rows and is passed over; no user table goes through bcp.
+    EXPECT_EQ(std::count(out.pane.begin(), out.pane.end(), "========== Result ============orders"), 1);
+    for (const auto& run : clients.Log())
+        for (const std::string& a : run.args) EXPECT_EQ(a.find(".dbo.orders"), std::string::npos) << a;
+    const Lines target = Target();
+    const auto batch = std::find_if(target.begin(), target.end(), [](const std::string& t) {
+        return t.find("'O''Brien'") != std::string::npos && t.find("into dbo.orders") != std::string::npos;
+    });
+    ASSERT_NE(batch, target.end());
+    EXPECT_NE(batch->find("(id,note)"), std::string::npos) << *batch;
+    EXPECT_NE(batch->find("NULL"), std::string::npos) << *batch;
+    EXPECT_NE(batch->find("'NULL'"), std::string::npos) << *batch;
+}
+
+TEST(RebuildRefusalTest, EmptyBoxesAndTheSourceItself) {
+    struct Case {
+        std::string sourceDb, target, targetDb, targetHost, targetPort, targetServer, want;
+    };
+    const std::vector<Case> cases = {
+        {"", "syb2", "pubs3", "db2", "5000", "SYB2", "Empty "},
+        {"pubs2", "", "pubs3", "db2", "5000", "SYB2", "Select Target DataSource "},
+        {"pubs2", "syb2", " ", "db2", "5000", "SYB2", "Empty "},
+        {"pubs2", "syb2", "PUBS2", "DB1", "5000", "OTHER",
+         "The target is the source database itself: choose another target database."},
+        {"pubs2", "syb1b", "pubs2", "db9", "5000", "syb1",
+         "The target is the source database itself: choose another target database."},
+        {"pubs2", "syb2", "pubs2", "db1", "5001", "SYB2", ""},
+        {"pubs2", "syb2", "pubs3", "db1", "5000", "SYB1", ""},
+    };
+    for (const Case& c : cases) {
+        RebuildRequest r;
+        r.sourceDatabase = c.sourceDb;
+        r.targetName = c.target;
+        r.targetDatabase = c.targetDb;
+        r.source.host = "db1";
+        r.source.port = "5000";
+        r.target.host = c.targetHost;
+        r.target.port = c.targetPort;
+        EXPECT_EQ(RebuildRefusal(r, "SYB1", c.targetServer), c.want) << c.targetDb << " " << c.targetHost;
+    }
+}
+
+TEST_F(RebuildRunTest, TheSourceItselfIsRefusedBeforeAnyServerIsAsked) {
+    stub_.WriteScript(Script());
+    RebuildRequest r = Request();
+    r.targetDatabase = "pubs2";
+    r.target.bcp.server = "SRC";
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_EQ(out.message, "The target is the source database itself: choose another target database.");
+    EXPECT_TRUE(stub_.Statements().empty());
+}
+
+TEST_F(RebuildRunTest, ACancelEndsTheRunAndPutsTheSettingsBack) {
+    struct Case {
+        std::string name, rule;
+    };
+    const std::string gate = dir_ / "gate";
+    const std::vector<Case> cases = {
+        {"sleep", "  match prefix select count(1) from systypes\n    sleep 60000\n  end\n"},
+        {"hold", "  match prefix select count(1) from systypes\n    hold " + gate + "\n  end\n"},
+    };
+    for (const Case& c : cases) {
+        stub_.WriteScript(Script("", c.rule));
+        stub_.ClearLog();
+        clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+        RecordingSink sink;
+        OdbcCancel cancel;
+        std::atomic<bool> stop{false};
+        std::thread stopper([&] {
+            for (int i = 0; i < 2000 && Source().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (int i = 0; i < 2000; ++i) {
+                const Lines s = Source();
+                if (!s.empty() && s.back().rfind("select count(1) from systypes", 0) == 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            stop = true;
+            cancel.Cancel();
+            if (c.name == "hold") WriteFileAtomic(gate, "");
+        });
+        const RebuildOutcome out = RunRebuild(Request(), sink, &cancel, &stop);
+        stopper.join();
+        EXPECT_FALSE(out.completed) << c.name;
+        EXPECT_TRUE(out.cancelled) << c.name;
+        EXPECT_EQ(out.pane.back(), "Process Cancelled") << c.name;
+        const Lines target = Target();
+        ASSERT_FALSE(target.empty()) << c.name;
+        EXPECT_NE(target.back().find("exec sp_configure 'allow updates',0"), std::string::npos) << c.name;
+        for (const std::string& s : target) EXPECT_EQ(s.find("CREATE TABLE"), std::string::npos) << c.name;
+        std::filesystem::remove(gate);
+    }
+}
+
+TEST_F(RebuildRunTest, AHangingBcpIsStoppedAndTheSettingsComeBack) {
+    stub_.WriteScript(Script());
+    clientstandin::StandinFixture clients("[bcp]\nhang stubborn\n");
+    RecordingSink sink;
+    OdbcCancel cancel;
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        for (int i = 0; i < 4000 && clients.Log().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop = true;
+        cancel.Cancel();
+    });
+    const RebuildOutcome out = RunRebuild(Request(), sink, &cancel, &stop);
+    stopper.join();
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.completed);
+    EXPECT_EQ(clients.Log().size(), 1u);
+    EXPECT_NE(Target().back().find("exec sp_configure 'allow updates',0"), std::string::npos);
+}
+
+TEST(RebuildSlotTest, OneRebuildAtATime) {
+    RebuildSlot first = RebuildSlot::TryTake();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(RebuildSlot::TryTake());
+    {
+        RebuildSlot moved(std::move(first));
+        EXPECT_FALSE(RebuildSlot::TryTake());
+    }
+    EXPECT_TRUE(RebuildSlot::TryTake());
+}
+
+TEST(GoBatchesTest, SetuserIsCarriedIntoEachBatch) {
+    EXPECT_EQ(GoBatches({"setuser 'fred'", "go", "create default d1 as 0", "go", "exec sp_bindefault d1,'t.c'",
+                         "go", "setuser", "go", "create rule r as @x > 0", "GO"}),
+              (std::vector<Lines>{{"setuser 'fred'", "create default d1 as 0"},
+                                  {"setuser 'fred'", "exec sp_bindefault d1,'t.c'"},
+                                  {"create rule r as @x > 0"}}));
+    EXPECT_TRUE(GoBatches({"go", "", "go"}).empty());
+}
+
+TEST(CountLinesTest, PaddedAndMarked) {
+    EXPECT_EQ(ObjectCountLine("U", "3", "3"), "    U              3             3");
+    EXPECT_EQ(ObjectCountLine("P", "1", ""), "    P              1               *****");
+    EXPECT_EQ(RowCountLine("dbo.t", "10", "9"),
+              "dbo.t                                      10             9 *****");
+    EXPECT_EQ(RowCountLine("dbo.t", "123456789012", "123456789012"),
+              "dbo.t                            123456789012  123456789012");
+}
+
+}  // namespace
