@@ -390,7 +390,7 @@ BatchOutcome TFInstall::RunBatchOnWorker(const std::string& connection, const st
     // ends whenever the server lets it.
     SendOdbcCancel(std::shared_ptr<OdbcCancel>(run, &run->cancel));
     out.lines = {cancelAsked_ ? "Cancelled"
-                              : "No answer from the server within " + std::to_string(batchTimeoutMs / 1000) +
+                              : "No answer from the server within " + std::to_string((batchTimeoutMs + 999) / 1000) +
                                     " s, the statement was given up"};
     return out;
 }
