@@ -314,8 +314,12 @@ TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled, c
     const bool oracle = c.type == "ORACLE";
     const std::vector<std::string> pairs = InitTypeMappings(TransferMember::Installer, "SYB");
     std::vector<std::string> batch;
+    // A type is reported with the batch that sends it; lines after the last "GO" are never sent.
+    std::vector<std::string> unmapped;
     bool sybaseEnd = false;
     auto endBatch = [&] {
+        out.messages.insert(out.messages.end(), unmapped.begin(), unmapped.end());
+        unmapped.clear();
         if (batch.empty()) return;
         if (oracle) {
             batch.push_back(";");
@@ -359,7 +363,7 @@ TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled, c
             std::string target;
             // Type names are case-blind in SQL; a type without a pair keeps its own name.
             if (!MapDataType(pairs, UpperCase(typeName), MapMode::Forward, target)) {
-                out.messages.push_back(MappingNotFoundText(TransferMember::Installer, typeName));
+                unmapped.push_back(MappingNotFoundText(TransferMember::Installer, typeName));
                 target = typeName;
             }
             converted = column + " " + target + length + " " + rest;
@@ -372,6 +376,7 @@ TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled, c
         batch.push_back(converted);
     }
     batch.clear();
+    unmapped.clear();
     // The marker tells a finished script; the password itself never reaches the server.
     batch.push_back("insert into BR_DONE values ('dun-" + std::string(c.password.size(), '*') + "')");
     endBatch();

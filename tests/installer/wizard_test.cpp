@@ -275,6 +275,11 @@ TEST_F(ServerWizard, TheRepositoryPageOffersTheKnownServers) {
     EXPECT_EQ(Find<QLineEdit>("EPass")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Find<QLabel>("Label13")->text(), "Database");
 
+    if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        wizard_->show();
+        QApplication::processEvents();
+        wizard_->grab().save(QString(keep) + "/installer-repository-page.png");
+    }
     Combo("CBSrvrType")->setCurrentText("SYBASE");
     EXPECT_EQ(Items("CBSrvr"), (std::vector<std::string>{"DBSRV", "NOQUERY", "NEXT", "MYQUERYSRV"}));
     EXPECT_EQ(Combo("CBSrvr")->currentText(), "XE");
