@@ -83,6 +83,8 @@ TEST_F(Installer, TheDataSourceTakesTheAttributeSetOfItsKindAndVersion) {
         std::string type, server, aseVersion, oraVersion, section;
     } cases[] = {
         {"SQLSERVER", "MSSRV", "", "", "Driver=" + mss + "\nServer=MSSRV\n"},
+        {"SQLSERVER", std::string(200, 'S') + " select", "", "",
+         "Driver=" + mss + "\nServer=" + std::string(200, 'S') + " select\n"},
         {"SYBASE", "DBSRV", "03.70", "",
          "Driver=" + ase + "\n" + s1 +
              "NetworkAddress=DbHost,5000\nNetworkLibraryName=Winsock\nFailoverNetworkLibraryName=Winsock\n"},

@@ -201,6 +201,25 @@ TEST_F(Wizard, CancelAndAWindowCloseAsk) {
     EXPECT_EQ(exits_, 1);
 }
 
+class ClientWizard : public Wizard {
+  protected:
+    ClientWizard() : Wizard("Client") {}
+};
+
+// "Client" detects the drivers and the tools but has no repository page; Finish saves the tools.
+TEST_F(ClientWizard, DetectsTheToolsAndInstallsWithoutTheRepositoryPage) {
+    ASSERT_EQ(wizard_->ClientLocationLines.size(), 6u);
+    EXPECT_EQ(wizard_->ClientLocationLines[4], " ");
+    EXPECT_TRUE(fs::exists(tmp_ / "src/brisa.env"));
+    EXPECT_FALSE(Find<QGroupBox>("GroupBox1")->isVisibleTo(wizard_));
+    GoToAgreement(tmp_ / "home/velmora");
+    wizard_->BBNextClick();
+    EXPECT_EQ(wizard_->WizardPage(), 4);
+    wizard_->BBNextClick();
+    EXPECT_EQ(exits_, 1);
+    EXPECT_EQ(Slurp(tmp_ / "home/velmora/brisa.env"), Slurp(tmp_ / "src/brisa.env"));
+}
+
 // The repository server: the stub under the vendors' driver names, a Sybase client whose sql.ini
 // holds the servers, and an Oracle home whose tnsnames.ora names them.
 class ServerWizard : public Wizard {
