@@ -413,8 +413,9 @@ void TFInstall::RunInstallation() {
     request.clientLocations = ClientLocationLines;
     request.caption = [this](const std::string& text) { panel1_->setText(Q(text)); };
     request.notify = [](const std::string& text) { AppDialogs().ShowMessage(text); };
-    request.runBatch = [this](const std::string& connection, const std::vector<std::string>& lines) {
-        return RunBatchOnWorker(connection, Choice().type, lines);
+    request.runBatch = [this, type = request.repository.type](const std::string& connection,
+                                                              const std::vector<std::string>& lines) {
+        return RunBatchOnWorker(connection, type, lines);
     };
 
     ShowPage(Installed);
@@ -422,6 +423,8 @@ void TFInstall::RunInstallation() {
     panel1_->setText("Installing " + Q(ProductName(product_.title)));
     running_ = true;
     for (QPushButton* b : {bbBack_, bbNext_, bbCancel_}) b->setEnabled(false);
+    // The run has taken the page's values; edits while it waits for the server would be lost.
+    groupBox1_->setEnabled(false);
     Status result = Status::Ok();
     InstallStep failed = InstallStep::None;
     {
@@ -431,6 +434,7 @@ void TFInstall::RunInstallation() {
     }
     running_ = false;
     bbNext_->setEnabled(true);
+    groupBox1_->setEnabled(true);
     if (cancelAsked_) {
         closing_ = true;
         close();
