@@ -169,6 +169,7 @@ Status CreateRepository(const InstallRequest& request) {
     KvoRunOptions options = request.kvo;
     // The installed copy by its absolute path, never one found on PATH.
     options.program = request.installDir + "/kvosql";
+    options.startFailure = "Ececution Error... ";
     return MakeRepository(request.installDir + "/" + kRepositoryFile,
                           RepositoryHeader(request.repository, DateTimeToStr(Now())),
                           RepositoryTableNames(), options);

@@ -97,6 +97,7 @@ TEST_F(InstallSource, AMissingEngineFailsTheRepositoryAndLeavesNoHalfFile) {
     request_.product.files = "velmora;";
     const Status s = RunInstall(request_);
     ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "Ececution Error... ");
     EXPECT_FALSE(fs::exists(request_.installDir + "/velmora.sdb")) << s.message();
     // Putting the engine in place and going again completes the repository.
     fs::copy_file(std::string(VELMORA_BIN) + "/kvosql", request_.installDir + "/kvosql");
