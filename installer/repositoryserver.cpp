@@ -173,34 +173,60 @@ DataSourcePlan PlanOdbcDataSource(const RepositoryChoice& c, const InstallDriver
         out = {{"Driver", file}, {"Server", c.server}};
     } else if (c.type == "ORACLE") {
         if (v == 351) {
-            out = {{"Application Attributes", "T"}, {"Attributes", "W"},
-                   {"batchAutocommitMode", "IfAllSuccessful"}, {"BindAsDATE", "F"}, {"CloseCursor", "F"},
-                   {"DisableDPM", "F"}, {"DisableMTS", "T"}, {"Driver", file}, {"DSN", c.server},
-                   {"EXECSynatx", "F"}, {"FetchBufferSize", "64000"}, {"ForceWCHAR", "F"}, {"Lobs", "T"},
-                   {"MetadataidDefault", "F"}, {"NumericSetting", "NLS"}, {"QueryTimeout", "T"},
-                   {"ResultSets", "T"}, {"ServerName", c.server}, {"UserID", c.user}};
+            out = {{"Application Attributes", "T"},
+                   {"Attributes", "W"},
+                   {"batchAutocommitMode", "IfAllSuccessful"},
+                   {"BindAsDATE", "F"},
+                   {"CloseCursor", "F"},
+                   {"DisableDPM", "F"},
+                   {"DisableMTS", "T"},
+                   {"Driver", file},
+                   {"DSN", c.server},
+                   {"EXECSynatx", "F"},
+                   {"FetchBufferSize", "64000"},
+                   {"ForceWCHAR", "F"},
+                   {"Lobs", "T"},
+                   {"MetadataidDefault", "F"},
+                   {"NumericSetting", "NLS"},
+                   {"QueryTimeout", "T"},
+                   {"ResultSets", "T"},
+                   {"ServerName", c.server},
+                   {"UserID", c.user}};
         } else {
-            out = {{"ServerName", c.server}, {"Driver", file},         {"DSN", c.server},
-                   {"Server", c.server},     {"ResultSets", "T"},      {"QueryTimeout", "T"}};
+            out = {{"ServerName", c.server}, {"Driver", file},    {"DSN", c.server},
+                   {"Server", c.server},     {"ResultSets", "T"}, {"QueryTimeout", "T"}};
         }
     } else {
         const ServerAddress a = FindSectionAddress(sqlIniLines, c.server, {true, true});
         if (!a.entryFound || a.host == "X") return plan;
         const std::vector<std::pair<std::string, std::string>> common = {
-            {"Driver", file},         {"ArraySize", "50"},
-            {"OptimizePrepare", "2"}, {"SelectMethod", "1"},
-            {"ApplicationUsingThreads", "1"}, {"DefaultLongDataBuffLen", "1024"}};
+            {"Driver", file},
+            {"ArraySize", "50"},
+            {"OptimizePrepare", "2"},
+            {"SelectMethod", "1"},
+            {"ApplicationUsingThreads", "1"},
+            {"DefaultLongDataBuffLen", "1024"}};
         if (v >= 370) {
             out = common;
             out.insert(out.end(), {{"NetworkAddress", a.host + "," + a.port},
                                    {"NetworkLibraryName", "Winsock"},
                                    {"FailoverNetworkLibraryName", "Winsock"}});
         } else if (v == 351) {
-            out = {{"ansinull", "1"},       {"applicationname", ""},  {"buffercachesize", "20"},
-                   {"charset", "Serverdefault"}, {"clienthostname", ""}, {"clienthostproc", ""},
-                   {"Driver", Trim(file)},  {"dsn", Trim(c.server)}, {"dynamicprepare", "0"},
-                   {"hasession", "0"},      {"logintimeout", "10"},   {"packetsize", "512"},
-                   {"Port", Trim(a.port)},  {"server", Trim(a.host)}, {"serverinitiatedtransactions", "1"},
+            out = {{"ansinull", "1"},
+                   {"applicationname", ""},
+                   {"buffercachesize", "20"},
+                   {"charset", "Serverdefault"},
+                   {"clienthostname", ""},
+                   {"clienthostproc", ""},
+                   {"Driver", Trim(file)},
+                   {"dsn", Trim(c.server)},
+                   {"dynamicprepare", "0"},
+                   {"hasession", "0"},
+                   {"logintimeout", "10"},
+                   {"packetsize", "512"},
+                   {"Port", Trim(a.port)},
+                   {"server", Trim(a.host)},
+                   {"serverinitiatedtransactions", "1"},
                    {"userid", c.user}};
         } else {
             out = common;
@@ -222,9 +248,8 @@ Status RegisterOdbcDataSource(const RepositoryChoice& c, const InstallDrivers& d
         if (!s) return s;
         if (!reg.ReadString(c.server).empty()) return Status::Ok();
     }
-    const DataSourcePlan plan =
-        PlanOdbcDataSource(c, drivers, c.type == "SYBASE" ? LinesOf(Line(clientLocations, 0))
-                                                          : std::vector<std::string>{});
+    const DataSourcePlan plan = PlanOdbcDataSource(
+        c, drivers, c.type == "SYBASE" ? LinesOf(Line(clientLocations, 0)) : std::vector<std::string>{});
     message = plan.message;
     if (!plan.write) return Status::Ok();
     Status s = reg.OpenKey("SOFTWARE\\ODBC\\ODBC.INI\\" + c.server, true);
@@ -236,7 +261,8 @@ Status RegisterOdbcDataSource(const RepositoryChoice& c, const InstallDrivers& d
     return s;
 }
 
-SybaseAddress FindServerAddress(const std::string& server, const std::vector<std::string>& clientLocations) {
+SybaseAddress FindServerAddress(const std::string& server,
+                                const std::vector<std::string>& clientLocations) {
     SybaseAddress out;
     const std::string path = Line(clientLocations, 0);
     if (Trim(path).empty() || !FileExists(path)) return out;
@@ -252,15 +278,17 @@ std::string RepositoryConnectionString(const RepositoryChoice& c, const InstallD
     const std::string login = ";UID=" + ConnValue(c.user) + ";PWD=" + ConnValue(c.password);
     if (c.type == "SYBASE") {
         const std::string& driver = drivers.ase.name;
-        const std::string where = AseDriverTakesServerPort(driver)
-                                      ? "Server=" + ConnValue(address.host) + ";Port=" + ConnValue(address.port)
-                                      : "networkaddress=" + ConnValue(address.host + "," + address.port);
+        const std::string where =
+            AseDriverTakesServerPort(driver)
+                ? "Server=" + ConnValue(address.host) + ";Port=" + ConnValue(address.port)
+                : "networkaddress=" + ConnValue(address.host + "," + address.port);
         return "Driver={" + driver + "};" + where + login + ";database=" + ConnValue(c.database);
     }
     if (c.type == "SQLSERVER")
         return "Driver={" + drivers.mss.name + "};Server=" + ConnValue(c.server) + login +
                ";database=" + ConnValue(c.database);
-    if (c.type == "ORACLE") return "Driver={" + drivers.ora.name + "};Server=" + ConnValue(c.server) + login;
+    if (c.type == "ORACLE")
+        return "Driver={" + drivers.ora.name + "};Server=" + ConnValue(c.server) + login;
     return {};
 }
 
@@ -354,7 +382,8 @@ TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled, c
             blank == std::string::npos ? std::string() : TrimWhite(line.substr(blank + 1));
         const size_t typeEnd = after.find_first_of(" \t");
         const std::string typeWord = after.substr(0, typeEnd);
-        const std::string rest = typeEnd == std::string::npos ? std::string() : TrimWhite(after.substr(typeEnd));
+        const std::string rest =
+            typeEnd == std::string::npos ? std::string() : TrimWhite(after.substr(typeEnd));
         const size_t paren = typeWord.find('(');
         const std::string typeName = typeWord.substr(0, paren);
         const std::string length = paren == std::string::npos ? std::string() : typeWord.substr(paren);

@@ -113,4 +113,5 @@ struct TableScriptBatches {
     std::vector<std::vector<std::string>> batches;
     std::vector<std::string> messages;
 };
-TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled, const RepositoryChoice& choice);
+TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled,
+                                    const RepositoryChoice& choice);

@@ -141,9 +141,9 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
     form->addRow(label13_, eDatabase_);
     form->addRow("User", eUser_);
     form->addRow("Password", ePass_);
-    for (QWidget* box : {static_cast<QWidget*>(cbSrvrType_), static_cast<QWidget*>(cbSrvr_),
-                         static_cast<QWidget*>(eDatabase_), static_cast<QWidget*>(eUser_),
-                         static_cast<QWidget*>(ePass_)})
+    for (QWidget* box :
+         {static_cast<QWidget*>(cbSrvrType_), static_cast<QWidget*>(cbSrvr_),
+          static_cast<QWidget*>(eDatabase_), static_cast<QWidget*>(eUser_), static_cast<QWidget*>(ePass_)})
         box->setFixedWidth(200);
     SetChoice({});
     connect(cbSrvrType_, &QComboBox::currentTextChanged, this, &TFInstall::CBSrvrTypeChange);
@@ -389,9 +389,10 @@ BatchOutcome TFInstall::RunBatchOnWorker(const std::string& connection, const st
     // The driver's cancel may wait for the server: sent from a thread of its own, and the worker
     // ends whenever the server lets it.
     SendOdbcCancel(std::shared_ptr<OdbcCancel>(run, &run->cancel));
-    out.lines = {cancelAsked_ ? "Cancelled"
-                              : "No answer from the server within " + std::to_string((batchTimeoutMs + 999) / 1000) +
-                                    " s, the statement was given up"};
+    out.lines = {cancelAsked_
+                     ? "Cancelled"
+                     : "No answer from the server within " + std::to_string((batchTimeoutMs + 999) / 1000) +
+                           " s, the statement was given up"};
     return out;
 }
 

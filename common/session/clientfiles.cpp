@@ -181,8 +181,8 @@ bool DeleteEntry(ClientFileKind kind, std::vector<std::string>& lines, const std
 ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const std::string& server,
                                  const SectionLookup& lookup) {
     ServerAddress out;
-    const int start =
-        lookup.exactName ? FindExactSection(lines, server) : FindEntryStart(ClientFileKind::SqlIni, lines, server);
+    const int start = lookup.exactName ? FindExactSection(lines, server)
+                                       : FindEntryStart(ClientFileKind::SqlIni, lines, server);
     if (start < 0) return out;
     out.entryFound = true;
     const int end = EntryEnd(ClientFileKind::SqlIni, lines, start);

@@ -41,8 +41,8 @@ struct DiscoveryResult {
 // What differs between the programs' files: line 4 (the workbench's sql.ms; the installer's brisa.env
 // holds a blank there) and where line 0 points without SYBASE.
 struct DetectionProfile {
-    std::string line4;                   // empty: installDir + "/sql.ms"
-    bool sqlIniInInstallDir = true;      // false: line 0 stays empty without SYBASE
+    std::string line4;               // empty: installDir + "/sql.ms"
+    bool sqlIniInInstallDir = true;  // false: line 0 stays empty without SYBASE
 };
 
 // The six lines for an install directory and environment (no file written).

@@ -154,7 +154,8 @@ TEST_F(InstallSource, AServerInstallSendsTheTableScriptAndItsMarker) {
           "use velmora\r\ninsert into BR_DONE values ('dun-***')\r\n"}},
         {{"ORACLE", "XE", "users", "system", "secret"},
          {"select sysdate from dual\r\n", "create table BR_DONE\r\n(mark VARCHAR2(40) null)\r\n",
-          "create table t (d datetime default sysdate)\r\n", "insert into BR_DONE values ('dun-******')\r\n"}},
+          "create table t (d datetime default sysdate)\r\n",
+          "insert into BR_DONE values ('dun-******')\r\n"}},
     };
     for (const Case& c : cases) {
         stub.ClearLog();

@@ -25,9 +25,18 @@ std::string Slurp(const std::string& path) {
 // Sections of one name in two cases, an auxiliary one, one without a QUERY line followed by another
 // server's, and a server whose name holds QUERY.
 const std::vector<std::string> kSqlIni = {
-    "[DBSRV]",           "master=tcp,DbHost,5000", "query=tcp,DbHost,5000", "",
-    "[dbsrv_xp]",        "query=tcp,xphost,5001",  "[NOQUERY]",             "master=tcp,nq,4100",
-    "[NEXT]",            "query=tcp,nexthost,4200", "[MYQUERYSRV]",         "query=tcp,MyQ,4300",
+    "[DBSRV]",
+    "master=tcp,DbHost,5000",
+    "query=tcp,DbHost,5000",
+    "",
+    "[dbsrv_xp]",
+    "query=tcp,xphost,5001",
+    "[NOQUERY]",
+    "master=tcp,nq,4100",
+    "[NEXT]",
+    "query=tcp,nexthost,4200",
+    "[MYQUERYSRV]",
+    "query=tcp,MyQ,4300",
 };
 
 class Installer : public ::testing::Test {
@@ -48,7 +57,8 @@ class Installer : public ::testing::Test {
             fs::create_symlink(odbcstub::DriverPath(), tmp_ / (std::string(kind) + ".so"));
     }
     InstallDrivers Drivers(const std::string& aseVersion, const std::string& oraVersion) const {
-        return {{"Adaptive Server Enterprise", tmp_ / "ase.so", aseVersion}, {"SQL Server", tmp_ / "mss.so", ""},
+        return {{"Adaptive Server Enterprise", tmp_ / "ase.so", aseVersion},
+                {"SQL Server", tmp_ / "mss.so", ""},
                 {"Oracle in XE", tmp_ / "ora.so", oraVersion}};
     }
     std::string UserOdbcIni() const { return Slurp(odbcstub::OdbcIniFolder() + "/odbc.ini"); }
@@ -77,8 +87,9 @@ TEST_F(Installer, DriversComeFromTheInstalledListWithLibraryAndVersion) {
 // Each attribute set as the user's odbc.ini holds it, chosen by kind and driver version.
 TEST_F(Installer, TheDataSourceTakesTheAttributeSetOfItsKindAndVersion) {
     const std::string ase = tmp_ / "ase.so", mss = tmp_ / "mss.so", ora = tmp_ / "ora.so";
-    const std::string s1 = "ArraySize=50\nOptimizePrepare=2\nSelectMethod=1\nApplicationUsingThreads=1\n"
-                           "DefaultLongDataBuffLen=1024\n";
+    const std::string s1 =
+        "ArraySize=50\nOptimizePrepare=2\nSelectMethod=1\nApplicationUsingThreads=1\n"
+        "DefaultLongDataBuffLen=1024\n";
     struct Case {
         std::string type, server, aseVersion, oraVersion, section;
     } cases[] = {
@@ -87,34 +98,42 @@ TEST_F(Installer, TheDataSourceTakesTheAttributeSetOfItsKindAndVersion) {
          "Driver=" + mss + "\nServer=" + std::string(200, 'S') + " select\n"},
         {"SYBASE", "DBSRV", "03.70", "",
          "Driver=" + ase + "\n" + s1 +
-             "NetworkAddress=DbHost,5000\nNetworkLibraryName=Winsock\nFailoverNetworkLibraryName=Winsock\n"},
+             "NetworkAddress=DbHost,5000\nNetworkLibraryName=Winsock\nFailoverNetworkLibraryName="
+             "Winsock\n"},
         {"SYBASE", "MYQUERYSRV", "03.51", "",
          "ansinull=1\napplicationname=\nbuffercachesize=20\ncharset=Serverdefault\nclienthostname=\n"
-         "clienthostproc=\nDriver=" + ase + "\ndsn=MYQUERYSRV\ndynamicprepare=0\nhasession=0\n"
-         "logintimeout=10\npacketsize=512\nPort=4300\nserver=MyQ\nserverinitiatedtransactions=1\n"
-         "userid=sa \"^\"\n"},
+         "clienthostproc=\nDriver=" +
+             ase +
+             "\ndsn=MYQUERYSRV\ndynamicprepare=0\nhasession=0\n"
+             "logintimeout=10\npacketsize=512\nPort=4300\nserver=MyQ\nserverinitiatedtransactions=1\n"
+             "userid=sa \"^\"\n"},
         {"SYBASE", "DBSRV", "03.50", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\n"},
         {"SYBASE", "DBSRV", "", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\n"},
         {"SYBASE", "DBSRV", "x.y", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\n"},
         {"ORACLE", "XE", "", "03.51",
          "Application Attributes=T\nAttributes=W\nbatchAutocommitMode=IfAllSuccessful\nBindAsDATE=F\n"
-         "CloseCursor=F\nDisableDPM=F\nDisableMTS=T\nDriver=" + ora + "\nDSN=XE\nEXECSynatx=F\n"
-         "FetchBufferSize=64000\nForceWCHAR=F\nLobs=T\nMetadataidDefault=F\nNumericSetting=NLS\n"
-         "QueryTimeout=T\nResultSets=T\nServerName=XE\nUserID=sa \"^\"\n"},
+         "CloseCursor=F\nDisableDPM=F\nDisableMTS=T\nDriver=" +
+             ora +
+             "\nDSN=XE\nEXECSynatx=F\n"
+             "FetchBufferSize=64000\nForceWCHAR=F\nLobs=T\nMetadataidDefault=F\nNumericSetting=NLS\n"
+             "QueryTimeout=T\nResultSets=T\nServerName=XE\nUserID=sa \"^\"\n"},
         {"ORACLE", "XE", "", "09.00",
          "ServerName=XE\nDriver=" + ora + "\nDSN=XE\nServer=XE\nResultSets=T\nQueryTimeout=T\n"},
     };
     for (const Case& c : cases) {
-        odbcstub::RegisterDrivers({{"Adaptive Server Enterprise", ase}, {"SQL Server", mss}, {"Oracle in XE", ora}});
+        odbcstub::RegisterDrivers(
+            {{"Adaptive Server Enterprise", ase}, {"SQL Server", mss}, {"Oracle in XE", ora}});
         const RepositoryChoice choice{c.type, c.server, "velmora", "sa \"^\"", "pw"};
-        const DataSourcePlan plan = PlanOdbcDataSource(choice, Drivers(c.aseVersion, c.oraVersion), kSqlIni);
+        const DataSourcePlan plan =
+            PlanOdbcDataSource(choice, Drivers(c.aseVersion, c.oraVersion), kSqlIni);
         ASSERT_TRUE(plan.write) << c.type << " " << c.server;
         std::string expected;
         for (const auto& [name, value] : plan.values) expected += name + "=" + value + "\n";
         EXPECT_EQ(expected, c.section) << c.type << " " << c.aseVersion << c.oraVersion;
 
         std::string message;
-        ASSERT_TRUE(RegisterOdbcDataSource(choice, Drivers(c.aseVersion, c.oraVersion), locations_, message).ok());
+        ASSERT_TRUE(
+            RegisterOdbcDataSource(choice, Drivers(c.aseVersion, c.oraVersion), locations_, message).ok());
         EXPECT_EQ(message, "");
         std::string section = "[" + c.server + "]\n";
         for (const auto& [name, value] : plan.values) section += name + "=" + value + "\n";
@@ -130,8 +149,8 @@ TEST_F(Installer, TheDataSourceTakesTheAttributeSetOfItsKindAndVersion) {
 
         // A second run finds the entry and changes nothing.
         const std::string before = UserOdbcIni();
-        ASSERT_TRUE(RegisterOdbcDataSource({c.type, c.server, "other", "other", ""}, Drivers("03.80", "03.51"),
-                                           locations_, message)
+        ASSERT_TRUE(RegisterOdbcDataSource({c.type, c.server, "other", "other", ""},
+                                           Drivers("03.80", "03.51"), locations_, message)
                         .ok());
         EXPECT_EQ(UserOdbcIni(), before);
     }
@@ -153,14 +172,20 @@ TEST_F(Installer, ADataSourceIsWrittenOnlyFromItsOwnSection) {
         {{"SYBASE", "DBSRV", "", "sa", ""}, {}, "Sybase ODBC Driver not found..."},
         {{"SQLSERVER", "MSSRV", "", "sa", ""}, {}, "SQL Server ODBC Driver not found..."},
         {{"ORACLE", "XE", "", "sa", ""}, {}, "ORACLE ODBC Driver not found..."},
-        {{"SQLSERVER", "", "", "sa", ""}, Drivers("", ""), "The server name \"\" cannot name an ODBC data source."},
-        {{"ORACLE", "a]\n[b", "", "sa", ""}, Drivers("", ""),
+        {{"SQLSERVER", "", "", "sa", ""},
+         Drivers("", ""),
+         "The server name \"\" cannot name an ODBC data source."},
+        {{"ORACLE", "a]\n[b", "", "sa", ""},
+         Drivers("", ""),
          "The server name \"a]\n[b\" cannot name an ODBC data source."},
-        {{"ORACLE", "x=y", "", "sa", ""}, Drivers("", ""), "The server name \"x=y\" cannot name an ODBC data source."},
+        {{"ORACLE", "x=y", "", "sa", ""},
+         Drivers("", ""),
+         "The server name \"x=y\" cannot name an ODBC data source."},
     };
     for (const Case& c : cases) {
         std::string message;
-        ASSERT_TRUE(RegisterOdbcDataSource(c.choice, c.drivers, locations_, message).ok()) << c.choice.server;
+        ASSERT_TRUE(RegisterOdbcDataSource(c.choice, c.drivers, locations_, message).ok())
+            << c.choice.server;
         EXPECT_EQ(message, c.message) << c.choice.server;
         EXPECT_EQ(UserOdbcIni(), "") << c.choice.server;
     }
@@ -190,7 +215,8 @@ TEST_F(Installer, ConnectionStringsAndTestStatementsPerServerType) {
          "Driver={FreeTDS};Server=DBHOST;Port=5000;UID=sa;PWD={p;w};database=velmora", "select getdate()"},
         {"SQLSERVER", "", "pw", "Driver={SQL Server};Server=MS 1;UID=sa;PWD=pw;database=velmora",
          "select getdate()"},
-        {"ORACLE", "", "a=b", "Driver={Oracle in XE};Server=MS 1;UID=sa;PWD={a=b}", "select sysdate from dual;"},
+        {"ORACLE", "", "a=b", "Driver={Oracle in XE};Server=MS 1;UID=sa;PWD={a=b}",
+         "select sysdate from dual;"},
         {"BRISABASE", "", "pw", "", ""},
     };
     for (const Case& c : cases) {
@@ -237,8 +263,9 @@ end
 
     // Oracle: statement by statement, without the closing ";".
     stub_.ClearLog();
-    BatchOutcome ora = RunRepositoryBatch("Driver={Oracle in XE};Server=XE;UID=s;PWD=p", "ORACLE",
-                                          {"create table a (x NUMBER(10))", ";", "create table b (y DATE);"});
+    BatchOutcome ora =
+        RunRepositoryBatch("Driver={Oracle in XE};Server=XE;UID=s;PWD=p", "ORACLE",
+                           {"create table a (x NUMBER(10))", ";", "create table b (y DATE);"});
     EXPECT_FALSE(ora.failed) << ora.box;
     EXPECT_EQ(stub_.Statements(), (std::vector<std::string>{"create table a (x NUMBER(10))\r\n",
                                                             "create table b (y DATE)\r\n"}));
@@ -291,7 +318,8 @@ TEST(TableScript, OracleTypesBatchesAndTheMarker) {
     EXPECT_EQ(syb.batches[1],
               (std::vector<std::string>{"use velmora", "create table BR_DONE (mark varchar(80) null)",
                                         "stamp datetime default getdate()"}));
-    EXPECT_EQ(syb.batches[2], (std::vector<std::string>{"use velmora", "insert into BR_DONE values ('dun-**')"}));
+    EXPECT_EQ(syb.batches[2],
+              (std::vector<std::string>{"use velmora", "insert into BR_DONE values ('dun-**')"}));
     EXPECT_TRUE(syb.messages.empty());
 
     EXPECT_TRUE(BuildTableScript({}, {"ORACLE", "XE", "", "", "pw"}).batches.empty());
@@ -301,8 +329,9 @@ TEST(RepositoryPage, ServerListsOfTheInstaller) {
     TempDir tmp("velmora-repo-page-");
     ScopedEnv registry("VELMORA_REGISTRY", tmp / "registry.ini");
     std::ofstream(tmp / "sql.ini") << "[DBSRV]\nquery=tcp,h,1\n[dbsrv_xp]\n[]\n[NEXT]  \n[DBSRV]\n";
-    std::ofstream(tmp / "tnsnames.ora") << "# orcl = old\nXE =\n  (DESCRIPTION = (ADDRESS = (PORT = 1521)))\n"
-                                           "LISTENER_XE = (x)\nXE=\nlistener_b =\nMY_HTTP =\n";
+    std::ofstream(tmp / "tnsnames.ora")
+        << "# orcl = old\nXE =\n  (DESCRIPTION = (ADDRESS = (PORT = 1521)))\n"
+           "LISTENER_XE = (x)\nXE=\nlistener_b =\nMY_HTTP =\n";
     const std::vector<std::string> locations = {tmp / "sql.ini", "", tmp / "tnsnames.ora", "", " ", ""};
     struct Case {
         std::string type;
@@ -347,10 +376,10 @@ TEST(ClientTools, BrisaEnvIsDetectedOnceAndKeptAfterwards) {
     ClientEnvironment env{tmp / "sybase", "OCS-16_0", "", "", ""};
     DiscoveryResult r = DetectInstallClients(tmp.path(), env);
     ASSERT_TRUE(r.proceed);
-    EXPECT_EQ(r.lines, (std::vector<std::string>{tmp / "sybase/ini/sql.ini", tmp / "sybase/OCS-16_0/bin/isql", "",
-                                                 "", " ", ""}));
-    EXPECT_EQ(Slurp(tmp / "brisa.env"), tmp / "sybase/ini/sql.ini" + "\r\n" + tmp / "sybase/OCS-16_0/bin/isql" +
-                                            "\r\n\r\n\r\n \r\n\r\n");
+    EXPECT_EQ(r.lines, (std::vector<std::string>{tmp / "sybase/ini/sql.ini",
+                                                 tmp / "sybase/OCS-16_0/bin/isql", "", "", " ", ""}));
+    EXPECT_EQ(Slurp(tmp / "brisa.env"), tmp / "sybase/ini/sql.ini" + "\r\n" +
+                                            tmp / "sybase/OCS-16_0/bin/isql" + "\r\n\r\n\r\n \r\n\r\n");
     // Present: taken unchanged, nothing detected.
     std::ofstream(tmp / "brisa.env", std::ios::trunc) << "only\r\n";
     r = DetectInstallClients(tmp.path(), {});

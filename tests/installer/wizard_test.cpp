@@ -1,14 +1,13 @@
 #include "installer/wizard.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <QComboBox>
-#include <QGroupBox>
 
 #include "platform/process/workers.h"
 #include "platform/registry/installdir.h"
@@ -269,7 +268,8 @@ end
     }
     std::vector<std::string> Items(const char* combo) {
         std::vector<std::string> items;
-        for (int i = 0; i < Combo(combo)->count(); ++i) items.push_back(Combo(combo)->itemText(i).toStdString());
+        for (int i = 0; i < Combo(combo)->count(); ++i)
+            items.push_back(Combo(combo)->itemText(i).toStdString());
         return items;
     }
 
@@ -280,8 +280,8 @@ end
 TEST_F(ServerWizard, TheRepositoryPageOffersTheKnownServers) {
     EXPECT_EQ(wizard_->ClientLocationLines,
               (std::vector<std::string>{tmp_ / "sybase/ini/sql.ini", tmp_ / "sybase/OCS-16_0/bin/isql",
-                                        wizard_->ClientLocationLines[2], wizard_->ClientLocationLines[3], " ",
-                                        wizard_->ClientLocationLines[5]}));
+                                        wizard_->ClientLocationLines[2], wizard_->ClientLocationLines[3],
+                                        " ", wizard_->ClientLocationLines[5]}));
     EXPECT_EQ(wizard_->Drivers.ase.version, "03.51");
     EXPECT_EQ(wizard_->Drivers.mss.name, "SQL Server");
     EXPECT_TRUE(fs::exists(tmp_ / "src/brisa.env"));
@@ -333,12 +333,17 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
         size_t bytes;
     } cases[] = {
         {{"SQLSERVER", "MS1", "velmora", "sa", "pw"},
-         "Driver={SQL Server};Server=MS1;UID=sa;PWD=pw;database=velmora", "select getdate()\r\n", 146558},
+         "Driver={SQL Server};Server=MS1;UID=sa;PWD=pw;database=velmora",
+         "select getdate()\r\n",
+         146558},
         {{"SYBASE", "DBSRV", "velmora", "sa", "pw"},
          "Driver={Adaptive Server Enterprise};Server=DBHOST;Port=5000;UID=sa;PWD=pw;database=velmora",
-         "select getdate()\r\n", 146558},
-        {{"ORACLE", "XE", "users", "system", "pw"}, "Driver={Oracle in XE};Server=XE;UID=system;PWD=pw",
-         "select sysdate from dual\r\n", 146558},
+         "select getdate()\r\n",
+         146558},
+        {{"ORACLE", "XE", "users", "system", "pw"},
+         "Driver={Oracle in XE};Server=XE;UID=system;PWD=pw",
+         "select sysdate from dual\r\n",
+         146558},
         {{"BRISABASE", "BrisaBase", "dunmere", "sa", "quelfin"}, "", "", 2559558},
     };
     ToRepositoryPage();
@@ -346,7 +351,8 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
         stub_.ClearLog();
         Fill(c.choice);
         wizard_->BBNextClick();
-        ASSERT_EQ(wizard_->WizardPage(), 4) << c.choice.type << " " << ::testing::PrintToString(dialogs_.Messages());
+        ASSERT_EQ(wizard_->WizardPage(), 4)
+            << c.choice.type << " " << ::testing::PrintToString(dialogs_.Messages());
         EXPECT_EQ(NextCaption(), "&Finish");
         const std::vector<std::string> connects =
             c.connection.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.connection};
@@ -356,8 +362,10 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
         const std::string sdb = Slurp(tmp_ / "home/velmora/velmora.sdb");
         EXPECT_EQ(sdb.size(), c.bytes);
         const RepositoryChoice& r = c.choice;
-        EXPECT_EQ(sdb.substr(1, sdb.find('\0') - 1).rfind(
-                      "~" + r.type + "~" + r.server + "~" + r.database + "~" + r.user + "~" + r.password + "~~~", 0),
+        EXPECT_EQ(sdb.substr(1, sdb.find('\0') - 1)
+                      .rfind("~" + r.type + "~" + r.server + "~" + r.database + "~" + r.user + "~" +
+                                 r.password + "~~~",
+                             0),
                   0u);
         // Back to the folder page and forward to the repository page, into a new folder.
         fs::remove_all(tmp_ / "home/velmora");
@@ -367,7 +375,8 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
         wizard_->BBNextClick();
     }
     const std::string odbcIni = Slurp(odbcstub::OdbcIniFolder() + "/odbc.ini");
-    for (const char* section : {"[MS1]", "[DBSRV]", "[XE]"}) EXPECT_NE(odbcIni.find(section), std::string::npos);
+    for (const char* section : {"[MS1]", "[DBSRV]", "[XE]"})
+        EXPECT_NE(odbcIni.find(section), std::string::npos);
     EXPECT_EQ(odbcIni.find("[BrisaBase]"), std::string::npos);
     // ASE at 03.51: its own section's host, in its own case.
     EXPECT_NE(odbcIni.find("Port=5000\nserver=DbHost\n"), std::string::npos) << odbcIni;
@@ -411,19 +420,21 @@ TEST_F(ServerWizard, AHeldTestIsGivenUpByTheTimeOutOrByCancel) {
     wizard_->BBNextClick();
     EXPECT_TRUE(cancelOn);
     EXPECT_EQ(wizard_->WizardPage(), 3);
-    EXPECT_EQ(dialogs_.Messages().back(), "No answer from the server within 1 s, the statement was given up");
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "No answer from the server within 1 s, the statement was given up");
     EXPECT_EQ(exits_, 0);
 
     wizard_->batchTimeoutMs = 60000;
     dialogs_.Answer({DialogAnswer::No(), DialogAnswer::Yes()});
     QTimer::singleShot(100, wizard_, [&] {
-        wizard_->close();         // asked, No
-        wizard_->BBCancelClick(); // asked, Yes
-        wizard_->BBCancelClick(); // once is enough
+        wizard_->close();          // asked, No
+        wizard_->BBCancelClick();  // asked, Yes
+        wizard_->BBCancelClick();  // once is enough
     });
     wizard_->BBNextClick();
     int questions = 0;
-    for (const auto& asked : dialogs_.Asked()) questions += asked.text == "Are you sure, cancel Installation ?";
+    for (const auto& asked : dialogs_.Asked())
+        questions += asked.text == "Are you sure, cancel Installation ?";
     EXPECT_EQ(questions, 2);
     EXPECT_EQ(exits_, 1);
     EXPECT_FALSE(wizard_->isVisible());
