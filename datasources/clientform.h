@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/modulewindow/modulewindow.h"
-#include "datasources/clientfiles.h"
+#include "common/session/clientfiles.h"
 #include "datasources/datasourceform.h"
 #include "platform/text/stringlist.h"
 #include "platform/text/textformat.h"

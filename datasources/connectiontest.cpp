@@ -180,24 +180,3 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
     return out;
 }
 
-Status ReadDriverVersions(DriverVersions& versions) {
-    versions = {};
-    Registry registry(RootKey::LocalMachine);
-    const std::string root = "SOFTWARE\\ODBC\\ODBCINST.INI";
-    Status opened = registry.OpenKey(root, false);
-    std::vector<std::string> names;
-    Status listed = opened ? registry.GetKeyNames(names) : opened;
-    if (!listed) return Status::Error("Unable to read registry, Error: " + listed.message());
-    const DriverChoice choice = ClassifyDriverNames(names, ReadDriverSettings());
-    auto versionOf = [&](const std::string& driver) -> std::string {
-        if (driver.empty()) return {};
-        Registry key(RootKey::LocalMachine);
-        if (!key.OpenKey(root + "\\" + driver, false)) return {};
-        const std::string v = Trim(key.ReadString("DriverODBCVer"));
-        // unixODBC's drivers seldom state it; they are ODBC 3 drivers.
-        return v.empty() ? "03.00" : v;
-    };
-    versions.ase = versionOf(choice.ase);
-    versions.ora = versionOf(choice.ora);
-    return Status::Ok();
-}

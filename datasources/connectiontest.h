@@ -78,10 +78,3 @@ ClientInvocation NativeTestInvocation(const NativeTestRequest& request);
 // line starts "Unable to Execute: ". No script, output or done file is left behind.
 TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& commandLine);
 
-struct DriverVersions {
-    std::string ase;  // DriverODBCVer of the ASE driver; empty when none is installed
-    std::string ora;
-};
-// The drivers' ODBC versions: the driver chosen per kind by its name (or the per-kind setting), with
-// "03.00" for a driver that states none. The error reads "Unable to read registry, Error: " + why.
-Status ReadDriverVersions(DriverVersions& versions);

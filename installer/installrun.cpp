@@ -169,6 +169,7 @@ Status CreateRepository(const InstallRequest& request) {
     KvoRunOptions options = request.kvo;
     // The installed copy by its absolute path, never one found on PATH.
     options.program = request.installDir + "/kvosql";
+    options.startFailure = "Ececution Error... ";
     return MakeRepository(request.installDir + "/" + kRepositoryFile,
                           RepositoryHeader(request.repository, DateTimeToStr(Now())),
                           RepositoryTableNames(), options);
@@ -229,11 +230,94 @@ Status CreateProgramShortcuts(const InstallRequest& request) {
     return s;
 }
 
-Status RunInstall(const InstallRequest& request) {
-    for (auto step : {MakeInstallFolders, CopyProductFiles, WriteInstallRegistry, CreateRepository,
-                      CreateProgramShortcuts}) {
-        const Status s = step(request);
-        if (!s.ok()) return s;
+namespace {
+
+void Say(const std::function<void(const std::string&)>& to, const std::string& text) {
+    if (to) to(text);
+}
+
+BatchOutcome RunBatch(const InstallRequest& request, const std::string& connection,
+                      const std::vector<std::string>& lines) {
+    if (request.runBatch) return request.runBatch(connection, lines);
+    return RunRepositoryBatch(connection, request.repository.type, lines);
+}
+
+bool IsServerType(const std::string& type) {
+    return type == "SYBASE" || type == "SQLSERVER" || type == "ORACLE";
+}
+
+std::string RepositoryConnection(const InstallRequest& request) {
+    const RepositoryChoice& c = request.repository;
+    SybaseAddress address;
+    if (c.type == "SYBASE") {
+        address = FindServerAddress(c.server, request.clientLocations);
+        if (!address.message.empty()) Say(request.notify, address.message);
     }
+    return RepositoryConnectionString(c, request.drivers, address);
+}
+
+}  // namespace
+
+Status RegisterAndTestServer(const InstallRequest& request) {
+    const RepositoryChoice& c = request.repository;
+    if (c.type == "BRISABASE") return Status::Ok();
+    Say(request.caption, "           Registering Server ");
+    std::string message;
+    Status s = RegisterOdbcDataSource(c, request.drivers, request.clientLocations, message);
+    if (!message.empty()) Say(request.notify, message);
+    if (!s) return s;
+    Say(request.caption, "           Connecting to Server, please wait... ");
+    const std::string statement = ServerTestStatement(c.type);
+    if (statement.empty()) return Status::Error("No repository server of the type \"" + c.type + "\"");
+    const BatchOutcome test = RunBatch(request, RepositoryConnection(request), {statement});
+    if (!test.failed) return Status::Ok();
+    if (!test.box.empty()) Say(request.notify, test.box);
+    std::string text;
+    for (const std::string& line : test.lines) text += (text.empty() ? "" : "\n") + line;
+    return Status::Error(text);
+}
+
+void RunTableScript(const InstallRequest& request) {
+    if (request.product.tableScript.empty() || !IsServerType(request.repository.type)) return;
+    const TableScriptBatches script = BuildTableScript(request.product.tableScript, request.repository);
+    for (const std::string& message : script.messages) Say(request.notify, message);
+    const std::string connection = RepositoryConnection(request);
+    int done = 0;
+    for (const auto& batch : script.batches) {
+        const BatchOutcome run = RunBatch(request, connection, batch);
+        if (run.failed) Say(request.notify, run.box);
+        if (request.progress) request.progress(++done, static_cast<int>(script.batches.size()));
+    }
+}
+
+Status RunInstall(const InstallRequest& request, InstallStep* failed) {
+    const bool server = request.product.installType == "Server";
+    const std::vector<std::pair<InstallStep, std::function<Status()>>> steps = {
+        {InstallStep::Files, [&] { return MakeInstallFolders(request); }},
+        {InstallStep::Files, [&] { return CopyProductFiles(request); }},
+        {InstallStep::Registry,
+         [&] {
+             Say(request.caption, "Registering Components ");
+             ApplyUserShortDate();
+             return WriteInstallRegistry(request);
+         }},
+        {InstallStep::ServerTest, [&] { return server ? RegisterAndTestServer(request) : Status::Ok(); }},
+        {InstallStep::Repository,
+         [&] {
+             Say(request.caption, "Registering Components");
+             Status s = CreateRepository(request);
+             if (s) RunTableScript(request);
+             return s;
+         }},
+        {InstallStep::Shortcuts, [&] { return CreateProgramShortcuts(request); }},
+    };
+    for (const auto& [step, run] : steps) {
+        const Status s = run();
+        if (!s.ok()) {
+            if (failed) *failed = step;
+            return s;
+        }
+    }
+    if (failed) *failed = InstallStep::None;
     return Status::Ok();
 }

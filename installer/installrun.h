@@ -12,15 +12,8 @@
 
 #include "common/kvo/kvorunner.h"
 #include "installer/product.h"
+#include "installer/repositoryserver.h"
 #include "platform/text/status.h"
-
-struct RepositoryChoice {
-    std::string type;  // "BRISABASE", "SYBASE", "SQLSERVER", "ORACLE" or empty
-    std::string server;
-    std::string database;
-    std::string user;
-    std::string password;
-};
 
 struct InstallRequest {
     ProductTable product;
@@ -32,6 +25,15 @@ struct InstallRequest {
     std::string applicationsDir;  // $XDG_DATA_HOME/applications
     KvoRunOptions kvo;            // its pump and timeout; program and folder are set by the run
     std::function<void(int done, int total)> progress;
+    // "Server" installs: the drivers and brisa.env's lines found at the wizard's start.
+    InstallDrivers drivers;
+    std::vector<std::string> clientLocations;
+    // Title-panel captions, and messages that do not stop the run.
+    std::function<void(const std::string&)> caption;
+    std::function<void(const std::string&)> notify;
+    // Runs one server batch; unset: RunRepositoryBatch on the calling thread.
+    std::function<BatchOutcome(const std::string& connection, const std::vector<std::string>& lines)>
+        runBatch;
 };
 
 // The desktop and menu folders of this user ($XDG_DESKTOP_DIR or ~/Desktop; $XDG_DATA_HOME or
@@ -69,5 +71,13 @@ std::string DesktopEntryText(const std::string& name, const std::string& comment
 // and the installation's Start Menu record in the registry.
 Status CreateProgramShortcuts(const InstallRequest& request);
 
-// Every step in order; stops at the first failure.
-Status RunInstall(const InstallRequest& request);
+// "Server" installs: the user data source, then the server's test statement. The error holds the
+// test's lines; "BRISABASE" (the file repository) has no server and skips both.
+Status RegisterAndTestServer(const InstallRequest& request);
+// The product's table script on the repository server, batch by batch; a failing batch is notified
+// and the next one runs.
+void RunTableScript(const InstallRequest& request);
+
+enum class InstallStep { None, Files, Registry, ServerTest, Repository, Shortcuts };
+// Every step in order; stops at the first failure, which `failed` names.
+Status RunInstall(const InstallRequest& request, InstallStep* failed = nullptr);

@@ -17,6 +17,8 @@ struct ProductTable {
     std::string folders = "bin;help;";
     std::string version = "2.0";
     std::string installType = "General";
+    // The table script for a repository server, scrambled (ScrambleLine); none is delivered.
+    std::vector<std::string> tableScript;
 };
 
 // The names of a ";"-terminated list, each with trailing blanks removed; text after the last ";" is

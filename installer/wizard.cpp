@@ -1,7 +1,11 @@
 #include "installer/wizard.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,11 +13,15 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cstdlib>
 
 #include "installer/installrun.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
 
@@ -35,6 +43,12 @@ QLabel* AddLabel(QVBoxLayout* layout, const QString& text, const char* style = n
 }
 
 }  // namespace
+
+struct TFInstall::BatchRun {
+    std::atomic<bool> done{false};
+    BatchOutcome outcome;
+    OdbcCancel cancel;
+};
 
 BandRows BackdropBand(int height, int band) {
     // Single precision, as the bands were always measured: the rows must not shift by one.
@@ -99,9 +113,45 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
     progressBar1_->setObjectName("ProgressBar1");
     progressBar1_->setRange(0, 100);
     progressBar1_->setValue(0);
+    progressBar1_->setFixedSize(150, 16);
+
+    groupBox1_ = new QGroupBox("Repository Parameters");
+    groupBox1_->setObjectName("GroupBox1");
+    auto* form = new QFormLayout(groupBox1_);
+    form->setContentsMargins(6, 2, 6, 2);
+    form->setVerticalSpacing(1);
+    cbSrvrType_ = new QComboBox;
+    cbSrvrType_->setObjectName("CBSrvrType");
+    cbSrvrType_->setEditable(true);
+    for (const std::string& type : RepositoryServerTypes()) cbSrvrType_->addItem(Q(type));
+    cbSrvr_ = new QComboBox;
+    cbSrvr_->setObjectName("CBSrvr");
+    cbSrvr_->setEditable(true);
+    eDatabase_ = new QLineEdit;
+    eDatabase_->setObjectName("EDatabase");
+    eUser_ = new QLineEdit;
+    eUser_->setObjectName("EUser");
+    ePass_ = new QLineEdit;
+    ePass_->setObjectName("EPass");
+    ePass_->setEchoMode(QLineEdit::Password);
+    label13_ = new QLabel("Database");
+    label13_->setObjectName("Label13");
+    form->addRow("Server Type", cbSrvrType_);
+    form->addRow("Server", cbSrvr_);
+    form->addRow(label13_, eDatabase_);
+    form->addRow("User", eUser_);
+    form->addRow("Password", ePass_);
+    for (QWidget* box :
+         {static_cast<QWidget*>(cbSrvrType_), static_cast<QWidget*>(cbSrvr_),
+          static_cast<QWidget*>(eDatabase_), static_cast<QWidget*>(eUser_), static_cast<QWidget*>(ePass_)})
+        box->setFixedWidth(200);
+    SetChoice({});
+    connect(cbSrvrType_, &QComboBox::currentTextChanged, this, &TFInstall::CBSrvrTypeChange);
+    groupBox1_->setVisible(product_.installType == "Server");
+    last->setContentsMargins(4, 2, 4, 2);
+    last->addWidget(groupBox1_);
     last->addStretch();
     last->addWidget(progressBar1_);
-    last->addStretch();
 
     bbBack_ = new QPushButton("Back");
     bbBack_->setObjectName("BBBack");
@@ -146,7 +196,7 @@ void TFInstall::ShowPage(Page page) {
     pCompany_->setVisible(page == Company);
     pDir_->setVisible(page == Folder);
     richEdit1_->setVisible(page == Agreement);
-    pLast_->setVisible(page == Installed);
+    pLast_->setVisible(page == Installed || page == Repository);
     bbBack_->setEnabled(page != Company);
 }
 
@@ -195,8 +245,23 @@ void TFInstall::BBNextClick() {
             return;
         }
         case Agreement:
+            if (product_.installType == "Server" && bbNext_->text() != "&Next") {
+                ShowPage(Repository);
+                SetChoice(RepositoryPageDefaults());
+                bbNext_->setText("Next");
+                return;
+            }
             RunInstallation();
             return;
+        case Repository: {
+            const Status check = CheckRepositoryValues(Choice());
+            if (!check.ok()) {
+                dialogs.ShowMessage(check.message());
+                return;
+            }
+            RunInstallation();
+            return;
+        }
         case Installed:
             Finish();
             return;
@@ -212,6 +277,10 @@ void TFInstall::BBBackClick() {
         case Agreement:
             ShowPage(Folder);
             bbNext_->setText("&Continue");
+            return;
+        case Repository:
+            ShowPage(Agreement);
+            bbNext_->setText("&Agree");
             return;
         case Installed:
             ShowPage(Agreement);
@@ -229,11 +298,102 @@ bool TFInstall::AskCancel() {
 }
 
 void TFInstall::BBCancelClick() {
-    if (running_ || !bbCancel_->isEnabled()) return;
-    if (AskCancel()) {
+    // During the run only a server batch can be stopped; the run then ends the wizard.
+    if ((running_ && !batch_) || cancelAsked_ || !bbCancel_->isEnabled()) return;
+    if (!AskCancel()) return;
+    if (running_) {
+        cancelAsked_ = true;
+        return;
+    }
+    closing_ = true;
+    close();
+}
+
+RepositoryChoice TFInstall::Choice() const {
+    return {cbSrvrType_->currentText().toStdString(), cbSrvr_->currentText().toStdString(),
+            eDatabase_->text().toStdString(), eUser_->text().toStdString(), ePass_->text().toStdString()};
+}
+
+void TFInstall::SetChoice(const RepositoryChoice& c) {
+    const QSignalBlocker blocker(cbSrvrType_);
+    cbSrvrType_->setEditText(Q(c.type));
+    cbSrvr_->setEditText(Q(c.server));
+    eDatabase_->setText(Q(c.database));
+    eUser_->setText(Q(c.user));
+    ePass_->setText(Q(c.password));
+}
+
+void TFInstall::CBSrvrTypeChange() {
+    const std::string type = cbSrvrType_->currentText().toStdString();
+    const QString server = cbSrvr_->currentText();
+    cbSrvr_->clear();
+    cbSrvr_->setEditText(server);
+    label13_->setText(Q(DatabaseCaption(type, label13_->text().toStdString())));
+    if (type == "BRISABASE") {
+        SetChoice(PresetForType(type, Choice()));
+        cbSrvr_->addItem("Brisabase");
+        cbSrvr_->setEditText("BrisaBase");
+        return;
+    }
+    if (type != "SYBASE" && type != "ORACLE" && type != "SQLSERVER") return;
+    std::vector<std::string> names;
+    const Status listed = RepositoryServerNames(type, ClientLocationLines, names);
+    if (!listed.ok()) AppDialogs().ShowMessage(listed.message());
+    for (const std::string& name : names) cbSrvr_->addItem(Q(name));
+    cbSrvr_->setEditText(server);
+}
+
+bool TFInstall::FormShow() {
+    const std::string& type = product_.installType;
+    groupBox1_->setVisible(type == "Server");
+    if (type != "Client" && type != "Server") return true;
+    const Status drivers = DetectInstallDrivers(Drivers);
+    if (!drivers.ok()) {
+        AppDialogs().ShowMessage(drivers.message());
         closing_ = true;
         close();
+        return false;
     }
+    const DiscoveryResult clients = DetectInstallClients(sourceDir_, ClientEnvironment::FromProcess());
+    for (const std::string& message : clients.messages) AppDialogs().ShowMessage(message);
+    ClientLocationLines = clients.lines;
+    if (clients.proceed) eCompany_->setFocus();
+    return true;
+}
+
+BatchOutcome TFInstall::RunBatchOnWorker(const std::string& connection, const std::string& type,
+                                         const std::vector<std::string>& lines) {
+    BatchOutcome out;
+    out.failed = true;
+    if (cancelAsked_) {
+        out.lines = {"Cancelled"};
+        return out;
+    }
+    auto run = std::make_shared<BatchRun>();
+    batch_ = run;
+    bbCancel_->setEnabled(true);
+    StartWorkerThread([run, connection, type, lines] {
+        run->outcome = RunRepositoryBatch(connection, type, lines, &run->cancel);
+        run->done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    // The wizard paints and takes Cancel meanwhile; Next and Back stay refused.
+    while (!run->done && !cancelAsked_ && clock.elapsed() < batchTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    batch_.reset();
+    bbCancel_->setEnabled(false);
+    if (run->done) return std::move(run->outcome);
+    // The driver's cancel may wait for the server: sent from a thread of its own, and the worker
+    // ends whenever the server lets it.
+    SendOdbcCancel(std::shared_ptr<OdbcCancel>(run, &run->cancel));
+    out.lines = {cancelAsked_
+                     ? "Cancelled"
+                     : "No answer from the server within " + std::to_string((batchTimeoutMs + 999) / 1000) +
+                           " s, the statement was given up"};
+    return out;
 }
 
 void TFInstall::RunInstallation() {
@@ -249,20 +409,45 @@ void TFInstall::RunInstallation() {
         progressBar1_->setRange(0, total);
         progressBar1_->setValue(done);
     };
+    if (product_.installType == "Server") request.repository = Choice();
+    request.drivers = Drivers;
+    request.clientLocations = ClientLocationLines;
+    request.caption = [this](const std::string& text) { panel1_->setText(Q(text)); };
+    request.notify = [](const std::string& text) { AppDialogs().ShowMessage(text); };
+    request.runBatch = [this, type = request.repository.type](const std::string& connection,
+                                                              const std::vector<std::string>& lines) {
+        return RunBatchOnWorker(connection, type, lines);
+    };
 
     ShowPage(Installed);
     progressBar1_->setValue(0);
     panel1_->setText("Installing " + Q(ProductName(product_.title)));
     running_ = true;
     for (QPushButton* b : {bbBack_, bbNext_, bbCancel_}) b->setEnabled(false);
+    // The run has taken the page's values; edits while it waits for the server would be lost.
+    groupBox1_->setEnabled(false);
     Status result = Status::Ok();
+    InstallStep failed = InstallStep::None;
     {
         BusyCursorScope busy;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        result = RunInstall(request);
+        result = RunInstall(request, &failed);
     }
     running_ = false;
     bbNext_->setEnabled(true);
+    groupBox1_->setEnabled(true);
+    if (cancelAsked_) {
+        closing_ = true;
+        close();
+        return;
+    }
+    if (failed == InstallStep::ServerTest) {
+        // Counted as the repository page: Next runs everything again with the corrected values.
+        ShowPage(Repository);
+        bbCancel_->setEnabled(true);
+        AppDialogs().ShowMessage(result.message());
+        return;
+    }
     if (!result.ok()) {
         // Everything made so far stays; Next runs the whole installation again.
         ShowPage(Agreement);
@@ -289,8 +474,13 @@ void TFInstall::Finish() {
 void TFInstall::reject() { BBCancelClick(); }
 
 void TFInstall::closeEvent(QCloseEvent* event) {
-    // A close from the window manager is a Cancel; none while the run works.
-    if (!closing_ && (running_ || !AskCancel())) {
+    // A close from the window manager is a Cancel; during the run only while a server batch waits.
+    if (!closing_ && running_) {
+        event->ignore();
+        BBCancelClick();
+        return;
+    }
+    if (!closing_ && !AskCancel()) {
         event->ignore();
         return;
     }
@@ -340,5 +530,5 @@ void TFSetup::Timer1Timer() {
         if (exitHook) exitHook();
     };
     FInstall->setModal(false);
-    FInstall->show();
+    if (FInstall->FormShow()) FInstall->show();
 }

@@ -9,11 +9,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "installer/product.h"
+#include "installer/repositoryserver.h"
 
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,27 +37,39 @@ class TFInstall : public QDialog {
     // `sourceDir`: where the product files and license.txt are (the running installer's folder).
     TFInstall(const ProductTable& product, const std::string& sourceDir, QWidget* parent = nullptr);
 
+    // The wizard start for "Client" and "Server": drivers and client tools. False when the driver
+    // list cannot be read (the wizard then ends), or the Sybase client is missing (it stays usable).
+    bool FormShow();
     void BBNextClick();
     void BBBackClick();
     void BBCancelClick();
+    void CBSrvrTypeChange();
 
-    // 0 company, 1 folder, 2 agreement, 4 installed (final page).
+    // 0 company, 1 folder, 2 agreement, 3 repository (also after a failed server test), 4 installed.
     int WizardPage() const { return page_; }
     const ProductTable& Product() const { return product_; }
     // Called once the wizard is done (Finish, Cancel, No to the folder question); ends the program.
     std::function<void()> exitHook;
     // What Finish saves as brisa.env in the install folder.
     std::vector<std::string> ClientLocationLines;
+    InstallDrivers Drivers;
+    // The longest a server batch may take before it is given up.
+    int batchTimeoutMs = 120000;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
   private:
-    enum Page { Company = 0, Folder = 1, Agreement = 2, Installed = 4 };
+    enum Page { Company = 0, Folder = 1, Agreement = 2, Repository = 3, Installed = 4 };
+    struct BatchRun;
     void ShowPage(Page page);
     bool AskCancel();
     void RunInstallation();
+    BatchOutcome RunBatchOnWorker(const std::string& connection, const std::string& type,
+                                  const std::vector<std::string>& lines);
+    RepositoryChoice Choice() const;
+    void SetChoice(const RepositoryChoice& choice);
     void Finish();
     std::string InstallDir() const;
 
@@ -62,6 +78,8 @@ class TFInstall : public QDialog {
     int page_ = Company;
     bool running_ = false;
     bool closing_ = false;
+    std::shared_ptr<BatchRun> batch_;  // the server batch running, if any
+    bool cancelAsked_ = false;
 
     QLabel* panel1_;
     QWidget* pCompany_;
@@ -71,6 +89,13 @@ class TFInstall : public QDialog {
     QLineEdit* eDir_;
     QPlainTextEdit* richEdit1_;
     QProgressBar* progressBar1_;
+    QGroupBox* groupBox1_;
+    QLabel* label13_;
+    QComboBox* cbSrvrType_;
+    QComboBox* cbSrvr_;
+    QLineEdit* eDatabase_;
+    QLineEdit* eUser_;
+    QLineEdit* ePass_;
     QPushButton* bbBack_;
     QPushButton* bbNext_;
     QPushButton* bbCancel_;

@@ -61,15 +61,6 @@ std::vector<std::string> PublishClientLocations(const std::string& installDir, T
     return report;
 }
 
-Status ListOdbcDrivers(std::vector<std::string>& names) {
-    names.clear();
-    Registry registry(RootKey::LocalMachine);
-    Status status = registry.OpenKey("SOFTWARE\\ODBC\\ODBCINST.INI", true);
-    if (status) status = registry.GetKeyNames(names);
-    if (!status) return Status::Error("Unable to read registry, Error7: " + status.message());
-    return Status::Ok();
-}
-
 Status ClassifyOdbcDrivers(TFData& data, DriverChoice& choice) {
     std::vector<std::string> names;
     Status listed = ListOdbcDrivers(names);

@@ -25,9 +25,6 @@ DiscoveryResult DiscoverClientTools(const std::string& installDir, const ClientE
 std::vector<std::string> PublishClientLocations(const std::string& installDir, TFData& data,
                                                 TFParams& params, StringList& clientLocationLines);
 
-// The installed driver names, as unixODBC lists them.
-Status ListOdbcDrivers(std::vector<std::string>& names);
-
 // ClassifyOdbcDrivers: lists, classifies and fills the driver slots. The error's message is
 // "Unable to read registry, Error7: " and the reason.
 Status ClassifyOdbcDrivers(TFData& data, DriverChoice& choice);

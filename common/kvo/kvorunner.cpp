@@ -51,7 +51,7 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
     launch.args = {dbFile + "," + scriptFile};
     launch.workingDir = options.installDir;
     Process engine;
-    if (!engine.Start(launch).ok()) return Status::Error("Velmora Client Not Found...");
+    if (!engine.Start(launch).ok()) return Status::Error(options.startFailure);
 
     WaitOptions wait;
     wait.timeout = options.timeout;

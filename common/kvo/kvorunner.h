@@ -22,6 +22,8 @@ struct KvoRunOptions {
     std::chrono::milliseconds exitGrace{500};
     std::function<void()> pump;       // called every few milliseconds while waiting
     std::function<bool()> cancelled;  // true ends the wait and the engine
+    // The message when the engine cannot be started (the installer words it its own way).
+    std::string startFailure = "Velmora Client Not Found...";
 };
 
 // Runs `statements` as one script `scriptFile` against `dbFile` and returns once the done file exists.

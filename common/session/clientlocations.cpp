@@ -43,12 +43,13 @@ std::string FindInPath(const std::string& name, const std::string& pathVariable,
     return {};
 }
 
-DiscoveryResult DetectClientLocations(const std::string& installDir, const ClientEnvironment& env) {
+DiscoveryResult DetectClientLocations(const std::string& installDir, const ClientEnvironment& env,
+                                      const DetectionProfile& profile) {
     DiscoveryResult r;
     r.lines.assign(6, "");
-    r.lines[4] = installDir + "/sql.ms";
+    r.lines[4] = profile.line4.empty() ? installDir + "/sql.ms" : profile.line4;
     // Without a vendor client the ASE server entries live beside sql.ms, where ServerEntry writes them.
-    r.lines[0] = installDir + "/sql.ini";
+    if (profile.sqlIniInInstallDir) r.lines[0] = installDir + "/sql.ini";
     if (!env.sybase.empty()) {
         r.lines[0] = env.sybase + "/ini/sql.ini";
         if (!env.sybaseOcs.empty()) {

@@ -38,8 +38,16 @@ struct DiscoveryResult {
     bool wroteFile = false;
 };
 
+// What differs between the programs' files: line 4 (the workbench's sql.ms; the installer's brisa.env
+// holds a blank there) and where line 0 points without SYBASE.
+struct DetectionProfile {
+    std::string line4;               // empty: installDir + "/sql.ms"
+    bool sqlIniInInstallDir = true;  // false: line 0 stays empty without SYBASE
+};
+
 // The six lines for an install directory and environment (no file written).
-DiscoveryResult DetectClientLocations(const std::string& installDir, const ClientEnvironment& env);
+DiscoveryResult DetectClientLocations(const std::string& installDir, const ClientEnvironment& env,
+                                      const DetectionProfile& profile = {});
 
 // velmora.env of the install directory; the name was written in two cases over the years, and the
 // one that exists is taken.

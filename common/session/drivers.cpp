@@ -55,3 +55,37 @@ DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const Dr
     if (!settings.ora.empty()) choice.ora = settings.ora;
     return choice;
 }
+
+Status ListOdbcDrivers(std::vector<std::string>& names) {
+    names.clear();
+    Registry registry(RootKey::LocalMachine);
+    Status status = registry.OpenKey("SOFTWARE\\ODBC\\ODBCINST.INI", true);
+    if (status) status = registry.GetKeyNames(names);
+    if (!status) return Status::Error("Unable to read registry, Error7: " + status.message());
+    return Status::Ok();
+}
+
+Status ReadDriverVersions(DriverVersions& versions) {
+    versions = {};
+    Registry registry(RootKey::LocalMachine);
+    const std::string root = "SOFTWARE\\ODBC\\ODBCINST.INI";
+    Status opened = registry.OpenKey(root, false);
+    std::vector<std::string> names;
+    Status listed = opened ? registry.GetKeyNames(names) : opened;
+    if (!listed) return Status::Error("Unable to read registry, Error: " + listed.message());
+    versions.names = ClassifyDriverNames(names, ReadDriverSettings());
+    auto read = [&](const std::string& driver, std::string& file, std::string* version) {
+        if (driver.empty()) return;
+        Registry key(RootKey::LocalMachine);
+        if (!key.OpenKey(root + "\\" + driver, false)) return;
+        file = key.ReadString("Driver");
+        if (!version) return;
+        // unixODBC's drivers seldom state it; they are ODBC 3 drivers.
+        *version = Trim(key.ReadString("DriverODBCVer"));
+        if (version->empty()) *version = "03.00";
+    };
+    read(versions.names.ase, versions.files.ase, &versions.ase);
+    read(versions.names.mss, versions.files.mss, nullptr);
+    read(versions.names.ora, versions.files.ora, &versions.ora);
+    return Status::Ok();
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 struct DriverChoice {
     std::string ase;  // ASE and Replication Server
     std::string mss;  // SQL Server
@@ -22,3 +24,17 @@ DriverChoice ReadDriverSettings();
 // non-empty setting replaces the choice of its kind. A name counts for SQL Server when it holds
 // "SQL SERVER", or "SQL " at the start of a word ("PostgreSQL Unicode" does not).
 DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const DriverChoice& settings);
+
+// The installed driver names, as unixODBC lists them. The error's message is
+// "Unable to read registry, Error7: " and the reason.
+Status ListOdbcDrivers(std::vector<std::string>& names);
+
+// The driver chosen per kind (by its name or the per-kind setting), its library and its ODBC version.
+struct DriverVersions {
+    std::string ase;     // DriverODBCVer of the ASE driver, "03.00" when it states none; empty: none
+    std::string ora;     // the same for Oracle
+    DriverChoice names;  // the chosen drivers
+    DriverChoice files;  // their libraries (the driver's "Driver" value)
+};
+// The error reads "Unable to read registry, Error: " + why.
+Status ReadDriverVersions(DriverVersions& versions);

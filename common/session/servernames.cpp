@@ -62,11 +62,36 @@ void AddTnsNames(const std::vector<std::string>& lines, StringList& list) {
 }
 
 Status ListServerNames(const std::string& serverGroup, StringList& list,
-                       const std::vector<std::string>& clientLocations) {
+                       const std::vector<std::string>& clientLocations, ServerListRules rules) {
     list.Clear();
     auto location = [&](size_t i) {
         return i < clientLocations.size() ? clientLocations[i] : std::string();
     };
+    if (rules == ServerListRules::Installer) {
+        if (serverGroup == "SYBASE") {
+            for (const std::string& line : FileLines(location(0))) {
+                if (line.empty() || line[0] != '[') continue;
+                const std::string up = UpperCase(line);
+                if (Pos("_MS", up) > 0 || Pos("_BS", up) > 0 || Pos("_XP", up) > 0) continue;
+                AddOnce(list, line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string());
+            }
+        } else if (serverGroup == "ORACLE") {
+            for (const std::string& raw : FileLines(location(2))) {
+                const std::string line = Trim(raw);
+                if (!line.empty() && line[0] == '(') continue;
+                const size_t eq = line.find('=');
+                const std::string name = eq == std::string::npos ? std::string() : Trim(line.substr(0, eq));
+                if (name.empty() || Pos("LISTENER", name) > 0 || Pos("HTTP", name) > 0 ||
+                    Pos("EXTPROC", name) > 0)
+                    continue;
+                list.Add(name);
+            }
+        } else if (serverGroup == "SQLSERVER") {
+            if (!AddValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS", "Error2", list, true))
+                return Status::Error("error reading registry...");
+        }
+        return Status::Ok();
+    }
     if (serverGroup == "SYBASE" || serverGroup == "REPSYBASE") {
         AddSqlIniNames(FileLines(location(0)), list);
     } else if (serverGroup == "ORACLE") {

@@ -16,8 +16,14 @@ void AddSqlIniNames(const std::vector<std::string>& lines, StringList& list);
 // Aliases of tnsnames.ora lines that are followed by a description line holding PORT.
 void AddTnsNames(const std::vector<std::string>& lines, StringList& list);
 
+// The installer's lists: blank sql.ini sections kept; every tnsnames.ora line not starting with "("
+// names an entry at once, unless its name holds "LISTENER", "HTTP" or "EXTPROC"; SQL Server from the
+// TDS key alone, whose read error is "error reading registry...".
+enum class ServerListRules { Workbench, Installer };
+
 // Empties the list and fills it for the server group ("SYBASE", "REPSYBASE", "ORACLE",
 // "SQLSERVER"; any other leaves it empty). clientLocations: line 0 sql.ini, line 2 tnsnames.ora.
 // An error listing a registry key carries "Unable to read registry, ErrorN: " and the reason.
 Status ListServerNames(const std::string& serverGroup, StringList& list,
-                       const std::vector<std::string>& clientLocations);
+                       const std::vector<std::string>& clientLocations,
+                       ServerListRules rules = ServerListRules::Workbench);

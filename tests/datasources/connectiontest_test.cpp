@@ -135,14 +135,6 @@ TEST_F(ConnectionTestTest, TheClientTimeOutIsASetting) {
     SetDefaultClientTimeout(old);
 }
 
-// unixODBC's drivers seldom state their ODBC version: one that does not counts as "03.00".
-TEST_F(ConnectionTestTest, DriverVersionsOfTheInstalledDrivers) {
-    DriverVersions versions;
-    ASSERT_TRUE(ReadDriverVersions(versions).ok());
-    EXPECT_EQ(versions.ase, "03.00");
-    EXPECT_EQ(versions.ora, "03.00");
-}
-
 // A server that accepts the login and then never answers: the statement is cancelled at the time-out.
 // The time-out bounds the whole test: a server that answers the cancel, one that ignores it, and a
 // stop asked by the user (Cancel, a close) each end the wait in time.

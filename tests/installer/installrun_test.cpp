@@ -9,6 +9,7 @@
 #include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "tests/installer/sourcefixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ TEST_F(InstallSource, AMissingEngineFailsTheRepositoryAndLeavesNoHalfFile) {
     request_.product.files = "velmora;";
     const Status s = RunInstall(request_);
     ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "Ececution Error... ");
     EXPECT_FALSE(fs::exists(request_.installDir + "/velmora.sdb")) << s.message();
     // Putting the engine in place and going again completes the repository.
     fs::copy_file(std::string(VELMORA_BIN) + "/kvosql", request_.installDir + "/kvosql");
@@ -128,6 +130,43 @@ TEST_F(InstallSource, TheFolderPageChecks) {
     request_.installDir = tmp_ / "a/b/velmora";
     EXPECT_TRUE(MakeInstallFolders(request_).ok());
     EXPECT_EQ(ModeOf(request_.installDir + "/help"), 0700);
+}
+
+// A "Server" install tests the server, makes the file and its tables, then sends the product's table
+// script batch by batch and its marker, in the server's dialect.
+TEST_F(InstallSource, AServerInstallSendsTheTableScriptAndItsMarker) {
+    odbcstub::StubFixture stub({"SQL Server", "Oracle in XE"});
+    stub.WriteScript("match any\n  rowcount 0\nend\n");
+    for (const char* line : {"create table BR_DONE", "(mark char(40) null)", "-- the marker's table", "go",
+                             "create table t (d datetime default getdate())", "GO", "after the last go"})
+        request_.product.tableScript.push_back(ScrambleLine(line));
+    request_.product.installType = "Server";
+    ASSERT_TRUE(DetectInstallDrivers(request_.drivers).ok());
+    std::vector<std::string> notes;
+    request_.notify = [&](const std::string& text) { notes.push_back(text); };
+    struct Case {
+        RepositoryChoice choice;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {{"SQLSERVER", "MS1", "velmora", "sa", "p'w"},
+         {"select getdate()\r\n", "use velmora\r\ncreate table BR_DONE\r\n(mark char(40) null)\r\n",
+          "use velmora\r\ncreate table t (d datetime default getdate())\r\n",
+          "use velmora\r\ninsert into BR_DONE values ('dun-***')\r\n"}},
+        {{"ORACLE", "XE", "users", "system", "secret"},
+         {"select sysdate from dual\r\n", "create table BR_DONE\r\n(mark VARCHAR2(40) null)\r\n",
+          "create table t (d datetime default sysdate)\r\n",
+          "insert into BR_DONE values ('dun-******')\r\n"}},
+    };
+    for (const Case& c : cases) {
+        stub.ClearLog();
+        request_.repository = c.choice;
+        request_.installDir = tmp_ / ("home/" + c.choice.type);
+        const Status s = RunInstall(request_);
+        ASSERT_TRUE(s.ok()) << s.message();
+        EXPECT_EQ(stub.Statements(), c.statements) << c.choice.type;
+        EXPECT_EQ(Slurp(request_.installDir + "/velmora.sdb").size(), 146558u);
+    }
+    EXPECT_TRUE(notes.empty()) << notes.front();
 }
 
 TEST(DesktopEntry, ExecIsQuotedAndEscaped) {

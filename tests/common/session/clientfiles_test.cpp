@@ -1,4 +1,4 @@
-#include "datasources/clientfiles.h"
+#include "common/session/clientfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -46,13 +46,21 @@ struct ServerAddress {
     std::string host = "X";
     std::string port = "X";
 };
-// sql.ini and sql.ms: the QUERY line of the server's own section, upper-cased.
-ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const std::string& server);
+// How a section is looked up. The default: the header "[server]" found trimmed and in any case, the
+// address upper-cased. The installer's data source takes a header whose name, trimmed, equals the
+// trimmed server name in its case, skips "_MS", "_BS" and "_XP" sections, and keeps the host's case.
+struct SectionLookup {
+    bool exactName = false;
+    bool keepCase = false;
+};
+// sql.ini and sql.ms: the QUERY line of the server's own section.
+ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const std::string& server,
+                                 const SectionLookup& lookup = {});
 // tnsnames.ora: HOST and PORT inside the server's entry ("name =" or "name=").
 ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::string& server);
 
-// "QUERY=TCP,host,port" (any case): host and port, upper-cased.
-bool ParseQueryLine(const std::string& line, std::string& host, std::string& port);
+// "QUERY=TCP,host,port" (any case): host and port, upper-cased unless `keepCase`.
+bool ParseQueryLine(const std::string& line, std::string& host, std::string& port, bool keepCase = false);
 
 // Adds "[local]" and "QUERY=TCP,<computer>,<port>" when sql.ms has no section of that name; false
 // when it already has one or local is empty.

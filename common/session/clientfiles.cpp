@@ -1,4 +1,4 @@
-#include "datasources/clientfiles.h"
+#include "common/session/clientfiles.h"
 
 #include "platform/text/strings.h"
 
@@ -27,6 +27,18 @@ bool CutTnsValue(std::string& rest, const std::string& key, std::string& value) 
     value = Trim(s.substr(0, close));
     rest = close == std::string::npos ? std::string() : s.substr(close);
     return true;
+}
+
+// A header whose name, trimmed, is the trimmed server name in its own case; auxiliary sections skipped.
+int FindExactSection(const std::vector<std::string>& lines, const std::string& server) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = Trim(lines[i]);
+        if (line.size() < 2 || line[0] != '[') continue;
+        const std::string up = UpperCase(line);
+        if (Pos("_MS", up) > 0 || Pos("_BS", up) > 0 || Pos("_XP", up) > 0) continue;
+        if (Trim(line.substr(1, line.size() - 2)) == Trim(server)) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -111,9 +123,9 @@ int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int sta
     return end;
 }
 
-bool ParseQueryLine(const std::string& line, std::string& host, std::string& port) {
-    const std::string up = UpperCase(line);
-    if (Pos("QUERY", up) == 0) return false;
+bool ParseQueryLine(const std::string& line, std::string& host, std::string& port, bool keepCase) {
+    if (Pos("QUERY", UpperCase(line)) == 0) return false;
+    const std::string up = keepCase ? line : UpperCase(line);
     const size_t eq = up.find('=');
     const std::string address = eq == std::string::npos ? up : up.substr(eq + 1);
     const size_t first = address.find(',');
@@ -166,15 +178,17 @@ bool DeleteEntry(ClientFileKind kind, std::vector<std::string>& lines, const std
     return true;
 }
 
-ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const std::string& server) {
+ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const std::string& server,
+                                 const SectionLookup& lookup) {
     ServerAddress out;
-    const int start = FindEntryStart(ClientFileKind::SqlIni, lines, server);
+    const int start = lookup.exactName ? FindExactSection(lines, server)
+                                       : FindEntryStart(ClientFileKind::SqlIni, lines, server);
     if (start < 0) return out;
     out.entryFound = true;
     const int end = EntryEnd(ClientFileKind::SqlIni, lines, start);
     std::string host, port;
     for (int i = start + 1; i < end; ++i) {
-        if (ParseQueryLine(lines[i], host, port)) {
+        if (ParseQueryLine(lines[i], host, port, lookup.keepCase)) {
             out.host = host;
             out.port = port;
             break;
