@@ -271,7 +271,9 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
     std::string values;
     for (size_t j = 0; j < n; ++j) {
         std::string literal;
-        Status s = QuoteValueByType(row[j], table.classes[j], j + 1 < n ? "," : "", quote, literal);
+        QuoteOptions at = quote;
+        if (j < table.dateFormats.size()) at.dateFormat = table.dateFormats[j];
+        Status s = QuoteValueByType(row[j], table.classes[j], j + 1 < n ? "," : "", at, literal);
         if (!s.ok()) {
             const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
             return Status::Error("column " + column + ": " + s.message());
