@@ -381,10 +381,9 @@ class MappingRun {
             for (const std::string& e : r.errorLines) errors += e + "\n";
             Add(EtlPane::Sql, "Error:- " + errors);
             if (batchSize_ == 1) {
+                // The statement's own lines; a frame's "set" lines are not the row.
                 for (const std::string& l : lines) {
-                    const std::string u = UpperCase(l);
-                    if (u.find("INSERT") == std::string::npos && u.find("VALUES") == std::string::npos)
-                        continue;
+                    if (l.rfind("set ", 0) == 0) continue;
                     Add(EtlPane::Sql, l);
                     Add(EtlPane::Result, l);
                 }
