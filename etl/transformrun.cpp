@@ -104,6 +104,9 @@ class OdbcTargetImpl : public EtlTarget {
     TransferRunResult Run(const std::vector<std::string>& lines) override {
         return context_.Run(connection_, lines, timeout_, cancel_);
     }
+    TransferRunResult Restore(const std::vector<std::string>& lines) override {
+        return context_.Run(connection_, lines, timeout_, nullptr);
+    }
 
     TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
         TransferRunResult result;
@@ -248,12 +251,12 @@ class MappingRun {
     }
 
     // A statement of the preparation, shown and sent; its errors go to the panes, the run goes on.
-    bool SendShown(const std::vector<std::string>& lines) {
+    bool SendShown(const std::vector<std::string>& lines, bool restore = false) {
         for (const std::string& l : lines) {
             Add(EtlPane::Sql, l);
             Add(EtlPane::Msg, l);
         }
-        TransferRunResult r = Send(lines);
+        TransferRunResult r = restore ? target_->Restore(lines) : Send(lines);
         for (const std::string& e : r.errorLines) {
             Add(EtlPane::Sql, e);
             Add(EtlPane::Msg, e);
@@ -309,11 +312,11 @@ class MappingRun {
     void EnableAgain() {
         if (triggersOff_) {
             triggersOff_ = false;
-            SendShown({SwitchTriggersSql(kind_, plan_.targetOwner, plan_.targetTable, false)});
+            SendShown({SwitchTriggersSql(kind_, plan_.targetOwner, plan_.targetTable, false)}, true);
         }
         if (!disabledKeys_.empty()) Add(EtlPane::Msg, "ENABLE CONSTRAINT for " + plan_.targetOwner);
         for (const auto& [t, k] : disabledKeys_)
-            SendShown({SwitchConstraintSql(plan_.targetOwner, t, k, false)});
+            SendShown({SwitchConstraintSql(plan_.targetOwner, t, k, false)}, true);
         disabledKeys_.clear();
     }
 

@@ -41,6 +41,8 @@ class EtlTarget {
     // Statements in one transaction, committed only when every one succeeded (targets that take no
     // T-SQL frame or PL/SQL block).
     virtual TransferRunResult RunTransaction(const std::vector<std::string>& statements) = 0;
+    // What undoes the run's preparation (triggers and keys enabled again) goes also after a cancel.
+    virtual TransferRunResult Restore(const std::vector<std::string>& lines) { return Run(lines); }
 };
 
 // A registered target as the run reaches it.
