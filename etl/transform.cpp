@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/text/fields.h"
+#include "etl/etlrun.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -17,12 +18,6 @@ std::vector<std::string> Listed(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-std::string DelimiterFromWord(const std::string& word) {
-    if (word == "tab") return "\t";
-    if (word == "space") return " ";
-    return word;
-}
 
 std::vector<std::string> DelimiterWords() { return {",", ":", ";", "space", "tab"}; }
 

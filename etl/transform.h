@@ -15,9 +15,6 @@
 #include "etl/mapping.h"
 #include "platform/text/status.h"
 
-// "tab" and "space" stand for a tab and a blank; any other text is the delimiter itself.
-std::string DelimiterFromWord(const std::string& word);
-
 // The delimiter words offered, and the operators of the condition builder.
 std::vector<std::string> DelimiterWords();
 std::vector<std::string> ConditionOperators();
