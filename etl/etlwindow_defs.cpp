@@ -1025,7 +1025,11 @@ void TFETL::LBTFClick() {
 }
 
 void TFETL::SBRunClick() {
-    if (Defs->run.Running()) return;
+    if (Defs->run.Running() || RunActive()) {
+        AppDialogs().ShowMessage(
+            "The transformation run is still running; wait for it to end or cancel it.");
+        return;
+    }
     long long batch = 0;
     if (Status s = BatchSizeOf(Defs->runParameters, batch); !s.ok()) {
         AppDialogs().ShowMessage(s.message());
