@@ -1066,6 +1066,10 @@ void TFETL::SBRunClick() {
     env.sessionConnection = c.sessionConnStr;
     env.sessionKind = SourceKindCode;
     env.loginTimeoutSeconds = c.loginTimeout;
+    // The session's date order, never the process-wide format other windows may set.
+    const std::string stamp =
+        (ShortDateFormat.empty() ? std::string("MM/DD/YYYY") : ShortDateFormat) + " hh:nn:ss";
+    env.now = [stamp] { return FormatDateTime(stamp, Now()); };
     env.lookupTarget = [c](const std::string& name, EtlTargetConnection& out) {
         EtlServer server;
         std::string conn;
@@ -1095,6 +1099,16 @@ void TFETL::SBRunClick() {
         SBEdit->setEnabled(false);
         SBDelete->setEnabled(false);
         if (out.closing) return;
+        // The finished panes: "Source Rows :" stands where the count belongs, not where it arrived.
+        const auto show = [](QPlainTextEdit* pane, const std::vector<std::string>& lines) {
+            QStringList text;
+            for (const std::string& l : lines) text << Q(l);
+            pane->setPlainText(text.join('\n'));
+        };
+        if (!out.result.result.empty()) show(REResult, out.result.result);
+        if (!out.result.sql.empty()) show(RESql, out.result.sql);
+        REMsg.Clear();
+        for (const std::string& l : out.result.msg) REMsg.Add(l);
         if (out.cancelled || out.result.cancelled) {
             SBRun->setEnabled(true);
             return;

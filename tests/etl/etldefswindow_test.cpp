@@ -385,3 +385,47 @@ TEST_F(EtlDefsWindowTest, ARunTheServerHoldsMeetsASecondRequestCancelCloseAndExi
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures for a look under Xvfb or offscreen (VELMORA_SCREENSHOT_DIR): each definition tab with a
+// stored definition loaded, and the run's panes after a run.
+TEST_F(EtlDefsWindowTest, TabsWithStoredDefinitions) {
+    if (!adminwindow::ShotsWanted()) GTEST_SKIP() << "no pictures wanted";
+    TFETL* w = Open(Script(""));
+    ASSERT_NE(w, nullptr);
+    StoreTransformation();
+    ASSERT_TRUE(DefinitionStore<FlatFileRecord>(dir_.path())
+                    .Save("in file", kScope, {{"in file", "/data/people.csv", ",", "id", "NUMBER"},
+                                              {"in file", "/data/people.csv", ",", "name", "STRING"}})
+                    .ok());
+    Show(*w, "FlatFile");
+    w->CBFFName->addItem("in file");
+    w->CBFFName->setCurrentIndex(0);
+    emit w->CBFFName->activated(0);
+    adminwindow::KeepShot(*w, 932, 485, "etl-flatfile.png");
+    Show(*w, "SchMapping");
+    w->CBSchMap->setCurrentText("sch");
+    emit w->CBSchMap->activated(0);
+    adminwindow::KeepShot(*w, 932, 485, "etl-schmapping.png");
+    Show(*w, "ColMapping");
+    w->CBColMap->setCurrentText("people map");
+    emit w->CBColMap->activated(0);
+    adminwindow::KeepShot(*w, 932, 485, "etl-colmapping.png");
+    Show(*w, "Conditions");
+    w->CBCColMap->setCurrentText("people map");
+    emit w->CBCColMap->activated(0);
+    w->MCondition->setPlainText("A.id > 0");
+    adminwindow::KeepShot(*w, 932, 485, "etl-conditions.png");
+    Show(*w, "Transformation");
+    w->CBTName->setCurrentText("tf");
+    emit w->CBTName->activated(0);
+    w->TV1->topLevelItem(0)->setExpanded(true);
+    adminwindow::KeepShot(*w, 932, 485, "etl-transformation.png");
+    ChooseTransformation(*w);
+    w->SBRun->click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    adminwindow::KeepShot(*w, 932, 485, "etl-transrun.png");
+}
+
+}  // namespace
