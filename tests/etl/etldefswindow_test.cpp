@@ -396,8 +396,9 @@ TEST_F(EtlDefsWindowTest, TabsWithStoredDefinitions) {
     ASSERT_NE(w, nullptr);
     StoreTransformation();
     ASSERT_TRUE(DefinitionStore<FlatFileRecord>(dir_.path())
-                    .Save("in file", kScope, {{"in file", "/data/people.csv", ",", "id", "NUMBER"},
-                                              {"in file", "/data/people.csv", ",", "name", "STRING"}})
+                    .Save("in file", kScope,
+                          {{"in file", "/data/people.csv", ",", "id", "NUMBER"},
+                           {"in file", "/data/people.csv", ",", "name", "STRING"}})
                     .ok());
     Show(*w, "FlatFile");
     w->CBFFName->addItem("in file");

@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/etl/maprow.h"
 namespace {
 
 const DefinitionScope kScope{"SYB1", "sales"};
 
 ColumnMapRecord Row(const std::string& src, const std::string& srcType, const std::string& tgt,
                     const std::string& tgtType, const std::string& expr, const std::string& format = "") {
-    ColumnMapRecord r;
-    r.mapname = "sch";
-    r.colmapname = "cm";
-    r.scope = kScope;
-    r.srccol = src;
-    r.srctype = srcType;
-    r.tgtcol = tgt;
-    r.tgttype = tgtType;
-    r.exprfmt = expr + "~" + format;
-    return r;
+    return MapRow(kScope, "cm", src, srcType, tgt, tgtType, expr, format);
 }
 
 TEST(EtlMapping, TypeClasses) {

@@ -10,6 +10,7 @@
 #include "etl/transformrun.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "tests/etl/maprow.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/tempdir.h"
@@ -20,16 +21,7 @@ const DefinitionScope kScope{"SRC", "sales"};
 
 ColumnMapRecord Row(const std::string& src, const std::string& srcType, const std::string& tgt,
                     const std::string& tgtType, const std::string& expr) {
-    ColumnMapRecord r;
-    r.mapname = "sch";
-    r.colmapname = "people map";
-    r.scope = kScope;
-    r.srccol = src;
-    r.srctype = srcType;
-    r.tgtcol = tgt;
-    r.tgttype = tgtType;
-    r.exprfmt = expr + "~";
-    return r;
+    return MapRow(kScope, "people map", src, srcType, tgt, tgtType, expr);
 }
 
 // A column mapping of people (id, name, amount) into `target`, source `source` or a flat file.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/files.h"
+#include "tests/etl/maprow.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -12,16 +13,7 @@ const DefinitionScope kScope{"SYB1", "sales"};
 
 ColumnMapRecord Row(const std::string& src, const std::string& srcType, const std::string& tgt,
                     const std::string& tgtType, const std::string& expr, const std::string& colmap = "cm") {
-    ColumnMapRecord r;
-    r.mapname = "sch";
-    r.colmapname = colmap;
-    r.scope = kScope;
-    r.srccol = src;
-    r.srctype = srcType;
-    r.tgtcol = tgt;
-    r.tgttype = tgtType;
-    r.exprfmt = expr + "~";
-    return r;
+    return MapRow(kScope, colmap, src, srcType, tgt, tgtType, expr);
 }
 
 struct FakeTarget : EtlTarget {
