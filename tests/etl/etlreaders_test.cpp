@@ -1,0 +1,273 @@
+// What the ETL reads and writes per table: registered servers as targets, the column work table read
+// through the client and ODBC (and never read after a failed build), target table scripts for every
+// pair of kinds, and the Schema tab's lists, checks and OK batches.
+#include "etl/etlreaders.h"
+
+#include <gtest/gtest.h>
+
+#include "common/session/datasourceentry.h"
+#include "etl/etlslots.h"
+#include "etl/schemamigration.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+DataSourceEntry Entry(const std::string& name, const std::string& group, const std::string& version) {
+    DataSourceEntry e;
+    e.server = name + "SRV";
+    e.key = name + "_DSN";
+    e.login = "etl";
+    e.password = "p'w";
+    e.autoConnect = "Y";
+    e.loginFlags = "NN";
+    e.serverGroup = group;
+    e.version = version;
+    e.host = "h1";
+    e.port = "5000";
+    return e;
+}
+
+std::string Pad(const std::string& s, size_t n) {
+    return s + std::string(n > s.size() ? n - s.size() : 0, ' ');
+}
+
+}  // namespace
+
+TEST(EtlServerLookup, KindsVersionsAndRefusals) {
+    StringList list;
+    for (const DataSourceEntry& e : {Entry("ase", "SYBASE", "12.5.2"), Entry("mss", "SQLSERVER", "2005"),
+                                     Entry("ora", "ORACLE", "9.2."), Entry("rep", "REPSYBASE", "12.6"),
+                                     Entry("odd", "SYBASE", "twelve")})
+        AppendDataSourceEntry(list, e);
+    struct Case {
+        std::string name;
+        bool found;
+        std::string type, version, kind, message;
+    };
+    const Case cases[] = {
+        {"ase", true, "SYB", "125", "S", ""},
+        {"MSS", true, "SQL", "20050", "M", ""},
+        {"ora", true, "ORA", "92", "O", ""},
+        {"rep", false, "", "", "", "The data source rep is no ASE, SQL Server or Oracle server."},
+        {"odd", false, "", "", "", "The version 'twelve' of the data source odd is not a number."},
+        {"nosuch", false, "", "", "", "Invalid server nosuch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EtlServerLookup l = LookupEtlServer(list, c.name);
+        EXPECT_EQ(l.found, c.found);
+        EXPECT_EQ(l.message, c.message);
+        if (!c.found) continue;
+        EXPECT_EQ(l.server.Type, c.type);
+        EXPECT_EQ(l.server.Version, c.version);
+        EXPECT_EQ(l.server.DriverKind, c.kind);
+        EXPECT_EQ(l.server.Password, "p'w");
+    }
+    EXPECT_EQ(EtlDataSourceNames(list), (Lines{"ase", "mss", "ora", "rep", "odd"}));
+}
+
+TEST(EtlTableScript, EveryPairOfKinds) {
+    const Lines aseRows[] = {{"id", "int", "0", "0", "4", "NOT NULL", "0", "1"},
+                             {"name", "varchar", "0", "0", "20", "NULL", "0", "2"}};
+    struct Case {
+        std::string session, target;
+        std::vector<Lines> rows;
+        Lines attributes;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"SYB",
+         "ORA",
+         {aseRows[0], aseRows[1]},
+         {"LOGGING", "PCTFREE 10", "INITRANS 2", "MAXTRANS 255", "NOPARALLEL"},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(",
+          Pad("id", 30) + Pad("NUMBER(10)", 20) + "NOT NULL,",
+          Pad("name", 30) + Pad("VARCHAR2(20)", 20) + "NULL", ")", "TABLESPACE USERS", "LOGGING",
+          "PCTFREE 10", "INITRANS 2", "MAXTRANS 255", "NOPARALLEL", ";"}},
+        {"SYB",
+         "SYB",
+         {aseRows[0], aseRows[1]},
+         {"LOCK DATAROWS", "ON SEGMENT "},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("id", 30) + Pad("INT", 20) + "NOT NULL,", Pad("name", 30) + Pad("VARCHAR(20)", 20) + "NULL",
+          ")", "LOCK DATAROWS", "GO"}},
+        {"ORA",
+         "SQL",
+         {{"N0", "NUMBER", "22", "0", "0", "N"},
+          {"N2", "NUMBER", "22", "10", "2", "Y"},
+          {"C", "VARCHAR2", "40", "0", "0", "Y"}},
+         {},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("N0", 30) + Pad("INT", 20) + "NOT NULL,", Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
+          Pad("C", 30) + Pad("VARCHAR(40)", 20) + "NULL", ")", "GO"}},
+        {"SQL",
+         "SQL",
+         {{"m", "money", "0", "0", "8", "NULL"}, {std::string(30, 'x'), "numeric", "12", "3", "7", "NULL"}},
+         {},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("m", 30) + Pad("MONEY(19,4)", 20) + "NULL,",
+          std::string(30, 'x') + Pad("NUMERIC(12,3)", 20) + "NULL", ")", "GO"}},
+        // A type without a pair keeps its own name; the message is still given.
+        {"SYB",
+         "ORA",
+         {{"u", "usertype_x", "0", "0", "4", "NULL"}},
+         {},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(",
+          Pad("u", 30) + Pad("USERTYPE_X", 20) + "NULL", ")", "TABLESPACE USERS", ";"}},
+        // Names the target must delimit.
+        {"SYB",
+         "SYB",
+         {{"select", "int", "0", "0", "4", "NULL"}},
+         {},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("[select]", 30) + Pad("INT", 20) + "NULL", ")", "GO"}},
+        {"SYB", "ORA", {}, {}, {"-- SCOTT.t1: no columns were read, no table is scripted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session + "->" + c.target);
+        EtlTableScriptInput in;
+        in.sessionType = c.session;
+        in.targetType = c.target;
+        in.owner = "SCOTT";
+        in.table = "t1";
+        in.tablespace = "USERS";
+        in.attributes = c.attributes;
+        in.rows = c.rows;
+        in.mappings = EtlTypeMappings(c.session);
+        const EtlTableScript s = ScriptTargetTable(in);
+        EXPECT_EQ(s.lines, c.expected);
+    }
+    EtlTableScriptInput odd;
+    odd.sessionType = "SYB";
+    odd.targetType = "ORA";
+    odd.owner = "SCOTT";
+    odd.table = "t1";
+    odd.rows = {{"u", "usertype_x", "0", "0", "4", "NULL"}};
+    odd.mappings = EtlTypeMappings("SYB");
+    EXPECT_EQ(ScriptTargetTable(odd).missing, (Lines{"Mapping not found for datatype USERTYPE_X"}));
+}
+
+TEST(EtlColumnScript, WorkTableOfItsOwnAndQuotedNames) {
+    const Lines script = EtlColumnTableScript("SQL", "sales db", "O'Brien", "ord\"ers", "temp_index_ETL1");
+    EXPECT_EQ(script[0],
+              "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1");
+    EXPECT_EQ(script[1], "use [sales db]");
+    EXPECT_EQ(script[7], "into tempdb..temp_index_ETL1");
+    EXPECT_EQ(script[8],
+              "From [sales db]..syscolumns a,[sales db]..systypes b,[sales db]..sysobjects c "
+              ",master..spt_values v");
+    EXPECT_EQ(script[10], "and c.name = 'ord\"ers'");
+    EXPECT_EQ(script[11], "and user_name(c.uid) ='O''Brien'");
+    EXPECT_EQ(script[14], "and a.xtype = b.xtype");
+    EXPECT_EQ(script[20], "From syscolumns a,systypes b,sysobjects c                ");
+    const Lines ase = EtlColumnTableScript("SYB", "pubs2", "dbo", "t", "temp_index_ETL1");
+    EXPECT_EQ(std::count(ase.begin(), ase.end(), "and a.xtype = b.xtype"), 0);
+    EXPECT_EQ(
+        EtlColumnTableReadSql("temp_index_ETL1"),
+        (Lines{
+            "select colname,datatype,prec,scale,length,type,Isidentity,colid from tempdb..temp_index_ETL1",
+            "order by colid",
+            "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1"}));
+}
+
+TEST(EtlColumnRead, ReadOnlyAfterTheClientBuiltTheTable) {
+    TempDir dir("velmora-etlcols-");
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match prefix select colname\n  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f "
+        "VARCHAR(9) "
+        "| g INT | h INT\n  row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n  row name | varchar | 0 | 0 | 20 "
+        "| NULL | 0 | "
+        "2\nend\nmatch any\nend\n");
+    EtlColumnRequest r;
+    r.connections.sessionConnStr = stub.ConnectionString("Server=SYB1;UID=sa;PWD=pw");
+    r.connections.sessionType = "SYB";
+    r.sessionDatabase = "pubs2";
+    r.owner = "dbo";
+    r.table = "t1";
+    r.workTable = "temp_index_ETL1";
+    r.client.server = {"SYB1", "sa", "pw", "", "", "NN", "SYB", "125", "S"};
+    r.client.program = clientstandin::ToolPath("isql");
+    r.client.prefix = "ETL193";
+    r.client.workDir = dir.path();
+
+    {
+        clientstandin::StandinFixture ok("[isql]\n| \n");
+        const EtlColumnRead read = ReadEtlColumnTypes(r, nullptr, nullptr);
+        ASSERT_FALSE(read.failed) << read.error;
+        ASSERT_EQ(read.rows.size(), 2u);
+        EXPECT_EQ(read.rows[1], (Lines{"name", "varchar", "0", "0", "20", "NULL", "0", "2"}));
+        EXPECT_EQ(stub.Statements(),
+                  (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid from "
+                         "tempdb..temp_index_ETL1\r\n"
+                         "order by colid\r\nif object_id('tempdb..temp_index_ETL1') is not null drop table "
+                         "tempdb..temp_index_ETL1\r\n"}));
+        const auto log = ok.Log();
+        ASSERT_EQ(log.size(), 1u);
+        ASSERT_TRUE(log[0].File("ETL193.sql").has_value());
+        EXPECT_EQ(log[0].File("ETL193.sql")->front(),
+                  "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1");
+    }
+    stub.ClearLog();
+    {
+        // The build fails in its fifth output line: nothing is read, the work table is dropped.
+        clientstandin::StandinFixture bad(
+            "[isql]\n| a\n| b\n| c\n| d\nmsg 207 16 2 Invalid column name 'xtype'.\n");
+        const EtlColumnRead read = ReadEtlColumnTypes(r, nullptr, nullptr);
+        EXPECT_TRUE(read.failed);
+        EXPECT_TRUE(read.rows.empty());
+        EXPECT_NE(read.error.find("Msg 207"), std::string::npos);
+        EXPECT_EQ(stub.Statements(), (Lines{"if object_id('tempdb..temp_index_ETL1') is not null drop "
+                                            "table tempdb..temp_index_ETL1\r\n"}));
+    }
+}
+
+TEST(EtlSchemaTab, ListsChecksAndBatches) {
+    EXPECT_EQ(SourceTablesSql("ORA", "", "O'X", true), (Lines{"select distinct table_name from all_indexes",
+                                                              "where table_owner='O''X' ", "order by 1;"}));
+    EXPECT_EQ(SourceTablesSql("SYB", "pubs2", "dbo", false),
+              (Lines{"select 'name'=convert(char(30),name) from pubs2..sysobjects",
+                     "where type ='U' and user_name(uid) ='dbo' ORDER BY 1"}));
+    EXPECT_EQ(SourceOwnersSql("SQL", "my db")[0],
+              "select distinct 'uname'=convert(char(30),user_name(uid)) from [my db]..sysobjects");
+    EXPECT_EQ(TargetOwnersSql("SYB", "sales")[0],
+              "select 'name'=convert(char(30),s.name) from master..syslogins l,sales..sysusers s");
+    EXPECT_EQ(AffixedName("orders", "EXT_", true), "EXT_orders");
+    EXPECT_EQ(AffixedName("orders", "EXT_", false), "ordersEXT_");
+    EXPECT_EQ(AffixedName("orders", "", true), "orders");
+
+    struct Refusal {
+        std::string owner, space, box, message;
+    };
+    const Refusal refusals[] = {
+        {"", "USERS", "", "No Target Owner ?"},
+        {"SCOTT", "", "", "No Tablespace ?"},
+        {"SCOTT", "USERS", "t1",
+         "For Mapping , remove table from the dropdown list and select table from the List "},
+        {"SCOTT", "USERS", "", ""},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(MapRefusal(r.owner, r.space, r.box), r.message);
+
+    const ScriptBatches ora =
+        SplitTargetScript({"drop table S.t", ";", "create table S.t", "(", "a INT", ")", ";", "x"}, true);
+    EXPECT_EQ(ora.batches,
+              (std::vector<Lines>{{"drop table S.t"}, {"create table S.t", "(", "a INT", ")"}}));
+    EXPECT_EQ(ora.rest, (Lines{"x"}));
+    const ScriptBatches ase = SplitTargetScript(
+        {"IF 1=1", "drop table t", "GO", "create table t (a int)", "go", "grant x"}, false);
+    EXPECT_EQ(ase.batches,
+              (std::vector<Lines>{{"IF 1=1", "drop table t"}, {"create table t (a int)"}, {"grant x"}}));
+
+    EXPECT_FALSE(
+        BatchFailureCounts({"drop table S.t"}, {"E:2 > ORA-00942: table or view does not exist"}, true));
+    EXPECT_TRUE(
+        BatchFailureCounts({"create table S.t"}, {"E:2 > ORA-00942: table or view does not exist"}, true));
+    EXPECT_TRUE(BatchFailureCounts({"drop table S.t"}, {"E:2 > ORA-01031: insufficient privileges"}, true));
+    EXPECT_EQ(
+        DroppedTables({"IF OBJECT_ID('a.b') IS NOT NULL", "drop table a.b", "GO", "create table a.b"}),
+        (Lines{"a.b"}));
+}
