@@ -373,3 +373,18 @@ TEST_F(EtlSchemaTest, AHangingClientIsCancelled) {
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Are you sure, Cancel Run ? "}));
     for (const std::string& s : stub_->Statements()) EXPECT_EQ(s.find("select colname"), std::string::npos);
 }
+
+// Pictures of every tab for a look (VELMORA_SCREENSHOT_DIR set), after a Map so the script shows.
+TEST_F(EtlSchemaTest, EveryTabOffscreen) {
+    TFETL* w = OpenSchema();
+    ASSERT_NE(w, nullptr);
+    Choose(*w);
+    w->SBMapClick();
+    adminwindow::Settle(*w);
+    for (int i = 0; i < w->PageControl1->count(); ++i) {
+        adminwindow::ShowTabAt(*w, i);
+        EXPECT_TRUE(w->PageControl1->widget(i)->isVisibleTo(w));
+        adminwindow::KeepShot(*w, 1100, 560,
+                              "etl-" + w->PageControl1->widget(i)->objectName().toStdString() + ".png");
+    }
+}
