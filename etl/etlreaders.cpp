@@ -17,14 +17,12 @@ std::string PadTo(const std::string& text, size_t width) {
 
 std::string Field(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; }
 
-// A name as the target's DDL takes it: a plain name as typed (Oracle folds it to capitals, as the
-// user expects), anything else delimited.
+}  // namespace
+
 std::string EtlName(const std::string& type, const std::string& name) {
     const std::string plain = type == "ORA" ? UpperCase(name) : name;
     return QuoteIdentifier(type, plain) == plain ? name : QuoteIdentifier(type, name);
 }
-
-}  // namespace
 
 EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string& name) {
     EtlServerLookup out;

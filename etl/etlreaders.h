@@ -75,6 +75,10 @@ std::vector<std::vector<std::string>> RowTexts(const std::vector<OdbcRow>& rows)
 
 // ---- target table scripts ------------------------------------------------------------------------
 
+// A name as the target's DDL takes it: a plain name as typed (Oracle folds it to capitals, as the user
+// expects), anything else delimited.
+std::string EtlName(const std::string& type, const std::string& name);
+
 struct EtlTableScriptInput {
     std::string sessionType;  // "SYB", "SQL", "ORA"
     std::string targetType;

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "common/session/sessionrecord.h"
+#include "etl/etlindexes.h"
 #include "etl/etlwindow.h"
 #include "etl/schemamigration.h"
 #include "platform/text/strings.h"
@@ -372,8 +373,13 @@ void TFETL::SBMapClick() {
     script.mappings = MDataType;
     const std::string affix = EPrefixSuffix->text().toStdString();
     const bool prefix = RBPrefix->isChecked();
+    // Index statements for ASE and SQL Server sources; an Oracle source's Include Index lists its
+    // indexed tables only.
+    const bool indexes = CBoxIndex->isChecked() && SessionType != "ORA";
+    const DdlServer source{SessionType, SessionVersion, SessionDatabase};
+    const std::string workSuffix = WindowKey();
     SBOK->setEnabled(true);
-    auto work = [read, script, tables, affix, prefix](WorkerStop& stop) {
+    auto work = [read, script, tables, affix, prefix, indexes, source, workSuffix](WorkerStop& stop) {
         MapOutcome out;
         for (const std::string& table : tables) {
             if (stop.Requested()) break;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/session/datasourceentry.h"
+#include "etl/etlindexes.h"
 #include "etl/etlslots.h"
 #include "etl/schemamigration.h"
 #include "tests/support/clients/standinfixture.h"
@@ -270,4 +271,46 @@ TEST(EtlSchemaTab, ListsChecksAndBatches) {
     EXPECT_EQ(
         DroppedTables({"IF OBJECT_ID('a.b') IS NOT NULL", "drop table a.b", "GO", "create table a.b"}),
         (Lines{"a.b"}));
+}
+
+TEST(EtlIndexes, StatementsPerTargetKind) {
+    struct Case {
+        EtlIndexTarget target;
+        bool unique;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {{"ORA", "SCOTT", "t1", "USERS", {"LOGGING"}},
+         true,
+         {"create unique index SCOTT.t1_ix", "ON SCOTT.t1(a,b)", "TABLESPACE USERS", "LOGGING", ";"}},
+        {{"SYB", "dbo", "t1", "", {}}, false, {"create index t1_ix on dbo.t1 (a,b)", "GO"}},
+        {{"SQL", "dbo", "order", "", {}}, true, {"create unique index t1_ix on dbo.[order] (a,b)", "GO"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EtlIndexStatement(c.target, "t1_ix", c.unique, "a,b"), c.expected);
+}
+
+TEST(EtlIndexes, KeysReadThroughTheLibrary) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match regex sysindexes\n  columns VARCHAR(255) | INT | INT\n  row t1_pk | 1 | 2\n  row t1_name | "
+        "2 | 0\nend\n"
+        "match regex index_col\\('dbo\\.t1',1\n  columns VARCHAR(30)\n  row id\n  columns VARCHAR(30)\n  "
+        "row \\N\nend\n"
+        "match regex index_col\\('dbo\\.t1',2\n  columns VARCHAR(30)\n  row name\n  columns VARCHAR(30)\n  "
+        "row id\n"
+        "  columns VARCHAR(30)\n  row \\N\nend\n"
+        "match regex index_colorder\n  columns VARCHAR(10)\n  row ASC\n  columns VARCHAR(10)\n  row "
+        "DESC\nend\n"
+        "match any\nend\n");
+    EtlDdlHost host(stub.ConnectionString("Server=SYB1;UID=sa;PWD=pw"), {"SYB", "150", "pubs2"}, 5, "ETL1",
+                    nullptr);
+    const EtlIndexScript s = ScriptTableIndexes(host, "dbo", "t1", {"ORA", "SCOTT", "EXT_t1", "USERS", {}});
+    EXPECT_TRUE(s.errors.empty()) << (s.errors.empty() ? "" : s.errors[0]);
+    EXPECT_EQ(s.lines, (Lines{"create unique index SCOTT.t1_pk", "ON SCOTT.EXT_t1(id)", "TABLESPACE USERS",
+                              ";", "create index SCOTT.t1_name", "ON SCOTT.EXT_t1(name,id DESC)",
+                              "TABLESPACE USERS", ";"}));
+    const Lines sent = stub.Statements();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].find("user_name(o.uid) = 'dbo'"), std::string::npos);
 }
