@@ -4,9 +4,11 @@
 #include "common/sqltext/sqltext.h"
 #include "common/transfer/odbctransfer.h"
 #include "etl/etlreaders.h"
+#include "etl/schemamigration.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
 #include "schema/keycolumns.h"
+#include "schema/oratable.h"
 
 EtlDdlHost::EtlDdlHost(std::string connectionString, DdlServer server, int loginTimeout,
                        std::string workSuffix, OdbcCancel* cancel)
@@ -89,6 +91,84 @@ EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, co
             const std::vector<std::string> lines = EtlIndexStatement(target, name, unique, text);
             out.lines.insert(out.lines.end(), lines.begin(), lines.end());
         }
+    }
+    return out;
+}
+
+namespace {
+
+std::string KeyList(const std::string& targetType, const std::vector<OdbcRow>& rows) {
+    std::string list;
+    for (const OdbcRow& row : rows)
+        list += (list.empty() ? "" : ",") + EtlName(targetType, CellRight(row, 1));
+    return list;
+}
+
+}  // namespace
+
+EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner, const std::string& table,
+                                      const EtlConstraintTarget& target) {
+    EtlIndexScript out;
+    const EtlIndexTarget& t = target.table;
+    const bool oracle = t.type == "ORA";
+    const std::string alter =
+        "ALTER TABLE " + EtlName(t.type, t.owner) + "." + EtlName(t.type, t.table) + " ADD ";
+    const std::vector<std::string> end = {oracle ? ";" : "GO"};
+    const DdlResult constraints = host.Run(OraTableConstraintsSql(owner, table), "");
+    if (!constraints.status.ok()) {
+        out.errors.push_back(owner + "." + table + ": " + constraints.status.message());
+        return out;
+    }
+    for (const OdbcRow& c : AllRows(constraints)) {
+        const std::string type = CellTrim(c, 1), name = CellRight(c, 0);
+        std::string state;
+        if (CellTrim(c, 3) == "ENABLED") state = "ENABLE";
+        if (CellTrim(c, 4) == "VALIDATED") state += state.empty() ? "VALIDATE" : " VALIDATE";
+        std::vector<std::string> lines;
+        if (type == "C") {
+            const std::string condition = CellRight(c, 7);
+            if (OraIsNotNullCheck(condition) || UpperCase(condition).find("NOT NULL") != std::string::npos)
+                continue;
+            lines = {alter + "CONSTRAINT " + EtlName(t.type, name) + " CHECK (" + condition + ")"};
+        } else if (type == "P" || type == "U" || type == "R") {
+            const DdlResult keys = host.Run(OraConsColumnsSql(owner, name), "");
+            const std::string what = type == "P"   ? " PRIMARY KEY ("
+                                     : type == "U" ? " UNIQUE ("
+                                                   : " FOREIGN KEY (";
+            if (!keys.status.ok() || AllRows(keys).empty()) {
+                out.errors.push_back(owner + "." + table + " " + name + ": its key columns cannot be read");
+                continue;
+            }
+            lines = {alter + "CONSTRAINT " + EtlName(t.type, name) + what + KeyList(t.type, AllRows(keys)) +
+                     ")"};
+            if (type == "R") {
+                const DdlResult ref = host.Run(OraConsColumnsSql(CellRight(c, 6), CellRight(c, 5)), "");
+                const std::vector<OdbcRow> refRows = AllRows(ref);
+                if (!ref.status.ok() || refRows.empty()) {
+                    out.errors.push_back(owner + "." + table + " " + name +
+                                         ": its referenced key cannot be read");
+                    continue;
+                }
+                const std::string refTable =
+                    AffixedName(CellRight(refRows[0], 0), target.affix, target.prefix);
+                lines.push_back("REFERENCES " + EtlName(t.type, t.owner) + "." + EtlName(t.type, refTable) +
+                                "(" + KeyList(t.type, refRows) + ")");
+                if (CellTrim(c, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE");
+            } else if (oracle) {
+                const DdlResult index = host.Run(OraKeyIndexSql(owner, CellRight(c, 8), table), "");
+                const std::vector<OdbcRow> rows = AllRows(index);
+                if (!rows.empty() && !CellRight(rows[0], 14).empty()) {
+                    std::vector<std::string> block = OraKeyIndexLines(rows[0], "");
+                    block.pop_back();  // the state follows below, once
+                    lines.insert(lines.end(), block.begin(), block.end());
+                }
+            }
+            if (oracle && !state.empty()) lines.push_back(state);
+        } else {
+            continue;
+        }
+        lines.insert(lines.end(), end.begin(), end.end());
+        out.lines.insert(out.lines.end(), lines.begin(), lines.end());
     }
     return out;
 }

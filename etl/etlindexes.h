@@ -62,3 +62,15 @@ struct EtlIndexScript {
 // out with an error.
 EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, const std::string& table,
                                   const EtlIndexTarget& target);
+
+// The constraints of an Oracle source table as whole statements on the target table: "ALTER TABLE
+// owner.table ADD CONSTRAINT ..." for checks (not the NOT NULL ones), keys and foreign keys, each
+// ended as the target ends a statement; the USING INDEX block and the state words for an Oracle
+// target only. A foreign key names its referenced table as the target will hold it (`affix` applied).
+struct EtlConstraintTarget {
+    EtlIndexTarget table;
+    std::string affix;
+    bool prefix = true;
+};
+EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner, const std::string& table,
+                                      const EtlConstraintTarget& target);

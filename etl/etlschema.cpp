@@ -376,10 +376,13 @@ void TFETL::SBMapClick() {
     // Index statements for ASE and SQL Server sources; an Oracle source's Include Index lists its
     // indexed tables only.
     const bool indexes = CBoxIndex->isChecked() && SessionType != "ORA";
+    // Constraints of an Oracle source, after every table: a foreign key needs the table it names.
+    const bool constraints = CBoxCons->isChecked() && SessionType == "ORA";
     const DdlServer source{SessionType, SessionVersion, SessionDatabase};
     const std::string workSuffix = WindowKey();
     SBOK->setEnabled(true);
-    auto work = [read, script, tables, affix, prefix, indexes, source, workSuffix](WorkerStop& stop) {
+    auto work = [read, script, tables, affix, prefix, indexes, constraints, source,
+                 workSuffix](WorkerStop& stop) {
         MapOutcome out;
         for (const std::string& table : tables) {
             if (stop.Requested()) break;

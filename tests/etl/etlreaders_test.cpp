@@ -314,3 +314,52 @@ TEST(EtlIndexes, KeysReadThroughTheLibrary) {
     ASSERT_FALSE(sent.empty());
     EXPECT_NE(sent[0].find("user_name(o.uid) = 'dbo'"), std::string::npos);
 }
+
+TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        "match regex from all_constraints\n"
+        "  columns a VARCHAR(30) | b VARCHAR(1) | c VARCHAR(10) | d VARCHAR(10) | e VARCHAR(14) | f "
+        "VARCHAR(30) | "
+        "g VARCHAR(30) | h VARCHAR(200) | i VARCHAR(30)\n"
+        "  row SYS_C1 | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \"ID\" IS NOT NULL | \\N\n"
+        "  row CK_QTY | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | qty > 0 | \\N\n"
+        "  row PK_T1 | P | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \\N | PK_T1\n"
+        "  row FK_T1 | R | CASCADE | ENABLED | NOT VALIDATED | PK_PARENT | APP | \\N | \\N\n"
+        "end\n"
+        "match regex CONSTRAINT_NAME = 'PK_T1'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "  row T1 | ID | APP\nend\n"
+        "match regex CONSTRAINT_NAME = 'FK_T1'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "  row T1 | PARENT_ID | APP\nend\n"
+        "match regex CONSTRAINT_NAME = 'PK_PARENT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "  row PARENT | ID | APP\nend\n"
+        "match regex from all_indexes\n"
+        "  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f INT | g INT | h INT | i INT | "
+        "j INT "
+        "| k INT | l VARCHAR(3) | m VARCHAR(9) | n VARCHAR(30) | o VARCHAR(30) | p VARCHAR(10) | q INT | r "
+        "VARCHAR(7)\n"
+        "  row PK_T1 | IDX | 10 | 2 | 255 | 65536 | 131072 | 1 | 2147483645 | 0 | 1 | YES | UNIQUE | APP | "
+        "T1 | NORMAL | 1 "
+        "| DEFAULT\nend\n"
+        "match any\nend\n");
+    EtlDdlHost host(stub.ConnectionString("Dbq=ORCL;UID=system;PWD=pw"), {"ORA", "102", ""}, 5, "ETL1",
+                    nullptr);
+    const EtlIndexScript ora =
+        ScriptTableConstraints(host, "APP", "T1", {{"ORA", "SCOTT", "EXT_T1", "USERS", {}}, "EXT_", true});
+    EXPECT_TRUE(ora.errors.empty());
+    ASSERT_FALSE(ora.lines.empty());
+    EXPECT_EQ(ora.lines[0], "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)");
+    EXPECT_EQ(ora.lines[1], ";");
+    EXPECT_EQ(ora.lines[2], "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)");
+    EXPECT_EQ(ora.lines[3], "USING INDEX");
+    const Lines tail(ora.lines.end() - 5, ora.lines.end());
+    EXPECT_EQ(tail, (Lines{"ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
+                           "REFERENCES SCOTT.EXT_PARENT(ID)", "ON DELETE CASCADE", "ENABLE", ";"}));
+
+    const EtlIndexScript ase =
+        ScriptTableConstraints(host, "APP", "T1", {{"SYB", "dbo", "T1", "", {}}, "", true});
+    EXPECT_EQ(ase.lines, (Lines{"ALTER TABLE dbo.T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)", "GO",
+                                "ALTER TABLE dbo.T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)", "GO",
+                                "ALTER TABLE dbo.T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
+                                "REFERENCES dbo.PARENT(ID)", "ON DELETE CASCADE", "GO"}));
+}
