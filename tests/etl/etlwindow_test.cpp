@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
 #include "platform/ui/dropdowncombo.h"
+#include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
@@ -387,4 +389,36 @@ TEST_F(EtlSchemaTest, EveryTabOffscreen) {
         adminwindow::KeepShot(*w, 1100, 560,
                               "etl-" + w->PageControl1->widget(i)->objectName().toStdString() + ".png");
     }
+}
+
+TEST_F(EtlWindowTest, FlatFileMapTakesTheHeaderLine) {
+    TFETL* w = Open();
+    ASSERT_NE(w, nullptr);
+    adminwindow::ShowTabNamed(*w, "FlatFile");
+    const std::string file = dir_.path() + "/orders.txt";
+    ASSERT_TRUE(WriteFileAtomic(file, "\r\n  \r\nid;name;;city\r\n1;a;;x\r\n").ok());
+    struct Case {
+        std::string delimiter;
+        Lines names;
+    };
+    const Case cases[] = {{";", {"id", "name", "", "city"}}, {"tab", {"id;name;;city"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delimiter);
+        w->SGFF->Grid().SetRowCount(2);
+        w->SGFF->Grid().ClearRow(1);
+        w->Efname->setText(QString::fromStdString(file));
+        w->CBDlm->setCurrentText(QString::fromStdString(c.delimiter));
+        w->SBMap->setEnabled(true);
+        w->SBMapClick();
+        for (size_t n = 1; n <= c.names.size(); ++n) {
+            EXPECT_EQ(w->SGFF->Grid().Cells(1, static_cast<int>(n)), c.names[n - 1]);
+            EXPECT_EQ(w->SGFF->Grid().Cells(2, static_cast<int>(n)),
+                      c.names[n - 1].empty() ? "" : "STRING");
+        }
+        EXPECT_FALSE(w->SBMap->isEnabled());
+    }
+    dialogs_.Reset();
+    w->Efname->setText("/nonexistent/file.txt");
+    w->SBMapClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"File Does Not Exists /nonexistent/file.txt"}));
 }
