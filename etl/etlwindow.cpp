@@ -422,6 +422,7 @@ void TFETL::BuildTransformationTab() {
     titled("Label29", "Column Mappings", TV1);
     titled("Label30", "Selection", LBTfm);
     titled("Label31", "Filters", SGFilter);
+    split->setSizes({320, 320, 240});
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 2);
     split->setStretchFactor(2, 1);
@@ -454,26 +455,25 @@ void TFETL::BuildTransRunTab() {
     top->addWidget(Label24);
     v->addLayout(top);
     auto* split = new QSplitter(Qt::Horizontal, TransRun);
-    LBTF = Named(new QListWidget(split), "LBTF");
-    RESql = TextPane(split, "RESql", true);
-    REResult = TextPane(split, "REResult", true);
+    // Each pane under its own title, so the titles stay over their panes when the splitter moves.
+    auto titled = [split](QLabel* title, QWidget* inner) {
+        auto* w = new QWidget(split);
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        title->setParent(w);
+        inner->setParent(w);
+        l->addWidget(title);
+        l->addWidget(inner, 1);
+    };
+    Label25 = Caption(TransRun, "Label25", "Mappings");
+    LBTF = Named(new QListWidget, "LBTF");
+    RESql = TextPane(nullptr, "RESql", true);
+    REResult = TextPane(nullptr, "REResult", true);
+    titled(Label25, LBTF);
+    titled(Caption(TransRun, "Label25b", "Process"), RESql);
+    titled(Caption(TransRun, "Label25c", "Result"), REResult);
     split->setSizes({257, 349, 300});
     split->setStretchFactor(2, 1);
-    Label25 = Caption(TransRun, "Label25", "Mappings");
-    // The three panes' titles follow the splitter, so they stay over their panes.
-    auto* titles = new QHBoxLayout;
-    auto* t2 = Caption(TransRun, "Label25b", "Process");
-    auto* t3 = Caption(TransRun, "Label25c", "Result");
-    titles->addWidget(Label25);
-    titles->addWidget(t2);
-    titles->addWidget(t3);
-    auto follow = [split, titles, this] {
-        const QList<int> sizes = split->sizes();
-        for (int i = 0; i < 3 && i < sizes.size(); ++i) titles->setStretch(i, std::max(1, sizes[i]));
-    };
-    connect(split, &QSplitter::splitterMoved, this, follow);
-    follow();
-    v->addLayout(titles);
     v->addWidget(split, 1);
 }
 
@@ -494,6 +494,8 @@ void TFETL::showEvent(QShowEvent* event) {
 
 void TFETL::TabShown(int index) {
     QWidget* tab = PageControl1->widget(index);
+    // OK runs the Schema tab's script and nothing else.
+    SBOK->setVisible(tab == Schema);
     if (tab == Schema)
         SchemaShow();
     else if (tab == SchMapping)

@@ -19,6 +19,7 @@
 
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
+#include "etl/etlreaders.h"
 #include "etl/etlslots.h"
 #include "platform/text/stringlist.h"
 
@@ -170,6 +171,14 @@ class TFETL : public ModuleWindow {
     void SBMapClick();
     void SBOKClick();
 
+    // What the slots connect with now: the session's string and drivers, Target and Lookup.
+    EtlConnections Connections() const;
+    // The session's client on `slot` (3 for the readers), its program and work files.
+    EtlClientRequest SessionClient(int slot) const;
+    // The file that keeps the last ODBC batch, and this window's column work table.
+    std::string BatchFile() const;
+    std::string ColumnWorkTable() const;
+
     // The tab shown now (its caption).
     std::string ActiveTab() const;
     bool RunInProgress() const { return RunActive(); }
@@ -248,6 +257,31 @@ class TFETL : public ModuleWindow {
     std::shared_ptr<EtlDefsState> Defs;
 
   private:
+    // Results of the Schema tab's runs.
+    struct TargetLists {
+        EtlOdbcResult users, spaces;
+    };
+    struct MapOutcome {
+        std::vector<std::string> lines, missing, errors;
+    };
+    struct OkOutcome {
+        std::vector<std::string> lines;
+        bool failed = false;
+    };
+    // Runs `statements` on `slot` off the UI thread; `done` gets the rows unless the run failed (its
+    // first error is shown) or was stopped.
+    void StartSlotRun(const std::string& what, int slot, std::vector<std::string> statements,
+                      const std::string& database, std::function<void(const EtlOdbcResult&)> done);
+    void ShowRefusal(const std::string& refusal);
+    void FlatFileMap();
+    void ShowColumns(const std::vector<std::vector<std::string>>& rows);
+
+    WorkerRun<EtlOdbcResult> list_;
+    WorkerRun<EtlColumnRead> columns_;
+    WorkerRun<TargetLists> target_;
+    WorkerRun<MapOutcome> map_;
+    WorkerRun<OkOutcome> ok_;
+
     void BuildSchemaTab();
     void BuildFlatFileTab();
     void BuildSchMappingTab();

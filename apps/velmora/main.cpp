@@ -13,6 +13,7 @@
 #include "datasources/clientform.h"
 #include "design/erdwindow.h"
 #include "design/tablewindow.h"
+#include "etl/etlwindow.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kERDiagramKind, CreateERD);
     RegisterModuleKind(kTableKind, CreateTable);
     RegisterModuleKind(kGlobViewKind, CreateGlobView);
+    RegisterModuleKind(kEtlKind, CreateETL);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

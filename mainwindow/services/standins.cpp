@@ -66,7 +66,6 @@ const std::vector<StandInKind>& StandInKinds() {
         {"DataSource", "FDataSource", "Registered data sources", "", false},
         {"FindColumn", "FFindColumn", "Find columns", "", false},
         {"Migrate", "FMigrate", "Table data migration", "", false},
-        {"ETL", "FETL", "Extract transform load", "", false},
         {"ShrinkDB", "FDBShrink", "Database rebuild", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
     };
