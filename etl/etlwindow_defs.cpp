@@ -534,6 +534,8 @@ void TFETL::CBSchMapExit() {
         }
     }
     SetDefinitionButtons(*this, DefinitionFound != 0);
+    // The source owner's tables again, to choose from beside the stored selection.
+    if (DefinitionFound != 0 && !CBDSOwner->currentText().isEmpty()) CBDSOwnerChange();
 }
 
 void TFETL::CBDSOwnerDropDown() {

@@ -73,6 +73,8 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
     }
     std::string v = *value;
     if (cls == "BIT") {
+        // The ETL writes a bit as it came: a text that is no number would be written as a bit.
+        if (etl && !ReadsAsNumber(Trim(v))) return Status::Error("the value " + Quoted(v) + " is not a bit");
         const std::string u = UpperCase(Trim(v));
         const std::string bit = u == "TRUE" || u == "1" ? "1" : "0";
         if (oracle && options.member != TransferMember::Rebuild) {

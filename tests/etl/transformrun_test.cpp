@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "common/transfer/rowtransfer.h"
 #include "platform/files/files.h"
 #include "tests/etl/maprow.h"
 #include "tests/support/tempdir.h"
@@ -398,6 +399,29 @@ TEST_F(EtlRunTest, ValueThatIsNoNumberFailsItsRowAlone) {
               batch.end());
     EXPECT_NE(std::find(batch.begin(), batch.end(), "NULL,'') if @@error != 0 select @sts = 1"),
               batch.end());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EtlValues, BitsMustReadAsNumbers) {
+    struct Case {
+        const char* value;
+        const char* kind;
+        const char* literal;  // empty: the row fails
+    };
+    const Case cases[] = {
+        {"1", "ORA", "'1',"}, {" 0 ", "SYB", "0,"}, {"yes", "ORA", ""}, {"abc", "SQL", ""}};
+    for (const Case& c : cases) {
+        QuoteOptions q;
+        q.member = TransferMember::Etl;
+        q.targetKind = c.kind;
+        std::string literal;
+        const Status s = QuoteValueByType(OdbcValue(c.value), "BIT", ",", q, literal);
+        EXPECT_EQ(s.ok(), std::string(c.literal) != "") << c.value;
+        if (s.ok()) EXPECT_EQ(literal, c.literal) << c.value;
+    }
 }
 
 }  // namespace
