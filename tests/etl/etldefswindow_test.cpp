@@ -303,6 +303,47 @@ TEST_F(EtlDefsWindowTest, StoredMappingLoadsIntoTheGridAndTheConditionLists) {
     EXPECT_EQ(w->TV1->topLevelItem(0)->child(0)->text(0).toStdString(), "dbo.people A<");
 }
 
+TEST_F(EtlDefsWindowTest, ASchemaMappingIsLaidOutFromBothCatalogues) {
+    TFETL* w = Open(
+        "server SYB1\n"
+        "  match regex syscolumns\n"
+        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
+        "    row id | int | 1\n"
+        "    row name | varchar | 2\n"
+        "  end\n"
+        "end\n"
+        "server MSS2\n"
+        "  match regex syscolumns\n"
+        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
+        "    row id | int | 1\n"
+        "    row name | varchar | 2\n"
+        "    row created | datetime | 3\n"
+        "  end\n"
+        "end\n"
+        "match any\n  columns VARCHAR(30)\nend\n");
+    ASSERT_NE(w, nullptr);
+    StoreTransformation();
+    Show(*w, "ColMapping");
+    w->CBCSchMap->setCurrentText("sch");
+    emit w->CBCSchMap->activated(0);
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    const StringGrid& g = w->SG1->Grid();
+    const std::vector<std::vector<std::string>> want = {{"", "dbo.people A", "", "dbo.people", ""},
+                                                        {"1", "A.id", "int", "id", "int"},
+                                                        {"2", "A.name", "varchar", "name", "varchar"},
+                                                        {"", "", "", "created", "datetime"}};
+    ASSERT_EQ(g.RowCount(), 5);
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ((std::vector<std::string>{g.Cells(0, r), g.Cells(1, r), g.Cells(2, r), g.Cells(3, r),
+                                            g.Cells(4, r)}),
+                  want[r - 1])
+            << r;
+    }
+    w->SBLink->click();
+    EXPECT_EQ(g.Cells(5, 2), "A.id");
+    EXPECT_EQ(g.Cells(5, 4), "");
+}
+
 TEST_F(EtlDefsWindowTest, AStoredTransformationRunsEndToEnd) {
     TFETL* w = Open(Script(""));
     ASSERT_NE(w, nullptr);
