@@ -15,6 +15,7 @@
 #include "datasources/clientform.h"
 #include "design/erdwindow.h"
 #include "design/tablewindow.h"
+#include "etl/etlwindow.h"
 #include "datasources/datasourceform.h"
 #include "explorer/dbecust.h"
 #include "explorer/dbexplore.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     RegisterModuleKind(kGlobViewKind, CreateGlobView);
     RegisterModuleKind(kMigrateKind, CreateMigrate);
     RegisterModuleKind(kFindColumnKind, CreateFindColumn);
+    RegisterModuleKind(kEtlKind, CreateETL);
     // Kinds whose own windows are not built yet open their least form.
     for (const std::string& kind : ServiceWindowKinds()) {
         if (!IsModuleKindRegistered(kind))

@@ -96,6 +96,8 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
     }
     std::string v = *value;
     if (cls == "BIT") {
+        // The ETL writes a bit as it came: a text that is no number would be written as a bit.
+        if (etl && !ReadsAsNumber(Trim(v))) return Status::Error("the value " + Quoted(v) + " is not a bit");
         const std::string u = UpperCase(Trim(v));
         const std::string bit = u == "TRUE" || u == "1" ? "1" : "0";
         if (oracle && options.member != TransferMember::Rebuild) {
@@ -304,7 +306,9 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
     std::string values;
     for (size_t j = 0; j < n; ++j) {
         std::string literal;
-        Status s = QuoteValueByType(row[j], table.classes[j], j + 1 < n ? "," : "", quote, literal);
+        QuoteOptions at = quote;
+        if (j < table.dateFormats.size()) at.dateFormat = table.dateFormats[j];
+        Status s = QuoteValueByType(row[j], table.classes[j], j + 1 < n ? "," : "", at, literal);
         if (!s.ok()) {
             const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
             return Status::Error("column " + column + ": " + s.message());

@@ -95,6 +95,7 @@ struct TransferTableShape {
     std::vector<std::string> classes;  // the source columns' classes, same positions
     bool identity = false;             // identity insert on, headers name the columns
     bool columnList = false;           // headers name the columns (always with arrays)
+    std::vector<std::string> dateFormats;  // per position, the ETL's date format (else QuoteOptions')
 };
 
 enum class TransferSender { TextBatches, ParameterArrays };

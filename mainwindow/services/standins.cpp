@@ -64,7 +64,6 @@ const std::vector<StandInKind>& StandInKinds() {
     static const std::vector<StandInKind> kinds = {
         {"ServerEntry", "FClient", "Server entries of the client tools' files", "", false},
         {"DataSource", "FDataSource", "Registered data sources", "", false},
-        {"ETL", "FETL", "Extract transform load", "", false},
         {"SqlCust", "FSqlCust", "SQL window settings", "sqlcust.dat", false},
     };
     return kinds;

@@ -1,0 +1,174 @@
+#include "etl/etlindexes.h"
+
+#include "common/odbc/scriptrunner.h"
+#include "common/sqltext/sqltext.h"
+#include "common/transfer/odbctransfer.h"
+#include "etl/etlreaders.h"
+#include "etl/schemamigration.h"
+#include "platform/text/strings.h"
+#include "schema/ddlframe.h"
+#include "schema/keycolumns.h"
+#include "schema/oratable.h"
+
+EtlDdlHost::EtlDdlHost(std::string connectionString, DdlServer server, int loginTimeout,
+                       std::string workSuffix, OdbcCancel* cancel)
+    : connectionString_(std::move(connectionString)),
+      server_(std::move(server)),
+      settings_(DdlSettings::Explorer(workSuffix)),
+      loginTimeout_(loginTimeout),
+      cancel_(cancel) {}
+
+DdlResult EtlDdlHost::Run(const std::vector<std::string>& batch, const std::string& database) {
+    const std::string db = database.empty() ? server_.database : database;
+    OdbcScriptRunner runner;
+    const ScriptRunResult r = runner.Run(batch, OdbcScriptRunner::Choice::Own,
+                                         WithDatabase(connectionString_, db), loginTimeout_, cancel_);
+    DdlResult out = DdlResultOf(r);
+    if (r.status != 0) {
+        std::string text = r.errorText;
+        if (text.empty() && !r.errorLines.empty()) text = r.errorLines.back();
+        out.status = Status::Error(text.empty() ? "the read failed" : text);
+    }
+    return out;
+}
+
+std::vector<std::string> EtlTableIndexesSql(const std::string& sessionType, const std::string& database,
+                                            const std::string& owner, const std::string& table) {
+    const std::string db = QuoteIdentifier(sessionType, database);
+    const std::string last = sessionType == "SYB" ? "254" : "250";
+    return {"select 'name'=convert(varchar(255),i.name),i.indid,i.status",
+            "from " + db + "..sysindexes i," + db + "..sysobjects o",
+            "where o.id = i.id and i.indid between 1 and " + last,
+            "and o.type = 'U' and i.status & 2048 != 2048 and i.status & 64 != 64",
+            "and user_name(o.uid) = " + QuotedStr(owner),
+            "and o.name = " + QuotedStr(table),
+            "order by 1"};
+}
+
+std::vector<std::string> EtlIndexStatement(const EtlIndexTarget& t, const std::string& index, bool unique,
+                                           const std::string& keys) {
+    const std::string create = unique ? "create unique index " : "create index ";
+    const std::string on = EtlName(t.type, t.owner) + "." + EtlName(t.type, t.table);
+    if (t.type == "ORA") {
+        std::vector<std::string> lines = {create + EtlName("ORA", t.owner) + "." + EtlName("ORA", index),
+                                          "ON " + on + "(" + keys + ")",
+                                          "TABLESPACE " + EtlName("ORA", t.tablespace)};
+        lines.insert(lines.end(), t.attributes.begin(), t.attributes.end());
+        lines.push_back(";");
+        return lines;
+    }
+    return {create + EtlName(t.type, index) + " on " + on + " (" + keys + ")", "GO"};
+}
+
+EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, const std::string& table,
+                                  const EtlIndexTarget& target) {
+    EtlIndexScript out;
+    const DdlServer server = host.Server();
+    const DdlResult indexes =
+        host.Run(EtlTableIndexesSql(server.typeCode, server.database, owner, table), "");
+    if (!indexes.status.ok()) {
+        out.errors.push_back(owner + "." + table + ": " + indexes.status.message());
+        return out;
+    }
+    DdlRun run(host);
+    for (const std::vector<OdbcRow>& set : indexes.resultSets) {
+        for (const OdbcRow& row : set) {
+            if (row.size() < 3 || !row[0] || !row[1] || !row[2]) continue;
+            const std::string name = TrimRight(*row[0]);
+            const long long indid = StrToIntDef(Trim(*row[1]), 0);
+            const bool unique = (StrToIntDef(Trim(*row[2]), 0) & 2) != 0;
+            const KeyColumns keys = ListIndexKeyColumns(run, owner, table, indid);
+            if (!keys.status.ok()) {
+                out.errors.push_back(owner + "." + table + " index " + name + ": " + keys.status.message());
+                continue;
+            }
+            std::string text;
+            for (size_t i = 0; i < keys.names.size(); ++i) {
+                if (i) text += ",";
+                text += EtlName(target.type, keys.names[i]);
+                if (i < keys.descending.size() && keys.descending[i]) text += " DESC";
+            }
+            const std::vector<std::string> lines = EtlIndexStatement(target, name, unique, text);
+            out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string KeyList(const std::string& targetType, const std::vector<OdbcRow>& rows) {
+    std::string list;
+    for (const OdbcRow& row : rows)
+        list += (list.empty() ? "" : ",") + EtlName(targetType, CellRight(row, 1));
+    return list;
+}
+
+}  // namespace
+
+EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner, const std::string& table,
+                                      const EtlConstraintTarget& target) {
+    EtlIndexScript out;
+    const EtlIndexTarget& t = target.table;
+    const bool oracle = t.type == "ORA";
+    const std::string alter =
+        "ALTER TABLE " + EtlName(t.type, t.owner) + "." + EtlName(t.type, t.table) + " ADD ";
+    const std::vector<std::string> end = {oracle ? ";" : "GO"};
+    const DdlResult constraints = host.Run(OraTableConstraintsSql(owner, table), "");
+    if (!constraints.status.ok()) {
+        out.errors.push_back(owner + "." + table + ": " + constraints.status.message());
+        return out;
+    }
+    for (const OdbcRow& c : AllRows(constraints)) {
+        const std::string type = CellTrim(c, 1), name = CellRight(c, 0);
+        std::string state;
+        if (CellTrim(c, 3) == "ENABLED") state = "ENABLE";
+        if (CellTrim(c, 4) == "VALIDATED") state += state.empty() ? "VALIDATE" : " VALIDATE";
+        std::vector<std::string> lines;
+        if (type == "C") {
+            const std::string condition = CellRight(c, 7);
+            if (OraIsNotNullCheck(condition) || UpperCase(condition).find("NOT NULL") != std::string::npos)
+                continue;
+            lines = {alter + "CONSTRAINT " + EtlName(t.type, name) + " CHECK (" + condition + ")"};
+        } else if (type == "P" || type == "U" || type == "R") {
+            const DdlResult keys = host.Run(OraConsColumnsSql(owner, name), "");
+            const std::string what = type == "P"   ? " PRIMARY KEY ("
+                                     : type == "U" ? " UNIQUE ("
+                                                   : " FOREIGN KEY (";
+            if (!keys.status.ok() || AllRows(keys).empty()) {
+                out.errors.push_back(owner + "." + table + " " + name + ": its key columns cannot be read");
+                continue;
+            }
+            lines = {alter + "CONSTRAINT " + EtlName(t.type, name) + what + KeyList(t.type, AllRows(keys)) +
+                     ")"};
+            if (type == "R") {
+                const DdlResult ref = host.Run(OraConsColumnsSql(CellRight(c, 6), CellRight(c, 5)), "");
+                const std::vector<OdbcRow> refRows = AllRows(ref);
+                if (!ref.status.ok() || refRows.empty()) {
+                    out.errors.push_back(owner + "." + table + " " + name +
+                                         ": its referenced key cannot be read");
+                    continue;
+                }
+                const std::string refTable =
+                    AffixedName(CellRight(refRows[0], 0), target.affix, target.prefix);
+                lines.push_back("REFERENCES " + EtlName(t.type, t.owner) + "." + EtlName(t.type, refTable) +
+                                "(" + KeyList(t.type, refRows) + ")");
+                if (CellTrim(c, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE");
+            } else if (oracle) {
+                const DdlResult index = host.Run(OraKeyIndexSql(owner, CellRight(c, 8), table), "");
+                const std::vector<OdbcRow> rows = AllRows(index);
+                if (!rows.empty() && !CellRight(rows[0], 14).empty()) {
+                    std::vector<std::string> block = OraKeyIndexLines(rows[0], "");
+                    block.pop_back();  // the state follows below, once
+                    lines.insert(lines.end(), block.begin(), block.end());
+                }
+            }
+            if (oracle && !state.empty()) lines.push_back(state);
+        } else {
+            continue;
+        }
+        lines.insert(lines.end(), end.begin(), end.end());
+        out.lines.insert(out.lines.end(), lines.begin(), lines.end());
+    }
+    return out;
+}

@@ -1,0 +1,76 @@
+// The indexes of an ASE or SQL Server source table as statements for the target: the table's
+// indexes read from the catalogue, each index's key columns through the DDL library's reader, and the
+// create index lines in the target's form.
+//
+// Threading: any thread; a host serves the one thread that runs the reads.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "schema/ddlhost.h"
+
+// The source server as a host of the DDL library's readers: each read one ODBC run in the database it
+// names (the session's when it names none).
+class EtlDdlHost : public DdlHost {
+  public:
+    EtlDdlHost(std::string connectionString, DdlServer server, int loginTimeout, std::string workSuffix,
+               OdbcCancel* cancel);
+    DdlServer Server() const override { return server_; }
+    const DdlSettings& Settings() const override { return settings_; }
+    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
+    void Write(const std::string& line) override { lines.push_back(line); }
+    void Note(const std::string& line) override { notes.push_back(line); }
+    bool StopRequested() override { return cancel_ && cancel_->cancelled(); }
+
+    std::vector<std::string> lines;
+    std::vector<std::string> notes;
+
+  private:
+    std::string connectionString_;
+    DdlServer server_;
+    DdlSettings settings_;
+    int loginTimeout_;
+    OdbcCancel* cancel_;
+};
+
+// The indexes of owner.table (not those of constraints' statistics): name, index id, status.
+std::vector<std::string> EtlTableIndexesSql(const std::string& sessionType, const std::string& database,
+                                            const std::string& owner, const std::string& table);
+
+struct EtlIndexTarget {
+    std::string type;  // "SYB", "SQL", "ORA"
+    std::string owner, table;
+    std::string tablespace;               // Oracle
+    std::vector<std::string> attributes;  // Oracle
+};
+
+// One index's statement: Oracle "create [unique] index owner.name", "ON owner.table(keys)", the
+// tablespace, the attribute lines and ";"; ASE and SQL Server "create [unique] index name on
+// owner.table (keys)" and "GO".
+std::vector<std::string> EtlIndexStatement(const EtlIndexTarget& target, const std::string& index,
+                                           bool unique, const std::string& keys);
+
+struct EtlIndexScript {
+    std::vector<std::string> lines;
+    std::vector<std::string> errors;
+};
+
+// Every index of the source table as target statements; an index whose keys cannot be read is left
+// out with an error.
+EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, const std::string& table,
+                                  const EtlIndexTarget& target);
+
+// The constraints of an Oracle source table as whole statements on the target table: "ALTER TABLE
+// owner.table ADD CONSTRAINT ..." for checks (not the NOT NULL ones), keys and foreign keys, each
+// ended as the target ends a statement; the USING INDEX block and the state words for an Oracle
+// target only. A foreign key names its referenced table as the target will hold it (`affix` applied).
+struct EtlConstraintTarget {
+    EtlIndexTarget table;
+    std::string affix;
+    bool prefix = true;
+};
+EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner, const std::string& table,
+                                      const EtlConstraintTarget& target);

@@ -1,0 +1,230 @@
+#include "etl/etlreaders.h"
+
+#include "common/session/datasourceentry.h"
+#include "common/session/datasourcelookup.h"
+#include "common/session/servertype.h"
+#include "common/sqltext/sqltext.h"
+#include "common/transfer/columnreaders.h"
+#include "common/transfer/typemappings.h"
+#include "platform/text/strings.h"
+#include "schema/ddlframe.h"
+
+namespace {
+
+std::string PadTo(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string Field(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; }
+
+}  // namespace
+
+std::string EtlName(const std::string& type, const std::string& name) {
+    const std::string plain = type == "ORA" ? UpperCase(name) : name;
+    return QuoteIdentifier(type, plain) == plain ? name : QuoteIdentifier(type, name);
+}
+
+EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string& name) {
+    EtlServerLookup out;
+    const DataSourceLookup found = LookupDataSource(dataSources, name);
+    if (found.status == DataSourceLookupStatus::NotFound) {
+        out.message = "Invalid server " + name;
+        return out;
+    }
+    const DataSourceEntry& e = found.entry;
+    const std::string type = TypeCodeOf(Trim(e.serverGroup));
+    const std::string kind = EtlKindCode(type);
+    if (kind.empty()) {
+        out.message = "The data source " + name + " is no ASE, SQL Server or Oracle server.";
+        return out;
+    }
+    const std::optional<std::string> version = NormaliseVersion(e.version);
+    if (!version) {
+        out.message = "The version '" + e.version + "' of the data source " + name + " is not a number.";
+        return out;
+    }
+    out.found = true;
+    out.server = {e.server, e.login, e.password, e.host, e.port, e.loginFlags, type, *version, kind};
+    return out;
+}
+
+std::vector<std::string> EtlDataSourceNames(const StringList& dataSources) {
+    std::vector<std::string> names;
+    for (const DataSourceEntry& e : ReadDataSourceEntries(dataSources)) names.push_back(e.Name());
+    return names;
+}
+
+std::vector<std::string> EtlTableColumnsSql(const std::string& kind, const std::string& owner,
+                                            const std::string& table, const std::string& database) {
+    return ListTableColumnsSql(TransferMember::Etl, kind, owner, table, database);
+}
+
+std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, const std::string& database,
+                                              const std::string& owner, const std::string& table,
+                                              const std::string& workTable) {
+    const std::string db = QuoteIdentifier(sessionType, database);
+    const std::string work = TempdbName(workTable);
+    const std::string tableLine = "and c.name = " + QuotedStr(table);
+    const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
+    const std::string length =
+        "'length'=convert(char(7),a.length),'prec'=convert(char(5),isnull(a.prec,0)),"
+        "'scale'=convert(char(6),isnull(a.scale,0)),";
+    const std::string type = "'type'=convert(char(20),''),a.status,a.colid,";
+    const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80))";
+    std::vector<std::string> lines = WorkTableDropSql(workTable);
+    lines.insert(
+        lines.end(),
+        {"use " + db, "go",
+         "select  distinct 'colname'=convert(char(30),a.name),'datatype'=convert(char(13),v.name),", length,
+         type, identity, "into " + work,
+         "From " + db + "..syscolumns a," + db + "..systypes b," + db +
+             "..sysobjects c ,master..spt_values v",
+         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
+         "and v.low = b.type", "and v.type = 'J'"});
+    if (sessionType != "SYB") lines.push_back("and a.xtype = b.xtype");
+    lines.insert(
+        lines.end(),
+        {"insert " + work, "select  distinct 'colname'=convert(char(30),a.name),'datatype'=b.name,", length,
+         type, identity, "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
+         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ", tableLine, ownerLine,
+         "and b.usertype < 100 ",
+         "and not exists (select t.colname from  " + work + " t where a.name = t.colname)", "go",
+         "update " + work, "set type = 'NOT NULL'", "where status = 0", "update " + work,
+         "set type = 'NULL'", "where status > 0"});
+    return lines;
+}
+
+std::vector<std::string> EtlColumnTableReadSql(const std::string& workTable) {
+    std::vector<std::string> lines = {
+        "select colname,datatype,prec,scale,length,type,Isidentity,colid from " + TempdbName(workTable),
+        "order by colid"};
+    for (const std::string& line : WorkTableDropSql(workTable)) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table) {
+    return {"select distinct column_name,data_type,data_length,nvl(data_precision,0) prec,",
+            "nvl(data_scale,0) scale ,nullable,column_id from all_tab_cols ",
+            "where owner = " + QuotedStr(owner), "and table_name =" + QuotedStr(table),
+            "order by column_id; "};
+}
+
+std::vector<std::string> FirstValues(const std::vector<OdbcRow>& rows) {
+    std::vector<std::string> out;
+    for (const OdbcRow& row : rows)
+        if (!row.empty() && row[0]) out.push_back(TrimRight(*row[0]));
+    return out;
+}
+
+std::vector<std::vector<std::string>> RowTexts(const std::vector<OdbcRow>& rows) {
+    std::vector<std::vector<std::string>> out;
+    for (const OdbcRow& row : rows) {
+        std::vector<std::string> texts;
+        for (const OdbcValue& v : row) texts.push_back(TrimRight(EtlValue(v)));
+        out.push_back(std::move(texts));
+    }
+    return out;
+}
+
+EtlColumnRead ReadEtlColumnTypes(const EtlColumnRequest& r, OdbcCancel* cancel,
+                                 const std::atomic<bool>* stop) {
+    EtlColumnRead out;
+    const bool oracle = r.connections.sessionType == "ORA";
+    EtlOdbcRequest read;
+    read.connectionString = EtlSlotConnectionString(0, r.connections, "");
+    read.oracle = oracle;
+    read.loginTimeout = r.connections.loginTimeout;
+    read.batchFile = r.batchFile;
+    if (oracle) {
+        read.statements = EtlOracleColumnTypesSql(r.owner, r.table);
+    } else {
+        EtlClientRequest build = r.client;
+        build.statements = EtlColumnTableScript(r.connections.sessionType, r.sessionDatabase, r.owner,
+                                                r.table, r.workTable);
+        // The script names its database itself, after the work table's drop.
+        build.sessionScript = false;
+        const EtlClientResult built = RunEtlClient(build, stop);
+        if (built.failed || built.cancelled) {
+            out.failed = true;
+            out.cancelled = built.cancelled;
+            out.error = built.errorText;
+            out.logLines = built.logLines;
+            // Whatever the failed run left is not read, and not left behind.
+            EtlOdbcRequest drop = read;
+            drop.statements = WorkTableDropSql(r.workTable);
+            drop.batchFile.clear();
+            if (!built.cancelled) RunEtlOdbc(drop, cancel);
+            return out;
+        }
+        read.statements = EtlColumnTableReadSql(r.workTable);
+    }
+    const EtlOdbcResult rows = RunEtlOdbc(read, cancel);
+    out.cancelled = rows.cancelled;
+    if (rows.failed) {
+        out.failed = true;
+        out.error = rows.errorLines.empty() ? "The column read failed." : rows.errorLines.front();
+        return out;
+    }
+    out.rows = RowTexts(rows.rows);
+    return out;
+}
+
+EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
+    EtlTableScript out;
+    const bool oracleTarget = in.targetType == "ORA";
+    const bool oracleSource = in.sessionType == "ORA";
+    const std::string name = EtlName(in.targetType, in.owner) + "." + EtlName(in.targetType, in.table);
+    if (in.rows.empty()) {
+        out.lines.push_back("-- " + name + ": no columns were read, no table is scripted");
+        return out;
+    }
+    if (in.dropIfExists) {
+        if (oracleTarget) {
+            out.lines.insert(out.lines.end(), {"drop table " + name, ";"});
+        } else {
+            out.lines.insert(out.lines.end(), {"IF OBJECT_ID(" + QuotedStr(name) + ") IS NOT NULL",
+                                               "drop table " + name, "GO"});
+        }
+    }
+    out.lines.insert(out.lines.end(), {"create table " + name, "("});
+    const MapMode mode = MappingModeFor(TransferMember::Etl, in.sessionType, in.targetType);
+    for (size_t i = 0; i < in.rows.size(); ++i) {
+        const std::vector<std::string>& f = in.rows[i];
+        const std::string source = UpperCase(Trim(Field(f, 1)));
+        std::string target = source;
+        if (!MapDataType(in.mappings, source, mode, target)) {
+            out.missing.push_back(MappingNotFoundText(TransferMember::Etl, source));
+            target = source;
+        }
+        std::string type = target;
+        if (!oracleSource) {
+            if (source == "CHAR" || source == "VARCHAR")
+                type = target + "(" + Trim(Field(f, 4)) + ")";
+            else if (source == "MONEY")
+                type = target + "(19,4)";
+            else if (source == "NUMERIC")
+                type = target + "(" + Trim(Field(f, 2)) + "," + Trim(Field(f, 3)) + ")";
+        } else if (source.find("CHAR") != std::string::npos) {
+            type = target + "(" + Trim(Field(f, 2)) + ")";
+        } else if (source == "NUMBER") {
+            const std::string prec = Trim(Field(f, 3)), scale = Trim(Field(f, 4));
+            type = prec == "0" && scale == "0" ? "INT" : target + "(" + prec + "," + scale + ")";
+        }
+        std::string nullability = Trim(Field(f, 5));
+        if (oracleSource) nullability = nullability == "N" ? "NOT NULL" : "NULL";
+        if (i + 1 < in.rows.size()) nullability += ",";
+        out.lines.push_back(PadTo(EtlName(in.targetType, TrimRight(Field(f, 0))), 30) + PadTo(type, 20) +
+                            nullability);
+    }
+    out.lines.push_back(")");
+    if (oracleTarget) {
+        out.lines.push_back("TABLESPACE " + EtlName("ORA", in.tablespace));
+        for (const std::string& a : in.attributes) out.lines.push_back(a);
+        out.lines.push_back(";");
+    } else {
+        for (const std::string& a : in.attributes)
+            if (UpperCase(Trim(a)) != "ON SEGMENT") out.lines.push_back(a);
+        out.lines.push_back("GO");
+    }
+    return out;
+}

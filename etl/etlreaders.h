@@ -1,0 +1,100 @@
+// What the ETL window reads and writes for a table: the registered server a target or lookup names,
+// the columns of a source, target or lookup table, and the target script of a source table. SQL
+// builders and the script writer are pure; the readers run one table's statements on a worker.
+//
+// Threading: any thread; a reader uses only what it is given.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "etl/etlrun.h"
+#include "platform/text/stringlist.h"
+
+// ---- registered servers -------------------------------------------------------------------------
+
+struct EtlServerLookup {
+    bool found = false;   // usable: registered, of a kind the window reaches, a version that reads
+    std::string message;  // why not, when not found
+    EtlServer server;
+};
+
+// The entry named `name` in the registered data sources, as a target or lookup server. An entry that
+// is not registered, of no kind the window reaches (a Replication Server) or with a version that does
+// not read as a number is not used; the message says which.
+EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string& name);
+
+// The names of every registered data source (all kinds), in the list's order.
+std::vector<std::string> EtlDataSourceNames(const StringList& dataSources);
+
+// ---- columns ------------------------------------------------------------------------------------
+
+// A target (database empty: the connection names it) or lookup table's columns: name, datatype and
+// the position on ASE and SQL Server. Owner and table go in as literals.
+std::vector<std::string> EtlTableColumnsSql(const std::string& kind, const std::string& owner,
+                                            const std::string& table, const std::string& database);
+
+// The client script that fills the work table with a source table's columns (ASE, SQL Server).
+std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, const std::string& database,
+                                              const std::string& owner, const std::string& table,
+                                              const std::string& workTable);
+// Its read (then its drop), and an Oracle source's query.
+std::vector<std::string> EtlColumnTableReadSql(const std::string& workTable);
+std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table);
+
+struct EtlColumnRead {
+    // One row per column: ASE/SQL Server name, datatype, precision, scale, length, "NULL"/"NOT NULL",
+    // identity flag, position; Oracle name, datatype, length, precision, scale, nullable, position.
+    std::vector<std::vector<std::string>> rows;
+    bool failed = false;
+    std::string error;                  // what to show
+    std::vector<std::string> logLines;  // the client's script and dated error line, when it failed
+    bool cancelled = false;
+};
+
+struct EtlColumnRequest {
+    EtlConnections connections;
+    std::string sessionDatabase;
+    std::string owner, table;
+    std::string workTable;    // the window's own name for the work table
+    EtlClientRequest client;  // slot 3: program, server, prefix, work folder (statements filled here)
+    std::string batchFile;
+};
+
+// A source table's columns: on ASE and SQL Server the work table is built by the session's client,
+// read over ODBC and dropped; nothing is read after a failed build. Oracle: one query.
+EtlColumnRead ReadEtlColumnTypes(const EtlColumnRequest& request, OdbcCancel* cancel,
+                                 const std::atomic<bool>* stop);
+
+// The first value of each row, trimmed on the right.
+std::vector<std::string> FirstValues(const std::vector<OdbcRow>& rows);
+// Every value of each row as text (NULL as "NULL").
+std::vector<std::vector<std::string>> RowTexts(const std::vector<OdbcRow>& rows);
+
+// ---- target table scripts ------------------------------------------------------------------------
+
+// A name as the target's DDL takes it: a plain name as typed (Oracle folds it to capitals, as the user
+// expects), anything else delimited.
+std::string EtlName(const std::string& type, const std::string& name);
+
+struct EtlTableScriptInput {
+    std::string sessionType;  // "SYB", "SQL", "ORA"
+    std::string targetType;
+    std::string owner, table;  // the target's
+    std::string tablespace;    // Oracle tablespace (an Oracle target's trailer)
+    std::vector<std::string> attributes;
+    bool dropIfExists = true;
+    std::vector<std::vector<std::string>> rows;  // EtlColumnRead::rows
+    std::vector<std::string> mappings;           // "SOURCE,TARGET" pairs
+};
+
+struct EtlTableScript {
+    std::vector<std::string> lines;
+    std::vector<std::string> missing;  // "Mapping not found for datatype " lines
+};
+
+// The CREATE TABLE of one source table in the target's syntax. A type without a pair is written as
+// the source has it; a table without column rows gets a comment line and no statement.
+EtlTableScript ScriptTargetTable(const EtlTableScriptInput& input);

@@ -1,0 +1,198 @@
+#include "etl/transform.h"
+
+#include <fstream>
+
+#include "common/text/fields.h"
+#include "etl/etlrun.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+std::vector<std::string> Listed(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out.push_back("  " + lines[i] + (i + 1 < lines.size() ? "," : ""));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> DelimiterWords() { return {",", ":", ";", "space", "tab"}; }
+
+std::vector<std::string> ConditionOperators() { return {"=", "!=", ">", ">=", "<", "<="}; }
+
+Status BuildFlatFileRecords(const std::string& ffname, const std::string& fname,
+                            const std::string& delimiter, const std::vector<FlatFileColumn>& columns,
+                            std::vector<FlatFileRecord>& records) {
+    records.clear();
+    if (ffname.empty()) return Status::Error("no ffname ");
+    if (fname.empty()) return Status::Error("no fname ");
+    if (delimiter.empty()) return Status::Error("no Delimeter ");
+    for (const FlatFileColumn& c : columns) {
+        const std::string name = Trim(c.name);
+        if (name.empty()) continue;
+        records.push_back({ffname, fname, delimiter, name, Trim(c.type)});
+    }
+    return Status::Ok();
+}
+
+std::vector<ConditionRecord> BuildConditionRecords(const std::string& colmapname,
+                                                   const DefinitionScope& scope,
+                                                   const std::vector<std::string>& lines) {
+    std::vector<ConditionRecord> records;
+    for (const std::string& line : lines) records.push_back({colmapname, scope, line});
+    return records;
+}
+
+std::vector<TransformRecord> BuildTransformRecords(const std::string& tfname, const DefinitionScope& scope,
+                                                   const std::vector<std::string>& mappings,
+                                                   const RunParameters& p) {
+    std::vector<TransformRecord> records;
+    for (const std::string& m : mappings)
+        records.push_back({tfname, m, scope, p.rowCount, p.truncate, p.del, p.constraints});
+    return records;
+}
+
+void ReadTransform(const std::vector<TransformRecord>& records, std::vector<std::string>& mappings,
+                   RunParameters& parameters) {
+    mappings.clear();
+    for (const TransformRecord& r : records) {
+        mappings.push_back(r.colmapname);
+        parameters = {r.rowcount, r.truncate, r.del, r.constraints};
+    }
+}
+
+Status BatchSizeOf(const RunParameters& parameters, long long& batchSize) {
+    const std::string text = Trim(parameters.rowCount);
+    bool digits = !text.empty() && text.size() < 10;
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    if (!digits || std::stoll(text) < 1) {
+        return Status::Error("The Row Count \"" + parameters.rowCount +
+                             "\" is not a whole number of rows from 1: nothing was run.");
+    }
+    batchSize = std::stoll(text);
+    return Status::Ok();
+}
+
+std::string BuildConditionLine(const std::string& column1, const std::string& op,
+                               const std::string& column2, const std::vector<std::string>& conditionColumns,
+                               const std::vector<std::string>& pickableColumns) {
+    if (column1.empty() || op.empty() || column2.empty()) return {};
+    std::string type;
+    for (size_t i = 0; i + 1 < conditionColumns.size(); i += 2) {
+        if (conditionColumns[i] == column1) {
+            type = UpperCase(conditionColumns[i + 1]);
+            break;
+        }
+    }
+    bool isColumn = false;
+    for (const std::string& c : pickableColumns) isColumn = isColumn || c == column2;
+    const bool quoted = !isColumn && (Contains(type, "CHAR") || Contains(type, "DATE"));
+    return column1 + " " + op + " " + (quoted ? QuotedStr(column2) : column2);
+}
+
+SplitConditions SplitStoredConditions(const std::vector<std::string>& conditions) {
+    SplitConditions out;
+    for (const std::string& c : conditions) {
+        if (IsLookupReference(c)) {
+            out.lookupLines.push_back(c);
+            const size_t a = c.find(' ');
+            const size_t b = a == std::string::npos ? a : c.find(' ', a + 1);
+            const std::string first = c.substr(0, a);
+            const std::string second = a == std::string::npos ? std::string() : c.substr(a + 1, b - a - 1);
+            const std::string rest = b == std::string::npos ? std::string() : c.substr(b + 1);
+            out.lookupJoinTerms.push_back(IsLookupReference(first) ? first + "," + second + "," + rest
+                                                                   : rest + "," + second + "," + first);
+            continue;
+        }
+        if (!TrimRight(c).empty()) out.where.push_back(c);
+    }
+    return out;
+}
+
+std::vector<std::string> BuildSourceSelect(const LoadedColumnMapping& mapping,
+                                           const std::vector<std::string>& where) {
+    std::vector<std::string> items, lines{"SELECT"};
+    for (const SelectItem& item : mapping.items) items.push_back(item.text);
+    for (std::string& l : Listed(items)) lines.push_back(std::move(l));
+    lines.push_back("FROM");
+    for (std::string& l : Listed(mapping.sourceTables)) lines.push_back(std::move(l));
+    for (size_t i = 0; i < where.size(); ++i) lines.push_back((i == 0 ? "WHERE " : "AND ") + where[i]);
+    return lines;
+}
+
+std::string FlatFileNameOf(const std::string& fromEntry) {
+    const std::string t = Trim(fromEntry);
+    if (t.rfind("FF->", 0) != 0) return {};
+    std::string name = t.substr(4);
+    const size_t blank = name.find_last_of(' ');
+    if (blank != std::string::npos) name = name.substr(0, blank);
+    return Trim(name);
+}
+
+std::vector<std::string> MappingTreeTables(const std::vector<ColumnMapRecord>& records) {
+    std::vector<std::string> sources, targets;
+    for (const ColumnMapRecord& r : records) {
+        if (!r.srccol.empty() && r.srctype.empty()) sources.push_back(r.srccol + "<");
+        if (!r.tgtcol.empty() && r.tgttype.empty()) targets.push_back(r.tgtcol + ">");
+    }
+    sources.insert(sources.end(), targets.begin(), targets.end());
+    return sources;
+}
+
+std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
+    const std::vector<ColumnMapRecord>& records, const std::string& tableNode) {
+    std::vector<std::pair<std::string, std::string>> columns;
+    if (tableNode.empty()) return columns;
+    const bool source = tableNode.back() == '<';
+    const std::string table = tableNode.substr(0, tableNode.size() - 1);
+    bool inTable = false;
+    std::string alias;
+    for (const ColumnMapRecord& r : records) {
+        std::string entry = source ? r.srccol : r.tgtcol;
+        const std::string type = source ? r.srctype : r.tgttype;
+        if (source) {
+            if (entry == table) {
+                alias = TrimLeft(entry.size() >= 2 ? entry.substr(entry.size() - 2) : entry);
+                entry.clear();
+                inTable = true;
+            }
+            const size_t dot = entry.find('.');
+            if (dot == std::string::npos || entry.substr(0, dot) != alias) entry.clear();
+        } else {
+            if (type.empty()) inTable = false;
+            if (entry == table) {
+                entry.clear();
+                inTable = true;
+            }
+        }
+        if (!entry.empty() && inTable) columns.emplace_back(entry, type);
+    }
+    return columns;
+}
+
+Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
+                         const std::function<bool(const OdbcRow&)>& row) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Status::Error("File Does Not Exists " + path);
+    const std::string separator = DelimiterFromWord(delimiter);
+    if (separator.empty()) return Status::Error("The flat file " + path + " has no delimiter.");
+    std::string line;
+    bool header = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (Trim(line).empty()) continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        OdbcRow values;
+        for (const std::string& field : SplitFields(line, separator, FieldTrim::None))
+            values.emplace_back(TrimRight(field));
+        if (!row(values)) break;
+    }
+    if (in.bad()) return Status::Error("The flat file " + path + " could not be read to its end.");
+    return Status::Ok();
+}

@@ -1,0 +1,81 @@
+// Flat files, condition sets and transformations of the ETL as plain data: the records their tabs
+// save, the condition builder, the split of stored conditions into the WHERE clause and lookup
+// terms, the source SELECT of a column mapping, the run parameters and their checks, the tree of
+// column mappings, and the reading of a delimited file as rows.
+//
+// Threading: pure functions and a file reader; any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "etl/definitions.h"
+#include "etl/mapping.h"
+#include "platform/text/status.h"
+
+// The delimiter words offered, and the operators of the condition builder.
+std::vector<std::string> DelimiterWords();
+std::vector<std::string> ConditionOperators();
+
+// A flat-file tab's records: one per grid row with a column name (names and types trimmed). The
+// first missing value is refused with the tab's message ("no ffname ", "no fname ", "no Delimeter ").
+struct FlatFileColumn {
+    std::string name, type;
+};
+Status BuildFlatFileRecords(const std::string& ffname, const std::string& fname,
+                            const std::string& delimiter, const std::vector<FlatFileColumn>& columns,
+                            std::vector<FlatFileRecord>& records);
+
+std::vector<ConditionRecord> BuildConditionRecords(const std::string& colmapname,
+                                                   const DefinitionScope& scope,
+                                                   const std::vector<std::string>& lines);
+
+// The four run parameters as the grid shows them (defaults "1000", "Y", "N", "Y").
+struct RunParameters {
+    std::string rowCount = "1000", truncate = "Y", del = "N", constraints = "Y";
+};
+std::vector<TransformRecord> BuildTransformRecords(const std::string& tfname, const DefinitionScope& scope,
+                                                   const std::vector<std::string>& mappings,
+                                                   const RunParameters& parameters);
+// The mappings of a stored transformation in stored order and its parameters (the last record's).
+void ReadTransform(const std::vector<TransformRecord>& records, std::vector<std::string>& mappings,
+                   RunParameters& parameters);
+
+// Rows per batch: Row Count must be a whole number from 1.
+Status BatchSizeOf(const RunParameters& parameters, long long& batchSize);
+
+// The condition the builder appends: the right operand in quotes (doubled inside) when the left
+// column's datatype holds CHAR or DATE and the right operand is a typed value, not a listed column.
+std::string BuildConditionLine(const std::string& column1, const std::string& op,
+                               const std::string& column2, const std::vector<std::string>& conditionColumns,
+                               const std::vector<std::string>& pickableColumns);
+
+// Stored conditions split for the run: lines naming a lookup table ("L1." to "L9." as a qualifier)
+// become lookup terms, the other non-blank lines the WHERE clause.
+struct SplitConditions {
+    std::vector<std::string> where;
+    std::vector<std::string> lookupLines;
+    std::vector<std::string> lookupJoinTerms;
+};
+SplitConditions SplitStoredConditions(const std::vector<std::string>& conditions);
+
+// "SELECT", the items, "FROM", the tables, then "WHERE"/"AND" lines.
+std::vector<std::string> BuildSourceSelect(const LoadedColumnMapping& mapping,
+                                           const std::vector<std::string>& where);
+
+// The flat-file definition a FROM entry names ("FF->name A" gives "name"), empty when none.
+std::string FlatFileNameOf(const std::string& fromEntry);
+
+// The tree of column mappings: names of the scope, a mapping's tables ("entry<" for a source,
+// "entry>" for a target table, sources first), and a table's columns with their datatypes.
+std::vector<std::string> MappingTreeTables(const std::vector<ColumnMapRecord>& records);
+std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
+    const std::vector<ColumnMapRecord>& records, const std::string& tableNode);
+
+// Reads a delimited file row by row: the first non-blank line is the header and is skipped; blank
+// lines are skipped; each other line is split at the delimiter, values trimmed on the right.
+// `row` returns false to stop. Memory stays one line whatever the file's size.
+Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
+                         const std::function<bool(const OdbcRow&)>& row);

@@ -1,0 +1,609 @@
+#include "etl/transformrun.h"
+
+#include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
+#include "common/transfer/columnreaders.h"
+#include "common/transfer/rowtransfer.h"
+#include "platform/files/files.h"
+#include "platform/text/datetime.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string KindWord(const std::string& kind) {
+    if (kind == "S") return "SYB";
+    if (kind == "M") return "SQL";
+    if (kind == "O") return "ORA";
+    return {};
+}
+
+bool IsTsqlKind(const std::string& kind) { return kind == "S" || kind == "M"; }
+
+std::string QualifiedName(const std::string& kind, const std::string& owner, const std::string& table) {
+    const std::string word = KindWord(kind);
+    const std::string t = TargetIdentifier(word, table);
+    return owner.empty() ? t : TargetIdentifier(word, owner) + "." + t;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+    return text;
+}
+
+class FileSource : public EtlSource {
+  public:
+    FileSource(std::string path, std::string delimiter, std::vector<size_t> fields)
+        : path_(std::move(path)), delimiter_(std::move(delimiter)), fields_(std::move(fields)) {}
+    Status Read(const std::function<bool(const OdbcRow&)>& row) override {
+        return ReadDelimitedFile(path_, delimiter_, [&](const OdbcRow& values) {
+            OdbcRow picked;
+            for (size_t f : fields_) picked.push_back(f < values.size() ? values[f] : OdbcValue(""));
+            return row(picked);
+        });
+    }
+
+  private:
+    std::string path_, delimiter_;
+    std::vector<size_t> fields_;
+};
+
+class OdbcSourceImpl : public EtlSource {
+  public:
+    OdbcSourceImpl(std::string connection, std::string select, int timeout, OdbcCancel* cancel)
+        : connection_(std::move(connection)),
+          select_(std::move(select)),
+          timeout_(timeout),
+          cancel_(cancel) {}
+
+    Status Read(const std::function<bool(const OdbcRow&)>& row) override {
+        class Sink : public OdbcSink {
+          public:
+            explicit Sink(const std::function<bool(const OdbcRow&)>& row) : row_(row) {}
+            void BeginResultSet(const std::vector<ColumnInfo>&) override {}
+            bool Row(const OdbcRow& values) override {
+                if (!problem.empty()) return false;
+                return row_(values);
+            }
+            void Message(const Diagnostic& m) override {
+                // A value the driver could not give would otherwise arrive as an empty cell.
+                if (m.column > 0 && m.state.rfind("01", 0) != 0 && problem.empty())
+                    problem = "column " + std::to_string(m.column) +
+                              " could not be read: " + StripDriverPrefix(m.message);
+            }
+            std::string problem;
+
+          private:
+            const std::function<bool(const OdbcRow&)>& row_;
+        } sink(row);
+        OdbcRunResult run = RunOdbc(connection_, timeout_, select_, sink, cancel_);
+        if (run.cancelled) return Status::Ok();
+        if (!sink.problem.empty()) return Status::Error(sink.problem);
+        if (!run.status.ok()) {
+            const std::string why = run.diagnostics.empty() ? run.status.message()
+                                                            : StripDriverPrefix(run.diagnostics[0].message);
+            return Status::Error(MaskSecrets(why));
+        }
+        return Status::Ok();
+    }
+
+  private:
+    std::string connection_, select_;
+    int timeout_;
+    OdbcCancel* cancel_;
+};
+
+class OdbcTargetImpl : public EtlTarget {
+  public:
+    OdbcTargetImpl(std::string connection, int timeout, OdbcCancel* cancel)
+        : context_(TransferCaller::Etl),
+          connection_(std::move(connection)),
+          timeout_(timeout),
+          cancel_(cancel) {}
+
+    TransferRunResult Run(const std::vector<std::string>& lines) override {
+        return context_.Run(connection_, lines, timeout_, cancel_);
+    }
+    TransferRunResult Restore(const std::vector<std::string>& lines) override {
+        return context_.Run(connection_, lines, timeout_, nullptr);
+    }
+
+    TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
+        TransferRunResult result;
+        OdbcConnection c;
+        Status s = c.Connect(connection_, timeout_);
+        if (s.ok()) s = c.SetAutoCommit(false);
+        if (!s.ok()) {
+            result.errorFlag = 1;
+            result.lastError = MaskSecrets(
+                StripDriverPrefix(c.diagnostics().empty() ? s.message() : c.diagnostics().front().message));
+            result.errorLines.push_back("E:1 > " + result.lastError);
+            return result;
+        }
+        for (const std::string& statement : statements) {
+            CollectingSink sink;
+            OdbcRunResult run = c.Execute(statement, sink, cancel_);
+            if (run.cancelled) result.cancelled = true;
+            if (run.status.ok() && !run.cancelled) continue;
+            result.errorFlag = 1;
+            for (const Diagnostic& d : run.diagnostics)
+                result.errorLines.push_back(MaskSecrets("E:2 > " + StripDriverPrefix(d.message)));
+            if (run.diagnostics.empty())
+                result.errorLines.push_back(
+                    MaskSecrets("E:2 > " + StripDriverPrefix(run.status.message())));
+            break;
+        }
+        if (result.errorFlag == 0) {
+            s = c.Commit();
+            if (!s.ok()) {
+                result.errorFlag = 1;
+                result.errorLines.push_back("E:2 > " + StripDriverPrefix(s.message()));
+            }
+        }
+        if (result.errorFlag != 0) c.Rollback();
+        return result;
+    }
+
+  private:
+    OdbcTransferContext context_;
+    std::string connection_;
+    int timeout_;
+    OdbcCancel* cancel_;
+};
+
+// The run of one mapping, with the run-wide counts it adds to.
+class MappingRun {
+  public:
+    MappingRun(const EtlRunEnvironment& env, const EtlMappingPlan& plan, const RunParameters& parameters,
+               long long batchSize, EtlRunReport& report, std::string& preparedTable, OdbcCancel* cancel,
+               const EtlRunCallbacks& callbacks)
+        : env_(env),
+          plan_(plan),
+          parameters_(parameters),
+          batchSize_(batchSize),
+          report_(report),
+          preparedTable_(preparedTable),
+          cancel_(cancel),
+          callbacks_(callbacks),
+          kind_(plan.target.kind),
+          file_(SafeFileComponent(plan.name)) {}
+
+    // false: the run ends here (report_.status or report_.cancelled say why).
+    bool Run(EtlTarget& target, EtlSource& source) {
+        target_ = &target;
+        const std::string failedLog = Path(file_ + ".failed.log");
+        DeleteFileIfExists(failedLog);
+        Add(EtlPane::Msg, "---------> Mapping: " + plan_.name + "> Start:" + Now());
+        Add(EtlPane::Result, "---------> Mapping: " + plan_.name + "> Start:" + Now());
+        for (const std::string& l : plan_.select) Add(EtlPane::Sql, l);
+        for (const std::string& l : plan_.select) Add(EtlPane::Msg, l);
+        const size_t msgAt = report_.msg.size(), resultAt = report_.result.size();
+
+        ProbeIdentity();
+        long long sourceRows = 0;
+        Status read = source.Read([&](const OdbcRow& row) {
+            if (Cancelled()) return false;
+            ++sourceRows;
+            if (!prepared_) Prepare();
+            AddRow(row);
+            if (static_cast<long long>(batch_.size()) >= batchSize_) SendBatch();
+            return !Cancelled();
+        });
+        if (!read.ok() || Cancelled()) {
+            EnableAgain();
+            if (Cancelled()) {
+                report_.cancelled = true;
+                report_.status = Status::Error("The run was cancelled.");
+            } else {
+                report_.status = Status::Error("The source rows of " + plan_.name +
+                                               " could not be read: " + read.message());
+                Add(EtlPane::Result, "Error: " + report_.status.message());
+                Add(EtlPane::Msg, "Error: " + report_.status.message());
+            }
+            return false;
+        }
+        if (!batch_.empty()) SendBatch();
+        EnableAgain();
+        if (Cancelled()) {
+            report_.cancelled = true;
+            report_.status = Status::Error("The run was cancelled.");
+            return false;
+        }
+        // The count is known only now; it goes where the log reads it.
+        const std::string count = "Source Rows :" + std::to_string(sourceRows);
+        report_.msg.insert(report_.msg.begin() + static_cast<long>(msgAt), count);
+        report_.result.insert(report_.result.begin() + static_cast<long>(resultAt), count);
+        if (callbacks_.line) callbacks_.line(EtlPane::Result, count);
+        if (callbacks_.progress) callbacks_.progress(processed_, sourceRows);
+
+        Add(EtlPane::Msg, "--Target Rows: " + std::to_string(inserted_));
+        Add(EtlPane::Msg, "--Failed Rows: " + std::to_string(failed_));
+        Add(EtlPane::Msg, plan_.name + " End:" + Now());
+        Save(file_ + ".log", report_.msg, kPlainFileMode);
+        Add(EtlPane::Result, "Target Rows: " + std::to_string(inserted_));
+        Add(EtlPane::Result, "Failed Rows: " + std::to_string(failed_));
+        Add(EtlPane::Result, plan_.name + " End:" + Now());
+        Save("etl9.log", report_.result, kPlainFileMode);
+        return true;
+    }
+
+  private:
+    std::string Now() const { return env_.now ? env_.now() : DateTimeToStr(::Now()); }
+    std::string Path(const std::string& name) const { return env_.folder + "/" + name; }
+    bool Cancelled() const { return cancel_ && cancel_->cancelled(); }
+
+    void Add(EtlPane pane, const std::string& text) {
+        std::vector<std::string>& to = pane == EtlPane::Result ? report_.result
+                                       : pane == EtlPane::Sql  ? report_.sql
+                                                               : report_.msg;
+        to.push_back(text);
+        if (callbacks_.line) callbacks_.line(pane, text);
+    }
+
+    void Save(const std::string& name, const std::vector<std::string>& lines, mode_t mode) {
+        Status s = WriteTextLines(Path(name), lines, mode);
+        if (!s.ok()) Add(EtlPane::Result, "Error: " + s.message());
+    }
+
+    TransferRunResult Send(const std::vector<std::string>& lines) {
+        if (IsTsqlKind(kind_) || kind_ == "O") return target_->Run(lines);
+        return target_->RunTransaction(lines);
+    }
+
+    // A statement of the preparation, shown and sent; its errors go to the panes, the run goes on.
+    bool SendShown(const std::vector<std::string>& lines, bool restore = false) {
+        for (const std::string& l : lines) {
+            Add(EtlPane::Sql, l);
+            Add(EtlPane::Msg, l);
+        }
+        TransferRunResult r = restore ? target_->Restore(lines) : Send(lines);
+        for (const std::string& e : r.errorLines) {
+            Add(EtlPane::Sql, e);
+            Add(EtlPane::Msg, e);
+        }
+        return r.errorFlag == 0 && !r.cancelled;
+    }
+
+    void ProbeIdentity() {
+        if (!IsTsqlKind(kind_)) return;
+        TransferRunResult r = target_->Run(IdentityProbeSql(kind_, plan_.targetOwner, plan_.targetTable));
+        if (r.errorFlag != 0) return;
+        for (const OdbcRow& row : r.rows) {
+            if (!row.empty() && row[0] && StrToIntDef(Trim(*row[0]), 0) > 0) identity_ = true;
+        }
+        if (!identity_) return;
+        TransferRunResult c = target_->Run(ListTableColumnsSql(TransferMember::Etl, KindWord(kind_),
+                                                               plan_.targetOwner, plan_.targetTable, ""));
+        if (c.errorFlag != 0) return;
+        for (const OdbcRow& row : c.rows) {
+            if (!row.empty() && row[0]) columns_.push_back(Trim(*row[0]));
+        }
+    }
+
+    void Prepare() {
+        prepared_ = true;
+        const std::string& owner = plan_.targetOwner;
+        const std::string& table = plan_.targetTable;
+        if (parameters_.constraints == "Y") {
+            if (kind_ == "O") {
+                Add(EtlPane::Msg, "DISABLE CONSTRAINT for " + owner);
+                TransferRunResult keys = target_->Run(ForeignKeysSql(owner, table));
+                if (keys.errorFlag == 0) {
+                    for (const OdbcRow& row : keys.rows) {
+                        if (row.size() < 2 || !row[0] || !row[1]) continue;
+                        const std::string k = Trim(*row[0]), t = Trim(*row[1]);
+                        if (SendShown({SwitchConstraintSql(owner, t, k, true)}))
+                            disabledKeys_.push_back({t, k});
+                    }
+                }
+            } else if (IsTsqlKind(kind_)) {
+                triggersOff_ = SendShown({SwitchTriggersSql(kind_, owner, table, true)});
+            }
+        }
+        if (parameters_.truncate == "Y" || parameters_.del == "Y") {
+            const std::string key = owner + "." + table;
+            if (preparedTable_ != key) {
+                SendShown({PrepareTableSql(kind_, owner, table, parameters_)});
+                preparedTable_ = key;
+            }
+        }
+    }
+
+    void EnableAgain() {
+        if (triggersOff_) {
+            triggersOff_ = false;
+            SendShown({SwitchTriggersSql(kind_, plan_.targetOwner, plan_.targetTable, false)}, true);
+        }
+        if (!disabledKeys_.empty()) Add(EtlPane::Msg, "ENABLE CONSTRAINT for " + plan_.targetOwner);
+        for (const auto& [t, k] : disabledKeys_)
+            SendShown({SwitchConstraintSql(plan_.targetOwner, t, k, false)}, true);
+        disabledKeys_.clear();
+    }
+
+    void AddRow(const OdbcRow& row) {
+        ++processed_;
+        TransferTableShape shape;
+        shape.owner = plan_.targetOwner;
+        shape.table = plan_.targetTable;
+        shape.identity = identity_;
+        shape.columns = columns_;
+        for (const SelectItem& item : plan_.mapping.items) {
+            shape.classes.push_back(item.columnClass);
+            shape.dateFormats.push_back(item.dateFormat);
+        }
+        QuoteOptions quote;
+        quote.member = TransferMember::Etl;
+        quote.targetKind = KindWord(kind_);
+        RowStatement st;
+        Status s = BuildRowStatement(shape, KindWord(kind_), row, quote, st);
+        if (!s.ok()) {
+            // A value that cannot be written fails its row alone, with the reason.
+            ++failed_;
+            ++report_.failedRows;
+            Add(EtlPane::Result, "Error:- row " + std::to_string(processed_) + ": " + s.message());
+            Add(EtlPane::Sql, "Error:- row " + std::to_string(processed_) + ": " + s.message());
+            return;
+        }
+        batch_.push_back(std::move(st));
+    }
+
+    std::vector<std::string> BatchLines() const {
+        const std::string word = KindWord(kind_);
+        FrameOptions frame;
+        frame.table = plan_.targetTable;
+        frame.identity = identity_;
+        frame.goAfterQuotedIdentifier = true;
+        if (IsTsqlKind(kind_) && !plan_.targetDatabase.empty())
+            frame.leading = {"use " + QuoteIdentifier(word, plan_.targetDatabase), "go"};
+        if (batch_.size() > 1 && (IsTsqlKind(kind_) || kind_ == "O"))
+            return FrameBatch(word, batch_, frame);
+        if (IsTsqlKind(kind_)) return RetryBatch(word, batch_.front(), frame);  // identity line kept
+        std::vector<std::string> lines;
+        for (const RowStatement& st : batch_) lines.push_back(st.header + st.values);
+        return lines;
+    }
+
+    void SendBatch() {
+        const std::vector<std::string> lines = BatchLines();
+        const long long rows = static_cast<long long>(batch_.size());
+        batch_.clear();
+        Save("xx999", lines, kSecretFileMode);
+        TransferRunResult r = Send(lines);
+        if (r.cancelled || Cancelled()) return;  // the batch was rolled back with its connection
+        if (r.errorFlag == 0) {
+            inserted_ += rows;
+            report_.insertedRows += rows;
+            Add(EtlPane::Sql, "Rows Inserted: " + std::to_string(inserted_));
+            Add(EtlPane::Result, "Rows Inserted: " + std::to_string(inserted_));
+            Save(file_ + ".log", report_.sql, kPlainFileMode);
+        } else {
+            failed_ += rows;
+            report_.failedRows += rows;
+            Add(EtlPane::Result, "Error:- ");
+            std::string errors;
+            for (const std::string& e : r.errorLines) errors += e + "\n";
+            Add(EtlPane::Sql, "Error:- " + errors);
+            if (batchSize_ == 1) {
+                // The statement's own lines; a frame's "set" lines are not the row.
+                for (const std::string& l : lines) {
+                    if (l.rfind("set ", 0) == 0) continue;
+                    Add(EtlPane::Sql, l);
+                    Add(EtlPane::Result, l);
+                }
+            } else {
+                const std::string n = std::to_string(++report_.failedBatches);
+                const std::string name = file_ + ".failed." + n + ".sql";
+                Save(name, lines, kSecretFileMode);
+                Save(file_ + ".failed." + n + ".log", r.errorLines, kSecretFileMode);
+                Add(EtlPane::Sql, "Failed SQL Saved To File: " + name);
+                Add(EtlPane::Result, "Failed SQL Saved To File: " + name);
+            }
+            Add(EtlPane::Result, "*** Failed Rows: " + std::to_string(failed_));
+            Add(EtlPane::Sql, "*** Failed Rows: " + std::to_string(failed_));
+            Save(file_ + ".failed.log", report_.sql, kSecretFileMode);
+        }
+        if (callbacks_.progress) callbacks_.progress(processed_, -1);
+    }
+
+    const EtlRunEnvironment& env_;
+    const EtlMappingPlan& plan_;
+    const RunParameters& parameters_;
+    long long batchSize_;
+    EtlRunReport& report_;
+    std::string& preparedTable_;
+    OdbcCancel* cancel_;
+    const EtlRunCallbacks& callbacks_;
+    std::string kind_;
+    std::string file_;
+    EtlTarget* target_ = nullptr;
+    bool identity_ = false;
+    std::vector<std::string> columns_;
+    bool prepared_ = false;
+    bool triggersOff_ = false;
+    std::vector<std::pair<std::string, std::string>> disabledKeys_;
+    std::vector<RowStatement> batch_;
+    long long processed_ = 0, inserted_ = 0, failed_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::string& owner,
+                                          const std::string& table) {
+    std::vector<std::string> lines = {"select convert(int,a.status &0x80)",
+                                      "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
+                                      "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                                      "and c.name = " + QuotedStr(table),
+                                      "and user_name(c.uid) =" + QuotedStr(owner),
+                                      "and v.low = b.type",
+                                      "and v.type = 'J'"};
+    if (kind != "S") lines.push_back("and a.xtype = b.xtype");
+    return lines;
+}
+
+std::string PrepareTableSql(const std::string& kind, const std::string& owner, const std::string& table,
+                            const RunParameters& parameters) {
+    const std::string name = QualifiedName(kind, owner, table);
+    if (parameters.truncate == "Y") return "truncate table " + name;
+    if (parameters.del == "Y") return "delete " + name;
+    return {};
+}
+
+std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
+                              bool disable) {
+    // SQL Server wants the triggers named: ALL; ASE takes the bare form.
+    return "ALTER TABLE " + QualifiedName(kind, owner, table) +
+           (disable ? " DISABLE TRIGGER" : " ENABLE TRIGGER") + (kind == "M" ? " ALL" : "");
+}
+
+std::vector<std::string> ForeignKeysSql(const std::string& owner, const std::string& table) {
+    return {"select constraint_name,table_name", "from all_constraints",
+            "where owner = " + QuotedStr(owner), "and table_name =" + QuotedStr(table),
+            "and constraint_type = 'R' order by 2"};
+}
+
+std::string SwitchConstraintSql(const std::string& owner, const std::string& table,
+                                const std::string& constraint, bool disable) {
+    return "ALTER TABLE " + QualifiedName("O", owner, table) + (disable ? " DISABLE" : " ENABLE") +
+           " CONSTRAINT " + QuoteIdentifier("ORA", constraint);
+}
+
+Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName, EtlMappingPlan& plan) {
+    plan = EtlMappingPlan();
+    plan.name = mappingName;
+    std::vector<ColumnMapRecord> rows;
+    if (Status s = DefinitionStore<ColumnMapRecord>(env.folder).Records(mappingName, env.scope, rows);
+        !s.ok())
+        return s;
+    if (rows.empty())
+        return Status::Error("The column mapping " + mappingName +
+                             " is not stored for this server and database.");
+    plan.mapping = LoadColumnMapping(rows);
+    if (plan.mapping.items.empty())
+        return Status::Error("The column mapping " + mappingName + " maps no column: nothing was run.");
+    if (plan.mapping.targetTables.empty())
+        return Status::Error("The column mapping " + mappingName +
+                             " has no target table row: nothing was run.");
+
+    std::vector<ConditionRecord> conditions;
+    if (Status s = DefinitionStore<ConditionRecord>(env.folder).Records(mappingName, env.scope, conditions);
+        !s.ok())
+        return s;
+    std::vector<std::string> lines;
+    for (const ConditionRecord& c : conditions) lines.push_back(c.condition);
+    plan.select = BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where);
+
+    std::vector<SchemaMapRecord> smap;
+    if (Status s = DefinitionStore<SchemaMapRecord>(env.folder).ReadAll(smap); !s.ok()) return s;
+    const SchemaMapEnds ends = ReadSchemaMapEnds(smap, plan.mapping.schemaMapping, env.scope);
+    if (!ends.found) {
+        return Status::Error("The schema mapping " + plan.mapping.schemaMapping + " of " + mappingName +
+                             " is not stored for this server and database: nothing was run.");
+    }
+    plan.sourceDatabase = ends.sourceDatabase;
+    plan.targetServer = ends.targetServer;
+    plan.targetDatabase = ends.targetDatabase;
+
+    const std::string target = Trim(plan.mapping.targetTables.front());
+    if (target.find("FF->") != std::string::npos)
+        return Status::Error("The target of " + mappingName + " is a flat file (" + target +
+                             "): the run writes no files, nothing was run.");
+    const size_t dot = target.find('.');
+    plan.targetOwner = dot == std::string::npos ? std::string() : target.substr(0, dot);
+    plan.targetTable = dot == std::string::npos ? target : target.substr(dot + 1);
+
+    if (!env.lookupTarget) return Status::Error("No target data source can be looked up.");
+    Status found = env.lookupTarget(plan.targetServer, plan.target);
+    if (!found.ok()) return Status::Error(found.message() + " (" + mappingName + "): nothing was sent.");
+
+    for (const std::string& from : plan.mapping.sourceTables) {
+        const std::string ff = FlatFileNameOf(from);
+        if (ff.empty()) continue;
+        std::vector<FlatFileRecord> columns;
+        if (Status s = DefinitionStore<FlatFileRecord>(env.folder).Records(ff, env.scope, columns); !s.ok())
+            return s;
+        if (columns.empty())
+            return Status::Error("The flat file " + ff + " of " + mappingName + " is not stored.");
+        plan.flatFilePath = columns.front().fname;
+        plan.flatFileDelimiter = columns.front().delimiter;
+        for (const SelectItem& item : plan.mapping.items) {
+            const size_t d = item.text.find('.');
+            const std::string column = Trim(d == std::string::npos ? item.text : item.text.substr(d + 1));
+            size_t at = columns.size();
+            for (size_t i = 0; i < columns.size() && at == columns.size(); ++i) {
+                if (SameText(columns[i].colname, column)) at = i;
+            }
+            if (at == columns.size()) {
+                return Status::Error("The expression " + item.text + " of " + mappingName +
+                                     " is not a column of the flat file " + ff + ".");
+            }
+            plan.flatFileFields.push_back(at);
+        }
+        break;
+    }
+    return Status::Ok();
+}
+
+std::unique_ptr<EtlSource> OdbcEtlSource(const std::string& connection, const std::string& select,
+                                         int loginTimeoutSeconds, OdbcCancel* cancel) {
+    return std::make_unique<OdbcSourceImpl>(connection, select, loginTimeoutSeconds, cancel);
+}
+
+std::unique_ptr<EtlTarget> OdbcEtlTarget(const std::string& connection, int loginTimeoutSeconds,
+                                         OdbcCancel* cancel) {
+    return std::make_unique<OdbcTargetImpl>(connection, loginTimeoutSeconds, cancel);
+}
+
+EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<std::string>& mappings,
+                               const RunParameters& parameters, OdbcCancel* cancel,
+                               const EtlRunCallbacks& callbacks) {
+    EtlRunReport report;
+    auto result = [&](const std::string& text) {
+        report.result.push_back(text);
+        if (callbacks.line) callbacks.line(EtlPane::Result, text);
+    };
+    long long batchSize = 0;
+    if (Status s = BatchSizeOf(parameters, batchSize); !s.ok()) {
+        report.status = s;
+        result(s.message());
+        return report;
+    }
+    result("---> Transformation Result <---");
+    std::string preparedTable;  // a run empties a table once while it stays the target
+    for (const std::string& name : mappings) {
+        if (cancel && cancel->cancelled()) {
+            report.cancelled = true;
+            report.status = Status::Error("The run was cancelled.");
+            break;
+        }
+        report.sql.clear();
+        report.msg.clear();
+        EtlMappingPlan plan;
+        if (Status s = PlanMapping(env, name, plan); !s.ok()) {
+            report.status = s;
+            result("Error: " + s.message());
+            break;
+        }
+        std::unique_ptr<EtlSource> source;
+        if (!plan.flatFilePath.empty()) {
+            source = std::make_unique<FileSource>(plan.flatFilePath, plan.flatFileDelimiter,
+                                                  plan.flatFileFields);
+        } else {
+            const bool tsqlSource = IsTsqlKind(env.sessionKind);
+            const std::string conn = tsqlSource || env.sessionKind.empty()
+                                         ? WithDatabase(env.sessionConnection, plan.sourceDatabase)
+                                         : env.sessionConnection;
+            source = env.odbcSource
+                         ? env.odbcSource(conn, JoinLines(plan.select))
+                         : OdbcEtlSource(conn, JoinLines(plan.select), env.loginTimeoutSeconds, cancel);
+        }
+        const std::string targetConn =
+            plan.target.kind == "O" ? plan.target.connectionString
+                                    : WithDatabase(plan.target.connectionString, plan.targetDatabase);
+        std::unique_ptr<EtlTarget> target =
+            env.target ? env.target(targetConn, plan.target.kind)
+                       : OdbcEtlTarget(targetConn, env.loginTimeoutSeconds, cancel);
+        MappingRun run(env, plan, parameters, batchSize, report, preparedTable, cancel, callbacks);
+        if (!run.Run(*target, *source)) break;
+    }
+    return report;
+}

@@ -1,0 +1,126 @@
+// The transformation run: for every column mapping of a stored transformation, its source rows
+// (a SELECT on the session's server, or a delimited file) become INSERTs for the target table, sent
+// in committed batches, each on a connection of its own. A batch commits only when every INSERT went
+// in; a failed batch is counted, saved to files and never sent again. Before the first row the run
+// may disable the target's triggers or foreign keys and empty the table; whatever it disabled is
+// enabled again at every end (done, cancelled, failed, no rows). Each mapping leaves its log, the
+// run its summary in etl9.log.
+//
+// The source and the target are interfaces, so the run is tested with fakes and with real drivers.
+//
+// Threading: RunTransformation blocks its caller (a worker) until the run ends; callbacks run on
+// that thread. OdbcCancel may be set from any thread: the run stops before its next row, the
+// statement in flight is cancelled.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "common/transfer/odbctransfer.h"
+#include "etl/definitions.h"
+#include "etl/mapping.h"
+#include "etl/transform.h"
+#include "platform/text/status.h"
+
+// Streams the source rows; `row` returns false to stop.
+class EtlSource {
+  public:
+    virtual ~EtlSource() = default;
+    virtual Status Read(const std::function<bool(const OdbcRow&)>& row) = 0;
+};
+
+// Sends to the target, each call on a connection of its own.
+class EtlTarget {
+  public:
+    virtual ~EtlTarget() = default;
+    // One batch text (a T-SQL frame, a PL/SQL block, one statement).
+    virtual TransferRunResult Run(const std::vector<std::string>& lines) = 0;
+    // Statements in one transaction, committed only when every one succeeded (targets that take no
+    // T-SQL frame or PL/SQL block).
+    virtual TransferRunResult RunTransaction(const std::vector<std::string>& statements) = 0;
+    // What undoes the run's preparation (triggers and keys enabled again) goes also after a cancel.
+    virtual TransferRunResult Restore(const std::vector<std::string>& lines) { return Run(lines); }
+};
+
+// A registered target as the run reaches it.
+struct EtlTargetConnection {
+    std::string kind;              // "S", "M", "O", or empty for a target of no listed kind
+    std::string connectionString;  // without the database
+};
+
+// What the run needs from its window and session.
+struct EtlRunEnvironment {
+    std::string folder = ".";  // the install directory: definition files, logs, failed files
+    DefinitionScope scope;
+    std::string sessionConnection;  // the session's own connection string (the source)
+    std::string sessionKind;        // "S", "M", "O" or empty
+    // Looks a target data source up; an error when it is not registered or of no usable kind.
+    std::function<Status(const std::string& dataSource, EtlTargetConnection&)> lookupTarget;
+    // Makes the source and target of one mapping; the defaults go over ODBC and read files.
+    std::function<std::unique_ptr<EtlSource>(const std::string& connection, const std::string& select)>
+        odbcSource;
+    std::function<std::unique_ptr<EtlTarget>(const std::string& connection, const std::string& kind)>
+        target;
+    std::function<std::string()> now;  // date and time text for the start and end lines
+    int loginTimeoutSeconds = 30;
+};
+
+enum class EtlPane { Result, Sql, Msg };
+
+struct EtlRunCallbacks {
+    std::function<void(EtlPane, const std::string&)> line;
+    // Rows turned into INSERTs so far and the source's row count (-1 until it is known).
+    std::function<void(long long processed, long long sourceRows)> progress;
+};
+
+struct EtlRunReport {
+    long long insertedRows = 0;  // whole run
+    long long failedRows = 0;
+    int failedBatches = 0;
+    std::vector<std::string> result;  // the summary pane
+    std::vector<std::string> sql;     // the last mapping's SQL pane
+    std::vector<std::string> msg;     // the last mapping's log
+    Status status;                    // error: the run ended early, with the reason
+    bool cancelled = false;
+};
+
+// One mapping made ready to run from the stored definitions.
+struct EtlMappingPlan {
+    std::string name;
+    LoadedColumnMapping mapping;
+    std::vector<std::string> select;  // the SELECT with its WHERE lines
+    std::string sourceDatabase;
+    std::string flatFilePath, flatFileDelimiter;  // set for a flat-file source
+    std::vector<size_t> flatFileFields;           // per select item, the file's field
+    std::string targetServer, targetDatabase, targetOwner, targetTable;
+    EtlTargetConnection target;
+};
+
+// Reads the mapping's definitions and checks them: a target table row, a registered target of a
+// listed kind (nothing is sent otherwise), a flat file's columns for its select items.
+Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName, EtlMappingPlan& plan);
+
+// The target-side statements, per kind letter, as exact text.
+std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::string& owner,
+                                          const std::string& table);
+std::string PrepareTableSql(const std::string& kind, const std::string& owner, const std::string& table,
+                            const RunParameters& parameters);
+std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
+                              bool disable);
+std::vector<std::string> ForeignKeysSql(const std::string& owner, const std::string& table);
+std::string SwitchConstraintSql(const std::string& owner, const std::string& table,
+                                const std::string& constraint, bool disable);
+
+// Runs the named transformation's mappings in stored order with `parameters`.
+EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<std::string>& mappings,
+                               const RunParameters& parameters, OdbcCancel* cancel = nullptr,
+                               const EtlRunCallbacks& callbacks = {});
+
+// The default source and target over ODBC.
+std::unique_ptr<EtlSource> OdbcEtlSource(const std::string& connection, const std::string& select,
+                                         int loginTimeoutSeconds, OdbcCancel* cancel);
+std::unique_ptr<EtlTarget> OdbcEtlTarget(const std::string& connection, int loginTimeoutSeconds,
+                                         OdbcCancel* cancel);

@@ -1,0 +1,365 @@
+// What the ETL reads and writes per table: registered servers as targets, the column work table read
+// through the client and ODBC (and never read after a failed build), target table scripts for every
+// pair of kinds, and the Schema tab's lists, checks and OK batches.
+#include "etl/etlreaders.h"
+
+#include <gtest/gtest.h>
+
+#include "common/session/datasourceentry.h"
+#include "etl/etlindexes.h"
+#include "etl/etlslots.h"
+#include "etl/schemamigration.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+DataSourceEntry Entry(const std::string& name, const std::string& group, const std::string& version) {
+    DataSourceEntry e;
+    e.server = name + "SRV";
+    e.key = name + "_DSN";
+    e.login = "etl";
+    e.password = "p'w";
+    e.autoConnect = "Y";
+    e.loginFlags = "NN";
+    e.serverGroup = group;
+    e.version = version;
+    e.host = "h1";
+    e.port = "5000";
+    return e;
+}
+
+std::string Pad(const std::string& s, size_t n) {
+    return s + std::string(n > s.size() ? n - s.size() : 0, ' ');
+}
+
+}  // namespace
+
+TEST(EtlServerLookup, KindsVersionsAndRefusals) {
+    StringList list;
+    for (const DataSourceEntry& e : {Entry("ase", "SYBASE", "12.5.2"), Entry("mss", "SQLSERVER", "2005"),
+                                     Entry("ora", "ORACLE", "9.2."), Entry("rep", "REPSYBASE", "12.6"),
+                                     Entry("odd", "SYBASE", "twelve")})
+        AppendDataSourceEntry(list, e);
+    struct Case {
+        std::string name;
+        bool found;
+        std::string type, version, kind, message;
+    };
+    const Case cases[] = {
+        {"ase", true, "SYB", "125", "S", ""},
+        {"MSS", true, "SQL", "20050", "M", ""},
+        {"ora", true, "ORA", "92", "O", ""},
+        {"rep", false, "", "", "", "The data source rep is no ASE, SQL Server or Oracle server."},
+        {"odd", false, "", "", "", "The version 'twelve' of the data source odd is not a number."},
+        {"nosuch", false, "", "", "", "Invalid server nosuch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EtlServerLookup l = LookupEtlServer(list, c.name);
+        EXPECT_EQ(l.found, c.found);
+        EXPECT_EQ(l.message, c.message);
+        if (!c.found) continue;
+        EXPECT_EQ(l.server.Type, c.type);
+        EXPECT_EQ(l.server.Version, c.version);
+        EXPECT_EQ(l.server.DriverKind, c.kind);
+        EXPECT_EQ(l.server.Password, "p'w");
+    }
+    EXPECT_EQ(EtlDataSourceNames(list), (Lines{"ase", "mss", "ora", "rep", "odd"}));
+}
+
+TEST(EtlTableScript, EveryPairOfKinds) {
+    const Lines aseRows[] = {{"id", "int", "0", "0", "4", "NOT NULL", "0", "1"},
+                             {"name", "varchar", "0", "0", "20", "NULL", "0", "2"}};
+    struct Case {
+        std::string session, target;
+        std::vector<Lines> rows;
+        Lines attributes;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"SYB",
+         "ORA",
+         {aseRows[0], aseRows[1]},
+         {"LOGGING", "PCTFREE 10", "INITRANS 2", "MAXTRANS 255", "NOPARALLEL"},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(",
+          Pad("id", 30) + Pad("NUMBER(10)", 20) + "NOT NULL,",
+          Pad("name", 30) + Pad("VARCHAR2(20)", 20) + "NULL", ")", "TABLESPACE USERS", "LOGGING",
+          "PCTFREE 10", "INITRANS 2", "MAXTRANS 255", "NOPARALLEL", ";"}},
+        {"SYB",
+         "SYB",
+         {aseRows[0], aseRows[1]},
+         {"LOCK DATAROWS", "ON SEGMENT "},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("id", 30) + Pad("INT", 20) + "NOT NULL,", Pad("name", 30) + Pad("VARCHAR(20)", 20) + "NULL",
+          ")", "LOCK DATAROWS", "GO"}},
+        {"ORA",
+         "SQL",
+         {{"N0", "NUMBER", "22", "0", "0", "N"},
+          {"N2", "NUMBER", "22", "10", "2", "Y"},
+          {"C", "VARCHAR2", "40", "0", "0", "Y"}},
+         {},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("N0", 30) + Pad("INT", 20) + "NOT NULL,", Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
+          Pad("C", 30) + Pad("VARCHAR(40)", 20) + "NULL", ")", "GO"}},
+        {"SQL",
+         "SQL",
+         {{"m", "money", "0", "0", "8", "NULL"}, {std::string(30, 'x'), "numeric", "12", "3", "7", "NULL"}},
+         {},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("m", 30) + Pad("MONEY(19,4)", 20) + "NULL,",
+          std::string(30, 'x') + Pad("NUMERIC(12,3)", 20) + "NULL", ")", "GO"}},
+        // A type without a pair keeps its own name; the message is still given.
+        {"SYB",
+         "ORA",
+         {{"u", "usertype_x", "0", "0", "4", "NULL"}},
+         {},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(",
+          Pad("u", 30) + Pad("USERTYPE_X", 20) + "NULL", ")", "TABLESPACE USERS", ";"}},
+        // Names the target must delimit.
+        {"SYB",
+         "SYB",
+         {{"select", "int", "0", "0", "4", "NULL"}},
+         {},
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("[select]", 30) + Pad("INT", 20) + "NULL", ")", "GO"}},
+        {"SYB", "ORA", {}, {}, {"-- SCOTT.t1: no columns were read, no table is scripted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session + "->" + c.target);
+        EtlTableScriptInput in;
+        in.sessionType = c.session;
+        in.targetType = c.target;
+        in.owner = "SCOTT";
+        in.table = "t1";
+        in.tablespace = "USERS";
+        in.attributes = c.attributes;
+        in.rows = c.rows;
+        in.mappings = EtlTypeMappings(c.session);
+        const EtlTableScript s = ScriptTargetTable(in);
+        EXPECT_EQ(s.lines, c.expected);
+    }
+    EtlTableScriptInput odd;
+    odd.sessionType = "SYB";
+    odd.targetType = "ORA";
+    odd.owner = "SCOTT";
+    odd.table = "t1";
+    odd.rows = {{"u", "usertype_x", "0", "0", "4", "NULL"}};
+    odd.mappings = EtlTypeMappings("SYB");
+    EXPECT_EQ(ScriptTargetTable(odd).missing, (Lines{"Mapping not found for datatype USERTYPE_X"}));
+}
+
+TEST(EtlColumnScript, WorkTableOfItsOwnAndQuotedNames) {
+    const Lines script = EtlColumnTableScript("SQL", "sales db", "O'Brien", "ord\"ers", "temp_index_ETL1");
+    EXPECT_EQ(script[0],
+              "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1");
+    EXPECT_EQ(script[1], "use [sales db]");
+    EXPECT_EQ(script[7], "into tempdb..temp_index_ETL1");
+    EXPECT_EQ(script[8],
+              "From [sales db]..syscolumns a,[sales db]..systypes b,[sales db]..sysobjects c "
+              ",master..spt_values v");
+    EXPECT_EQ(script[10], "and c.name = 'ord\"ers'");
+    EXPECT_EQ(script[11], "and user_name(c.uid) ='O''Brien'");
+    EXPECT_EQ(script[14], "and a.xtype = b.xtype");
+    EXPECT_EQ(script[20], "From syscolumns a,systypes b,sysobjects c                ");
+    const Lines ase = EtlColumnTableScript("SYB", "pubs2", "dbo", "t", "temp_index_ETL1");
+    EXPECT_EQ(std::count(ase.begin(), ase.end(), "and a.xtype = b.xtype"), 0);
+    EXPECT_EQ(
+        EtlColumnTableReadSql("temp_index_ETL1"),
+        (Lines{
+            "select colname,datatype,prec,scale,length,type,Isidentity,colid from tempdb..temp_index_ETL1",
+            "order by colid",
+            "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1"}));
+}
+
+TEST(EtlColumnRead, ReadOnlyAfterTheClientBuiltTheTable) {
+    TempDir dir("velmora-etlcols-");
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match prefix select colname\n  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f "
+        "VARCHAR(9) "
+        "| g INT | h INT\n  row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n  row name | varchar | 0 | 0 | 20 "
+        "| NULL | 0 | "
+        "2\nend\nmatch any\nend\n");
+    EtlColumnRequest r;
+    r.connections.sessionConnStr = stub.ConnectionString("Server=SYB1;UID=sa;PWD=pw");
+    r.connections.sessionType = "SYB";
+    r.sessionDatabase = "pubs2";
+    r.owner = "dbo";
+    r.table = "t1";
+    r.workTable = "temp_index_ETL1";
+    r.client.server = {"SYB1", "sa", "pw", "", "", "NN", "SYB", "125", "S"};
+    r.client.program = clientstandin::ToolPath("isql");
+    r.client.prefix = "ETL193";
+    r.client.workDir = dir.path();
+
+    {
+        clientstandin::StandinFixture ok("[isql]\n| \n");
+        const EtlColumnRead read = ReadEtlColumnTypes(r, nullptr, nullptr);
+        ASSERT_FALSE(read.failed) << read.error;
+        ASSERT_EQ(read.rows.size(), 2u);
+        EXPECT_EQ(read.rows[1], (Lines{"name", "varchar", "0", "0", "20", "NULL", "0", "2"}));
+        EXPECT_EQ(stub.Statements(),
+                  (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid from "
+                         "tempdb..temp_index_ETL1\r\n"
+                         "order by colid\r\nif object_id('tempdb..temp_index_ETL1') is not null drop table "
+                         "tempdb..temp_index_ETL1\r\n"}));
+        const auto log = ok.Log();
+        ASSERT_EQ(log.size(), 1u);
+        ASSERT_TRUE(log[0].File("ETL193.sql").has_value());
+        EXPECT_EQ(log[0].File("ETL193.sql")->front(),
+                  "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1");
+    }
+    stub.ClearLog();
+    {
+        // The build fails in its fifth output line: nothing is read, the work table is dropped.
+        clientstandin::StandinFixture bad(
+            "[isql]\n| a\n| b\n| c\n| d\nmsg 207 16 2 Invalid column name 'xtype'.\n");
+        const EtlColumnRead read = ReadEtlColumnTypes(r, nullptr, nullptr);
+        EXPECT_TRUE(read.failed);
+        EXPECT_TRUE(read.rows.empty());
+        EXPECT_NE(read.error.find("Msg 207"), std::string::npos);
+        EXPECT_EQ(stub.Statements(), (Lines{"if object_id('tempdb..temp_index_ETL1') is not null drop "
+                                            "table tempdb..temp_index_ETL1\r\n"}));
+    }
+}
+
+TEST(EtlSchemaTab, ListsChecksAndBatches) {
+    EXPECT_EQ(SourceTablesSql("ORA", "", "O'X", true), (Lines{"select distinct table_name from all_indexes",
+                                                              "where table_owner='O''X' ", "order by 1;"}));
+    EXPECT_EQ(SourceTablesSql("SYB", "pubs2", "dbo", false),
+              (Lines{"select 'name'=convert(char(30),name) from pubs2..sysobjects",
+                     "where type ='U' and user_name(uid) ='dbo' ORDER BY 1"}));
+    EXPECT_EQ(SourceOwnersSql("SQL", "my db")[0],
+              "select distinct 'uname'=convert(char(30),user_name(uid)) from [my db]..sysobjects");
+    EXPECT_EQ(TargetOwnersSql("SYB", "sales")[0],
+              "select 'name'=convert(char(30),s.name) from master..syslogins l,sales..sysusers s");
+    EXPECT_EQ(AffixedName("orders", "EXT_", true), "EXT_orders");
+    EXPECT_EQ(AffixedName("orders", "EXT_", false), "ordersEXT_");
+    EXPECT_EQ(AffixedName("orders", "", true), "orders");
+
+    struct Refusal {
+        std::string owner, space, box, message;
+    };
+    const Refusal refusals[] = {
+        {"", "USERS", "", "No Target Owner ?"},
+        {"SCOTT", "", "", "No Tablespace ?"},
+        {"SCOTT", "USERS", "t1",
+         "For Mapping , remove table from the dropdown list and select table from the List "},
+        {"SCOTT", "USERS", "", ""},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(MapRefusal(r.owner, r.space, r.box), r.message);
+
+    const ScriptBatches ora =
+        SplitTargetScript({"drop table S.t", ";", "create table S.t", "(", "a INT", ")", ";", "x"}, true);
+    EXPECT_EQ(ora.batches,
+              (std::vector<Lines>{{"drop table S.t"}, {"create table S.t", "(", "a INT", ")"}}));
+    EXPECT_EQ(ora.rest, (Lines{"x"}));
+    const ScriptBatches ase = SplitTargetScript(
+        {"IF 1=1", "drop table t", "GO", "create table t (a int)", "go", "grant x"}, false);
+    EXPECT_EQ(ase.batches,
+              (std::vector<Lines>{{"IF 1=1", "drop table t"}, {"create table t (a int)"}, {"grant x"}}));
+
+    EXPECT_FALSE(
+        BatchFailureCounts({"drop table S.t"}, {"E:2 > ORA-00942: table or view does not exist"}, true));
+    EXPECT_TRUE(
+        BatchFailureCounts({"create table S.t"}, {"E:2 > ORA-00942: table or view does not exist"}, true));
+    EXPECT_TRUE(BatchFailureCounts({"drop table S.t"}, {"E:2 > ORA-01031: insufficient privileges"}, true));
+    EXPECT_EQ(
+        DroppedTables({"IF OBJECT_ID('a.b') IS NOT NULL", "drop table a.b", "GO", "create table a.b"}),
+        (Lines{"a.b"}));
+}
+
+TEST(EtlIndexes, StatementsPerTargetKind) {
+    struct Case {
+        EtlIndexTarget target;
+        bool unique;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {{"ORA", "SCOTT", "t1", "USERS", {"LOGGING"}},
+         true,
+         {"create unique index SCOTT.t1_ix", "ON SCOTT.t1(a,b)", "TABLESPACE USERS", "LOGGING", ";"}},
+        {{"SYB", "dbo", "t1", "", {}}, false, {"create index t1_ix on dbo.t1 (a,b)", "GO"}},
+        {{"SQL", "dbo", "order", "", {}}, true, {"create unique index t1_ix on dbo.[order] (a,b)", "GO"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EtlIndexStatement(c.target, "t1_ix", c.unique, "a,b"), c.expected);
+}
+
+TEST(EtlIndexes, KeysReadThroughTheLibrary) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match regex sysindexes\n  columns VARCHAR(255) | INT | INT\n  row t1_pk | 1 | 2\n  row t1_name | "
+        "2 | 0\nend\n"
+        "match regex index_col\\('dbo\\.t1',1\n  columns VARCHAR(30)\n  row id\n  columns VARCHAR(30)\n  "
+        "row \\N\nend\n"
+        "match regex index_col\\('dbo\\.t1',2\n  columns VARCHAR(30)\n  row name\n  columns VARCHAR(30)\n  "
+        "row id\n"
+        "  columns VARCHAR(30)\n  row \\N\nend\n"
+        "match regex index_colorder\n  columns VARCHAR(10)\n  row ASC\n  columns VARCHAR(10)\n  row "
+        "DESC\nend\n"
+        "match any\nend\n");
+    EtlDdlHost host(stub.ConnectionString("Server=SYB1;UID=sa;PWD=pw"), {"SYB", "150", "pubs2"}, 5, "ETL1",
+                    nullptr);
+    const EtlIndexScript s = ScriptTableIndexes(host, "dbo", "t1", {"ORA", "SCOTT", "EXT_t1", "USERS", {}});
+    EXPECT_TRUE(s.errors.empty()) << (s.errors.empty() ? "" : s.errors[0]);
+    EXPECT_EQ(s.lines, (Lines{"create unique index SCOTT.t1_pk", "ON SCOTT.EXT_t1(id)", "TABLESPACE USERS",
+                              ";", "create index SCOTT.t1_name", "ON SCOTT.EXT_t1(name,id DESC)",
+                              "TABLESPACE USERS", ";"}));
+    const Lines sent = stub.Statements();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].find("user_name(o.uid) = 'dbo'"), std::string::npos);
+}
+
+TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(
+        "match regex from all_constraints\n"
+        "  columns a VARCHAR(30) | b VARCHAR(1) | c VARCHAR(10) | d VARCHAR(10) | e VARCHAR(14) | f "
+        "VARCHAR(30) | "
+        "g VARCHAR(30) | h VARCHAR(200) | i VARCHAR(30)\n"
+        "  row SYS_C1 | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \"ID\" IS NOT NULL | \\N\n"
+        "  row CK_QTY | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | qty > 0 | \\N\n"
+        "  row PK_T1 | P | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \\N | PK_T1\n"
+        "  row FK_T1 | R | CASCADE | ENABLED | NOT VALIDATED | PK_PARENT | APP | \\N | \\N\n"
+        "end\n"
+        "match regex CONSTRAINT_NAME = 'PK_T1'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "  row T1 | ID | APP\nend\n"
+        "match regex CONSTRAINT_NAME = 'FK_T1'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "  row T1 | PARENT_ID | APP\nend\n"
+        "match regex CONSTRAINT_NAME = 'PK_PARENT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "  row PARENT | ID | APP\nend\n"
+        "match regex from all_indexes\n"
+        "  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f INT | g INT | h INT | i INT | "
+        "j INT "
+        "| k INT | l VARCHAR(3) | m VARCHAR(9) | n VARCHAR(30) | o VARCHAR(30) | p VARCHAR(10) | q INT | r "
+        "VARCHAR(7)\n"
+        "  row PK_T1 | IDX | 10 | 2 | 255 | 65536 | 131072 | 1 | 2147483645 | 0 | 1 | YES | UNIQUE | APP | "
+        "T1 | NORMAL | 1 "
+        "| DEFAULT\nend\n"
+        "match any\nend\n");
+    EtlDdlHost host(stub.ConnectionString("Dbq=ORCL;UID=system;PWD=pw"), {"ORA", "102", ""}, 5, "ETL1",
+                    nullptr);
+    const EtlIndexScript ora =
+        ScriptTableConstraints(host, "APP", "T1", {{"ORA", "SCOTT", "EXT_T1", "USERS", {}}, "EXT_", true});
+    EXPECT_TRUE(ora.errors.empty());
+    ASSERT_FALSE(ora.lines.empty());
+    EXPECT_EQ(ora.lines[0], "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)");
+    EXPECT_EQ(ora.lines[1], ";");
+    EXPECT_EQ(ora.lines[2], "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)");
+    EXPECT_EQ(ora.lines[3], "USING INDEX");
+    const Lines tail(ora.lines.end() - 5, ora.lines.end());
+    EXPECT_EQ(tail, (Lines{"ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
+                           "REFERENCES SCOTT.EXT_PARENT(ID)", "ON DELETE CASCADE", "ENABLE", ";"}));
+
+    const EtlIndexScript ase =
+        ScriptTableConstraints(host, "APP", "T1", {{"SYB", "dbo", "T1", "", {}}, "", true});
+    EXPECT_EQ(ase.lines, (Lines{"ALTER TABLE dbo.T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)", "GO",
+                                "ALTER TABLE dbo.T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)", "GO",
+                                "ALTER TABLE dbo.T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
+                                "REFERENCES dbo.PARENT(ID)", "ON DELETE CASCADE", "GO"}));
+}

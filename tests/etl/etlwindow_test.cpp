@@ -1,0 +1,424 @@
+// The ETL window in the real main window on the offscreen platform: its tabs, the reset's copy of
+// the session, its datatype pairs, Help, and Cancel with no run under way.
+#include "etl/etlwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QToolButton>
+#include <filesystem>
+
+#include "common/modulewindow/modulewindow.h"
+#include "mainwindow/modulekinds.h"
+#include "platform/files/files.h"
+#include "platform/ui/dropdowncombo.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class EtlWindowTest : public adminwindow::WindowFixture {
+  protected:
+    EtlWindowTest() : WindowFixture("velmora-etl-") {}
+    void RegisterKinds() override { RegisterModuleKind(kEtlKind, CreateETL); }
+    TFETL* Open(adminwindow::Server kind = adminwindow::Server::Ase,
+                const std::string& script = "match any\n  columns VARCHAR(30)\nend\n") {
+        // One stub at a time: a second would restore the first one's environment when it goes.
+        stub_.reset();
+        StartSession(kind, script, {"Adaptive Server Enterprise", "Oracle in XE", "SQL Server"});
+        FData->OraDriverSlot = "Oracle in XE";
+        FData->MssDriverSlot = "SQL Server";
+        FData->IsqlSlot = isql_.empty() ? "/opt/sybase/bin/isql" : isql_;
+        FData->SqlPlusSlot = "/opt/oracle/bin/sqlplus";
+        FData->OsqlSlot = "/opt/mssql/bin/osql";
+        FData->DateOrderSlot = "d";
+        form_->OpenModuleWindow(kEtlKind);
+        TFETL* w = FETL;
+        if (!w) return nullptr;
+        // The workbench is not shown here: the window gets the show its frame would give it.
+        QShowEvent shown;
+        QApplication::sendEvent(w, &shown);
+        adminwindow::Settle(*w);
+        return w;
+    }
+    std::string isql_;
+};
+
+}  // namespace
+
+TEST_F(EtlWindowTest, OpensOnSchMappingWithSevenTabs) {
+    TFETL* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> tabs;
+    for (int i = 0; i < w->PageControl1->count(); ++i)
+        tabs.push_back(w->PageControl1->tabText(i).toStdString());
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Schema", "FlatFile", "SchMapping", "ColMapping",
+                                              "Conditions", "Transformation", "TransRun"}));
+    EXPECT_EQ(w->ActiveTab(), "SchMapping");
+    EXPECT_EQ(w->windowTitle().toStdString(), w->WindowKey());
+    for (QToolButton* b : {w->SBMap, w->SBOK, w->SBEdit, w->SBDelete}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(w->SBCancel->isEnabled());
+    EXPECT_TRUE(w->SBHelp->isEnabled());
+}
+
+TEST_F(EtlWindowTest, ResetCopiesTheSessionPerKind) {
+    struct Case {
+        adminwindow::Server kind;
+        std::string type, code, client, firstPair, lastPair;
+        size_t pairs;
+    };
+    const Case cases[] = {
+        {adminwindow::Server::Ase, "SYB", "S", "/opt/sybase/bin/isql", "CHAR,VARCHAR2", "BIT,VARCHAR2(1)",
+         17},
+        {adminwindow::Server::SqlServer, "SQL", "M", "/opt/mssql/bin/osql", "CHAR,VARCHAR2",
+         "BIT,VARCHAR2(1)", 17},
+        {adminwindow::Server::Oracle, "ORA", "O", "/opt/oracle/bin/sqlplus", "VARCHAR2,VARCHAR",
+         "LONG,TEXT", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TFETL* w = Open(c.kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->SessionType, c.type);
+        EXPECT_EQ(w->ClientKindCode, c.code);
+        EXPECT_EQ(w->SourceKindCode, c.code);
+        EXPECT_EQ(w->ClientToolPath, c.client);
+        EXPECT_EQ(w->ShortDateFormat, "DD/MM/YYYY");
+        EXPECT_EQ(w->Slots[0].File, w->WindowKey() + "90");
+        EXPECT_EQ(w->Slots[4].File, w->WindowKey() + "94");
+        ASSERT_EQ(w->MDataType.size(), c.pairs);
+        EXPECT_EQ(w->MDataType.front(), c.firstPair);
+        EXPECT_EQ(w->MDataType.back(), c.lastPair);
+        // Resets again (every tab shown): the table and the aliases stay as one reset leaves them.
+        w->FormShow();
+        w->FormShow();
+        EXPECT_EQ(w->MDataType.size(), c.pairs);
+        EXPECT_EQ(w->TableAliasLetters.size(), 11u);
+        EXPECT_EQ(w->LookupAliases.back(), "L9");
+        QPointer<TFETL> gone(w);
+        w->SBCancelClick();
+        adminwindow::Settle(*w);
+        QApplication::processEvents();
+        EXPECT_TRUE(gone.isNull() || !gone->isVisible());
+        form_->Timer1Timer();
+    }
+}
+
+TEST_F(EtlWindowTest, TypeLookupLastPairWinsAndMissingTypeIsReported) {
+    TFETL* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::string result = "before";
+    EXPECT_TRUE(w->MapDataType("INT", false, result));
+    EXPECT_EQ(result, "NUMBER(10)");
+    EXPECT_TRUE(w->MapDataType("INT", true, result));
+    EXPECT_EQ(result, "INT");
+    result = "kept";
+    dialogs_.Reset();
+    EXPECT_FALSE(w->MapDataType("int", false, result));
+    EXPECT_EQ(result, "kept");
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"Mapping not found for datatype int"}));
+}
+
+TEST_F(EtlWindowTest, HelpAsksForTheToolsTopic) {
+    TFETL* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->SBHelpClick();
+    const fs::path help = fs::path(dir_.path()) / "help9.txt";
+    ASSERT_TRUE(fs::exists(help));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(help.string(), text).ok());
+    EXPECT_NE(text.find("TOOLS"), std::string::npos);
+    EXPECT_NE(text.find("ETL"), std::string::npos);
+}
+
+namespace {
+
+DataSourceEntry OracleTarget() {
+    DataSourceEntry e;
+    e.server = "ORA2";
+    e.key = "ORA2_DSN";
+    e.login = "system";
+    e.password = "man;ager";
+    e.autoConnect = "Y";
+    e.loginFlags = "NN";
+    e.serverGroup = "ORACLE";
+    e.version = "10.2";
+    e.host = "orahost";
+    e.port = "1521";
+    return e;
+}
+
+std::string Pad(const std::string& s, size_t n) {
+    return s + std::string(n > s.size() ? n - s.size() : 0, ' ');
+}
+
+// The session's server SYB1 and the Oracle target ORA2 (reached as Dbq=orahost:1521).
+std::string SchemaScript(const std::string& hold) {
+    return "server SYB1\n"
+           "  match prefix select distinct 'uname'\n" +
+           (hold.empty() ? std::string() : "    hold " + hold + "\n") +
+           "    columns VARCHAR(30)\n    row dbo\n  end\n"
+           "  match prefix select 'name'=convert(char(30),name) from pubs2..sysobjects\n"
+           "    columns VARCHAR(30)\n    row t1\n    row it's\n  end\n"
+           "  match prefix select colname\n"
+           "    columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(9) | g INT | h "
+           "INT\n"
+           "    row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n"
+           "    row name | varchar | 0 | 0 | 20 | NULL | 0 | 2\n  end\n"
+           "  match any\n  end\n"
+           "end\n"
+           "server orahost:1521\n"
+           "  match prefix select DISTINCT USERNAME\n"
+           "    columns a VARCHAR(30) | b VARCHAR(30)\n    row SCOTT | USERS\n  end\n"
+           "  match prefix select tablespace_name\n    columns VARCHAR(30)\n    row USERS\n  end\n"
+           "  match prefix drop table\n"
+           "    error 42000 942 [Stub][Oracle]ORA-00942: table or view does not exist\n  end\n"
+           "  match any\n  end\n"
+           "end\n";
+}
+
+}  // namespace
+
+class EtlSchemaTest : public EtlWindowTest {
+  protected:
+    void SetUp() override {
+        EtlWindowTest::SetUp();
+        hold_ = dir_.path() + "/go-on";
+        isql_ = clientstandin::ToolPath("isql");
+        adminwindow::RegisterTargets({OracleTarget()});
+    }
+    TFETL* OpenSchema(const std::string& hold = "") {
+        TFETL* w = Open(adminwindow::Server::Ase, SchemaScript(hold));
+        if (!w) return nullptr;
+        adminwindow::ShowTabNamed(*w, "Schema");
+        return w;
+    }
+    // Owner dbo, its table t1 selected, target ORA2 owner SCOTT.
+    void Choose(TFETL& w) {
+        w.CBSOwner->setCurrentText("dbo");
+        w.CBSOwnerChange();
+        adminwindow::Settle(w);
+        w.CBTSrvrDropDown();
+        w.CBTSrvr->setCurrentText("ORA2");
+        w.CBTSrvrChange();
+        adminwindow::Settle(w);
+        w.CBTOwner->setCurrentText("SCOTT");
+        w.CBTOwnerChange();
+        for (int i = 0; i < w.ListBox1->count(); ++i)
+            w.ListBox1->item(i)->setSelected(w.ListBox1->item(i)->text() == "t1");
+        w.ListBox1Click();
+    }
+    static Lines EditorLines(const QPlainTextEdit* e) {
+        Lines out;
+        for (const QString& l : e->toPlainText().split('\n')) out.push_back(l.toStdString());
+        return out;
+    }
+    clientstandin::StandinFixture clients_{"[isql]\n| \n"};
+    std::string hold_;
+};
+
+TEST_F(EtlSchemaTest, MapScriptsTheTableAndOkRunsItOnTheTarget) {
+    TFETL* w = OpenSchema();
+    ASSERT_NE(w, nullptr);
+    w->CBSOwner->showPopup();
+    adminwindow::Settle(*w);
+    w->CBSOwner->hidePopup();
+    EXPECT_EQ(w->CBSOwner->count(), 1);
+    Choose(*w);
+    ASSERT_EQ(w->ListBox1->count(), 2);
+    EXPECT_EQ(w->Label5->text().toStdString(), "Tablespace");
+    EXPECT_FALSE(w->CBTTblSpc->isEnabled());
+    EXPECT_EQ(w->CBTTblSpc->currentText().toStdString(), "USERS");
+    EXPECT_TRUE(w->GBAttributes->isVisibleTo(w));
+    EXPECT_TRUE(w->SBMap->isEnabled());
+
+    w->SBMapClick();
+    adminwindow::Settle(*w);
+    const Lines expected = {"drop table SCOTT.EXT_t1",
+                            ";",
+                            "create table SCOTT.EXT_t1",
+                            "(",
+                            Pad("id", 30) + Pad("NUMBER(10)", 20) + "NOT NULL,",
+                            Pad("name", 30) + Pad("VARCHAR2(20)", 20) + "NULL",
+                            ")",
+                            "TABLESPACE USERS",
+                            "LOGGING",
+                            "PCTFREE 10",
+                            "INITRANS 2",
+                            "MAXTRANS 255",
+                            "NOPARALLEL",
+                            ";"};
+    EXPECT_EQ(EditorLines(w->RichEdit1), expected);
+    EXPECT_FALSE(w->SBMap->isEnabled());
+    ASSERT_TRUE(w->SBOK->isEnabled());
+    // The work table of this window is built by the client and read over ODBC.
+    const auto runs = clients_.Log();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].passwordFrom, "stdin");
+
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBOKClick();
+    adminwindow::Settle(*w);
+    EXPECT_TRUE(stub_->StatementsOf("orahost:1521").empty());
+    ASSERT_FALSE(dialogs_.Asked().empty());
+    EXPECT_NE(dialogs_.Asked()[0].text.find("SCOTT.EXT_t1"), std::string::npos);
+    EXPECT_NE(dialogs_.Asked()[0].text.find("ORA2"), std::string::npos);
+
+    w->SBOK->setEnabled(true);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    adminwindow::Settle(*w);
+    EXPECT_EQ(stub_->StatementsOf("orahost:1521"),
+              (Lines{"drop table SCOTT.EXT_t1\r\n",
+                     "create table SCOTT.EXT_t1\r\n(\r\n" + Pad("id", 30) + Pad("NUMBER(10)", 20) +
+                         "NOT NULL,\r\n" + Pad("name", 30) + Pad("VARCHAR2(20)", 20) +
+                         "NULL\r\n)\r\nTABLESPACE USERS\r\nLOGGING\r\nPCTFREE 10\r\nINITRANS 2\r\nMAXTRANS "
+                         "255\r\nNOPARALLEL\r\n"}));
+    const Lines after = EditorLines(w->RichEdit1);
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[after.size() - 3], "--");
+    EXPECT_EQ(after[after.size() - 2], "E:2 > ORA-00942: table or view does not exist");
+    EXPECT_EQ(after.back(), "-- table(s) created successfully");
+}
+
+TEST_F(EtlSchemaTest, MapRefusalsAndAnUnusableTarget) {
+    TFETL* w = OpenSchema();
+    ASSERT_NE(w, nullptr);
+    dialogs_.Reset();
+    w->SBMapClick();
+    w->CBTSrvr->setCurrentText("NOSUCH");
+    w->CBTSrvrChange();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"No Target Owner ?", "Invalid server NOSUCH"}));
+    EXPECT_TRUE(w->Target.DriverKind.empty());
+}
+
+TEST_F(EtlSchemaTest, ARunLastsCancelSecondRequestAndClose) {
+    struct Case {
+        std::string name;
+        std::function<void(TFETL&)> act;
+    };
+    const Case cases[] = {
+        {"cancel",
+         [this](TFETL& w) {
+             dialogs_.Answer(DialogAnswer::Yes());
+             w.SBCancelClick();
+         }},
+        {"close",
+         [this](TFETL& w) {
+             dialogs_.Answer(DialogAnswer::Yes());
+             w.CloseFrame();
+         }},
+        {"workbench",
+         [this](TFETL&) { CloseModuleWindowsForExit(*form_->MdiArea, std::chrono::milliseconds(3000)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The owner list's statement waits for a file the test never writes, and ignores cancels.
+        TFETL* w = OpenSchema(hold_);
+        ASSERT_NE(w, nullptr);
+        QPointer<TFETL> alive(w);
+        w->CBSOwnerDropDown();
+        ASSERT_TRUE(PumpUntil([&] { return !stub_->Statements().empty(); }));
+        EXPECT_TRUE(w->RunInProgress());
+        dialogs_.Reset();
+        w->CBSOwnerChange();  // owner empty: its own message, no run
+        w->CBSOwner->setCurrentText("dbo");
+        w->CBSOwnerChange();  // refused while the list runs
+        ASSERT_EQ(dialogs_.Messages().size(), 2u);
+        EXPECT_EQ(dialogs_.Messages()[0], "No Owner ?");
+        c.act(*w);
+        // The stub holds the statement: the worker is given up or returns when released.
+        WriteFileAtomic(hold_, "");
+        EXPECT_TRUE(PumpUntil([&] { return !alive || !alive->RunInProgress(); }));
+        if (c.name == "cancel") {
+            ASSERT_TRUE(alive);
+            EXPECT_EQ(w->CBSOwner->count(), 0);
+            w->CloseFrame();
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !alive; }));
+        fs::remove(hold_);
+        SetModuleWindowsClosing(false);
+    }
+}
+
+TEST_F(EtlSchemaTest, AHangingClientIsCancelled) {
+    clients_.SetScenario("[isql]\n| started\nhang\n");
+    TFETL* w = OpenSchema();
+    ASSERT_NE(w, nullptr);
+    w->CBSOwner->setCurrentText("dbo");
+    w->CBSTable->setCurrentText("t1");
+    w->CBSTableChange();
+    ASSERT_TRUE(PumpUntil([&] { return !clients_.Log().empty(); }));
+    EXPECT_TRUE(w->RunInProgress());
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBCancelClick();
+    EXPECT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }, std::chrono::seconds(10)));
+    // Nothing of a cancelled read is shown and no work table is read.
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Are you sure, Cancel Run ? "}));
+    for (const std::string& s : stub_->Statements()) EXPECT_EQ(s.find("select colname"), std::string::npos);
+}
+
+// Pictures of every tab for a look (VELMORA_SCREENSHOT_DIR set), after a Map so the script shows.
+TEST_F(EtlSchemaTest, EveryTabOffscreen) {
+    TFETL* w = OpenSchema();
+    ASSERT_NE(w, nullptr);
+    Choose(*w);
+    w->SBMapClick();
+    adminwindow::Settle(*w);
+    for (int i = 0; i < w->PageControl1->count(); ++i) {
+        adminwindow::ShowTabAt(*w, i);
+        EXPECT_TRUE(w->PageControl1->widget(i)->isVisibleTo(w));
+        adminwindow::KeepShot(*w, 1100, 560,
+                              "etl-" + w->PageControl1->widget(i)->objectName().toStdString() + ".png");
+    }
+}
+
+TEST_F(EtlWindowTest, FlatFileMapTakesTheHeaderLine) {
+    TFETL* w = Open();
+    ASSERT_NE(w, nullptr);
+    adminwindow::ShowTabNamed(*w, "FlatFile");
+    const std::string file = dir_.path() + "/orders.txt";
+    ASSERT_TRUE(WriteFileAtomic(file, "\r\n  \r\nid;name;;city\r\n1;a;;x\r\n").ok());
+    struct Case {
+        std::string delimiter;
+        Lines names;
+    };
+    const Case cases[] = {{";", {"id", "name", "", "city"}}, {"tab", {"id;name;;city"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delimiter);
+        w->SGFF->Grid().SetRowCount(2);
+        w->SGFF->Grid().ClearRow(1);
+        w->Efname->setText(QString::fromStdString(file));
+        w->CBDlm->setCurrentText(QString::fromStdString(c.delimiter));
+        w->SBMap->setEnabled(true);
+        w->SBMapClick();
+        for (size_t n = 1; n <= c.names.size(); ++n) {
+            EXPECT_EQ(w->SGFF->Grid().Cells(1, static_cast<int>(n)), c.names[n - 1]);
+            EXPECT_EQ(w->SGFF->Grid().Cells(2, static_cast<int>(n)),
+                      c.names[n - 1].empty() ? "" : "STRING");
+        }
+        EXPECT_FALSE(w->SBMap->isEnabled());
+    }
+    dialogs_.Reset();
+    w->Efname->setText("/nonexistent/file.txt");
+    w->SBMapClick();
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"File Does Not Exists /nonexistent/file.txt"}));
+}

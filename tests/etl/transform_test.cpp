@@ -1,0 +1,142 @@
+#include "etl/transform.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files/files.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const DefinitionScope kScope{"SYB1", "sales"};
+
+TEST(EtlTransform, FlatFileRecordsCheckTheirHeaderFirst) {
+    struct Case {
+        std::string name, file, delimiter, message;
+    };
+    const Case cases[] = {
+        {"", "f", ",", "no ffname "}, {"n", "", ",", "no fname "}, {"n", "f", "", "no Delimeter "}};
+    std::vector<FlatFileRecord> records;
+    for (const Case& c : cases) {
+        EXPECT_EQ(BuildFlatFileRecords(c.name, c.file, c.delimiter, {{"a", "STRING"}}, records).message(),
+                  c.message);
+        EXPECT_TRUE(records.empty());
+    }
+    ASSERT_TRUE(BuildFlatFileRecords("n", "/in.csv", "tab",
+                                     {{" a ", " NUMBER "}, {"", "STRING"}, {"b", ""}}, records)
+                    .ok());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].colname, "a");
+    EXPECT_EQ(records[0].coltype, "NUMBER");
+    EXPECT_EQ(records[1].coltype, "");
+    EXPECT_EQ(records[1].delimiter, "tab");
+}
+
+TEST(EtlTransform, RowCountMustBeAWholeNumberFromOne) {
+    const std::pair<const char*, long long> cases[] = {{"1000", 1000}, {" 3 ", 3}, {"1", 1},
+                                                       {"0", 0},       {"-5", 0},  {"abc", 0},
+                                                       {"", 0},        {"2.5", 0}, {"99999999999", 0}};
+    for (const auto& [text, size] : cases) {
+        long long got = 0;
+        RunParameters p;
+        p.rowCount = text;
+        Status s = BatchSizeOf(p, got);
+        EXPECT_EQ(s.ok(), size > 0) << text;
+        if (size > 0) EXPECT_EQ(got, size) << text;
+    }
+}
+
+TEST(EtlTransform, TransformRecordsCarryTheirParameters) {
+    RunParameters p{"3", "N", "Y", "N"};
+    const std::vector<TransformRecord> records = BuildTransformRecords("tf", kScope, {"a", "b"}, p);
+    std::vector<std::string> mappings;
+    RunParameters back;
+    ReadTransform(records, mappings, back);
+    EXPECT_EQ(mappings, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(back.rowCount, "3");
+    EXPECT_EQ(back.del, "Y");
+}
+
+TEST(EtlTransform, ConditionBuilderQuotesTypedValuesOnly) {
+    const std::vector<std::string> columns = {"A.name", "varchar(30)", "A.id",   "int",
+                                              "B.when", "datetime",    "B.name", "char(10)"};
+    const std::vector<std::string> pickable = {"A.name", "A.id", "B.when", "B.name"};
+    struct Case {
+        const char* c1;
+        const char* op;
+        const char* c2;
+        const char* line;
+    };
+    const Case cases[] = {{"A.name", "=", "O'Neil", "A.name = 'O''Neil'"},
+                          {"A.name", "=", "B.name", "A.name = B.name"},
+                          {"A.id", ">=", "5", "A.id >= 5"},
+                          {"B.when", "<", "2024-01-31", "B.when < '2024-01-31'"},
+                          {"A.id", "", "5", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildConditionLine(c.c1, c.op, c.c2, columns, pickable), c.line) << c.c2;
+}
+
+TEST(EtlTransform, StoredConditionsSplitAtLookupQualifiers) {
+    const SplitConditions s = SplitStoredConditions(
+        {"COL1 = 5", "", "  ", "A.dept = L1.deptno", "L2.x > A.y", "LTRIM(A.n) = 'x'"});
+    EXPECT_EQ(s.where, (std::vector<std::string>{"COL1 = 5", "LTRIM(A.n) = 'x'"}));
+    EXPECT_EQ(s.lookupLines, (std::vector<std::string>{"A.dept = L1.deptno", "L2.x > A.y"}));
+    EXPECT_EQ(s.lookupJoinTerms, (std::vector<std::string>{"L1.deptno,=,A.dept", "L2.x,>,A.y"}));
+}
+
+TEST(EtlTransform, SourceSelectText) {
+    LoadedColumnMapping m;
+    m.items = {{"A.id", "int", "NUMBER", "", false}, {"'L1.dname'", "", "STRING", "", true}};
+    m.sourceTables = {"dbo.orders A", "dbo.\"select\" B"};
+    EXPECT_EQ(BuildSourceSelect(m, {"COL1 = 5", "A.x = 'y'"}),
+              (std::vector<std::string>{"SELECT", "  A.id,", "  'L1.dname'", "FROM", "  dbo.orders A,",
+                                        "  dbo.\"select\" B", "WHERE COL1 = 5", "AND A.x = 'y'"}));
+    EXPECT_EQ(FlatFileNameOf("FF->in put A"), "in put");
+    EXPECT_EQ(FlatFileNameOf("dbo.t A"), "");
+}
+
+TEST(EtlTransform, TreeOfAMapping) {
+    auto row = [](std::string s, std::string st, std::string t, std::string tt) {
+        ColumnMapRecord r;
+        r.srccol = s;
+        r.srctype = st;
+        r.tgtcol = t;
+        r.tgttype = tt;
+        return r;
+    };
+    const std::vector<ColumnMapRecord> rows = {
+        row("dbo.t A", "", "dbo.u", ""), row("A.x", "int", "x", "int"), row("A.y", "char", "y", "char"),
+        row("dbo.v B", "", "dbo.w", ""), row("B.z", "int", "z", "int"), row("", "", "", "")};
+    EXPECT_EQ(MappingTreeTables(rows),
+              (std::vector<std::string>{"dbo.t A<", "dbo.v B<", "dbo.u>", "dbo.w>"}));
+    using Columns = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(MappingTreeColumns(rows, "dbo.t A<"), (Columns{{"A.x", "int"}, {"A.y", "char"}}));
+    EXPECT_EQ(MappingTreeColumns(rows, "dbo.v B<"), (Columns{{"B.z", "int"}}));
+    EXPECT_EQ(MappingTreeColumns(rows, "dbo.u>"), (Columns{{"x", "int"}, {"y", "char"}}));
+    EXPECT_EQ(MappingTreeColumns(rows, "dbo.w>"), (Columns{{"z", "int"}}));
+}
+
+TEST(EtlTransform, DelimitedFileSkipsItsHeaderAndBlankLines) {
+    TempDir dir("velmora-etlff-");
+    struct Case {
+        const char* delimiter;
+        std::string text;
+    };
+    const Case cases[] = {{",", "\n  \nid,name\r\n1,O'Neil  \r\n\r\n2,a^b\r\n"},
+                          {"tab", "id\tname\n1\tO'Neil\n2\ta^b"},
+                          {"~|", "id~|name\n1~|O'Neil\n2~|a^b\n"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFileAtomic(dir / "in.txt", c.text).ok());
+        std::vector<OdbcRow> rows;
+        ASSERT_TRUE(ReadDelimitedFile(dir / "in.txt", c.delimiter, [&](const OdbcRow& r) {
+                        rows.push_back(r);
+                        return true;
+                    }).ok());
+        ASSERT_EQ(rows.size(), 2u) << c.delimiter;
+        EXPECT_EQ(rows[0], (OdbcRow{"1", "O'Neil"})) << c.delimiter;
+        EXPECT_EQ(rows[1], (OdbcRow{"2", "a^b"})) << c.delimiter;
+    }
+    Status missing = ReadDelimitedFile(dir / "nope.txt", ",", [](const OdbcRow&) { return true; });
+    EXPECT_EQ(missing.message(), "File Does Not Exists " + (dir / "nope.txt"));
+}
+
+}  // namespace

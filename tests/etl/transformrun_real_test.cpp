@@ -1,0 +1,256 @@
+// The transformation run on real drivers: the stub driver as an ASE source and target (exact
+// batches, a failing batch, PRINT output, a cancel the server ignores) and PostgreSQL between two
+// databases and from a delimited file, checked by count and checksum.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "etl/transformrun.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "tests/etl/maprow.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pgserver/pgserver.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const DefinitionScope kScope{"SRC", "sales"};
+
+ColumnMapRecord Row(const std::string& src, const std::string& srcType, const std::string& tgt,
+                    const std::string& tgtType, const std::string& expr) {
+    return MapRow(kScope, "people map", src, srcType, tgt, tgtType, expr);
+}
+
+// A column mapping of people (id, name, amount) into `target`, source `source` or a flat file.
+void StoreMapping(const std::string& folder, const std::string& source, const std::string& target,
+                  const std::string& sourceDb, const std::string& targetDb) {
+    ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(folder)
+                    .Save("people map", kScope,
+                          {Row(source + " A", "", target, "", ""), Row("A.id", "int", "id", "int", "A.id"),
+                           Row("A.name", "varchar(40)", "name", "varchar", "A.name"),
+                           Row("A.amount", "numeric(10,2)", "amount", "numeric", "A.amount")})
+                    .ok());
+    std::vector<SchemaMapRecord> records;
+    ASSERT_TRUE(BuildSchemaMapRecords("sch", kScope, {"SRC", "S", "dbo", sourceDb, {"people"}},
+                                      {"TGT", "S", "dbo", targetDb, {"people"}}, records)
+                    .ok());
+    ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(folder).Save("sch", kScope, records).ok());
+}
+
+std::string BatchText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) {
+        if (l != "go") text += l + "\r\n";
+    }
+    return text;
+}
+
+class EtlStubRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StoreMapping(tmp_.path(), "dbo.people", "dbo.people", "sales", "dw");
+        env_.folder = tmp_.path();
+        env_.scope = kScope;
+        env_.sessionKind = "S";
+        env_.sessionConnection = stub_.ConnectionString("Server=SRC;UID=sa;PWD=p;w");
+        env_.lookupTarget = [this](const std::string& name, EtlTargetConnection& c) {
+            c = {"S", stub_.ConnectionString("Server=" + name + ";UID=sa;PWD={se;cret}")};
+            return Status::Ok();
+        };
+        env_.now = [] { return "now"; };
+    }
+
+    void Script(const std::string& targetRules) {
+        stub_.WriteScript(
+            "server SRC\n"
+            "  match prefix SELECT\n"
+            "    columns id INT | name VARCHAR(60) | amount NUMERIC(10,2)\n"
+            "    generate 7 {n} | O'Neil ^{n}~ | 1,234.5{n}\n"
+            "  end\n"
+            "end\n"
+            "server TGT\n" +
+            targetRules +
+            "  match any\n"
+            "    rowcount 1\n"
+            "  end\n"
+            "end\n");
+    }
+
+    TempDir tmp_{"velmora-etlstub-"};
+    odbcstub::StubFixture stub_;
+    EtlRunEnvironment env_;
+};
+
+TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
+    Script(
+        "  match regex \\n4,'O\n"
+        "    error 23000 2601 [FreeTDS][SQL Server]Attempt to insert duplicate key row\n"
+        "  end\n"
+        "  match regex \\n1,'O\n"
+        "    info 01000 0 [FreeTDS][SQL Server]a PRINT line\n"
+        "  end\n");
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"3", "N", "N", "N"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(report.insertedRows, 4);
+    EXPECT_EQ(report.failedRows, 3);
+
+    std::vector<std::string> batches;
+    for (const std::string& s : stub_.StatementsOf("TGT")) {
+        if (s.find("insert into") != std::string::npos) batches.push_back(s);
+    }
+    ASSERT_EQ(batches.size(), 3u);
+    auto row = [](int n) {
+        return "insert into dbo.people values(\r\n" + std::to_string(n) + ",'O''Neil ^" +
+               std::to_string(n) + "~',1234.5" + std::to_string(n) +
+               ") if @@error != 0 select @sts = 1\r\n";
+    };
+    EXPECT_EQ(batches[0],
+              "use dw\r\nset quoted_identifier off\r\ndeclare @sts int\r\nselect @sts = 0\r\n"
+              "begin tran xx\r\n" +
+                  row(1) + row(2) + row(3) +
+                  "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
+    EXPECT_EQ(batches[2], "insert into dbo.people values(\r\n7,'O''Neil ^7~',1234.57)\r\n");
+    for (const std::string& c : stub_.ConnectionStrings()) {
+        if (c.find("Server=TGT") != std::string::npos)
+            EXPECT_NE(c.find(";database=dw"), std::string::npos) << c;
+    }
+    std::string failed;
+    ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
+    EXPECT_NE(failed.find("4,'O''Neil ^4~',1234.54)"), std::string::npos);
+    std::string answer;
+    ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.log", answer).ok());
+    EXPECT_EQ(answer, "E:2 > Attempt to insert duplicate key row\r\n");
+}
+
+// A target that ignores the cancel: the run ends once the server lets the statement go, sends no
+// further batch, and still enables the triggers it disabled.
+TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTriggers) {
+    const std::string release = tmp_ / "release";
+    Script("  match regex \\n1,'O\n    hold " + release + "\n    rowcount 3\n  end\n");
+    OdbcCancel cancel;
+    EtlRunReport report;
+    std::thread run([&] {
+        report = RunTransformation(env_, {"people map"}, {"3", "N", "N", "Y"}, &cancel);
+    });
+    for (int i = 0; i < 500; ++i) {
+        bool sent = false;
+        for (const std::string& s : stub_.StatementsOf("TGT"))
+            sent = sent || s.find("values(\r\n1,") != std::string::npos;
+        if (sent) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    cancel.Cancel();
+    std::ofstream(release).put('x');
+    run.join();
+    EXPECT_TRUE(report.cancelled);
+    std::vector<std::string> sent;
+    for (const std::string& s : stub_.StatementsOf("TGT")) {
+        if (s.rfind("select convert", 0) != 0) sent.push_back(s.substr(0, 40));
+    }
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
+    EXPECT_EQ(sent[2], "ALTER TABLE dbo.people ENABLE TRIGGER\r\n");
+}
+
+class EtlPostgresRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        pg_ = pgserver::SharedServer(&why);
+        if (!pg_) GTEST_SKIP() << why;
+        for (const char* db : {"etl_src", "etl_dst"}) {
+            pg_->Psql(std::string("drop database if exists ") + db);
+            ASSERT_TRUE(pg_->Psql(std::string("create database ") + db).ok());
+        }
+        const std::string base = pg_->DirectConnectionString();
+        source_ = StringReplace(base, "Database=postgres", "Database=etl_src");
+        target_ = StringReplace(base, "Database=postgres", "Database=etl_dst");
+        const std::string ddl =
+            "create table people (id integer primary key, name varchar(40), amount numeric(10,2))";
+        Exec(source_, ddl);
+        Exec(target_, ddl);
+        Exec(source_,
+             "insert into people select n, 'O''Neil ^' || n || chr(10) || 'x', n * 1.25 "
+             "from generate_series(1, 2500) n");
+        Exec(source_, "insert into people values (2501, NULL, NULL), (2502, 'NULL', 0)");
+        StoreMapping(tmp_.path(), "public.people", "public.people", "", "");
+        env_.folder = tmp_.path();
+        env_.scope = kScope;
+        env_.sessionConnection = source_;
+        env_.lookupTarget = [this](const std::string&, EtlTargetConnection& c) {
+            c = {"", target_};
+            return Status::Ok();
+        };
+    }
+
+    static void Exec(const std::string& conn, const std::string& sql) {
+        CollectingSink sink;
+        const OdbcRunResult r = RunOdbc(conn, 30, sql, sink);
+        ASSERT_TRUE(r.status.ok()) << sql.substr(0, 80) << ": " << r.status.message();
+    }
+    static std::string Sum(const std::string& conn) {
+        CollectingSink sink;
+        const OdbcRunResult r = RunOdbc(
+            conn, 30,
+            "select count(*) || ':' || md5(string_agg(id || '|' || coalesce(name, '<null>') || '|' || "
+            "coalesce(amount::text, '<null>'), ',' order by id)) from people",
+            sink);
+        EXPECT_TRUE(r.status.ok()) << r.status.message();
+        return sink.resultSets.empty() ? "" : *sink.resultSets[0].rows[0][0];
+    }
+
+    pgserver::PgServer* pg_ = nullptr;
+    TempDir tmp_{"velmora-etlpg-"};
+    std::string source_, target_;
+    EtlRunEnvironment env_;
+};
+
+TEST_F(EtlPostgresRunTest, TableToTableKeepsEveryValue) {
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "Y", "N", "Y"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(report.insertedRows, 2502);
+    EXPECT_EQ(Sum(target_), Sum(source_));
+}
+
+TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWhole) {
+    Exec(target_, "insert into people values (1500, 'there already', 1)");
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(report.failedRows, 1000);
+    EXPECT_EQ(report.insertedRows, 1502);
+    EXPECT_TRUE(FileExists(tmp_ / "people map.failed.1.sql"));
+    CollectingSink sink;
+    RunOdbc(target_, 30, "select count(*) from people where id between 1001 and 2000", sink);
+    EXPECT_EQ(*sink.resultSets[0].rows[0][0], "1");
+}
+
+TEST_F(EtlPostgresRunTest, DelimitedFileToTable) {
+    std::string text = "id|name|amount\n";
+    for (int n = 1; n <= 2500; ++n)
+        text += std::to_string(n) + "|O'Neil ^" + std::to_string(n) + "|" + std::to_string(n) + ".5\n";
+    ASSERT_TRUE(WriteFileAtomic(tmp_ / "people.txt", text).ok());
+    ASSERT_TRUE(DefinitionStore<FlatFileRecord>(tmp_.path())
+                    .Save("people", kScope,
+                          {{"people", tmp_ / "people.txt", "|", "id", "NUMBER"},
+                           {"people", tmp_ / "people.txt", "|", "name", "STRING"},
+                           {"people", tmp_ / "people.txt", "|", "amount", "NUMBER"}})
+                    .ok());
+    std::filesystem::remove(tmp_ / "cmap.db");
+    ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(tmp_.path())
+                    .Save("people map", kScope,
+                          {Row("FF->people A", "", "public.people", "", ""),
+                           Row("A.id", "NUMBER", "id", "int", "A.id"),
+                           Row("A.name", "STRING", "name", "varchar", "A.name"),
+                           Row("A.amount", "NUMBER", "amount", "numeric", "A.amount")})
+                    .ok());
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "Y", "N", "N"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    Exec(source_, "delete from people");
+    Exec(source_, "insert into people select n, 'O''Neil ^' || n, n + 0.5 from generate_series(1, 2500) n");
+    EXPECT_EQ(Sum(target_), Sum(source_));
+}
+
+}  // namespace

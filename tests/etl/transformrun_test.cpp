@@ -1,0 +1,427 @@
+#include "etl/transformrun.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "common/transfer/rowtransfer.h"
+#include "platform/files/files.h"
+#include "tests/etl/maprow.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const DefinitionScope kScope{"SYB1", "sales"};
+
+ColumnMapRecord Row(const std::string& src, const std::string& srcType, const std::string& tgt,
+                    const std::string& tgtType, const std::string& expr, const std::string& colmap = "cm") {
+    return MapRow(kScope, colmap, src, srcType, tgt, tgtType, expr);
+}
+
+struct FakeTarget : EtlTarget {
+    std::vector<std::vector<std::string>> calls;
+    // Answers per call: rows, or an error when a line holds `failWhen`.
+    std::function<TransferRunResult(const std::vector<std::string>&)> answer;
+    TransferRunResult Run(const std::vector<std::string>& lines) override {
+        calls.push_back(lines);
+        return answer ? answer(lines) : TransferRunResult{};
+    }
+    TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
+        return Run(statements);
+    }
+};
+
+struct FakeSource : EtlSource {
+    std::vector<OdbcRow> rows;
+    std::function<void(size_t)> beforeRow;
+    Status Read(const std::function<bool(const OdbcRow&)>& row) override {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (beforeRow) beforeRow(i);
+            if (!row(rows[i])) break;
+        }
+        return Status::Ok();
+    }
+};
+
+TransferRunResult Failed(const std::string& text) {
+    TransferRunResult r;
+    r.errorFlag = 1;
+    r.errorLines = {"E:2 > " + text};
+    return r;
+}
+
+class EtlRunTest : public ::testing::Test {
+  protected:
+    EtlRunTest() : dir_("velmora-etlrun-") {
+        env_.folder = dir_.path();
+        env_.scope = kScope;
+        env_.sessionKind = "S";
+        env_.sessionConnection = "DSN=src";
+        env_.now = [] { return "15/12/2026 10:00:00"; };
+        env_.lookupTarget = [this](const std::string& name, EtlTargetConnection& c) {
+            if (name != "TGT") return Status::Error("The data source " + name + " is not registered");
+            c = {targetKind_, "DSN=tgt"};
+            return Status::Ok();
+        };
+        env_.odbcSource = [this](const std::string& conn, const std::string& select) {
+            sourceConnection_ = conn;
+            selects_.push_back(select);
+            auto s = std::make_unique<FakeSource>();
+            s->rows = rows_;
+            s->beforeRow = beforeRow_;
+            return s;
+        };
+        env_.target = [this](const std::string& conn, const std::string&) {
+            targetConnection_ = conn;
+            auto t = std::make_unique<ForwardingTarget>(target_);
+            return t;
+        };
+    }
+
+    struct ForwardingTarget : EtlTarget {
+        explicit ForwardingTarget(FakeTarget& t) : t_(t) {}
+        TransferRunResult Run(const std::vector<std::string>& l) override { return t_.Run(l); }
+        TransferRunResult RunTransaction(const std::vector<std::string>& l) override {
+            return t_.RunTransaction(l);
+        }
+        FakeTarget& t_;
+    };
+
+    void Store(const std::string& kind, const std::string& targetTable = "sa.ORDERS",
+               const std::string& colmap = "cm", const std::string& targetServer = "TGT") {
+        targetKind_ = kind;
+        DefinitionStore<ColumnMapRecord> cmap(dir_.path());
+        std::vector<ColumnMapRecord> rows = {
+            Row("dbo.orders A", "", targetTable, "", "", colmap),
+            Row("A.id", "int", "ID", "int", "A.id", colmap),
+            Row("A.name", "varchar(30)", "NAME", "varchar", "A.name", colmap)};
+        ASSERT_TRUE(cmap.Save(colmap, kScope, rows).ok());
+        DefinitionStore<SchemaMapRecord> smap(dir_.path());
+        std::vector<SchemaMapRecord> records;
+        std::vector<SchemaMapRecord> stored;
+        ASSERT_TRUE(smap.Records("sch", kScope, stored).ok());
+        if (!stored.empty()) return;
+        ASSERT_TRUE(BuildSchemaMapRecords("sch", kScope, {"SYB1", "S", "dbo", "sales", {"orders"}},
+                                          {targetServer, kind, "sa", "target db", {"ORDERS"}}, records)
+                        .ok());
+        ASSERT_TRUE(smap.Save("sch", kScope, records).ok());
+    }
+
+    void SevenRows() {
+        for (int i = 1; i <= 7; ++i) rows_.push_back({std::to_string(i), "O'Neil " + std::to_string(i)});
+    }
+
+    EtlRunReport Run(const RunParameters& p, const std::vector<std::string>& mappings = {"cm"},
+                     OdbcCancel* cancel = nullptr) {
+        return RunTransformation(env_, mappings, p, cancel);
+    }
+
+    std::vector<std::vector<std::string>> Inserts() const {
+        std::vector<std::vector<std::string>> batches;
+        for (const auto& c : target_.calls) {
+            for (const std::string& l : c) {
+                if (l.rfind("insert into", 0) == 0) {
+                    batches.push_back(c);
+                    break;
+                }
+            }
+        }
+        return batches;
+    }
+
+    std::string Read(const std::string& name) {
+        std::string text;
+        ReadFileText(dir_ / name, text);
+        return text;
+    }
+
+    TempDir dir_;
+    EtlRunEnvironment env_;
+    FakeTarget target_;
+    std::vector<OdbcRow> rows_;
+    std::function<void(size_t)> beforeRow_;
+    std::string targetKind_, sourceConnection_, targetConnection_;
+    std::vector<std::string> selects_;
+};
+
+TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
+    Store("S");
+    SevenRows();
+    const EtlRunReport report = Run({"3", "N", "N", "N"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(sourceConnection_, "DSN=src;database=sales");
+    EXPECT_EQ(targetConnection_, "DSN=tgt;database=target db");
+    EXPECT_EQ(selects_[0], "SELECT\r\n  A.id,\r\n  A.name\r\nFROM\r\n  dbo.orders A");
+    const auto batches = Inserts();
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0],
+              (std::vector<std::string>{
+                  "use [target db]", "go", "set quoted_identifier off", "go", "declare @sts int",
+                  "select @sts = 0", "begin tran xx", "insert into sa.ORDERS values(",
+                  "1,'O''Neil 1') if @@error != 0 select @sts = 1", "insert into sa.ORDERS values(",
+                  "2,'O''Neil 2') if @@error != 0 select @sts = 1", "insert into sa.ORDERS values(",
+                  "3,'O''Neil 3') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
+                  "else ", "    rollback tran xx "}));
+    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into sa.ORDERS values(", "7,'O''Neil 7')"}));
+    std::vector<std::string> inserted;
+    for (const std::string& l : report.sql) {
+        if (l.rfind("Rows Inserted: ", 0) == 0) inserted.push_back(l);
+    }
+    EXPECT_EQ(inserted,
+              (std::vector<std::string>{"Rows Inserted: 3", "Rows Inserted: 6", "Rows Inserted: 7"}));
+    EXPECT_EQ(report.result,
+              (std::vector<std::string>{
+                  "---> Transformation Result <---", "---------> Mapping: cm> Start:15/12/2026 10:00:00",
+                  "Source Rows :7", "Rows Inserted: 3", "Rows Inserted: 6", "Rows Inserted: 7",
+                  "Target Rows: 7", "Failed Rows: 0", "cm End:15/12/2026 10:00:00"}));
+    EXPECT_NE(Read("cm.log").find("--Target Rows: 7\r\n--Failed Rows: 0\r\n"), std::string::npos);
+    EXPECT_NE(Read("cm.log").find("FROM\r\n  dbo.orders A\r\nSource Rows :7\r\n"), std::string::npos);
+    EXPECT_EQ(Read("etl9.log").find("---> Transformation Result <---"), 0u);
+}
+
+TEST_F(EtlRunTest, OracleBatchesArePlsqlBlocksAndOneRowGoesWithoutSemicolon) {
+    Store("O", "SA.ORDERS");
+    SevenRows();
+    ASSERT_TRUE(Run({"3", "N", "N", "N"}).status.ok());
+    const auto batches = Inserts();
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[1], (std::vector<std::string>{
+                              "begin", "insert into SA.ORDERS values(", "4,'O''Neil 4');",
+                              "insert into SA.ORDERS values(", "5,'O''Neil 5');",
+                              "insert into SA.ORDERS values(", "6,'O''Neil 6');", "commit;", "exception",
+                              "    when others then raise_application_error(-20099,'Error'); "
+                              "rollback ;",
+                              "end;"}));
+    // Oracle's drivers refuse a closing ";" on a plain statement (ORA-00911).
+    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into SA.ORDERS values(7,'O''Neil 7')"}));
+    EXPECT_EQ(targetConnection_, "DSN=tgt");
+}
+
+TEST_F(EtlRunTest, FailedBatchesAreSavedNumberedOverTheRunAndNeverResent) {
+    Store("S");
+    Store("S", "sa.ORDERS", "cm2");
+    SevenRows();
+    int batch = 0;
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        for (const std::string& l : lines) {
+            if (l.rfind("insert into", 0) == 0)
+                return ++batch == 2 || batch == 4 ? Failed("Msg 2627 dup key") : TransferRunResult{};
+        }
+        return TransferRunResult{};
+    };
+    const EtlRunReport report = Run({"3", "N", "N", "N"}, {"cm", "cm2"});
+    ASSERT_TRUE(report.status.ok());
+    EXPECT_EQ(batch, 6);  // nothing re-sent
+    EXPECT_EQ(report.failedBatches, 2);
+    EXPECT_EQ(report.failedRows, 6);
+    EXPECT_EQ(report.insertedRows, 8);
+    EXPECT_NE(Read("cm.failed.1.sql").find("4,'O''Neil 4')"), std::string::npos);
+    EXPECT_EQ(Read("cm.failed.1.log"), "E:2 > Msg 2627 dup key\r\n");
+    EXPECT_NE(Read("cm2.failed.2.sql").find("1,'O''Neil 1')"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "cm.failed.1.sql").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Per mapping counts; the first mapping's log says its own.
+    EXPECT_NE(Read("cm2.log").find("--Target Rows: 4\r\n--Failed Rows: 3\r\n"), std::string::npos);
+    EXPECT_NE(Read("cm2.failed.log").find("*** Failed Rows: 3"), std::string::npos);
+    const std::vector<std::string> want = {"Error:- ", "Failed SQL Saved To File: cm2.failed.2.sql",
+                                           "*** Failed Rows: 3"};
+    EXPECT_NE(std::search(report.result.begin(), report.result.end(), want.begin(), want.end()),
+              report.result.end());
+}
+
+TEST_F(EtlRunTest, RowCountOneEchoesTheFailedInsert) {
+    Store("S");
+    rows_ = {{"1", "a"}, {"2", "b"}};
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        return lines.back().find("'b'") != std::string::npos ? Failed("Msg 515") : TransferRunResult{};
+    };
+    const EtlRunReport report = Run({"1", "N", "N", "N"});
+    const std::vector<std::string> want = {"Error:- ", "insert into sa.ORDERS values(", "2,'b')",
+                                           "*** Failed Rows: 1"};
+    EXPECT_NE(std::search(report.result.begin(), report.result.end(), want.begin(), want.end()),
+              report.result.end());
+    EXPECT_FALSE(FileExists(dir_ / "cm.failed.1.sql"));
+}
+
+TEST_F(EtlRunTest, IdentityTargetNamesItsColumnsAlsoInAOneRowBatch) {
+    Store("M", "dbo.[order]");
+    rows_ = {{"1", "a"}};
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        TransferRunResult r;
+        if (lines[0] == "select convert(int,a.status &0x80)") r.rows = {{"0"}, {"128"}};
+        if (lines[0].find("'column'") != std::string::npos || lines[0].find("select") == 0)
+            if (lines[0] != "select convert(int,a.status &0x80)")
+                r.rows = {{"id", "int", "1"}, {"name", "varchar", "2"}};
+        return r;
+    };
+    ASSERT_TRUE(Run({"1000", "N", "N", "N"}).status.ok());
+    ASSERT_GE(target_.calls.size(), 3u);
+    EXPECT_EQ(target_.calls[0], (std::vector<std::string>{
+                                    "select convert(int,a.status &0x80)",
+                                    "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
+                                    "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                                    "and c.name = '[order]'", "and user_name(c.uid) ='dbo'",
+                                    "and v.low = b.type", "and v.type = 'J'", "and a.xtype = b.xtype"}));
+    EXPECT_EQ(Inserts().back(),
+              (std::vector<std::string>{"set identity_insert [[order]]] on",
+                                        "insert into dbo.[[order]]] (id,name) values (", "1,'a')"}));
+}
+
+TEST_F(EtlRunTest, OracleKeysDisabledAreExactlyTheOnesEnabledAfterACancel) {
+    Store("O", "SA.ORDERS");
+    SevenRows();
+    OdbcCancel cancel;
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        TransferRunResult r;
+        if (lines[0] == "select constraint_name,table_name")
+            r.rows = {{"FK_A", "ORDERS"}, {"FK_B", "ORDERS"}};
+        if (lines[0].find("FK_B") != std::string::npos && lines[0].find("DISABLE") != std::string::npos)
+            return Failed("ORA-02431");
+        return r;
+    };
+    beforeRow_ = [&](size_t i) {
+        if (i == 4) cancel.Cancel();
+    };
+    const EtlRunReport report = Run({"3", "Y", "N", "Y"}, {"cm"}, &cancel);
+    EXPECT_TRUE(report.cancelled);
+    std::vector<std::string> sent;
+    for (const auto& c : target_.calls) sent.push_back(c[0]);
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{
+                  "select constraint_name,table_name", "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_A",
+                  "ALTER TABLE SA.ORDERS DISABLE CONSTRAINT FK_B", "truncate table SA.ORDERS", "begin",
+                  "ALTER TABLE SA.ORDERS ENABLE CONSTRAINT FK_A"}));
+    EXPECT_FALSE(FileExists(dir_ / "etl9.log"));  // a cancelled mapping writes no end lines
+}
+
+TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) {
+    Store("S");
+    Store("S", "sa.ORDERS", "cm2");
+    rows_ = {{"1", "a"}};
+    ASSERT_TRUE(Run({"1000", "Y", "N", "Y"}, {"cm", "cm2"}).status.ok());
+    std::vector<std::string> sent;
+    for (const auto& c : target_.calls) {
+        if (c[0].rfind("select", 0) != 0 && c[0].rfind("insert", 0) != 0) sent.push_back(c[0]);
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "ALTER TABLE sa.ORDERS DISABLE TRIGGER", "truncate table sa.ORDERS",
+                        "ALTER TABLE sa.ORDERS ENABLE TRIGGER", "ALTER TABLE sa.ORDERS DISABLE TRIGGER",
+                        "ALTER TABLE sa.ORDERS ENABLE TRIGGER"}));
+    // A second run of the window empties the table again.
+    target_.calls.clear();
+    ASSERT_TRUE(Run({"1000", "Y", "N", "N"}, {"cm"}).status.ok());
+    EXPECT_EQ(target_.calls[1][0], "truncate table sa.ORDERS");
+}
+
+TEST_F(EtlRunTest, NoRowsPrepareNothingAndEnableNothing) {
+    Store("O");
+    const EtlRunReport report = Run({"1000", "Y", "N", "Y"});
+    ASSERT_TRUE(report.status.ok());
+    EXPECT_TRUE(target_.calls.empty());
+    EXPECT_NE(std::find(report.result.begin(), report.result.end(), "Target Rows: 0"), report.result.end());
+}
+
+TEST_F(EtlRunTest, BadDefinitionsStopBeforeAnythingIsSent) {
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        RunParameters parameters;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"row count", [&] { Store("S"); }, {"abc", "Y", "N", "Y"}, "is not a whole number"},
+        {"unregistered target",
+         [&] { Store("S", "sa.ORDERS", "cm", "GONE"); },
+         {"10", "Y", "N", "Y"},
+         "GONE is not registered"},
+        {"flat-file target", [&] { Store("S", "FF->out"); }, {"10", "Y", "N", "Y"}, "writes no files"},
+        {"no target table",
+         [&] {
+             DefinitionStore<ColumnMapRecord>(dir_.path())
+                 .Save("cm", kScope, {Row("A.id", "int", "", "", "A.id")});
+         },
+         {"10", "Y", "N", "Y"},
+         "no target table row"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir_.path());
+        std::filesystem::create_directory(dir_.path());
+        target_.calls.clear();
+        selects_.clear();
+        c.setup();
+        rows_ = {{"1", "a"}};
+        const EtlRunReport report = Run(c.parameters);
+        EXPECT_NE(report.status.message().find(c.message), std::string::npos)
+            << c.what << ": " << report.status.message();
+        EXPECT_TRUE(target_.calls.empty()) << c.what;
+        EXPECT_TRUE(selects_.empty()) << c.what;
+    }
+}
+
+TEST_F(EtlRunTest, FlatFileSourceFeedsItsColumnsByName) {
+    targetKind_ = "S";
+    ASSERT_TRUE(WriteFileAtomic(dir_ / "in.csv", "name;id\r\nO'Neil;1\r\n\r\nsmith;2\r\n").ok());
+    ASSERT_TRUE(DefinitionStore<FlatFileRecord>(dir_.path())
+                    .Save("in", kScope,
+                          {{"in", dir_ / "in.csv", ";", "name", "STRING"},
+                           {"in", dir_ / "in.csv", ";", "id", "NUMBER"}})
+                    .ok());
+    ASSERT_TRUE(
+        DefinitionStore<ColumnMapRecord>(dir_.path())
+            .Save("cm", kScope,
+                  {Row("FF->in A", "", "sa.ORDERS", "", ""), Row("A.name", "STRING", "ID", "int", "A.id"),
+                   Row("A.id", "NUMBER", "NAME", "varchar", "A.name")})
+            .ok());
+    std::vector<SchemaMapRecord> records;
+    ASSERT_TRUE(BuildSchemaMapRecords("sch", kScope, {"SYB1", "S", "", "sales", {"FF->in"}},
+                                      {"TGT", "S", "sa", "db", {"ORDERS"}}, records)
+                    .ok());
+    ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(dir_.path()).Save("sch", kScope, records).ok());
+    ASSERT_TRUE(Run({"1000", "N", "N", "N"}).status.ok());
+    EXPECT_TRUE(selects_.empty());  // the file is read, no SELECT goes to the server
+    EXPECT_EQ(Inserts().back(),
+              (std::vector<std::string>{
+                  "use db", "go", "set quoted_identifier off", "go", "declare @sts int", "select @sts = 0",
+                  "begin tran xx", "insert into sa.ORDERS values(",
+                  "1,'O''Neil') if @@error != 0 select @sts = 1", "insert into sa.ORDERS values(",
+                  "2,'smith') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
+                  "else ", "    rollback tran xx "}));
+}
+
+TEST_F(EtlRunTest, ValueThatIsNoNumberFailsItsRowAlone) {
+    Store("S");
+    rows_ = {{"1,234.50", "a"}, {"12x", "b"}, {std::nullopt, ""}};
+    const EtlRunReport report = Run({"1000", "N", "N", "N"});
+    ASSERT_TRUE(report.status.ok());
+    EXPECT_EQ(report.failedRows, 1);
+    EXPECT_EQ(report.insertedRows, 2);
+    const auto batch = Inserts().back();
+    EXPECT_NE(std::find(batch.begin(), batch.end(), "1234.50,'a') if @@error != 0 select @sts = 1"),
+              batch.end());
+    EXPECT_NE(std::find(batch.begin(), batch.end(), "NULL,'') if @@error != 0 select @sts = 1"),
+              batch.end());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EtlValues, BitsMustReadAsNumbers) {
+    struct Case {
+        const char* value;
+        const char* kind;
+        const char* literal;  // empty: the row fails
+    };
+    const Case cases[] = {
+        {"1", "ORA", "'1',"}, {" 0 ", "SYB", "0,"}, {"yes", "ORA", ""}, {"abc", "SQL", ""}};
+    for (const Case& c : cases) {
+        QuoteOptions q;
+        q.member = TransferMember::Etl;
+        q.targetKind = c.kind;
+        std::string literal;
+        const Status s = QuoteValueByType(OdbcValue(c.value), "BIT", ",", q, literal);
+        EXPECT_EQ(s.ok(), std::string(c.literal) != "") << c.value;
+        if (s.ok()) EXPECT_EQ(literal, c.literal) << c.value;
+    }
+}
+
+}  // namespace
