@@ -1,36 +1,12 @@
 #include "etl/etlindexes.h"
 
-#include "common/odbc/scriptrunner.h"
 #include "common/sqltext/sqltext.h"
-#include "common/transfer/odbctransfer.h"
 #include "etl/etlreaders.h"
 #include "etl/schemamigration.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
 #include "schema/keycolumns.h"
 #include "schema/oratable.h"
-
-EtlDdlHost::EtlDdlHost(std::string connectionString, DdlServer server, int loginTimeout,
-                       std::string workSuffix, OdbcCancel* cancel)
-    : connectionString_(std::move(connectionString)),
-      server_(std::move(server)),
-      settings_(DdlSettings::Explorer(workSuffix)),
-      loginTimeout_(loginTimeout),
-      cancel_(cancel) {}
-
-DdlResult EtlDdlHost::Run(const std::vector<std::string>& batch, const std::string& database) {
-    const std::string db = database.empty() ? server_.database : database;
-    OdbcScriptRunner runner;
-    const ScriptRunResult r = runner.Run(batch, OdbcScriptRunner::Choice::Own,
-                                         WithDatabase(connectionString_, db), loginTimeout_, cancel_);
-    DdlResult out = DdlResultOf(r);
-    if (r.status != 0) {
-        std::string text = r.errorText;
-        if (text.empty() && !r.errorLines.empty()) text = r.errorLines.back();
-        out.status = Status::Error(text.empty() ? "the read failed" : text);
-    }
-    return out;
-}
 
 std::vector<std::string> EtlTableIndexesSql(const std::string& sessionType, const std::string& database,
                                             const std::string& owner, const std::string& table) {

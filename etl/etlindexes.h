@@ -10,30 +10,15 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
-#include "schema/ddlhost.h"
+#include "schema/odbcddlhost.h"
 
-// The source server as a host of the DDL library's readers: each read one ODBC run in the database it
-// names (the session's when it names none).
-class EtlDdlHost : public DdlHost {
+// The source server as a host of the DDL library's readers (the window's work-table names).
+class EtlDdlHost : public OdbcDdlHost {
   public:
-    EtlDdlHost(std::string connectionString, DdlServer server, int loginTimeout, std::string workSuffix,
-               OdbcCancel* cancel);
-    DdlServer Server() const override { return server_; }
-    const DdlSettings& Settings() const override { return settings_; }
-    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
-    void Write(const std::string& line) override { lines.push_back(line); }
-    void Note(const std::string& line) override { notes.push_back(line); }
-    bool StopRequested() override { return cancel_ && cancel_->cancelled(); }
-
-    std::vector<std::string> lines;
-    std::vector<std::string> notes;
-
-  private:
-    std::string connectionString_;
-    DdlServer server_;
-    DdlSettings settings_;
-    int loginTimeout_;
-    OdbcCancel* cancel_;
+    EtlDdlHost(std::string connectionString, DdlServer server, int loginTimeout,
+               const std::string& workSuffix, OdbcCancel* cancel)
+        : OdbcDdlHost(std::move(connectionString), std::move(server), loginTimeout,
+                      DdlSettings::Explorer(workSuffix), cancel) {}
 };
 
 // The indexes of owner.table (not those of constraints' statistics): name, index id, status.

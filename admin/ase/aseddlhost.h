@@ -7,31 +7,16 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "common/odbc/odbc.h"
-#include "schema/ddlhost.h"
+#include "schema/odbcddlhost.h"
 
-class AseAdminDdlHost : public DdlHost {
+// The ASE server of the session with the database the window names.
+class AseAdminDdlHost : public OdbcDdlHost {
   public:
     // `version`: the session's normalised version ("150"); `connectionString` without a database.
     AseAdminDdlHost(std::string connectionString, std::string version, std::string database,
-                    int loginTimeout, DdlSettings settings, OdbcCancel* cancel = nullptr);
-
-    DdlServer Server() const override { return server_; }
-    const DdlSettings& Settings() const override { return settings_; }
-    DdlResult Run(const std::vector<std::string>& batch, const std::string& database) override;
-    void Write(const std::string& line) override { lines.push_back(line); }
-    void Note(const std::string& line) override { notes.push_back(line); }
-    bool StopRequested() override { return cancel_ && cancel_->cancelled(); }
-
-    std::vector<std::string> lines;
-    std::vector<std::string> notes;
-
-  private:
-    std::string connectionString_;
-    int loginTimeout_;
-    DdlServer server_;
-    DdlSettings settings_;
-    OdbcCancel* cancel_;
+                    int loginTimeout, DdlSettings settings, OdbcCancel* cancel = nullptr)
+        : OdbcDdlHost(std::move(connectionString),
+                      DdlServer{"SYB", std::move(version), std::move(database)}, loginTimeout,
+                      std::move(settings), cancel) {}
 };

@@ -28,6 +28,7 @@
 #include "design/erdwindow.h"
 #include "design/tablewindow.h"
 #include "crossserver/findcolumnwindow.h"
+#include "etl/etlwindow.h"
 #include "crossserver/globviewwindow.h"
 #include "crossserver/migratewindow.h"
 #include "explorer/dbecust.h"
@@ -119,6 +120,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
         RegisterModuleKind(kERDiagramKind, CreateERD);
         RegisterModuleKind(kTableKind, CreateTable);
+        RegisterModuleKind(kEtlKind, CreateETL);
         RegisterModuleKind(kGlobViewKind, CreateGlobView);
         RegisterModuleKind(kMigrateKind, CreateMigrate);
         RegisterModuleKind(kFindColumnKind, CreateFindColumn);
