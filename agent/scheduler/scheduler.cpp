@@ -5,6 +5,8 @@
 
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/history.h"
+#include "agent/scheduler/jobscripts.h"
+#include "agent/scheduler/prepclient.h"
 #include "common/jobs/jobtypes.h"
 #include "common/session/password.h"
 #include "common/session/servertype.h"
@@ -198,7 +200,6 @@ void AgentScheduler::Complete(const std::string& status, const std::string& mess
 
 bool AgentScheduler::Prepare(JobHandOff& handOff) {
     CurrentJob& c = current_;
-    (void)handOff;
     c.headerSwitch = 0;
     c.handOverMark = "F";
     c.sqlKind = "SELECT";
@@ -232,20 +233,84 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
     if (c.jobType == "FTP") {
         const CurrentJob job = c;
         FtpJobResult result;
-        auto transfer = [&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort); };
-        if (s_.await)
-            s_.await(transfer);
-        else
-            transfer();
+        Await([&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort); });
         for (const std::string& line : SplitTextLines(result.trace)) s_.log(line);
         const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
         s_.log("....-- no thread job " + FinishedRecordText(record));
         s_.finished->Push(record);
         return false;
     }
+    if (const ScriptJobKind* kind = FindScriptJobKind(c.jobType)) return PrepareScriptJob(*kind, handOff);
     // The other types' preparations come with their own steps.
     Complete("Error", "preparation_not_built.." + c.jobType);
     return false;
+}
+
+void AgentScheduler::Await(const std::function<void()>& work) {
+    if (s_.await)
+        s_.await(work);
+    else
+        work();
+}
+
+bool AgentScheduler::Fail(const std::string& message) {
+    s_.log(">>" + MaskSecrets(message));
+    Complete("Error", MaskSecrets(message));
+    return false;
+}
+
+bool AgentScheduler::SaveScript(const std::string& suffix, const std::vector<std::string>& lines) {
+    if (Status saved = SaveJobScript(s_.dir, current_.jobId + suffix, lines); !saved)
+        return Fail("unable_to_save.." + current_.jobId + suffix + " " + saved.message());
+    return true;
+}
+
+bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& handOff) {
+    CurrentJob& c = current_;
+    if (*kind.startLog) s_.log(kind.startLog);
+    c.handOverMark = "E";
+    c.headerSwitch = kind.headerSwitch;
+    if (const std::string problem = ThresholdProblem(kind, c); !problem.empty()) return Fail(problem);
+    if (c.jobType == "CONFIGURATION_MON" || c.jobType == "MAX_CONNECTIONS") {
+        const bool counts = c.jobType == "MAX_CONNECTIONS";
+        const RepoAnswer answer =
+            s_.repo({counts ? CountsOfDaySql(s_.kind, c.jobId, DateText(s_.clock())) : StoredReportSql(c.jobId)},
+                    true);
+        // Read nothing, every line would count as new: the run would report a false change.
+        if (!answer.status.ok()) return Fail("repository_read_failed.." + answer.status.message());
+        if (counts) {
+            handOff.extra = {DayMaximum(AnswerRows(answer.lines))};
+        } else {
+            for (size_t i = 1; i < answer.lines.size(); ++i) {
+                const std::string& line = answer.lines[i];
+                if (line.find("Rows Affected") == std::string::npos && !Trim(line).empty() &&
+                    line.find(" selected") == std::string::npos)
+                    handOff.extra.push_back(line);
+            }
+        }
+    }
+    if (kind.build) {
+        std::vector<std::string> script = kind.build(c);
+        if (NeedsDatabaseList(c)) {
+            if (!SaveScript(".sql8", script)) return false;
+            ClientLocations clients;
+            if (Status read = ReadClientLocations(s_.dir, clients); !read) return Fail(read.message());
+            const std::string output = c.jobId + (c.jobType == "DATABASE_GROWTH" ? ".out8" : ".sql8.out");
+            const CurrentJob job = c;
+            PrepRunResult run;
+            Await([&] { run = RunPrepClient(job, clients, s_.dir, job.jobId + ".sql8", output,
+                                            DateTimeToStr(s_.clock())); });
+            for (const std::string& line : run.log) s_.log(line);
+            if (!run.failure.empty()) return Fail(run.failure);
+            // An error line is no database name.
+            if (!run.errors.empty()) return Fail("database_list_failed.." + run.errors.front());
+            script = SpaceScript(c, run.lines);
+        }
+        if (!SaveScript(".sql8", script)) return false;
+        handOff.clientScript = script;
+    }
+    if (*kind.endLog) s_.log(kind.endLog);
+    return true;
 }
 
 void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, const std::string& result,

@@ -15,6 +15,8 @@
 #include "agent/scheduler/handoff.h"
 #include "agent/scheduler/slots.h"
 
+struct ScriptJobKind;
+
 using AgentClock = std::function<DateTime()>;
 
 struct SchedulerSettings {
@@ -59,6 +61,13 @@ class AgentScheduler {
     // The preparation frame: true when the job goes to a worker.
     bool Prepare(JobHandOff& handOff);
     void Complete(const std::string& status, const std::string& message);
+    // Ends the current job "Error" at preparation with the masked message; false.
+    bool Fail(const std::string& message);
+    // Saves the current job's script as its id + `suffix`; on failure the job ends.
+    bool SaveScript(const std::string& suffix, const std::vector<std::string>& lines);
+    bool PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& handOff);
+    // Blocking work off the main thread while the window stays alive (SchedulerSettings::await).
+    void Await(const std::function<void()>& work);
     void SaveHistory(const TodayEntry& entry, const std::string& result, const std::string& message);
     TodayEntry* Entry(const std::string& jobId);
     bool Running(const std::string& jobId) const;

@@ -13,6 +13,7 @@
 #include "common/session/password.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
+#include "tests/support/clients/standinfixture.h"
 #include "tests/support/ftpserver/ftpserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -74,11 +75,12 @@ class SchedulerTest : public ::testing::Test {
         ASSERT_TRUE(a.status.ok()) << a.status.message();
     }
     void AddJob(int id, const std::string& type, const std::string& source, const std::string& param1,
-                const std::string& schedule, const std::string& savehist = "Y") {
+                const std::string& schedule, const std::string& savehist = "Y",
+                const std::string& param2 = "->") {
         const std::string i = std::to_string(id);
         Seed({"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type +
               "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 +
-              "\",\"->\",\"x\",1,\".htm\")"});
+              "\",\"" + param2 + "\",\"x\",1,\".htm\")"});
         Seed({"insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"});
     }
     void MakeScheduler(int ftpPort = 21) {
@@ -211,7 +213,7 @@ TEST_F(SchedulerTest, ReportLinesBecomeDetailRows) {
     AddJob(5, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute);
     MakeScheduler();
     Step();
-    // The preparation of this type is not here: the job ends at once, without its report.
+    // Its threshold "->" is no number: the job ends at once, without its report.
     ASSERT_TRUE(WriteTextLines(dir_ / "5.out8", {"spid 12 \"x\" ~y", "(1 row affected)"}).ok());
     HistoryRun run{"BRISABASE", "5", "BLOCKED_PROCESSES", "05/15/2024", "9:59", "10:00", "Successful", ""};
     for (const Lines& batch : DetailHistoryBatches(run, {"spid 12 \"x\" ~y", "(1 row affected)"}))
@@ -261,4 +263,88 @@ TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
     EXPECT_TRUE(std::filesystem::exists(hostHome / "pub/up.txt"));
     for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
     EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+}
+
+TEST_F(SchedulerTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) {
+    AddJob(6, "MAX_CONNECTIONS", "ASE1", "", kEveryMinute);
+    AddJob(7, "CONFIGURATION_MON", "ASE1", "", kEveryMinute);
+    AddJob(8, "LONG_RUNNING_TRANS", "ASE1", "", kEveryMinute, "Y", "10 or 1=1");
+    // Counts of today and of another day; the day's highest is the one handed on.
+    for (const char* row : {"6,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",31,0,0",
+                            "6,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",40,0,0",
+                            "6,\"MAX_CONNECTIONS\",\"05/14/2024\",\"\",\"\",99,0,0"})
+        Seed({"insert into qj_counter values (" + std::string(row) + ")"});
+    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
+          "\"select into  1\")"});
+    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
+          "\"max online engines  4\")"});
+    Seed({"insert into qj_hist_details values (9,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\",\"other\")"});
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 2u);
+    const JobHandOff& counts = runner_.started[0].second;
+    EXPECT_EQ(counts.extra, Lines{"40"});
+    EXPECT_EQ(counts.clientScript, (Lines{"select count(*) ", "from master..sysprocesses ", "go"}));
+    const JobHandOff& config = runner_.started[1].second;
+    EXPECT_EQ(config.extra, (Lines{"select into  1", "max online engines  4"}));
+    EXPECT_EQ(config.clientScript.back(), "go");
+    Lines saved;
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql8", saved).ok());
+    EXPECT_EQ(saved, config.clientScript);
+    SettleRuns();
+    Step();
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists where jobid=8"),
+              Lines{"8~Error~invalid_threshold..10 or 1=1"});
+}
+
+TEST_F(SchedulerTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
+    clientstandin::StandinFixture clients;
+    const std::string osql = clientstandin::ToolPath("osql");
+    ASSERT_TRUE(WriteTextLines(dir_ / "velmora.env", {"", "", "", "", "", osql}).ok());
+    AddJob(3, "DBSPACE_FULL", "XASE1", "pubs,my db]'x,tempdb", kEveryMinute, "Y", "80");
+    struct Case {
+        const char* scenario;
+        Lines names;          // the space script's databases; empty: the job ends "Error"
+        const char* message;  // the Error's start
+    } cases[] = {
+        {"[osql]\npassword se\"cr~et\nmatch sysdatabases\nresult name\nrow pubs\nrow my db]'x\n",
+         {"pubs", "my db]'x"}, ""},
+        {"[osql]\npassword se\"cr~et\nmsg 911 16 1 Database 'nope' does not exist.\n", {},
+         "database_list_failed..Msg 911"},
+        {"[osql]\npassword wrong\nresult name\nrow pubs\n", {}, "database_list_failed..Msg 18456"},
+        {"[osql]\nnooutput\n", {}, "outfile_not_found..3.sql8.out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        clients.SetScenario(c.scenario);
+        runner_.started.clear();
+        if (!scheduler_) MakeScheduler();
+        const size_t before = Rows("select runstatus from qj_hists where jobid=3").size();
+        for (int i = 0; i < 40 && runner_.started.empty() &&
+                        Rows("select runstatus from qj_hists where jobid=3").size() == before;
+             ++i)
+            Step();
+        SettleRuns();
+        const Lines hists = Rows("select runstatus,runmessage from qj_hists where jobid=3");
+        if (c.names.empty()) {
+            EXPECT_TRUE(runner_.started.empty());
+            ASSERT_FALSE(hists.empty());
+            EXPECT_EQ(hists.back().rfind(std::string("Error~") + c.message, 0), 0u) << hists.back();
+        } else {
+            ASSERT_EQ(runner_.started.size(), 1u);
+            const Lines& script = runner_.started[0].second.clientScript;
+            ASSERT_EQ(script.size(), 2 + 3 * c.names.size() + 4);
+            EXPECT_EQ(script[3], "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)");
+            EXPECT_EQ(script[7], "from [my db]]'x]..sysindexes where indid in (0,1,255)");
+            EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
+        }
+        // The first pass: the list of the job's names, the password on standard input only.
+        const std::vector<clientstandin::LogRecord> runs = clients.Log();
+        ASSERT_FALSE(runs.empty());
+        const clientstandin::LogRecord& run = runs.back();
+        EXPECT_EQ(run.passwordFrom, "stdin");
+        EXPECT_EQ(run.args, (Lines{"-s~", "-n", "-h-1", "-w2000", "-Uother", "-Sxase1", "-i3.sql8",
+                                   "-o3.sql8.out"}));
+        for (const std::string& line : log_) EXPECT_EQ(line.find("cr~et"), std::string::npos) << line;
+    }
 }
