@@ -1,5 +1,6 @@
 // The monitoring and script jobs' client scripts, exactly, and the checks of their parameters.
 #include "agent/scheduler/jobscripts.h"
+#include "agent/scheduler/prepclient.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,21 @@ TEST(AgentJobScripts, CountsOfTheDay) {
     EXPECT_EQ(DayMaximum({{"12"}, {"40"}, {"9"}}), "40");
     EXPECT_EQ(DayMaximum({{"Invalid column, qj_counter->max(col1)"}}), "0");
     EXPECT_EQ(DayMaximum({}), "0");
+}
+
+TEST(AgentPrepClient, OutputKeptAndScriptFramed) {
+    std::vector<std::string> errors;
+    EXPECT_EQ(KeepPrepOutput({"~pubs~", "~", "~model", " ----", "(2 rows affected)", "", "   ",
+                              "Msg 2812, Level 16, State 5:", "users affected~3~"},
+                             "SYB", &errors),
+              (Lines{"pubs", "model", "Msg 2812, Level 16, State 5:", "users affected~3~"}));
+    EXPECT_EQ(errors, Lines{"Msg 2812, Level 16, State 5:"});
+    EXPECT_EQ(KeepPrepOutput({"ORCL~1", "2 rows selected.", "no rows selected"}, "ORA"), Lines{"ORCL~1"});
+    EXPECT_EQ(OracleRunnerScript({"select 1", "from dual;"}, "3.out8"),
+              (Lines{"spool 3.out8", "set trimspool on", "set term off", "set head off", "set trims on",
+                     "set feed on", "set linesize 10000", "set pagesize 50000", "set headsep ~", "set colsep ~",
+                     "select 1", "from dual;", "exit"}));
+    CurrentJob job;
+    job.serverType = "REP";
+    EXPECT_FALSE(PrepClientInvocation(job, {}, "1.sql8", "1.out8"));
 }
