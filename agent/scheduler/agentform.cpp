@@ -137,6 +137,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.finished = &finished_;
     s.await = [this](const std::function<void()>& work) { AwaitOffThread(work); };
     s.ftpPort = options_.ftpPort;
+    s.kvosql = settings.program;
     scheduler_ = std::make_unique<AgentScheduler>(s);
     SetHandlerErrorSink([this](const std::string& message) { AddLog("--Exception " + message); });
     Timer1->start();

@@ -41,8 +41,9 @@ ScriptLines Auditing(const CurrentJob& job) {
     const std::string users = BuildQuotedList(job.param1);
     ScriptLines s;
     auto filters = [&](const std::string& userColumn, const char* last) {
-        if (Filters(commands)) s.push_back(std::string(job.serverType == "ORA" ? "and s.command" : "and cmd") +
-                                           " in ( " + commands + " )");
+        if (Filters(commands))
+            s.push_back(std::string(job.serverType == "ORA" ? "and s.command" : "and cmd") + " in ( " +
+                        commands + " )");
         if (Filters(users)) s.push_back("and " + userColumn + " in (" + users + ")");
         s.push_back(last);
     };
@@ -67,10 +68,10 @@ ScriptLines Auditing(const CurrentJob& job) {
                     "'OBJECT'=object_name(id,dbid)", "from master..sysprocesses ", "where suid > 0"});
         filters("suser_name(suid)", "go");
     } else {
-        Add(s, {"use master ",
-                "select 'cmd' = convert(char(20),cmd),'User'=convert(char(20),loginame),",
-                "'Host'=convert(char(20),hostname),'Program_name'=convert(char(20),program_name),",
-                "'Database'=convert(char(20),db_name(dbid))", "from master..sysprocesses", "where kpid > 0 "});
+        Add(s,
+            {"use master ", "select 'cmd' = convert(char(20),cmd),'User'=convert(char(20),loginame),",
+             "'Host'=convert(char(20),hostname),'Program_name'=convert(char(20),program_name),",
+             "'Database'=convert(char(20),db_name(dbid))", "from master..sysprocesses", "where kpid > 0 "});
         filters("suser_name(sid)", "go");
     }
     return s;
@@ -135,8 +136,9 @@ ScriptLines DatabaseGrowth(const CurrentJob& job) {
         Add(s, {"group by a.name", "go"});
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        s.push_back("SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb*100 /b.size_mb)),0) "
-                    "FULL_PCT");
+        s.push_back(
+            "SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb*100 /b.size_mb)),0) "
+            "FULL_PCT");
         s.insert(s.end(), OracleSizeQueries().begin(), OracleSizeQueries().end());
         if (OneName(job)) s.push_back("AND a.tablespace_name = " + SqlLiteral(job.param1));
         s.push_back(";");
@@ -162,15 +164,17 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         s.push_back("go");
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        s.push_back("SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
-                    "FULL_PCT");
+        s.push_back(
+            "SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
+            "FULL_PCT");
         s.insert(s.end(), OracleSizeQueries().begin(), OracleSizeQueries().end());
         const std::string over = "AND round(100-((a.free_mb/b.size_mb) * 100),0) > " + job.param2;
         if (!all) s.push_back("AND a.tablespace_name in (" + names + ")");
         s.push_back(over);
         s.push_back(Padded("union", 69));
-        s.push_back("SELECT b.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
-                    "FULL_PCT ");
+        s.push_back(
+            "SELECT b.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
+            "FULL_PCT ");
         s.push_back("FROM   (SELECT tablespace_name,round((Sum(bytes_free)/1024/1024),0) free_mb");
         for (const char* line : {"    FROM   v$temp_space_header", "    GROUP BY tablespace_name) a,",
                                  "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb"})
@@ -197,9 +201,10 @@ ScriptLines LongRunningTrans(const CurrentJob& job) {
         s.push_back("and datediff(minute,starttime,getdate()) > " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "SQL") {
-        Add(s, {"select spid,'loginame'=convert(char(20),loginame),'Program'=convert(char(30),program_name),",
-                "cmd,'DBName'=convert(char(20),db_name(dbid)),'RunningFor(Min) '= (waittime/1000)/60",
-                "from master..sysprocesses ", "where spid > 50 "});
+        Add(s,
+            {"select spid,'loginame'=convert(char(20),loginame),'Program'=convert(char(30),program_name),",
+             "cmd,'DBName'=convert(char(20),db_name(dbid)),'RunningFor(Min) '= (waittime/1000)/60",
+             "from master..sysprocesses ", "where spid > 50 "});
         s.push_back("and (waittime / 1000) / 60  > " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "ORA") {
@@ -234,7 +239,8 @@ ScriptLines Configuration(const CurrentJob& job) {
         Add(s, {"select convert(varchar(60),b.name),b.value",
                 "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config ",
                 "and c.defvalue != convert(varchar(30),b.value)"});
-        if (Version(job) >= 125) s.push_back("and b.parent != 19 and b.config != 19 and c.type is not NULL");
+        if (Version(job) >= 125)
+            s.push_back("and b.parent != 19 and b.config != 19 and c.type is not NULL");
         Add(s, {"order by 1", "go"});
     } else if (job.serverType == "SQL") {
         Add(s, {"select convert(char(60),v.name),b.value,b.status",
@@ -270,12 +276,9 @@ ScriptLines DiskInit(const CurrentJob& job) {
 }
 
 ScriptLines FileList(const CurrentJob&) {
-    return {"set head off",
-            "select 'datafile',name,round(bytes/1024/1024,2) SizeMB from v$datafile ",
-            "union",
-            "select 'tempfile',name,round(bytes/1024/1024,2) SizeMB from v$tempfile",
-            "union",
-            "select 'controlfile',name,round(0,2) SizeMB from v$controlfile",
+    return {"set head off", "select 'datafile',name,round(bytes/1024/1024,2) SizeMB from v$datafile ",
+            "union",        "select 'tempfile',name,round(bytes/1024/1024,2) SizeMB from v$tempfile",
+            "union",        "select 'controlfile',name,round(0,2) SizeMB from v$controlfile",
             "order by 1;"};
 }
 
@@ -328,7 +331,8 @@ std::string BuildQuotedList(const std::string& text) {
     size_t from = 0;
     while (true) {
         const size_t comma = text.find(',', from);
-        list += SqlLiteral(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        list +=
+            SqlLiteral(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         if (comma == std::string::npos) return list;
         list += ",";
         from = comma + 1;
@@ -342,7 +346,8 @@ std::string RequotedInList(const std::string& text) {
         const size_t comma = text.find(',', from);
         std::string name =
             Trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
+        if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
+            name.back() == name.front())
             name = name.substr(1, name.size() - 2);
         list += SqlLiteral(name);
         if (comma == std::string::npos) return list;

@@ -36,10 +36,9 @@ std::optional<ClientInvocation> PrepClientInvocation(const CurrentJob& job, cons
 
 std::vector<std::string> OracleRunnerScript(const std::vector<std::string>& script,
                                             const std::string& outputFile) {
-    std::vector<std::string> lines = {"spool " + outputFile, "set trimspool on",  "set term off",
-                                      "set head off",         "set trims on",      "set feed on",
-                                      "set linesize 10000",   "set pagesize 50000", "set headsep ~",
-                                      "set colsep ~"};
+    std::vector<std::string> lines = {
+        "spool " + outputFile, "set trimspool on",   "set term off",       "set head off",  "set trims on",
+        "set feed on",         "set linesize 10000", "set pagesize 50000", "set headsep ~", "set colsep ~"};
     lines.insert(lines.end(), script.begin(), script.end());
     // Without it sqlplus would wait on its input for good.
     if (script.empty() || LowerCase(Trim(script.back())) != "exit") lines.push_back("exit");
@@ -76,14 +75,14 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
             r.log.push_back(read.message());
             return r;
         }
-        if (Status saved = SaveJobScript(dir, scriptFile, OracleRunnerScript(script, outputFile));
-            !saved) {
+        if (Status saved = SaveJobScript(dir, scriptFile, OracleRunnerScript(script, outputFile)); !saved) {
             r.failure = "unable_to_execute.." + scriptFile;
             r.log.push_back(saved.message());
             return r;
         }
     }
-    const std::optional<ClientInvocation> invocation = PrepClientInvocation(job, clients, scriptFile, outputFile);
+    const std::optional<ClientInvocation> invocation =
+        PrepClientInvocation(job, clients, scriptFile, outputFile);
     const std::string command = invocation ? CommandLineText(*invocation) : "";
     r.log.push_back("-- runprocess-" + slot + " " + (job.slot == 1 ? dateTimeText : "") + command);
     if (!invocation) {
@@ -112,7 +111,8 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
     return r;
 }
 
-Status SaveJobScript(const std::string& dir, const std::string& name, const std::vector<std::string>& lines) {
+Status SaveJobScript(const std::string& dir, const std::string& name,
+                     const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return WriteFileAtomic(dir + "/" + name, text, 0600);

@@ -39,4 +39,5 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
                             const std::string& dateTimeText);
 
 // Saves a job's script in `dir` as `name`, lines ended by LF, 0600.
-Status SaveJobScript(const std::string& dir, const std::string& name, const std::vector<std::string>& lines);
+Status SaveJobScript(const std::string& dir, const std::string& name,
+                     const std::vector<std::string>& lines);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "agent/scheduler/dumpload.h"
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/history.h"
 #include "agent/scheduler/jobscripts.h"
@@ -18,8 +19,8 @@ namespace {
 
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
-    static const std::vector<std::string> suffixes = {".sql8",  ".out8",     ".sql81",
-                                                      ".sql82", ".sql8.out", ".log8"};
+    static const std::vector<std::string> suffixes = {".sql8", ".out8",     ".sql81", ".sql82",    ".sql83",
+                                                      ".bcp8", ".sql8.out", ".log8",  ".sql82.out"};
     return suffixes;
 }
 
@@ -211,6 +212,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
         Complete("Error", MaskSecrets(message));
         return false;
     }
+    if (!c.dumpLoadKind.empty()) return PrepareDumpLoad(handOff);
     if (c.jobType == "EXTERNAL_EXE") {
         s_.log("-- external_exe");
         c.command = Trim(c.param2).empty() ? c.param1 : c.param1 + " " + c.param2;
@@ -265,6 +267,71 @@ bool AgentScheduler::SaveScript(const std::string& suffix, const std::vector<std
     return true;
 }
 
+bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
+    CurrentJob& c = current_;
+    c.handOverMark = "E";
+    c.flagA = c.flagB = "";
+    s_.log("found dump/load job");
+    BnrStoreOptions store;
+    if (!s_.kvosql.empty()) store.kvo.program = s_.kvosql;
+    store.kvo.installDir = s_.dir;
+    // Its own work file: a history write may run while this read is awaited.
+    store.scriptFile = "qja8.sql.bnr";
+    std::vector<DumpLoadDefinition> found;
+    Status read;
+    const CurrentJob job = c;
+    Await([&] {
+        read = ListDefinitions(BnrTableOf(job.serverType), job.server, job.dumpLoadKind, job.serverType,
+                               store, found);
+    });
+    if (!read) return Fail("definition_not_read.." + c.param1 + " " + read.message());
+    const DumpLoadDefinition* def = nullptr;
+    for (const DumpLoadDefinition& d : found)
+        if (d.name == c.param1) def = &d;
+    // Without its definition the worker would get an empty frame to run.
+    if (!def) return Fail("definition_not_found.." + c.param1);
+    const DumpLoadPlan plan = PlanDumpLoad(c, *def, s_.clock());
+    for (const std::string& line : plan.log) s_.log(line);
+    if (!plan.failure.empty()) return Fail(plan.failure);
+    c.command = plan.command;
+    c.flagA = plan.flagA;
+    c.flagB = plan.flagB;
+    c.dumpLoadKind = plan.kind;
+    if (plan.wholeUserImport) {
+        const AgentDataSource* source = lists_.FindDataSource(c.source);
+        if (!source) return Fail("DataSource_not_found.." + c.source);
+        const std::string connection = JobConnectionString(*source, c.password);
+        std::vector<DictionaryRows> answers;
+        Status asked;
+        const std::vector<std::string> queries = OracleUserQueries(plan.importUser);
+        Await([&] {
+            asked = s_.dictionary ? s_.dictionary(connection, queries, answers)
+                                  : ReadDictionary(connection, queries, answers);
+        });
+        if (!asked) {
+            s_.log(">>Unable to connect: " + c.server + DateTimeToStr(s_.clock()) + " " +
+                   MaskSecrets(asked.message()));
+            return Fail("unable_to_open_database.." + c.server);
+        }
+        answers.resize(3);
+        if (answers[0].empty()) return Fail("import_user_not_found.." + plan.importUser);
+        if (!SaveScript(".sql82",
+                        OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2])))
+            return false;
+    }
+    if (!SaveScript(".sql8", plan.script)) return false;
+    if (!plan.sessionList.empty() && !SaveScript(".sql81", plan.sessionList)) return false;
+    if (!plan.afterBcp.empty()) {
+        if (!SaveScript(".sql83", plan.afterBcp)) return false;
+        handOff.bcpSteps = plan.bcpSteps;
+        handOff.afterBcpScript = c.jobId + ".sql83";
+    }
+    handOff.scripts = plan.definition;
+    handOff.extra = plan.script;
+    handOff.clientScript = plan.sessionList;
+    return true;
+}
+
 bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& handOff) {
     CurrentJob& c = current_;
     if (*kind.startLog) s_.log(kind.startLog);
@@ -273,9 +340,9 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
     if (const std::string problem = ThresholdProblem(kind, c); !problem.empty()) return Fail(problem);
     if (c.jobType == "CONFIGURATION_MON" || c.jobType == "MAX_CONNECTIONS") {
         const bool counts = c.jobType == "MAX_CONNECTIONS";
-        const RepoAnswer answer =
-            s_.repo({counts ? CountsOfDaySql(s_.kind, c.jobId, DateText(s_.clock())) : StoredReportSql(c.jobId)},
-                    true);
+        const RepoAnswer answer = s_.repo(
+            {counts ? CountsOfDaySql(s_.kind, c.jobId, DateText(s_.clock())) : StoredReportSql(c.jobId)},
+            true);
         // Read nothing, every line would count as new: the run would report a false change.
         if (!answer.status.ok()) return Fail("repository_read_failed.." + answer.status.message());
         if (counts) {
@@ -298,8 +365,10 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
             const std::string output = c.jobId + (c.jobType == "DATABASE_GROWTH" ? ".out8" : ".sql8.out");
             const CurrentJob job = c;
             PrepRunResult run;
-            Await([&] { run = RunPrepClient(job, clients, s_.dir, job.jobId + ".sql8", output,
-                                            DateTimeToStr(s_.clock())); });
+            Await([&] {
+                run = RunPrepClient(job, clients, s_.dir, job.jobId + ".sql8", output,
+                                    DateTimeToStr(s_.clock()));
+            });
             for (const std::string& line : run.log) s_.log(line);
             if (!run.failure.empty()) return Fail(run.failure);
             // An error line is no database name.
@@ -380,8 +449,9 @@ void DeleteJobWorkFiles(const std::string& dir, const std::string& jobId) {
 }
 
 void SweepAgentFiles(const std::string& dir) {
-    for (const char* name : {"hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log", "qja8.sql",
-                             "qja8.sql.out", "qja8.sql.done"})
+    for (const char* name :
+         {"hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log", "qja8.sql", "qja8.sql.out",
+          "qja8.sql.done", "qja8.sql.bnr", "qja8.sql.bnr.out", "qja8.sql.bnr.done"})
         DeleteFileIfExists(dir + "/" + name);
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {

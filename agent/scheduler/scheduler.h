@@ -31,6 +31,11 @@ struct SchedulerSettings {
     // Runs blocking work (a transfer) and returns when it is done; empty: runs it here.
     std::function<void(const std::function<void()>&)> await;
     int ftpPort = 21;
+    std::string kvosql;  // the engine program; empty: the install directory's bin/kvosql
+    // Reads an Oracle user's dictionary rows for a whole-user import; empty: over ODBC.
+    std::function<Status(const std::string&, const std::vector<std::string>&,
+                         std::vector<std::vector<std::vector<std::string>>>&)>
+        dictionary;
 };
 
 class AgentScheduler {
@@ -66,6 +71,7 @@ class AgentScheduler {
     // Saves the current job's script as its id + `suffix`; on failure the job ends.
     bool SaveScript(const std::string& suffix, const std::vector<std::string>& lines);
     bool PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& handOff);
+    bool PrepareDumpLoad(JobHandOff& handOff);
     // Blocking work off the main thread while the window stays alive (SchedulerSettings::await).
     void Await(const std::function<void()>& work);
     void SaveHistory(const TodayEntry& entry, const std::string& result, const std::string& message);

@@ -1,8 +1,9 @@
 // The monitoring and script jobs' client scripts, exactly, and the checks of their parameters.
 #include "agent/scheduler/jobscripts.h"
-#include "agent/scheduler/prepclient.h"
 
 #include <gtest/gtest.h>
+
+#include "agent/scheduler/prepclient.h"
 
 using Lines = std::vector<std::string>;
 
@@ -51,8 +52,9 @@ TEST(AgentJobScripts, AuditingFilters) {
     } cases[] = {
         {Job("AUDITING", "SYB", "125", "ALL", "ALL"),
          {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
-          "'login'=convert(char(15),suser_name(suid)),program_name,cmd,", "'OBJECT'=object_name(id,dbid),ipaddr",
-          "from master..sysprocesses ", "where ipaddr is not NULL ", "go"}},
+          "'login'=convert(char(15),suser_name(suid)),program_name,cmd,",
+          "'OBJECT'=object_name(id,dbid),ipaddr", "from master..sysprocesses ", "where ipaddr is not NULL ",
+          "go"}},
         {Job("AUDITING", "SYB", "124", "sa,o'neil", "SELECT,INSERT"),
          {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
           "'LOGIN'=convert(char(15),suser_name(suid)),program_name,cmd,", "'OBJECT'=object_name(id,dbid)",
@@ -132,17 +134,20 @@ TEST(AgentJobScripts, OracleSpacePadding) {
 
 TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
     const CurrentJob j = Job("DBSPACE_FULL", "SQL", "2005", "ALL", "80");
-    EXPECT_EQ(SpaceScript(j, {"pubs  ", "my db]'x"}),
-              (Lines{"create table #temp1 (dbname char(30) null,datasize int,datafree int,fullpct int null)", "go",
-                     "insert into #temp1",
-                     "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
-                     "from pubs..sysindexes where indid in (0,1,255)", "insert into #temp1",
-                     "select 'my db]''x',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
-                     "from [my db]]'x]..sysindexes where indid in (0,1,255)", "go",
-                     "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
+    EXPECT_EQ(
+        SpaceScript(j, {"pubs  ", "my db]'x"}),
+        (Lines{"create table #temp1 (dbname char(30) null,datasize int,datafree int,fullpct int null)",
+               "go", "insert into #temp1",
+               "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
+               "from pubs..sysindexes where indid in (0,1,255)", "insert into #temp1",
+               "select 'my db]''x',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
+               "from [my db]]'x]..sysindexes where indid in (0,1,255)", "go",
+               "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
     const Lines growth = SpaceScript(Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), {});
-    EXPECT_EQ(growth, (Lines{"create table #temp2 (dbname char(30) null,datasize int, datafree int,fullpct int null)",
-                             "go", "go", "select * from #temp2 order by 1", "go"}));
+    EXPECT_EQ(
+        growth,
+        (Lines{"create table #temp2 (dbname char(30) null,datasize int, datafree int,fullpct int null)",
+               "go", "go", "select * from #temp2 order by 1", "go"}));
     EXPECT_TRUE(NeedsDatabaseList(j));
     EXPECT_FALSE(NeedsDatabaseList(Job("DBSPACE_FULL", "SYB", "125", "ALL", "80")));
 }
@@ -165,7 +170,8 @@ TEST(AgentJobScripts, Thresholds) {
         {"AUDITING", "SYB", "anything", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ThresholdProblem(*FindScriptJobKind(c.type), Job(c.type, c.server, "125", "", c.p2)), c.problem)
+        EXPECT_EQ(ThresholdProblem(*FindScriptJobKind(c.type), Job(c.type, c.server, "125", "", c.p2)),
+                  c.problem)
             << c.type << " " << c.p2;
     EXPECT_EQ(FindScriptJobKind("sql_script"), nullptr);
     EXPECT_EQ(FindScriptJobKind("auditing"), nullptr);
@@ -193,8 +199,8 @@ TEST(AgentPrepClient, OutputKeptAndScriptFramed) {
     EXPECT_EQ(KeepPrepOutput({"ORCL~1", "2 rows selected.", "no rows selected"}, "ORA"), Lines{"ORCL~1"});
     EXPECT_EQ(OracleRunnerScript({"select 1", "from dual;"}, "3.out8"),
               (Lines{"spool 3.out8", "set trimspool on", "set term off", "set head off", "set trims on",
-                     "set feed on", "set linesize 10000", "set pagesize 50000", "set headsep ~", "set colsep ~",
-                     "select 1", "from dual;", "exit"}));
+                     "set feed on", "set linesize 10000", "set pagesize 50000", "set headsep ~",
+                     "set colsep ~", "select 1", "from dual;", "exit"}));
     CurrentJob job;
     job.serverType = "REP";
     EXPECT_FALSE(PrepClientInvocation(job, {}, "1.sql8", "1.out8"));

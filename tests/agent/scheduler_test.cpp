@@ -10,6 +10,7 @@
 
 #include "agent/scheduler/history.h"
 #include "common/jobs/reposql.h"
+#include "common/kvo/bnrdefinitions.h"
 #include "common/session/password.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
@@ -79,8 +80,8 @@ class SchedulerTest : public ::testing::Test {
                 const std::string& param2 = "->") {
         const std::string i = std::to_string(id);
         Seed({"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type +
-              "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 +
-              "\",\"" + param2 + "\",\"x\",1,\".htm\")"});
+              "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 + "\",\"" + param2 +
+              "\",\"x\",1,\".htm\")"});
         Seed({"insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"});
     }
     void MakeScheduler(int ftpPort = 21) {
@@ -93,6 +94,7 @@ class SchedulerTest : public ::testing::Test {
         s.runner = &runner_;
         s.finished = &finished_;
         s.ftpPort = ftpPort;
+        s.kvosql = std::string(VELMORA_BIN) + "/kvosql";
         scheduler_ = std::make_unique<AgentScheduler>(s);
     }
     // One tick of each timer, 3 s later.
@@ -274,11 +276,15 @@ TEST_F(SchedulerTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) {
                             "6,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",40,0,0",
                             "6,\"MAX_CONNECTIONS\",\"05/14/2024\",\"\",\"\",99,0,0"})
         Seed({"insert into qj_counter values (" + std::string(row) + ")"});
-    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
-          "\"select into  1\")"});
-    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
-          "\"max online engines  4\")"});
-    Seed({"insert into qj_hist_details values (9,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\",\"other\")"});
+    Seed(
+        {"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
+         "\"select into  1\")"});
+    Seed(
+        {"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
+         "\"max online engines  4\")"});
+    Seed(
+        {"insert into qj_hist_details values "
+         "(9,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\",\"other\")"});
     MakeScheduler();
     Step();
     ASSERT_EQ(runner_.started.size(), 2u);
@@ -308,8 +314,10 @@ TEST_F(SchedulerTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         const char* message;  // the Error's start
     } cases[] = {
         {"[osql]\npassword se\"cr~et\nmatch sysdatabases\nresult name\nrow pubs\nrow my db]'x\n",
-         {"pubs", "my db]'x"}, ""},
-        {"[osql]\npassword se\"cr~et\nmsg 911 16 1 Database 'nope' does not exist.\n", {},
+         {"pubs", "my db]'x"},
+         ""},
+        {"[osql]\npassword se\"cr~et\nmsg 911 16 1 Database 'nope' does not exist.\n",
+         {},
          "database_list_failed..Msg 911"},
         {"[osql]\npassword wrong\nresult name\nrow pubs\n", {}, "database_list_failed..Msg 18456"},
         {"[osql]\nnooutput\n", {}, "outfile_not_found..3.sql8.out"},
@@ -334,7 +342,8 @@ TEST_F(SchedulerTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
             ASSERT_EQ(runner_.started.size(), 1u);
             const Lines& script = runner_.started[0].second.clientScript;
             ASSERT_EQ(script.size(), 2 + 3 * c.names.size() + 4);
-            EXPECT_EQ(script[3], "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)");
+            EXPECT_EQ(script[3],
+                      "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)");
             EXPECT_EQ(script[7], "from [my db]]'x]..sysindexes where indid in (0,1,255)");
             EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
         }
@@ -343,8 +352,60 @@ TEST_F(SchedulerTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         ASSERT_FALSE(runs.empty());
         const clientstandin::LogRecord& run = runs.back();
         EXPECT_EQ(run.passwordFrom, "stdin");
-        EXPECT_EQ(run.args, (Lines{"-s~", "-n", "-h-1", "-w2000", "-Uother", "-Sxase1", "-i3.sql8",
-                                   "-o3.sql8.out"}));
+        EXPECT_EQ(run.args,
+                  (Lines{"-s~", "-n", "-h-1", "-w2000", "-Uother", "-Sxase1", "-i3.sql8", "-o3.sql8.out"}));
         for (const std::string& line : log_) EXPECT_EQ(line.find("cr~et"), std::string::npos) << line;
     }
+}
+
+TEST_F(SchedulerTest, LoadJobsRunTheirSavedDefinition) {
+    ProcessLaunch launch;
+    launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+    launch.args = {dir_ / "velmora.sdb", "SYBASE"};
+    const ProcessResult made = RunProcess(launch);
+    ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+    BnrStoreOptions store;
+    store.kvo.installDir = dir_.path();
+    store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
+    store.scriptFile = "seed9.sql";
+    DumpLoadDefinition def;
+    def.name = "nightly";
+    def.dltype = "LD";
+    def.srvrtype = "SYB";
+    def.srvrname = "ase1";
+    def.dbname = "pubs";
+    def.devtype = "F";
+    def.onlinedb = "Y";
+    def.agu = "Y";
+    def.suffix = "YYMMDD";
+    def.cmptype = "R";
+    def.cmplevel = "0";
+    // The engine keeps a line ending in a quote with " --" after it; the job gets the line back.
+    def.lines = {"load database pubs", "from '/d/pubs.$YYMMDD'"};
+    const Status saved = SaveDefinition(def, false, store);
+    ASSERT_TRUE(saved.ok()) << saved.message();
+    AddJob(9, "LOAD_DATABASE", "ASE1", "nightly", kEveryMinute, "Y", dir_ / "load9.log");
+    AddJob(10, "LOAD_DATABASE", "ASE1", "weekly", kEveryMinute, "Y", dir_ / "load10.log");
+    runner_.delay = std::chrono::seconds(2);  // past the second job's definition read
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const auto& [job, handOff] = runner_.started[0];
+    EXPECT_EQ(handOff.extra.size(), 46u);
+    EXPECT_EQ(handOff.extra[20], "from '/d/pubs.240515'");
+    EXPECT_EQ(handOff.extra[24], "online database pubs");
+    Lines file;
+    ASSERT_TRUE(ReadTextLines(dir_ / "9.sql8", file).ok());
+    EXPECT_EQ(file, handOff.extra);
+    ASSERT_TRUE(ReadTextLines(dir_ / "9.sql81", file).ok());
+    EXPECT_EQ(file[3], "where  db_name(dbid)='pubs'");
+    EXPECT_EQ(handOff.parameters[9], "pubs");
+    EXPECT_EQ(handOff.parameters[10], "LD");
+    EXPECT_EQ(handOff.parameters[12], "YY");
+    SettleRuns();
+    Step();
+    EXPECT_FALSE(FileExists(dir_ / "9.sql8"));
+    EXPECT_FALSE(FileExists(dir_ / "9.sql81"));
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
+              (Lines{"10~Error~definition_not_found..weekly", "9~Successful~done, with a comma"}));
 }
