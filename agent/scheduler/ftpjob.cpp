@@ -6,14 +6,17 @@
 
 void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
                      std::string& file) {
-    const size_t at = path.find_last_of(windowsHost ? "/\\" : "/");
+    const size_t at = path.find_last_of(windowsHost ? "/\\:" : "/");
     if (at == std::string::npos) {
         dir.clear();
         file = path;
         return;
     }
-    dir = path.substr(0, keepSlash ? at + 1 : at);
     file = path.substr(at + 1);
+    // A root keeps its separator: "/x" lies in "/", "C:\x" in "C:\" (a drive's root).
+    const bool root =
+        at == 0 || (windowsHost && (path[at] == ':' || path[at - 1] == ':' || path[at - 1] == '\\'));
+    dir = path.substr(0, keepSlash || root ? at + 1 : at);
 }
 
 bool IsAgentFileName(const std::string& name) {

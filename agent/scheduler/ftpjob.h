@@ -8,8 +8,8 @@
 
 #include "agent/scheduler/handoff.h"
 
-// A remote path split at its last "/" (`keepSlash`: the directory keeps it). On a Windows host a
-// "\" splits too.
+// A remote path split at its last "/" (`keepSlash`: the directory keeps it); a root keeps it always.
+// On a Windows host a "\" or ":" splits too.
 void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
                      std::string& file);
 

@@ -7,6 +7,7 @@
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/history.h"
 #include "agent/scheduler/jobscripts.h"
+#include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
 #include "common/jobs/jobtypes.h"
 #include "common/session/password.h"
@@ -237,6 +238,20 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
         FtpJobResult result;
         Await([&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort); });
         for (const std::string& line : SplitTextLines(result.trace)) s_.log(line);
+        const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
+        s_.log("....-- no thread job " + FinishedRecordText(record));
+        s_.finished->Push(record);
+        return false;
+    }
+    if (c.jobType == "ERROR_LOG" || c.jobType == "ALERT_LOG") {
+        const RepoAnswer answer = s_.repo({StoredReportSql(c.jobId)}, true);
+        // Without the line reported last, the whole log would be reported again.
+        if (!answer.status.ok()) return Fail("repository_read_failed.." + answer.status.message());
+        const std::string last = LastReportedLine(answer.lines);
+        const CurrentJob job = c;
+        LogScanResult result;
+        Await([&] { result = ScanRemoteLog(job, s_.dir, s_.ftpPort, last, s_.kind); });
+        for (const std::string& line : result.trace) s_.log(MaskSecrets(line));
         const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
         s_.log("....-- no thread job " + FinishedRecordText(record));
         s_.finished->Push(record);

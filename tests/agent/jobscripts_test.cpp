@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/scheduler/ftpjob.h"
+#include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
 
 using Lines = std::vector<std::string>;
@@ -204,4 +206,42 @@ TEST(AgentPrepClient, OutputKeptAndScriptFramed) {
     CurrentJob job;
     job.serverType = "REP";
     EXPECT_FALSE(PrepClientInvocation(job, {}, "1.sql8", "1.out8"));
+}
+
+TEST(AgentLogScan, PathsWordsAndStart) {
+    struct Case {
+        const char* path;
+        bool windows;
+        const char* dir;
+        const char* file;
+    } cases[] = {
+        {"/var/log/errorlog", false, "/var/log", "errorlog"},
+        {"/errorlog", false, "/", "errorlog"},
+        {"errorlog", false, "", "errorlog"},
+        {"C:\\logs\\err.log", true, "C:\\logs", "err.log"},
+        {"C:\\err.log", true, "C:\\", "err.log"},
+        {"C:err.log", true, "C:", "err.log"},
+        {"\\\\srv\\share\\e.log", true, "\\\\srv\\share", "e.log"},
+    };
+    for (const Case& c : cases) {
+        std::string dir, file;
+        SplitRemotePath(c.path, c.windows, false, dir, file);
+        EXPECT_EQ(dir, c.dir) << c.path;
+        EXPECT_EQ(file, c.file) << c.path;
+    }
+    EXPECT_EQ(ScanWords("ORA-;error"), (Lines{"ORA-", "error"}));
+    EXPECT_EQ(ScanWords("ORA-;"), (Lines{"ORA-", ""}));
+    const Lines log = {"a", "ORA-00600 internal ERROR", "b", "ORA-00600 internal ERROR", "c \"q\" ~x"};
+    EXPECT_EQ(ScanLog(log, 0, ScanWords("ORA-;error")),
+              (Lines{"ORA-00600 internal ERROR", "ORA-00600 internal ERROR", "ORA-00600 internal ERROR",
+                     "ORA-00600 internal ERROR"}));
+    EXPECT_TRUE(ScanLog(log, 0, ScanWords(";")).empty());
+    struct Start {
+        const char* last;
+        size_t start;
+    } starts[] = {{"", 0}, {"ORA-00600 internal ERROR", 2}, {"c 'q'  x", 5}, {"gone", 0}, {"b", 3}};
+    for (const Start& s : starts) EXPECT_EQ(ScanStart(log, s.last, "BRISABASE"), s.start) << s.last;
+    EXPECT_EQ(LastReportedLine({"resultstr", "one", "(2 rows affected)", "  ", "\"two\""}), "\"two\"");
+    EXPECT_EQ(ScanReportText({"x", "y", "z"}), "\nx\ny\nz\r\n");
+    EXPECT_EQ(ScanReportText({}), "");
 }

@@ -409,3 +409,58 @@ TEST_F(SchedulerTest, LoadJobsRunTheirSavedDefinition) {
     EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
               (Lines{"10~Error~definition_not_found..weekly", "9~Successful~done, with a comma"}));
 }
+
+TEST_F(SchedulerTest, LogScansReportNewLinesOnceOverFtp) {
+    TempDir ftpDir("agentscanftp");
+    TempDir hostHome("agentscanhome");
+    std::filesystem::create_directories(hostHome / "logs");
+    ASSERT_TRUE(WriteTextLines(hostHome / "logs/errorlog", {"start", "ORA-00600 internal ERROR", "fine",
+                                                            "ORA-01555 snapshot ~ \"old\""})
+                    .ok());
+    ftpserver::FtpServer server(ftpDir.path());
+    server.AddUser({"scott", "ti ger", hostHome.path()});
+    ASSERT_TRUE(server.Start().ok()) << server.Log();
+    Seed({"insert into qj_hosts values (\"Unix\",\"127.0.0.1\",\"scott\",\"ti ger\",\"x\")"});
+    Seed({"insert into qj_hosts values (\"Unix\",\"localhost\",\"scott\",\"wrong\",\"x\")"});
+    auto addScan = [this](int id, const std::string& host, const std::string& words,
+                          const std::string& path) {
+        const std::string i = std::to_string(id);
+        Seed({"insert into qj_procs values (" + i + ",\"Unix\",\"" + host + "\",\"ERROR_LOG\",\"s" + i +
+              "\",\"Y\",\"A\",\"" + words + "\",\"" + path + "\",\"x\",1,\".htm\")"});
+        Seed({"insert into qj_schs values (" + i + "," + kEveryMinute + ",0,\"x\")"});
+    };
+    addScan(11, "127.0.0.1", "ORA-;error", "/logs/errorlog");
+    MakeScheduler(server.port());
+    auto nextMinute = [this] {
+        for (int i = 0; i < 20; ++i) Step();
+    };
+    auto details = [this] { return Rows("select resultstr from qj_hist_details where jobid=11"); };
+    Step();
+    // A line holding both words is reported for each; the stored form of the last line has no "~".
+    EXPECT_EQ(details(), (Lines{"ORA-00600 internal ERROR", "ORA-00600 internal ERROR",
+                                "ORA-01555 snapshot   'old`"}));
+    EXPECT_FALSE(FileExists(dir_ / "11.log8"));
+    EXPECT_FALSE(FileExists(dir_ / "11.out8"));
+    nextMinute();  // nothing new
+    ASSERT_TRUE(
+        WriteTextLines(hostHome / "logs/errorlog", {"start", "ORA-00600 internal ERROR", "fine",
+                                                    "ORA-01555 snapshot ~ \"old\"", "ORA-1 new", "quiet"})
+            .ok());
+    nextMinute();  // the line after the last reported one
+    ASSERT_TRUE(WriteTextLines(hostHome / "logs/errorlog", {"ORA-9 rotated", "quiet"}).ok());
+    nextMinute();  // a rotated log is scanned from its first line
+    EXPECT_EQ(details().size(), 5u);
+    EXPECT_EQ(details()[3], "ORA-1 new");
+    EXPECT_EQ(details()[4], "ORA-9 rotated");
+    addScan(12, "localhost", "x", "/logs/errorlog");
+    addScan(13, "127.0.0.1", "x", "/logs/nope");
+    addScan(14, "127.0.0.1", "x", "/none/errorlog");
+    ASSERT_TRUE(WriteTextLines(dir_ / "amd9.txt", {"x"}).ok());
+    nextMinute();
+    Step();  // the fourth job waited for a slot
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    EXPECT_EQ(hists, (Lines{"11~Error~", "11~Successful~", "11~Error~", "11~Error~", "11~Successful~",
+                            "12~Error~Unable_to_connect_host:localhost", "13~Error~Error_finding_file.nope",
+                            "14~Error~Error_changing_to_dir:/none"}));
+    for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
+}
