@@ -138,6 +138,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.await = [this](const std::function<void()>& work) { AwaitOffThread(work); };
     s.ftpPort = options_.ftpPort;
     s.kvosql = settings.program;
+    s.stop = &stopFlag_;
     scheduler_ = std::make_unique<AgentScheduler>(s);
     SetHandlerErrorSink([this](const std::string& message) { AddLog("--Exception " + message); });
     Timer1->start();
@@ -173,6 +174,7 @@ void TFKVOQJAMAIN::Timer1Timer() {
     if (FileExists(dir_ + "/qjakill")) {
         DeleteFileIfExists(dir_ + "/qjakill");
         stopRequested_ = true;
+        stopFlag_ = true;
     }
     if (stopRequested_ && waiting_ == 0) {
         StopAgent();
@@ -219,6 +221,7 @@ void TFKVOQJAMAIN::Timer2Timer() {
     if (!scheduler_->Tick()) {
         AppDialogs().ShowMessage("DataSource List missing...");
         stopRequested_ = true;
+        stopFlag_ = true;
         QTimer::singleShot(0, this, [this] { StopAgent(); });
     }
 }
@@ -261,6 +264,7 @@ void TFKVOQJAMAIN::closeEvent(QCloseEvent* event) {
     if (waiting_ > 0) {
         // The wait below us ends first; the stop follows at top level.
         stopRequested_ = true;
+        stopFlag_ = true;
         event->ignore();
         return;
     }

@@ -32,7 +32,8 @@ bool IsAgentFileName(const std::string& name) {
            name.find('8', dot) != std::string::npos;
 }
 
-FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port) {
+FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port,
+                             const std::atomic<bool>* stop) {
     FtpJobResult r;
     std::string remoteDir, file;
     SplitRemotePath(job.param2, false, true, remoteDir, file);
@@ -45,7 +46,7 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     }
     const std::string tag = "-- ftp" + std::to_string(job.slot) + " ";
     r.trace = file + tag + "," + job.login + "****" + remoteDir + "\n";
-    FtpClient ftp;
+    FtpClient ftp({}, stop);
     if (!ftp.Connect(job.server, port, job.login, job.password).ok()) {
         r.status = "Error";
         r.message = "Unable_to_connect_FTP_host:" + job.server;

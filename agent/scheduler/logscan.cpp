@@ -66,7 +66,8 @@ std::string ScanReportText(const std::vector<std::string>& found) {
 }
 
 LogScanResult ScanRemoteLog(const CurrentJob& job, const std::string& dir, int port,
-                            const std::string& last, const std::string& kind) {
+                            const std::string& last, const std::string& kind,
+                            const std::atomic<bool>* stop) {
     LogScanResult r;
     const std::string slot = std::to_string(job.slot);
     r.trace.push_back("LastLine : " + last);
@@ -74,7 +75,7 @@ LogScanResult ScanRemoteLog(const CurrentJob& job, const std::string& dir, int p
     SplitRemotePath(job.param2, UpperCase(job.hostType) == "WINDOWS", false, remoteDir, file);
     r.trace.push_back("EL" + slot + "-> " + remoteDir + "->" + file + "," + job.server + "," + job.login +
                       ",****");
-    FtpClient ftp;
+    FtpClient ftp({}, stop);
     if (!ftp.Connect(job.server, port, job.login, job.password).ok()) {
         r.trace.push_back("unable to connect host: " + job.server);
         r.status = "Error";

@@ -5,6 +5,7 @@
 // Threading: the pure functions any thread; ScanRemoteLog blocks its thread for the transfer.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,7 @@ struct LogScanResult {
 
 // Fetches the log of `job` (host in `server`, login, password, host type, parameters) into `dir`,
 // scans it after `last` and writes the report as the job id + ".out8".
+// `stop` ends the transfer once set.
 LogScanResult ScanRemoteLog(const CurrentJob& job, const std::string& dir, int port,
-                            const std::string& last, const std::string& kind);
+                            const std::string& last, const std::string& kind,
+                            const std::atomic<bool>* stop = nullptr);

@@ -64,7 +64,7 @@ std::vector<std::string> KeepPrepOutput(const std::vector<std::string>& raw, con
 
 PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& clients, const std::string& dir,
                             const std::string& scriptFile, const std::string& outputFile,
-                            const std::string& dateTimeText) {
+                            const std::string& dateTimeText, const std::atomic<bool>* stop) {
     PrepRunResult r;
     const std::string slot = std::to_string(job.slot);
     r.log.push_back("-- runprocess " + slot + "->" + job.serverType);
@@ -92,7 +92,13 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
     DeleteFileIfExists(dir + "/" + outputFile);
     ClientRunOptions options;
     options.workDir = dir;
+    options.cancel = stop;
     const ClientRunResult run = RunClientCommand(*invocation, options);
+    if (run.cancelled) {
+        r.log.push_back("-- runprocess-" + slot + "_error:'stopped.." + command + "'");
+        r.failure = "agent_stopping..";
+        return r;
+    }
     if (!run.status.ok() || run.timedOut) {
         r.log.push_back("-- runprocess-" + slot + "_error:'unable_to_execute.." + command + "' " +
                         MaskSecrets(run.status.message()));

@@ -7,6 +7,7 @@
 // event loop waits. The other functions are pure.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct PrepRunResult {
 // Runs the job's client in `dir` on `scriptFile` (saved there by the caller) into `outputFile`.
 PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& clients, const std::string& dir,
                             const std::string& scriptFile, const std::string& outputFile,
-                            const std::string& dateTimeText);
+                            const std::string& dateTimeText, const std::atomic<bool>* stop = nullptr);
 
 // Saves a job's script in `dir` as `name`, lines ended by LF, 0600.
 Status SaveJobScript(const std::string& dir, const std::string& name,

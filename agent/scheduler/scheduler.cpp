@@ -236,7 +236,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
     if (c.jobType == "FTP") {
         const CurrentJob job = c;
         FtpJobResult result;
-        Await([&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort); });
+        Await([&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort, s_.stop); });
         for (const std::string& line : SplitTextLines(result.trace)) s_.log(line);
         const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
         s_.log("....-- no thread job " + FinishedRecordText(record));
@@ -250,7 +250,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
         const std::string last = LastReportedLine(answer.lines);
         const CurrentJob job = c;
         LogScanResult result;
-        Await([&] { result = ScanRemoteLog(job, s_.dir, s_.ftpPort, last, s_.kind); });
+        Await([&] { result = ScanRemoteLog(job, s_.dir, s_.ftpPort, last, s_.kind, s_.stop); });
         for (const std::string& line : result.trace) s_.log(MaskSecrets(line));
         const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
         s_.log("....-- no thread job " + FinishedRecordText(record));
@@ -290,6 +290,7 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
     BnrStoreOptions store;
     if (!s_.kvosql.empty()) store.kvo.program = s_.kvosql;
     store.kvo.installDir = s_.dir;
+    store.kvo.cancelled = [stop = s_.stop] { return stop && stop->load(); };
     // Its own work file: a history write may run while this read is awaited.
     store.scriptFile = "qja8.sql.bnr";
     std::vector<DumpLoadDefinition> found;
@@ -382,7 +383,7 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
             PrepRunResult run;
             Await([&] {
                 run = RunPrepClient(job, clients, s_.dir, job.jobId + ".sql8", output,
-                                    DateTimeToStr(s_.clock()));
+                                    DateTimeToStr(s_.clock()), s_.stop);
             });
             for (const std::string& line : run.log) s_.log(line);
             if (!run.failure.empty()) return Fail(run.failure);

@@ -6,6 +6,7 @@
 // Threading: main thread only; the slots' runner pushes its records into the FinishedQueue.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ struct SchedulerSettings {
     std::function<void(const std::function<void()>&)> await;
     int ftpPort = 21;
     std::string kvosql;  // the engine program; empty: the install directory's bin/kvosql
+    // Set when the agent is to stop: a preparation's own client run, transfer or read ends.
+    const std::atomic<bool>* stop = nullptr;
     // Reads an Oracle user's dictionary rows for a whole-user import; empty: over ODBC.
     std::function<Status(const std::string&, const std::vector<std::string>&,
                          std::vector<std::vector<std::vector<std::string>>>&)>
