@@ -36,9 +36,9 @@ struct SchedulerSettings {
     // Set when the agent is to stop: a preparation's own client run, transfer or read ends.
     const std::atomic<bool>* stop = nullptr;
     // Reads an Oracle user's dictionary rows for a whole-user import; empty: over ODBC.
-    std::function<Status(const std::string&, const std::vector<std::string>&,
-                         std::vector<std::vector<std::vector<std::string>>>&)>
-        dictionary;
+    using DictionaryRead = std::function<Status(const std::string&, const std::vector<std::string>&,
+                                                std::vector<std::vector<std::vector<std::string>>>&)>;
+    DictionaryRead dictionary;
 };
 
 class AgentScheduler {

@@ -95,6 +95,7 @@ class SchedulerTest : public ::testing::Test {
         s.finished = &finished_;
         s.ftpPort = ftpPort;
         s.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        s.dictionary = dictionary_;
         scheduler_ = std::make_unique<AgentScheduler>(s);
     }
     // One tick of each timer, 3 s later.
@@ -123,6 +124,7 @@ class SchedulerTest : public ::testing::Test {
     DateTime now_;
     Lines log_;
     std::unique_ptr<AgentScheduler> scheduler_;
+    SchedulerSettings::DictionaryRead dictionary_;
 };
 
 const char* kEveryMinute = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\"";
@@ -463,4 +465,80 @@ TEST_F(SchedulerTest, LogScansReportNewLinesOnceOverFtp) {
                             "12~Error~Unable_to_connect_host:localhost", "13~Error~Error_finding_file.nope",
                             "14~Error~Error_changing_to_dir:/none"}));
     for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
+}
+
+TEST_F(SchedulerTest, WholeUserImportsRecreateTheUserFromTheDictionary) {
+    ProcessLaunch launch;
+    launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+    launch.args = {dir_ / "velmora.sdb", "SYBASE"};
+    const ProcessResult made = RunProcess(launch);
+    ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+    std::string pass;
+    ASSERT_TRUE(ScramblePassword("ora}pw", kDefaultPwdAlphabet, pass).ok());
+    ASSERT_TRUE(
+        WriteTextLines(dir_ / "dsn9.dat", {"ora1~ORA1~system~" + pass + "~P~N~N~N~ORACLE~9.2~h~1521"})
+            .ok());
+    BnrStoreOptions store;
+    store.kvo.installDir = dir_.path();
+    store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
+    store.scriptFile = "seed9.sql";
+    DumpLoadDefinition def;
+    def.table = BnrTable::Ora;
+    def.name = "scott";
+    def.dltype = "I";
+    def.srvrtype = "ORA";
+    def.srvrname = "ora1";
+    def.dbname = "x";
+    def.devtype = "A";
+    def.orauser = "SCOTT";
+    def.orapass = "tiger";
+    def.orafuser = "SCOTT";
+    def.lines = {"FILE=/exp/scott.dmp", "FROMUSER=SCOTT"};
+    const Status saved = SaveDefinition(def, false, store);
+    ASSERT_TRUE(saved.ok()) << saved.message();
+    std::vector<std::string> asked;
+    std::string connection;
+    bool refuse = false;
+    dictionary_ = [&](const std::string& c, const Lines& sql, std::vector<std::vector<Lines>>& answers) {
+        if (refuse) return Status::Error("ORA-12541: TNS:no listener");
+        connection = c;
+        asked = sql;
+        answers = {{{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "-1", "F894844C34402B67"}},
+                   {{"CONNECT", "NO", "YES"}},
+                   {}};
+        return Status::Ok();
+    };
+    AddJob(7, "IMPORT", "ORA1", "scott", kEveryMinute, "Y", dir_ / "imp7.log");
+    runner_.delay = std::chrono::seconds(1);
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const Lines& parameters = runner_.started[0].second.parameters;
+    EXPECT_EQ(parameters[10], "IA");
+    EXPECT_EQ(parameters[11], "7.sql81");
+    EXPECT_EQ(connection, "DSN={ORA1};UID={system};PWD={ora}}pw}");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_NE(asked[0].find("and u.username ='SCOTT' order by 1"), std::string::npos);
+    Lines file;
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql8", file).ok());
+    EXPECT_EQ(file, (Lines{"FILE=/exp/scott.dmp", "FROMUSER=SCOTT", "LOG=" + (dir_ / "imp7.log")}));
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql82", file).ok());
+    EXPECT_EQ(file, (Lines{"spool 7.sql82.out", "drop user SCOTT cascade ;",
+                           "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
+                           "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
+                           "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";",
+                           "GRANT CONNECT TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE CONNECT;", "exit"}));
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql81", file).ok());
+    EXPECT_EQ(file[0], "select s.sid,s.serial# from v$SESSION s where s.username = 'SCOTT'");
+    SettleRuns();
+    refuse = true;
+    for (int i = 0; i < 21; ++i) Step();
+    EXPECT_EQ(runner_.started.size(), 1u);
+    EXPECT_FALSE(FileExists(dir_ / "7.sql8"));
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
+              (Lines{"7~Successful~done, with a comma", "7~Error~unable_to_open_database..ora1"}));
+    for (const std::string& line : log_) {
+        EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ora}pw"), std::string::npos) << line;
+    }
 }
