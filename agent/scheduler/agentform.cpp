@@ -78,6 +78,8 @@ TFKVOQJAMAIN::TFKVOQJAMAIN(AgentOptions options) : options_(std::move(options)) 
 }
 
 TFKVOQJAMAIN::~TFKVOQJAMAIN() {
+    // The slots' threads push into finished_: they end before it goes.
+    options_.runner.reset();
     SetHandlerErrorSink({});
     if (lockFd_ >= 0) ::close(lockFd_);
 }
