@@ -78,6 +78,8 @@ TFKVOQJAMAIN::TFKVOQJAMAIN(AgentOptions options) : options_(std::move(options)) 
 }
 
 TFKVOQJAMAIN::~TFKVOQJAMAIN() {
+    // The slots' threads push into finished_: they end before it goes.
+    options_.runner.reset();
     SetHandlerErrorSink({});
     if (lockFd_ >= 0) ::close(lockFd_);
 }
@@ -141,6 +143,8 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.finished = &finished_;
     s.await = [this](const std::function<void()>& work) { AwaitOffThread(work); };
     s.ftpPort = options_.ftpPort;
+    s.kvosql = settings.program;
+    s.stop = &stopFlag_;
     scheduler_ = std::make_unique<AgentScheduler>(s);
     SetHandlerErrorSink([this](const std::string& message) { AddLog("--Exception " + message); });
     Timer1->start();
@@ -176,6 +180,7 @@ void TFKVOQJAMAIN::Timer1Timer() {
     if (FileExists(dir_ + "/qjakill")) {
         DeleteFileIfExists(dir_ + "/qjakill");
         stopRequested_ = true;
+        stopFlag_ = true;
     }
     if (stopRequested_ && waiting_ == 0) {
         StopAgent();
@@ -222,6 +227,7 @@ void TFKVOQJAMAIN::Timer2Timer() {
     if (!scheduler_->Tick()) {
         AppDialogs().ShowMessage("DataSource List missing...");
         stopRequested_ = true;
+        stopFlag_ = true;
         QTimer::singleShot(0, this, [this] { StopAgent(); });
     }
 }
@@ -264,6 +270,7 @@ void TFKVOQJAMAIN::closeEvent(QCloseEvent* event) {
     if (waiting_ > 0) {
         // The wait below us ends first; the stop follows at top level.
         stopRequested_ = true;
+        stopFlag_ = true;
         event->ignore();
         return;
     }

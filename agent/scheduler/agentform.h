@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ class TFKVOQJAMAIN : public QWidget {
     long long startSeconds_ = 0;
     int waiting_ = 0;
     bool stopRequested_ = false;
+    std::atomic<bool> stopFlag_{false};  // stopRequested_ for the runs off the main thread
     bool stopped_ = false;
     int lockFd_ = -1;
 };

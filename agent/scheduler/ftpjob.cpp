@@ -6,14 +6,17 @@
 
 void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
                      std::string& file) {
-    const size_t at = path.find_last_of(windowsHost ? "/\\" : "/");
+    const size_t at = path.find_last_of(windowsHost ? "/\\:" : "/");
     if (at == std::string::npos) {
         dir.clear();
         file = path;
         return;
     }
-    dir = path.substr(0, keepSlash ? at + 1 : at);
     file = path.substr(at + 1);
+    // A root keeps its separator: "/x" lies in "/", "C:\x" in "C:\" (a drive's root).
+    const bool root =
+        at == 0 || (windowsHost && (path[at] == ':' || path[at - 1] == ':' || path[at - 1] == '\\'));
+    dir = path.substr(0, keepSlash || root ? at + 1 : at);
 }
 
 bool IsAgentFileName(const std::string& name) {
@@ -29,7 +32,8 @@ bool IsAgentFileName(const std::string& name) {
            name.find('8', dot) != std::string::npos;
 }
 
-FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port) {
+FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port,
+                             const std::atomic<bool>* stop) {
     FtpJobResult r;
     std::string remoteDir, file;
     SplitRemotePath(job.param2, false, true, remoteDir, file);
@@ -42,7 +46,7 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     }
     const std::string tag = "-- ftp" + std::to_string(job.slot) + " ";
     r.trace = file + tag + "," + job.login + "****" + remoteDir + "\n";
-    FtpClient ftp;
+    FtpClient ftp({}, stop);
     if (!ftp.Connect(job.server, port, job.login, job.password).ok()) {
         r.status = "Error";
         r.message = "Unable_to_connect_FTP_host:" + job.server;

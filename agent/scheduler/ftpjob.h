@@ -4,12 +4,13 @@
 // Threading: blocks its thread for the transfer; run it off the main thread.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "agent/scheduler/handoff.h"
 
-// A remote path split at its last "/" (`keepSlash`: the directory keeps it). On a Windows host a
-// "\" splits too.
+// A remote path split at its last "/" (`keepSlash`: the directory keeps it); a root keeps it always.
+// On a Windows host a "\" or ":" splits too.
 void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
                      std::string& file);
 
@@ -24,4 +25,6 @@ struct FtpJobResult {
 
 // Runs the transfer of `job` (host name in `server`, login, password, parameters 1 and 2) with
 // `dir` as the local directory.
-FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port);
+// `stop` ends the transfer once set.
+FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port,
+                             const std::atomic<bool>* stop = nullptr);

@@ -26,6 +26,14 @@ struct CurrentJob {
     std::string result, message, dispatchTime;
 };
 
+// A bcp copy the worker runs between two parts of a restore script: the client gets its login
+// as for every run, the password on its standard input.
+struct BcpStep {
+    std::string table;      // "tempdb..AGU_7", "[pubs]..sysusers"
+    std::string direction;  // "out" or "in"
+    std::string dataFile;   // a work file of the job
+};
+
 // What the slot's worker receives.
 struct JobHandOff {
     std::string jobLine;
@@ -34,6 +42,10 @@ struct JobHandOff {
     std::vector<std::string> extra;       // extra lines
     std::vector<std::string> clientScript;
     int headerSwitch = 0;
+    // A SQL Server restore that keeps its users: after the job's script, these copies, then the
+    // script file `afterBcpScript` (a work file of the job).
+    std::vector<BcpStep> bcpSteps;
+    std::string afterBcpScript;
 };
 
 // A job's end as the finished-jobs tick takes it.

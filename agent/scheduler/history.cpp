@@ -15,6 +15,12 @@ std::string HistoryValue(const std::string& kind, const std::string& value, size
         clean += c;
     }
     if (clean.size() > width) clean.resize(width);
+    // The file engine trims a value and refuses one that then starts or ends with a single quote.
+    if (FileRepo(kind)) {
+        const size_t first = clean.find_first_not_of(' '), last = clean.find_last_not_of(' ');
+        if (first != std::string::npos && clean[first] == '\'') clean[first] = '`';
+        if (last != std::string::npos && clean[last] == '\'') clean[last] = '`';
+    }
     std::string quoted(1, quote);
     for (char c : clean) {
         quoted += c;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "agent/scheduler/dumpload.h"
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/history.h"
+#include "agent/scheduler/jobscripts.h"
+#include "agent/scheduler/logscan.h"
+#include "agent/scheduler/prepclient.h"
 #include "common/jobs/jobtypes.h"
 #include "common/session/password.h"
 #include "common/session/servertype.h"
@@ -16,8 +20,9 @@ namespace {
 
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
-    static const std::vector<std::string> suffixes = {".sql8",  ".out8",     ".sql81", ".sql82",     ".sql8.out",
-                                                      ".log8",  ".kill",     ".kill.out", ".sql81.out", ".sql82.out"};
+    static const std::vector<std::string> suffixes = {
+        ".sql8", ".out8", ".sql81", ".sql82", ".sql83", ".bcp8", ".sql8.out", ".log8",
+        ".kill", ".kill.out", ".sql81.out", ".sql82.out"};
     return suffixes;
 }
 
@@ -198,7 +203,6 @@ void AgentScheduler::Complete(const std::string& status, const std::string& mess
 
 bool AgentScheduler::Prepare(JobHandOff& handOff) {
     CurrentJob& c = current_;
-    (void)handOff;
     c.headerSwitch = 0;
     c.handOverMark = "F";
     c.sqlKind = "SELECT";
@@ -210,6 +214,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
         Complete("Error", MaskSecrets(message));
         return false;
     }
+    if (!c.dumpLoadKind.empty()) return PrepareDumpLoad(handOff);
     if (c.jobType == "EXTERNAL_EXE") {
         s_.log("-- external_exe");
         c.command = Trim(c.param2).empty() ? c.param1 : c.param1 + " " + c.param2;
@@ -232,20 +237,166 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
     if (c.jobType == "FTP") {
         const CurrentJob job = c;
         FtpJobResult result;
-        auto transfer = [&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort); };
-        if (s_.await)
-            s_.await(transfer);
-        else
-            transfer();
+        Await([&] { result = TransferFtpFile(job, s_.dir, s_.ftpPort, s_.stop); });
         for (const std::string& line : SplitTextLines(result.trace)) s_.log(line);
         const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
         s_.log("....-- no thread job " + FinishedRecordText(record));
         s_.finished->Push(record);
         return false;
     }
+    if (c.jobType == "ERROR_LOG" || c.jobType == "ALERT_LOG") {
+        const RepoAnswer answer = s_.repo({StoredReportSql(c.jobId)}, true);
+        // Without the line reported last, the whole log would be reported again.
+        if (!answer.status.ok()) return Fail("repository_read_failed.." + answer.status.message());
+        const std::string last = LastReportedLine(answer.lines);
+        const CurrentJob job = c;
+        LogScanResult result;
+        Await([&] { result = ScanRemoteLog(job, s_.dir, s_.ftpPort, last, s_.kind, s_.stop); });
+        for (const std::string& line : result.trace) s_.log(MaskSecrets(line));
+        const FinishedJobRecord record = MakeFinishedRecord(job, result.status, result.message, TimeText());
+        s_.log("....-- no thread job " + FinishedRecordText(record));
+        s_.finished->Push(record);
+        return false;
+    }
+    if (const ScriptJobKind* kind = FindScriptJobKind(c.jobType)) return PrepareScriptJob(*kind, handOff);
     // The other types' preparations come with their own steps.
     Complete("Error", "preparation_not_built.." + c.jobType);
     return false;
+}
+
+void AgentScheduler::Await(const std::function<void()>& work) {
+    if (s_.await)
+        s_.await(work);
+    else
+        work();
+}
+
+bool AgentScheduler::Fail(const std::string& message) {
+    s_.log(">>" + MaskSecrets(message));
+    Complete("Error", MaskSecrets(message));
+    return false;
+}
+
+bool AgentScheduler::SaveScript(const std::string& suffix, const std::vector<std::string>& lines) {
+    if (Status saved = SaveJobScript(s_.dir, current_.jobId + suffix, lines); !saved)
+        return Fail("unable_to_save.." + current_.jobId + suffix + " " + saved.message());
+    return true;
+}
+
+bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
+    CurrentJob& c = current_;
+    c.handOverMark = "E";
+    c.flagA = c.flagB = "";
+    s_.log("found dump/load job");
+    BnrStoreOptions store;
+    if (!s_.kvosql.empty()) store.kvo.program = s_.kvosql;
+    store.kvo.installDir = s_.dir;
+    store.kvo.cancelled = [stop = s_.stop] { return stop && stop->load(); };
+    // Its own work file: a history write may run while this read is awaited.
+    store.scriptFile = "qja8.sql.bnr";
+    std::vector<DumpLoadDefinition> found;
+    Status read;
+    const CurrentJob job = c;
+    Await([&] {
+        read = ListDefinitions(BnrTableOf(job.serverType), job.server, job.dumpLoadKind, job.serverType,
+                               store, found);
+    });
+    if (!read) return Fail("definition_not_read.." + c.param1 + " " + read.message());
+    const DumpLoadDefinition* def = nullptr;
+    for (const DumpLoadDefinition& d : found)
+        if (d.name == c.param1) def = &d;
+    // Without its definition the worker would get an empty frame to run.
+    if (!def) return Fail("definition_not_found.." + c.param1);
+    const DumpLoadPlan plan = PlanDumpLoad(c, *def, s_.clock());
+    for (const std::string& line : plan.log) s_.log(line);
+    if (!plan.failure.empty()) return Fail(plan.failure);
+    c.command = plan.command;
+    c.flagA = plan.flagA;
+    c.flagB = plan.flagB;
+    c.dumpLoadKind = plan.kind;
+    if (plan.wholeUserImport) {
+        const AgentDataSource* source = lists_.FindDataSource(c.source);
+        if (!source) return Fail("DataSource_not_found.." + c.source);
+        const std::string connection = JobConnectionString(*source, c.password);
+        std::vector<DictionaryRows> answers;
+        Status asked;
+        const std::vector<std::string> queries = OracleUserQueries(plan.importUser);
+        Await([&] {
+            asked = s_.dictionary ? s_.dictionary(connection, queries, answers)
+                                  : ReadDictionary(connection, queries, answers);
+        });
+        if (!asked) {
+            s_.log(">>Unable to connect: " + c.server + DateTimeToStr(s_.clock()) + " " +
+                   MaskSecrets(asked.message()));
+            return Fail("unable_to_open_database.." + c.server);
+        }
+        answers.resize(3);
+        if (answers[0].empty()) return Fail("import_user_not_found.." + plan.importUser);
+        if (!SaveScript(".sql82",
+                        OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2])))
+            return false;
+    }
+    if (!SaveScript(".sql8", plan.script)) return false;
+    if (!plan.sessionList.empty() && !SaveScript(".sql81", plan.sessionList)) return false;
+    if (!plan.afterBcp.empty()) {
+        if (!SaveScript(".sql83", plan.afterBcp)) return false;
+        handOff.bcpSteps = plan.bcpSteps;
+        handOff.afterBcpScript = c.jobId + ".sql83";
+    }
+    handOff.scripts = plan.definition;
+    handOff.extra = plan.script;
+    handOff.clientScript = plan.sessionList;
+    return true;
+}
+
+bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& handOff) {
+    CurrentJob& c = current_;
+    if (*kind.startLog) s_.log(kind.startLog);
+    c.handOverMark = "E";
+    c.headerSwitch = kind.headerSwitch;
+    if (const std::string problem = ThresholdProblem(kind, c); !problem.empty()) return Fail(problem);
+    if (c.jobType == "CONFIGURATION_MON" || c.jobType == "MAX_CONNECTIONS") {
+        const bool counts = c.jobType == "MAX_CONNECTIONS";
+        const RepoAnswer answer = s_.repo(
+            {counts ? CountsOfDaySql(s_.kind, c.jobId, DateText(s_.clock())) : StoredReportSql(c.jobId)},
+            true);
+        // Read nothing, every line would count as new: the run would report a false change.
+        if (!answer.status.ok()) return Fail("repository_read_failed.." + answer.status.message());
+        if (counts) {
+            handOff.extra = {DayMaximum(AnswerRows(answer.lines))};
+        } else {
+            for (size_t i = 1; i < answer.lines.size(); ++i) {
+                const std::string& line = answer.lines[i];
+                if (line.find("Rows Affected") == std::string::npos && !Trim(line).empty() &&
+                    line.find(" selected") == std::string::npos)
+                    handOff.extra.push_back(line);
+            }
+        }
+    }
+    if (kind.build) {
+        std::vector<std::string> script = kind.build(c);
+        if (NeedsDatabaseList(c)) {
+            if (!SaveScript(".sql8", script)) return false;
+            ClientLocations clients;
+            if (Status read = ReadClientLocations(s_.dir, clients); !read) return Fail(read.message());
+            const std::string output = c.jobId + (c.jobType == "DATABASE_GROWTH" ? ".out8" : ".sql8.out");
+            const CurrentJob job = c;
+            PrepRunResult run;
+            Await([&] {
+                run = RunPrepClient(job, clients, s_.dir, job.jobId + ".sql8", output,
+                                    DateTimeToStr(s_.clock()), s_.stop);
+            });
+            for (const std::string& line : run.log) s_.log(line);
+            if (!run.failure.empty()) return Fail(run.failure);
+            // An error line is no database name.
+            if (!run.errors.empty()) return Fail("database_list_failed.." + run.errors.front());
+            script = SpaceScript(c, run.lines);
+        }
+        if (!SaveScript(".sql8", script)) return false;
+        handOff.clientScript = script;
+    }
+    if (*kind.endLog) s_.log(kind.endLog);
+    return true;
 }
 
 void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, const std::string& result,
@@ -315,8 +466,9 @@ void DeleteJobWorkFiles(const std::string& dir, const std::string& jobId) {
 }
 
 void SweepAgentFiles(const std::string& dir) {
-    for (const char* name : {"hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log", "qja8.sql",
-                             "qja8.sql.out", "qja8.sql.done"})
+    for (const char* name :
+         {"hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log", "qja8.sql", "qja8.sql.out",
+          "qja8.sql.done", "qja8.sql.bnr", "qja8.sql.bnr.out", "qja8.sql.bnr.done"})
         DeleteFileIfExists(dir + "/" + name);
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {

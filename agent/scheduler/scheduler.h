@@ -6,6 +6,7 @@
 // Threading: main thread only; the slots' runner pushes its records into the FinishedQueue.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/handoff.h"
 #include "agent/scheduler/slots.h"
+
+struct ScriptJobKind;
 
 using AgentClock = std::function<DateTime()>;
 
@@ -29,6 +32,13 @@ struct SchedulerSettings {
     // Runs blocking work (a transfer) and returns when it is done; empty: runs it here.
     std::function<void(const std::function<void()>&)> await;
     int ftpPort = 21;
+    std::string kvosql;  // the engine program; empty: the install directory's bin/kvosql
+    // Set when the agent is to stop: a preparation's own client run, transfer or read ends.
+    const std::atomic<bool>* stop = nullptr;
+    // Reads an Oracle user's dictionary rows for a whole-user import; empty: over ODBC.
+    using DictionaryRead = std::function<Status(const std::string&, const std::vector<std::string>&,
+                                                std::vector<std::vector<std::vector<std::string>>>&)>;
+    DictionaryRead dictionary;
 };
 
 class AgentScheduler {
@@ -59,6 +69,14 @@ class AgentScheduler {
     // The preparation frame: true when the job goes to a worker.
     bool Prepare(JobHandOff& handOff);
     void Complete(const std::string& status, const std::string& message);
+    // Ends the current job "Error" at preparation with the masked message; false.
+    bool Fail(const std::string& message);
+    // Saves the current job's script as its id + `suffix`; on failure the job ends.
+    bool SaveScript(const std::string& suffix, const std::vector<std::string>& lines);
+    bool PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& handOff);
+    bool PrepareDumpLoad(JobHandOff& handOff);
+    // Blocking work off the main thread while the window stays alive (SchedulerSettings::await).
+    void Await(const std::function<void()>& work);
     void SaveHistory(const TodayEntry& entry, const std::string& result, const std::string& message);
     TodayEntry* Entry(const std::string& jobId);
     bool Running(const std::string& jobId) const;

@@ -310,3 +310,53 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
     ASSERT_FALSE(connects.empty());
     EXPECT_EQ(connects[0].text, "DSN={ASE1};UID={sa};PWD={pw}");
 }
+
+TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {
+    clientstandin::StandinFixture clients("[osql]\nhang stubborn\n");
+    ASSERT_TRUE(
+        WriteTextLines(home_ / "velmora.env", {"", "", "", "", "", clientstandin::ToolPath("osql")}).ok());
+    std::string pass;
+    ASSERT_TRUE(ScramblePassword("pw", kDefaultPwdAlphabet, pass).ok());
+    ASSERT_TRUE(
+        WriteTextLines(home_ / "dsn9.dat", {"msq1~MSQ1~sa~" + pass + "~P~N~N~N~SQLSERVER~15.0~h~1433"})
+            .ok());
+    for (const char* table : {"qj_procs", "qj_schs"})
+        repo_->Run({std::string("delete from ") + table}, false);
+    repo_->Run(
+        {"insert into qj_procs values (5,\"SQLSERVER\",\"MSQ1\",\"DBSPACE_FULL\",\"space\",\"Y\",\"A\","
+         "\"ALL\",\"80\",\"x\",1,\".htm\")"},
+        false);
+    repo_->Run(
+        {"insert into qj_schs values (5,\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\",0,"
+         "\"x\")"},
+        false);
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    TFKVOQJAMAIN form(std::move(options));
+    ASSERT_TRUE(form.FormCreate());
+    bool closedInside = true;
+    // Once the database list's client runs and hangs: the stop file, then a close as a second request.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        if (clients.LogText().empty()) return;
+        watch.stop();
+        ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {"x"}).ok());
+        form.Timer1Timer();
+        form.close();
+        closedInside = form.Stopped();
+    });
+    watch.start(50);
+    form.Timer2Timer();  // returns once the stop has ended the client
+    EXPECT_FALSE(closedInside);
+    EXPECT_FALSE(form.Timer2->isActive());
+    ASSERT_EQ(clients.Log().size(), 1u);
+    EXPECT_EQ(clients.Log()[0].passwordFrom, "stdin");
+    form.Timer1Timer();
+    EXPECT_TRUE(form.Stopped());
+    EXPECT_FALSE(FileExists(home_ / "5.sql8"));
+    bool stopped = false;
+    for (const std::string& line : form.Log())
+        stopped |= line.find("_error:'stopped..") != std::string::npos;
+    EXPECT_TRUE(stopped);
+}

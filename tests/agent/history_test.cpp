@@ -32,6 +32,8 @@ TEST(AgentHistory, RunRowPerKind) {
         run.kind = c.kind;
         EXPECT_EQ(RunHistoryBatch(run), c.expected) << c.kind;
     }
+    // The file engine refuses a value that starts or ends with a single quote once trimmed.
+    EXPECT_EQ(HistoryValue("BRISABASE", " 'x' \"y\" ", 150), "\" `x' 'y` \"");
     // Values are cut to their column.
     EXPECT_EQ(HistoryValue("SQLSERVER", std::string(200, 'm'), 150).size(), 152u);
 }

@@ -1,129 +1,11 @@
-// The scheduler on a real brisajob.sdb through kvosql, with an injected clock stepping 3 s per
-// tick and a test double in the slots that ends each job after a delay on its own thread.
-#include "agent/scheduler/scheduler.h"
-
+// The scheduler on a real brisajob.sdb through kvosql: due runs, slots, history and FTP jobs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <thread>
 
-#include "agent/scheduler/history.h"
-#include "common/jobs/reposql.h"
-#include "common/session/password.h"
-#include "platform/files/files.h"
-#include "platform/process/process.h"
-#include "tests/support/ftpserver/ftpserver.h"
-#include "tests/support/tempdir.h"
-#include "tests/support/testpaths.h"
+#include "tests/agent/schedulerfixture.h"
 
-using Lines = std::vector<std::string>;
-
-namespace {
-
-// Ends each job "Successful" after `delay` on a thread of its own, writing a report line first.
-class DelayedRunner : public SlotRunner {
-  public:
-    DelayedRunner(FinishedQueue& queue, std::string dir) : queue_(queue), dir_(std::move(dir)) {}
-    ~DelayedRunner() override { ReleaseAndJoin({}); }
-    void Start(const CurrentJob& job, const JobHandOff& handOff) override {
-        started.push_back({job, handOff});
-        threads_.emplace_back([this, job] {
-            std::this_thread::sleep_for(delay);
-            WriteTextLines(dir_ + "/" + job.jobId + ".out8", {"spid 12 blocked \"x\"", "(1 row affected)"});
-            queue_.Push(MakeFinishedRecord(job, "Successful", "done, with a comma", "10:35:12 AM"));
-        });
-    }
-    void ReleaseAndJoin(std::chrono::milliseconds) override {
-        for (std::thread& t : threads_)
-            if (t.joinable()) t.join();
-    }
-    std::chrono::milliseconds delay{50};
-    std::vector<std::pair<CurrentJob, JobHandOff>> started;
-
-  private:
-    FinishedQueue& queue_;
-    std::string dir_;
-    std::vector<std::thread> threads_;
-};
-
-class SchedulerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ProcessLaunch launch;
-        launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
-        launch.args = {dir_ / "brisajob.sdb", "BRISABASE"};
-        const ProcessResult made = RunProcess(launch);
-        ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
-        JobRepoSettings settings;
-        settings.record.type = "BRISABASE";
-        settings.installDir = dir_.path();
-        settings.program = std::string(VELMORA_BIN) + "/kvosql";
-        settings.workFile = "qja8.sql";
-        repo_ = std::make_unique<JobRepository>(settings);
-        std::string pass;
-        ASSERT_TRUE(ScramblePassword("se\"cr~et", kDefaultPwdAlphabet, pass).ok());
-        ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat",
-                                   {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~12.5.1~h~5000",
-                                    "xase1~XASE1~other~" + pass + "~P~N~N~N~SQLSERVER~15.0~h~1433"})
-                        .ok());
-        now_ = DateTime{2024, 5, 15, 9, 58, 58, 0};
-    }
-    void Seed(const Lines& batch) {
-        const RepoAnswer a = repo_->Run(batch, false);
-        ASSERT_TRUE(a.status.ok()) << a.status.message();
-    }
-    void AddJob(int id, const std::string& type, const std::string& source, const std::string& param1,
-                const std::string& schedule, const std::string& savehist = "Y") {
-        const std::string i = std::to_string(id);
-        Seed({"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type +
-              "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 +
-              "\",\"->\",\"x\",1,\".htm\")"});
-        Seed({"insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"});
-    }
-    void MakeScheduler(int ftpPort = 21) {
-        SchedulerSettings s;
-        s.dir = dir_.path();
-        s.passwordAlphabet = kDefaultPwdAlphabet;
-        s.repo = [this](const Lines& batch, bool select) { return repo_->Run(batch, select); };
-        s.log = [this](const std::string& line) { log_.push_back(line); };
-        s.clock = [this] { return now_; };
-        s.runner = &runner_;
-        s.finished = &finished_;
-        s.ftpPort = ftpPort;
-        scheduler_ = std::make_unique<AgentScheduler>(s);
-    }
-    // One tick of each timer, 3 s later.
-    void Step() {
-        now_.second += 3;
-        if (now_.second >= 60) now_.second -= 60, ++now_.minute;
-        if (now_.minute >= 60) now_.minute -= 60, ++now_.hour;
-        ASSERT_TRUE(scheduler_->Tick());
-        scheduler_->TakeFinished();
-    }
-    void SettleRuns() {
-        runner_.ReleaseAndJoin({});
-        scheduler_->TakeFinished();
-    }
-    const TodayEntry* Entry(const std::string& id) {
-        for (const TodayEntry& e : scheduler_->Today())
-            if (e.job.jobId == id) return &e;
-        return nullptr;
-    }
-    Lines Rows(const std::string& sql) { return DataLines(repo_->Run({sql}, true).lines); }
-
-    TempDir dir_{"agentsched"};
-    std::unique_ptr<JobRepository> repo_;
-    FinishedQueue finished_;
-    DelayedRunner runner_{finished_, dir_.path()};
-    DateTime now_;
-    Lines log_;
-    std::unique_ptr<AgentScheduler> scheduler_;
-};
-
-const char* kEveryMinute = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\"";
-
-}  // namespace
+using namespace schedulertest;
 
 TEST_F(SchedulerTest, FourJobsDueForThreeSlots) {
     for (int id = 1; id <= 4; ++id) AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
@@ -211,7 +93,7 @@ TEST_F(SchedulerTest, ReportLinesBecomeDetailRows) {
     AddJob(5, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute);
     MakeScheduler();
     Step();
-    // The preparation of this type is not here: the job ends at once, without its report.
+    // Its threshold "->" is no number: the job ends at once, without its report.
     ASSERT_TRUE(WriteTextLines(dir_ / "5.out8", {"spid 12 \"x\" ~y", "(1 row affected)"}).ok());
     HistoryRun run{"BRISABASE", "5", "BLOCKED_PROCESSES", "05/15/2024", "9:59", "10:00", "Successful", ""};
     for (const Lines& batch : DetailHistoryBatches(run, {"spid 12 \"x\" ~y", "(1 row affected)"}))

@@ -1,0 +1,242 @@
+#include "agent/scheduler/dumpload.h"
+
+#include <cstdlib>
+
+#include "agent/scheduler/jobscripts.h"
+#include "common/odbc/odbc.h"
+#include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n % 100); }
+
+void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+    to.insert(to.end(), lines.begin(), lines.end());
+}
+
+struct CopyTable {
+    const char* prefix;
+    const char* table;
+};
+
+// The copies of a database's user tables in tempdb, each made once: a copy of a load that failed
+// holds the users from before it.
+std::vector<std::string> CopyLines(const std::string& jobId, const std::string& db,
+                                   std::initializer_list<CopyTable> tables) {
+    std::vector<std::string> lines = {"use master", "go"};
+    for (const CopyTable& t : tables) {
+        const std::string copy = "tempdb.." + std::string(t.prefix) + jobId;
+        lines.push_back("if object_id('" + copy + "') is null");
+        lines.push_back("select * into " + copy + " from " + db + ".." + t.table);
+        lines.push_back("go");
+    }
+    return lines;
+}
+
+std::vector<std::string> AseRestore(const std::string& jobId, const std::string& db) {
+    std::vector<std::string> l = {"use master", "go",        "exec sp_configure 'allow updates',1",
+                                  "go",         "use " + db, "go"};
+    for (const char* t : {"sysalternates", "sysusers ", "sysprotects ", "sysroles", "sysattributes"})
+        l.push_back("delete from  " + db + ".." + t);
+    l.push_back("go");
+    l.push_back("insert into " + db + "..sysusers    select * from tempdb..AGU_" + jobId);
+    l.push_back("insert into " + db + "..sysprotects select * from tempdb..AGUP_" + jobId);
+    l.push_back("insert into " + db + "..sysroles    select * from tempdb..AGUR_" + jobId);
+    l.push_back("insert into " + db + "..sysalternates select * from tempdb..AGUA_" + jobId);
+    l.push_back("insert into " + db + "..sysattributes select * from tempdb..AGUB_" + jobId);
+    Append(l, {"go", "exec sp_configure 'allow updates',0", "go"});
+    return l;
+}
+
+}  // namespace
+
+std::string DateSuffixValue(const std::string& tokens, const DateTime& now) {
+    std::string value;
+    for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
+        const std::string t = tokens.substr(i, 2);
+        if (t == "MM")
+            value += TwoDigits(now.month);
+        else if (t == "DD")
+            value += TwoDigits(now.day);
+        else if (t == "YY")
+            value += TwoDigits(now.year);
+        else if (t == "HH")
+            value += TwoDigits(now.hour);
+        else if (t == "MI")
+            value += TwoDigits(now.minute);
+    }
+    return value;
+}
+
+std::string PlaceDateSuffix(const std::string& line, const std::string& value, const std::string& kind) {
+    if (value.empty()) return line;
+    const size_t dollar = line.find('$');
+    if (dollar != std::string::npos) {
+        const size_t after = std::min(line.size(), dollar + 1 + value.size());
+        return line.substr(0, dollar) + value + line.substr(after);
+    }
+    const bool quoted = !line.empty() && line.back() == '\'';
+    if (kind == "E" || kind == "I") {
+        if (UpperCase(line).find("FILE=") == std::string::npos) return line;
+        return quoted ? line.substr(0, line.size() - 1) + "." + value + "'" : line + "." + value;
+    }
+    return quoted ? line.substr(0, line.size() - 1) + "." + value + "'" : line;
+}
+
+DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, const DateTime& now) {
+    DumpLoadPlan p;
+    const bool oracle = job.serverType == "ORA";
+    p.kind = job.dumpLoadKind;
+    p.command = def.dbname;
+    p.devType = def.devtype;
+    p.flagA = oracle ? def.orauser : def.onlinedb;
+    p.flagB = oracle ? def.orapass : def.agu;
+    p.importUser = p.flagA;
+    p.log.push_back("Get Dump/Load SQL " + def.name + "," + job.dumpLoadKind);
+    const std::string suffix = DateSuffixValue(def.suffix, now);
+    std::vector<std::string> lines;
+    for (const std::string& line : def.lines) lines.push_back(PlaceDateSuffix(line, suffix, p.kind));
+    std::vector<std::string> framed;
+    if (job.serverType == "SYB" || job.serverType == "SQL") {
+        framed = {"use master", "go"};
+        Append(framed, lines);
+        framed.push_back("go");
+    } else {
+        framed = lines;
+        framed.push_back("LOG=" + job.param2);
+    }
+    const std::string db = QuoteIdentifier(job.serverType, def.dbname, std::atoi(job.version.c_str()));
+    const bool online = p.flagA == "Y", keepUsers = p.flagB == "Y";
+    if (job.serverType == "SYB" && (online || keepUsers)) {
+        if (keepUsers)
+            p.script = CopyLines(job.jobId, db,
+                                 {{"AGU_", "sysusers "},
+                                  {"AGUP_", "sysprotects "},
+                                  {"AGUA_", "sysalternates"},
+                                  {"AGUR_", "sysroles"},
+                                  {"AGUB_", "sysattributes"}});
+        Append(p.script, framed);
+        if (online) Append(p.script, {"use master", "go", "online database " + db, "go"});
+        if (keepUsers) Append(p.script, AseRestore(job.jobId, db));
+    } else if (job.serverType == "SQL" && keepUsers) {
+        p.script = CopyLines(job.jobId, db, {{"AGU_", "sysusers "}, {"AGUP_", "syspermissions "}});
+        Append(p.script, framed);
+        Append(p.script,
+               {"use master", "go", "sp_configure 'show advanced options',1", "reconfigure with override",
+                "go", "exec sp_configure 'allow updates',1", "reconfigure with override", "go", "use " + db,
+                "go", "delete from " + db + "..sysusers ", "delete from " + db + "..syspermissions ",
+                "insert into " + db + "..syspermissions select * from tempdb..AGUP_" + job.jobId, "go"});
+        const std::string data = job.jobId + ".bcp8";
+        p.bcpSteps = {{"tempdb..AGU_" + job.jobId, "out", data}, {db + "..sysusers", "in", data}};
+        p.afterBcp = {"use master",
+                      "go",
+                      "sp_configure 'show advanced options',0",
+                      "reconfigure with override",
+                      "go",
+                      "exec sp_configure 'allow updates',0",
+                      "reconfigure with override",
+                      "go"};
+    } else {
+        p.script = framed;
+    }
+    // ASE before 15.0 delimits a name in double quotes, which it reads only so.
+    if (db != def.dbname && QuotesInDoubleQuotes(job.serverType, std::atoi(job.version.c_str())))
+        p.script.insert(p.script.begin(), {"set quoted_identifier on", "go"});
+    p.definition = framed;
+    p.wholeUserImport = oracle && p.devType == "A" && p.kind == "I";
+    // The user is written bare into the drop and create script.
+    if (p.wholeUserImport && !IsPlainIdentifier(p.importUser))
+        p.failure = "invalid_import_user.." + p.importUser;
+    std::vector<std::string> finalLog = {"Final DumpLoad SQL:"};
+    Append(finalLog, p.script);
+    for (const std::string& line : finalLog) p.log.push_back(MaskSecrets(line));
+    // An Oracle definition's flag B is the import user's password.
+    p.log.push_back("online agu imptype impuser: " + p.flagA + "," + (oracle ? "****" : p.flagB) + "," +
+                    p.devType + "," + p.importUser);
+    if (p.kind == "LD") {
+        p.log.push_back("-- Load Database , killing processes");
+        p.sessionList = {"use master", "go", "select spid from master..sysprocesses",
+                         "where  db_name(dbid)=" + SqlLiteral(def.dbname), "go"};
+    } else if (p.kind == "I" && p.devType == "A") {
+        p.log.push_back("-- Import All , killing processes");
+        p.kind = "IA";
+        p.sessionList = {
+            "select s.sid,s.serial# from v$SESSION s where s.username = " + SqlLiteral(p.importUser), ";",
+            "exit"};
+    }
+    return p;
+}
+
+std::vector<std::string> OracleUserQueries(const std::string& user) {
+    const std::string u = SqlLiteral(user);
+    return {
+        "select u.username,u.account_status,u.default_tablespace,"
+        "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password "
+        "from dba_users u, dba_ts_quotas q where u.username = q.username (+) and u.username =" +
+            u + " order by 1",
+        "select granted_role,admin_option,default_role from dba_role_privs where grantee = " + u +
+            " order by 1",
+        "select privilege from dba_sys_privs where grantee = " + u + " order by 1"};
+}
+
+std::vector<std::string> OracleUserScript(const std::string& jobId, const std::string& user,
+                                          const DictionaryRows& userRows, const DictionaryRows& roleRows,
+                                          const DictionaryRows& privilegeRows) {
+    const std::string& name = user;
+    auto field = [](const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; };
+    std::vector<std::string> s = {"spool " + jobId + ".sql82.out", "drop user " + name + " cascade ;"};
+    std::string profile, account;
+    for (size_t r = 0; r < userRows.size(); ++r) {
+        const std::vector<std::string>& row = userRows[r];
+        const long long bytes = std::atoll(field(row, 6).c_str());
+        const std::string quota = bytes < 0 ? "UNLIMITED" : std::to_string(bytes / 1024 / 1024);
+        account = field(row, 1) == "OPEN" ? "UNLOCK" : "LOCK";
+        profile = field(row, 4);
+        if (r == 0) {
+            s.push_back("CREATE USER " + name + " IDENTIFIED BY VALUES " + SqlLiteral(field(row, 7)));
+            s.push_back("DEFAULT TABLESPACE " + field(row, 2));
+            s.push_back("TEMPORARY TABLESPACE " + field(row, 3));
+        }
+        if (!field(row, 5).empty())
+            s.push_back(quota == "UNLIMITED" ? "QUOTA UNLIMITED ON " + field(row, 5)
+                                             : "QUOTA " + quota + "M ON " + field(row, 5));
+    }
+    s.push_back("PROFILE " + profile);
+    s.push_back("ACCOUNT " + account);
+    s.push_back(";");
+    std::string roles;
+    for (const std::vector<std::string>& row : roleRows) {
+        roles += "," + field(row, 0);
+        s.push_back(field(row, 1) == "YES"
+                        ? "GRANT " + field(row, 0) + " TO " + name + " WITH ADMIN OPTION ;"
+                        : "GRANT " + field(row, 0) + " TO " + name + ";");
+    }
+    if (!Trim(roles).empty()) s.push_back("ALTER USER " + name + " DEFAULT ROLE " + roles.substr(1) + ";");
+    for (const std::vector<std::string>& row : privilegeRows)
+        s.push_back("GRANT " + field(row, 0) + " TO " + name + " ;");
+    s.push_back("exit");
+    return s;
+}
+
+Status ReadDictionary(const std::string& connection, const std::vector<std::string>& sql,
+                      std::vector<DictionaryRows>& answers) {
+    answers.clear();
+    OdbcConnection db;
+    if (Status connected = db.Connect(connection, 30); !connected) return connected;
+    for (const std::string& select : sql) {
+        CollectingSink sink;
+        const OdbcRunResult run = db.Execute(select, sink);
+        if (!run.status.ok()) return run.status;
+        DictionaryRows rows;
+        for (const CollectingSink::ResultSet& set : sink.resultSets)
+            for (const OdbcRow& row : set.rows) {
+                std::vector<std::string> values;
+                for (const OdbcValue& v : row) values.push_back(v.value_or(""));
+                rows.push_back(std::move(values));
+            }
+        answers.push_back(std::move(rows));
+    }
+    return Status::Ok();
+}

@@ -1,0 +1,57 @@
+// Dump, load, export and import jobs: the saved definition their parameter 1 names becomes the
+// job's client script (or Oracle parameter file) with the date suffix placed in its file names,
+// the steps that bring a loaded database online and keep its users, and the query listing the
+// sessions to end first. A restore that keeps SQL Server users copies them with two bcp steps the
+// worker runs as argument vectors, so no password reaches a command line or a script.
+// Threading: pure functions; any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agent/scheduler/handoff.h"
+#include "common/kvo/bnrdefinitions.h"
+#include "platform/text/datetime.h"
+
+// The suffix the tokens ("YYMMDD", "MMDDHHMI") give at `now`: two digits per known pair, nothing
+// for an unknown pair or a last single character.
+std::string DateSuffixValue(const std::string& tokens, const DateTime& now);
+// A definition line with the suffix placed: over the "$" and as many characters after it, else
+// before a closing quote (export and import lines only where they name a FILE=), else after the
+// line of an export or import file.
+std::string PlaceDateSuffix(const std::string& line, const std::string& value, const std::string& kind);
+
+struct DumpLoadPlan {
+    std::string command, flagA, flagB, devType, importUser;
+    std::string kind;                      // the job's kind; "IA" for an Oracle whole-user import
+    std::vector<std::string> script;       // the job id + ".sql8"
+    std::vector<std::string> sessionList;  // the job id + ".sql81" (empty: none)
+    std::vector<BcpStep> bcpSteps;         // SQL Server retained users
+    std::vector<std::string> afterBcp;     // the job id + ".sql83"
+    bool wholeUserImport = false;          // the job id + ".sql82" comes from the dictionary
+    std::vector<std::string> definition;   // the definition's lines as framed for the client
+    std::string failure;                   // not empty: the job ends "Error" with it
+    std::vector<std::string> log;
+};
+
+// The plan of `job` (slot, id, server type, version, kind, parameter 2) from its definition.
+DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, const DateTime& now);
+
+using DictionaryRows = std::vector<std::vector<std::string>>;
+// Runs selects on a data source (the connection string holds its login) and answers each one's
+// rows, every value as text.
+using DictionaryFn =
+    std::function<Status(const std::string& connection, const std::vector<std::string>& sql,
+                         std::vector<DictionaryRows>& answers)>;
+// The one over ODBC: a login time-out of 30 s; the password stays in the connection string.
+Status ReadDictionary(const std::string& connection, const std::vector<std::string>& sql,
+                      std::vector<DictionaryRows>& answers);
+
+// The three dictionary selects of an Oracle user: its definition with quotas, its roles, its system
+// privileges.
+std::vector<std::string> OracleUserQueries(const std::string& user);
+// The script that drops and re-creates `user` from the rows those selects answered.
+std::vector<std::string> OracleUserScript(const std::string& jobId, const std::string& user,
+                                          const DictionaryRows& userRows, const DictionaryRows& roleRows,
+                                          const DictionaryRows& privilegeRows);

@@ -1,0 +1,435 @@
+#include "agent/scheduler/jobscripts.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+int Version(const CurrentJob& job) { return std::atoi(job.version.c_str()); }
+
+std::string Padded(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// A filter on a list goes when the list is empty or "ALL".
+bool Filters(const std::string& quotedList) { return quotedList != "''" && quotedList != "'ALL'"; }
+
+void Add(ScriptLines& s, std::initializer_list<const char*> lines) {
+    for (const char* line : lines) s.push_back(line);
+}
+
+std::string Spool(const CurrentJob& job) { return "spool " + job.jobId + ".out8"; }
+
+const ScriptLines& OracleSizeQueries() {
+    static const ScriptLines lines = [] {
+        ScriptLines l = {"FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb "};
+        for (const char* line : {"    FROM   dba_free_space", "    GROUP BY tablespace_name) a,",
+                                 "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb",
+                                 "    FROM   dba_data_files", "    GROUP BY tablespace_name) b",
+                                 "WHERE  a.tablespace_name = b.tablespace_name(+)"})
+            l.push_back(Padded(line, 69));
+        return l;
+    }();
+    return lines;
+}
+
+ScriptLines Auditing(const CurrentJob& job) {
+    const std::string commands = BuildQuotedList(job.param2);
+    const std::string users = BuildQuotedList(job.param1);
+    ScriptLines s;
+    auto filters = [&](const std::string& userColumn, const char* last) {
+        if (Filters(commands))
+            s.push_back(std::string(job.serverType == "ORA" ? "and s.command" : "and cmd") + " in ( " +
+                        commands + " )");
+        if (Filters(users)) s.push_back("and " + userColumn + " in (" + users + ")");
+        s.push_back(last);
+    };
+    if (job.serverType == "ORA") {
+        s.push_back(Spool(job));
+        Add(s, {"select i.sid,substr(s.username,1,20) username,s.serial#,",
+                "substr(a.name,1,20) command,substr(s.osuser,1,20) osuser,",
+                "substr(s.machine,1,20) machine,substr(s.program,1,20) program,", "s.logon_time",
+                "from v$session s, v$sess_io i, v$session_wait w, audit_actions a",
+                "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action",
+                "and s.username is not NULL"});
+        filters("s.username", ";");
+    } else if (job.serverType == "SYB") {
+        if (Version(job) >= 125)
+            Add(s, {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
+                    "'login'=convert(char(15),suser_name(suid)),program_name,cmd,",
+                    "'OBJECT'=object_name(id,dbid),ipaddr", "from master..sysprocesses ",
+                    "where ipaddr is not NULL "});
+        else
+            Add(s, {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
+                    "'LOGIN'=convert(char(15),suser_name(suid)),program_name,cmd,",
+                    "'OBJECT'=object_name(id,dbid)", "from master..sysprocesses ", "where suid > 0"});
+        filters("suser_name(suid)", "go");
+    } else {
+        Add(s,
+            {"use master ", "select 'cmd' = convert(char(20),cmd),'User'=convert(char(20),loginame),",
+             "'Host'=convert(char(20),hostname),'Program_name'=convert(char(20),program_name),",
+             "'Database'=convert(char(20),db_name(dbid))", "from master..sysprocesses", "where kpid > 0 "});
+        filters("suser_name(sid)", "go");
+    }
+    return s;
+}
+
+ScriptLines BlockedProcesses(const CurrentJob& job) {
+    ScriptLines s;
+    const bool threshold = !Trim(job.param2).empty();
+    if (job.serverType == "SYB") {
+        Add(s, {"select 'Login'=suser_name(suid),program_name,cmd,'Database'=db_name(dbid),"
+                "'User'=user_name(uid),tran_name",
+                "from master..sysprocesses", "where blocked > 0 "});
+        if (threshold) s.push_back("and time_blocked > 60 * " + job.param2);
+        s.push_back("go");
+    } else if (job.serverType == "SQL") {
+        Add(s, {"select 'User'=convert(char(25),loginame),'Program'=convert(char(30),program_name),cmd,",
+                "'Database'=convert(char(20),db_name(dbid)),'Status'=convert(char(20),status)",
+                "from master..sysprocesses ", "where blocked > 0 "});
+        if (threshold) s.push_back("and waittime > 60 * " + job.param2);
+        s.push_back("go");
+    } else if (job.serverType == "ORA") {
+        s.push_back(Spool(job));
+        Add(s, {"SELECT s.sid, s.serial#, t.start_time, t.xidusn,s.username ",
+                "FROM V$session s, V$transaction t, V$rollstat r ",
+                "WHERE s.saddr=t.ses_addr  AND t.xidusn=r.usn ",
+                "AND ((r.curext=t.start_uext-1) OR ((r.curext=r.extents-1) AND t.start_uext=0));"});
+    }
+    return s;
+}
+
+ScriptLines ConfigurationMon(const CurrentJob& job) {
+    ScriptLines s;
+    if (job.serverType == "SYB") {
+        Add(s, {"select convert(char(40),b.name),b.value",
+                "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config "});
+        if (Version(job) >= 125) s.push_back("and b.parent != 19 and b.config != 19");
+        Add(s, {"order by 1", "go"});
+    } else if (job.serverType == "ORA") {
+        s.push_back(Spool(job));
+        Add(s, {"select substr(name,1,35) parameter,substr(value,1,70) value", "from v$parameter",
+                "where ISSES_MODIFIABLE != 'FALSE' and ISSYS_MODIFIABLE != 'FALSE' and value is not NULL",
+                "order by 1;"});
+    } else {
+        Add(s, {"select convert(char(60),v.name),b.value,b.status",
+                "from master..sysconfigures b, master..spt_values v", "where b.config = v.number",
+                "and v.type = 'C' and b.status > 0", "go"});
+    }
+    return s;
+}
+
+// One name of the job, or every name ("ALL", or the empty list "''").
+bool OneName(const CurrentJob& job) { return job.param1 != "ALL" && job.param1 != "''"; }
+
+ScriptLines DatabaseGrowth(const CurrentJob& job) {
+    ScriptLines s;
+    if (job.serverType == "SYB") {
+        Add(s, {"select a.name,'datasize'=sum(b.size/512),'datafree'=sum(b.unreservedpgs/512),"
+                "'fullpct'=100-(sum(b.unreservedpgs/512)*100/sum(b.size/512)) ",
+                "from master.dbo.sysdatabases a, master.dbo.sysusages b ",
+                "where a.dbid = b.dbid and b.segmap <> 4 "});
+        if (OneName(job)) s.push_back("and a.name = " + SqlLiteral(job.param1));
+        Add(s, {"group by a.name", "go"});
+    } else if (job.serverType == "ORA") {
+        s.push_back(Spool(job));
+        s.push_back(
+            "SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb*100 /b.size_mb)),0) "
+            "FULL_PCT");
+        s.insert(s.end(), OracleSizeQueries().begin(), OracleSizeQueries().end());
+        if (OneName(job)) s.push_back("AND a.tablespace_name = " + SqlLiteral(job.param1));
+        s.push_back(";");
+    } else {
+        return DatabaseListScript(job);
+    }
+    return s;
+}
+
+ScriptLines DbspaceFull(const CurrentJob& job) {
+    ScriptLines s;
+    const std::string names = BuildQuotedList(job.param1);
+    const bool all = job.param1 == "ALL";
+    if (job.serverType == "SYB") {
+        Add(s, {"select a.name,'datasize'=sum(b.size/512),'datafree'=sum(b.unreservedpgs/512),",
+                "'fullpct'=100-(sum(b.unreservedpgs/512)*100/sum(b.size/512)) into #temp1",
+                "from master..sysdatabases a, master.dbo.sysusages b ",
+                "where b.segmap <> 4 and a.dbid = b.dbid ",
+                "and a.status&32 !=32 and a.status&64 !=64 and a.status&256 !=256"});
+        if (!all) s.push_back("and a.name in (" + names + ")");
+        Add(s, {"group by a.name", "go", "select name,datasize,datafree,fullpct from #temp1"});
+        s.push_back("where fullpct > " + job.param2);
+        s.push_back("go");
+    } else if (job.serverType == "ORA") {
+        s.push_back(Spool(job));
+        s.push_back(
+            "SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
+            "FULL_PCT");
+        s.insert(s.end(), OracleSizeQueries().begin(), OracleSizeQueries().end());
+        const std::string over = "AND round(100-((a.free_mb/b.size_mb) * 100),0) > " + job.param2;
+        if (!all) s.push_back("AND a.tablespace_name in (" + names + ")");
+        s.push_back(over);
+        s.push_back(Padded("union", 69));
+        s.push_back(
+            "SELECT b.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
+            "FULL_PCT ");
+        s.push_back("FROM   (SELECT tablespace_name,round((Sum(bytes_free)/1024/1024),0) free_mb");
+        for (const char* line : {"    FROM   v$temp_space_header", "    GROUP BY tablespace_name) a,",
+                                 "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb"})
+            s.push_back(Padded(line, 67));
+        for (const char* line : {"    FROM   dba_temp_files b", "    GROUP BY tablespace_name) b",
+                                 "WHERE  a.tablespace_name = b.tablespace_name"})
+            s.push_back(Padded(line, 45));
+        if (!all) s.push_back("AND a.tablespace_name in (" + names + ")");
+        s.push_back(over);
+        s.push_back(";");
+    } else if (job.serverType == "SQL") {
+        return DatabaseListScript(job);
+    }
+    return s;
+}
+
+ScriptLines LongRunningTrans(const CurrentJob& job) {
+    ScriptLines s;
+    if (job.serverType == "SYB") {
+        Add(s, {"select h.spid,'user'=suser_name(s.suid),s.program_name,s.cmd,'database'=db_name(s.dbid),"
+                "s.tran_name",
+                "from master..sysprocesses s, master..syslogshold h",
+                "where s.spid = h.spid and s.dbid = h.dbid and h.name not like '%truncation_point%'"});
+        s.push_back("and datediff(minute,starttime,getdate()) > " + job.param2);
+        s.push_back("go");
+    } else if (job.serverType == "SQL") {
+        Add(s,
+            {"select spid,'loginame'=convert(char(20),loginame),'Program'=convert(char(30),program_name),",
+             "cmd,'DBName'=convert(char(20),db_name(dbid)),'RunningFor(Min) '= (waittime/1000)/60",
+             "from master..sysprocesses ", "where spid > 50 "});
+        s.push_back("and (waittime / 1000) / 60  > " + job.param2);
+        s.push_back("go");
+    } else if (job.serverType == "ORA") {
+        s.push_back(Spool(job));
+        Add(s, {"select s.sid,s.status,substr(s.username,1,30) username,s.serial#,",
+                "substr(a.name,1,30) cmd,substr(s.osuser,1,30) osuser,server,",
+                "substr(s.machine,1,30) machine,substr(s.program,1,30) program", ",w.seconds_in_wait ",
+                "from v$SESSION s, v$SESSION_WAIT w,audit_actions a", "where s.sid = w.sid "});
+        s.push_back("and w.seconds_in_wait/60 >" + job.param2);
+        Add(s, {"and s.command = a.action", ";"});
+    }
+    return s;
+}
+
+ScriptLines MaxConnections(const CurrentJob& job) {
+    ScriptLines s;
+    if (job.serverType == "ORA") Add(s, {Spool(job).c_str(), "set head off"});
+    s.push_back("select count(*) ");
+    if (job.serverType == "ORA")
+        s.push_back("from v$session;");
+    else
+        Add(s, {"from master..sysprocesses ", "go"});
+    return s;
+}
+
+const char* kDatabaseNames = "select name from master..sysdatabases order by 1";
+const char* kDatabaseNames30 = "select convert(char(30),name) from master..sysdatabases order by 1";
+
+ScriptLines Configuration(const CurrentJob& job) {
+    ScriptLines s;
+    if (job.serverType == "SYB") {
+        Add(s, {"select convert(varchar(60),b.name),b.value",
+                "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config ",
+                "and c.defvalue != convert(varchar(30),b.value)"});
+        if (Version(job) >= 125)
+            s.push_back("and b.parent != 19 and b.config != 19 and c.type is not NULL");
+        Add(s, {"order by 1", "go"});
+    } else if (job.serverType == "SQL") {
+        Add(s, {"select convert(char(60),v.name),b.value,b.status",
+                "from master..sysconfigures b, master..spt_values v", "where b.config = v.number",
+                "and v.type = 'C' and b.status > 0", "order by 3,1", "go"});
+    } else if (job.serverType == "ORA") {
+        s.push_back("spool " + job.param2);
+        Add(s, {"select substr(name,1,35) parameter,substr(value,1,70) value",
+                ",ISSES_MODIFIABLE ,ISSYS_MODIFIABLE", "from v$parameter",
+                "where ISSES_MODIFIABLE != 'FALSE' or ISSYS_MODIFIABLE != 'FALSE'", "order by 1;"});
+    }
+    return s;
+}
+
+ScriptLines CreateDatabase(const CurrentJob& job) {
+    if (job.serverType == "ORA")
+        return {"set head off", "spool " + job.param2, "select global_name from global_name;"};
+    return {job.serverType == "SYB" ? kDatabaseNames : kDatabaseNames30, "go"};
+}
+
+ScriptLines DatabaseNames(const CurrentJob& job) {
+    return {job.serverType == "SYB" ? kDatabaseNames : kDatabaseNames30, "go"};
+}
+
+ScriptLines DiskInit(const CurrentJob& job) {
+    if (job.serverType == "ORA") return {};
+    ScriptLines s;
+    Add(s, {"select distinct  ", "'device'=d.name,", "'location'=substring(d.phyname,1,40),"});
+    s.push_back(Version(job) > 125 ? "'vdevno'=d.vdevno, " : "'vdevno'=d.low/16777216, ");
+    Add(s, {"'DevSize'=(d.high-d.low)+1,   ", "d.mirrorname", "from master.dbo.sysdevices d  ", "where 1=1",
+            "and d.cntrltype = 0    ", "order by 1", "go"});
+    return s;
+}
+
+ScriptLines FileList(const CurrentJob&) {
+    return {"set head off", "select 'datafile',name,round(bytes/1024/1024,2) SizeMB from v$datafile ",
+            "union",        "select 'tempfile',name,round(bytes/1024/1024,2) SizeMB from v$tempfile",
+            "union",        "select 'controlfile',name,round(0,2) SizeMB from v$controlfile",
+            "order by 1;"};
+}
+
+ScriptLines Schema(const CurrentJob&) {
+    return {"set head off",
+            "select u.username,u.account_status,u.default_tablespace,",
+            "u.temporary_tablespace,u.profile,u.password",
+            "from dba_users u",
+            "where u.username not in ('SYS','SYSTEM')",
+            "order by 1;"};
+}
+
+ScriptLines Tablespace(const CurrentJob&) {
+    return {"set head off",
+            "select distinct t.tablespace_name",
+            "from dba_tablespaces t, dba_data_files d",
+            "where t.tablespace_name = d.tablespace_name ",
+            "union",
+            "select distinct t.tablespace_name",
+            "from dba_tablespaces t, dba_temp_files d",
+            "where t.tablespace_name = d.tablespace_name",
+            ";"};
+}
+
+const ScriptJobKind kKinds[] = {
+    {"AUDITING", "-- auditing", "", 1, 0, Auditing},
+    {"BCP", "-- bcp", "", 0, 0, nullptr},
+    {"BLOCKED_PROCESSES", "-- blocked_processes", "", 1, 1, BlockedProcesses},
+    {"CONFIGURATION", "-- configuration ", "", 0, 0, Configuration},
+    {"CONFIGURATION_MON", "-- configuration_mon ", "", 0, 0, ConfigurationMon},
+    {"CREATE_DATABASE", "-- create_database", "-- create_database end", 0, 0, CreateDatabase},
+    {"DATABASE_OWNERS", "-- database_owners", "", 0, 0, DatabaseNames},
+    {"DBOPTIONS", "-- dboptions", "-- dboptions end", 0, 0, DatabaseNames},
+    {"DISKINIT", "-- diskinit", "", 0, 0, DiskInit},
+    {"DATABASE_GROWTH", "", "", 0, 0, DatabaseGrowth},
+    {"DBSPACE_FULL", "", "", 1, 2, DbspaceFull},
+    {"FILELIST", "", "", 0, 0, FileList},
+    {"LONG_RUNNING_TRANS", "-- long_runninb_trans", "", 1, 2, LongRunningTrans},
+    {"MAX_CONNECTIONS", "", "", 0, 0, MaxConnections},
+    {"SCHEMA", "-- SCHEMA", "", 0, 0, Schema},
+    {"TABLESPACE", "", "", 0, 0, Tablespace},
+};
+
+}  // namespace
+
+std::string SqlLiteral(const std::string& text) { return QuotedStr(text); }
+
+std::string BuildQuotedList(const std::string& text) {
+    std::string list;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        list +=
+            SqlLiteral(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) return list;
+        list += ",";
+        from = comma + 1;
+    }
+}
+
+std::string RequotedInList(const std::string& text) {
+    std::string list;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        std::string name =
+            Trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') &&
+            name.back() == name.front())
+            name = name.substr(1, name.size() - 2);
+        list += SqlLiteral(name);
+        if (comma == std::string::npos) return list;
+        list += ",";
+        from = comma + 1;
+    }
+}
+
+bool IsWholeNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+const ScriptJobKind* FindScriptJobKind(const std::string& jobType) {
+    for (const ScriptJobKind& k : kKinds)
+        if (jobType == k.jobType) return &k;
+    return nullptr;
+}
+
+std::string ThresholdProblem(const ScriptJobKind& kind, const CurrentJob& job) {
+    if (kind.threshold == 0 || (kind.threshold == 1 && Trim(job.param2).empty())) return "";
+    // Oracle's blocked-process query takes no threshold.
+    if (std::string(kind.jobType) == "BLOCKED_PROCESSES" && job.serverType == "ORA") return "";
+    return IsWholeNumber(job.param2) ? "" : "invalid_threshold.." + job.param2;
+}
+
+bool NeedsDatabaseList(const CurrentJob& job) {
+    return job.serverType == "SQL" && (job.jobType == "DATABASE_GROWTH" || job.jobType == "DBSPACE_FULL");
+}
+
+ScriptLines DatabaseListScript(const CurrentJob& job) {
+    ScriptLines s = {"select convert(char(30),name) from master..sysdatabases"};
+    if (job.param1 != "ALL") {
+        const std::string names =
+            job.jobType == "DATABASE_GROWTH" ? RequotedInList(job.param1) : BuildQuotedList(job.param1);
+        s.push_back("where name in (" + names + ") order by 1");
+    }
+    s.push_back("go");
+    return s;
+}
+
+ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& databases) {
+    const bool growth = job.jobType == "DATABASE_GROWTH";
+    const std::string table = growth ? "#temp2" : "#temp1";
+    ScriptLines s = {growth ? "create table #temp2 (dbname char(30) null,datasize int, datafree int,"
+                              "fullpct int null)"
+                            : "create table #temp1 (dbname char(30) null,datasize int,datafree int,"
+                              "fullpct int null)",
+                     "go"};
+    for (const std::string& line : databases) {
+        const std::string name = Trim(line);
+        s.push_back("insert into " + table);
+        s.push_back("select " + SqlLiteral(name) +
+                    ",sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)");
+        s.push_back("from " + QuoteIdentifier("SQL", name) + "..sysindexes where indid in (0,1,255)");
+    }
+    s.push_back("go");
+    if (growth) {
+        s.push_back("select * from #temp2 order by 1");
+    } else {
+        s.push_back("select dbname,datasize,datafree,fullpct from #temp1");
+        s.push_back("where fullpct > " + job.param2);
+    }
+    s.push_back("go");
+    return s;
+}
+
+std::string StoredReportSql(const std::string& jobId) {
+    return "select resultstr from qj_hist_details where jobid=" + jobId;
+}
+
+std::string CountsOfDaySql(const std::string& kind, const std::string& jobId, const std::string& date) {
+    const std::string select = "select col1 from qj_counter where jobid=" + jobId;
+    if (kind == "SYBASE" || kind == "SQLSERVER")
+        return select + " and convert(char(10),rundate,101) = " + SqlLiteral(date);
+    if (kind == "ORACLE") return select + " and to_char(rundate,'MM/DD/YYYY') = " + SqlLiteral(date);
+    // The file engine stores the agent's date text and compares it whole.
+    return select + " and rundate=\"" + date + "\"";
+}
+
+std::string DayMaximum(const std::vector<std::vector<std::string>>& rows) {
+    long long best = -1;
+    for (const std::vector<std::string>& row : rows)
+        if (!row.empty() && IsWholeNumber(row[0])) best = std::max(best, std::atoll(row[0].c_str()));
+    return best < 0 ? "0" : std::to_string(best);
+}

@@ -1,0 +1,175 @@
+// The agent's costs at rest and at work: an idle scheduler holding 1,000 jobs, driven by the
+// board's three timers, beside a bare program with the same three timers, over the same time; one
+// tick and one build of today's list over 1,000 schedules; and the agent's own CPU while a
+// two-second child is awaited, by the agent's event-loop wait and by a 2 ms poll.
+// Usage: bench_agent [idle seconds, default 60]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "agent/scheduler/scheduler.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+long Switches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
+}
+
+// The repository answers of 1,000 active jobs, each due every 5 minutes from 8:00 to 20:00 on
+// every day, in memory.
+RepoAnswer Answer(const std::vector<std::string>& batch, bool) {
+    RepoAnswer a;
+    const std::string& sql = batch.front();
+    a.lines.push_back("header");
+    for (int id = 1; id <= 1000; ++id) {
+        const std::string i = std::to_string(id);
+        if (sql.find("qj_procs") != std::string::npos)
+            a.lines.push_back(i + "~SYBASE~ASE1~SQL_SCRIPT~job" + i + "~N~/tmp/a.sql~->~.htm");
+        else if (sql.find("qj_schs") != std::string::npos)
+            a.lines.push_back(i + "~D~0 1 2 3 4 5 6~08:00:00~20:00:00~5~x~*~0~x");
+    }
+    return a;
+}
+
+struct Agent {
+    FinishedQueue finished;
+    NotBuiltSlotRunner runner{finished};
+    std::unique_ptr<AgentScheduler> scheduler;
+    DateTime now{2024, 5, 15, 21, 0, 0, 0};  // past every window: nothing is due
+    explicit Agent(const std::string& dir) {
+        SchedulerSettings s;
+        s.dir = dir;
+        s.repo = Answer;
+        s.log = [](const std::string&) {};
+        s.clock = [this] { return now; };
+        s.runner = &runner;
+        s.finished = &finished;
+        scheduler = std::make_unique<AgentScheduler>(s);
+    }
+};
+
+struct TimerRun {
+    double cpuMs = 0;
+    long wakeUps = 0;
+    long switches = 0;
+};
+
+// The three timers of the board for `seconds`; `agent` null: the timers do nothing.
+TimerRun RunTimers(Agent* agent, int seconds) {
+    QTimer t1, t2, t3;
+    long wakeUps = 0;
+    t1.setInterval(3000);
+    t2.setInterval(3000);
+    t2.setSingleShot(true);
+    t3.setInterval(1000);
+    QObject::connect(&t1, &QTimer::timeout, [&] { ++wakeUps; });
+    QObject::connect(&t2, &QTimer::timeout, [&] {
+        ++wakeUps;
+        if (agent) agent->scheduler->Tick();
+        t2.start();
+    });
+    QObject::connect(&t3, &QTimer::timeout, [&] {
+        ++wakeUps;
+        if (agent) agent->scheduler->TakeFinished();
+    });
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    const double cpu = CpuMs();
+    const long sw = Switches();
+    t1.start();
+    t2.start();
+    t3.start();
+    loop.exec();
+    return {CpuMs() - cpu, wakeUps, Switches() - sw};
+}
+
+double AwaitChild(bool eventLoop) {
+    ProcessLaunch launch;
+    launch.program = "sleep";
+    launch.args = {"2"};
+    const double cpu = CpuMs();
+    if (eventLoop) {
+        QEventLoop loop;
+        std::thread run([&] {
+            RunProcess(launch);
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+        loop.exec();
+        run.join();
+    } else {
+        // The engine's done file, looked for every 2 ms.
+        WaitOptions poll;
+        poll.pump = [] { FileExists("/nonexistent/qja8.sql.done"); };
+        poll.pumpInterval = std::chrono::milliseconds(2);
+        RunProcess(launch, poll);
+    }
+    return CpuMs() - cpu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    QApplication app(argc, argv);
+    char dirTemplate[] = "/tmp/agentbenchXXXXXX";
+    const std::string dir = mkdtemp(dirTemplate);
+    WriteTextLines(dir + "/dsn9.dat", {"ase1~ASE1~sa~x~P~N~N~N~SYBASE~12.5.1~h~5000"});
+
+    Agent agent(dir);
+    agent.scheduler->Tick();  // the first load
+    std::printf("jobs loaded: %zu, due today: %zu\n", agent.scheduler->Lists().jobs.size(),
+                agent.scheduler->Today().size());
+
+    const int rounds = 200;
+    auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        agent.now.minute = (agent.now.minute + 1) % 60;  // a new minute each tick: every entry is looked at
+        agent.scheduler->Tick();
+    }
+    const double tickMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
+    start = Clock::now();
+    size_t built = 0;
+    for (int i = 0; i < rounds; ++i)
+        built +=
+            BuildTodaysList(agent.scheduler->Lists(), agent.now, agent.scheduler->Today(), true).size();
+    const double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
+    std::printf("one tick over 1,000 schedules: %.3f ms\n", tickMs);
+    std::printf("one today's-list build over 1,000 schedules: %.3f ms (%zu entries)\n", buildMs,
+                built / rounds);
+
+    const TimerRun idle = RunTimers(&agent, seconds);
+    const TimerRun bare = RunTimers(nullptr, seconds);
+    std::printf("idle agent, %d s: CPU %.1f ms, timer wake-ups %ld, context switches %ld\n", seconds,
+                idle.cpuMs, idle.wakeUps, idle.switches);
+    std::printf("bare three timers, %d s: CPU %.1f ms, timer wake-ups %ld, context switches %ld\n", seconds,
+                bare.cpuMs, bare.wakeUps, bare.switches);
+
+    std::printf("CPU while a 2 s child is awaited: event-loop wait %.1f ms, 2 ms poll %.1f ms\n",
+                AwaitChild(true), AwaitChild(false));
+    SweepAgentFiles(dir);
+    std::remove((dir + "/dsn9.dat").c_str());
+    ::rmdir(dir.c_str());
+    return 0;
+}

@@ -1,0 +1,179 @@
+// Dump and load jobs' scripts from their saved definitions, exactly.
+#include "agent/scheduler/dumpload.h"
+
+#include <gtest/gtest.h>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const DateTime kNow{2012, 5, 24, 7, 5, 0, 0};
+
+CurrentJob Job(const std::string& server, const std::string& kind) {
+    CurrentJob j;
+    j.jobId = "7";
+    j.serverType = server;
+    j.version = server == "SYB" ? "125" : "2005";
+    j.dumpLoadKind = kind;
+    j.param2 = "/var/log/imp7.log";
+    return j;
+}
+
+DumpLoadDefinition Def(const Lines& lines, const std::string& db, const std::string& a,
+                       const std::string& b, const std::string& suffix = "") {
+    DumpLoadDefinition d;
+    d.name = "nightly";
+    d.dbname = db;
+    d.devtype = "F";
+    d.onlinedb = a;
+    d.agu = b;
+    d.suffix = suffix;
+    d.lines = lines;
+    return d;
+}
+
+}  // namespace
+
+TEST(AgentDumpLoad, DateSuffix) {
+    struct Case {
+        const char* tokens;
+        const char* line;
+        const char* kind;
+        const char* expected;
+    } cases[] = {
+        {"YYMMDD", "dump database pubs to '/d/pubs.$YYMMDD'", "DD",
+         "dump database pubs to '/d/pubs.120524'"},
+        {"YYMMDD", "dump database pubs to '/d/pubs.dmp'", "DD",
+         "dump database pubs to '/d/pubs.dmp.120524'"},
+        {"YYMMDD", "with compression = 100", "DD", "with compression = 100"},
+        {"YYMMDD", "FILE=/exp/x.dmp", "E", "FILE=/exp/x.dmp.120524"},
+        {"YYMMDD", "file='/exp/x.dmp'", "E", "file='/exp/x.dmp.120524'"},
+        {"YYMMDD", "DUMPFILE=x.dmp", "I", "DUMPFILE=x.dmp.120524"},
+        {"YYMMDD", "owner=scott'", "E", "owner=scott'"},
+        {"HHMI", "to '/d/p.$X'", "DD", "to '/d/p.0705"},
+        {"XXMM", "to '/d/p'", "LD", "to '/d/p.05'"},
+        {"MMDDHHMIY", "to '/d/p'", "DT", "to '/d/p.05240705'"},
+        {"", "to '/d/p.$YY'", "DD", "to '/d/p.$YY'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceDateSuffix(c.line, DateSuffixValue(c.tokens, kNow), c.kind), c.expected) << c.line;
+}
+
+TEST(AgentDumpLoad, AseLoadScripts) {
+    const Lines load = {"load database pubs from '/d/pubs.dmp'"};
+    struct Case {
+        const char* a;
+        const char* b;
+        Lines expected;
+    } cases[] = {
+        {"N", "N", {"use master", "go", "load database pubs from '/d/pubs.dmp'", "go"}},
+        {"Y",
+         "N",
+         {"set quoted_identifier on", "go", "use master", "go", "load database pubs from '/d/pubs.dmp'",
+          "go", "use master", "go", "online database \"order\"", "go"}},
+    };
+    for (const Case& c : cases) {
+        const DumpLoadPlan p = PlanDumpLoad(
+            Job("SYB", "LD"), Def(load, c.a == std::string("Y") ? "order" : "pubs", c.a, c.b), kNow);
+        EXPECT_EQ(p.script, c.expected) << c.a << c.b;
+        EXPECT_EQ(p.definition, (Lines{"use master", "go", "load database pubs from '/d/pubs.dmp'", "go"}));
+    }
+    // Both: the copies (each made once, by its exact name), the load, online, the restore.
+    const DumpLoadPlan both = PlanDumpLoad(Job("SYB", "LD"), Def(load, "pubs", "Y", "Y"), kNow);
+    ASSERT_EQ(both.script.size(), 17u + 4 + 4 + 20);
+    EXPECT_EQ(both.script[2], "if object_id('tempdb..AGU_7') is null");
+    EXPECT_EQ(both.script[3], "select * into tempdb..AGU_7 from pubs..sysusers ");
+    EXPECT_EQ(both.script[6], "select * into tempdb..AGUP_7 from pubs..sysprotects ");
+    EXPECT_EQ(both.script[19], "load database pubs from '/d/pubs.dmp'");
+    EXPECT_EQ(both.script[23], "online database pubs");
+    EXPECT_EQ(both.script[31], "delete from  pubs..sysalternates");
+    EXPECT_EQ(both.script[37], "insert into pubs..sysusers    select * from tempdb..AGU_7");
+    EXPECT_EQ(both.script.back(), "go");
+    EXPECT_EQ(both.sessionList, (Lines{"use master", "go", "select spid from master..sysprocesses",
+                                       "where  db_name(dbid)='pubs'", "go"}));
+    EXPECT_EQ(both.log.back(), "-- Load Database , killing processes");
+    EXPECT_TRUE(both.bcpSteps.empty());
+}
+
+TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
+    CurrentJob job = Job("SQL", "LD");
+    job.password = "pw-secret";
+    const DumpLoadPlan p =
+        PlanDumpLoad(job, Def({"restore database [x'y] from disk='c:\\b.bak'"}, "x'y", "Y", "Y"), kNow);
+    EXPECT_EQ(p.script, (Lines{"use master",
+                               "go",
+                               "if object_id('tempdb..AGU_7') is null",
+                               "select * into tempdb..AGU_7 from [x'y]..sysusers ",
+                               "go",
+                               "if object_id('tempdb..AGUP_7') is null",
+                               "select * into tempdb..AGUP_7 from [x'y]..syspermissions ",
+                               "go",
+                               "use master",
+                               "go",
+                               "restore database [x'y] from disk='c:\\b.bak'",
+                               "go",
+                               "use master",
+                               "go",
+                               "sp_configure 'show advanced options',1",
+                               "reconfigure with override",
+                               "go",
+                               "exec sp_configure 'allow updates',1",
+                               "reconfigure with override",
+                               "go",
+                               "use [x'y]",
+                               "go",
+                               "delete from [x'y]..sysusers ",
+                               "delete from [x'y]..syspermissions ",
+                               "insert into [x'y]..syspermissions select * from tempdb..AGUP_7",
+                               "go"}));
+    ASSERT_EQ(p.bcpSteps.size(), 2u);
+    EXPECT_EQ(p.bcpSteps[0].table, "tempdb..AGU_7");
+    EXPECT_EQ(p.bcpSteps[0].direction, "out");
+    EXPECT_EQ(p.bcpSteps[1].table, "[x'y]..sysusers");
+    EXPECT_EQ(p.bcpSteps[1].dataFile, "7.bcp8");
+    EXPECT_EQ(p.afterBcp.back(), "go");
+    EXPECT_EQ(p.sessionList[3], "where  db_name(dbid)='x''y'");
+    for (const std::string& line : p.log) EXPECT_EQ(line.find("pw-secret"), std::string::npos);
+    // Flag A alone changes nothing on SQL Server.
+    EXPECT_EQ(PlanDumpLoad(job, Def({"restore database a from disk='b'"}, "a", "Y", "N"), kNow).script,
+              (Lines{"use master", "go", "restore database a from disk='b'", "go"}));
+}
+
+TEST(AgentDumpLoad, OracleImports) {
+    DumpLoadDefinition d = Def({"FILE=/exp/x.dmp", "FROMUSER=SCOTT"}, "", "", "", "YYMMDD");
+    d.devtype = "T";
+    d.orauser = "SCOTT";
+    d.orapass = "tiger";
+    DumpLoadPlan one = PlanDumpLoad(Job("ORA", "I"), d, kNow);
+    EXPECT_EQ(one.script, (Lines{"FILE=/exp/x.dmp.120524", "FROMUSER=SCOTT", "LOG=/var/log/imp7.log"}));
+    EXPECT_EQ(one.kind, "I");
+    EXPECT_TRUE(one.sessionList.empty());
+    EXPECT_FALSE(one.wholeUserImport);
+    d.devtype = "A";
+    const DumpLoadPlan all = PlanDumpLoad(Job("ORA", "I"), d, kNow);
+    EXPECT_EQ(all.kind, "IA");
+    EXPECT_TRUE(all.wholeUserImport);
+    EXPECT_EQ(all.flagA + all.flagB, "SCOTTtiger");
+    EXPECT_EQ(all.sessionList,
+              (Lines{"select s.sid,s.serial# from v$SESSION s where s.username = 'SCOTT'", ";", "exit"}));
+    // The stored password stays out of the log.
+    EXPECT_EQ(all.log[all.log.size() - 2], "online agu imptype impuser: SCOTT,****,A,SCOTT");
+    d.orauser = "x; drop user sys";
+    EXPECT_EQ(PlanDumpLoad(Job("ORA", "I"), d, kNow).failure, "invalid_import_user..x; drop user sys");
+
+    const Lines script = OracleUserScript(
+        "7", "SCOTT",
+        {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "52428800", "F894844C34402B67"},
+         {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "TOOLS", "-1", "F894844C34402B67"}},
+        {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}}, {{"CREATE TABLE"}});
+    EXPECT_EQ(script, (Lines{"spool 7.sql82.out", "drop user SCOTT cascade ;",
+                             "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
+                             "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA 50M ON USERS",
+                             "QUOTA UNLIMITED ON TOOLS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";",
+                             "GRANT CONNECT TO SCOTT;", "GRANT DBA TO SCOTT WITH ADMIN OPTION ;",
+                             "ALTER USER SCOTT DEFAULT ROLE CONNECT,DBA;", "GRANT CREATE TABLE TO SCOTT ;",
+                             "exit"}));
+    EXPECT_EQ(OracleUserQueries("O'X")[1],
+              "select granted_role,admin_option,default_role from dba_role_privs where grantee = 'O''X' "
+              "order by 1");
+}

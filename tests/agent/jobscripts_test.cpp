@@ -1,0 +1,247 @@
+// The monitoring and script jobs' client scripts, exactly, and the checks of their parameters.
+#include "agent/scheduler/jobscripts.h"
+
+#include <gtest/gtest.h>
+
+#include "agent/scheduler/ftpjob.h"
+#include "agent/scheduler/logscan.h"
+#include "agent/scheduler/prepclient.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+CurrentJob Job(const std::string& type, const std::string& server, const std::string& version,
+               const std::string& p1, const std::string& p2) {
+    CurrentJob j;
+    j.jobId = "12";
+    j.jobType = type;
+    j.serverType = server;
+    j.version = version;
+    j.param1 = p1;
+    j.param2 = p2;
+    return j;
+}
+
+Lines Script(const CurrentJob& j) { return FindScriptJobKind(j.jobType)->build(j); }
+
+}  // namespace
+
+TEST(AgentJobScripts, QuotedLists) {
+    struct Case {
+        const char* text;
+        const char* quoted;
+        const char* requoted;
+    } cases[] = {
+        {"A,B", "'A','B'", "'A','B'"},
+        {"A, B", "'A',' B'", "'A','B'"},
+        {"ALL", "'ALL'", "'ALL'"},
+        {"", "''", "''"},
+        {"o'brien,x", "'o''brien','x'", "'o''brien','x'"},
+        {"'pubs', \"master\"", "'''pubs''',' \"master\"'", "'pubs','master'"},
+        {"a');drop table t--", "'a'');drop table t--'", "'a'');drop table t--'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BuildQuotedList(c.text), c.quoted) << c.text;
+        EXPECT_EQ(RequotedInList(c.text), c.requoted) << c.text;
+    }
+}
+
+TEST(AgentJobScripts, AuditingFilters) {
+    struct Case {
+        CurrentJob job;
+        Lines expected;
+    } cases[] = {
+        {Job("AUDITING", "SYB", "125", "ALL", "ALL"),
+         {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
+          "'login'=convert(char(15),suser_name(suid)),program_name,cmd,",
+          "'OBJECT'=object_name(id,dbid),ipaddr", "from master..sysprocesses ", "where ipaddr is not NULL ",
+          "go"}},
+        {Job("AUDITING", "SYB", "124", "sa,o'neil", "SELECT,INSERT"),
+         {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
+          "'LOGIN'=convert(char(15),suser_name(suid)),program_name,cmd,", "'OBJECT'=object_name(id,dbid)",
+          "from master..sysprocesses ", "where suid > 0", "and cmd in ( 'SELECT','INSERT' )",
+          "and suser_name(suid) in ('sa','o''neil')", "go"}},
+        {Job("AUDITING", "SQL", "2005", "", "DELETE"),
+         {"use master ", "select 'cmd' = convert(char(20),cmd),'User'=convert(char(20),loginame),",
+          "'Host'=convert(char(20),hostname),'Program_name'=convert(char(20),program_name),",
+          "'Database'=convert(char(20),db_name(dbid))", "from master..sysprocesses", "where kpid > 0 ",
+          "and cmd in ( 'DELETE' )", "go"}},
+        {Job("AUDITING", "ORA", "92", "SCOTT", ""),
+         {"spool 12.out8", "select i.sid,substr(s.username,1,20) username,s.serial#,",
+          "substr(a.name,1,20) command,substr(s.osuser,1,20) osuser,",
+          "substr(s.machine,1,20) machine,substr(s.program,1,20) program,", "s.logon_time",
+          "from v$session s, v$sess_io i, v$session_wait w, audit_actions a",
+          "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action",
+          "and s.username is not NULL", "and s.username in ('SCOTT')", ";"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Script(c.job), c.expected) << c.job.serverType << c.job.version;
+}
+
+TEST(AgentJobScripts, VersionAndThresholdLines) {
+    // Only the lines a version or a parameter changes, by where they stand.
+    struct Case {
+        CurrentJob job;
+        size_t at;
+        const char* line;  // "" : the script has no line there
+    } cases[] = {
+        {Job("CONFIGURATION", "SYB", "120", "", "out.sql"), 4, "order by 1"},
+        {Job("CONFIGURATION", "SYB", "125", "", "out.sql"), 4,
+         "and b.parent != 19 and b.config != 19 and c.type is not NULL"},
+        {Job("CONFIGURATION_MON", "SYB", "120", "", ""), 3, "order by 1"},
+        {Job("CONFIGURATION_MON", "SYB", "125", "", ""), 3, "and b.parent != 19 and b.config != 19"},
+        {Job("DISKINIT", "SYB", "125", "", "d.sql"), 3, "'vdevno'=d.low/16777216, "},
+        {Job("DISKINIT", "SYB", "150", "", "d.sql"), 3, "'vdevno'=d.vdevno, "},
+        {Job("BLOCKED_PROCESSES", "SYB", "125", "", ""), 3, "go"},
+        {Job("BLOCKED_PROCESSES", "SQL", "2005", "", "5"), 4, "and waittime > 60 * 5"},
+        {Job("LONG_RUNNING_TRANS", "SQL", "2005", "", "30"), 4, "and (waittime / 1000) / 60  > 30"},
+        {Job("LONG_RUNNING_TRANS", "ORA", "92", "", "30"), 7, "and w.seconds_in_wait/60 >30"},
+        {Job("DATABASE_GROWTH", "SYB", "125", "''", ""), 3, "group by a.name"},
+        {Job("DATABASE_GROWTH", "SYB", "125", "pub's", ""), 3, "and a.name = 'pub''s'"},
+        {Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), 1, "go"},
+        {Job("DATABASE_GROWTH", "SQL", "2005", "'pubs','model'", ""), 1,
+         "where name in ('pubs','model') order by 1"},
+        {Job("DBSPACE_FULL", "SYB", "125", "", "90"), 5, "and a.name in ('')"},
+        {Job("DBSPACE_FULL", "SYB", "125", "ALL", "90"), 5, "group by a.name"},
+        {Job("CREATE_DATABASE", "ORA", "92", "", "/tmp/db.sql"), 1, "spool /tmp/db.sql"},
+        {Job("DATABASE_OWNERS", "SQL", "2005", "", ""), 0,
+         "select convert(char(30),name) from master..sysdatabases order by 1"},
+        {Job("DBOPTIONS", "SYB", "125", "", ""), 0, "select name from master..sysdatabases order by 1"},
+        {Job("MAX_CONNECTIONS", "ORA", "92", "", ""), 3, "from v$session;"},
+        {Job("MAX_CONNECTIONS", "SQL", "2005", "", ""), 1, "from master..sysprocesses "},
+    };
+    for (const Case& c : cases) {
+        const Lines s = Script(c.job);
+        ASSERT_GT(s.size(), c.at) << c.job.jobType << " " << c.job.serverType;
+        EXPECT_EQ(s[c.at], c.line) << c.job.jobType << " " << c.job.serverType << c.job.version;
+    }
+    EXPECT_TRUE(Script(Job("DISKINIT", "ORA", "92", "", "d.sql")).empty());
+    EXPECT_TRUE(Script(Job("BLOCKED_PROCESSES", "REP", "125", "", "")).empty());
+}
+
+TEST(AgentJobScripts, OracleSpacePadding) {
+    const Lines s = Script(Job("DBSPACE_FULL", "ORA", "92", "USERS,O'X", "85"));
+    ASSERT_EQ(s.size(), 23u);
+    EXPECT_EQ(s[2], "FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb ");
+    EXPECT_EQ(s[3], "    FROM   dba_free_space" + std::string(69 - 25, ' '));
+    EXPECT_EQ(s[9], "AND a.tablespace_name in ('USERS','O''X')");
+    EXPECT_EQ(s[10], "AND round(100-((a.free_mb/b.size_mb) * 100),0) > 85");
+    EXPECT_EQ(s[11], "union" + std::string(64, ' '));
+    EXPECT_EQ(s[14].size(), 67u);
+    EXPECT_EQ(s[19], "WHERE  a.tablespace_name = b.tablespace_name ");
+    EXPECT_EQ(s.back(), ";");
+    for (const std::string& line : Script(Job("DATABASE_GROWTH", "ORA", "92", "ALL", "")))
+        EXPECT_EQ(line.find("AND a.tablespace_name"), std::string::npos);
+}
+
+TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
+    const CurrentJob j = Job("DBSPACE_FULL", "SQL", "2005", "ALL", "80");
+    EXPECT_EQ(
+        SpaceScript(j, {"pubs  ", "my db]'x"}),
+        (Lines{"create table #temp1 (dbname char(30) null,datasize int,datafree int,fullpct int null)",
+               "go", "insert into #temp1",
+               "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
+               "from pubs..sysindexes where indid in (0,1,255)", "insert into #temp1",
+               "select 'my db]''x',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
+               "from [my db]]'x]..sysindexes where indid in (0,1,255)", "go",
+               "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
+    const Lines growth = SpaceScript(Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), {});
+    EXPECT_EQ(
+        growth,
+        (Lines{"create table #temp2 (dbname char(30) null,datasize int, datafree int,fullpct int null)",
+               "go", "go", "select * from #temp2 order by 1", "go"}));
+    EXPECT_TRUE(NeedsDatabaseList(j));
+    EXPECT_FALSE(NeedsDatabaseList(Job("DBSPACE_FULL", "SYB", "125", "ALL", "80")));
+}
+
+TEST(AgentJobScripts, Thresholds) {
+    struct Case {
+        const char* type;
+        const char* server;
+        const char* p2;
+        const char* problem;
+    } cases[] = {
+        {"BLOCKED_PROCESSES", "SYB", "", ""},
+        {"BLOCKED_PROCESSES", "SYB", "5", ""},
+        {"BLOCKED_PROCESSES", "SYB", "5;shutdown", "invalid_threshold..5;shutdown"},
+        {"BLOCKED_PROCESSES", "ORA", "x", ""},
+        {"LONG_RUNNING_TRANS", "SQL", "", "invalid_threshold.."},
+        {"LONG_RUNNING_TRANS", "ORA", "1 or 1=1", "invalid_threshold..1 or 1=1"},
+        {"DBSPACE_FULL", "SYB", "90", ""},
+        {"DBSPACE_FULL", "SYB", "-1", "invalid_threshold..-1"},
+        {"AUDITING", "SYB", "anything", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ThresholdProblem(*FindScriptJobKind(c.type), Job(c.type, c.server, "125", "", c.p2)),
+                  c.problem)
+            << c.type << " " << c.p2;
+    EXPECT_EQ(FindScriptJobKind("sql_script"), nullptr);
+    EXPECT_EQ(FindScriptJobKind("auditing"), nullptr);
+}
+
+TEST(AgentJobScripts, CountsOfTheDay) {
+    EXPECT_EQ(CountsOfDaySql("BRISABASE", "7", "05/24/2012"),
+              "select col1 from qj_counter where jobid=7 and rundate=\"05/24/2012\"");
+    EXPECT_EQ(CountsOfDaySql("SYBASE", "7", "05/24/2012"),
+              "select col1 from qj_counter where jobid=7 and convert(char(10),rundate,101) = '05/24/2012'");
+    EXPECT_EQ(CountsOfDaySql("ORACLE", "7", "05/24/2012"),
+              "select col1 from qj_counter where jobid=7 and to_char(rundate,'MM/DD/YYYY') = '05/24/2012'");
+    EXPECT_EQ(DayMaximum({{"12"}, {"40"}, {"9"}}), "40");
+    EXPECT_EQ(DayMaximum({{"Invalid column, qj_counter->max(col1)"}}), "0");
+    EXPECT_EQ(DayMaximum({}), "0");
+}
+
+TEST(AgentPrepClient, OutputKeptAndScriptFramed) {
+    std::vector<std::string> errors;
+    EXPECT_EQ(KeepPrepOutput({"~pubs~", "~", "~model", " ----", "(2 rows affected)", "", "   ",
+                              "Msg 2812, Level 16, State 5:", "users affected~3~"},
+                             "SYB", &errors),
+              (Lines{"pubs", "model", "Msg 2812, Level 16, State 5:", "users affected~3~"}));
+    EXPECT_EQ(errors, Lines{"Msg 2812, Level 16, State 5:"});
+    EXPECT_EQ(KeepPrepOutput({"ORCL~1", "2 rows selected.", "no rows selected"}, "ORA"), Lines{"ORCL~1"});
+    EXPECT_EQ(OracleRunnerScript({"select 1", "from dual;"}, "3.out8"),
+              (Lines{"spool 3.out8", "set trimspool on", "set term off", "set head off", "set trims on",
+                     "set feed on", "set linesize 10000", "set pagesize 50000", "set headsep ~",
+                     "set colsep ~", "select 1", "from dual;", "exit"}));
+    CurrentJob job;
+    job.serverType = "REP";
+    EXPECT_FALSE(PrepClientInvocation(job, {}, "1.sql8", "1.out8"));
+}
+
+TEST(AgentLogScan, PathsWordsAndStart) {
+    struct Case {
+        const char* path;
+        bool windows;
+        const char* dir;
+        const char* file;
+    } cases[] = {
+        {"/var/log/errorlog", false, "/var/log", "errorlog"},
+        {"/errorlog", false, "/", "errorlog"},
+        {"errorlog", false, "", "errorlog"},
+        {"C:\\logs\\err.log", true, "C:\\logs", "err.log"},
+        {"C:\\err.log", true, "C:\\", "err.log"},
+        {"C:err.log", true, "C:", "err.log"},
+        {"\\\\srv\\share\\e.log", true, "\\\\srv\\share", "e.log"},
+    };
+    for (const Case& c : cases) {
+        std::string dir, file;
+        SplitRemotePath(c.path, c.windows, false, dir, file);
+        EXPECT_EQ(dir, c.dir) << c.path;
+        EXPECT_EQ(file, c.file) << c.path;
+    }
+    EXPECT_EQ(ScanWords("ORA-;error"), (Lines{"ORA-", "error"}));
+    EXPECT_EQ(ScanWords("ORA-;"), (Lines{"ORA-", ""}));
+    const Lines log = {"a", "ORA-00600 internal ERROR", "b", "ORA-00600 internal ERROR", "c \"q\" ~x"};
+    EXPECT_EQ(ScanLog(log, 0, ScanWords("ORA-;error")),
+              (Lines{"ORA-00600 internal ERROR", "ORA-00600 internal ERROR", "ORA-00600 internal ERROR",
+                     "ORA-00600 internal ERROR"}));
+    EXPECT_TRUE(ScanLog(log, 0, ScanWords(";")).empty());
+    struct Start {
+        const char* last;
+        size_t start;
+    } starts[] = {{"", 0}, {"ORA-00600 internal ERROR", 2}, {"c 'q'  x", 5}, {"gone", 0}, {"b", 3}};
+    for (const Start& s : starts) EXPECT_EQ(ScanStart(log, s.last, "BRISABASE"), s.start) << s.last;
+    EXPECT_EQ(LastReportedLine({"resultstr", "one", "(2 rows affected)", "  ", "\"two\""}), "\"two\"");
+    EXPECT_EQ(ScanReportText({"x", "y", "z"}), "\nx\ny\nz\r\n");
+    EXPECT_EQ(ScanReportText({}), "");
+}

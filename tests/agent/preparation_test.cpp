@@ -1,0 +1,286 @@
+// The preparations on the scheduler: scripts from earlier results, a client run first, saved
+// dump and load definitions, log scans over FTP and a whole-user import.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/agent/schedulerfixture.h"
+
+using namespace schedulertest;
+
+TEST_F(SchedulerTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) {
+    AddJob(6, "MAX_CONNECTIONS", "ASE1", "", kEveryMinute);
+    AddJob(7, "CONFIGURATION_MON", "ASE1", "", kEveryMinute);
+    AddJob(8, "LONG_RUNNING_TRANS", "ASE1", "", kEveryMinute, "Y", "10 or 1=1");
+    // Counts of today and of another day; the day's highest is the one handed on.
+    for (const char* row : {"6,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",31,0,0",
+                            "6,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",40,0,0",
+                            "6,\"MAX_CONNECTIONS\",\"05/14/2024\",\"\",\"\",99,0,0"})
+        Seed({"insert into qj_counter values (" + std::string(row) + ")"});
+    Seed(
+        {"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
+         "\"select into  1\")"});
+    Seed(
+        {"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\","
+         "\"max online engines  4\")"});
+    Seed(
+        {"insert into qj_hist_details values "
+         "(9,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\",\"other\")"});
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 2u);
+    const JobHandOff& counts = runner_.started[0].second;
+    EXPECT_EQ(counts.extra, Lines{"40"});
+    EXPECT_EQ(counts.clientScript, (Lines{"select count(*) ", "from master..sysprocesses ", "go"}));
+    const JobHandOff& config = runner_.started[1].second;
+    EXPECT_EQ(config.extra, (Lines{"select into  1", "max online engines  4"}));
+    EXPECT_EQ(config.clientScript.back(), "go");
+    Lines saved;
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql8", saved).ok());
+    EXPECT_EQ(saved, config.clientScript);
+    SettleRuns();
+    Step();
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists where jobid=8"),
+              Lines{"8~Error~invalid_threshold..10 or 1=1"});
+}
+
+TEST_F(SchedulerTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
+    clientstandin::StandinFixture clients;
+    const std::string osql = clientstandin::ToolPath("osql");
+    ASSERT_TRUE(WriteTextLines(dir_ / "velmora.env", {"", "", "", "", "", osql}).ok());
+    AddJob(3, "DBSPACE_FULL", "XASE1", "pubs,my db]'x,tempdb", kEveryMinute, "Y", "80");
+    struct Case {
+        const char* scenario;
+        Lines names;          // the space script's databases; empty: the job ends "Error"
+        const char* message;  // the Error's start
+    } cases[] = {
+        {"[osql]\npassword se\"cr~et\nmatch sysdatabases\nresult name\nrow pubs\nrow my db]'x\n",
+         {"pubs", "my db]'x"},
+         ""},
+        {"[osql]\npassword se\"cr~et\nmsg 911 16 1 Database 'nope' does not exist.\n",
+         {},
+         "database_list_failed..Msg 911"},
+        {"[osql]\npassword wrong\nresult name\nrow pubs\n", {}, "database_list_failed..Msg 18456"},
+        {"[osql]\nnooutput\n", {}, "outfile_not_found..3.sql8.out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        clients.SetScenario(c.scenario);
+        runner_.started.clear();
+        if (!scheduler_) MakeScheduler();
+        auto ended = [this] {
+            return std::count_if(log_.begin(), log_.end(), [](const std::string& l) {
+                return l.rfind(".....finished jobs", 0) == 0;
+            });
+        };
+        const auto before = ended();
+        for (int i = 0; i < 40 && runner_.started.empty() && ended() == before; ++i) Step();
+        SettleRuns();
+        const Lines hists = Rows("select runstatus,runmessage from qj_hists where jobid=3");
+        if (c.names.empty()) {
+            EXPECT_TRUE(runner_.started.empty());
+            ASSERT_FALSE(hists.empty());
+            EXPECT_EQ(hists.back().rfind(std::string("Error~") + c.message, 0), 0u) << hists.back();
+        } else {
+            ASSERT_EQ(runner_.started.size(), 1u);
+            const Lines& script = runner_.started[0].second.clientScript;
+            ASSERT_EQ(script.size(), 2 + 3 * c.names.size() + 4);
+            EXPECT_EQ(script[3],
+                      "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)");
+            EXPECT_EQ(script[7], "from [my db]]'x]..sysindexes where indid in (0,1,255)");
+            EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
+        }
+        // The first pass: the list of the job's names, the password on standard input only.
+        const std::vector<clientstandin::LogRecord> runs = clients.Log();
+        ASSERT_FALSE(runs.empty());
+        const clientstandin::LogRecord& run = runs.back();
+        EXPECT_EQ(run.passwordFrom, "stdin");
+        EXPECT_EQ(run.args,
+                  (Lines{"-s~", "-n", "-h-1", "-w2000", "-Uother", "-Sxase1", "-i3.sql8", "-o3.sql8.out"}));
+        for (const std::string& line : log_) EXPECT_EQ(line.find("cr~et"), std::string::npos) << line;
+    }
+}
+
+TEST_F(SchedulerTest, LoadJobsRunTheirSavedDefinition) {
+    ProcessLaunch launch;
+    launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+    launch.args = {dir_ / "velmora.sdb", "SYBASE"};
+    const ProcessResult made = RunProcess(launch);
+    ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+    BnrStoreOptions store;
+    store.kvo.installDir = dir_.path();
+    store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
+    store.scriptFile = "seed9.sql";
+    DumpLoadDefinition def;
+    def.name = "nightly";
+    def.dltype = "LD";
+    def.srvrtype = "SYB";
+    def.srvrname = "ase1";
+    def.dbname = "pubs";
+    def.devtype = "F";
+    def.onlinedb = "Y";
+    def.agu = "Y";
+    def.suffix = "YYMMDD";
+    def.cmptype = "R";
+    def.cmplevel = "0";
+    // The engine keeps a line ending in a quote with " --" after it; the job gets the line back.
+    def.lines = {"load database pubs", "from '/d/pubs.$YYMMDD'"};
+    const Status saved = SaveDefinition(def, false, store);
+    ASSERT_TRUE(saved.ok()) << saved.message();
+    AddJob(9, "LOAD_DATABASE", "ASE1", "nightly", kEveryMinute, "Y", dir_ / "load9.log");
+    AddJob(10, "LOAD_DATABASE", "ASE1", "weekly", kEveryMinute, "Y", dir_ / "load10.log");
+    runner_.delay = std::chrono::seconds(2);  // past the second job's definition read
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const auto& [job, handOff] = runner_.started[0];
+    EXPECT_EQ(handOff.extra.size(), 46u);
+    EXPECT_EQ(handOff.extra[20], "from '/d/pubs.240515'");
+    EXPECT_EQ(handOff.extra[24], "online database pubs");
+    Lines file;
+    ASSERT_TRUE(ReadTextLines(dir_ / "9.sql8", file).ok());
+    EXPECT_EQ(file, handOff.extra);
+    ASSERT_TRUE(ReadTextLines(dir_ / "9.sql81", file).ok());
+    EXPECT_EQ(file[3], "where  db_name(dbid)='pubs'");
+    EXPECT_EQ(handOff.parameters[9], "pubs");
+    EXPECT_EQ(handOff.parameters[10], "LD");
+    EXPECT_EQ(handOff.parameters[12], "YY");
+    SettleRuns();
+    Step();
+    EXPECT_FALSE(FileExists(dir_ / "9.sql8"));
+    EXPECT_FALSE(FileExists(dir_ / "9.sql81"));
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
+              (Lines{"10~Error~definition_not_found..weekly", "9~Successful~done, with a comma"}));
+}
+
+TEST_F(SchedulerTest, LogScansReportNewLinesOnceOverFtp) {
+    TempDir ftpDir("agentscanftp");
+    TempDir hostHome("agentscanhome");
+    std::filesystem::create_directories(hostHome / "logs");
+    ASSERT_TRUE(WriteTextLines(hostHome / "logs/errorlog", {"start", "ORA-00600 internal ERROR", "fine",
+                                                            "ORA-01555 snapshot ~ \"old\""})
+                    .ok());
+    ftpserver::FtpServer server(ftpDir.path());
+    server.AddUser({"scott", "ti ger", hostHome.path()});
+    ASSERT_TRUE(server.Start().ok()) << server.Log();
+    Seed({"insert into qj_hosts values (\"Unix\",\"127.0.0.1\",\"scott\",\"ti ger\",\"x\")"});
+    Seed({"insert into qj_hosts values (\"Unix\",\"localhost\",\"scott\",\"wrong\",\"x\")"});
+    auto addScan = [this](int id, const std::string& host, const std::string& words,
+                          const std::string& path) {
+        const std::string i = std::to_string(id);
+        Seed({"insert into qj_procs values (" + i + ",\"Unix\",\"" + host + "\",\"ERROR_LOG\",\"s" + i +
+              "\",\"Y\",\"A\",\"" + words + "\",\"" + path + "\",\"x\",1,\".htm\")"});
+        Seed({"insert into qj_schs values (" + i + "," + kEveryMinute + ",0,\"x\")"});
+    };
+    addScan(11, "127.0.0.1", "ORA-;error", "/logs/errorlog");
+    MakeScheduler(server.port());
+    auto nextMinute = [this] {
+        for (int i = 0; i < 20; ++i) Step();
+    };
+    auto details = [this] { return Rows("select resultstr from qj_hist_details where jobid=11"); };
+    Step();
+    // A line holding both words is reported for each; the stored form of the last line has no "~".
+    EXPECT_EQ(details(), (Lines{"ORA-00600 internal ERROR", "ORA-00600 internal ERROR",
+                                "ORA-01555 snapshot   'old`"}));
+    EXPECT_FALSE(FileExists(dir_ / "11.log8"));
+    EXPECT_FALSE(FileExists(dir_ / "11.out8"));
+    nextMinute();  // nothing new
+    ASSERT_TRUE(
+        WriteTextLines(hostHome / "logs/errorlog", {"start", "ORA-00600 internal ERROR", "fine",
+                                                    "ORA-01555 snapshot ~ \"old\"", "ORA-1 new", "quiet"})
+            .ok());
+    nextMinute();  // the line after the last reported one
+    ASSERT_TRUE(WriteTextLines(hostHome / "logs/errorlog", {"ORA-9 rotated", "quiet"}).ok());
+    nextMinute();  // a rotated log is scanned from its first line
+    EXPECT_EQ(details().size(), 5u);
+    EXPECT_EQ(details()[3], "ORA-1 new");
+    EXPECT_EQ(details()[4], "ORA-9 rotated");
+    addScan(12, "localhost", "x", "/logs/errorlog");
+    addScan(13, "127.0.0.1", "x", "/logs/nope");
+    addScan(14, "127.0.0.1", "x", "/none/errorlog");
+    ASSERT_TRUE(WriteTextLines(dir_ / "amd9.txt", {"x"}).ok());
+    nextMinute();
+    Step();  // the fourth job waited for a slot
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    EXPECT_EQ(hists, (Lines{"11~Error~", "11~Successful~", "11~Error~", "11~Error~", "11~Successful~",
+                            "12~Error~Unable_to_connect_host:localhost", "13~Error~Error_finding_file.nope",
+                            "14~Error~Error_changing_to_dir:/none"}));
+    for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
+}
+
+TEST_F(SchedulerTest, WholeUserImportsRecreateTheUserFromTheDictionary) {
+    ProcessLaunch launch;
+    launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+    launch.args = {dir_ / "velmora.sdb", "SYBASE"};
+    const ProcessResult made = RunProcess(launch);
+    ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+    std::string pass;
+    ASSERT_TRUE(ScramblePassword("ora}pw", kDefaultPwdAlphabet, pass).ok());
+    ASSERT_TRUE(
+        WriteTextLines(dir_ / "dsn9.dat", {"ora1~ORA1~system~" + pass + "~P~N~N~N~ORACLE~9.2~h~1521"})
+            .ok());
+    BnrStoreOptions store;
+    store.kvo.installDir = dir_.path();
+    store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
+    store.scriptFile = "seed9.sql";
+    DumpLoadDefinition def;
+    def.table = BnrTable::Ora;
+    def.name = "scott";
+    def.dltype = "I";
+    def.srvrtype = "ORA";
+    def.srvrname = "ora1";
+    def.dbname = "x";
+    def.devtype = "A";
+    def.orauser = "SCOTT";
+    def.orapass = "tiger";
+    def.orafuser = "SCOTT";
+    def.lines = {"FILE=/exp/scott.dmp", "FROMUSER=SCOTT"};
+    const Status saved = SaveDefinition(def, false, store);
+    ASSERT_TRUE(saved.ok()) << saved.message();
+    std::vector<std::string> asked;
+    std::string connection;
+    bool refuse = false;
+    dictionary_ = [&](const std::string& c, const Lines& sql, std::vector<std::vector<Lines>>& answers) {
+        if (refuse) return Status::Error("ORA-12541: TNS:no listener");
+        connection = c;
+        asked = sql;
+        answers = {{{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "-1", "F894844C34402B67"}},
+                   {{"CONNECT", "NO", "YES"}},
+                   {}};
+        return Status::Ok();
+    };
+    AddJob(7, "IMPORT", "ORA1", "scott", kEveryMinute, "Y", dir_ / "imp7.log");
+    runner_.delay = std::chrono::seconds(1);
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const Lines& parameters = runner_.started[0].second.parameters;
+    EXPECT_EQ(parameters[10], "IA");
+    EXPECT_EQ(parameters[11], "7.sql81");
+    EXPECT_EQ(connection, "DSN={ORA1};UID={system};PWD={ora}}pw}");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_NE(asked[0].find("and u.username ='SCOTT' order by 1"), std::string::npos);
+    Lines file;
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql8", file).ok());
+    EXPECT_EQ(file, (Lines{"FILE=/exp/scott.dmp", "FROMUSER=SCOTT", "LOG=" + (dir_ / "imp7.log")}));
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql82", file).ok());
+    EXPECT_EQ(file, (Lines{"spool 7.sql82.out", "drop user SCOTT cascade ;",
+                           "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
+                           "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
+                           "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";",
+                           "GRANT CONNECT TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE CONNECT;", "exit"}));
+    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql81", file).ok());
+    EXPECT_EQ(file[0], "select s.sid,s.serial# from v$SESSION s where s.username = 'SCOTT'");
+    SettleRuns();
+    refuse = true;
+    for (int i = 0; i < 21; ++i) Step();
+    EXPECT_EQ(runner_.started.size(), 1u);
+    EXPECT_FALSE(FileExists(dir_ / "7.sql8"));
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
+              (Lines{"7~Successful~done, with a comma", "7~Error~unable_to_open_database..ora1"}));
+    for (const std::string& line : log_) {
+        EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ora}pw"), std::string::npos) << line;
+    }
+}
