@@ -385,7 +385,8 @@ void TFGlobView::SG8SelectCell(int col, int row) {
     selectedRow_ = row;
     // The green title moves with the selection, also in the overlay that keeps the titles in view.
     SG8->viewport()->update();
-    for (QAbstractItemView* overlay : SG8->findChildren<QAbstractItemView*>()) overlay->viewport()->update();
+    for (QAbstractItemView* overlay : SG8->findChildren<QAbstractItemView*>())
+        overlay->viewport()->update();
 }
 
 void TFGlobView::SG8DblClick() {
