@@ -1,5 +1,6 @@
 #include "crossserver/globviewwindow.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFont>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -122,8 +125,21 @@ TFGlobView::TFGlobView(const std::string& key, QWidget* parent) : ModuleWindow(k
     SG8 = new StringGridView(split);
     SG8->setObjectName("SG8");
     SG8->setFont(QFont("Courier New", 9));
+    SG8->Grid().SetDefaultColWidth(48);
+    SG8->Grid().SetDefaultRowHeight(21);
     SG8->Grid().SetColCount(2);
     SG8->Grid().SetRowCount(2);
+    SG8->SetRowSelect(true);
+    SG8->SetRangeSelect(true);
+    SG8->SetColSizing(true);
+    SG8->OnDrawCell = [this](QPainter* painter, const QStyleOptionViewItem& option, int col, int row) {
+        const StringGrid& grid = SG8->Grid();
+        const bool selected = option.state & QStyle::State_Selected;
+        DrawSortableGridCell(painter, option.rect, option.palette, grid.Cells(col, row), col, row,
+                             IsTitleCell(grid, col, row),
+                             GlobalViewCellState(selectedCol_, selectedRow_, row, selected));
+        return true;
+    };
     split->addWidget(panel);
     split->addWidget(SG8);
     split->setStretchFactor(1, 1);
@@ -356,9 +372,21 @@ void TFGlobView::CBOwnerChange() {
     if (!l.query.empty()) RunList(l.query, CBObject, true);
 }
 
+SortableGridState GlobalViewCellState(int selectedCol, int selectedRow, int row, bool drawnSelected) {
+    SortableGridState state;
+    state.SelectedCol = selectedCol;
+    state.SelectedRow = selectedRow;
+    if (drawnSelected) state.FoundRow = row;
+    return state;
+}
+
 void TFGlobView::SG8SelectCell(int col, int row) {
     selectedCol_ = col;
     selectedRow_ = row;
+    // The green title moves with the selection, also in the overlay that keeps the titles in view.
+    SG8->viewport()->update();
+    for (QAbstractItemView* overlay : SG8->findChildren<QAbstractItemView*>())
+        overlay->viewport()->update();
 }
 
 void TFGlobView::SG8DblClick() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gridsort/gridsort.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
 #include "crossserver/globalview.h"
@@ -99,6 +100,10 @@ class TFGlobView : public ModuleWindow {
     WorkerRun<RunResult> run_;
     WorkerRun<GlobalViewAnswer> list_;
 };
+
+// What SG8 paints for a cell of `row`: the title of the selected column green, a data cell highlighted
+// on the selected row or wherever the view draws it selected (the grid selects whole rows).
+SortableGridState GlobalViewCellState(int selectedCol, int selectedRow, int row, bool drawnSelected);
 
 inline constexpr const char* kGlobViewKind = "GlobView";
 ModuleWindow* CreateGlobView(const std::string& key);

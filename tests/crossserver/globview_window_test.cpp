@@ -329,4 +329,56 @@ TEST_F(GlobViewWindowTest, SortAndColumnTotal) {
     EXPECT_EQ(g.FixedRows(), 0);
 }
 
+// The grid's painting, read from the window as drawn: the title of the selected column is green,
+// other titles button-coloured; the selected row and rows the view draws selected are highlighted.
+TEST_F(GlobViewWindowTest, SelectedTitleGreenAndMarkedRows) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nresult locks config_value:n run_value:n\nrow number of locks | 0.1 | 5000\n");
+    TFGlobView w("GlobView7");
+    w.resize(736, 480);
+    w.show();
+    Pick(w, "PROD", "Locks");
+    w.SBOK->click();
+    WaitIdle(w);
+    ASSERT_EQ(w.SG8->Grid().RowCount(), 4);
+    const QColor green(0, 128, 0);
+    const QPalette palette = w.SG8->palette();
+    auto colour = [&](const QImage& shot, int col, int row) {
+        const QRect cell = w.SG8->visualRect(w.SG8->Model()->index(row, col));
+        // Inside the frame, above the vertically centred text.
+        const QPoint at = w.SG8->viewport()->mapTo(w.SG8, QPoint(cell.right() - 3, cell.top() + 3));
+        return shot.pixelColor(at);
+    };
+    struct Case {
+        int selectCol, selectRow;
+        GridRect viewSelection;  // rows the view draws selected, besides the selected cell's
+        std::vector<std::pair<QPoint, QColor>> expected;  // (column, row) -> colour
+    };
+    const QColor face = palette.color(QPalette::Button);
+    const QColor marked = palette.color(QPalette::Highlight);
+    const QColor plain = palette.color(QPalette::Base);
+    const std::vector<Case> cases = {
+        {2, 0, {}, {{{2, 0}, green}, {{1, 0}, face}, {{3, 0}, face}, {{0, 1}, face}, {{2, 1}, plain}}},
+        {3, 2, {}, {{{3, 0}, green}, {{2, 0}, face}, {{1, 2}, marked}, {{3, 2}, marked}, {{1, 1}, plain}}},
+        {1, 1, {1, 3, 3, 3}, {{{1, 0}, green}, {{2, 1}, marked}, {{2, 3}, marked}, {{2, 2}, plain}}},
+        // Column 0 never turns green, nor does a data column before a cell was selected.
+        {0, 0, {}, {{{0, 0}, face}, {{1, 0}, face}, {{1, 1}, plain}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.selectCol) + "," + std::to_string(c.selectRow));
+        w.SG8->clearSelection();
+        if (c.viewSelection.Left >= 0) w.SG8->SetSelection(c.viewSelection);
+        w.SG8SelectCell(c.selectCol, c.selectRow);
+        QApplication::processEvents();
+        const QImage shot = w.SG8->grab().toImage();
+        for (const auto& [cell, want] : c.expected)
+            EXPECT_EQ(colour(shot, cell.x(), cell.y()), want) << cell.x() << "," << cell.y();
+    }
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w.SG8SelectCell(2, 2);
+        QApplication::processEvents();
+        w.grab().save(QString(shots) + "/globview-grid.png");
+    }
+}
+
 }  // namespace
