@@ -6,12 +6,6 @@
 
 namespace {
 
-bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (word == w) return true;
-    return false;
-}
-
 std::vector<std::string> AseCounter(const std::string& heading, const std::string& parameter) {
     return {"select '" + heading +
                 "'=convert(char(30),b.name),'config_value'=b.value,'run_value'=isnull(convert(char(30),c."
@@ -140,7 +134,7 @@ std::vector<std::string> ListQuery(const std::string& kind, int version, const s
         if (ora) return {"select substr(name,1,35) parameter", "from v$parameter ", "order by 1"};
         return {};
     }
-    if (OneOf(word, {"Database", "DBOwner", "DBOption"}))
+    if (IsOneOf(word, {"Database", "DBOwner", "DBOption"}))
         return {"select convert(char(30),name) from master..sysdatabases"};
     if (word == "Group") {
         if (ase)
@@ -209,7 +203,7 @@ GlobalViewOption ApplyGlobalViewOption(const std::string& kind, int version, con
     if (!o.known) return o;
     const bool tsql = kind == "SYB" || kind == "SQL";
     if (tsql)
-        o.allDatabasesShown = OneOf(word, {"Group", "Alias", "DBOwner", "Index", "Procedure", "Role",
+        o.allDatabasesShown = IsOneOf(word, {"Group", "Alias", "DBOwner", "Index", "Procedure", "Role",
                                            "Table", "Trigger", "User", "View", "Query"});
     if (kind == "REP") {
         o.addTotalRow = false;
@@ -264,13 +258,13 @@ GlobalViewOption ApplyGlobalViewOption(const std::string& kind, int version, con
         o.ownerText = "Database";
         o.objectCaption = "Select Database";
         list();
-    } else if (OneOf(word, {"Database", "DBOwner", "Group", "Login", "Role", "Tablespace", "User"})) {
+    } else if (IsOneOf(word, {"Database", "DBOwner", "Group", "Login", "Role", "Tablespace", "User"})) {
         list();
     } else if (kind != "REP") {
         // The direct options.
         o.okEnabled = true;
         o.script = DirectQuery(kind, word);
-        if (OneOf(word, {"DatabaseOffline", "LockedUser"})) o.addTotalRow = false;
+        if (IsOneOf(word, {"DatabaseOffline", "LockedUser"})) o.addTotalRow = false;
     }
     return o;
 }

@@ -13,12 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (word == w) return true;
-    return false;
-}
-
 // The Oracle owner filter line and the object line that most branches end with.
 Lines OwnedObject(Lines head, const std::string& ownerLine, const std::string& objectLine) {
     head.push_back(ownerLine);
@@ -342,7 +336,7 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
                        "where type = 'D' and name not like '%.'", "and number in (4,8,512,1024,2048,4096)"};
         }
     } else if (option == "ReplicationFlow") {
-        if (OneOf(owner, {"Source_DS", "Replicate_DS", "AnySide_DS"}))
+        if (IsOneOf(owner, {"Source_DS", "Replicate_DS", "AnySide_DS"}))
             l.registeredAse = true;
         else
             l.caption = "Type Database Name";
@@ -380,7 +374,7 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
                         "di.table_name = o.OBJECT_NAME",
                         "and di.owner = " + own},
                        kOracleIndexConstraints);
-    } else if (OneOf(code, {"P", "TR", "U", "V"})) {
+    } else if (IsOneOf(code, {"P", "TR", "U", "V"})) {
         if (ase || mss)
             l.query = {"select convert(varchar(30),name) from " + db +
                            "..sysobjects where type = " + QuotedStr(code),

@@ -236,7 +236,7 @@ std::vector<std::string> SplitEtlRow(const std::string& line, const std::string&
     StringList fields;
     ResultRowOptions options;
     options.dropLeadingSeparator = false;
-    options.trim = CellTrim::Trailing;
+    options.trim = RowCellTrim::Trailing;
     options.skippedRests.clear();
     options.separator = separator;
     SplitResultRow(line, fields, options);

@@ -10,12 +10,12 @@ std::string Upper(std::string s) {
     return s;
 }
 
-std::string TrimRight(std::string s) {
+std::string TrimBlanksRight(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
-std::string Trim(const std::string& s) {
+std::string TrimBlanks(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
@@ -39,7 +39,7 @@ std::vector<std::string> SplitProductList(const std::string& list) {
     std::vector<std::string> names;
     std::size_t start = 0;
     for (auto semi = list.find(';'); semi != std::string::npos; semi = list.find(';', start)) {
-        const std::string name = Trim(list.substr(start, semi - start));
+        const std::string name = TrimBlanks(list.substr(start, semi - start));
         if (!name.empty()) names.push_back(name);
         start = semi + 1;
     }
@@ -47,18 +47,18 @@ std::vector<std::string> SplitProductList(const std::string& list) {
 }
 
 std::string PlaceProductFile(const ProductTable& product, const std::string& name) {
-    const std::string file = TrimRight(name);
+    const std::string file = TrimBlanksRight(name);
     const std::string upper = Upper(file);
     if (upper == Upper(product.uninstaller) || upper == "BRISA.ENV") return file;
     if (upper.find(".HLP") != std::string::npos) return "help/" + file;
     return "bin/" + file;
 }
 
-bool SecondCopyInFolder(const std::string& name) { return Upper(TrimRight(name)) == "KVOSQL"; }
+bool SecondCopyInFolder(const std::string& name) { return Upper(TrimBlanksRight(name)) == "KVOSQL"; }
 
 std::string ProductName(const std::string& title) {
     const auto at = title.find(" Setup");
-    return at == std::string::npos ? std::string() : Trim(title.substr(0, at));
+    return at == std::string::npos ? std::string() : TrimBlanks(title.substr(0, at));
 }
 
 std::string ProgramFolderName(const ProductTable& product) {
@@ -66,7 +66,7 @@ std::string ProgramFolderName(const ProductTable& product) {
 }
 
 std::string ProgramDescription(const ProductTable& product) {
-    return Trim(Word(product.title, 0) + " " + Word(product.title, 1));
+    return TrimBlanks(Word(product.title, 0) + " " + Word(product.title, 1));
 }
 
 std::string ResolveInstallDirectory(const std::string& typed, const std::string& home,

@@ -984,7 +984,7 @@ void TFProcessMon::ShowShowplan(const std::string& heading, RunOutcome<MonitorRu
     if (errors.empty()) {
         std::string script = heading;
         for (const std::string& l : o.result.lines) script += "\n" + l;
-        const Status st = OpenScriptInSqlWindow(*FData, InstallDir(), script + "\n");
+        const Status st = OpenScriptInSqlWindow(*FData, SessionInstallDir(), script + "\n");
         if (!st.ok()) errors.push_back(st.message());
     }
     QPointer<TFProcessMon> alive(this);
