@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
 
 namespace {
 
