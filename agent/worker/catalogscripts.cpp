@@ -11,16 +11,6 @@ std::string LastValue(const CatalogRows& rows) {
     return rows.empty() || rows.back().empty() ? "" : Trim(rows.back().back());
 }
 
-long long Number(const std::string& text) {
-    const std::string t = Trim(text);
-    if (t.empty() || t.size() > 18 || t.find_first_not_of("-0123456789") != std::string::npos) return 0;
-    try {
-        return std::stoll(t);
-    } catch (...) {
-        return 0;
-    }
-}
-
 }  // namespace
 
 bool AskCatalog(const CatalogQuery& query, const std::string& sql, CatalogRows& rows,
@@ -101,7 +91,7 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
     for (int t = 0; t < 2; ++t) {
         if (!AskCatalog(query, OptionValuesSql(types[t]), rows, script)) return script;
         for (const auto& row : rows) {
-            const long long bit = row.empty() ? 0 : Number(row[0]);
+            const long long bit = row.empty() ? 0 : CatalogNumber(row[0]);
             // A composite row (several bits) or a zero names no single option.
             if (bit > 0 && (bit & (bit - 1)) == 0)
                 options[t].push_back({bit, row.size() > 1 ? Trim(row[1]) : ""});
@@ -116,7 +106,7 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
         for (int t = 0; t < 2; ++t) {
             if (!AskCatalog(query, StatusSql(db, t == 0 ? "status" : "status2"), rows, script))
                 return script;
-            const long long status = rows.empty() || rows[0].empty() ? 0 : Number(rows[0][0]);
+            const long long status = rows.empty() || rows[0].empty() ? 0 : CatalogNumber(rows[0][0]);
             for (const Option& o : options[t]) {
                 if ((status & o.bit) != o.bit || o.name.find("trunc.") != std::string::npos) continue;
                 scripted = true;
@@ -130,4 +120,14 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
                                                      "checkpoint", "go", "use master", "go"});
     }
     return script;
+}
+
+long long CatalogNumber(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty() || t.size() > 18 || t.find_first_not_of("-0123456789") != std::string::npos) return 0;
+    try {
+        return std::stoll(t);
+    } catch (...) {
+        return 0;
+    }
 }

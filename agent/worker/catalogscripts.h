@@ -40,3 +40,6 @@ CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<
 // rows only, names holding "trunc." left out), then a checkpoint where one was scripted.
 CatalogScript BuildOptionsScript(const std::string& serverType, const std::vector<std::string>& databases,
                                  const CatalogQuery& query);
+
+// A catalogue cell as a whole number: digits and a sign only, else 0.
+long long CatalogNumber(const std::string& text);

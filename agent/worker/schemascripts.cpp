@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string F(const std::vector<std::string>& row, size_t i) { return i < row.size() ? Trim(row[i]) : ""; }
+std::string TrimmedField(const std::vector<std::string>& row, size_t i) { return i < row.size() ? Trim(row[i]) : ""; }
 
 double Real(const std::string& text) { return std::strtod(Trim(text).c_str(), nullptr); }
 
@@ -65,32 +65,32 @@ CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const 
     };
     for (const std::string& line : userRows) {
         const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::All);
-        const std::string user = F(f, 0);
+        const std::string user = TrimmedField(f, 0);
         if (user.empty() || user == previous) continue;
         previous = user;
         const std::string u = OracleName(user);
-        add({"CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(F(f, 5)),
-             "DEFAULT TABLESPACE " + OracleName(F(f, 2)), "TEMPORARY TABLESPACE " + OracleName(F(f, 3))});
+        add({"CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(TrimmedField(f, 5)),
+             "DEFAULT TABLESPACE " + OracleName(TrimmedField(f, 2)), "TEMPORARY TABLESPACE " + OracleName(TrimmedField(f, 3))});
         if (!AskCatalog(query, QuotaSql(user), rows, script)) return script;
         for (const auto& r : rows) {
-            const std::string tablespace = F(r, 0);
+            const std::string tablespace = TrimmedField(r, 0);
             if (tablespace.empty()) continue;
-            const long long bytes = std::atoll(F(r, 1).c_str());
+            const long long bytes = std::atoll(TrimmedField(r, 1).c_str());
             add({bytes < 0
                      ? "QUOTA UNLIMITED ON " + OracleName(tablespace)
                      : "QUOTA " + std::to_string(bytes / 1048576) + "M ON " + OracleName(tablespace)});
         }
-        add({"PROFILE " + OracleName(F(f, 4)),
-             std::string("ACCOUNT ") + (F(f, 1) == "OPEN" ? "UNLOCK" : "LOCK"), "/"});
+        add({"PROFILE " + OracleName(TrimmedField(f, 4)),
+             std::string("ACCOUNT ") + (TrimmedField(f, 1) == "OPEN" ? "UNLOCK" : "LOCK"), "/"});
         if (!AskCatalog(query, RoleSql(user), rows, script)) return script;
         std::string roles;
         for (const auto& r : rows) {
-            add({"GRANT " + OracleName(F(r, 0)) + " TO " + u, "/"});
-            roles += "," + OracleName(F(r, 0));
+            add({"GRANT " + OracleName(TrimmedField(r, 0)) + " TO " + u, "/"});
+            roles += "," + OracleName(TrimmedField(r, 0));
         }
         if (!roles.empty()) add({"ALTER USER " + u + " DEFAULT ROLE " + roles.substr(1)});
         if (!AskCatalog(query, PrivilegeSql(user), rows, script)) return script;
-        for (const auto& r : rows) add({"/", "GRANT " + F(r, 0) + " TO " + u});
+        for (const auto& r : rows) add({"/", "GRANT " + TrimmedField(r, 0) + " TO " + u});
         add({"/"});
     }
     return script;
@@ -101,33 +101,33 @@ CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRo
     CatalogScript script;
     CatalogRows rows;
     for (const std::string& line : tablespaceRows) {
-        const std::string name = F(SplitFields(line, "~", FieldTrim::All), 0);
+        const std::string name = TrimmedField(SplitFields(line, "~", FieldTrim::All), 0);
         if (name.empty()) continue;
         if (!AskCatalog(query, TablespaceDetailSql(name), rows, script)) return script;
         for (size_t k = 0; k < rows.size(); ++k) {
             const auto& r = rows[k];
-            const bool temp = F(r, 15) == "T";
+            const bool temp = TrimmedField(r, 15) == "T";
             if (k == 0)
                 script.lines.push_back(std::string("CREATE ") + (temp ? "TEMPORARY " : "") +
-                                       " TABLESPACE " + OracleName(F(r, 0)));
+                                       " TABLESPACE " + OracleName(TrimmedField(r, 0)));
             const std::string keyword = k == 0 ? (temp ? "TEMPFILE" : "DATAFILE") : "    ";
             const std::string separator = k + 1 == rows.size() ? " " : ",";
             const std::string file =
-                keyword + " " + QuotedStr(F(r, 11)) + " SIZE " + F(r, 12) + "M AUTOEXTEND ";
-            if (F(r, 13) == "NO") {
+                keyword + " " + QuotedStr(TrimmedField(r, 11)) + " SIZE " + TrimmedField(r, 12) + "M AUTOEXTEND ";
+            if (TrimmedField(r, 13) == "NO") {
                 script.lines.push_back(file + " OFF " + separator);
             } else {
                 // The file's own maximum decides, not the tablespace's next extent.
-                const double max = Real(F(r, 16));
+                const double max = Real(TrimmedField(r, 16));
                 const std::string maxText = max == 0 ? " UNLIMITED " : Shortest(max) + "M";
-                const long long next = static_cast<long long>(Real(F(r, 18)) / 1024);
+                const long long next = static_cast<long long>(Real(TrimmedField(r, 18)) / 1024);
                 script.lines.push_back(file + " ON  NEXT " + std::to_string(next) + "K MAXSIZE " + maxText +
                                        separator);
             }
         }
         if (rows.empty()) continue;
         const auto& last = rows.back();
-        const std::string management = F(last, 3), allocation = F(last, 4), next = F(last, 6);
+        const std::string management = TrimmedField(last, 3), allocation = TrimmedField(last, 4), next = TrimmedField(last, 6);
         if (management == "LOCAL" && allocation == "UNIFORM")
             script.lines.push_back("EXTENT MANAGEMENT " + management + " " + allocation + " SIZE " + next +
                                    "K");
@@ -135,18 +135,18 @@ CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRo
             script.lines.push_back("EXTENT MANAGEMENT " + management + " AUTOALLOCATE ");
         else
             script.lines.push_back("EXTENT MANAGEMENT " + management);
-        const bool data = F(last, 15) == "P";
+        const bool data = TrimmedField(last, 15) == "P";
         if (next != "0" && data) {
             const std::string pad(18, ' ');
-            script.lines.push_back("DEFAULT STORAGE ( INITIAL " + F(last, 5) + "K");
+            script.lines.push_back("DEFAULT STORAGE ( INITIAL " + TrimmedField(last, 5) + "K");
             script.lines.push_back(pad + "NEXT " + next + "K");
-            script.lines.push_back(pad + "MINEXTENTS " + F(last, 7));
-            if (F(last, 8) != "0") script.lines.push_back(pad + "MAXEXTENTS " + F(last, 8));
-            script.lines.push_back(pad + "PCTINCREASE " + F(last, 9) + " )");
-            script.lines.push_back(F(last, 10));
+            script.lines.push_back(pad + "MINEXTENTS " + TrimmedField(last, 7));
+            if (TrimmedField(last, 8) != "0") script.lines.push_back(pad + "MAXEXTENTS " + TrimmedField(last, 8));
+            script.lines.push_back(pad + "PCTINCREASE " + TrimmedField(last, 9) + " )");
+            script.lines.push_back(TrimmedField(last, 10));
         }
-        if (data) script.lines.insert(script.lines.end(), {F(last, 2), F(last, 1)});
-        script.lines.insert(script.lines.end(), {"SEGMENT SPACE MANAGEMENT " + F(last, 17), "/"});
+        if (data) script.lines.insert(script.lines.end(), {TrimmedField(last, 2), TrimmedField(last, 1)});
+        script.lines.insert(script.lines.end(), {"SEGMENT SPACE MANAGEMENT " + TrimmedField(last, 17), "/"});
     }
     return script;
 }
@@ -156,18 +156,18 @@ CatalogScript BuildFileList(const std::vector<std::string>& fileRows, const Cata
     CatalogRows rows;
     for (const std::string& line : fileRows) {
         const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::All);
-        script.lines.push_back(F(f, 0) + "\t" + F(f, 1) + "\t" + F(f, 2) + " MB");
+        script.lines.push_back(TrimmedField(f, 0) + "\t" + TrimmedField(f, 1) + "\t" + TrimmedField(f, 2) + " MB");
     }
     if (!AskCatalog(query, "select group#,round(bytes/1024/1024,2) from v$log \norder by 1", rows, script))
         return script;
     const CatalogRows groups = rows;
     for (const auto& group : groups) {
-        const long long number = std::atoll(F(group, 0).c_str());
+        const long long number = std::atoll(TrimmedField(group, 0).c_str());
         if (!AskCatalog(query, "select member from v$logfile\nwhere group# = " + std::to_string(number),
                         rows, script))
             return script;
         for (const auto& member : rows)
-            script.lines.push_back("logfile \t" + F(member, 0) + "\t" + F(group, 1) + " MB");
+            script.lines.push_back("logfile \t" + TrimmedField(member, 0) + "\t" + TrimmedField(group, 1) + " MB");
     }
     return script;
 }
