@@ -40,7 +40,7 @@ std::vector<TransferLine> MigrationOutbox::Take() {
 
 namespace {
 
-DropDownComboBox* Combo(QWidget* parent, const char* name, bool enabled = true) {
+DropDownComboBox* MigrateCombo(QWidget* parent, const char* name, bool enabled = true) {
     auto* box = new DropDownComboBox(parent);
     box->setObjectName(name);
     box->setEditable(true);
@@ -51,7 +51,7 @@ DropDownComboBox* Combo(QWidget* parent, const char* name, bool enabled = true) 
     return box;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text) {
+QPushButton* MigrateButton(QWidget* parent, const char* name, const char* text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     return b;
@@ -90,11 +90,11 @@ TFMigrate::TFMigrate(const std::string& key, QWidget* parent) : ModuleWindow(kMi
         }
         groups->addWidget(group, 1);
     };
-    CBSServerType = Combo(this, "CBSServerType", false);
-    CBSDataSrc = Combo(this, "CBSDataSrc", false);
-    CBSDbTs = Combo(this, "CBSDbTs");
-    CBSOwnerSchema = Combo(this, "CBSOwnerSchema");
-    CBSTable = Combo(this, "CBSTable");
+    CBSServerType = MigrateCombo(this, "CBSServerType", false);
+    CBSDataSrc = MigrateCombo(this, "CBSDataSrc", false);
+    CBSDbTs = MigrateCombo(this, "CBSDbTs");
+    CBSOwnerSchema = MigrateCombo(this, "CBSOwnerSchema");
+    CBSTable = MigrateCombo(this, "CBSTable");
     LSDBTS = new QLabel("Database", this);
     LSDBTS->setObjectName("LSDBTS");
     LSOwnerSchema = new QLabel("Owner", this);
@@ -102,11 +102,11 @@ TFMigrate::TFMigrate(const std::string& key, QWidget* parent) : ModuleWindow(kMi
     side("GroupBox1", "Source", {CBSServerType, CBSDataSrc, CBSDbTs, CBSOwnerSchema, CBSTable},
          {new QLabel("ServerType", this), new QLabel("DataSource", this), LSDBTS, LSOwnerSchema,
           new QLabel("Table", this)});
-    CBTServerType = Combo(this, "CBTServerType");
-    CBTDataSrc = Combo(this, "CBTDataSrc");
-    CBTDbTs = Combo(this, "CBTDbTs");
-    CBTOwnerSchema = Combo(this, "CBTOwnerSchema");
-    CBTTable = Combo(this, "CBTTable");
+    CBTServerType = MigrateCombo(this, "CBTServerType");
+    CBTDataSrc = MigrateCombo(this, "CBTDataSrc");
+    CBTDbTs = MigrateCombo(this, "CBTDbTs");
+    CBTOwnerSchema = MigrateCombo(this, "CBTOwnerSchema");
+    CBTTable = MigrateCombo(this, "CBTTable");
     LTDBTS = new QLabel("Database", this);
     LTDBTS->setObjectName("LTDBTS");
     LTOwnerSchema = new QLabel("Owner", this);
@@ -131,10 +131,10 @@ TFMigrate::TFMigrate(const std::string& key, QWidget* parent) : ModuleWindow(kMi
     row->addWidget(new QLabel("BatchSize", options));
     row->addWidget(EBatchSize);
     row->addStretch();
-    SBRun = Button(options, "SBRun", "Run");
-    SBStop = Button(options, "SBStop", "Stop");
-    SBCancel = Button(options, "SBCancel", "Cancel");
-    SBHelp = Button(options, "SBHelp", "Help");
+    SBRun = MigrateButton(options, "SBRun", "Run");
+    SBStop = MigrateButton(options, "SBStop", "Stop");
+    SBCancel = MigrateButton(options, "SBCancel", "Cancel");
+    SBHelp = MigrateButton(options, "SBHelp", "Help");
     for (QPushButton* b : {SBRun, SBStop, SBCancel, SBHelp}) row->addWidget(b);
     layout->addWidget(options);
     Label4 = new QLabel("Time Elapsed :", this);

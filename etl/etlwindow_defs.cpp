@@ -88,7 +88,7 @@ bool HasItem(const QListWidget* list, const std::string& text) {
     return !list->findItems(Q(text), Qt::MatchExactly).isEmpty();
 }
 
-void SetItems(QComboBox* combo, const std::vector<std::string>& items) {
+void ReplaceComboItems(QComboBox* combo, const std::vector<std::string>& items) {
     const QString text = combo->currentText();
     combo->clear();
     for (const std::string& i : items) combo->addItem(Q(i));
@@ -411,7 +411,7 @@ std::vector<std::string> StoredNames(const TFETL& w) {
 
 void TFETL::CBFFNameDropDown() {
     FormShow();
-    SetItems(CBFFName, StoredNames<FlatFileRecord>(*this));
+    ReplaceComboItems(CBFFName, StoredNames<FlatFileRecord>(*this));
 }
 
 void TFETL::CBFFNameChange() {
@@ -446,7 +446,7 @@ void TFETL::SBFFileClick() {
     if (AppDialogs().GetOpenFileName("All files (*)", "", file)) Efname->setText(Q(file));
 }
 
-void TFETL::CBDlmDropDown() { SetItems(CBDlm, DelimiterWords()); }
+void TFETL::CBDlmDropDown() { ReplaceComboItems(CBDlm, DelimiterWords()); }
 
 void TFETL::CBDlmChange() { SBMap->setEnabled(true); }
 
@@ -508,7 +508,7 @@ void TFETL::SchMappingShow() {
 
 void TFETL::CBSchMapDropDown() {
     FormShow();
-    SetItems(CBSchMap, StoredNames<SchemaMapRecord>(*this));
+    ReplaceComboItems(CBSchMap, StoredNames<SchemaMapRecord>(*this));
 }
 
 void TFETL::CBSchMapExit() {
@@ -543,7 +543,7 @@ void TFETL::CBDSOwnerDropDown() {
     ListOnWorker(*this, Defs->list, 0,
                  SchemaListSql(SchemaList::SourceOwners, SessionType, SessionDatabase, ""),
                  SessionType == "ORA" ? "" : SessionDatabase, [this](const std::vector<std::string>& rows) {
-                     SetItems(CBDSOwner, rows);
+                     ReplaceComboItems(CBDSOwner, rows);
                      CBDSOwner->showPopup();
                  });
 }
@@ -571,7 +571,7 @@ void TFETL::CBDTSrvrDropDown() {
             if (key.size() > 4) names.push_back(key.substr(0, key.size() - 4));
         }
     }
-    SetItems(CBDTSrvr, names);
+    ReplaceComboItems(CBDTSrvr, names);
 }
 
 void TFETL::CBDTSrvrChange() {
@@ -595,10 +595,10 @@ void TFETL::CBDTSrvrChange() {
     CBDTOwner->clear();
     if (oracle) {
         ListOnWorker(*this, Defs->list, 1, SchemaListSql(SchemaList::TargetOwners, "ORA", "", ""), "",
-                     [this](const std::vector<std::string>& rows) { SetItems(CBDTOwner, rows); });
+                     [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDTOwner, rows); });
     } else {
         ListOnWorker(*this, Defs->list, 1, SchemaListSql(SchemaList::TargetDatabases, server.Type, "", ""),
-                     "", [this](const std::vector<std::string>& rows) { SetItems(CBDDatabase, rows); });
+                     "", [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDDatabase, rows); });
     }
 }
 
@@ -607,7 +607,7 @@ void TFETL::CBDDatabaseChange() {
     if (TargetDatabase.empty()) return;
     ListOnWorker(*this, Defs->list, 1,
                  SchemaListSql(SchemaList::TargetOwners, Target.Type, TargetDatabase, ""), TargetDatabase,
-                 [this](const std::vector<std::string>& rows) { SetItems(CBDTOwner, rows); });
+                 [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDTOwner, rows); });
 }
 
 void TFETL::CBDTOwnerChange() {
@@ -674,7 +674,7 @@ void TFETL::ColMappingShow() {
 
 void TFETL::CBColMapDropDown() {
     FormShow();
-    SetItems(CBColMap, StoredNames<ColumnMapRecord>(*this));
+    ReplaceComboItems(CBColMap, StoredNames<ColumnMapRecord>(*this));
 }
 
 void TFETL::CBColMapExit() {
@@ -687,7 +687,7 @@ void TFETL::CBColMapExit() {
 }
 
 void TFETL::CBCSchMapDropDown() {
-    SetItems(CBCSchMap, StoredNames<SchemaMapRecord>(*this));
+    ReplaceComboItems(CBCSchMap, StoredNames<SchemaMapRecord>(*this));
     CBColMap->clear();
 }
 
@@ -827,8 +827,8 @@ void TFETL::ConditionsShow() {
 void TFETL::CBCColMapDropDown() {
     FormShow();
     const std::vector<std::string> names = StoredNames<ColumnMapRecord>(*this);
-    SetItems(CBCColMap, names);
-    SetItems(CBColMap, names);
+    ReplaceComboItems(CBCColMap, names);
+    ReplaceComboItems(CBColMap, names);
 }
 
 void TFETL::CBCColMapChange() {
@@ -859,7 +859,7 @@ void TFETL::CBCColMapChange() {
     SetDefinitionButtons(*this, DefinitionFound != 0);
 }
 
-void TFETL::CBCOprDropDown() { SetItems(CBCOpr, ConditionOperators()); }
+void TFETL::CBCOprDropDown() { ReplaceComboItems(CBCOpr, ConditionOperators()); }
 
 void TFETL::SpeedButton9Click() {
     std::vector<std::string> pickable;
@@ -906,7 +906,7 @@ void TFETL::TransformationShow() {
 
 void TFETL::CBTNameDropDown() {
     FormShow();
-    SetItems(CBTName, StoredNames<TransformRecord>(*this));
+    ReplaceComboItems(CBTName, StoredNames<TransformRecord>(*this));
 }
 
 void TFETL::CBTNameExit() {
@@ -980,7 +980,7 @@ void TFETL::TransRunShow() {
 
 void TFETL::CBTFNameDropDown() {
     FormShow();
-    SetItems(CBTFName, StoredNames<TransformRecord>(*this));
+    ReplaceComboItems(CBTFName, StoredNames<TransformRecord>(*this));
 }
 
 void TFETL::CBTFNameChange() {

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
 bool IsWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@';
 }
@@ -52,13 +50,13 @@ bool IsPlaceholder(const std::pair<std::string, std::string>& column) {
 
 std::string EtlTypeClass(const std::string& type) {
     const std::string d = UpperCase(Trim(type));
-    if (Contains(d, "CHAR") || Contains(d, "STRING")) return "STRING";
-    if (Contains(d, "INT") || Contains(d, "NUMBER")) return "NUMBER";
-    if (Contains(d, "DATE")) return "DATE";
+    if (HoldsText(d, "CHAR") || HoldsText(d, "STRING")) return "STRING";
+    if (HoldsText(d, "INT") || HoldsText(d, "NUMBER")) return "NUMBER";
+    if (HoldsText(d, "DATE")) return "DATE";
     if (d == "MONEY" || d == "NUMERIC" || d == "FLOAT" || d == "DECIMAL" || d == "REAL") return "NUMBER";
-    if (Contains(d, "NUM")) return "NUMBER";
-    if (Contains(d, "TIMESTAMP") || Contains(d, "RAW")) return "TIMESTAMP";
-    if (Contains(d, "BIT")) return "BIT";
+    if (HoldsText(d, "NUM")) return "NUMBER";
+    if (HoldsText(d, "TIMESTAMP") || HoldsText(d, "RAW")) return "TIMESTAMP";
+    if (HoldsText(d, "BIT")) return "BIT";
     return "STRING";
 }
 

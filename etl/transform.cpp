@@ -8,8 +8,6 @@
 
 namespace {
 
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
 std::vector<std::string> Listed(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -89,7 +87,7 @@ std::string BuildConditionLine(const std::string& column1, const std::string& op
     }
     bool isColumn = false;
     for (const std::string& c : pickableColumns) isColumn = isColumn || c == column2;
-    const bool quoted = !isColumn && (Contains(type, "CHAR") || Contains(type, "DATE"));
+    const bool quoted = !isColumn && (HoldsText(type, "CHAR") || HoldsText(type, "DATE"));
     return column1 + " " + op + " " + (quoted ? QuotedStr(column2) : column2);
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string Field(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; }
+std::string RowField(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; }
 
 bool ToNumber(const std::string& text, long long& value) {
     const std::string t = Trim(text);
@@ -81,29 +81,29 @@ std::vector<std::string> AseCreateLines(const FieldRows& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::vector<std::string>& cur = rows[i];
         const std::vector<std::string>& next = i + 1 < rows.size() ? rows[i + 1] : cur;
-        const std::string device = Field(cur, 3), size = Field(cur, 2), map = Field(cur, 4);
+        const std::string device = RowField(cur, 3), size = RowField(cur, 2), map = RowField(cur, 4);
         // Once wanted, the override stays until it is written.
-        if (Field(next, 3) == device && !logRun)
-            override = override || (Field(next, 4) != map && Field(next, 4) == "4");
+        if (RowField(next, 3) == device && !logRun)
+            override = override || (RowField(next, 4) != map && RowField(next, 4) == "4");
         else
             override = override || map == "7";
         if (i == 0)
             lines.insert(lines.end(),
-                         {"use master", "go", "create database " + CatalogName("SYB", Field(cur, 1))});
+                         {"use master", "go", "create database " + CatalogName("SYB", RowField(cur, 1))});
         if (map != "4") {
             lines.push_back((dataOpen ? "\t," : "\ton ") + device + " = " + size);
             dataOpen = true;
         } else {
             lines.push_back((logOpen ? "\t," : "\tlog on ") + device + " = " + size);
             logOpen = true;
-            if (Field(next, 4) == "4") logRun = true;
+            if (RowField(next, 4) == "4") logRun = true;
         }
         if (logRun && i + 1 < rows.size()) {
             if (override) lines.push_back("\twith override");
             override = false;
             lines.push_back("go");
-            if (Field(next, 1) == Field(cur, 1)) {
-                lines.push_back("alter database " + CatalogName("SYB", Field(cur, 1)));
+            if (RowField(next, 1) == RowField(cur, 1)) {
+                lines.push_back("alter database " + CatalogName("SYB", RowField(cur, 1)));
                 dataOpen = logOpen = false;
             }
         }
@@ -125,7 +125,7 @@ std::vector<std::string> AseSegmentLines(const CatalogRows& rows, const std::str
     std::vector<std::string> lines;
     std::string previous;
     for (const std::vector<std::string>& row : rows) {
-        const std::string segment = Trim(Field(row, 0)), device = Trim(Field(row, 2));
+        const std::string segment = Trim(RowField(row, 0)), device = Trim(RowField(row, 2));
         const std::string args = " " + QuotedStr(segment) + "," + QuotedStr(db) + "," + QuotedStr(device);
         if (segment != previous) {
             previous = segment;
@@ -142,18 +142,18 @@ std::vector<std::string> SqlServerCreateLines(const FieldRows& rows) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::vector<std::string>& r = rows[i];
-        const std::string size = Field(r, 2), group = Field(r, 4);
+        const std::string size = RowField(r, 2), group = RowField(r, 4);
         if (i == 0)
             lines.insert(lines.end(),
-                         {"use master", "go", "create database " + CatalogName("SQL", Field(r, 1))});
+                         {"use master", "go", "create database " + CatalogName("SQL", RowField(r, 1))});
         if (!group.empty() && UpperCase(group) != "NULL")
             lines.push_back("on " + group);
         else if (size != "0")
             lines.push_back("log on ");
         if (size == "0") continue;
-        lines.insert(lines.end(), {"(", "NAME=" + QuotedStr(Field(r, 3)) + ",",
-                                   "FILENAME=" + QuotedStr(Field(r, 7)) + ",", "SIZE=" + size + "MB,"});
-        const long long maxPages = CatalogNumber(Field(r, 5)), growth = CatalogNumber(Field(r, 6)), status = CatalogNumber(Field(r, 8));
+        lines.insert(lines.end(), {"(", "NAME=" + QuotedStr(RowField(r, 3)) + ",",
+                                   "FILENAME=" + QuotedStr(RowField(r, 7)) + ",", "SIZE=" + size + "MB,"});
+        const long long maxPages = CatalogNumber(RowField(r, 5)), growth = CatalogNumber(RowField(r, 6)), status = CatalogNumber(RowField(r, 8));
         if (maxPages == 0) {
             // A file that may not grow.
             lines.push_back("FILEGROWTH=0)");
@@ -173,8 +173,8 @@ OracleLogGroups OracleLogLines(const FieldRows& rows, const std::string& server)
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::vector<std::string>& r = rows[i];
         if (i == 0) g.lines.insert(g.lines.end(), {"CREATE DATABASE " + server, "LOGFILE"});
-        const long long group = CatalogNumber(Field(r, 0));
-        const std::string member = StringReplace(Field(r, 1), "'", "''", ReplaceAll);
+        const long long group = CatalogNumber(RowField(r, 0));
+        const std::string member = StringReplace(RowField(r, 1), "'", "''", ReplaceAll);
         if (group == previous) {
             g.pending += "','" + member;
         } else {
@@ -182,7 +182,7 @@ OracleLogGroups OracleLogLines(const FieldRows& rows, const std::string& server)
             g.pending = "GROUP " + std::to_string(group) + " ('" + member;
             previous = group;
         }
-        g.size = CatalogNumber(Field(r, 2));
+        g.size = CatalogNumber(RowField(r, 2));
     }
     return g;
 }
@@ -200,8 +200,8 @@ CatalogScript OracleSettingLines(const OracleLogGroups& groups, const CatalogQue
         return script;
     for (const auto& r : rows)
         script.lines.push_back(
-            (Trim(Field(r, 0)) == "NLS_CHARACTERSET" ? "character set " : "national character set ") +
-            Trim(Field(r, 1)));
+            (Trim(RowField(r, 0)) == "NLS_CHARACTERSET" ? "character set " : "national character set ") +
+            Trim(RowField(r, 1)));
     struct Clause {
         std::string sql, first, later;
         bool named;
@@ -226,17 +226,17 @@ CatalogScript OracleSettingLines(const OracleLogGroups& groups, const CatalogQue
         std::string clause;
         for (size_t i = 0; i < rows.size(); ++i) {
             const auto& r = rows[i];
-            const std::string file = StringReplace(Trim(Field(r, 0)), "'", "''", ReplaceAll);
-            const std::string part = "' SIZE " + Trim(Field(r, 1)) + "M reuse";
+            const std::string file = StringReplace(Trim(RowField(r, 0)), "'", "''", ReplaceAll);
+            const std::string part = "' SIZE " + Trim(RowField(r, 1)) + "M reuse";
             if (i == 0) {
                 clause = clauses[c].first;
-                if (clauses[c].named) clause += Trim(Field(r, 5)) + (c == 1 ? " DATAFILE '" : " TEMPFILE '");
+                if (clauses[c].named) clause += Trim(RowField(r, 5)) + (c == 1 ? " DATAFILE '" : " TEMPFILE '");
                 clause += file + part;
             } else {
                 clause += clauses[c].later + file + part;
             }
             clause +=
-                Trim(Field(r, 2)) == "YES" ? " AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED " : " AUTOEXTEND OFF ";
+                Trim(RowField(r, 2)) == "YES" ? " AUTOEXTEND ON NEXT XXX MAXSIZE UNLIMITED " : " AUTOEXTEND OFF ";
         }
         script.lines.push_back(clause);
     }
