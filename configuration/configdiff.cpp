@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
-
 StringGridView* DiffGrid(QWidget* parent, const char* name) {
     auto* g = new StringGridView(parent);
     g->setObjectName(name);
@@ -129,18 +127,7 @@ void TFConfigDiff::CBServerChange() {
                                  " data source.");
         return;
     }
-    ConfigRunContext context;
-    context.session = Session();
-    if (FData) {
-        context.login = SessionClientLogin(Session(), *FData);
-        context.isql = FData->IsqlSlot;
-        context.aseDriver = FData->AseDriverSlot;
-        context.mssDriver = FData->MssDriverSlot;
-        context.oraDriver = FData->OraDriverSlot;
-        context.loginTimeout = FData->LoginTimeout;
-    }
-    context.workDir = InstallDir();
-    if (FParams) context.dataSrc = FParams->MDataSrc;
+    const ConfigRunContext context = WorkbenchRunContext(Session());
     const DataSourceEntry target = found.entry;
     auto work = [context, target](WorkerStop& stop) {
         return RunComparison(context, target, &stop.odbc, &stop.flag);
@@ -183,7 +170,7 @@ void TFConfigDiff::ShowComparison(const std::string& target, const ComparisonRes
 
 void TFConfigDiff::SBHelpClick() {
     if (!FData) return;
-    const Status s = RequestHelpTopic(*FData, memo_, InstallDir(), "DBMS", "ConfigDiff");
+    const Status s = RequestHelpTopic(*FData, memo_, WorkbenchInstallDir(), "DBMS", "ConfigDiff");
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 

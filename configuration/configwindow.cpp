@@ -24,8 +24,6 @@ namespace {
 // How long a request waits for the dialog to take the one before it.
 constexpr std::chrono::milliseconds kRequestWait{10000};
 
-std::string InstallDir() { return FData ? FData->InstallDirSlot : std::string(); }
-
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -100,21 +98,7 @@ void TFConfig::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-ConfigRunContext TFConfig::Context() {
-    ConfigRunContext c;
-    c.session = Session();
-    if (FData) {
-        c.login = SessionClientLogin(Session(), *FData);
-        c.isql = FData->IsqlSlot;
-        c.aseDriver = FData->AseDriverSlot;
-        c.mssDriver = FData->MssDriverSlot;
-        c.oraDriver = FData->OraDriverSlot;
-        c.loginTimeout = FData->LoginTimeout;
-    }
-    c.workDir = InstallDir();
-    if (FParams) c.dataSrc = FParams->MDataSrc;
-    return c;
-}
+ConfigRunContext TFConfig::Context() { return WorkbenchRunContext(Session()); }
 
 void TFConfig::Busy(bool busy) {
     for (QPushButton* b : {SBRefresh, SBCache}) b->setEnabled(!busy);
@@ -217,7 +201,7 @@ void TFConfig::StartClientRun(const ClientScriptRequest& request, const std::str
                 std::string script;
                 for (const std::string& l : ExtractScript(r.tables[0].rows)) script += l + "\n";
                 if (FData) {
-                    const Status s = OpenScriptInSqlWindow(*FData, InstallDir(), script);
+                    const Status s = OpenScriptInSqlWindow(*FData, WorkbenchInstallDir(), script);
                     if (!s.ok()) AppDialogs().ShowMessage(s.message());
                 }
             },
@@ -256,7 +240,7 @@ void TFConfig::SG1DblClick() {
 
 void TFConfig::HandOffRequest(const std::vector<std::string>& lines) {
     if (!FData) return;
-    const std::string path = (std::filesystem::path(InstallDir()) / "confval9").string();
+    const std::string path = (std::filesystem::path(WorkbenchInstallDir()) / "confval9").string();
     if (FileExists(path)) {
         // The dialog of the previous request has not read it yet: this one waits for that, so each
         // dialog shows its own parameter.
@@ -290,7 +274,7 @@ void TFConfig::SG1KeyPress(char key) {
 
 void TFConfig::SBHelpClick() {
     if (!FData) return;
-    const Status s = RequestHelpTopic(*FData, memo_, InstallDir(), "DBMS", "Configuration");
+    const Status s = RequestHelpTopic(*FData, memo_, WorkbenchInstallDir(), "DBMS", "Configuration");
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
 }
 
