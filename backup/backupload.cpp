@@ -1516,7 +1516,7 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (op != "LD" && !step({"select distinct '1' from " + db + "..sysusers"}, "The database check")) return;
+    if (op != "LD" && !step(DatabaseCheckQuery(db), "The database check")) return;
     sizeEstimate_ = 0;
     std::vector<std::string> kills;
     std::string question = "Start Process ?";
@@ -1594,7 +1594,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (!step({"select distinct '1' from " + db + "..sysusers"}, "The database check")) return;
+    if (!step(DatabaseCheckQuery(db), "The database check")) return;
     std::string question = "Start Process ?";
     std::vector<std::string> kills;
     if (op == "LD") {
@@ -1872,12 +1872,12 @@ std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind,
         return self ? failedAt : "";
     for (const RetainedTable& t : tables) {
         const auto exists =
-            run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + db + t.copySuffix);
+            run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + RetainedCopyName(db, t));
         if (!self) return failedAt;
         if (!exists) break;
         const auto rows = Rows(*exists);
         if (rows.empty() || rows[0].empty() || Trim(rows[0][0]) != "1") {
-            failedAt = "copy of " + t.source + " (tempdb.." + db + t.copySuffix + " is missing)";
+            failedAt = "copy of " + t.source + " (tempdb.." + RetainedCopyName(db, t) + " is missing)";
             break;
         }
         if (!run(RestoreTableScript(db, t), "restore of " + t.source, "Restoring " + t.source)) break;
