@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/messagerelay.h"
@@ -112,6 +114,33 @@ void CommonRows(QGridLayout* g, int& r, QWidget* name, QWidget* database, QLabel
     g->addWidget(device, r, 1);
     g->addWidget(file, r, 2);
     g->addWidget(add, r++, 3);
+}
+
+// The four operation radios of a panel, each handing its code to the panel's switch.
+void ConnectOperationRadios(QWidget* context,
+                            std::initializer_list<std::pair<QRadioButton*, const char*>> radios,
+                            std::function<void(const std::string&)> operationSwitch) {
+    for (const auto& [button, code] : radios)
+        QObject::connect(button, &QRadioButton::toggled, context,
+                         Guarded([operationSwitch, code = code](bool on) {
+                             if (on) operationSwitch(code);
+                         }));
+}
+
+// A File button that picks a file into its location edit.
+void ConnectFileBrowse(QWidget* context, QPushButton* button, QLineEdit* location) {
+    QObject::connect(button, &QPushButton::clicked, context, Guarded([location] {
+                         std::string file = S(location->text());
+                         if (AppDialogs().GetOpenFileName("", "", file)) location->setText(Q(file));
+                     }));
+}
+
+const char* const kDatabaseListSql = "select convert(char(30),name) from master..sysdatabases order by 1";
+
+// Dump devices, or tape devices.
+std::string DeviceListSql(bool dumpDevices) {
+    return std::string("select convert(char(30),name) from master..sysdevices where cntrltype = ") +
+           (dumpDevices ? "2" : "3");
 }
 
 void FillSuffixes(QComboBox* box) {
@@ -335,15 +364,9 @@ QWidget* TFBackupLoad::BuildSybasePanel() {
     RBDumpDBS->setChecked(true);
     RBFileS->setChecked(true);
     RBRegularS->setChecked(true);
-    const auto op = [this](QRadioButton* b, const char* code) {
-        connect(b, &QRadioButton::toggled, this, Guarded([this, code](bool on) {
-                    if (on) OperationSwitchS(code);
-                }));
-    };
-    op(RBDumpDBS, "DD");
-    op(RBLoadDBS, "LD");
-    op(RBDumpTranS, "DT");
-    op(RBLoadTranS, "LT");
+    ConnectOperationRadios(this,
+                           {{RBDumpDBS, "DD"}, {RBLoadDBS, "LD"}, {RBDumpTranS, "DT"}, {RBLoadTranS, "LT"}},
+                           [this](const std::string& code) { OperationSwitchS(code); });
     for (QRadioButton* b : {RBFileS, RBDumpS, RBTapeS})
         connect(b, &QRadioButton::toggled, this, Guarded([this](bool on) {
                     if (on) DeviceSwitchS();
@@ -357,24 +380,16 @@ QWidget* TFBackupLoad::BuildSybasePanel() {
         LTotStripes->setVisible(!on);
         ETotStripes->setVisible(!on);
     });
-    connect(SBFileS, &QPushButton::clicked, this, Guarded([this] {
-                std::string file = S(ELocS->text());
-                if (AppDialogs().GetOpenFileName("", "", file)) ELocS->setText(Q(file));
-            }));
+    ConnectFileBrowse(this, SBFileS, ELocS);
     connect(CBDatabaseS, &QComboBox::editTextChanged, this,
             Guarded([this](const QString&) { CBDatabaseSChange(); }));
     connect(SBLocS, &QPushButton::clicked, this, Guarded([this] { SBLocSClick(); }));
     connect(SBOK2, &QPushButton::clicked, this, Guarded([this] { SBOK2Click(); }));
     CBDatabaseS->OnDropDown = [this] {
         BusyCursorScope busy;
-        FillFromClient(CBDatabaseS, {"select convert(char(30),name) from master..sysdatabases order by 1"});
+        FillFromClient(CBDatabaseS, {kDatabaseListSql});
     };
-    CBDeviceS->OnDropDown = [this] {
-        FillFromClient(CBDeviceS,
-                       {std::string("select convert(char(30),name) from master..sysdevices where "
-                                    "cntrltype = ") +
-                        (RBDumpS->isChecked() ? "2" : "3")});
-    };
+    CBDeviceS->OnDropDown = [this] { FillFromClient(CBDeviceS, {DeviceListSql(RBDumpS->isChecked())}); };
     CBRmtBS->OnDropDown = [this] {
         FillFromClient(CBRmtBS,
                        {"select convert(char(30),srvnetname) from master..sysservers where srvid > 0 "
@@ -433,15 +448,9 @@ QWidget* TFBackupLoad::BuildSqlServerPanel() {
     CBoxAGUM->setVisible(false);
     CBoxGrantM->setVisible(false);
     CBDeviceM->setVisible(false);
-    const auto op = [this](QRadioButton* b, const char* code) {
-        connect(b, &QRadioButton::toggled, this, Guarded([this, code](bool on) {
-                    if (on) OperationSwitchM(code);
-                }));
-    };
-    op(RBDumpDBM, "DD");
-    op(RBLoadDBM, "LD");
-    op(RBDumpTranM, "DT");
-    op(RBLoadTranM, "LT");
+    ConnectOperationRadios(this,
+                           {{RBDumpDBM, "DD"}, {RBLoadDBM, "LD"}, {RBDumpTranM, "DT"}, {RBLoadTranM, "LT"}},
+                           [this](const std::string& code) { OperationSwitchM(code); });
     connect(RBFLOnly, &QRadioButton::toggled, this, Guarded([this](bool on) {
                 if (on) FileListSwitch();
             }));
@@ -449,23 +458,15 @@ QWidget* TFBackupLoad::BuildSqlServerPanel() {
         connect(b, &QRadioButton::toggled, this, Guarded([this](bool on) {
                     if (on) DeviceSwitchM();
                 }));
-    connect(SBFileM, &QPushButton::clicked, this, Guarded([this] {
-                std::string file = S(ELocM->text());
-                if (AppDialogs().GetOpenFileName("", "", file)) ELocM->setText(Q(file));
-            }));
+    ConnectFileBrowse(this, SBFileM, ELocM);
     connect(CBDatabaseM, &QComboBox::editTextChanged, this,
             [this](const QString& t) { SBLocM->setEnabled(!t.isEmpty()); });
     connect(SBLocM, &QPushButton::clicked, this, Guarded([this] { SBLocMClick(); }));
     CBDatabaseM->OnDropDown = [this] {
         BusyCursorScope busy;
-        FillFromClient(CBDatabaseM, {"select convert(char(30),name) from master..sysdatabases order by 1"});
+        FillFromClient(CBDatabaseM, {kDatabaseListSql});
     };
-    CBDeviceM->OnDropDown = [this] {
-        FillFromClient(CBDeviceM,
-                       {std::string("select convert(char(30),name) from master..sysdevices where "
-                                    "cntrltype = ") +
-                        (RBDumpM->isChecked() ? "2" : "3")});
-    };
+    CBDeviceM->OnDropDown = [this] { FillFromClient(CBDeviceM, {DeviceListSql(RBDumpM->isChecked())}); };
     CBNameM->OnDropDown = [this] { NameDropDown(); };
     connect(CBNameM, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { NameChange(); }));
     return p;
@@ -547,10 +548,7 @@ QWidget* TFBackupLoad::BuildOraclePanel() {
     connect(CBTable, &QComboBox::editTextChanged, this, Guarded([this](const QString& t) {
                 if (!loaded_ && OracleVersion() > 90 && !t.isEmpty()) EFile->setText(t + ".dmp");
             }));
-    connect(SpeedButton1, &QPushButton::clicked, this, Guarded([this] {
-                std::string file = S(EFile->text());
-                if (AppDialogs().GetOpenFileName("", "", file)) EFile->setText(Q(file));
-            }));
+    ConnectFileBrowse(this, SpeedButton1, EFile);
     connect(SBLocO, &QPushButton::clicked, this, Guarded([this] { SBLocOClick(); }));
     CBNameO->OnDropDown = [this] { NameDropDown(); };
     connect(CBNameO, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { NameChange(); }));
@@ -1518,8 +1516,7 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (op != "LD" && !step({"select distinct '1' from " + db + "..sysusers"}, "The database check"))
-        return;
+    if (op != "LD" && !step(DatabaseCheckQuery(db), "The database check")) return;
     sizeEstimate_ = 0;
     std::vector<std::string> kills;
     std::string question = "Start Process ?";
@@ -1597,7 +1594,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (!step({"select distinct '1' from " + db + "..sysusers"}, "The database check")) return;
+    if (!step(DatabaseCheckQuery(db), "The database check")) return;
     std::string question = "Start Process ?";
     std::vector<std::string> kills;
     if (op == "LD") {
@@ -1875,12 +1872,12 @@ std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind,
         return self ? failedAt : "";
     for (const RetainedTable& t : tables) {
         const auto exists =
-            run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + db + t.copySuffix);
+            run(CopyExistsQuery(db, t), "copy of " + t.source, "Checking " + RetainedCopyName(db, t));
         if (!self) return failedAt;
         if (!exists) break;
         const auto rows = Rows(*exists);
         if (rows.empty() || rows[0].empty() || Trim(rows[0][0]) != "1") {
-            failedAt = "copy of " + t.source + " (tempdb.." + db + t.copySuffix + " is missing)";
+            failedAt = "copy of " + t.source + " (tempdb.." + RetainedCopyName(db, t) + " is missing)";
             break;
         }
         if (!run(RestoreTableScript(db, t), "restore of " + t.source, "Restoring " + t.source)) break;
@@ -1895,7 +1892,8 @@ std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind,
     if (!failedAt.empty()) return failedAt;
     // The copies go only once they are back, so a failed step can be put right from them.
     for (const RetainedTable& t : tables) {
-        if (!run(DropCopyScript(db, t), "drop of " + db + t.copySuffix, "Dropping " + db + t.copySuffix))
+        if (!run(DropCopyScript(db, t), "drop of " + RetainedCopyName(db, t),
+                 "Dropping " + RetainedCopyName(db, t)))
             break;
         if (!self) return failedAt;
     }

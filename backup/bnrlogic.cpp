@@ -1,6 +1,8 @@
 #include "backup/bnrlogic.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
@@ -8,6 +10,14 @@
 #include "platform/text/strings.h"
 
 namespace {
+
+// A database name as the statements of both dialects take it: delimited in brackets where either
+// ASE or SQL Server would read it as a reserved word or for its characters.
+std::string BracketedDatabase(const std::string& database) {
+    if (QuoteIdentifier("SYB", database) == database && QuoteIdentifier("SQL", database) == database)
+        return database;
+    return "[" + StringReplace(database, "]", "]]", ReplaceAll) + "]";
+}
 
 std::string OptionText(const std::string& option) { return option.empty() ? "" : " WITH " + option; }
 
@@ -33,10 +43,6 @@ bool ReadInt(const std::string& text, long long& value) {
         return false;
     }
     return true;
-}
-
-std::string CopyName(const std::string& database, const RetainedTable& t) {
-    return database + t.copySuffix;
 }
 
 // The word that ends just before `end` (blanks skipped), upper-cased; `start` gets where it begins.
@@ -84,7 +90,7 @@ std::string AseOperationCaption(const std::string& op) {
 }
 
 std::vector<std::string> AseLocationLines(const AseLocation& in, int statementLines) {
-    const std::string head = AseOperationCaption(in.op) + " " + in.database;
+    const std::string head = AseOperationCaption(in.op) + " " + BracketedDatabase(in.database);
     const bool database = in.op == "DD" || in.op == "LD";
     const std::string opt = OptionText(in.option);
     if (in.file) {
@@ -121,7 +127,7 @@ std::vector<std::string> AseStripeLines(const std::string& op, const std::string
     for (int n = 1; n <= count; ++n) {
         const std::string item = FileItem(StripeLocation(location, n), compression, level) + remote;
         if (statementLines + static_cast<int>(out.size()) == 0) {
-            out.push_back(AseOperationCaption(op) + " " + database);
+            out.push_back(AseOperationCaption(op) + " " + BracketedDatabase(database));
             out.push_back(Into(op) + "'" + item);
         } else {
             out.push_back("Stripe on '" + item);
@@ -246,24 +252,36 @@ std::vector<RetainedTable> AseRetainedTables() {
             {"_grants", "sysprotects", ""}};
 }
 
+// The copy's name in tempdb, held to 30 characters so every server version takes it: a longer
+// database name keeps its start and a hash of the whole, so two databases never share a copy.
+std::string RetainedCopyName(const std::string& database, const RetainedTable& t) {
+    constexpr size_t kMaxName = 30;
+    if (database.size() + t.copySuffix.size() <= kMaxName) return database + t.copySuffix;
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : database) hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    return database.substr(0, kMaxName - t.copySuffix.size() - 9) + "_" + hex + t.copySuffix;
+}
+
 std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t) {
-    const std::string copy = CopyName(database, t);
+    const std::string copy = RetainedCopyName(database, t);
     return {"use tempdb",
             "go",
             "if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
             "    drop table " + copy,
             "go",
-            "select * into tempdb.." + copy + " from " + database + ".." + t.source,
+            "select * into tempdb.." + copy + " from " + BracketedDatabase(database) + ".." + t.source,
             "go"};
 }
 
 std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& t) {
-    return {"select count(*) from tempdb..sysobjects where name = " + QuotedStr(CopyName(database, t)) +
-            " and type = 'U'"};
+    return {"select count(*) from tempdb..sysobjects where name = " +
+            QuotedStr(RetainedCopyName(database, t)) + " and type = 'U'"};
 }
 
 std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& t) {
-    const std::string target = database + ".." + t.source;
+    const std::string target = BracketedDatabase(database) + ".." + t.source;
     const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
     return {"declare @e int",
             "begin tran",
@@ -271,7 +289,7 @@ std::vector<std::string> RestoreTableScript(const std::string& database, const R
             "select @e = @@error",
             "if @e = 0",
             "begin",
-            "    insert into " + target + " select * from tempdb.." + CopyName(database, t) + where,
+            "    insert into " + target + " select * from tempdb.." + RetainedCopyName(database, t) + where,
             "    select @e = @@error",
             "end",
             "if @e = 0 commit tran else rollback tran",
@@ -279,7 +297,7 @@ std::vector<std::string> RestoreTableScript(const std::string& database, const R
 }
 
 std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& t) {
-    const std::string copy = CopyName(database, t);
+    const std::string copy = RetainedCopyName(database, t);
     return {
         "if exists (select 1 from tempdb..sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
         "    drop table tempdb.." + copy, "go"};
@@ -316,7 +334,8 @@ std::string MssStatementLine(const std::string& op, const std::string& database,
                              const std::string& location, const std::string& withOption) {
     const std::string into = op == "LD" || op == "LT" ? " From " : " TO ";
     const std::string where = file ? "DISK='" + location + "'" : location;
-    return MssOperationCaption(op) + " " + database + into + where + OptionText(withOption);
+    return MssOperationCaption(op) + " " + BracketedDatabase(database) + into + where +
+           OptionText(withOption);
 }
 
 std::vector<std::string> MssSessionQuery(const std::string& database) {
@@ -333,7 +352,7 @@ std::vector<std::string> MssFileListQuery(const std::string& backupFile) {
 }
 
 std::vector<std::string> MssTargetFilesQuery(const std::string& database) {
-    return {"select filename from " + database + "..sysfiles order by fileid", "go"};
+    return {"select filename from " + BracketedDatabase(database) + "..sysfiles order by fileid", "go"};
 }
 
 Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
@@ -344,7 +363,7 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
         return Status::Error("The backup holds " + std::to_string(logical.size()) + " files and " +
                              database + " has " + std::to_string(physical.size()) +
                              ": the files cannot be paired; write the MOVE clauses by hand.");
-    lines.push_back("restore database " + database);
+    lines.push_back("restore database " + BracketedDatabase(database));
     lines.push_back("from disk = " + QuotedStr(backupFile) + " with replace,");
     for (size_t k = 0; k < logical.size(); ++k)
         lines.push_back("move " + QuotedStr(logical[k]) + " to " + QuotedStr(physical[k]) +
@@ -352,8 +371,12 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
     return Status::Ok();
 }
 
+std::vector<std::string> DatabaseCheckQuery(const std::string& database) {
+    return {"select distinct '1' from " + BracketedDatabase(database) + "..sysusers"};
+}
+
 std::vector<std::string> OnlineDatabaseScript(const std::string& database) {
-    return {"online database " + database, "go"};
+    return {"online database " + BracketedDatabase(database), "go"};
 }
 
 std::string OracleTool(bool exportOp, int version) {

@@ -83,7 +83,9 @@ struct RetainedTable {
     std::string keepWhere;   // rows of the loaded table that stay ("suid > 2" for users); empty: all go
 };
 std::vector<RetainedTable> AseRetainedTables();
-// Copies one table of <db> to tempdb..<db><suffix>, dropping exactly an older copy of that name.
+// The copy's table name in tempdb: <db><suffix>, or for a long name its start, a hash and the suffix.
+std::string RetainedCopyName(const std::string& database, const RetainedTable& table);
+// Copies one table of <db> to its copy in tempdb, dropping exactly an older copy of that name.
 std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& table);
 // Whether the copy exists: one row "1" when it does.
 std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& table);
@@ -110,6 +112,8 @@ std::vector<std::string> MssTargetFilesQuery(const std::string& database);
 Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
                            const std::vector<std::string>& logical,
                            const std::vector<std::string>& physical, std::vector<std::string>& lines);
+// Whether the database exists and can be read: one row "1".
+std::vector<std::string> DatabaseCheckQuery(const std::string& database);
 std::vector<std::string> OnlineDatabaseScript(const std::string& database);
 
 // Oracle export and import: the classic tools up to version 90, Data Pump above.

@@ -14,6 +14,7 @@
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
+#include "configuration/configrun.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -125,7 +126,7 @@ void TFConfDlg::showEvent(QShowEvent* event) {
 void TFConfDlg::FormShow() {
     Label2->setText("Default-Value");
     Label4->setText("Dynamic");
-    const std::string dir = FData ? FData->InstallDirSlot : std::string();
+    const std::string dir = SessionInstallDir();
     const std::string path = (std::filesystem::path(dir) / "confval9").string();
     std::vector<std::string> lines;
     // The request may hold the RSSD password: it lives in memory only from here on.
@@ -176,7 +177,7 @@ void TFConfDlg::SBOKClick() {
     for (const std::string& s : change.statements) text += (text.empty() ? "" : "\n") + s;
     if (!AppDialogs().Confirm(text, "Execute ?")) return;
     ClientRunOptions options;
-    options.workDir = FData ? FData->InstallDirSlot : std::string();
+    options.workDir = SessionInstallDir();
     auto work = [req = run.request, options](WorkerStop& stop) {
         ClientRunOptions o = options;
         o.cancel = &stop.flag;

@@ -21,7 +21,6 @@
 
 namespace {
 
-
 StringGridView* DiffGrid(QWidget* parent, const char* name) {
     auto* g = new StringGridView(parent);
     g->setObjectName(name);
@@ -128,18 +127,7 @@ void TFConfigDiff::CBServerChange() {
                                  " data source.");
         return;
     }
-    ConfigRunContext context;
-    context.session = Session();
-    if (FData) {
-        context.login = SessionClientLogin(Session(), *FData);
-        context.isql = FData->IsqlSlot;
-        context.aseDriver = FData->AseDriverSlot;
-        context.mssDriver = FData->MssDriverSlot;
-        context.oraDriver = FData->OraDriverSlot;
-        context.loginTimeout = FData->LoginTimeout;
-    }
-    context.workDir = SessionInstallDir();
-    if (FParams) context.dataSrc = FParams->MDataSrc;
+    const ConfigRunContext context = WorkbenchRunContext(Session());
     const DataSourceEntry target = found.entry;
     auto work = [context, target](WorkerStop& stop) {
         return RunComparison(context, target, &stop.odbc, &stop.flag);

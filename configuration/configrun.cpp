@@ -6,8 +6,10 @@
 #include "common/client/clientoutput.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/odbc/oraclesql.h"
+#include "common/session/clientlogin.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/servertype.h"
+#include "common/session/sessionrecord.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
@@ -187,6 +189,22 @@ RssdLogin LookUpRssdConnection(const ConfigRunContext& context, const ClientLogi
     }
     if (!rssd.ok && rssd.error.empty()) rssd.error = "The RSSD of " + rep.server + " cannot be found.";
     return rssd;
+}
+
+ConfigRunContext WorkbenchRunContext(const SessionCopy& session) {
+    ConfigRunContext c;
+    c.session = session;
+    if (FData) {
+        c.login = SessionClientLogin(session, *FData);
+        c.isql = FData->IsqlSlot;
+        c.aseDriver = FData->AseDriverSlot;
+        c.mssDriver = FData->MssDriverSlot;
+        c.oraDriver = FData->OraDriverSlot;
+        c.loginTimeout = FData->LoginTimeout;
+        c.workDir = FData->InstallDirSlot;
+    }
+    if (FParams) c.dataSrc = FParams->MDataSrc;
+    return c;
 }
 
 ConfigRunResult RunConfigListing(const ConfigRunContext& context, OdbcCancel* odbcCancel,

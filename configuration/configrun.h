@@ -56,6 +56,9 @@ struct ConfigRunContext {
     StringList dataSrc;  // the registered data sources
 };
 
+// The values a run needs from the session and the workbench's settings, copied for its worker.
+ConfigRunContext WorkbenchRunContext(const SessionCopy& session);
+
 // A listing's or a side's outcome: the tables, or why there are none.
 struct ConfigRunResult {
     std::vector<ConfigTable> tables;

@@ -18,6 +18,27 @@ struct SqlEntry {
     std::vector<std::string> lines;
 };
 
+// The Replication Server listing; later versions name the comment column "comments".
+std::vector<std::string> RepListing(const std::string& commentColumn) {
+    return {
+        "select "
+        "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue," +
+            commentColumn + " into #xx ",
+        "from rs_config rc, rs_tvalues rv ",
+        "where rc.optionname = rv.name ",
+        "and rv.type ='CF' ",
+        "and rv.value < 3 ",
+        "update #xx",
+        "set RunValue = rv.cv ",
+        "from rs_tvalues rv ",
+        "where #xx.ConfigName=rv.name",
+        "and rv.type ='CF'",
+        "and rv.value < 3",
+        "and rv.status =1",
+        "select * from #xx  ",
+        "order by 1"};
+}
+
 const std::vector<SqlEntry>& SqlTable() {
     static const std::vector<SqlEntry> table = {
         {ConfigPurpose::Listing,
@@ -75,28 +96,8 @@ const std::vector<SqlEntry>& SqlTable() {
          {"select substr(name,1,50) Parameter,substr(value,1,90) Value,",
           "ISDEFAULT IS_DEFAULT,ISSES_MODIFIABLE Sess_Modifiable,ISSYS_MODIFIABLE Sys_Modifiable",
           ",DESCRIPTION ", "from v$parameter ", "order by 1;"}},
-        {ConfigPurpose::Listing,
-         "REP",
-         1,
-         125,
-         {"select "
-          "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
-          "comment into #xx ",
-          "from rs_config rc, rs_tvalues rv ", "where rc.optionname = rv.name ", "and rv.type ='CF' ",
-          "and rv.value < 3 ", "update #xx", "set RunValue = rv.cv ", "from rs_tvalues rv ",
-          "where #xx.ConfigName=rv.name", "and rv.type ='CF'", "and rv.value < 3", "and rv.status =1",
-          "select * from #xx  ", "order by 1"}},
-        {ConfigPurpose::Listing,
-         "REP",
-         126,
-         INT_MAX,
-         {"select "
-          "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
-          "comments into #xx ",
-          "from rs_config rc, rs_tvalues rv ", "where rc.optionname = rv.name ", "and rv.type ='CF' ",
-          "and rv.value < 3 ", "update #xx", "set RunValue = rv.cv ", "from rs_tvalues rv ",
-          "where #xx.ConfigName=rv.name", "and rv.type ='CF'", "and rv.value < 3", "and rv.status =1",
-          "select * from #xx  ", "order by 1"}},
+        {ConfigPurpose::Listing, "REP", 1, 125, RepListing("comment")},
+        {ConfigPurpose::Listing, "REP", 126, INT_MAX, RepListing("comments")},
         {ConfigPurpose::Cache,
          "SYB",
          0,

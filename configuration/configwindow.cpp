@@ -24,7 +24,6 @@ namespace {
 // How long a request waits for the dialog to take the one before it.
 constexpr std::chrono::milliseconds kRequestWait{10000};
 
-
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -99,21 +98,7 @@ void TFConfig::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-ConfigRunContext TFConfig::Context() {
-    ConfigRunContext c;
-    c.session = Session();
-    if (FData) {
-        c.login = SessionClientLogin(Session(), *FData);
-        c.isql = FData->IsqlSlot;
-        c.aseDriver = FData->AseDriverSlot;
-        c.mssDriver = FData->MssDriverSlot;
-        c.oraDriver = FData->OraDriverSlot;
-        c.loginTimeout = FData->LoginTimeout;
-    }
-    c.workDir = SessionInstallDir();
-    if (FParams) c.dataSrc = FParams->MDataSrc;
-    return c;
-}
+ConfigRunContext TFConfig::Context() { return WorkbenchRunContext(Session()); }
 
 void TFConfig::Busy(bool busy) {
     for (QPushButton* b : {SBRefresh, SBCache}) b->setEnabled(!busy);

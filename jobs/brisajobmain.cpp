@@ -71,6 +71,11 @@ void SetItems(QComboBox* box, const Lines& items) {
     box->setEditText(typed);
 }
 
+void SetSortedItems(QComboBox* box, const Lines& items) {
+    SetItems(box, items);
+    box->model()->sort(0);
+}
+
 DropDownComboBox* Combo(QWidget* parent, const char* name, bool sorted = true) {
     auto* box = new DropDownComboBox(parent);
     box->setObjectName(name);
@@ -123,6 +128,48 @@ Status CheckConditions(const std::string& kind,
 }
 
 std::string Created() { return DateTimeToStr(Now()); }
+
+// The names of the hosts a host row list holds.
+Lines HostNamesOf(const Lines& hostRows) {
+    Lines names;
+    for (const std::string& line : hostRows) names.push_back(Field(Fields(line), 1));
+    return names;
+}
+
+// The kind of the host named `name`, left as it is when no row names it.
+void TakeHostType(const Lines& hostRows, const std::string& name, std::string& type) {
+    for (const std::string& line : hostRows) {
+        const Lines f = Fields(line);
+        if (Field(f, 1) == name) type = Field(f, 0);
+    }
+}
+
+// The first field of each line, each value once, in the order met.
+Lines DistinctFirstFields(const Lines& lines) {
+    Lines values;
+    for (const std::string& line : lines) {
+        const std::string value = Field(Fields(line), 0);
+        if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    }
+    return values;
+}
+
+// What finds a stored host again.
+std::vector<std::pair<std::string, std::string>> HostKeys(const std::string& type, const std::string& name,
+                                                          const std::string& login) {
+    return {{"HostType", type}, {"HostName", name}, {"Login", login}};
+}
+
+// The job id picked in `box`; none when the box is empty or holds no whole number (said).
+std::optional<std::string> PickedJobId(const QComboBox* box) {
+    const std::string id = Trim(Text(box));
+    if (id.empty()) return std::nullopt;
+    if (Status s = CheckWholeNumber("JobID", id); !s.ok()) {
+        AppDialogs().ShowMessage(s.message());
+        return std::nullopt;
+    }
+    return id;
+}
 
 }  // namespace
 
@@ -704,13 +751,7 @@ void TFBrisaJobMain::UpdateJobButtons() {
     GBoxPOpt->setEnabled(shown);
 }
 
-void TFBrisaJobMain::ResetProcessTypes() {
-    const QSignalBlocker block(CBPProcType);
-    const QString typed = CBPProcType->currentText();
-    CBPProcType->clear();
-    for (const std::string& w : JobTypeWords()) CBPProcType->addItem(QString::fromStdString(w));
-    CBPProcType->setEditText(typed);
-}
+void TFBrisaJobMain::ResetProcessTypes() { SetItems(CBPProcType, JobTypeWords()); }
 
 void TFBrisaJobMain::TSHostShow() {
     RecordShown = 0;  // the tab shows no stored record until one is chosen
@@ -818,10 +859,7 @@ void TFBrisaJobMain::CBHHostNameDropDown() {
         RunRepo({"select * from qj_hosts where type=" + RepoText(Kind(), type)}, true, gone);
     if (gone) return;
     hostTabRows_ = answer ? DataLines(*answer) : Lines{};
-    Lines names;
-    for (const std::string& line : hostTabRows_) names.push_back(Field(Fields(line), 1));
-    SetItems(CBHHostName, names);
-    CBHHostName->model()->sort(0);
+    SetSortedItems(CBHHostName, HostNamesOf(hostTabRows_));
 }
 
 void TFBrisaJobMain::CBHHostNameChange() {
@@ -857,8 +895,7 @@ bool TFBrisaJobMain::FillJobIds(DropDownComboBox* box) {
     bool gone = false;
     std::optional<Lines> answer = RunRepo({"select jobid from qj_procs"}, true, gone);
     if (gone) return false;
-    SetItems(box, answer ? DataLines(*answer) : Lines{});
-    box->model()->sort(0);
+    SetSortedItems(box, answer ? DataLines(*answer) : Lines{});
     return answer.has_value();
 }
 
@@ -870,9 +907,9 @@ void TFBrisaJobMain::CBPJobIDChange() {
         b->setChecked(false);
         b->setAutoExclusive(true);
     }
-    const std::string id = Trim(Text(CBPJobID));
-    if (id.empty()) return;
-    if (Status s = CheckWholeNumber("JobID", id); !s.ok()) return AppDialogs().ShowMessage(s.message());
+    const std::optional<std::string> picked = PickedJobId(CBPJobID);
+    if (!picked) return;
+    const std::string& id = *picked;
     RecordShown = 0;
     bool gone = false;
     std::optional<Lines> answer = RunRepo({"select * from qj_procs where jobid=" + id}, true, gone);
@@ -913,10 +950,7 @@ void TFBrisaJobMain::LoadHostsForJob() {
     std::optional<Lines> answer = RunRepo({"select * from qj_hosts"}, true, gone);
     if (gone) return;
     HostRows = answer ? DataLines(*answer) : Lines{};
-    Lines names;
-    for (const std::string& line : HostRows) names.push_back(Field(Fields(line), 1));
-    SetItems(CBPDataSrc, names);
-    CBPDataSrc->model()->sort(0);
+    SetSortedItems(CBPDataSrc, HostNamesOf(HostRows));
 }
 
 void TFBrisaJobMain::CBPProcTypeChange() {
@@ -940,17 +974,13 @@ void TFBrisaJobMain::CBPProcTypeChange() {
 
 void TFBrisaJobMain::CBPDataSrcDropDown() {
     if (IsHostJob(Text(CBPProcType))) return CBPProcTypeChange();
-    SetItems(CBPDataSrc, FParams ? ListRegisteredNames(FParams->MDataSrc, JobServerType) : Lines{});
-    CBPDataSrc->model()->sort(0);
+    SetSortedItems(CBPDataSrc, FParams ? ListRegisteredNames(FParams->MDataSrc, JobServerType) : Lines{});
 }
 
 void TFBrisaJobMain::CBPDataSrcChange() {
     // A database job's data source opens no session here: the pickers open theirs.
     if (!IsHostJob(Text(CBPProcType))) return;
-    for (const std::string& line : HostRows) {
-        const Lines f = Fields(line);
-        if (Field(f, 1) == Text(CBPDataSrc)) JobServerType = Field(f, 0);
-    }
+    TakeHostType(HostRows, Text(CBPDataSrc), JobServerType);
 }
 
 void TFBrisaJobMain::CBPJobNameDropDown() {
@@ -963,8 +993,7 @@ void TFBrisaJobMain::CBPJobNameDropDown() {
     bool gone = false;
     std::optional<Lines> answer = RunRepo(batch, true, gone);
     if (gone) return;
-    SetItems(CBPJobName, answer ? DataLines(*answer) : Lines{});
-    CBPJobName->model()->sort(0);
+    SetSortedItems(CBPJobName, answer ? DataLines(*answer) : Lines{});
 }
 
 void TFBrisaJobMain::CBPJobNameExit() {
@@ -992,12 +1021,7 @@ void TFBrisaJobMain::CBPJobNameExit() {
 void TFBrisaJobMain::ApplyJobTypePanel() {
     LOutFmt->hide();
     CBPOutFmt->hide();
-    {
-        const QString typed = CBPOutFmt->currentText();
-        CBPOutFmt->clear();
-        for (const std::string& f : ReportFormats()) CBPOutFmt->addItem(QString::fromStdString(f));
-        CBPOutFmt->setEditText(typed);
-    }
+    SetItems(CBPOutFmt, ReportFormats());
     const JobTypeInfo* t = FindJobType(Text(CBPProcType));
     if (!t) return;
     Lbl1->setText(QString::fromStdString(JobCaption1(*t, JobServerType)));
@@ -1010,12 +1034,7 @@ void TFBrisaJobMain::ApplyJobTypePanel() {
     SBLbl2->setVisible(t->dots2);
     if (t->outFormat != JobOutFormat::Hidden) {
         LOutFmt->setText(t->outFormat == JobOutFormat::Direction ? "in/out" : "Output Format");
-        if (t->outFormat == JobOutFormat::Direction) {
-            const QString typed = CBPOutFmt->currentText();
-            CBPOutFmt->clear();
-            for (const std::string& d : CopyDirections()) CBPOutFmt->addItem(QString::fromStdString(d));
-            CBPOutFmt->setEditText(typed);
-        }
+        if (t->outFormat == JobOutFormat::Direction) SetItems(CBPOutFmt, CopyDirections());
         LOutFmt->show();
         CBPOutFmt->show();
     }
@@ -1057,13 +1076,7 @@ void TFBrisaJobMain::CBPParam1DropDown() {
             [repo, batch](const RepoStop& stop) { return repo->RunFile("velmora.sdb", batch, stop); },
             false, gone);
         if (gone) return;
-        Lines names;
-        for (const std::string& line : answer ? DataLines(*answer) : Lines{}) {
-            const std::string name = Field(Fields(line), 0);
-            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        }
-        SetItems(CBPParam1, names);
-        CBPParam1->model()->sort(0);
+        SetSortedItems(CBPParam1, DistinctFirstFields(answer ? DataLines(*answer) : Lines{}));
         return;
     }
     const std::string sql = JobParamListSql(t->list, JobServerType);
@@ -1174,9 +1187,9 @@ void TFBrisaJobMain::SetScheduleControls(const ScheduleInput& in) {
 }
 
 void TFBrisaJobMain::CBSJobIDChange() {
-    const std::string id = Trim(Text(CBSJobID));
-    if (id.empty()) return;
-    if (Status s = CheckWholeNumber("JobID", id); !s.ok()) return AppDialogs().ShowMessage(s.message());
+    const std::optional<std::string> picked = PickedJobId(CBSJobID);
+    if (!picked) return;
+    const std::string& id = *picked;
     DateTimePicker2->setTime(QTime(0, 0));
     DateTimePicker3->setTime(QTime(23, 59));
     RecordShown = 0;
@@ -1272,9 +1285,9 @@ void TFBrisaJobMain::CBNJobIDDropDown() {
 }
 
 void TFBrisaJobMain::CBNJobIDChange() {
-    const std::string id = Trim(Text(CBNJobID));
-    if (id.empty()) return;
-    if (Status s = CheckWholeNumber("JobID", id); !s.ok()) return AppDialogs().ShowMessage(s.message());
+    const std::optional<std::string> picked = PickedJobId(CBNJobID);
+    if (!picked) return;
+    const std::string& id = *picked;
     KeptRows.clear();
     RecordShown = 0;
     bool gone = false;
@@ -1347,8 +1360,7 @@ void TFBrisaJobMain::CBHPTypeDropDown() {
     Lines types;
     for (const std::string& line : answer ? DataLines(*answer) : Lines{})
         if (std::find(types.begin(), types.end(), line) == types.end()) types.push_back(line);
-    SetItems(CBHPType, types);
-    CBHPType->model()->sort(0);
+    SetSortedItems(CBHPType, types);
 }
 
 void TFBrisaJobMain::CBHJobIDDropDown() {
@@ -1363,13 +1375,7 @@ void TFBrisaJobMain::CBHJobIDDropDown() {
     std::optional<Lines> answer =
         RunRepo(HistoryJobListBatch(Kind(), ViewOf(*this), day, type), true, gone);
     if (gone) return;
-    Lines ids;
-    for (const std::string& line : answer ? DataLines(*answer) : Lines{}) {
-        const std::string id = Field(Fields(line), 0);
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-    }
-    SetItems(CBHJobID, ids);
-    CBHJobID->model()->sort(0);
+    SetSortedItems(CBHJobID, DistinctFirstFields(answer ? DataLines(*answer) : Lines{}));
 }
 
 void TFBrisaJobMain::CBHJobIDChange() {
@@ -1426,6 +1432,30 @@ void TFBrisaJobMain::CBHJobIDChange() {
 
 // The buttons
 
+namespace {
+
+// The host tab's values but its creation time.
+std::vector<TabValue> HostFields(const TFBrisaJobMain& w) {
+    return {{"type", Text(w.CBHHostType), true, true, "HostType"},
+            {"name", Text(w.CBHHostName), true, true, "HostName"},
+            {"login", Text(w.CBHLogin), true, true, "Login"},
+            {"host_pass", Text(w.EHPassword), true, true, "Password"}};
+}
+
+// The notify tab's values but its job id and creation time.
+std::vector<TabValue> NotifyFields(const TFBrisaJobMain& w) {
+    return {{"toemail", Text(w.CBNToEmail), true, true, "To Email"},
+            {"emailhost", Text(w.ENMailHost), true, true, "Mail Host"},
+            {"subject", Text(w.ENSubject), true, true, "Subject"},
+            {"fromemail", Text(w.CBNFromEmail), true, true, "From Email"},
+            {"whenflag", w.RBFailed->isChecked()       ? "F"
+                         : w.RBSuccessful->isChecked() ? "S"
+                                                       : "B"},
+            {"fattempts", Trim(Text(w.ENAttempts)), false, true, "Max Failed Attempts"}};
+}
+
+}  // namespace
+
 Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::string& jobId) {
     values = {{"jobid", jobId, false, false, "JobID"},
               {"server_type", JobServerType, true, true, "ServerType"},
@@ -1447,24 +1477,15 @@ void TFBrisaJobMain::SBAddClick() {
     SBLbl2->hide();
     if (!repo_) return;
     const std::string k = Kind();
-    if (Text(CBPProcType) == "FTP") {
-        for (const std::string& line : HostRows) {
-            const Lines f = Fields(line);
-            if (Field(f, 1) == Text(CBPDataSrc)) JobServerType = Field(f, 0);
-        }
-    }
+    if (Text(CBPProcType) == "FTP") TakeHostType(HostRows, Text(CBPDataSrc), JobServerType);
     QWidget* tab = PageControl7->currentWidget();
     Lines batch;
     Status checked;
     if (tab == TSHost) {
-        const std::vector<TabValue> values = {{"type", Text(CBHHostType), true, true, "HostType"},
-                                              {"name", Text(CBHHostName), true, true, "HostName"},
-                                              {"login", Text(CBHLogin), true, true, "Login"},
-                                              {"host_pass", Text(EHPassword), true, true, "Password"},
-                                              {"created", Created(), true, false}};
+        std::vector<TabValue> values = HostFields(*this);
+        values.push_back({"created", Created(), true, false});
         // A host is found again by its type, name and login.
-        checked = CheckConditions(
-            k, {{"HostType", values[0].value}, {"HostName", values[1].value}, {"Login", values[2].value}});
+        checked = CheckConditions(k, HostKeys(values[0].value, values[1].value, values[2].value));
         if (checked.ok()) checked = CheckTabValues(k, values);
         batch = InsertBatch(k, "qj_hosts", values);
     } else if (tab == TSProcess) {
@@ -1501,17 +1522,9 @@ void TFBrisaJobMain::SBAddClick() {
         if (checked.ok()) checked = CheckTabValues(k, values);
         batch = InsertBatch(k, "qj_schs", values);
     } else if (tab == TSNotify) {
-        const std::vector<TabValue> values = {
-            {"jobid", Trim(Text(CBNJobID)), false, false, "JobID"},
-            {"toemail", Text(CBNToEmail), true, true, "To Email"},
-            {"emailhost", Text(ENMailHost), true, true, "Mail Host"},
-            {"subject", Text(ENSubject), true, true, "Subject"},
-            {"fromemail", Text(CBNFromEmail), true, true, "From Email"},
-            {"whenflag", RBFailed->isChecked()       ? "F"
-                         : RBSuccessful->isChecked() ? "S"
-                                                     : "B"},
-            {"fattempts", Trim(Text(ENAttempts)), false, true, "Max Failed Attempts"},
-            {"created", Created()}};
+        std::vector<TabValue> values = {{"jobid", Trim(Text(CBNJobID)), false, false, "JobID"}};
+        for (const TabValue& v : NotifyFields(*this)) values.push_back(v);
+        values.push_back({"created", Created()});
         checked = CheckTabValues(k, values);
         batch = InsertBatch(k, "qj_notis", values);
     } else {
@@ -1543,7 +1556,7 @@ void TFBrisaJobMain::SBDeleteClick() {
     };
     if (tab == TSHost) {
         const std::string type = Text(CBHHostType), name = Text(CBHHostName), login = Text(CBHLogin);
-        checked = CheckConditions(k, {{"HostType", type}, {"HostName", name}, {"Login", login}});
+        checked = CheckConditions(k, HostKeys(type, name, login));
         batch = HostDeleteBatch(k, type, name, login);
     } else if (tab == TSProcess) {
         byJobId(CBPJobID, "qj_procs", "proc.txt");
@@ -1580,16 +1593,11 @@ void TFBrisaJobMain::SBEditClick() {
     std::string table, journal, journalKey, manyStatus;
     if (tab == TSHost) {
         table = "qj_hosts";
-        values = {{"type", Text(CBHHostType), true, true, "HostType"},
-                  {"name", Text(CBHHostName), true, true, "HostName"},
-                  {"login", Text(CBHLogin), true, true, "Login"},
-                  {"host_pass", Text(EHPassword), true, true, "Password"}};
+        values = HostFields(*this);
         columns = {1, 2, 3, 4};
-        checked = CheckConditions(k, {{"HostType", kept[0]}, {"HostName", kept[1]}, {"Login", kept[2]}});
+        checked = CheckConditions(k, HostKeys(kept[0], kept[1], kept[2]));
         if (checked.ok())
-            checked = CheckConditions(
-                k,
-                {{"HostType", values[0].value}, {"HostName", values[1].value}, {"Login", values[2].value}});
+            checked = CheckConditions(k, HostKeys(values[0].value, values[1].value, values[2].value));
         conditions = HostEditConditions(k, kept[0], kept[1], kept[2]);
     } else if (tab == TSProcess) {
         table = "qj_procs";
@@ -1639,14 +1647,7 @@ void TFBrisaJobMain::SBEditClick() {
         journalKey = kept[0];
     } else if (tab == TSNotify) {
         table = "qj_notis";
-        values = {{"toemail", Text(CBNToEmail), true, true, "To Email"},
-                  {"emailhost", Text(ENMailHost), true, true, "Mail Host"},
-                  {"subject", Text(ENSubject), true, true, "Subject"},
-                  {"fromemail", Text(CBNFromEmail), true, true, "From Email"},
-                  {"whenflag", RBFailed->isChecked()       ? "F"
-                               : RBSuccessful->isChecked() ? "S"
-                                                           : "B"},
-                  {"fattempts", Trim(Text(ENAttempts)), false, true, "Max Failed Attempts"}};
+        values = NotifyFields(*this);
         columns = {2, 3, 4, 5, 6, 7};
         checked = CheckWholeNumber("JobID", kept[0]);
         conditions = {"where jobid=" + kept[0]};

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "common/kvo/kvorunner.h"
+#include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
@@ -28,8 +29,8 @@
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridview.h"
-#include "common/kvo/recordfile.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -127,13 +128,17 @@ class BackupWindowTest : public ::testing::Test {
         w.SBLocSClick();
         w.CBSuffixS->setCurrentText(QString::fromStdString(suffix));
         ASSERT_TRUE(w.SBAdd->isEnabled());
+        SaveComposedAndPick(w, name);
+        ASSERT_TRUE(w.SBRun->isEnabled());
+    }
+    // Saves the two lines composed as `name`, lists the names and picks it again.
+    void SaveComposedAndPick(TFBackupLoad& w, const std::string& name) {
         w.SBAddClick();
         ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (2 rows)");
         w.CBNameS->showPopup();
         w.CBNameS->hidePopup();
         w.CBNameS->setEditText("");
         w.CBNameS->setEditText(QString::fromStdString(name));
-        ASSERT_TRUE(w.SBRun->isEnabled());
     }
     // Calls the monitor's tick until the run has ended (at most 60 s: sanitizers under load are slow).
     void TickUntilEnded(TFBackupLoad& w) {
@@ -235,6 +240,82 @@ TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
     w.SBHelpClick();
     EXPECT_EQ(Read("help9.txt"), "DBMS\r\nBackupRestore\r\n");
     EXPECT_EQ(data_.CommandSlot.Front(), "ShowHelp");
+}
+
+// Names real servers hold reach the client delimited and come back from the store as saved: a reserved
+// word and a name of 30 characters as the database, "^" in the dump's path.
+TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
+    struct Case {
+        std::string database, statement;
+    };
+    const std::string db30 = hostile::Padded("sales_", 30);
+    const Case cases[] = {{"user", "Dump Database [user]"},
+                          {"order", "Dump Database [order]"},
+                          {db30, "Dump Database " + db30}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        StandinFixture clients(Section(kDumpOutput));
+        TFBackupLoad w("BackupLoad1");
+        const std::string name = "hostile" + std::to_string(++n);
+        const std::string path = dir_ / "a^b.dmp";
+        w.CBNameS->setEditText(QString::fromStdString(name));
+        w.CBDatabaseS->setEditText(QString::fromStdString(c.database));
+        w.ELocS->setText(QString::fromStdString(path));
+        w.SBLocSClick();
+        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.statement + "\n TO '" + path + "'");
+        SaveComposedAndPick(w, name);
+        EXPECT_EQ(w.CBDatabaseS->currentText().toStdString(), c.database);
+        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.statement + "\nTO '" + path + "'");
+        ASSERT_TRUE(w.SBRun->isEnabled());
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), "Process Complete");
+        const auto script = clients.Log().back().File("BackupLoad19.sql");
+        ASSERT_TRUE(script);
+        EXPECT_EQ(*script, (Lines{"use master", "go", c.statement, "TO '" + path + "'", "go"}));
+        // The catalogue reads take the name as a literal.
+        bool literal = false;
+        for (const auto& rec : clients.Log())
+            if (const auto read = rec.File("BackupLoad19.sql"))
+                for (const std::string& l : *read)
+                    if (l.find("'" + c.database + "'") != std::string::npos) literal = true;
+        EXPECT_TRUE(literal);
+    }
+}
+
+// The server refusing the catalogue read behind a list: the refusal is shown, the typed text stays,
+// the list stays empty; the read sent is the exact catalogue query.
+TEST_F(BackupWindowTest, RefusedCatalogueReadKeepsTheTypedName) {
+    StandinFixture clients(
+        "[isql]\npassword secret\nmatch master..sys\n"
+        "msg 229 14 1 SELECT permission denied on object 'sysdatabases', database 'master'.\n");
+    TFBackupLoad w("BackupLoad1");
+    w.RBDumpS->setChecked(true);
+    struct Case {
+        DropDownComboBox* box;
+        std::string query;
+    };
+    const Case cases[] = {
+        {w.CBDatabaseS, "select convert(char(30),name) from master..sysdatabases order by 1"},
+        {w.CBDeviceS, "select convert(char(30),name) from master..sysdevices where cntrltype = 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        c.box->setEditText("typed_^_name");
+        const size_t shown = dialogs_.Messages().size();
+        c.box->OnDropDown();
+        ASSERT_EQ(dialogs_.Messages().size(), shown + 1);
+        EXPECT_NE(dialogs_.Messages().back().find("The list failed"), std::string::npos);
+        EXPECT_NE(dialogs_.Messages().back().find("Msg 229, Level 14"), std::string::npos)
+            << dialogs_.Messages().back();
+        EXPECT_EQ(c.box->currentText().toStdString(), "typed_^_name");
+        EXPECT_EQ(c.box->count(), 0);
+        const auto script = clients.Log().back().File("BackupLoad19.sql");
+        ASSERT_TRUE(script);
+        EXPECT_NE(std::find(script->begin(), script->end(), c.query), script->end());
+    }
 }
 
 TEST_F(BackupWindowTest, SaveRefusesWhatTheRepositoryCannotKeep) {

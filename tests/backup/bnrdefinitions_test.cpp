@@ -1,10 +1,12 @@
-// The definition store against the real kvosql on the installer's tables.
+// The definition store against the real kvosql on the installer's tables, tidy values and values
+// real servers hold.
 #include "common/kvo/bnrdefinitions.h"
 
 #include <gtest/gtest.h>
 
-#include "common/kvo/repotables.h"
 #include "common/kvo/recordfile.h"
+#include "common/kvo/repotables.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -158,6 +160,74 @@ TEST_F(BnrStoreTest, MissingEngineFailsWithoutWaiting) {
     options_.kvo.program = dir_ / "nosuchkvosql";
     const Status st = SaveDefinition(AseDump("a", {"Dump Database sales"}), false, options_);
     EXPECT_FALSE(st.ok());
+}
+
+// A definition over what real servers hold: the database named `dbname`.
+DumpLoadDefinition Hostile(const std::string& dbname, Lines lines) {
+    DumpLoadDefinition d = AseDump("hostile", std::move(lines));
+    d.dbname = dbname;
+    return d;
+}
+
+const std::string kDb30 = hostile::Padded("sales_", 30);
+const std::string kDb255 = hostile::Padded("sales_", 255);
+const std::string kDev30 = hostile::Padded("dumpdev_", 30);
+
+// What the store keeps comes back byte for byte: a 30-character database, a reserved word, "^" and a
+// quote inside a path.
+TEST_F(BnrStoreTest, StoredDefinitionsComeBackByteForByte) {
+    const DumpLoadDefinition cases[] = {
+        Hostile(kDb30, {"Dump Database " + kDb30, "TO '/d/a^b/it''s.dmp'"}),
+        Hostile("order", {"Dump Database [order]", "TO 'compress::/d/^.dmp' WITH compression = 9"}),
+        Hostile("user", {"Dump Database [user] TO " + kDev30}),
+    };
+    for (const DumpLoadDefinition& d : cases) {
+        SCOPED_TRACE(d.dbname);
+        // The first saves, the others replace it.
+        const Status st = SaveDefinition(d, &d != &cases[0], options_);
+        ASSERT_TRUE(st.ok()) << st.message();
+        const std::vector<DumpLoadDefinition> found = List("SYBPROD");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].dbname, d.dbname);
+        EXPECT_EQ(found[0].lines, d.lines);
+        EXPECT_EQ(found[0].name, d.name);
+        EXPECT_EQ(found[0].suffix, d.suffix);
+    }
+}
+
+// What the store cannot keep is refused before anything is sent, naming the field; the stored
+// definition stays as it was.
+TEST_F(BnrStoreTest, WhatCannotBeKeptIsRefusedAndLosesNothing) {
+    const DumpLoadDefinition kept = Hostile("sales", {"Dump Database sales TO dumpdev1"});
+    ASSERT_TRUE(SaveDefinition(kept, false, options_).ok());
+    struct Case {
+        DumpLoadDefinition def;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Hostile(kDb255, {"Dump Database sales"}), "\"dbname\" is longer than 30"},
+        {Hostile("sales", {"Dump Database " + kDb255}), "\"cmd (line 1)\" is longer than 120"},
+        {Hostile("sales", {"Dump Database sales", "TO '/d/a\nb.dmp'"}), "may not hold a double quote"},
+        {Hostile("sales", {"Dump Database \"sales\""}), "may not hold a double quote"},
+    };
+    for (const Case& c : cases) {
+        const Status st = SaveDefinition(c.def, true, options_);
+        EXPECT_FALSE(st.ok()) << c.message;
+        EXPECT_NE(st.message().find(c.message), std::string::npos) << st.message();
+    }
+    const std::vector<DumpLoadDefinition> found = List("SYBPROD");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].lines, kept.lines);
+}
+
+// The repository file refusing the read: the failure comes back, nothing is listed.
+TEST_F(BnrStoreTest, ARefusedReadIsAFailure) {
+    ASSERT_TRUE(SaveDefinition(Hostile("sales", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", {"drop table qj_bnr_sqlsyb"}, options_.kvo).ok());
+    std::vector<DumpLoadDefinition> found;
+    const Status st = ListDefinitions(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", options_, found);
+    EXPECT_FALSE(st.ok());
+    EXPECT_TRUE(found.empty());
 }
 
 TEST(BnrStatementsTest, ExactText) {

@@ -1,9 +1,10 @@
 // The backup window's logic over plain values: composer, stripes, suffix, kills, epilogue scripts,
-// history lines and progress.
+// history lines and progress; names real servers hold (30 and 255 characters, reserved words).
 #include "backup/bnrlogic.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 
 using Lines = std::vector<std::string>;
@@ -297,6 +298,101 @@ TEST(MssLoading, WithChoiceOfTheStoredLines) {
         {{"Restore Log sales From DISK='/b/l.trn' WITH recovery"}, {"recovery", "norecovery", ""}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(MssWithChoice(c.lines, c.captions), c.expect) << c.lines[0];
+}
+
+const std::string kDb30 = hostile::Padded("sales_", 30);
+const std::string kDb255 = hostile::Padded("sales_", 255);
+const std::string kDev30 = hostile::Padded("dumpdev_", 30);
+const std::string kDev255 = hostile::Padded("dumpdev_", 255);
+
+// Long names go in as they are; a reserved word is delimited, on either server kind.
+TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
+    struct Case {
+        std::string database;
+        bool file;
+        std::string location;
+        Lines ase;
+        std::string mss;
+    };
+    const Case cases[] = {
+        {kDb30,
+         true,
+         "/d/a^b.dmp",
+         {"Dump Database " + kDb30, " TO '/d/a^b.dmp'"},
+         "Backup database " + kDb30 + " TO DISK='/d/a^b.dmp'"},
+        {kDb255,
+         false,
+         kDev255,
+         {"Dump Database " + kDb255 + " TO " + kDev255},
+         "Backup database " + kDb255 + " TO " + kDev255},
+        {"order",
+         true,
+         "/d/o.dmp",
+         {"Dump Database [order]", " TO '/d/o.dmp'"},
+         "Backup database [order] TO DISK='/d/o.dmp'"},
+        {"user",
+         false,
+         kDev30,
+         {"Dump Database [user] TO " + kDev30},
+         "Backup database [user] TO " + kDev30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database.substr(0, 40));
+        EXPECT_TRUE(CheckBackupName("database", c.database).ok());
+        EXPECT_TRUE(
+            (c.file ? CheckBackupLocation(c.location) : CheckBackupName("device", c.location)).ok());
+        EXPECT_EQ(AseLocationLines({"DD", c.database, c.file, c.location, "", Compression::None, ""}, 0),
+                  c.ase);
+        EXPECT_EQ(MssStatementLine("DD", c.database, c.file, c.location, ""), c.mss);
+    }
+    EXPECT_EQ(AseStripeLines("LD", "user", "/d/u?.dmp", 2, Compression::None, "", "", 0),
+              (Lines{"Load Database [user]", " From '/d/u1.dmp'", "Stripe on '/d/u2.dmp'"}));
+    EXPECT_EQ(MssTargetFilesQuery("order")[0], "select filename from [order]..sysfiles order by fileid");
+    EXPECT_EQ(OnlineDatabaseScript("user")[0], "online database [user]");
+    EXPECT_EQ(DatabaseCheckQuery("user"), (Lines{"select distinct '1' from [user]..sysusers"}));
+    EXPECT_EQ(DatabaseCheckQuery(kDb255), (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
+    Lines restore;
+    ASSERT_TRUE(MssReplacingRestore("order", "/b/o.bak", {"d"}, {"/m/o.mdf"}, restore).ok());
+    EXPECT_EQ(restore[0], "restore database [order]");
+    // Catalogue reads take the name as a literal, as it is.
+    EXPECT_EQ(MssSessionQuery("order")[1], "from master..sysprocesses where db_name(dbid) ='order'");
+}
+
+// A name that cannot go into a statement is refused with a message; a location may hold "^" but
+// neither a quote nor a line break.
+TEST(HostileBackupNames, RefusedNamesAndLocationsSayWhy) {
+    for (const std::string& name : {std::string("sa^les"), std::string("it's"), std::string("a\nb")}) {
+        const Status st = CheckBackupName("database", name);
+        EXPECT_FALSE(st.ok()) << name;
+        EXPECT_NE(st.message().find("use letters, digits and _ only"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(CheckBackupLocation("/d/^x/a.dmp").ok());
+    for (const std::string& path : {std::string("/d/it's.dmp"), std::string("/d/a\n.dmp")})
+        EXPECT_EQ(CheckBackupLocation(path).message(),
+                  "The location may not hold a quote or a line break.");
+}
+
+// The copies a load keeps in tempdb: one name from copy to restore to drop, at most 30 characters,
+// and two long names that start alike still get two copies.
+TEST(HostileBackupNames, KeptTablesOfLongDatabaseNamesFitEveryServer) {
+    const std::string twin = kDb30.substr(0, 29) + "z";
+    for (const RetainedTable& t : AseRetainedTables()) {
+        for (const std::string& db : {kDb30, kDb255, twin}) {
+            const std::string copy = CopyTableScript(db, t)[5];
+            const std::string name = copy.substr(copy.find("tempdb..") + 8);
+            const std::string copyName = name.substr(0, name.find(' '));
+            EXPECT_EQ(copyName, RetainedCopyName(db, t));
+            EXPECT_LE(copyName.size(), 30u) << copyName;
+            EXPECT_EQ(copy, "select * into tempdb.." + copyName + " from " + db + ".." + t.source);
+            EXPECT_EQ(DropCopyScript(db, t)[1], "    drop table tempdb.." + copyName);
+            EXPECT_NE(RestoreTableScript(db, t)[6].find("from tempdb.." + copyName), std::string::npos);
+            EXPECT_EQ(CopyExistsQuery(db, t)[0], "select count(*) from tempdb..sysobjects where name = '" +
+                                                     copyName + "' and type = 'U'");
+        }
+        EXPECT_NE(CopyTableScript(kDb30, t)[5], CopyTableScript(twin, t)[5]);
+    }
+    EXPECT_EQ(CopyTableScript("user", AseRetainedTables()[1])[5],
+              "select * into tempdb..user_users from [user]..sysusers");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/configuration/configfixture.h"
 #include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -32,47 +33,22 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ConfigDiffTest : public ::testing::Test {
+class ConfigDiffTest : public ConfigWindowFixture {
   protected:
+    ConfigDiffTest() : ConfigWindowFixture("velmora-configdiff-") {}
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "configdiff_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-        data_.InstallDirSlot = dir_.path();
-        data_.IsqlSlot = clientstandin::ToolPath("isql");
-        data_.AseDriverSlot = "Adaptive Server Enterprise";
+        ConfigWindowFixture::SetUp();
         data_.MssDriverSlot = "SQL Server";
         data_.OraDriverSlot = "Oracle in XE";
-        data_.LoginTimeout = 5;
         data_.ServerSlot = "CUR";
         data_.LoginSlot = "sa";
         data_.PasswordSlot = "pw1";
         data_.DsnKeySlot = "cur_DSN";
-        FData = &data_;
-        FParams = &params_;
-        params_.MDataSrc.Clear();
-        SetAppDialogs(&dialogs_);
-    }
-    void TearDown() override {
-        SetAppDialogs(nullptr);
-        FData = nullptr;
-        FParams = nullptr;
     }
     void Register(const std::string& name, const std::string& server, const std::string& group,
                   const std::string& host = "h2", const std::string& port = "5002",
                   const std::string& password = "pw2;x") {
-        DataSourceEntry e;
-        e.server = server;
-        e.key = DataSourceKey(name);
-        e.login = "sa2";
-        e.password = password;
-        e.autoConnect = "Y";
-        e.loginFlags = "NN";
-        e.serverGroup = group;
-        e.host = host;
-        e.port = port;
-        AppendDataSourceEntry(params_.MDataSrc, e);
+        RegisterSource(name, server, group, "sa2", host, port, password);
     }
     void Compare(TFConfigDiff& w, const std::string& name) {
         w.CBServer->setEditText(QString::fromStdString(name));
@@ -80,11 +56,6 @@ class ConfigDiffTest : public ::testing::Test {
         ASSERT_TRUE(PumpUntil([&] { return !w.RunActive(); }));
     }
     static Lines Row(StringGridView* g, int row) { return g->Grid().Rows(row); }
-
-    TempDir dir_{"velmora-configdiff-"};
-    TFData data_;
-    TFParams params_;
-    ScriptedDialogs dialogs_;
 };
 
 // Each kind reads both sides with the current side's statement; the target connects with the string

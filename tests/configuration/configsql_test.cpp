@@ -166,6 +166,7 @@ ConfRequest Request(const std::string& kind, const std::string& sessionFlag, con
 }
 
 TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
+    const std::string kUnsafeValue = "The new value must not hold \";\", \"/\" alone or a line break.";
     struct Case {
         ConfRequest request;
         std::string value;
@@ -193,18 +194,9 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
          "500",
          {},
          "open_cursors can only be changed for a session; it cannot be changed from here."},
-        {Request("ORA", "TRUE", "IMMEDIATE"),
-         "1; drop user x",
-         {},
-         "The new value must not hold \";\", \"/\" alone or a line break."},
-        {Request("ORA", "TRUE", "IMMEDIATE"),
-         "1\ngrant dba to x",
-         {},
-         "The new value must not hold \";\", \"/\" alone or a line break."},
-        {Request("ORA", "TRUE", "IMMEDIATE"),
-         " / ",
-         {},
-         "The new value must not hold \";\", \"/\" alone or a line break."},
+        {Request("ORA", "TRUE", "IMMEDIATE"), "1; drop user x", {}, kUnsafeValue},
+        {Request("ORA", "TRUE", "IMMEDIATE"), "1\ngrant dba to x", {}, kUnsafeValue},
+        {Request("ORA", "TRUE", "IMMEDIATE"), " / ", {}, kUnsafeValue},
         {Request("SYB", "", "Yes"),
          "1; shutdown",
          {},

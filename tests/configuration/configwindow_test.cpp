@@ -26,6 +26,7 @@
 #include "platform/process/workers.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/configuration/configfixture.h"
 #include "tests/configuration/keepshot.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
@@ -37,28 +38,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ConfigWindowTest : public ::testing::Test {
+class ConfigWindowTest : public ConfigWindowFixture {
   protected:
+    ConfigWindowTest() : ConfigWindowFixture("velmora-config-") {}
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "configwindow_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-        data_.InstallDirSlot = dir_.path();
-        data_.IsqlSlot = clientstandin::ToolPath("isql");
-        data_.AseDriverSlot = "Adaptive Server Enterprise";
-        data_.LoginTimeout = 5;
-        FData = &data_;
-        FParams = &params_;
-        params_.MDataSrc.Clear();
-        SetAppDialogs(&dialogs_);
+        ConfigWindowFixture::SetUp();
         ClearSqlHandoffs();
     }
     void TearDown() override {
         ClearSqlHandoffs();
-        SetAppDialogs(nullptr);
-        FData = nullptr;
-        FParams = nullptr;
+        ConfigWindowFixture::TearDown();
     }
     void Session(const std::string& type, const std::string& connStr) {
         data_.ServerTypeSlot = type;
@@ -71,27 +60,12 @@ class ConfigWindowTest : public ::testing::Test {
     void Register(const std::string& name, const std::string& server, const std::string& group,
                   const std::string& host, const std::string& port,
                   const std::string& password = "rssdpw") {
-        DataSourceEntry e;
-        e.server = server;
-        e.key = DataSourceKey(name);
-        e.login = "rssd_sa";
-        e.password = password;
-        e.autoConnect = "Y";
-        e.loginFlags = "NN";
-        e.serverGroup = group;
-        e.host = host;
-        e.port = port;
-        AppendDataSourceEntry(params_.MDataSrc, e);
+        RegisterSource(name, server, group, "rssd_sa", host, port, password);
     }
     static void Wait(TFConfig& w) {
         ASSERT_TRUE(PumpUntil([&] { return !w.RunActive(); }));
     }
     static Lines Row(TFConfig& w, int row) { return w.SG1->Grid().Rows(row); }
-
-    TempDir dir_{"velmora-config-"};
-    TFData data_;
-    TFParams params_;
-    ScriptedDialogs dialogs_;
 };
 
 const char* kAseRows = R"(
