@@ -95,7 +95,7 @@ void ReplaceComboItems(QComboBox* combo, const std::vector<std::string>& items) 
     combo->setCurrentText(text);
 }
 
-std::vector<std::string> Lines(const QPlainTextEdit* edit) {
+std::vector<std::string> EditLines(const QPlainTextEdit* edit) {
     std::vector<std::string> lines;
     const QString text = edit->toPlainText();
     if (text.isEmpty()) return lines;
@@ -343,7 +343,7 @@ void StoreActiveTab(TFETL& w, StoreMode mode, const std::string& targetKindCode)
         const std::string name = S(w.CBCColMap->currentText());
         s = name.empty() ? Status::Error("no map name ")
                          : StoreDefinition(w, mode, name,
-                                           BuildConditionRecords(name, ScopeOf(w), Lines(w.MCondition)));
+                                           BuildConditionRecords(name, ScopeOf(w), EditLines(w.MCondition)));
     } else if (tab == "Transformation") {
         const std::string name = S(w.CBTName->currentText());
         const StringGrid& g = w.SGFilter->Grid();
