@@ -27,8 +27,9 @@ ColumnMapRecord Row(const std::string& src, const std::string& srcType, const st
 
 // A column mapping of people (id, name, amount) into `target`, source `source` or a flat file.
 void StoreMapping(const std::string& folder, const std::string& source, const std::string& target,
-                  const std::string& sourceDb, const std::string& targetDb, const std::string& targetKind = "S",
-                  const std::string& targetOwner = "dbo", const std::string& targetTable = "people") {
+                  const std::string& sourceDb, const std::string& targetDb,
+                  const std::string& targetKind = "S", const std::string& targetOwner = "dbo",
+                  const std::string& targetTable = "people") {
     ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(folder)
                     .Save("people map", kScope,
                           {Row(source + " A", "", target, "", ""), Row("A.id", "int", "id", "int", "A.id"),
