@@ -23,6 +23,7 @@
 #include "configuration/configwindow.h"
 #include "design/erdwindow.h"
 #include "design/tablewindow.h"
+#include "etl/etlwindow.h"
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/filecommands.h"
@@ -122,6 +123,7 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
         host_->factories[kind] = [kind](const std::string& key) { return new ModuleWindow(kind, key); };
     host_->factories[kERDiagramKind] = CreateERD;
     host_->factories[kTableKind] = CreateTable;
+    host_->factories[kEtlKind] = CreateETL;
     host_->factories["GlobView"] = [](const std::string& key) { return new ModuleWindow("GlobView", key); };
     for (const LauncherItem& item : LauncherItems()) {
         const std::string kind = item.kind;

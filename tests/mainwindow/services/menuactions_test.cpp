@@ -27,6 +27,7 @@
 #include "configuration/configwindow.h"
 #include "design/erdwindow.h"
 #include "design/tablewindow.h"
+#include "etl/etlwindow.h"
 #include "crossserver/globviewwindow.h"
 #include "explorer/dbecust.h"
 #include "explorer/popup.h"
@@ -115,6 +116,7 @@ class MenuActionsTest : public MainFormFixture {
         RegisterModuleKind(kBrisaEditKind, CreateBrisaEdit);
         RegisterModuleKind(kERDiagramKind, CreateERD);
         RegisterModuleKind(kTableKind, CreateTable);
+        RegisterModuleKind(kEtlKind, CreateETL);
         RegisterModuleKind(kGlobViewKind, CreateGlobView);
         for (const std::string& kind : ServiceWindowKinds())
             RegisterModuleKind(kind,
