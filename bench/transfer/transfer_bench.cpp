@@ -1,9 +1,11 @@
 // The row copy of TransferRows: a table of 8 columns (int, bigint, varchar, numeric, timestamp,
 // boolean, two texts) copied into an empty table of the same PostgreSQL server, with parameter
-// arrays (100 and 1,000 rows a transaction) and with text batches; beside a plain autocommit INSERT
-// loop through unixODBC's isql (20,000 rows), psql's COPY and INSERT ... SELECT; and the migration's
-// use of it (blocks saved rather than re-sent, a kept connection, Stop after a block). Reported: rows
-// per second, the process's peak memory and the rows a Stop let in after it was asked.
+// arrays (100 and 1,000 rows a transaction) and with text batches; the ETL's stored transformation
+// of the same table into a second database at Row Count 1000 and 100, and from the same rows in a
+// delimited file; beside a plain autocommit INSERT loop through unixODBC's isql (20,000 rows),
+// psql's COPY and INSERT ... SELECT; and the migration's use of it (blocks saved rather than re-sent,
+// a kept connection, Stop after a block). Reported: rows per second, the process's peak memory and
+// the rows a Stop let in after it was asked.
 //
 //   transfer_bench [--rows=N] [--benchmark_filter=...]
 #include <atomic>
@@ -12,6 +14,10 @@
 
 #include "bench/support/pgtable.h"
 #include "common/transfer/rowtransfer.h"
+#include "etl/transformrun.h"
+#include "platform/text/strings.h"
+#include "tests/etl/maprow.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -169,6 +175,118 @@ void BM_InsertSelect(benchmark::State& state) {
     RunPsql(state, "insert into xdst select * from xsrc", static_cast<double>(Rows()));
 }
 
+// The ETL's stored transformation of xsrc into xdst of a second database, Row Count rows a batch,
+// each batch on a connection of its own (PostgreSQL is of no listed kind: one ODBC transaction per
+// batch), from the table or from the same rows in a delimited file.
+const char* const kEtlDatabase = "velmora_etl_bench";
+const DefinitionScope kEtlScope{"SRC", "bench"};
+
+std::string EtlTargetDatabase(const pgserver::PgServer& server) {
+    return StringReplace(server.DirectConnectionString(), "Database=postgres",
+                         std::string("Database=") + kEtlDatabase);
+}
+
+Status EtlExec(const std::string& connection, const std::string& sql) {
+    CollectingSink sink;
+    return RunOdbc(connection, 30, sql, sink).status;
+}
+
+// The delimited file holds the bit as a number, as the ETL reads bits.
+const char* const kEtlFile = "/tmp/velmora-etl-bench.txt";
+
+Status StoreEtlDefinitions(const std::string& folder, bool fromFile, const std::string& rowCount) {
+    const std::vector<std::pair<std::string, std::string>> columns = {
+        {"id", "int"},         {"big", "bigint"}, {"name", "varchar(40)"}, {"amount", "numeric(12,2)"},
+        {"stamp", "datetime"}, {"flag", "bit"},   {"note", "varchar"},     {"tail", "varchar"}};
+    auto row = [](const std::string& src, const std::string& type, const std::string& tgt) {
+        return MapRow(kEtlScope, "xsrc map", src, type, tgt, type, type.empty() ? "" : src);
+    };
+    std::vector<ColumnMapRecord> rows = {row(fromFile ? "FF->xsrc A" : "public.xsrc A", "", "public.xdst")};
+    std::vector<FlatFileRecord> file;
+    for (const auto& [name, type] : columns) {
+        const std::string cls = EtlTypeClass(type);
+        rows.push_back(row("A." + name, fromFile ? cls : type, name));
+        file.push_back({"xsrc", kEtlFile, "|", name, cls});
+    }
+    std::vector<SchemaMapRecord> ends;
+    Status s = BuildSchemaMapRecords("sch", kEtlScope, {"SRC", "", "public", "", {"xsrc"}},
+                                     {"TGT", "", "public", "", {"xdst"}}, ends);
+    if (s) s = DefinitionStore<SchemaMapRecord>(folder).Save("sch", kEtlScope, ends);
+    if (s && fromFile) s = DefinitionStore<FlatFileRecord>(folder).Save("xsrc", kEtlScope, file);
+    if (s) s = DefinitionStore<ColumnMapRecord>(folder).Save("xsrc map", kEtlScope, rows);
+    if (s) {
+        s = DefinitionStore<TransformRecord>(folder).Save(
+            "bench", kEtlScope,
+            BuildTransformRecords("bench", kEtlScope, {"xsrc map"}, {rowCount, "Y", "N", "N"}));
+    }
+    return s;
+}
+
+void RunStoredTransformation(benchmark::State& state, const std::string& rowCount, bool fromFile) {
+    pgserver::PgServer* server = Source(state);
+    if (!server) return;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        server->Psql(std::string("drop database if exists ") + kEtlDatabase);
+        Status s = server->Psql(std::string("create database ") + kEtlDatabase);
+        if (s) {
+            s = server->Psql(std::string("copy (select id, big, name, amount, stamp, flag::int, note, tail "
+                                         "from xsrc) to '") +
+                             kEtlFile + "' with (format csv, delimiter '|', header)");
+        }
+        if (!s) {
+            state.SkipWithError(s.message().c_str());
+            return;
+        }
+    }
+    TempDir folder("velmora-etl-bench-");
+    if (Status s = StoreEtlDefinitions(folder.path(), fromFile, rowCount); !s) {
+        state.SkipWithError(s.message().c_str());
+        return;
+    }
+    std::vector<TransformRecord> stored;
+    DefinitionStore<TransformRecord>(folder.path()).Records("bench", kEtlScope, stored);
+    std::vector<std::string> mappings;
+    RunParameters parameters;
+    ReadTransform(stored, mappings, parameters);
+
+    EtlRunEnvironment env;
+    env.folder = folder.path();
+    env.scope = kEtlScope;
+    env.sessionConnection = server->DirectConnectionString(kStreaming);
+    const std::string target = EtlTargetDatabase(*server);
+    env.lookupTarget = [&](const std::string&, EtlTargetConnection& c) {
+        c = {"", target};
+        return Status::Ok();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (Status s =
+                EtlExec(target, std::string("drop table if exists xdst; create table xdst ") + kColumns);
+            !s) {
+            state.SkipWithError(s.message().c_str());
+            return;
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const EtlRunReport r = RunTransformation(env, mappings, parameters);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        if (!r.status.ok() || r.insertedRows != Rows()) {
+            state.SkipWithError(
+                ("transformation: " + r.status.message() + " rows " + std::to_string(r.insertedRows))
+                    .c_str());
+            return;
+        }
+        state.counters["rows_per_s"] = RowRate();
+        CountPeakRss(state);
+    }
+}
+
+void BM_EtlTableRowCount1000(benchmark::State& state) { RunStoredTransformation(state, "1000", false); }
+void BM_EtlTableRowCount100(benchmark::State& state) { RunStoredTransformation(state, "100", false); }
+void BM_EtlFileRowCount1000(benchmark::State& state) { RunStoredTransformation(state, "1000", true); }
+
 // 20,000 single-row INSERTs in autocommit through unixODBC's isql.
 void BM_IsqlInsertLoop(benchmark::State& state) {
     pgserver::PgServer* server = Source(state);
@@ -205,6 +323,9 @@ BENCHMARK(BM_TextBatchesOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::
 BENCHMARK(BM_MigrationArraysOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MigrationArraysOf1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MigrationStopAt50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EtlTableRowCount1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EtlTableRowCount100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EtlFileRowCount1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsqlInsertLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PsqlCopy)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSelect)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

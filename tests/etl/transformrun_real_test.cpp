@@ -1,6 +1,7 @@
 // The transformation run on real drivers: the stub driver as an ASE source and target (exact
-// batches, a failing batch, PRINT output, a cancel the server ignores) and PostgreSQL between two
-// databases and from a delimited file, checked by count and checksum.
+// batches, a failing batch, PRINT output, a cancel the server ignores), the stub as an ASE source and
+// an Oracle target (every statement Oracle's driver receives), and PostgreSQL between two databases
+// and from a delimited file, checked by count and checksum.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,7 +27,9 @@ ColumnMapRecord Row(const std::string& src, const std::string& srcType, const st
 
 // A column mapping of people (id, name, amount) into `target`, source `source` or a flat file.
 void StoreMapping(const std::string& folder, const std::string& source, const std::string& target,
-                  const std::string& sourceDb, const std::string& targetDb) {
+                  const std::string& sourceDb, const std::string& targetDb,
+                  const std::string& targetKind = "S", const std::string& targetOwner = "dbo",
+                  const std::string& targetTable = "people") {
     ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(folder)
                     .Save("people map", kScope,
                           {Row(source + " A", "", target, "", ""), Row("A.id", "int", "id", "int", "A.id"),
@@ -35,17 +38,9 @@ void StoreMapping(const std::string& folder, const std::string& source, const st
                     .ok());
     std::vector<SchemaMapRecord> records;
     ASSERT_TRUE(BuildSchemaMapRecords("sch", kScope, {"SRC", "S", "dbo", sourceDb, {"people"}},
-                                      {"TGT", "S", "dbo", targetDb, {"people"}}, records)
+                                      {"TGT", targetKind, targetOwner, targetDb, {targetTable}}, records)
                     .ok());
     ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(folder).Save("sch", kScope, records).ok());
-}
-
-std::string BatchText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) {
-        if (l != "go") text += l + "\r\n";
-    }
-    return text;
 }
 
 class EtlStubRunTest : public ::testing::Test {
@@ -114,8 +109,9 @@ TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
                   "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
     EXPECT_EQ(batches[2], "insert into dbo.people values(\r\n7,'O''Neil ^7~',1234.57)\r\n");
     for (const std::string& c : stub_.ConnectionStrings()) {
-        if (c.find("Server=TGT") != std::string::npos)
+        if (c.find("Server=TGT") != std::string::npos) {
             EXPECT_NE(c.find(";database=dw"), std::string::npos) << c;
+        }
     }
     std::string failed;
     ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
@@ -153,6 +149,75 @@ TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTrigg
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
     EXPECT_EQ(sent[2], "ALTER TABLE dbo.people ENABLE TRIGGER\r\n");
+}
+
+// A stored transformation from an ASE source into an Oracle target, both the stub: what Oracle's
+// driver receives, statement by statement, for values a careless writer would break.
+TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemicolons) {
+    TempDir tmp("velmora-etlora-");
+    StoreMapping(tmp.path(), "dbo.people", "SCOTT.PEOPLE", "sales", "", "O", "SCOTT", "PEOPLE");
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
+    stub.WriteScript(
+        "server SRC\n"
+        "  match prefix SELECT\n"
+        "    columns id INT | name VARCHAR(60) | amount NUMERIC(10,2)\n"
+        "    row 1 | O'Neil ^1 | 1,234.5\n"
+        "    row 2 | two;\\n/\\nlines | 2\n"
+        "    row 3 | \\N | \\N\n"
+        "    row 4 | NULL | 0\n"
+        "    row 5 | it''s ^ | 5\n"
+        "    row 6 | \\s | 6\n"
+        "    row 7 | x'); drop table PEOPLE;\\n/\\nend; | 7\n"
+        "  end\n"
+        "end\n"
+        "server ORA\n"
+        "  match any\n"
+        "    rowcount 1\n"
+        "  end\n"
+        "end\n");
+    EtlRunEnvironment env;
+    env.folder = tmp.path();
+    env.scope = kScope;
+    env.sessionKind = "S";
+    env.sessionConnection = stub.ConnectionString("Server=SRC;UID=sa;PWD=p");
+    env.lookupTarget = [](const std::string&, EtlTargetConnection& c) {
+        c = {"O", "DRIVER={Oracle in XE};Dbq=ORA;UID=scott;PWD={ti;ger}"};
+        return Status::Ok();
+    };
+    env.now = [] { return "now"; };
+    const EtlRunReport report = RunTransformation(env, {"people map"}, {"3", "Y", "N", "N"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(report.insertedRows, 7);
+    EXPECT_EQ(report.failedRows, 0);
+
+    auto block = [](const std::vector<std::string>& values) {
+        std::string text = "begin\r\n";
+        for (const std::string& v : values) text += "insert into SCOTT.PEOPLE values(\r\n" + v + ");\r\n";
+        return text +
+               "commit;\r\nexception\r\n"
+               "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n";
+    };
+    // Each batch on a connection of its own, committed by its block (the single INSERT by the
+    // driver's autocommit); no ";" closes a plain statement and a value's own lines stay inside it.
+    const std::string connect = "DRIVER={Oracle in XE};Dbq=ORA;UID=scott;PWD={ti;ger}";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"CONNECT", connect},
+        {"EXEC", "truncate table SCOTT.PEOPLE\r\n"},
+        {"DISCONNECT", ""},
+        {"CONNECT", connect},
+        {"EXEC", block({"1,'O''Neil ^1',1234.5", "2,'two;\n/\nlines',2", "3,NULL,NULL"})},
+        {"DISCONNECT", ""},
+        {"CONNECT", connect},
+        {"EXEC", block({"4,'NULL',0", "5,'it''''s ^',5", "6,' ',6"})},
+        {"DISCONNECT", ""},
+        {"CONNECT", connect},
+        {"EXEC", "insert into SCOTT.PEOPLE values(7,'x''); drop table PEOPLE;\n/\nend;',7)\r\n"},
+        {"DISCONNECT", ""}};
+    std::vector<std::pair<std::string, std::string>> received;
+    for (const odbcstub::LogEntry& e : stub.Log()) {
+        if (e.connection == "ORA") received.emplace_back(e.kind, e.text);
+    }
+    EXPECT_EQ(received, expected);
 }
 
 class EtlPostgresRunTest : public ::testing::Test {
