@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -429,16 +430,20 @@ void Process::SignalGroup(int sig) {
 
 // One round: feed stdin, collect output, check for the end. Returns true once the child is reaped.
 bool Process::PollOnce(int timeoutMs) {
-    struct pollfd fds[3];
+    struct pollfd fds[4];
     int count = 0;
     if (stdinFd_ >= 0) fds[count++] = {stdinFd_, POLLOUT, 0};
     if (stdoutFd_ >= 0) fds[count++] = {stdoutFd_, POLLIN, 0};
     if (stderrFd_ >= 0) fds[count++] = {stderrFd_, POLLIN, 0};
+    // The child's end wakes the poll as well, so a long pump interval never delays seeing it.
+    const int pidFd = pid_ > 0 && !reaped_ ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1;
+    if (pidFd >= 0) fds[count++] = {pidFd, POLLIN, 0};
     if (count > 0) {
         ::poll(fds, static_cast<nfds_t>(count), timeoutMs);
     } else if (timeoutMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
     }
+    if (pidFd >= 0) ::close(pidFd);
     if (stdinFd_ >= 0) {
         if (!WriteSome(stdinFd_, stdinText_, stdinWritten_) || stdinWritten_ == stdinText_.size()) {
             CloseFd(stdinFd_);

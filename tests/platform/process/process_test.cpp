@@ -195,6 +195,25 @@ TEST(ProcessTest, TimeoutTerminatesTheChild) {
     EXPECT_EQ(r.status.message(), "Timed out: /bin/sleep did not end within 0.2 s");
 }
 
+TEST(ProcessTest, TheEndIsSeenAtOnceWhateverThePumpInterval) {
+    TempDir dir{kTempPrefix};
+    // Captured output closes its pipes early; output to a file leaves nothing to poll but the child.
+    const OutputTarget targets[] = {OutputTarget::Capture(), OutputTarget::ToFile(dir / "out.txt")};
+    for (const OutputTarget& target : targets) {
+        ProcessLaunch run;
+        run.program = "/bin/sh";
+        run.args = {"-c", "exec >&-; exec 2>&-; sleep 0.2"};
+        run.stdoutTarget = target;
+        run.stderrTarget = target;
+        WaitOptions options;
+        options.pumpInterval = std::chrono::seconds(60);
+        const auto start = std::chrono::steady_clock::now();
+        ProcessResult r = RunProcess(run, options);
+        EXPECT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
+}
+
 TEST(ProcessTest, CancelFromAnotherThreadKillsAChildThatIgnoresTerm) {
     Process p;
     ASSERT_TRUE(p.Start(Shell("trap '' TERM; while :; do sleep 1; done")).ok());
