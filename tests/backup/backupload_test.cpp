@@ -591,6 +591,8 @@ password secret
     w.CBoxAGUM->setChecked(true);
     w.CBoxGrantM->setChecked(true);
     dialogs_.Answer(DialogAnswer::Yes());
+    // The run reads the clock once for its suffix; a minute may turn while it lasts.
+    const std::string hhmiBefore = DateSuffix("HHMI", Now());
     w.SBRunClick();
     EXPECT_NE(dialogs_.Last().text.find("51 (joe)"), std::string::npos);
     TickUntilEnded(w);
@@ -608,14 +610,16 @@ password secret
     }
     const auto kill = std::find(order.begin(), order.end(), "kill 51");
     ASSERT_NE(kill, order.end());
-    const std::string hhmi = DateSuffix("HHMI", Now());
+    const std::string hhmiAfter = DateSuffix("HHMI", Now());
     ASSERT_GE(order.end() - kill, 10);
     EXPECT_EQ(kill[1], "use tempdb");
     EXPECT_EQ(kill[2], "use tempdb");
     // The suffix goes into the file literal, not over the WITH option.
-    EXPECT_EQ(
-        kill[3].substr(0, 60),
-        ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60));
+    const auto restoreWith = [](const std::string& hhmi) {
+        return ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60);
+    };
+    const std::string restore = kill[3].substr(0, 60);
+    EXPECT_TRUE(restore == restoreWith(hhmiBefore) || restore == restoreWith(hhmiAfter)) << restore;
     EXPECT_EQ(kill[5], "exec sp_configure 'show advanced options',1");
     EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
