@@ -23,7 +23,7 @@ std::vector<std::string> AseCreateLines(const FieldRows& rows);
 std::string AseSegmentSql(const std::string& db);
 std::vector<std::string> AseSegmentLines(const CatalogRows& rows, const std::string& db);
 
-// SQL Server: one "on"/"log on" file specification per row, sizes in MB.
+// SQL Server: one "on"/"log on" file entry per row, sizes in MB.
 std::vector<std::string> SqlServerCreateLines(const FieldRows& rows);
 
 // Oracle: "CREATE DATABASE" and its log groups (the last group stays open in `pending`, with `size`).

@@ -5,6 +5,7 @@
 #include "agent/worker/workercommand.h"
 #include "common/client/clientoutput.h"
 #include "common/text/fields.h"
+#include "common/text/markup.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -41,29 +42,6 @@ OutputFilter WorkerFilter(const std::string& serverType) {
     f.dropRowCounts = true;
     f.dropBlank = true;
     return f;
-}
-
-std::string Html(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 void AddHtmlHeader(std::vector<std::string>& lines) {
@@ -201,7 +179,7 @@ void ReportBuilder::AddLine(const std::string& line) {
                 htmlHeader_ = true;
             }
             lines_.push_back("<TR>");
-            for (const std::string& field : f) lines_.push_back("<TD>" + Html(field) + "</TD>");
+            for (const std::string& field : f) lines_.push_back("<TD>" + EscapeMarkupText(field, false) + "</TD>");
             lines_.push_back("");
             lines_.push_back("</TR>");
         } else if (format_ == ".dlm") {
