@@ -4,8 +4,10 @@
 
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
+#include "common/transfer/rowtransfer.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "platform/text/textformat.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +32,8 @@ std::string BcpProgram(const std::string& isqlPath) {
 }
 
 std::string BcpDataFile(const std::string& table) {
-    std::string base = SafeFileComponent(table);
-    if (base.empty()) base = "_";
-    return base + ".bcp";
+    // Room for ".bcp" and the error files' ".out.err".
+    return BoundedFileComponent(table, std::string(".bcp.out.err").size()) + ".bcp";
 }
 
 bool BcpLoadsBack(const std::string& table) {
@@ -105,7 +106,8 @@ namespace {
 
 // Runs one bcp and keeps what it left 0600; an unstartable bcp is a pane line.
 bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, std::vector<std::string>& trace,
-            BulkCopyResult& result, const std::atomic<bool>* cancel) {
+            BulkCopyResult& result, const std::atomic<bool>* cancel, int* exitCode = nullptr,
+            std::string* console = nullptr) {
     const std::string line =
         MaskSecrets(CommandLineText(inv), {request.source.password, request.target.password});
     trace.push_back(line);
@@ -116,6 +118,8 @@ bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, std::ve
     options.cancel = cancel;
     options.timeout = request.timeout;
     const ClientRunResult run = RunClientCommand(inv, options);
+    if (exitCode) *exitCode = run.exitCode;
+    if (console) *console = run.consoleText;
     std::error_code ec;
     for (const std::string& f :
          {BcpDataFile(request.table.table), BcpDataFile(request.table.table) + ".out.err",
@@ -160,9 +164,24 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, std::vector<std::stri
     // Error files of an earlier run are not this run's errors.
     fs::remove(InDir(request.workDir, data + ".out.err"), ec);
     fs::remove(InDir(request.workDir, data + ".in.err"), ec);
+    // Nor is an earlier table's data file this table's rows: one of another owner shares its name.
+    fs::remove(InDir(request.workDir, data), ec);
     const ClientInvocation out =
         BcpOutInvocation(request.program, request.source, request.sourceDatabase, request.table);
-    if (!RunBcp(out, request, trace, result, cancel)) return result;
+    int outExit = 0;
+    std::string outConsole;
+    if (!RunBcp(out, request, trace, result, cancel, &outExit, &outConsole)) return result;
+    // A refused or failed read leaves nothing to load.
+    if (outExit != 0 || !fs::exists(InDir(request.workDir, data), ec)) {
+        const std::string who =
+            request.sourceDatabase + "." + request.table.owner + "." + request.table.table;
+        result.paneLines.push_back("Error: bcp-out*** " + who + ": bcp out failed (exit code " +
+                                   std::to_string(outExit) + "), nothing loaded");
+        for (const std::string& l : BcpErrorLines(SplitEditorText(outConsole), "Error: bcp-out*** "))
+            result.paneLines.push_back(l);
+        ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
+        return result;
+    }
     if (request.systemPhase && !BcpLoadsBack(request.table.table)) {
         ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
         return result;

@@ -5,7 +5,7 @@
 
 std::vector<std::string> ListDatabasesOrTablespacesSql(bool oracle) {
     if (oracle) return {"select tablespace_name from dba_tablespaces order by 1;"};
-    return {"select convert(char(30),name) from master..sysdatabases order by 1"};
+    return {"select convert(varchar(255),name) from master..sysdatabases order by 1"};
 }
 
 std::vector<std::string> DatabaseItems(const std::vector<OdbcRow>& rows) {

@@ -1,6 +1,7 @@
 #include "common/transfer/rowtransfer.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -177,9 +178,13 @@ bool NeedsSetuser(const FrameOptions& options) {
 // The identity and setuser lines of an ASE or SQL Server frame.
 std::vector<std::string> SessionLines(const std::string& kind, const FrameOptions& options) {
     std::vector<std::string> lines;
-    if (options.identity)
-        lines.push_back("set identity_insert " + TargetIdentifier(kind, options.table) + " on");
+    // The owner first: as the login, a bare table name is the login's own (or dbo's) table.
     if (NeedsSetuser(options)) lines.push_back("setuser " + Quoted(Trim(options.owner)));
+    if (options.identity)
+        lines.push_back(
+            "set identity_insert " +
+            (options.identityName.empty() ? TargetIdentifier(kind, options.table) : options.identityName) +
+            " on");
     return lines;
 }
 
@@ -250,9 +255,25 @@ std::string FailedFileNames::Path(const std::string& name) const {
     return folder_.empty() ? name : folder_ + "/" + name;
 }
 
-std::string FailedFileNames::Next(const std::string& table) {
+std::string BoundedFileComponent(const std::string& table, size_t suffixRoom) {
     std::string base = SafeFileComponent(table);
     if (base.empty()) base = "_";
+    constexpr size_t kNameMax = 255;
+    if (base.size() + suffixRoom <= kNameMax) return base;
+    unsigned long long hash = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : table) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", hash);
+    size_t keep = suffixRoom + 17 < kNameMax ? kNameMax - suffixRoom - 17 : 1;
+    // Never cut inside a UTF-8 sequence.
+    while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep;
+    return base.substr(0, keep) + "~" + hex;
+}
+
+std::string FailedFileNames::Next(const std::string& table) {
+    // The number (up to 15 digits) and ".err" follow the marker.
+    const std::string base = BoundedFileComponent(table, marker_.size() + 15 + 4);
     if (base != table_ || last_ < 0) {
         table_ = base;
         last_ = 0;
@@ -458,6 +479,7 @@ class Sender {
         frame_.table = table.table;
         frame_.owner = table.owner;
         frame_.identity = table.identity;
+        frame_.identityName = options.identityName;
         frame_.quotedIdentifierOff = options.quotedIdentifierOff;
         frame_.goAfterQuotedIdentifier = options.goAfterQuotedIdentifier;
         frame_.leading = options.batchLeading;

@@ -43,6 +43,7 @@ struct FrameOptions {
     std::string table;      // the table's name (identity line)
     std::string owner;      // a setuser frame when set and not "dbo"
     bool identity = false;  // "set identity_insert <table> on"
+    std::string identityName;  // the identity line's table as written (owner-qualified); empty: table
     bool quotedIdentifierOff = true;
     bool goAfterQuotedIdentifier = false;
     std::vector<std::string> leading;  // lines ahead of everything (a member's "use", "set nocount on")
@@ -67,6 +68,11 @@ std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement&
 
 // What LogFailedRows counts as an error line of a target's answer ("LOGIN ", "ORA-", "ERROR:", ...).
 bool IsTargetErrorLine(const std::string& line);
+
+// A table name as one safe file name component that leaves `suffixRoom` bytes of a 255-byte file
+// name free: a longer name keeps its start and gains a hash of the whole name, so names alike in
+// their first 200 characters still get files of their own.
+std::string BoundedFileComponent(const std::string& table, size_t suffixRoom);
 
 // Names of failed-statement files: table + marker + number in `folder`, the table as one safe file
 // name component, numbered past the files already there so no name repeats.
@@ -119,6 +125,8 @@ struct TransferOptions {
     // Lines ahead of every text batch's frame, and a "go" after its quoted_identifier line; "GO"
     // lines are never sent, they stay in the saved text.
     std::vector<std::string> batchLeading;
+    // The identity line's table as written (owner-qualified); empty: the table alone.
+    std::string identityName;
     bool goAfterQuotedIdentifier = false;
     // The caller's connected target: used instead of a connection of the copy's own and given back
     // open, with no transaction left and autocommit on.

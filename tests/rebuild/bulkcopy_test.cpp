@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "platform/files/files.h"
+#include "rebuild/dboptions.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -153,5 +155,91 @@ TEST_F(BulkCopyRunTest, AHangIsCancelled) {
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(clients.Log().size(), 1u);
 }
+
+TEST(HostileBcpNames, LongNamesGoWholeAndKeepFilesOfTheirOwn) {
+    ASSERT_EQ(hostile::kTable255.size(), 255u);
+    std::string twin = hostile::kTable255;
+    twin.back() = twin.back() == 'x' ? 'y' : 'x';
+    const BcpLogin src{"SRC", "sa", "s3cret"};
+    const Lines out =
+        BcpOutInvocation("bcp", src, "select", {"dbo", hostile::kTable255, false, false}).args;
+    EXPECT_EQ(out[0], "select.dbo." + hostile::kTable255);
+    EXPECT_NE(BcpDataFile(hostile::kTable255), BcpDataFile(twin));
+    TempDir dir("velmora-bcpname-");
+    for (const std::string& name : {hostile::kTable255, twin, hostile::Padded("t", 243)}) {
+        const std::string file = BcpDataFile(name);
+        EXPECT_LE(file.size() + std::string(".out.err").size(), 255u) << file;
+        EXPECT_TRUE(WriteFileAtomic(dir / (file + ".out.err"), "x").ok()) << file;
+    }
+    // Names that fit stay as they are.
+    EXPECT_EQ(BcpDataFile(hostile::Padded("t", 243)), hostile::Padded("t", 243) + ".bcp");
+    EXPECT_EQ(BcpOutInvocation("bcp", src, "key", {"user", "order", false, false}).args[0],
+              "key.user.order");
+}
+
+// A read refused on either side: the source's leaves a data file of another owner's table of the same
+// name in the folder, which must not be loaded; the target's is reported.
+
+// A read refused on either side: the source's leaves a data file of another owner's table of the same
+// name in the folder, which must not be loaded; the target's is reported.
+TEST_F(BulkCopyRunTest, ARefusedReadLoadsNothingAndIsReported) {
+    struct Case {
+        const char* name;
+        const char* scenario;
+        size_t runs;
+        std::string firstLine;
+    };
+    const std::vector<Case> cases = {
+        {"source",
+         "[bcp]\nmatch s3cret\n! Msg 229, Level 14, State 1:\n! SELECT permission denied on object orders\n"
+         "exit 1\nnooutput\n[bcp]\n| 5 rows copied.\n",
+         1, "Error: bcp-out*** key.fred.orders: bcp out failed (exit code 1), nothing loaded"},
+        {"target",
+         "[bcp]\nmatch t;pw\n! Msg 229, Level 14, State 1:\n! INSERT permission denied\nexit 1\n"
+         "[bcp]\n| 5 rows copied.\n",
+         2, "Error: bcp-in *** MSG 229, LEVEL 14, STATE 1:"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteFileAtomic(dir_ / "orders.bcp", "dbo's rows\n").ok());
+        clientstandin::StandinFixture clients(c.scenario);
+        BulkCopyRequest r = Request();
+        r.target.password = "t;pw";
+        r.sourceDatabase = "key";
+        r.targetDatabase = "select";
+        r.table = {"fred", "orders", false, false};
+        r.expectedRows = 5;
+        Lines trace;
+        const BulkCopyResult result = RunBulkCopy(r, trace, nullptr, nullptr, nullptr);
+        EXPECT_FALSE(result.loaded) << c.name;
+        ASSERT_FALSE(result.paneLines.empty()) << c.name;
+        EXPECT_EQ(result.paneLines.front(), c.firstLine) << c.name;
+        const auto log = clients.Log();
+        ASSERT_EQ(log.size(), c.runs) << c.name;
+        EXPECT_EQ(log.front().args[1], "out");
+        // The other owner's rows never reach this table.
+        for (const auto& run : log) {
+            const auto file = run.File("orders.bcp");
+            if (file)
+                EXPECT_TRUE(std::find(file->begin(), file->end(), "dbo's rows") == file->end()) << c.name;
+        }
+    }
+}
+
+TEST(HostileNamesSql, ReservedDatabaseNamesInTheSettingsAndOptions) {
+    EXPECT_EQ(PrepareTargetSql("order"),
+              (Lines{"use master", "exec sp_configure 'allow updates',1",
+                     "exec sp_dboption 'order','select into/bulkcopy',true",
+                     "exec sp_dboption 'order','trunc log on chkpt',true", "use [order]", "checkpoint "}));
+    EXPECT_EQ(TargetSettingsSql("user").back(), "from master..sysdatabases d where d.name = 'user'");
+    EXPECT_EQ(SetDbOptionSql("SYB", "select", "dbo use only", true),
+              (Lines{"use master", "go", "sp_dboption 'select','dbo use only',true", "go", "use [select]",
+                     "go", "checkpoint"}));
+    EXPECT_EQ(SetDbOptionSql("SQL", hostile::Padded("db_", 128), "read only", false)[4],
+              "use " + hostile::Padded("db_", 128));
+}
+
+// Source database "select", target "key"; the owner "user" holds a table "order" with the columns
+// "key" and "select", and dbo a table of 255 characters whose rows the source refuses to read. The
+// target refuses to count user.order.
 
 }  // namespace

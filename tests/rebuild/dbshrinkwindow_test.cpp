@@ -33,8 +33,9 @@ using Lines = std::vector<std::string>;
 std::string Script(const std::string& sourceExtra = "") {
     return R"(
 server SRC
-)" + sourceExtra + R"(
-  match prefix select convert(char(30),name) from master..sysdatabases
+)" + sourceExtra +
+           R"(
+  match prefix select convert(varchar(255),name) from master..sysdatabases
     columns CHAR(30)
     row pubs2
     row master
@@ -53,7 +54,7 @@ server SRC
   end
 end
 server TGT
-  match prefix select convert(char(30),name) from master..sysdatabases
+  match prefix select convert(varchar(255),name) from master..sysdatabases
     columns CHAR(30)
     row pubs3
     row master

@@ -14,6 +14,7 @@
 #include "common/transfer/odbctransfer.h"
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -514,6 +515,170 @@ TEST(CountLinesTest, PaddedAndMarked) {
               "dbo.t                                      10             9 *****");
     EXPECT_EQ(RowCountLine("dbo.t", "123456789012", "123456789012"),
               "dbo.t                            123456789012  123456789012");
+}
+
+const char* const kRefused = "[Sybase][ODBC Driver][Adaptive Server Enterprise]SELECT permission denied";
+
+// Source database "select", target "key"; the owner "user" holds a table "order" with the columns
+// "key" and "select", and dbo a table of 255 characters whose rows the source refuses to read. The
+// target refuses to count user.order.
+std::string HostileScript() {
+    return R"(
+server SRC
+  match exact select count(1) from [user].[order]
+    columns INT
+    row 4
+  end
+  match prefix select count(1) from dbo.)" +
+           hostile::kTable255 + R"(
+    columns INT
+    row 2
+  end
+  match prefix select count(1) from
+    columns INT
+    row 1
+  end
+  match prefix select user_name(uid),name,id from sysobjects where type = 'U'
+    columns VARCHAR(30) | VARCHAR(255) | INT
+    row user | order | 16003059
+    row dbo | )" +
+           hostile::kTable255 + R"( | 48003173
+  end
+  match prefix select user_name(uid),name from sysobjects where type = 'U'
+    columns VARCHAR(30) | VARCHAR(255)
+    row user | order
+    row dbo | )" +
+           hostile::kTable255 + R"(
+  end
+  match prefix insert tempdb..kvo_temp2_rb1
+    columns VARCHAR(255) | VARCHAR(300) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30)
+    row order | key\tint NOT NULL, | default | user | 1 | 1 | 0 | Datarows
+    row order | select\tvarchar(40) NULL) | default | user | 2 | 2 | 0 | Datarows
+    row )" +
+           hostile::kTable255 + R"( | key\tint NOT NULL, | default | dbo | 1 | 3 | 0 | Allpages
+    row )" +
+           hostile::kTable255 + R"( | select\tvarchar(40) NULL) | default | dbo | 2 | 4 | 0 | Allpages
+  end
+  match prefix select 'colname'=
+    columns VARCHAR(255) | CHAR(30) | INT | INT
+    row key | int | 1 | 0
+    row select | varchar | 2 | 0
+  end
+  match prefix select * from dbo.)" +
+           hostile::kTable255 + R"(
+    error 42000 229 )" +
+           kRefused + R"( on object )" + hostile::kTable255 + R"(
+  end
+  match prefix select * from [user].[order]
+    columns INT | VARCHAR(40)
+    row 1 | it's ^ here\nand there
+    row 2 | \N
+    row 3 | NULL
+    row 4 | say "NULL"\r\n
+  end
+  match prefix select sysstat2 & 2048
+    columns INT
+    row 0
+  end
+  match prefix select type,count(*)
+    columns CHAR(2) | INT
+    row U | 2
+  end
+  match any
+    rowcount 0
+  end
+end
+server TGT
+  match prefix select (select max(c.value)
+    columns INT | INT | INT
+    row 0 | 0 | 8
+  end
+  match exact select count(1) from [user].[order]
+    error 42000 229 )" +
+           kRefused + R"( on object order
+  end
+  match prefix select count(1) from
+    columns INT
+    row 1
+  end
+  match prefix select type,count(*)
+    columns CHAR(2) | INT
+    row U | 2
+  end
+  match any
+    rowcount 0
+  end
+end
+)";
+}
+
+TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
+    stub_.WriteScript(HostileScript());
+    clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+    RebuildRequest r = Request();
+    r.sourceDatabase = "select";
+    r.targetDatabase = "key";
+    r.useBcp = false;
+    r.elapsed = [] { return "Time Elapsed: 0:0:1"; };
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed) << out.message;
+    const Lines target = Target(), source = Source();
+    const std::string note = " if @@error != 0 select @sts = 1";
+
+    // The target database by its reserved name: a literal to sp_dboption, an identifier to "use".
+    EXPECT_TRUE(Has(target, Crlf(PrepareTargetSql("key"))));
+    EXPECT_EQ(target.back(), Crlf(RestoreTargetSql("key", {false, false, true})));
+    // Owner, table and columns quoted where reserved; the long name whole.
+    EXPECT_TRUE(Has(target, Crlf({"setuser 'user'", "CREATE TABLE [user].[order]", "(",
+                                  "\t[key]     int          NOT NULL,", "\t[select]  varchar(40)  NULL",
+                                  ")", "LOCK Datarows"})));
+    EXPECT_TRUE(Has(
+        target, Crlf({"CREATE TABLE dbo." + hostile::kTable255, "(", "\t[key]     int          NOT NULL,",
+                      "\t[select]  varchar(40)  NULL", ")", "LOCK Allpages"})));
+    EXPECT_TRUE(Has(target, "select id,name  from sysobjects where type = 'U' and name = '" +
+                                hostile::kTable255 + "' and user_name(uid) = 'dbo'\r\n"));
+    // The values as they are: a quote doubled, "^" and line breaks kept, NULL beside 'NULL'.
+    EXPECT_TRUE(Has(
+        target,
+        Crlf({"set quoted_identifier off", "setuser 'user'", "declare @sts int", "select @sts = 0",
+              "begin tran xx", "insert into [user].[order] values(", "1,'it''s ^ here\nand there')" + note,
+              "insert into [user].[order] values(", "2,NULL)" + note, "insert into [user].[order] values(",
+              "3,'NULL')" + note, "insert into [user].[order] values(", "4,'say \"NULL\"\r\n')" + note,
+              "if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx ", "setuser"})))
+        << Crlf(target);
+    EXPECT_TRUE(Has(source, "select * from [user].[order]"));
+    EXPECT_TRUE(Has(source, "select * from dbo." + hostile::kTable255));
+    EXPECT_TRUE(Has(source, Crlf({"select count(1) from dbo." + hostile::kTable255})));
+    for (const std::string& s : target)
+        EXPECT_EQ(s.find("insert into dbo.orders_archive"), std::string::npos);
+
+    // The counts: the refused source read copies nothing and says so; the refused target count
+    // leaves its figure blank and marked.
+    auto at = [&](const std::string& line) { return std::find(out.pane.begin(), out.pane.end(), line); };
+    auto result = at("========== Result ============order");
+    ASSERT_NE(result, out.pane.end());
+    EXPECT_EQ(Lines(result + 1, result + 4), (Lines{"Source Rows: 4", "Target Rows: 4", "Failed Rows: 0"}));
+    EXPECT_NE(at("    user.order--->Rows: 4  12/15/2026 10:00:00"), out.pane.end());
+    result = at("========== Result ============" + hostile::kTable255);
+    ASSERT_NE(result, out.pane.end());
+    EXPECT_NE((result - 1)->find("SELECT permission denied on object " + hostile::kTable255),
+              std::string::npos)
+        << *(result - 1);
+    EXPECT_EQ(Lines(result + 1, result + 4), (Lines{"Source Rows: 0", "Target Rows: 0", "Failed Rows: 0"}));
+    const auto counts = at("=============Verifing RowCount");
+    ASSERT_NE(counts, out.pane.end());
+    const Lines after(counts + 1, out.pane.end());
+    auto userOrder = std::find(after.begin(), after.end(), RowCountLine("user.order", "4", ""));
+    ASSERT_NE(userOrder, after.end());
+    EXPECT_EQ(*userOrder, "user.order                                  4               *****");
+    EXPECT_EQ(*(userOrder + 1), RowCountLine("dbo." + hostile::kTable255, "2", "1"));
+    EXPECT_TRUE(std::any_of(after.begin(), userOrder, [](const std::string& l) {
+        return l.find("permission denied on object order") != std::string::npos;
+    })) << "the refused count is reported";
+    std::string log;
+    ASSERT_TRUE(ReadFileText(dir_ / "dbshrink.log", log).ok());
+    EXPECT_EQ(log, Crlf(out.pane));
 }
 
 }  // namespace

@@ -87,13 +87,13 @@ TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {
                                             {"insert into fred.t1 (a) values (", "2)"}};
     EXPECT_EQ(FrameBatch("SYB", rows, options),
               (std::vector<std::string>{
-                  "set quoted_identifier off", "set identity_insert t1 on", "setuser 'fred'",
+                  "set quoted_identifier off", "setuser 'fred'", "set identity_insert t1 on",
                   "declare @sts int", "select @sts = 0", "begin tran xx",
                   "insert into fred.t1 (a) values (", "1) if @@error != 0 select @sts = 1",
                   "insert into fred.t1 (a) values (", "2) if @@error != 0 select @sts = 1", "if (@sts=0) ",
                   "    commit tran xx ", "else ", "    rollback tran xx ", "setuser"}));
     EXPECT_EQ(RetryBatch("SYB", rows[1], options),
-              (std::vector<std::string>{"set identity_insert t1 on", "setuser 'fred'",
+              (std::vector<std::string>{"setuser 'fred'", "set identity_insert t1 on",
                                         "insert into fred.t1 (a) values (", "2)", "setuser"}));
 }
 
@@ -189,9 +189,9 @@ TEST(ElapsedTimeTest, Texts) {
 }
 
 TEST(DatabaseListTest, QueriesAndItems) {
-    EXPECT_EQ(
-        ListDatabasesOrTablespacesSql(false),
-        (std::vector<std::string>{"select convert(char(30),name) from master..sysdatabases order by 1"}));
+    EXPECT_EQ(ListDatabasesOrTablespacesSql(false),
+              (std::vector<std::string>{
+                  "select convert(varchar(255),name) from master..sysdatabases order by 1"}));
     EXPECT_EQ(ListDatabasesOrTablespacesSql(true),
               (std::vector<std::string>{"select tablespace_name from dba_tablespaces order by 1;"}));
     EXPECT_EQ(DatabaseItems({{"master                        "}, {std::nullopt}, {" pubs2 "}}),
