@@ -26,9 +26,10 @@ std::vector<std::string> FindColumnSql(const std::string& kind, const std::strin
                                            : "where column_name in (" + quoted + ")",
                                       "order by table_name ;"});
     }
-    return {"select distinct 'column'=convert(char(30),a.name),",
-            "'datatype'=convert(char(20),b.name),a.length,'table'=convert(char(30),c.name),",
-            "'owner'=convert(char(30),user_name(c.uid))",
+    // Whole names: cut ones merge two tables alike in their first 30 characters under "distinct".
+    return {"select distinct 'column'=convert(varchar(255),a.name),",
+            "'datatype'=convert(char(20),b.name),a.length,'table'=convert(varchar(255),c.name),",
+            "'owner'=convert(varchar(255),user_name(c.uid))",
             "from syscolumns a,systypes b,sysobjects c",
             "where a.id = c.id and a.usertype = b.usertype",
             like ? "and a.name like " + QuotedStr(entry) : "and a.name in ( " + quoted + ")",

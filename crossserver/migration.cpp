@@ -91,7 +91,7 @@ std::string MigrationKindWord(const std::string& code) {
 MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::string& database,
                                     const std::string& owner) {
     const std::string ownersSql =
-        "select distinct convert(char(30),user_name(uid)) from sysobjects where type='U' "
+        "select distinct convert(varchar(255),user_name(uid)) from sysobjects where type='U' "
         "order by 1";
     switch (list) {
         case MigrationList::SourceDatabases:
@@ -110,7 +110,8 @@ MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::
                     {"select table_name from dba_tables where owner=" + QuotedStr(owner) + " order by 1;"},
                     ""};
             }
-            return {{std::string("select convert(char(30),name) from sysobjects where type='U'") +
+            // Whole names: a cut one would read, truncate or fill another table.
+            return {{std::string("select convert(varchar(255),name) from sysobjects where type='U'") +
                          (list == MigrationList::SourceTables ? " " : ""),
                      "and user_name(uid)=" + QuotedStr(owner) + " order by 1"},
                     database};
@@ -229,6 +230,8 @@ FrameOptions MigrationFrame(const MigrationChoices& c, bool identity) {
     frame.table = c.targetTable;
     frame.identity = identity;
     if (IsTsqlKind(c.targetKind)) {
+        // Unqualified, the line names the login's own table of that name, not the chosen owner's.
+        frame.identityName = MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable);
         frame.leading = {UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase), "go",
                          "set nocount on", "go"};
         if (frame.leading[0].empty()) frame.leading.erase(frame.leading.begin(), frame.leading.begin() + 2);
@@ -351,7 +354,8 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
                                      : std::vector<std::string>{MigrationTruncateSql(c)});
     }
     if (arrays && identity)
-        setup.push_back({"set identity_insert " + Part(c.targetKind, c.targetTable) + " on"});
+        setup.push_back({"set identity_insert " +
+                         MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable) + " on"});
 
     target->frame = MigrationFrame(c, identity);
     TransferOptions options;
@@ -364,6 +368,7 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     options.retryFailedRows = false;
     options.setupBatches = setup;
     options.batchLeading = target->frame.leading;
+    options.identityName = target->frame.identityName;
     options.goAfterQuotedIdentifier = target->frame.goAfterQuotedIdentifier;
     options.target = &connection;
     options.stopAfterBatch = stop;

@@ -40,9 +40,10 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
         lines.push_back("go");
     }
     if (member == TransferMember::Migration) {
+        // Whole names: the column list of identity and array INSERTs is built from them.
         lines.insert(
             lines.end(),
-            {"select 'column'=convert(char(30),a.name),'datatype'=convert(char(13),mmv.name),a.colid",
+            {"select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(13),mmv.name),a.colid",
              "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
              "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
              "and mmv.low = b.type", "and mmv.type = 'J'"});

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/transfer/columnreaders.h"
 #include "common/transfer/typemappings.h"
+#include "crossserver/findcolumn.h"
 #include "crossserver/migration.h"
 #include "platform/files/files.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -358,14 +361,14 @@ TEST(MigrationChecksTest, FirstFailingCheckOrTheBatchSize) {
 }
 
 TEST(MigrationSqlTest, ListsAndNamesQuoteWhatTheUserTyped) {
-    EXPECT_EQ(
-        MigrationListSql(MigrationList::SourceOwners, false, "my db", "").lines,
-        (std::vector<std::string>{"use [my db]",
-                                  "select distinct convert(char(30),user_name(uid)) from sysobjects where "
-                                  "type='U' order by 1"}));
+    EXPECT_EQ(MigrationListSql(MigrationList::SourceOwners, false, "my db", "").lines,
+              (std::vector<std::string>{
+                  "use [my db]",
+                  "select distinct convert(varchar(255),user_name(uid)) from sysobjects where "
+                  "type='U' order by 1"}));
     EXPECT_TRUE(MigrationListSql(MigrationList::TargetOwners, false, "", "").lines.empty());
     EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, false, "db", "o'x").lines,
-              (std::vector<std::string>{"select convert(char(30),name) from sysobjects where type='U'",
+              (std::vector<std::string>{"select convert(varchar(255),name) from sysobjects where type='U'",
                                         "and user_name(uid)='o''x' order by 1"}));
     EXPECT_EQ(
         MigrationListSql(MigrationList::SourceTables, true, "", "SCOTT").lines,
@@ -514,6 +517,280 @@ end
                                "03:04:05.123456','it''s') if @@error"),
               std::string::npos)
         << sent.back();
+}
+
+}  // namespace
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The hostile fixture's rows: joe.orders (two columns, identity) beside dbo.orders (three columns): only
+// joe's may be read.
+std::string JoesSource() {
+    return R"(
+server SRC
+  match regex ^select 'colname'[\s\S]*user_name\(c\.uid\) ='joe'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | numeric | 1 | 128
+    row note | varchar | 2 | 0
+  end
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+    row a | int | 2 | 0
+    row b | int | 3 | 0
+  end
+  match exact select * from [select].joe.orders
+    columns id INTEGER | note VARCHAR(300)
+    row 1 | )" +
+           hostile::ScriptValue(hostile::kAwkwardValue) + R"(
+    row 2 | Bad
+    row 3 | \N
+    row 4 | NULL
+  end
+  match prefix select * from
+    columns id INTEGER | a INTEGER | b INTEGER
+    row 9 | 9 | 9
+  end
+end
+)";
+}
+
+std::string JoesTarget(const std::string& extra = "") {
+    return R"(
+server TGT
+)" + extra +
+           R"(
+  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) ='joe'
+    columns INTEGER
+    row 128
+  end
+  match prefix select convert(int,a.status
+    columns INTEGER
+    row 0
+  end
+  match regex select 'column'[\s\S]*='joe'
+    columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
+    row id | numeric | 1
+    row note | varchar | 2
+  end
+  match regex 'Bad'
+    error 23000 2627 [FreeTDS][SQL Server]Violation of PRIMARY KEY constraint
+  end
+  match any
+    rowcount 1
+  end
+end
+)";
+}
+
+MigrationChoices JoesOrders() {
+    MigrationChoices c = AseToSqlServer();
+    c.sourceDatabase = "select";
+    c.sourceOwner = "joe";
+    c.sourceTable = "orders";
+    c.targetDatabase = "key";
+    c.targetOwner = "joe";
+    c.targetTable = "orders";
+    c.batchSize = "2";
+    return c;
+}
+
+std::string Crlf(const Lines& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+const std::string kNote = " if @@error != 0 select @sts = 1";
+
+// The first block as sent: setuser before the identity line, which names joe's table itself.
+Lines FirstBlock(bool withGo) {
+    const std::string go = withGo ? "go" : "";
+    Lines lines = {"use [key]",
+                   go,
+                   "set nocount on",
+                   go,
+                   "set quoted_identifier off",
+                   go,
+                   "setuser 'joe'",
+                   "set identity_insert joe.orders on",
+                   "declare @sts int",
+                   "select @sts = 0",
+                   "begin tran xx",
+                   "insert into joe.orders (id,note) values (",
+                   "1,'it''s ^ here' + char(10) + 'and there')" + kNote,
+                   "insert into joe.orders (id,note) values (",
+                   "2,'Bad')" + kNote,
+                   "if (@sts=0) ",
+                   "    commit tran xx ",
+                   "else ",
+                   "    rollback tran xx ",
+                   "setuser"};
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    return lines;
+}
+
+TEST(MigrationHostileTest, TheChosenOwnersTableWithAwkwardValuesAndAFailedBlockReadBack) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(JoesSource() + JoesTarget());
+    TempDir dir("velmora-migrate-hostile-");
+    const MigrationReport r = RunMigration(PlanFor(stub, JoesOrders(), dir.path()), nullptr, nullptr, {});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.sourceRows, 4);
+    EXPECT_EQ(r.targetRows, 2);
+    EXPECT_EQ(r.failedRows, 2);
+    ASSERT_EQ(r.failedFiles, Lines{"orders.Failed.1"});
+
+    // joe's table is read, never dbo's of the same name.
+    const Lines source = stub.StatementsOf("SRC");
+    EXPECT_TRUE(std::find(source.begin(), source.end(), "select * from [select].joe.orders") !=
+                source.end());
+    for (const std::string& s : source) EXPECT_EQ(s.find("='dbo'"), std::string::npos) << s;
+
+    const Lines target = stub.StatementsOf("TGT");
+    EXPECT_TRUE(std::find(target.begin(), target.end(), Crlf(FirstBlock(false))) != target.end())
+        << Crlf(target);
+    const auto second = std::find_if(target.begin(), target.end(), [](const std::string& s) {
+        return s.find("3,NULL)" + kNote + "\r\ninsert into joe.orders (id,note) values (\r\n4,'NULL')" +
+                      kNote) != std::string::npos;
+    });
+    EXPECT_NE(second, target.end()) << "NULL and the text NULL stay apart";
+    for (const std::string& s : target) {
+        EXPECT_EQ(s.find("dbo.orders"), std::string::npos) << s;
+        EXPECT_EQ(s.find("identity_insert orders"), std::string::npos) << s;
+    }
+
+    // The failed block on disk is the block sent, its "go" lines kept, byte for byte; read back, its
+    // rows are the statements sent.
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(dir.path() + "/orders.Failed.1", bytes).ok());
+    EXPECT_EQ(bytes, Crlf(FirstBlock(true)));
+    Lines saved;
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/orders.Failed.1", saved).ok());
+    std::vector<RowStatement> rows;
+    ASSERT_TRUE(ReadFailedBlock(saved, "SQLSERVER", rows));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].header, "insert into joe.orders (id,note) values (");
+    EXPECT_EQ(rows[0].values, "1,'it''s ^ here' + char(10) + 'and there')");
+    EXPECT_EQ(rows[1].values, "2,'Bad')");
+
+    // The retry sends the awkward row again as it was, into joe's table.
+    const RetryReport retry = RetryFailedBlocks(*r.target, r.failedFiles, nullptr, nullptr, {});
+    EXPECT_EQ(retry.recovered, 1);
+    EXPECT_EQ(retry.failedAgain, 1);
+    const Lines after = stub.StatementsOf("TGT");
+    EXPECT_TRUE(std::any_of(
+        after.begin() + static_cast<long>(target.size()), after.end(),
+        [](const std::string& s) {
+            return s.find("set identity_insert joe.orders on\r\n") != std::string::npos &&
+                   s.find("\r\n1,'it''s ^ here' + char(10) + 'and there')") != std::string::npos;
+        }))
+        << Crlf(after);
+}
+
+TEST(MigrationHostileTest, AReadRefusedOnEitherSideSendsNoRow) {
+    const std::string refused = "[FreeTDS][SQL Server]SELECT permission denied on object 'syscolumns'";
+    struct Case {
+        const char* side;
+        std::string script;
+    };
+    const std::vector<Case> cases = {
+        {"source", "\nserver SRC\n  match prefix select 'colname'\n    error 42000 229 " + refused +
+                       "\n  end\nend\n" + JoesSource() + JoesTarget()},
+        {"target",
+         JoesSource() + JoesTarget("  match prefix select convert(int,a.status\n    error 42000 229 " +
+                                   refused + "\n  end\n")},
+    };
+    for (const Case& c : cases) {
+        StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+        stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+        stub.WriteScript(c.script);
+        TempDir dir("velmora-migrate-refused-");
+        MigrationChoices choices = JoesOrders();
+        choices.truncate = true;
+        std::vector<TransferLine> lines;
+        const MigrationReport r = RunMigration(PlanFor(stub, choices, dir.path()), nullptr, nullptr,
+                                               [&](const TransferLine& l) { lines.push_back(l); });
+        EXPECT_FALSE(r.status.ok()) << c.side;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const TransferLine& l) {
+            return l.red && l.text.find("permission denied") != std::string::npos;
+        })) << c.side;
+        for (const std::string& s : stub.StatementsOf("TGT")) {
+            EXPECT_EQ(s.find("insert into"), std::string::npos) << c.side << ": " << s;
+            EXPECT_EQ(s.find("truncate"), std::string::npos) << c.side << ": " << s;
+        }
+        EXPECT_TRUE(r.failedFiles.empty()) << c.side;
+    }
+}
+
+TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
+    MigrationChoices c = JoesOrders();
+    c.sourceOwner = "user";
+    c.sourceTable = hostile::kTable255;
+    c.targetOwner = "user";
+    c.targetTable = "order";
+    EXPECT_EQ(MigrationSourceSelect(c), "select * from [select].[user]." + hostile::kTable255);
+    EXPECT_EQ(MigrationTargetName("SQLSERVER", "user", "order"), "[user].[order]");
+    EXPECT_EQ(MigrationTargetName("ORACLE", "USER", "ORDER"), "\"USER\".\"ORDER\"");
+    EXPECT_EQ(MigrationTruncateSql(c), "truncate table [user].[order]");
+    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order]", "DISABLE TRIGGER"}));
+    const Lines identity = MigrationIdentitySql(c);
+    EXPECT_EQ(identity[1],
+              "From [key]..syscolumns a,[key]..systypes b,[key]..sysobjects c ,master..spt_values mmv");
+    EXPECT_EQ(Lines(identity.begin() + 3, identity.begin() + 5),
+              (Lines{"and c.name = 'order'", "and user_name(c.uid) ='user'"}));
+    // The identity line names the chosen owner's table.
+    const Lines frame = FrameBatch("SQLSERVER", {{"h", "v"}}, MigrationFrame(c, true));
+    EXPECT_TRUE(std::find(frame.begin(), frame.end(), "set identity_insert [user].[order] on") !=
+                frame.end());
+    // Catalogue names come whole: a cut one would name another table or column.
+    EXPECT_EQ(ListTableColumnsSql(TransferMember::Migration, "SQLSERVER", "user", "order", "key")[2],
+              "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(13),mmv.name),a.colid");
+    EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, false, "key", "user").lines,
+              (Lines{"select convert(varchar(255),name) from sysobjects where type='U'",
+                     "and user_name(uid)='user' order by 1"}));
+    EXPECT_EQ(MigrationListSql(MigrationList::TargetDatabases, false, "", "").lines,
+              (Lines{"select convert(varchar(255),name) from master..sysdatabases order by 1"}));
+}
+
+// Two owners' tables of one name, and two names alike in their first 30 characters, are rows of
+// their own: the finder's distinct runs over whole names.
+TEST(FindColumnHostileTest, WholeNamesSoNoTwoTablesMerge) {
+    EXPECT_EQ(
+        FindColumnSql("SYB", "key,select"),
+        (Lines{"select distinct 'column'=convert(varchar(255),a.name),",
+               "'datatype'=convert(char(20),b.name),a.length,'table'=convert(varchar(255),c.name),",
+               "'owner'=convert(varchar(255),user_name(c.uid))",
+               "from syscolumns a,systypes b,sysobjects c", "where a.id = c.id and a.usertype = b.usertype",
+               "and a.name in ( 'key','select')", "and c.type in ('U','S')", "order by 4"}));
+    StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server SRC
+  match prefix select distinct 'column'=convert(varchar(255),a.name)
+    columns column VARCHAR(255) | datatype CHAR(20) | length INT | table VARCHAR(255) | owner VARCHAR(255)
+    row key | int | 4 | orders | dbo
+    row key | int | 4 | orders | joe
+    row key | int | 4 | )" +
+                     hostile::kTwinNorth + R"( | dbo
+    row key | int | 4 | )" +
+                     hostile::kTwinSouth + R"( | dbo
+  end
+end
+)");
+    OdbcScriptRunner runner;
+    const ScriptRunResult result = runner.Run(
+        FindColumnSql("SYB", "key"), OdbcScriptRunner::Choice::Own,
+        FindColumnConnection("SYB", "DRIVER={Adaptive Server Enterprise};Server=SRC", "select"), 5);
+    const auto grid = FindColumnGrid(result);
+    ASSERT_EQ(grid.size(), 5u);
+    EXPECT_EQ(grid[1], (Lines{"1", "key", "int", "4", "orders", "dbo"}));
+    EXPECT_EQ(grid[2], (Lines{"2", "key", "int", "4", "orders", "joe"}));
+    EXPECT_EQ(grid[3][4], hostile::kTwinNorth);
+    EXPECT_EQ(grid[4][4], hostile::kTwinSouth);
+    EXPECT_EQ(stub.StatementsOf("SRC").size(), 1u);
 }
 
 }  // namespace
