@@ -522,7 +522,7 @@ const char* const kRefused = "[Sybase][ODBC Driver][Adaptive Server Enterprise]S
 // Source database "select", target "key"; the owner "user" holds a table "order" with the columns
 // "key" and "select", and dbo a table of 255 characters whose rows the source refuses to read. The
 // target refuses to count user.order.
-std::string HostileScript() {
+std::string HostileScript(const std::string& extraTarget = "") {
     return R"(
 server SRC
   match exact select count(1) from [user].[order]
@@ -589,6 +589,8 @@ server SRC
   end
 end
 server TGT
+)" + extraTarget +
+           R"(
   match prefix select (select max(c.value)
     columns INT | INT | INT
     row 0 | 0 | 8
@@ -679,6 +681,32 @@ TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     std::string log;
     ASSERT_TRUE(ReadFileText(dir_ / "dbshrink.log", log).ok());
     EXPECT_EQ(log, Crlf(out.pane));
+}
+
+// An ASE before 15.0 takes names of 30 characters: the long table is refused whole, by the server,
+// and never sent under a cut name that could be another table's.
+TEST_F(RebuildRunTest, ATargetOfShortNamesRefusesTheLongTableWhole) {
+    const std::string tooLong =
+        "[Sybase][ODBC Driver][Adaptive Server Enterprise]The identifier that starts with '" +
+        hostile::kTable255.substr(0, 30) + "' is too long. Maximum length is 30.";
+    stub_.WriteScript(HostileScript(
+        "  match prefix CREATE TABLE dbo.orders_archive_\n    error 42000 103 " + tooLong + "\n  end\n"));
+    clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+    RebuildRequest r = Request();
+    r.sourceDatabase = "select";
+    r.targetDatabase = "key";
+    r.useBcp = false;
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_TRUE(std::any_of(out.pane.begin(), out.pane.end(), [](const std::string& l) {
+        return l.find("is too long. Maximum length is 30.") != std::string::npos;
+    }));
+    for (const Lines& side : {Target(), Source()}) {
+        for (const std::string& s : side) {
+            if (s.find("orders_archive_") == std::string::npos) continue;
+            EXPECT_NE(s.find(hostile::kTable255), std::string::npos) << s;
+        }
+    }
 }
 
 }  // namespace
