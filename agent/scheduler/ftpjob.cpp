@@ -23,7 +23,8 @@ void SplitFtpHost(const std::string& server, int defaultPort, std::string& host,
     host = server;
     port = defaultPort;
     const size_t colon = server.find(':');
-    if (colon == std::string::npos || colon == 0 || server.find(':', colon + 1) != std::string::npos) return;
+    if (colon == std::string::npos || colon == 0 || server.find(':', colon + 1) != std::string::npos)
+        return;
     const std::string digits = server.substr(colon + 1);
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
         return;

@@ -234,10 +234,10 @@ TEST(AgentLogScan, PathsWordsAndStart) {
         const char* server;
         const char* host;
         int port;
-    } hosts[] = {{"web01", "web01", 21},         {"127.0.0.1:2121", "127.0.0.1", 2121},
-                 {"web01:", "web01:", 21},       {"web01:ftp", "web01:ftp", 21},
-                 {"::1", "::1", 21},             {"fe80::1:21", "fe80::1:21", 21},
-                 {":2121", ":2121", 21},         {"web01:123456", "web01:123456", 21}};
+    } hosts[] = {{"web01", "web01", 21},   {"127.0.0.1:2121", "127.0.0.1", 2121},
+                 {"web01:", "web01:", 21}, {"web01:ftp", "web01:ftp", 21},
+                 {"::1", "::1", 21},       {"fe80::1:21", "fe80::1:21", 21},
+                 {":2121", ":2121", 21},   {"web01:123456", "web01:123456", 21}};
     for (const Host& h : hosts) {
         std::string host;
         int port = 0;

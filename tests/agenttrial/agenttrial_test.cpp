@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <regex>
 
 #include "common/kvo/bnrdefinitions.h"
 #include "common/session/password.h"
@@ -102,6 +103,20 @@ match any
 end
 )";
 
+// No file under `dir` holds a password in clear; the job repository keeps the FTP host's, as the job
+// window stores it.
+void CheckNoPasswordIn(const std::string& dir, const std::string& when) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::string text;
+        ReadFileText(e.path().string(), text);
+        EXPECT_EQ(text.find(kDbPassword), std::string::npos) << e.path() << " " << when;
+        if (e.path().filename() != "brisajob.sdb") {
+            EXPECT_EQ(text.find(kFtpPassword), std::string::npos) << e.path() << " " << when;
+        }
+    }
+}
+
 // Pids of the agents running with `dir` as their current directory.
 std::vector<pid_t> AgentsIn(const std::string& dir) {
     std::vector<pid_t> pids;
@@ -112,7 +127,8 @@ std::vector<pid_t> AgentsIn(const std::string& dir) {
         std::error_code bad;
         const fs::path exe = fs::read_symlink(e.path() / "exe", bad);
         const fs::path cwd = fs::read_symlink(e.path() / "cwd", bad);
-        if (!bad && exe.filename() == "velmoraagent" && cwd == fs::path(dir)) pids.push_back(std::stoi(name));
+        if (!bad && exe.filename() == "velmoraagent" && cwd == fs::path(dir))
+            pids.push_back(std::stoi(name));
     }
     return pids;
 }
@@ -136,13 +152,15 @@ class AgentTrialTest : public adminwindow::WindowFixture {
         form_->MainInstallDir = home_;
         fs::create_directories(Path("bin"));
         for (const char* program : {"kvosql", "velmoraagent"})
-            fs::create_symlink(std::string(VELMORA_BIN) + "/" + program, Path(std::string("bin/") + program));
+            fs::create_symlink(std::string(VELMORA_BIN) + "/" + program,
+                               Path(std::string("bin/") + program));
         {
             Registry registry(RootKey::LocalMachine);
             ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
             ASSERT_TRUE(registry.WriteString("Path", home_).ok());
         }
-        for (const auto& [file, kind] : {std::pair{"brisajob.sdb", "BRISABASE"}, {"velmora.sdb", "SYBASE"}}) {
+        for (const auto& [file, kind] :
+             {std::pair{"brisajob.sdb", "BRISABASE"}, {"velmora.sdb", "SYBASE"}}) {
             ProcessLaunch launch;
             launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
             launch.args = {Path(file), kind};
@@ -152,8 +170,9 @@ class AgentTrialTest : public adminwindow::WindowFixture {
         stub_ = std::make_unique<odbcstub::StubFixture>();
         stub_->AddDataSource("ASE1", "Adaptive Server Enterprise");
         stub_->WriteScript(kCatalogue);
-        ASSERT_TRUE(WriteTextLines(Path("velmora.env"), {"", clientstandin::ToolPath("isql"), "", "", "", ""})
-                        .ok());
+        ASSERT_TRUE(
+            WriteTextLines(Path("velmora.env"), {"", clientstandin::ToolPath("isql"), "", "", "", ""})
+                .ok());
         std::string scrambled;
         ASSERT_TRUE(ScramblePassword(kDbPassword, kDefaultPwdAlphabet, scrambled).ok());
         ASSERT_TRUE(
@@ -206,9 +225,9 @@ class AgentTrialTest : public adminwindow::WindowFixture {
     void AddDatabaseJob(int id, const std::string& type, const std::string& param1,
                         const std::string& output, const std::string& format = ".htm") const {
         const std::string i = std::to_string(id);
-        const Lines answer = Kvo({"insert into qj_procs values (" + i + ",\"SYBASE\",\"ASE1\",\"" + type + "\",\"trial" + i +
-             "\",\"Y\",\"A\",\"" + param1 + "\",\"->" + output + "\",\"12/15/2026 07:00:00\",1,\"" + format +
-             "\")"});
+        const Lines answer = Kvo({"insert into qj_procs values (" + i + ",\"SYBASE\",\"ASE1\",\"" + type +
+                                  "\",\"trial" + i + "\",\"Y\",\"A\",\"" + param1 + "\",\"->" + output +
+                                  "\",\"12/15/2026 07:00:00\",1,\"" + format + "\")"});
         EXPECT_EQ(answer, Lines{"Rows Affected: 1"}) << type;
         AddSchedule(id);
     }
@@ -216,8 +235,12 @@ class AgentTrialTest : public adminwindow::WindowFixture {
         Kvo({"insert into qj_schs values (" + std::to_string(id) +
              ",\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",\"23:59:00\",1,\"x\",\"*\",0,\"x\")"});
     }
-    static void Type(QComboBox* box, const std::string& text) { box->setEditText(QString::fromStdString(text)); }
-    static void Type(QLineEdit* edit, const std::string& text) { edit->setText(QString::fromStdString(text)); }
+    static void Type(QComboBox* box, const std::string& text) {
+        box->setEditText(QString::fromStdString(text));
+    }
+    static void Type(QLineEdit* edit, const std::string& text) {
+        edit->setText(QString::fromStdString(text));
+    }
     void Click(TFBrisaJobMain& w, void (TFBrisaJobMain::*handler)()) {
         dialogs_.Reset();
         (w.*handler)();
@@ -251,7 +274,8 @@ class AgentTrialTest : public adminwindow::WindowFixture {
     // The history rows (jobid~status~message) as kvosql reads them.
     Lines Histories() {
         Lines rows;
-        for (const std::string& line : Kvo({"select jobid,runstart,runend,runstatus,runmessage from qj_hists"}))
+        for (const std::string& line :
+             Kvo({"select jobid,runstart,runend,runstatus,runmessage from qj_hists"}))
             if (line.find('~') != std::string::npos && line.rfind("jobid", 0) != 0) rows.push_back(line);
         return rows;
     }
@@ -269,7 +293,8 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     TempDir hostHome("velmora-agenttrial-host-");
     fs::create_directories(hostHome / "logs");
     fs::create_directories(hostHome / "data");
-    ASSERT_TRUE(WriteTextLines(hostHome / "logs/errorlog", {"start", "ORA-00600 internal ERROR", "fine"}).ok());
+    ASSERT_TRUE(
+        WriteTextLines(hostHome / "logs/errorlog", {"start", "ORA-00600 internal ERROR", "fine"}).ok());
     ASSERT_TRUE(WriteTextLines(hostHome / "data/out.csv", {"a;b", "1;\"x\""}).ok());
     ftpserver::FtpServer ftp(ftpDir.path());
     ftp.AddUser({"scott", kFtpPassword, hostHome.path()});
@@ -346,13 +371,16 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
               std::min({first["1"][1], first["2"][1], first["3"][1]}));
     std::cout << "histories: " << ::testing::PrintToString(hists) << "\n";
 
+    CheckNoPasswordIn(home_, "while the agent runs");
+
     // The stop: the agent item again, the process gone.
     ClickAgentItem();
     const auto stopAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(PumpUntil([&] { return ::kill(agent, 0) != 0 || AgentsIn(home_).empty(); },
                           std::chrono::seconds(30)));
     const auto stopMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt)
+            .count();
     std::cout << "agent ended " << stopMs << " ms after StopAgent\n";
     EXPECT_LT(stopMs, 15000);
     EXPECT_FALSE(AgentHoldsLock(home_));
@@ -380,6 +408,19 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
         }
     }
     EXPECT_TRUE(report && load && dump && listing) << clients.LogText();
+    // Login, server and output file come from the jobs' parameter lines.
+    auto argsOf = [&](const std::string& script) {
+        for (const clientstandin::LogRecord& run : runs)
+            if (run.File(script)) return run.args;
+        return Lines{};
+    };
+    EXPECT_EQ(argsOf("report.sql"),
+              (Lines{"-Usa", "-Sase1", "-w2000", "-s~", "-ireport.sql", "-oreport1.dlm"}));
+    EXPECT_EQ(argsOf("6.sql8"), (Lines{"-Usa", "-Sase1", "-w8000", "-i6.sql8", "-odump6.log"}));
+    // The definitions' date token is expanded.
+    EXPECT_TRUE(std::regex_search(clients.LogText(), std::regex("from '/d/pubs2\\.[0-9]{6}'")))
+        << clients.LogText();
+    EXPECT_EQ(clients.LogText().find("$YYMMDD"), std::string::npos);
     Lines reportLines;
     ASSERT_TRUE(ReadTextLines(Path("report1.dlm"), reportLines).ok());
     EXPECT_EQ(reportLines, (Lines{"name;id;", "O'Brien ^;1;"}));
@@ -387,16 +428,8 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     ASSERT_TRUE(ReadTextLines(Path("create2.sql"), created).ok());
     EXPECT_NE(::testing::PrintToString(created).find("create database pubs2"), std::string::npos);
 
-    // No password in clear in any file the agent or its clients left in the install directory.
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(home_)) {
-        if (!e.is_regular_file()) continue;
-        std::string text;
-        ReadFileText(e.path().string(), text);
-        EXPECT_EQ(text.find(kDbPassword), std::string::npos) << e.path();
-        if (e.path().filename() != "brisajob.sdb") {
-            EXPECT_EQ(text.find(kFtpPassword), std::string::npos) << e.path();
-        }
-    }
+    // Nor in any file the agent or its clients left in the install directory.
+    CheckNoPasswordIn(home_, "after the stop");
 
     // The History tab shows the runs of the day.
     Show(*w, w->TSHistory);
