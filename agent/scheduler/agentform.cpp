@@ -111,6 +111,9 @@ bool TFKVOQJAMAIN::FormCreate() {
         AppDialogs().ShowMessage("Another agent runs in " + dir_);
         return false;
     }
+    // With the lock ours no other agent runs here: a stop file now is left over (the workbench's first
+    // click on its agent item writes one) and would end this agent at its first tick.
+    DeleteFileIfExists(dir_ + "/qjakill");
     if (!FileExists(dir_ + "/velmora.env")) {
         AddLog("open client error");
         AppDialogs().ShowMessage("open client error");

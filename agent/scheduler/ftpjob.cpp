@@ -19,6 +19,19 @@ void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, 
     dir = path.substr(0, keepSlash || root ? at + 1 : at);
 }
 
+void SplitFtpHost(const std::string& server, int defaultPort, std::string& host, int& port) {
+    host = server;
+    port = defaultPort;
+    const size_t colon = server.find(':');
+    if (colon == std::string::npos || colon == 0 || server.find(':', colon + 1) != std::string::npos)
+        return;
+    const std::string digits = server.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    host = server.substr(0, colon);
+    port = std::stoi(digits);
+}
+
 bool IsAgentFileName(const std::string& name) {
     for (const char* own :
          {"repo9", "dsn9.dat", "amd9.txt", "qjakill", "qjs.log", "velmoraagent.lock", "brisajob.sdb",
@@ -47,7 +60,9 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     const std::string tag = "-- ftp" + std::to_string(job.slot) + " ";
     r.trace = file + tag + "," + job.login + "****" + remoteDir + "\n";
     FtpClient ftp({}, stop);
-    if (!ftp.Connect(job.server, port, job.login, job.password).ok()) {
+    std::string host;
+    SplitFtpHost(job.server, port, host, port);
+    if (!ftp.Connect(host, port, job.login, job.password).ok()) {
         r.status = "Error";
         r.message = "Unable_to_connect_FTP_host:" + job.server;
         return r;

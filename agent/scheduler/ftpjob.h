@@ -14,6 +14,10 @@
 void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
                      std::string& file);
 
+// A host's name with the FTP port it listens on: "name:port" gives that port, a bare name (or an IPv6
+// address, which holds colons of its own) `defaultPort`.
+void SplitFtpHost(const std::string& server, int defaultPort, std::string& host, int& port);
+
 // True for the names the agent itself keeps in the install directory.
 bool IsAgentFileName(const std::string& name);
 

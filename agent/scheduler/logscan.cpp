@@ -76,7 +76,9 @@ LogScanResult ScanRemoteLog(const CurrentJob& job, const std::string& dir, int p
     r.trace.push_back("EL" + slot + "-> " + remoteDir + "->" + file + "," + job.server + "," + job.login +
                       ",****");
     FtpClient ftp({}, stop);
-    if (!ftp.Connect(job.server, port, job.login, job.password).ok()) {
+    std::string host;
+    SplitFtpHost(job.server, port, host, port);
+    if (!ftp.Connect(host, port, job.login, job.password).ok()) {
         r.trace.push_back("unable to connect host: " + job.server);
         r.status = "Error";
         r.message = "Unable_to_connect_host:" + job.server;

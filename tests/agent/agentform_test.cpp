@@ -203,6 +203,23 @@ TEST_F(AgentFormTest, RunsDueJobsOnTheBoardAndStopsOnTheStopFile) {
     form.reset();
 }
 
+TEST_F(AgentFormTest, AStopFileLeftBeforeTheStartDoesNotEndTheAgent) {
+    // The workbench's first click on its agent item writes the stop file before any agent runs.
+    ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {}).ok());
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    TFKVOQJAMAIN form(std::move(options));
+    ASSERT_TRUE(form.FormCreate());
+    EXPECT_FALSE(FileExists(home_ / "qjakill"));
+    form.Timer1Timer();
+    EXPECT_FALSE(form.Stopped());
+    // One written while it runs still ends it.
+    ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {}).ok());
+    form.Timer1Timer();
+    EXPECT_TRUE(form.Stopped());
+}
+
 TEST_F(AgentFormTest, StartUpRefusals) {
     {
         // No velmora.env: one log line, one box, no timer.

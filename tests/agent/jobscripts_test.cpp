@@ -229,6 +229,22 @@ TEST(AgentLogScan, PathsWordsAndStart) {
         EXPECT_EQ(dir, c.dir) << c.path;
         EXPECT_EQ(file, c.file) << c.path;
     }
+    // A host on another port than 21 is registered as "name:port".
+    struct Host {
+        const char* server;
+        const char* host;
+        int port;
+    } hosts[] = {{"web01", "web01", 21},   {"127.0.0.1:2121", "127.0.0.1", 2121},
+                 {"web01:", "web01:", 21}, {"web01:ftp", "web01:ftp", 21},
+                 {"::1", "::1", 21},       {"fe80::1:21", "fe80::1:21", 21},
+                 {":2121", ":2121", 21},   {"web01:123456", "web01:123456", 21}};
+    for (const Host& h : hosts) {
+        std::string host;
+        int port = 0;
+        SplitFtpHost(h.server, 21, host, port);
+        EXPECT_EQ(host, h.host) << h.server;
+        EXPECT_EQ(port, h.port) << h.server;
+    }
     EXPECT_EQ(ScanWords("ORA-;error"), (Lines{"ORA-", "error"}));
     EXPECT_EQ(ScanWords("ORA-;"), (Lines{"ORA-", ""}));
     const Lines log = {"a", "ORA-00600 internal ERROR", "b", "ORA-00600 internal ERROR", "c \"q\" ~x"};

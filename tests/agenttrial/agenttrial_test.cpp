@@ -1,0 +1,458 @@
+// The job agent as a new user runs it: an install directory made here (the real kvosql and
+// brisajob.sdb, velmora.env naming the client stand-ins, the stub driver behind the jobs' data source,
+// pyftpdlib on loopback as the FTP host), a host and its jobs entered in the job window, the real
+// velmoraagent started and stopped by the workbench's agent item, and the runs read back in the job
+// window's History tab.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
+
+#include "common/kvo/bnrdefinitions.h"
+#include "common/session/password.h"
+#include "common/text/fields.h"
+#include "jobs/brisajobmain.h"
+#include "mainwindow/modulekinds.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/stringgridview.h"
+#include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/standinfixture.h"
+#include "tests/support/ftpserver/ftpserver.h"
+#include "tests/support/pumpuntil.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/testpaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using adminwindow::Settle;
+
+const char* const kDbPassword = "Db7s~cr t";
+const char* const kFtpPassword = "Ftp7secret";
+
+// The server's answers: the load is already online (a note, not a failure), the listing and sizes of
+// the create-database script, the sessions a load kills, the report; each slow enough that three
+// jobs overlap.
+const char* const kClients = R"([isql]
+match load database pubs2
+delay 700
+| Msg 5082, Level 16, State 1:
+| Server 'ASE1', Line 1:
+| Database 'pubs2' is already online.
+[isql]
+match dump database pubs2
+delay 300
+| Backup Server: 3.43.1.1: Dump phase number 1 completed.
+[isql]
+match sysprocesses
+result spid:n
+row 12
+[isql]
+match kill 12
+| 
+[isql]
+match sysdatabases order by 1
+delay 700
+result name
+row pubs2
+[isql]
+match db_id('pubs2')
+result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
+row 1 | pubs2 | 100 | d1 | 3
+[isql]
+match trial_broken
+result name
+row one
+row two
+row three
+row four
+row five
+row six
+row seven
+row eight
+msg 208 16 1 Invalid object name 'nosuch'.
+[isql]
+match trial_report
+delay 700
+result name id:n
+row O'Brien ^ | 1
+)";
+
+const char* const kCatalogue = R"(dbms Adaptive Server Enterprise
+match regex syssegments(.|\n)*'pubs2'
+  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
+  row seg1 | pubs2 | d1
+end
+match any
+end
+)";
+
+// No file under `dir` holds a password in clear; the job repository keeps the FTP host's, as the job
+// window stores it.
+void CheckNoPasswordIn(const std::string& dir, const std::string& when) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::string text;
+        ReadFileText(e.path().string(), text);
+        EXPECT_EQ(text.find(kDbPassword), std::string::npos) << e.path() << " " << when;
+        if (e.path().filename() != "brisajob.sdb") {
+            EXPECT_EQ(text.find(kFtpPassword), std::string::npos) << e.path() << " " << when;
+        }
+    }
+}
+
+// Pids of the agents running with `dir` as their current directory.
+std::vector<pid_t> AgentsIn(const std::string& dir) {
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code bad;
+        const fs::path exe = fs::read_symlink(e.path() / "exe", bad);
+        const fs::path cwd = fs::read_symlink(e.path() / "cwd", bad);
+        if (!bad && exe.filename() == "velmoraagent" && cwd == fs::path(dir))
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+// True while an agent holds the install directory's lock.
+bool AgentHoldsLock(const std::string& dir) {
+    const int fd = ::open((dir + "/velmoraagent.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+class AgentTrialTest : public adminwindow::WindowFixture {
+  protected:
+    AgentTrialTest() : WindowFixture("velmora-agenttrial-") {}
+    void RegisterKinds() override { RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain); }
+    void SetUp() override {
+        WindowFixture::SetUp();
+        home_ = dir_.path();
+        form_->MainInstallDir = home_;
+        fs::create_directories(Path("bin"));
+        for (const char* program : {"kvosql", "velmoraagent"})
+            fs::create_symlink(std::string(VELMORA_BIN) + "/" + program,
+                               Path(std::string("bin/") + program));
+        {
+            Registry registry(RootKey::LocalMachine);
+            ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
+            ASSERT_TRUE(registry.WriteString("Path", home_).ok());
+        }
+        for (const auto& [file, kind] :
+             {std::pair{"brisajob.sdb", "BRISABASE"}, {"velmora.sdb", "SYBASE"}}) {
+            ProcessLaunch launch;
+            launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+            launch.args = {Path(file), kind};
+            const ProcessResult made = RunProcess(launch);
+            ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
+        }
+        stub_ = std::make_unique<odbcstub::StubFixture>();
+        stub_->AddDataSource("ASE1", "Adaptive Server Enterprise");
+        stub_->WriteScript(kCatalogue);
+        ASSERT_TRUE(
+            WriteTextLines(Path("velmora.env"), {"", clientstandin::ToolPath("isql"), "", "", "", ""})
+                .ok());
+        std::string scrambled;
+        ASSERT_TRUE(ScramblePassword(kDbPassword, kDefaultPwdAlphabet, scrambled).ok());
+        ASSERT_TRUE(
+            WriteTextLines(Path("dsn9.dat"), {"ase1~ASE1~sa~" + scrambled + "~P~N~N~N~SYBASE~15.7~h~5000"})
+                .ok());
+    }
+    void TearDown() override {
+        // A failed trial leaves no agent behind.
+        for (pid_t pid : AgentsIn(home_)) ::kill(pid, SIGKILL);
+        WindowFixture::TearDown();
+    }
+    std::string Path(const std::string& name) const { return home_ + "/" + name; }
+    Lines Kvo(const Lines& statements) const {
+        Lines script = statements;
+        script.push_back("go");
+        EXPECT_TRUE(WriteTextLines(Path("check9.sql"), script).ok());
+        ProcessLaunch kvosql;
+        kvosql.program = std::string(VELMORA_BIN) + "/kvosql";
+        kvosql.args = {"brisajob.sdb,check9.sql"};
+        kvosql.workingDir = home_;
+        EXPECT_TRUE(RunProcess(kvosql).status.ok());
+        Lines out;
+        ReadTextLines(Path("check9.sql.out"), out);
+        DeleteFileIfExists(Path("check9.sql"));
+        DeleteFileIfExists(Path("check9.sql.out"));
+        return out;
+    }
+    void SaveDefinition(const std::string& name, const std::string& kind, const Lines& lines) const {
+        BnrStoreOptions store;
+        store.kvo.installDir = home_;
+        store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
+        store.scriptFile = "seed9.sql";
+        DumpLoadDefinition def;
+        def.name = name;
+        def.dltype = kind;
+        def.srvrtype = "SYB";
+        def.srvrname = "ase1";
+        def.dbname = "pubs2";
+        def.devtype = "F";
+        def.onlinedb = "Y";
+        def.agu = "N";
+        def.suffix = "YYMMDD";
+        def.cmptype = "R";
+        def.cmplevel = "0";
+        def.lines = lines;
+        const Status saved = ::SaveDefinition(def, false, store);
+        ASSERT_TRUE(saved.ok()) << saved.message();
+    }
+    // A job as the job window stores it, due every minute of the day.
+    void AddDatabaseJob(int id, const std::string& type, const std::string& param1,
+                        const std::string& output, const std::string& format = ".htm") const {
+        const std::string i = std::to_string(id);
+        const Lines answer = Kvo({"insert into qj_procs values (" + i + ",\"SYBASE\",\"ASE1\",\"" + type +
+                                  "\",\"trial" + i + "\",\"Y\",\"A\",\"" + param1 + "\",\"->" + output +
+                                  "\",\"12/15/2026 07:00:00\",1,\"" + format + "\")"});
+        EXPECT_EQ(answer, Lines{"Rows Affected: 1"}) << type;
+        AddSchedule(id);
+    }
+    void AddSchedule(int id) const {
+        Kvo({"insert into qj_schs values (" + std::to_string(id) +
+             ",\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",\"23:59:00\",1,\"x\",\"*\",0,\"x\")"});
+    }
+    static void Type(QComboBox* box, const std::string& text) {
+        box->setEditText(QString::fromStdString(text));
+    }
+    static void Type(QLineEdit* edit, const std::string& text) {
+        edit->setText(QString::fromStdString(text));
+    }
+    void Click(TFBrisaJobMain& w, void (TFBrisaJobMain::*handler)()) {
+        dialogs_.Reset();
+        (w.*handler)();
+        Settle(w);
+    }
+    void Show(TFBrisaJobMain& w, QWidget* tab) {
+        w.PageControl7->setCurrentWidget(tab);
+        Settle(w);
+    }
+    // The job window's Process tab: a job on a registered host; its id.
+    std::string AddHostJob(TFBrisaJobMain& w, const std::string& type, const std::string& host,
+                           const std::string& param1, const std::string& param2) {
+        Show(w, w.TSProcess);
+        Type(w.CBPProcType, type);
+        w.CBPProcTypeChange();
+        Settle(w);
+        Type(w.CBPDataSrc, host);
+        w.CBPDataSrcChange();
+        Type(w.CBPJobName, "trial" + type);
+        if (!param1.empty()) Type(w.CBPParam1, param1);
+        Type(w.EPParam2, param2);
+        Click(w, &TFBrisaJobMain::SBAddClick);
+        EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"}) << type;
+        return w.CBPJobID->currentText().toStdString();
+    }
+    void ClickAgentItem() {
+        QAction* item = form_->findChild<QAction*>("kvoagent1");
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+    }
+    // The history rows (jobid~status~message) as kvosql reads them.
+    Lines Histories() {
+        Lines rows;
+        for (const std::string& line :
+             Kvo({"select jobid,runstart,runend,runstatus,runmessage from qj_hists"}))
+            if (line.find('~') != std::string::npos && line.rfind("jobid", 0) != 0) rows.push_back(line);
+        return rows;
+    }
+
+    std::string home_;
+    TempDir registryDir_{"velmora-agenttrial-reg-"};
+    ScopedEnv registry_{"VELMORA_REGISTRY", registryDir_ / "registry.ini"};
+};
+
+}  // namespace
+
+TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
+    // The FTP host: an error log to scan and a file to fetch.
+    TempDir ftpDir("velmora-agenttrial-ftp-");
+    TempDir hostHome("velmora-agenttrial-host-");
+    fs::create_directories(hostHome / "logs");
+    fs::create_directories(hostHome / "data");
+    ASSERT_TRUE(
+        WriteTextLines(hostHome / "logs/errorlog", {"start", "ORA-00600 internal ERROR", "fine"}).ok());
+    ASSERT_TRUE(WriteTextLines(hostHome / "data/out.csv", {"a;b", "1;\"x\""}).ok());
+    ftpserver::FtpServer ftp(ftpDir.path());
+    ftp.AddUser({"scott", kFtpPassword, hostHome.path()});
+    ASSERT_TRUE(ftp.Start().ok()) << ftp.Log();
+    const std::string host = "127.0.0.1:" + std::to_string(ftp.port());
+
+    clientstandin::StandinFixture clients(kClients);
+    ASSERT_TRUE(WriteTextLines(Path("report.sql"), {"select 'trial_report' name, 1 id", "go"}).ok());
+    SaveDefinition("nightly", "LD", {"load database pubs2", "from '/d/pubs2.$YYMMDD'"});
+    SaveDefinition("evening", "DD", {"dump database pubs2", "to '/d/pubs2.$YYMMDD'"});
+    // Three jobs that need the server, due together.
+    AddDatabaseJob(1, "SQL_SCRIPT", "report.sql", "report1.dlm", ".dlm");
+    AddDatabaseJob(2, "CREATE_DATABASE", "", "create2.sql");
+    AddDatabaseJob(3, "LOAD_DATABASE", "nightly", "load3.log");
+
+    // The host and its two jobs through the job window, as a user enters them.
+    auto* w = dynamic_cast<TFBrisaJobMain*>(form_->OpenModuleWindow("BrisaJobClient"));
+    ASSERT_NE(w, nullptr);
+    Settle(*w);
+    Show(*w, w->TSHost);
+    Type(w->CBHHostName, host);
+    Type(w->CBHLogin, "scott");
+    Type(w->EHPassword, kFtpPassword);
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const std::string scanId = AddHostJob(*w, "ERROR_LOG", host, "ORA-;error", "/logs/errorlog");
+    const std::string fetchId = AddHostJob(*w, "FTP", host, "GET", "/data/out.csv");
+    EXPECT_EQ(scanId, "4");
+    EXPECT_EQ(fetchId, "5");
+    AddSchedule(4);
+    AddSchedule(5);
+    AddDatabaseJob(6, "DUMP_DATABASE", "evening", "dump6.log");
+    // A report whose server fails on its twelfth line.
+    ASSERT_TRUE(WriteTextLines(Path("broken.sql"), {"select 'trial_broken' name", "go"}).ok());
+    AddDatabaseJob(7, "SQL_SCRIPT", "broken.sql", "broken7.htm");
+
+    // The workbench's agent item: its first click (the placeholder caption) writes the stop file, the
+    // second starts the agent.
+    ClickAgentItem();
+    EXPECT_TRUE(FileExists(Path("qjakill")));
+    ClickAgentItem();
+    EXPECT_EQ(form_->findChild<QAction*>("kvoagent1")->text(), "StopAgent");
+    ASSERT_TRUE(PumpUntil([&] { return !AgentsIn(home_).empty(); }, std::chrono::seconds(20)));
+    const pid_t agent = AgentsIn(home_).front();
+
+    // Every job ends once, well within two minutes.
+    Lines hists;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            hists = Histories();
+            Lines ids;
+            for (const std::string& h : hists) ids.push_back(h.substr(0, h.find('~')));
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            return ids.size() == 7 || ::kill(agent, 0) != 0;
+        },
+        std::chrono::seconds(120)))
+        << ::testing::PrintToString(hists);
+    ASSERT_EQ(::kill(agent, 0), 0) << "the agent ended by itself: " << ::testing::PrintToString(hists);
+    // The first run of each job, by job id: start, end, status, message.
+    std::map<std::string, Lines> first;
+    for (const std::string& h : hists) {
+        const Lines f = SplitFields(h, "~");
+        ASSERT_GE(f.size(), 4u) << h;
+        first.emplace(f[0], Lines(f.begin() + 1, f.end()));
+    }
+    for (const char* id : {"1", "2", "3", "5", "6"}) EXPECT_EQ(first[id][2], "Successful") << id;
+    // The scan found a line of its words: that is the job's failure.
+    EXPECT_EQ(first["4"][2], "Error");
+    EXPECT_EQ(first["7"][2], "Error");
+    EXPECT_EQ(first["7"][3], "Msg_208,_Level_16,_State_1:");
+    // The three server jobs ran at once, one per slot.
+    EXPECT_LT(std::max({first["1"][0], first["2"][0], first["3"][0]}),
+              std::min({first["1"][1], first["2"][1], first["3"][1]}));
+    std::cout << "histories: " << ::testing::PrintToString(hists) << "\n";
+
+    CheckNoPasswordIn(home_, "while the agent runs");
+
+    // The stop: the agent item again, the process gone.
+    ClickAgentItem();
+    const auto stopAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return ::kill(agent, 0) != 0 || AgentsIn(home_).empty(); },
+                          std::chrono::seconds(30)));
+    const auto stopMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt)
+            .count();
+    std::cout << "agent ended " << stopMs << " ms after StopAgent\n";
+    EXPECT_LT(stopMs, 15000);
+    EXPECT_FALSE(AgentHoldsLock(home_));
+
+    // What the FTP jobs brought.
+    Lines fetched;
+    ASSERT_TRUE(ReadTextLines(Path("out.csv"), fetched).ok());
+    EXPECT_EQ(fetched, (Lines{"a;b", "1;\"x\""}));
+    EXPECT_NE(::testing::PrintToString(Kvo({"select resultstr from qj_hist_details where jobid=4"}))
+                  .find("ORA-00600 internal ERROR"),
+              std::string::npos);
+
+    // The clients got their scripts and never a password on their command line.
+    const std::vector<clientstandin::LogRecord> runs = clients.Log();
+    bool report = false, load = false, dump = false, listing = false;
+    for (const clientstandin::LogRecord& run : runs) {
+        EXPECT_NE(run.passwordFrom, "argv");
+        for (const std::string& arg : run.args) EXPECT_EQ(arg.find("s~cr"), std::string::npos) << arg;
+        for (const auto& [path, lines] : run.files) {
+            const std::string text = ::testing::PrintToString(lines);
+            report |= text.find("trial_report") != std::string::npos;
+            load |= text.find("load database pubs2") != std::string::npos;
+            dump |= text.find("dump database pubs2") != std::string::npos;
+            listing |= text.find("sysdatabases") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(report && load && dump && listing) << clients.LogText();
+    // Login, server and output file come from the jobs' parameter lines.
+    auto argsOf = [&](const std::string& script) {
+        for (const clientstandin::LogRecord& run : runs)
+            if (run.File(script)) return run.args;
+        return Lines{};
+    };
+    EXPECT_EQ(argsOf("report.sql"),
+              (Lines{"-Usa", "-Sase1", "-w2000", "-s~", "-ireport.sql", "-oreport1.dlm"}));
+    EXPECT_EQ(argsOf("6.sql8"), (Lines{"-Usa", "-Sase1", "-w8000", "-i6.sql8", "-odump6.log"}));
+    // The definitions' date token is expanded.
+    EXPECT_TRUE(std::regex_search(clients.LogText(), std::regex("from '/d/pubs2\\.[0-9]{6}'")))
+        << clients.LogText();
+    EXPECT_EQ(clients.LogText().find("$YYMMDD"), std::string::npos);
+    Lines reportLines;
+    ASSERT_TRUE(ReadTextLines(Path("report1.dlm"), reportLines).ok());
+    EXPECT_EQ(reportLines, (Lines{"name;id;", "O'Brien ^;1;"}));
+    Lines created;
+    ASSERT_TRUE(ReadTextLines(Path("create2.sql"), created).ok());
+    EXPECT_NE(::testing::PrintToString(created).find("create database pubs2"), std::string::npos);
+
+    // Nor in any file the agent or its clients left in the install directory.
+    CheckNoPasswordIn(home_, "after the stop");
+
+    // The History tab shows the runs of the day.
+    Show(*w, w->TSHistory);
+    w->CBHJobIDDropDown();
+    Settle(*w);
+    EXPECT_EQ(w->CBHJobID->count(), 7);
+    Type(w->CBHJobID, "3");
+    w->CBHJobIDChange();
+    Settle(*w);
+    StringGrid& grid = w->HistGrid->Grid();
+    EXPECT_EQ(grid.Cells(1, 1), "3");
+    EXPECT_EQ(grid.Cells(5, 1), "Successful");
+    Type(w->CBHJobID, "7");
+    w->CBHJobIDChange();
+    Settle(*w);
+    EXPECT_EQ(grid.Cells(5, 1), "Error");
+    EXPECT_EQ(grid.Cells(6, 1), "Msg_208,_Level_16,_State_1:");
+    if (adminwindow::ShotsWanted()) {
+        QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
+        frame->resize(1000, 640);
+        w->show();
+        Settle(*w);
+        w->grab().save(QString::fromStdString(std::string(std::getenv("VELMORA_SCREENSHOT_DIR")) +
+                                              "/agenttrial-history.png"));
+    }
+}
