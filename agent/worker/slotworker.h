@@ -65,14 +65,19 @@ class SlotWorker {
     // Runs a client; false (status and message set) when it did not start, ran too long or was left
     // running at stop.
     bool RunClient(const ClientInvocation& invocation, const std::string& display,
-                   const std::string& consoleFile);
+                   const std::string& consoleFile, int* exitCode = nullptr);
+    // A step of a load, logged with its digit; false as RunClient.
+    bool RunStep(int digit, const ClientInvocation& invocation, int* exitCode = nullptr);
     // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
     void LoadSteps();
+    // A SQL Server load that keeps its users, in its parts around the bcp steps; false when a part
+    // failed (status, message and result set).
+    bool RetainedUserLoad(const std::string& main);
     // A create-database script: a listing run per database, then the rows' statements.
     void CreateDatabase();
     // Reads a client's output file; false when it holds a client error, which then ends the job with
     // the kept lines as its result.
-    bool ScanOutput(const std::string& out, struct WorkerScan& scan);
+    bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false);
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
