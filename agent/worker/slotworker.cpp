@@ -16,9 +16,11 @@
 #include "platform/text/strings.h"
 
 const SlotProfile& ProfileOf(int slot) {
-    static const SlotProfile profiles[] = {{1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21"},
-                                           {2, "EX2", "ex2", "writeerr2 ->", false, "ex21>>", "EX2-22"},
-                                           {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33"}};
+    // Slot 2 reports a missing listing as slot 1 does and names its segment line after slot 1.
+    static const SlotProfile profiles[] = {
+        {1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21", "ex1-3 f1rec>>", "query :", "", false},
+        {2, "EX2", "ex2", "writeerr2 ->", false, "ex11>>", "EX2-22", "", "", "--ex1-segment ", true},
+        {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33", "", "", "", false}};
     return profiles[slot >= 1 && slot <= 3 ? slot - 1 : 0];
 }
 
@@ -312,7 +314,7 @@ void SlotWorker::LoadSteps() {
     if (status_ == "Successful" && job_.flagB == "Y" && (family == "SYB" || family == "SQL")) {
         if (!session_) throw std::runtime_error("no_session.." + job_.server);
         const std::string drops = RetainedUserDrops(family, job_.jobId);
-        Log("query :" + drops);
+        if (!profile_.dropsQuery.empty()) Log(profile_.dropsQuery + drops);
         CatalogRows rows;
         std::string error;
         if (!Query(drops, rows, error)) {
@@ -320,8 +322,7 @@ void SlotWorker::LoadSteps() {
             return Finish();
         }
     }
-    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
-    Finish();
+    End();
 }
 
 bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console) {
@@ -345,7 +346,6 @@ void SlotWorker::CreateDatabase() {
     const std::vector<std::string> databases = result_;
     result_.clear();
     const std::string script = job_.jobId + ".sql81", out = script + ".out";
-    const std::string slot = std::to_string(profile_.slot);
     OracleLogGroups groups;
     for (const std::string& line : databases) {
         const std::string db = Trim(line);
@@ -358,7 +358,7 @@ void SlotWorker::CreateDatabase() {
                 throw std::runtime_error("unable_to_save_file..." + script);
             const ClientInvocation invocation = StepCommand(job_, settings_.clients, script, out);
             const std::string display = CommandLineText(invocation);
-            Log("ex" + slot + "-3 f" + slot + "rec>>" + display);
+            if (!profile_.listingRun.empty()) Log(profile_.listingRun + display);
             if (!RunClient(invocation, display, job_.jobId + ".log8")) return Finish();
         }
         if (!FileExists(Path(out))) {
@@ -389,6 +389,7 @@ void SlotWorker::CreateDatabase() {
             CatalogRows segments;
             std::string error;
             const std::string sql = AseSegmentSql(db);
+            if (!profile_.segmentListing.empty()) Log(profile_.segmentListing + db);
             if (!Query(sql, segments, error)) {
                 SessionFailure(error, sql);
                 return Finish();
@@ -411,8 +412,7 @@ void SlotWorker::CreateDatabase() {
             return Finish();
         }
     }
-    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
-    Finish();
+    End();
 }
 
 void SlotWorker::Body() {
@@ -481,8 +481,18 @@ void SlotWorker::Body() {
                          job_.jobType == "FILELIST" ? "-- Run Date: " : "-- Run Date : ");
         result_.insert(result_.begin(), header.begin(), header.end());
     }
-    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
-    Finish();
+    End();
+}
+
+void SlotWorker::End() {
+    const std::string end = "--threadexecute " + profile_.tag + " end ";
+    if (profile_.handOverBeforeEnd) {
+        Finish();
+        Log(end + DateTimeToStr(Now()));
+    } else {
+        Log(end + DateTimeToStr(Now()));
+        Finish();
+    }
 }
 
 void SlotWorker::Finish() {

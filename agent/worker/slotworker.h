@@ -20,14 +20,19 @@
 
 class OdbcConnection;
 
+// What sets one slot's log apart; an empty text is a line the slot does not write.
 struct SlotProfile {
     int slot;
     std::string tag;       // "EX1"
     std::string lowerTag;  // "ex1"
     std::string writeErr;  // "writeerr1 ->"
     bool constructionLines;
-    std::string listingMissing;  // "ex11>>"
+    std::string listingMissing;  // "ex11>>": a create-database listing left no output
     std::string listingFound;    // "EX1-21"
+    std::string listingRun;      // "ex1-3 f1rec>>" + the listing's command line
+    std::string dropsQuery;      // "query :" + the drops of a load's user copies
+    std::string segmentListing;  // "--ex1-segment " + database, before an ASE segment listing
+    bool handOverBeforeEnd;      // the record goes before the end line
 };
 const SlotProfile& ProfileOf(int slot);
 
@@ -82,6 +87,8 @@ class SlotWorker {
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
     void Finish();
+    // The end of a run that got through: the end line and the record, in the slot's order.
+    void End();
     std::string Path(const std::string& name) const;
     void Log(const std::string& line);
 

@@ -943,3 +943,93 @@ TEST_F(SqlServerKeepUsersTest, StopDuringABcpStepStartsNothingMore) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
 }
+
+TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {
+    odbcstub::StubFixture stub;
+    UseAseStub(stub, "  row seg1 | pubs2 | d1\n");
+    const std::string scenario =
+        std::string(kCreateListing) + R"(result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
+row 1 | o'db | 6 | d3 | 7
+[isql]
+match sysprocesses
+result spid:n
+row 12
+[isql]
+match kill 12
+| 
+[isql]
+match load database pubs2
+| Database 'pubs2' is now online.
+)";
+    struct SlotLog {
+        int slot;
+        std::string listingRun, dropsQuery;  // the start of a line, or "" for none
+        Lines segments;
+        bool handOverBeforeEnd;
+        std::string listingMissing;
+    };
+    const std::vector<SlotLog> slots = {
+        {1, "ex1-3 f1rec>>", "query :if object_id(", {}, false, "ex11>>...outfile not found 91.sql81.out"},
+        {2,
+         "",
+         "",
+         {"--ex1-segment pubs2", "--ex1-segment o'db"},
+         true,
+         "ex11>>...outfile not found 91.sql81.out"},
+        {3, "", "", {}, false, "ex31>>...outfile not found 91.sql81.out"},
+    };
+    auto starting = [](const Lines& log, const std::string& start) {
+        Lines found;
+        for (const std::string& line : log)
+            if (!start.empty() && line.rfind(start, 0) == 0) found.push_back(line);
+        return found;
+    };
+    for (const SlotLog& s : slots) {
+        SCOPED_TRACE(s.slot);
+        const std::string tag = "EX" + std::to_string(s.slot);
+        auto lastTwo = [&](const Lines& log) {
+            EXPECT_GE(log.size(), 2u);
+            if (log.size() < 2) return;
+            const std::string& end = log[log.size() - (s.handOverBeforeEnd ? 1 : 2)];
+            const std::string& handOver = log[log.size() - (s.handOverBeforeEnd ? 2 : 1)];
+            EXPECT_EQ(end.rfind("--threadexecute " + tag + " end ", 0), 0u) << end;
+            EXPECT_EQ(handOver.rfind("----> savethread - " + tag + " ", 0), 0u) << handOver;
+        };
+        standin_.SetScenario(scenario);
+        WriteTextLines(standin_.Path("91.sql8"),
+                       {"select name from master..sysdatabases order by 1", "go"});
+        RecordingPost create;
+        EXPECT_EQ(RunOne(AseJob(s.slot, "91", "CREATE_DATABASE", "", "create.sql"), create).status,
+                  "Successful");
+        Lines log = create.LogLines();
+        EXPECT_EQ(starting(log, "--ex1-segment "), s.segments);
+        EXPECT_EQ(starting(log, "ex1-3 f1rec>>").size() + starting(log, "ex2-3").size() +
+                      starting(log, "ex3-3").size(),
+                  s.listingRun.empty() ? 0u : 2u);
+        lastTwo(log);
+
+        WriteTextLines(standin_.Path("91.sql81"), {"select spid from master..sysprocesses", "go"});
+        WriteTextLines(standin_.Path("91.sql8"), {"load database pubs2", "go"});
+        CurrentJob load = AseJob(s.slot, "91", "LOAD_DATABASE", "LD", "load.out");
+        load.flagB = "Y";
+        RecordingPost loaded;
+        EXPECT_EQ(RunOne(load, loaded).status, "Successful");
+        log = loaded.LogLines();
+        EXPECT_EQ(starting(log, "query :").size(), s.dropsQuery.empty() ? 0u : 1u);
+        EXPECT_EQ(starting(log, s.dropsQuery).size(), s.dropsQuery.empty() ? 0u : 1u);
+        lastTwo(log);
+
+        standin_.SetScenario(
+            "[isql]\nmatch sysdatabases order by 1\nresult name\nrow pubs2\n"
+            "[isql]\nnooutput\n");
+        WriteTextLines(standin_.Path("91.sql8"),
+                       {"select name from master..sysdatabases order by 1", "go"});
+        RecordingPost missing;
+        EXPECT_EQ(RunOne(AseJob(s.slot, "91", "CREATE_DATABASE", "", "create.sql"), missing).message,
+                  "outfile_not_found..91.sql81.out");
+        Lines notFound;
+        for (const std::string& line : missing.LogLines())
+            if (line.find(">>...outfile not found") != std::string::npos) notFound.push_back(line);
+        EXPECT_EQ(notFound, Lines{s.listingMissing});
+    }
+}
