@@ -216,7 +216,9 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         if (!failure.empty() && !(i == lastPart && loadRan)) continue;
         const Part& part = parts[i];
         if (part.invocation.program.empty()) {
-            if (failure.empty()) failure = "'unable_to_execute.." + part.output + "'";
+            // velmora.env names no client folder to run it from.
+            const std::string what = part.bcp ? "bcp " + part.bcp->table : part.output;
+            if (failure.empty()) failure = "'unable_to_execute.." + what + "'";
             continue;
         }
         if (!part.bcp) DeleteFileIfExists(Path(part.output));
