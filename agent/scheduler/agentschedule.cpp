@@ -3,18 +3,11 @@
 #include <chrono>
 
 #include "common/jobs/schedule.h"
+#include "common/text/fields.h"
 #include "platform/text/strings.h"
 
 std::vector<std::string> SplitAgentFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t from = 0;
-    while (true) {
-        const size_t at = line.find('~', from);
-        fields.push_back(Trim(line.substr(from, at == std::string::npos ? std::string::npos : at - from)));
-        if (at == std::string::npos) break;
-        from = at + 1;
-    }
-    return fields;
+    return SplitFields(line, "~", FieldTrim::All);
 }
 
 namespace {

@@ -121,8 +121,9 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         if (online) Append(p.script, {"use master", "go", "online database " + db, "go"});
         if (keepUsers) Append(p.script, AseRestore(job.jobId, db));
     } else if (job.serverType == "SQL" && keepUsers) {
-        p.script = CopyLines(job.jobId, db, {{"AGU_", "sysusers "}, {"AGUP_", "syspermissions "}});
-        Append(p.script, framed);
+        // The copies run on their own, so the users are saved to a file before anything is loaded.
+        p.beforeBcp = CopyLines(job.jobId, db, {{"AGU_", "sysusers "}, {"AGUP_", "syspermissions "}});
+        p.script = framed;
         Append(p.script,
                {"use master", "go", "sp_configure 'show advanced options',1", "reconfigure with override",
                 "go", "exec sp_configure 'allow updates',1", "reconfigure with override", "go", "use " + db,
@@ -150,6 +151,7 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
     if (p.wholeUserImport && !IsPlainIdentifier(p.importUser))
         p.failure = "invalid_import_user.." + p.importUser;
     std::vector<std::string> finalLog = {"Final DumpLoad SQL:"};
+    Append(finalLog, p.beforeBcp);
     Append(finalLog, p.script);
     for (const std::string& line : finalLog) p.log.push_back(MaskSecrets(line));
     // An Oracle definition's flag B is the import user's password.

@@ -27,6 +27,7 @@ struct DumpLoadPlan {
     std::string kind;                      // the job's kind; "IA" for an Oracle whole-user import
     std::vector<std::string> script;       // the job id + ".sql8"
     std::vector<std::string> sessionList;  // the job id + ".sql81" (empty: none)
+    std::vector<std::string> beforeBcp;    // the job id + ".sql84": the copies, before the load
     std::vector<BcpStep> bcpSteps;         // SQL Server retained users
     std::vector<std::string> afterBcp;     // the job id + ".sql83"
     bool wholeUserImport = false;          // the job id + ".sql82" comes from the dictionary

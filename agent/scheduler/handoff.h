@@ -42,10 +42,11 @@ struct JobHandOff {
     std::vector<std::string> extra;       // extra lines
     std::vector<std::string> clientScript;
     int headerSwitch = 0;
-    // A SQL Server restore that keeps its users: after the job's script, these copies, then the
-    // script file `afterBcpScript` (a work file of the job).
+    // A SQL Server restore that keeps its users, in this order: the script file `beforeBcpScript`
+    // (the users copied in tempdb), the first copy (out to a file), the job's script (the load), the
+    // second copy (back in), the script file `afterBcpScript`; each a work file of the job.
     std::vector<BcpStep> bcpSteps;
-    std::string afterBcpScript;
+    std::string beforeBcpScript, afterBcpScript;
 };
 
 // A job's end as the finished-jobs tick takes it.

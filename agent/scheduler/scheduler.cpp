@@ -21,8 +21,8 @@ namespace {
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
     static const std::vector<std::string> suffixes = {
-        ".sql8", ".out8", ".sql81", ".sql82", ".sql83", ".bcp8", ".sql8.out", ".log8",
-        ".kill", ".kill.out", ".sql81.out", ".sql82.out"};
+        ".sql8", ".out8", ".sql81", ".sql82", ".sql83", ".sql84", ".bcp8", ".sql8.out",
+        ".log8", ".kill", ".kill.out", ".sql81.out", ".sql82.out"};
     return suffixes;
 }
 
@@ -339,8 +339,9 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
     if (!SaveScript(".sql8", plan.script)) return false;
     if (!plan.sessionList.empty() && !SaveScript(".sql81", plan.sessionList)) return false;
     if (!plan.afterBcp.empty()) {
-        if (!SaveScript(".sql83", plan.afterBcp)) return false;
+        if (!SaveScript(".sql83", plan.afterBcp) || !SaveScript(".sql84", plan.beforeBcp)) return false;
         handOff.bcpSteps = plan.bcpSteps;
+        handOff.beforeBcpScript = c.jobId + ".sql84";
         handOff.afterBcpScript = c.jobId + ".sql83";
     }
     handOff.scripts = plan.definition;

@@ -16,9 +16,11 @@
 #include "platform/text/strings.h"
 
 const SlotProfile& ProfileOf(int slot) {
-    static const SlotProfile profiles[] = {{1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21"},
-                                           {2, "EX2", "ex2", "writeerr2 ->", false, "ex21>>", "EX2-22"},
-                                           {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33"}};
+    // Slot 2 reports a missing listing as slot 1 does and names its segment line after slot 1.
+    static const SlotProfile profiles[] = {
+        {1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21", "ex1-3 f1rec>>", "query :", "", false},
+        {2, "EX2", "ex2", "writeerr2 ->", false, "ex11>>", "EX2-22", "", "", "--ex1-segment ", true},
+        {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33", "", "", "", false}};
     return profiles[slot >= 1 && slot <= 3 ? slot - 1 : 0];
 }
 
@@ -158,7 +160,7 @@ void SlotWorker::SessionFailure(const std::string& text, const std::string& stat
 }
 
 bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
-                           const std::string& consoleFile) {
+                           const std::string& consoleFile, int* exitCode) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
     options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
@@ -166,6 +168,7 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     options.pumpInterval = settings_.waitInterval;
     options.consoleFile = consoleFile;
     const ClientRunResult run = RunClientCommand(invocation, options);
+    if (exitCode) *exitCode = run.exitCode;
     status_ = run.released || !run.started || run.timedOut ? "Error" : status_;
     if (run.released) {
         message_ = "agent_stopped..";
@@ -179,14 +182,85 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     return status_ != "Error";
 }
 
+bool SlotWorker::RunStep(int digit, const ClientInvocation& invocation, int* exitCode) {
+    const std::string slot = std::to_string(profile_.slot);
+    const std::string display = CommandLineText(invocation);
+    Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + display);
+    return RunClient(invocation, display, job_.jobId + ".log8", exitCode);
+}
+
+bool SlotWorker::RetainedUserLoad(const std::string& main) {
+    struct Part {
+        ClientInvocation invocation;
+        std::string output;  // what is judged: the script's output, or bcp's console
+        const BcpStep* bcp;
+    };
+    const ClientLocations& clients = settings_.clients;
+    auto script = [&](const std::string& name) {
+        return Part{StepCommand(job_, clients, name, name + ".out"), name + ".out", nullptr};
+    };
+    auto copy = [&](const BcpStep& step) {
+        return Part{BcpCommand(job_, clients, step.table, step.direction, step.dataFile),
+                    job_.jobId + ".log8", &step};
+    };
+    std::vector<Part> parts = {script(job_.beforeBcpScript), copy(job_.bcpSteps.front()), script(main)};
+    for (size_t i = 1; i < job_.bcpSteps.size(); ++i) parts.push_back(copy(job_.bcpSteps[i]));
+    parts.push_back(script(job_.afterBcpScript));
+    // The load part turns 'allow updates' on; once it has run, the last part, which turns it off
+    // again, runs even after a failed step.
+    const size_t loadPart = 2, lastPart = parts.size() - 1;
+    std::vector<std::string> gathered;
+    std::string failure;  // the first failed part's message
+    bool loadRan = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!failure.empty() && !(i == lastPart && loadRan)) continue;
+        const Part& part = parts[i];
+        if (part.invocation.program.empty()) {
+            // velmora.env names no client folder to run it from.
+            const std::string what = part.bcp ? "bcp " + part.bcp->table : part.output;
+            if (failure.empty()) failure = "'unable_to_execute.." + what + "'";
+            continue;
+        }
+        if (!part.bcp) DeleteFileIfExists(Path(part.output));
+        int exitCode = 0;
+        loadRan = loadRan || i == loadPart;
+        if (!RunStep(4, part.invocation, &exitCode)) {
+            // At stop nothing more starts; a client that did not start or ran too long is a failed part.
+            if (settings_.release && *settings_.release) {
+                result_ = gathered;
+                return false;
+            }
+            if (failure.empty()) failure = message_;
+            continue;
+        }
+        std::vector<std::string> lines;
+        if (!ReadTextLines(Path(part.output), lines).ok()) {
+            if (failure.empty()) failure = "outfile_not_found.." + part.output;
+            continue;
+        }
+        if (part.bcp) lines = WithoutPasswordPrompt(lines);
+        gathered.insert(gathered.end(), lines.begin(), lines.end());
+        if (!failure.empty()) continue;
+        if (const std::optional<std::string> error = LoadErrorLine(lines))
+            failure = ReduceErrorMessage(*error);
+        else if (part.bcp && exitCode != 0)
+            // bcp may fail with a line no rule knows; its exit code is what says so.
+            failure = "bcp_failed.." + part.bcp->table;
+        if (!failure.empty()) Log(profile_.writeErr + failure);
+    }
+    result_ = gathered;
+    if (!failure.empty()) {
+        status_ = "Error";
+        message_ = failure;
+        return false;
+    }
+    if (Status written = WriteTextLines(Path(job_.outputFile), gathered); !written)
+        throw std::runtime_error("unable_to_save_file..." + job_.outputFile);
+    return true;
+}
+
 void SlotWorker::LoadSteps() {
     const std::string family = ServerFamily(job_.serverType);
-    const std::string slot = std::to_string(profile_.slot);
-    auto step = [&](int digit, const ClientInvocation& invocation) {
-        const std::string display = CommandLineText(invocation);
-        Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + display);
-        return RunClient(invocation, display, job_.jobId + ".log8");
-    };
     // Kill the listed sessions.
     const std::string kill = job_.jobId + ".kill", killOut = kill + ".out";
     std::vector<std::string> killScript = result_;
@@ -198,15 +272,23 @@ void SlotWorker::LoadSteps() {
     }
     if (Status written = WriteTextLines(Path(kill), killScript, kSecretFileMode); !written)
         throw std::runtime_error("unable_to_save_file..." + kill);
-    if (!step(3, StepCommand(job_, settings_.clients, kill, killOut))) return Finish();
+    if (!RunStep(3, StepCommand(job_, settings_.clients, kill, killOut))) return Finish();
     // The load itself; a missing script would leave a client waiting for input.
     const std::string main = family == "ORA" ? job_.jobId + ".sql82" : job_.jobId + ".sql8";
-    if (!FileExists(Path(main))) {
-        status_ = "Error";
-        message_ = "File_Not_Found.." + main;
+    const bool keepUsers = family == "SQL" && !job_.bcpSteps.empty();
+    std::vector<std::string> scripts = {main};
+    if (keepUsers) scripts = {job_.beforeBcpScript, main, job_.afterBcpScript};
+    for (const std::string& script : scripts)
+        if (!FileExists(Path(script))) {
+            status_ = "Error";
+            message_ = "File_Not_Found.." + script;
+            return Finish();
+        }
+    if (keepUsers) {
+        if (!RetainedUserLoad(main)) return Finish();
+    } else if (!RunStep(4, StepCommand(job_, settings_.clients, main, job_.outputFile))) {
         return Finish();
     }
-    if (!step(4, StepCommand(job_, settings_.clients, main, job_.outputFile))) return Finish();
     if (job_.kind == "IA") {
         DeleteFileIfExists(Path(job_.outputFile));
         const std::string parfile = job_.jobId + ".sql8";
@@ -215,7 +297,7 @@ void SlotWorker::LoadSteps() {
             message_ = "File_Not_Found.." + parfile;
             return Finish();
         }
-        if (!step(5, ImportCommand(job_, settings_.clients))) return Finish();
+        if (!RunStep(5, ImportCommand(job_, settings_.clients))) return Finish();
     }
     std::vector<std::string> output;
     if (FileExists(Path(job_.outputFile))) {
@@ -234,7 +316,7 @@ void SlotWorker::LoadSteps() {
     if (status_ == "Successful" && job_.flagB == "Y" && (family == "SYB" || family == "SQL")) {
         if (!session_) throw std::runtime_error("no_session.." + job_.server);
         const std::string drops = RetainedUserDrops(family, job_.jobId);
-        Log("query :" + drops);
+        if (!profile_.dropsQuery.empty()) Log(profile_.dropsQuery + drops);
         CatalogRows rows;
         std::string error;
         if (!Query(drops, rows, error)) {
@@ -242,12 +324,17 @@ void SlotWorker::LoadSteps() {
             return Finish();
         }
     }
-    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
-    Finish();
+    End();
 }
 
-bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan) {
-    scan = ScanWorkerOutput(Path(out), job_.serverType);
+bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console) {
+    std::vector<std::string> lines;
+    if (!console)
+        scan = ScanWorkerOutput(Path(out), job_.serverType);
+    else if (ReadTextLines(Path(out), lines).ok())
+        scan = ScanWorkerLines(WithoutPasswordPrompt(lines), job_.serverType);
+    else
+        scan = {};
     if (scan.errors.empty()) return true;
     message_ = ReduceErrorMessage(scan.errors.front());
     Log(profile_.writeErr + message_);
@@ -261,7 +348,6 @@ void SlotWorker::CreateDatabase() {
     const std::vector<std::string> databases = result_;
     result_.clear();
     const std::string script = job_.jobId + ".sql81", out = script + ".out";
-    const std::string slot = std::to_string(profile_.slot);
     OracleLogGroups groups;
     for (const std::string& line : databases) {
         const std::string db = Trim(line);
@@ -274,7 +360,7 @@ void SlotWorker::CreateDatabase() {
                 throw std::runtime_error("unable_to_save_file..." + script);
             const ClientInvocation invocation = StepCommand(job_, settings_.clients, script, out);
             const std::string display = CommandLineText(invocation);
-            Log("ex" + slot + "-3 f" + slot + "rec>>" + display);
+            if (!profile_.listingRun.empty()) Log(profile_.listingRun + display);
             if (!RunClient(invocation, display, job_.jobId + ".log8")) return Finish();
         }
         if (!FileExists(Path(out))) {
@@ -305,6 +391,7 @@ void SlotWorker::CreateDatabase() {
             CatalogRows segments;
             std::string error;
             const std::string sql = AseSegmentSql(db);
+            if (!profile_.segmentListing.empty()) Log(profile_.segmentListing + db);
             if (!Query(sql, segments, error)) {
                 SessionFailure(error, sql);
                 return Finish();
@@ -327,8 +414,7 @@ void SlotWorker::CreateDatabase() {
             return Finish();
         }
     }
-    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
-    Finish();
+    End();
 }
 
 void SlotWorker::Body() {
@@ -369,7 +455,7 @@ void SlotWorker::Body() {
     }
     Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
     WorkerScan scan;
-    const bool clean = ScanOutput(out, scan);
+    const bool clean = ScanOutput(out, scan, bcp);
     Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
     if (!clean) return Finish();
     ReportBuilder report(job_);
@@ -397,8 +483,18 @@ void SlotWorker::Body() {
                          job_.jobType == "FILELIST" ? "-- Run Date: " : "-- Run Date : ");
         result_.insert(result_.begin(), header.begin(), header.end());
     }
-    Log("--threadexecute " + profile_.tag + " end " + DateTimeToStr(Now()));
-    Finish();
+    End();
+}
+
+void SlotWorker::End() {
+    const std::string end = "--threadexecute " + profile_.tag + " end ";
+    if (profile_.handOverBeforeEnd) {
+        Finish();
+        Log(end + DateTimeToStr(Now()));
+    } else {
+        Log(end + DateTimeToStr(Now()));
+        Finish();
+    }
 }
 
 void SlotWorker::Finish() {

@@ -20,14 +20,19 @@
 
 class OdbcConnection;
 
+// What sets one slot's log apart; an empty text is a line the slot does not write.
 struct SlotProfile {
     int slot;
     std::string tag;       // "EX1"
     std::string lowerTag;  // "ex1"
     std::string writeErr;  // "writeerr1 ->"
     bool constructionLines;
-    std::string listingMissing;  // "ex11>>"
+    std::string listingMissing;  // "ex11>>": a create-database listing left no output
     std::string listingFound;    // "EX1-21"
+    std::string listingRun;      // "ex1-3 f1rec>>" + the listing's command line
+    std::string dropsQuery;      // "query :" + the drops of a load's user copies
+    std::string segmentListing;  // "--ex1-segment " + database, before an ASE segment listing
+    bool handOverBeforeEnd;      // the record goes before the end line
 };
 const SlotProfile& ProfileOf(int slot);
 
@@ -65,18 +70,25 @@ class SlotWorker {
     // Runs a client; false (status and message set) when it did not start, ran too long or was left
     // running at stop.
     bool RunClient(const ClientInvocation& invocation, const std::string& display,
-                   const std::string& consoleFile);
+                   const std::string& consoleFile, int* exitCode = nullptr);
+    // A step of a load, logged with its digit; false as RunClient.
+    bool RunStep(int digit, const ClientInvocation& invocation, int* exitCode = nullptr);
     // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
     void LoadSteps();
+    // A SQL Server load that keeps its users, in its parts around the bcp steps; false when a part
+    // failed (status, message and result set).
+    bool RetainedUserLoad(const std::string& main);
     // A create-database script: a listing run per database, then the rows' statements.
     void CreateDatabase();
     // Reads a client's output file; false when it holds a client error, which then ends the job with
     // the kept lines as its result.
-    bool ScanOutput(const std::string& out, struct WorkerScan& scan);
+    bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false);
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
     void Finish();
+    // The end of a run that got through: the end line and the record, in the slot's order.
+    void End();
     std::string Path(const std::string& name) const;
     void Log(const std::string& line);
 

@@ -27,6 +27,9 @@ WorkerJob WorkerJobFrom(const CurrentJob& current, const JobHandOff& handOff) {
     job.folder = Trim(current.param2);
     job.headerSwitch = handOff.headerSwitch;
     job.saved = handOff.extra;
+    job.bcpSteps = handOff.bcpSteps;
+    job.beforeBcpScript = handOff.beforeBcpScript;
+    job.afterBcpScript = handOff.afterBcpScript;
     return job;
 }
 
@@ -96,15 +99,9 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         const ClientKind kind = ase ? ClientKind::Sybase : ClientKind::SqlServer;
         const std::string client = ase ? clients.isql : clients.osql;
         if (job.jobType == "BCP") {
-            const std::string bcp =
-                ase ? clients.Bcp() : (clients.osql.empty() ? "" : Folder(clients.osql) + "bcp");
-            if (bcp.empty()) return std::nullopt;
-            ClientInvocation login = Login(kind, bcp, job);
-            ClientInvocation inv{bcp,
-                                 {job.table, job.outFormat, BcpDataFile(job.folder, job.server, job.table)},
-                                 login.stdinText};
-            inv.args.insert(inv.args.end(), login.args.begin(), login.args.end());
-            Add(inv, {"-c"});
+            ClientInvocation inv = BcpCommand(job, clients, job.table, job.outFormat,
+                                              BcpDataFile(job.folder, job.server, job.table));
+            if (inv.program.empty()) return std::nullopt;
             return inv;
         }
         if (client.empty()) return std::nullopt;
@@ -150,6 +147,19 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
 }
 
 }  // namespace
+
+ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& table,
+                            const std::string& direction, const std::string& dataFile) {
+    const bool ase = ServerFamily(job.serverType) == "SYB";
+    const std::string bcp =
+        ase ? clients.Bcp() : (clients.osql.empty() ? "" : Folder(clients.osql) + "bcp");
+    if (bcp.empty()) return {};
+    const ClientInvocation login = Login(ase ? ClientKind::Sybase : ClientKind::SqlServer, bcp, job);
+    ClientInvocation inv{bcp, {table, direction, dataFile}, login.stdinText};
+    inv.args.insert(inv.args.end(), login.args.begin(), login.args.end());
+    Add(inv, {"-c"});
+    return inv;
+}
 
 std::optional<WorkerCommand> BuildWorkerCommand(const WorkerJob& job, const ClientLocations& clients) {
     std::optional<ClientInvocation> inv = Invocation(job, clients);

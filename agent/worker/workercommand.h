@@ -20,6 +20,10 @@ struct WorkerJob {
     std::string table, folder;  // a bulk copy's parameters 1 and 2
     int headerSwitch = 0;
     std::vector<std::string> saved;  // earlier results the preparation handed over
+    // A SQL Server load that keeps its users: the copies script, the two bcp steps around the load,
+    // the script after them.
+    std::vector<BcpStep> bcpSteps;
+    std::string beforeBcpScript, afterBcpScript;
 };
 
 WorkerJob WorkerJobFrom(const CurrentJob& job, const JobHandOff& handOff);
@@ -34,6 +38,12 @@ struct WorkerCommand {
     std::string display;  // CommandLineText: no password
 };
 std::optional<WorkerCommand> BuildWorkerCommand(const WorkerJob& job, const ClientLocations& clients);
+
+// A bcp run of `table` in `direction` ("in" or "out") on `dataFile`, in character mode, the login
+// as -U and -S with the password on standard input; an empty program when velmora.env names no
+// client of the job's server type.
+ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& table,
+                            const std::string& direction, const std::string& dataFile);
 
 // The bulk copy's data file: folder, "/", server, "_", table, ".bcp"; "/" in server and table
 // become "_" so the name stays in the folder.

@@ -88,6 +88,17 @@ WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverTy
     return ScanWorkerLines(raw, serverType);
 }
 
+std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console) {
+    const std::string prompt = "Password:";
+    if (console.empty() || console.front().compare(0, prompt.size(), prompt) != 0) return console;
+    const std::string rest = TrimLeft(console.front().substr(prompt.size()));
+    if (rest.empty())
+        console.erase(console.begin());
+    else
+        console.front() = rest;
+    return console;
+}
+
 std::optional<std::string> LoadErrorLine(const std::vector<std::string>& lines) {
     struct Found {
         std::string line;

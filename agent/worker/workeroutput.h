@@ -24,6 +24,10 @@ bool IsWorkerErrorLine(const std::string& line);
 WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType);
 WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType);
 
+// A console the worker reads as output (bcp's) without the "Password: " prompt its first line
+// starts with, the password having come on standard input.
+std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console);
+
 // The error line that fails a load or import, if any: "Msg ... Level ... State" (level 11 and up),
 // "ORA-nnnnn", "IMP-nnnnn", "EXP-nnnnn". A " already " line clears only the "Msg" block it stands in
 // (a database already online), never an Oracle or import error.

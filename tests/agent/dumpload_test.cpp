@@ -100,15 +100,12 @@ TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
     job.password = "pw-secret";
     const DumpLoadPlan p =
         PlanDumpLoad(job, Def({"restore database [x'y] from disk='c:\\b.bak'"}, "x'y", "Y", "Y"), kNow);
+    // The copies are a script of their own: the users go out to a file before the load.
+    EXPECT_EQ(p.beforeBcp, (Lines{"use master", "go", "if object_id('tempdb..AGU_7') is null",
+                                  "select * into tempdb..AGU_7 from [x'y]..sysusers ", "go",
+                                  "if object_id('tempdb..AGUP_7') is null",
+                                  "select * into tempdb..AGUP_7 from [x'y]..syspermissions ", "go"}));
     EXPECT_EQ(p.script, (Lines{"use master",
-                               "go",
-                               "if object_id('tempdb..AGU_7') is null",
-                               "select * into tempdb..AGU_7 from [x'y]..sysusers ",
-                               "go",
-                               "if object_id('tempdb..AGUP_7') is null",
-                               "select * into tempdb..AGUP_7 from [x'y]..syspermissions ",
-                               "go",
-                               "use master",
                                "go",
                                "restore database [x'y] from disk='c:\\b.bak'",
                                "go",

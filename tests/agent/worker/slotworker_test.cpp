@@ -162,9 +162,38 @@ class SlotWorkerTest : public ::testing::Test {
         return lines;
     }
 
+    // The ASE data source "ASE1" on the stub, which lists `segments` for pubs2 and answers the rest
+    // with no rows.
+    void UseAseStub(odbcstub::StubFixture& stub, const std::string& segments) {
+        stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+        stub.WriteScript(
+            "dbms Adaptive Server Enterprise\nmatch regex syssegments(.|\\n)*'pubs2'\n"
+            "  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n" +
+            segments + "end\nmatch any\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\nend\n");
+        settings_.connectionString = [](const CurrentJob& job) -> std::optional<std::string> {
+            return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+        };
+    }
+
     StandinFixture standin_;
     WorkerSettings settings_;
 };
+
+// The database list and the device listings of a create-database job, up to the match of the
+// second database's listing.
+const char* kCreateListing = R"([isql]
+match sysdatabases order by 1
+result name
+row pubs2
+row o'db
+[isql]
+match db_id('pubs2')
+result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
+row 1 | pubs2 | 100 | d1 | 3
+row 2 | pubs2 | 50 | d1 | 4
+[isql]
+match db_id('o''db')
+)";
 
 }  // namespace
 
@@ -590,33 +619,8 @@ match load database pubs3
 
 TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
     odbcstub::StubFixture stub;
-    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
-    stub.WriteScript(R"(dbms Adaptive Server Enterprise
-match regex syssegments(.|\n)*'pubs2'
-  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
-  row seg1 | pubs2 | d1
-  row seg1 | pubs2 | d2
-end
-match any
-  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)
-end
-)");
-    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
-        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
-    };
-    const std::string listing = R"([isql]
-match sysdatabases order by 1
-result name
-row pubs2
-row o'db
-[isql]
-match db_id('pubs2')
-result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
-row 1 | pubs2 | 100 | d1 | 3
-row 2 | pubs2 | 50 | d1 | 4
-[isql]
-match db_id('o''db')
-)";
+    UseAseStub(stub, "  row seg1 | pubs2 | d1\n  row seg1 | pubs2 | d2\n");
+    const std::string listing = kCreateListing;
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing);
         standin_.SetScenario(listing +
@@ -723,4 +727,309 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     EXPECT_EQ(unreadable.status, "Error");
     EXPECT_EQ(unreadable.message, "unable_to_read_file.." + standin_.Dir());
     EXPECT_EQ(standin_.Log().size(), runs);
+}
+
+namespace {
+
+// A SQL Server load that keeps its users: the session listing, the kill, then the copies, bcp out,
+// the load, bcp in and the after-script, as the preparation leaves them.
+struct KeepUsersLoad {
+    CurrentJob job;
+    JobHandOff handOff;
+};
+
+const char* kKeepUsersScenario = R"([osql]
+match sysprocesses
+result spid:n
+row 12
+[osql]
+match kill 12
+| 
+[osql]
+match select * into tempdb..AGU_91
+| (1 row affected)
+[osql]
+match restore database
+| RESTORE DATABASE successfully processed 170 pages.
+[osql]
+match allow updates',0
+| Configuration option 'allow updates' changed from 1 to 0.
+[bcp]
+match user row
+| Starting copy...
+| 2 rows copied.
+[bcp]
+> user row dbo
+> user row O'Brien "q" ^
+| Starting copy...
+| 2 rows copied.
+)";
+
+}  // namespace
+
+class SqlServerKeepUsersTest : public SlotWorkerTest {
+  protected:
+    SqlServerKeepUsersTest() : stub_({"SQL Server"}) {
+        stub_.AddDataSource("MSS1", "SQL Server");
+        stub_.WriteScript("dbms Microsoft SQL Server\nmatch any\nend\n");
+        settings_.connectionString = [](const CurrentJob& job) -> std::optional<std::string> {
+            return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+        };
+    }
+
+    // The job's work files as the preparation writes them, and its hand-off.
+    KeepUsersLoad Prepare() {
+        KeepUsersLoad load;
+        CurrentJob& job = load.job;
+        job = AseJob(2, "91", "LOAD_DATABASE", "LD", "load.out");
+        job.source = job.server = "MSS1";
+        job.serverType = "SQL";
+        job.flagA = "N";
+        job.flagB = "Y";
+        const std::string db = "[" + kLong + "]";
+        auto write = [&](const std::string& name, const Lines& lines) {
+            EXPECT_TRUE(WriteTextLines(standin_.Path(name), lines).ok());
+        };
+        write("91.sql81", {"select spid from master..sysprocesses", "go"});
+        write("91.sql84", {"if object_id('tempdb..AGU_91') is null",
+                           "select * into tempdb..AGU_91 from " + db + "..sysusers ", "go"});
+        write("91.sql8", {"restore database " + db + " from disk='/d/x.bak'", "go",
+                          "exec sp_configure 'allow updates',1", "go"});
+        write("91.sql83", {"exec sp_configure 'allow updates',0", "go"});
+        load.handOff = HandOff(job);
+        load.handOff.bcpSteps = {{"tempdb..AGU_91", "out", "91.bcp8"},
+                                 {db + "..sysusers", "in", "91.bcp8"}};
+        load.handOff.beforeBcpScript = "91.sql84";
+        load.handOff.afterBcpScript = "91.sql83";
+        return load;
+    }
+
+    FinishedJobRecord Run(const KeepUsersLoad& load, RecordingPost& post) {
+        SlotWorker(load.job, load.handOff, settings_,
+                   std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {}))
+            .Run();
+        EXPECT_EQ(post.Records().size(), 1u);
+        return post.Records().empty() ? FinishedJobRecord{} : post.Records().front();
+    }
+
+    // Each run as "tool first-script-or-table", in order.
+    Lines Runs() {
+        Lines runs;
+        for (const clientstandin::LogRecord& r : standin_.Log()) {
+            std::string what;
+            for (const std::string& a : r.args)
+                if (a.rfind("-i", 0) == 0) what = a.substr(2);
+            if (r.tool == "bcp")
+                what = r.args.at(1) + (r.args.at(0).rfind("tempdb..", 0) == 0 ? " tempdb" : " db");
+            runs.push_back(r.tool + " " + what);
+        }
+        return runs;
+    }
+
+    odbcstub::StubFixture stub_;
+};
+
+TEST_F(SqlServerKeepUsersTest, CopiesOutLoadsCopiesInWithThePasswordOnStandardInput) {
+    settings_.clients.osql = ToolPath("osql");
+    standin_.SetScenario(kKeepUsersScenario);
+    RecordingPost post;
+    const KeepUsersLoad load = Prepare();
+    const FinishedJobRecord record = Run(load, post);
+    EXPECT_EQ(record.status, "Successful");
+    EXPECT_EQ(record.message, "");
+    EXPECT_EQ(Runs(), (Lines{"osql 91.sql81", "osql 91.kill", "osql 91.sql84", "bcp out tempdb",
+                             "osql 91.sql8", "bcp in db", "osql 91.sql83"}));
+    const std::vector<clientstandin::LogRecord> log = standin_.Log();
+    const std::string db = "[" + kLong + "]";
+    const Lines bcpOut = {"tempdb..AGU_91", "out", "91.bcp8", "-Usa", "-SMSS1", "-c"};
+    const Lines bcpIn = {db + "..sysusers", "in", "91.bcp8", "-Usa", "-SMSS1", "-c"};
+    for (const clientstandin::LogRecord& r : log) {
+        if (r.tool != "bcp") continue;
+        EXPECT_EQ(r.args, r.args[1] == "out" ? bcpOut : bcpIn);
+        EXPECT_EQ(r.stdinLines, Lines{kPassword});
+        EXPECT_EQ(r.passwordFrom, "stdin");
+        for (const std::string& a : r.args) EXPECT_EQ(a.find(kPassword), std::string::npos);
+    }
+    // bcp in reads back what bcp out wrote.
+    EXPECT_EQ(log.at(5).File("91.bcp8"), (Lines{"user row dbo", "user row O'Brien \"q\" ^"}));
+    // Every part's output, in order, is the job's output file.
+    EXPECT_EQ(File(standin_.Path("load.out")),
+              (Lines{"(1 row affected)", "Starting copy...", "2 rows copied.",
+                     "RESTORE DATABASE successfully processed 170 pages.", "Starting copy...",
+                     "2 rows copied.", "Configuration option 'allow updates' changed from 1 to 0."}));
+    bool dropped = false;
+    for (const std::string& statement : stub_.Statements())
+        dropped = dropped || statement.find("drop table tempdb..AGUP_91") != std::string::npos;
+    EXPECT_TRUE(dropped);
+    for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos);
+}
+
+TEST_F(SqlServerKeepUsersTest, AFailedPartStopsTheLoadAndAllowUpdatesIsTurnedOffOnceOn) {
+    settings_.clients.osql = ToolPath("osql");
+    struct Case {
+        const char* name;
+        std::string sections;  // put before the good scenario: the first section that fits is used
+        std::string message;
+        Lines runs;  // after the listing and the kill
+    };
+    const Lines all = {"osql 91.sql84", "bcp out tempdb", "osql 91.sql8", "bcp in db", "osql 91.sql83"};
+    const std::vector<Case> cases = {
+        {"bcp out refused",
+         "[bcp]\nmatch " + kPassword.substr(0, 3) +
+             "\nmsg 208 16 1 Invalid object name 'tempdb..AGU_91'.\nexit 1\n",
+         "Msg_208,_Level_16,_State_1:",
+         {"osql 91.sql84", "bcp out tempdb"}},
+        {"bcp out fails in words no rule knows",
+         "[bcp]\nmatch " + kPassword.substr(0, 3) +
+             "\n| Error = [Microsoft][ODBC Driver 17 for SQL Server]Unable to open BCP host "
+             "data-file\nexit 1\n",
+         "bcp_failed..tempdb..AGU_91",
+         {"osql 91.sql84", "bcp out tempdb"}},
+        {"copies fail",
+         "[osql]\nmatch tempdb..AGU_91 from\nmsg 1105 17 2 Could not allocate space.\n",
+         "Msg_1105,_Level_17,_State_2,_Server_MSS1,_Line_1",
+         {"osql 91.sql84"}},
+        {"load fails",
+         "[osql]\nmatch restore database\nmsg 3101 16 1 Exclusive access could not be obtained.\n",
+         "Msg_3101,_Level_16,_State_1,_Server_MSS1,_Line_1",
+         {"osql 91.sql84", "bcp out tempdb", "osql 91.sql8", "osql 91.sql83"}},
+        {"bcp in refused",
+         "[bcp]\nmatch user row\nmsg 2627 14 1 Violation of PRIMARY KEY constraint.\nexit 1\n",
+         "Msg_2627,_Level_14,_State_1:", all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.sections + kKeepUsersScenario);
+        WriteTextLines(standin_.Path("client.log"), {});
+        DeleteFileIfExists(standin_.Path("91.bcp8"));
+        stub_.ClearLog();
+        RecordingPost post;
+        const FinishedJobRecord record = Run(Prepare(), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, c.message);
+        Lines expected = {"osql 91.sql81", "osql 91.kill"};
+        expected.insert(expected.end(), c.runs.begin(), c.runs.end());
+        EXPECT_EQ(Runs(), expected);
+        EXPECT_TRUE(stub_.Statements().empty());  // no copy is dropped after a failed load
+    }
+}
+
+TEST_F(SqlServerKeepUsersTest, StopDuringABcpStepStartsNothingMore) {
+    settings_.clients.osql = ToolPath("osql");
+    standin_.SetScenario(std::string("[bcp]\nmatch ") + kPassword.substr(0, 3) + "\nhang\n" +
+                         kKeepUsersScenario);
+    std::atomic<bool> release{false};
+    settings_.release = &release;
+    RecordingPost post;
+    const KeepUsersLoad load = Prepare();
+    std::thread worker([&] { Run(load, post); });
+    const auto start = std::chrono::steady_clock::now();
+    auto bcpStarted = [&] {
+        const Lines runs = Runs();
+        return std::find(runs.begin(), runs.end(), "bcp out tempdb") != runs.end();
+    };
+    while (!bcpStarted() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+    worker.join();
+    ASSERT_EQ(post.Records().size(), 1u);
+    EXPECT_EQ(post.Records()[0].status, "Error");
+    EXPECT_EQ(post.Records()[0].message, "agent_stopped..");
+    EXPECT_EQ(Runs(), (Lines{"osql 91.sql81", "osql 91.kill", "osql 91.sql84", "bcp out tempdb"}));
+    pid_t pid = -1;
+    for (const std::string& line : post.LogLines())
+        if (line.rfind("ex2>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
+    ASSERT_GT(pid, 0);
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {
+    odbcstub::StubFixture stub;
+    UseAseStub(stub, "  row seg1 | pubs2 | d1\n");
+    const std::string scenario =
+        std::string(kCreateListing) + R"(result srnum:n dbname dbsizeinmb:n logical_name tsegmap:n
+row 1 | o'db | 6 | d3 | 7
+[isql]
+match sysprocesses
+result spid:n
+row 12
+[isql]
+match kill 12
+| 
+[isql]
+match load database pubs2
+| Database 'pubs2' is now online.
+)";
+    struct SlotLog {
+        int slot;
+        std::string listingRun, dropsQuery;  // the start of a line, or "" for none
+        Lines segments;
+        bool handOverBeforeEnd;
+        std::string listingMissing;
+    };
+    const std::vector<SlotLog> slots = {
+        {1, "ex1-3 f1rec>>", "query :if object_id(", {}, false, "ex11>>...outfile not found 91.sql81.out"},
+        {2,
+         "",
+         "",
+         {"--ex1-segment pubs2", "--ex1-segment o'db"},
+         true,
+         "ex11>>...outfile not found 91.sql81.out"},
+        {3, "", "", {}, false, "ex31>>...outfile not found 91.sql81.out"},
+    };
+    auto starting = [](const Lines& log, const std::string& start) {
+        Lines found;
+        for (const std::string& line : log)
+            if (!start.empty() && line.rfind(start, 0) == 0) found.push_back(line);
+        return found;
+    };
+    for (const SlotLog& s : slots) {
+        SCOPED_TRACE(s.slot);
+        const std::string tag = "EX" + std::to_string(s.slot);
+        auto lastTwo = [&](const Lines& log) {
+            EXPECT_GE(log.size(), 2u);
+            if (log.size() < 2) return;
+            const std::string& end = log[log.size() - (s.handOverBeforeEnd ? 1 : 2)];
+            const std::string& handOver = log[log.size() - (s.handOverBeforeEnd ? 2 : 1)];
+            EXPECT_EQ(end.rfind("--threadexecute " + tag + " end ", 0), 0u) << end;
+            EXPECT_EQ(handOver.rfind("----> savethread - " + tag + " ", 0), 0u) << handOver;
+        };
+        standin_.SetScenario(scenario);
+        WriteTextLines(standin_.Path("91.sql8"),
+                       {"select name from master..sysdatabases order by 1", "go"});
+        RecordingPost create;
+        EXPECT_EQ(RunOne(AseJob(s.slot, "91", "CREATE_DATABASE", "", "create.sql"), create).status,
+                  "Successful");
+        Lines log = create.LogLines();
+        EXPECT_EQ(starting(log, "--ex1-segment "), s.segments);
+        EXPECT_EQ(starting(log, "ex1-3 f1rec>>").size() + starting(log, "ex2-3").size() +
+                      starting(log, "ex3-3").size(),
+                  s.listingRun.empty() ? 0u : 2u);
+        lastTwo(log);
+
+        WriteTextLines(standin_.Path("91.sql81"), {"select spid from master..sysprocesses", "go"});
+        WriteTextLines(standin_.Path("91.sql8"), {"load database pubs2", "go"});
+        CurrentJob load = AseJob(s.slot, "91", "LOAD_DATABASE", "LD", "load.out");
+        load.flagB = "Y";
+        RecordingPost loaded;
+        EXPECT_EQ(RunOne(load, loaded).status, "Successful");
+        log = loaded.LogLines();
+        EXPECT_EQ(starting(log, "query :").size(), s.dropsQuery.empty() ? 0u : 1u);
+        EXPECT_EQ(starting(log, s.dropsQuery).size(), s.dropsQuery.empty() ? 0u : 1u);
+        lastTwo(log);
+
+        standin_.SetScenario(
+            "[isql]\nmatch sysdatabases order by 1\nresult name\nrow pubs2\n"
+            "[isql]\nnooutput\n");
+        WriteTextLines(standin_.Path("91.sql8"),
+                       {"select name from master..sysdatabases order by 1", "go"});
+        RecordingPost missing;
+        EXPECT_EQ(RunOne(AseJob(s.slot, "91", "CREATE_DATABASE", "", "create.sql"), missing).message,
+                  "outfile_not_found..91.sql81.out");
+        Lines notFound;
+        for (const std::string& line : missing.LogLines())
+            if (line.find(">>...outfile not found") != std::string::npos) notFound.push_back(line);
+        EXPECT_EQ(notFound, Lines{s.listingMissing});
+    }
 }

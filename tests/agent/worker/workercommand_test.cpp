@@ -312,6 +312,13 @@ TEST(WorkerCommandTest, LoadStepsAndDrops) {
     EXPECT_EQ(ora.args, Lines{"/nolog"});
     EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n@81.sql82\n");
     EXPECT_EQ(ImportCommand(job, Clients()).args, Lines{"parfile=81.sql8"});
+    // The bcp steps of a load that keeps its users: the table as one word, the password on stdin.
+    job.serverType = "SQL";
+    const ClientInvocation out = BcpCommand(job, Clients(), "[a b]..sysusers", "in", "81.bcp8");
+    EXPECT_EQ(out.program, "/mss/bcp");
+    EXPECT_EQ(out.args, (Lines{"[a b]..sysusers", "in", "81.bcp8", "-Usa", "-SS1", "-c"}));
+    EXPECT_EQ(out.stdinText, "pw\n");
+    EXPECT_TRUE(BcpCommand(job, ClientLocations{}, "t", "out", "81.bcp8").program.empty());
     EXPECT_EQ(RetainedUserDrops("SQL", "81"),
               "if object_id('tempdb..AGU_81') is not null drop table tempdb..AGU_81\n"
               "if object_id('tempdb..AGUP_81') is not null drop table tempdb..AGUP_81");

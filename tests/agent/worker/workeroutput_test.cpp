@@ -215,3 +215,13 @@ TEST(WorkerOutputTest, JudgesLoadsAndImports) {
         EXPECT_EQ(found.value_or(""), error) << lines.front();
     }
 }
+
+TEST(WorkerOutputTest, DropsBcpsPasswordPromptOnly) {
+    const std::vector<std::pair<Lines, Lines>> cases = {
+        {{"Password: Starting copy...", "2 rows copied."}, {"Starting copy...", "2 rows copied."}},
+        {{"Password:", "Msg 208, Level 16, State 1:"}, {"Msg 208, Level 16, State 1:"}},
+        {{"Starting copy...", "Password: x"}, {"Starting copy...", "Password: x"}},
+        {{}, {}},
+    };
+    for (const auto& [console, expected] : cases) EXPECT_EQ(WithoutPasswordPrompt(console), expected);
+}
