@@ -7,15 +7,6 @@ namespace {
 
 std::string RowField(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; }
 
-bool ToNumber(const std::string& text, long long& value) {
-    const std::string t = Trim(text);
-    if (t.empty() || t.size() > 18 || t.find_first_not_of("-0123456789") != std::string::npos ||
-        t.find('-', 1) != std::string::npos || t == "-")
-        return false;
-    value = std::stoll(t);
-    return true;
-}
-
 std::vector<std::string> TempTable(int slot) {
     return {"create table #temp_dev" + std::to_string(slot), "(srnum        numeric(5,0) identity,",
             "dbname        varchar(25) null,    ",           "dbsizeinmb    int     null,        ",
