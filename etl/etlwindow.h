@@ -210,6 +210,8 @@ class TFETL : public ModuleWindow {
     void CBDTSrvrChange();
     void CBDDatabaseChange();
     void CBDTOwnerChange();
+    // After a stored schema mapping loads: its owners' tables and its target's lists read again.
+    void RefillSchemaMapLists();
     void SBSI1Click();
     void SBSE1Click();
     void SBSIAllClick();

@@ -63,6 +63,14 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
 
     void Show(TFETL& w, const std::string& tab) { adminwindow::ShowTabNamed(w, tab); }
 
+    // Picks `text` in a name box of `tab` and waits for the reads it starts.
+    void Pick(TFETL& w, const std::string& tab, QComboBox* box, const std::string& text) {
+        Show(w, tab);
+        box->setCurrentText(QString::fromStdString(text));
+        emit box->activated(0);
+        ASSERT_TRUE(PumpUntil([&] { return !w.RunActive(); }));
+    }
+
     template <class R>
     std::vector<R> Stored(const std::string& name, const DefinitionScope& scope = kScope) {
         std::vector<R> records;
@@ -323,10 +331,7 @@ TEST_F(EtlDefsWindowTest, ASchemaMappingIsLaidOutFromBothCatalogues) {
         "match any\n  columns VARCHAR(30)\nend\n");
     ASSERT_NE(w, nullptr);
     StoreTransformation();
-    Show(*w, "ColMapping");
-    w->CBCSchMap->setCurrentText("sch");
-    emit w->CBCSchMap->activated(0);
-    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    Pick(*w, "ColMapping", w->CBCSchMap, "sch");
     const StringGrid& g = w->SG1->Grid();
     const std::vector<std::vector<std::string>> want = {{"", "dbo.people A", "", "dbo.people", ""},
                                                         {"1", "A.id", "int", "id", "int"},
@@ -426,6 +431,77 @@ TEST_F(EtlDefsWindowTest, ARunTheServerHoldsMeetsASecondRequestCancelCloseAndExi
 }
 
 }  // namespace
+
+TEST_F(EtlDefsWindowTest, ALoadedSchemaMappingRefillsItsSourceAndTargetLists) {
+    TFETL* w = Open(
+        "server SYB1\n"
+        "  match regex sysobjects\n"
+        "    columns name VARCHAR(30)\n"
+        "    row people\n"
+        "    row orders\n"
+        "  end\n"
+        "end\n"
+        "server MSS2\n"
+        "  match regex sysdatabases\n"
+        "    columns dbname VARCHAR(30)\n"
+        "    row dw\n"
+        "    row master\n"
+        "  end\n"
+        "  match regex sysusers\n"
+        "    columns name VARCHAR(30)\n"
+        "    row dbo\n"
+        "    row guest\n"
+        "  end\n"
+        "  match regex sysobjects\n"
+        "    columns name VARCHAR(30)\n"
+        "    row people\n"
+        "    row people_archive\n"
+        "  end\n"
+        "end\n"
+        "match any\n  columns VARCHAR(30)\nend\n");
+    ASSERT_NE(w, nullptr);
+    StoreTransformation();
+    Pick(*w, "SchMapping", w->CBSchMap, "sch");
+    auto items = [](const QListWidget* l) {
+        std::vector<std::string> out;
+        for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
+        return out;
+    };
+    auto comboItems = [](const QComboBox* c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
+        return out;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(items(w->ListBox2), (Lines{"people", "orders"}));
+    EXPECT_EQ(items(w->ListBox3), (Lines{"people"}));
+    EXPECT_EQ(comboItems(w->CBDDatabase), (Lines{"dw", "master"}));
+    EXPECT_EQ(comboItems(w->CBDTOwner), (Lines{"dbo", "guest"}));
+    EXPECT_EQ(items(w->ListBox4), (Lines{"people", "people_archive"}));
+    EXPECT_EQ(items(w->ListBox5), (Lines{"people"}));
+    EXPECT_EQ(w->CBDTSrvr->currentText().toStdString(), "MSS2");
+    EXPECT_EQ(w->CBDDatabase->currentText().toStdString(), "dw");
+    EXPECT_EQ(w->CBDTOwner->currentText().toStdString(), "dbo");
+    EXPECT_TRUE(w->CBDDatabase->isVisibleTo(w));
+    EXPECT_EQ(w->Target.Server, "MSS2");
+    // The owners and tables are read in the stored database, on the stored target.
+    bool ownersOfDw = false, tablesOfDbo = false;
+    for (const std::string& st : stub_->StatementsOf("MSS2")) {
+        ownersOfDw = ownersOfDw || st.find("from dw..sysusers") != std::string::npos;
+        tablesOfDbo = tablesOfDbo || st.find("user_name(uid)='dbo'") != std::string::npos;
+    }
+    EXPECT_TRUE(ownersOfDw);
+    EXPECT_TRUE(tablesOfDbo);
+    EXPECT_TRUE(w->SBEdit->isEnabled());
+
+    // Edit stores what the tab shows: the refilled lists change nothing of the mapping.
+    w->SBEdit->click();
+    const std::vector<SchemaMapRecord> stored = Stored<SchemaMapRecord>("sch");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].srvrname, "MSS2");
+    EXPECT_EQ(stored[1].dbname, "dw");
+    EXPECT_EQ(stored[1].tabname, "people");
+}
 
 namespace {
 
