@@ -51,6 +51,7 @@ struct ListResult {
     std::vector<std::vector<std::string>> lists;                            // per catalogue read, in order
     std::vector<std::vector<std::pair<std::string, std::string>>> columns;  // per table, for a layout
     std::string message;
+    std::vector<std::string> logLines;  // a failed client run's script and error, for REMsg
 };
 
 }  // namespace
@@ -807,10 +808,13 @@ void TFETL::CBCSchMapChange() {
     TargetDatabase = ends.targetDatabase;
     Defs->targetType = server.Type;
     c.target = server;
-    // The columns of every table are read on the worker, the flat files' from their definitions.
+    // The columns of every table are read on the worker, the flat files' from their definitions. A
+    // source table of the session's database goes through the column reader: on ASE and SQL Server
+    // the client builds the window's work table, which is then read over ODBC and dropped.
     struct ColumnRead {
         std::string owner, table, connection, kind, database;
         bool oracle = false;
+        bool source = false;
     };
     std::vector<ColumnRead> tables;
     std::vector<MappedTable> sources, targets, lookupTables;
@@ -825,7 +829,7 @@ void TFETL::CBCSchMapChange() {
             return;
         }
         tables.push_back(
-            {t.first, t.second, EtlSlotConnectionString(slot, c, db), type, db, type == "ORA"});
+            {t.first, t.second, EtlSlotConnectionString(slot, c, db), type, db, type == "ORA", slot == 0});
     };
     for (const auto& t : ends.sourceTables)
         add(t, 0, SessionType, SessionType == "ORA" ? "" : SessionDatabase, sources);
@@ -841,29 +845,54 @@ void TFETL::CBCSchMapChange() {
         tables.push_back({l.owner, l.tabname, EtlSlotConnectionString(2, lc, l.dbname), ls.Type, l.dbname,
                           ls.Type == "ORA"});
     }
+    EtlColumnRequest sourceRead;
+    sourceRead.connections = Connections();
+    sourceRead.sessionDatabase = SessionDatabase;
+    sourceRead.workTable = ColumnWorkTable();
+    sourceRead.client = SessionClient(3);
+    sourceRead.batchFile = BatchFile();
     const int timeout = c.loginTimeout;
-    auto work = [tables, timeout](WorkerStop& stop) {
+    auto work = [tables, timeout, sourceRead](WorkerStop& stop) {
         ListResult r;
         for (const ColumnRead& t : tables) {
+            if (stop.Requested()) break;
+            r.columns.emplace_back();
+            auto fail = [&r](const std::string& text) {
+                if (r.message.empty()) r.message = text;
+            };
+            if (t.source) {
+                EtlColumnRequest q = sourceRead;
+                q.owner = t.owner;
+                q.table = t.table;
+                const EtlColumnRead got = ReadEtlColumnTypes(q, &stop.odbc, &stop.flag);
+                r.logLines.insert(r.logLines.end(), got.logLines.begin(), got.logLines.end());
+                if (got.failed) fail(t.owner + "." + t.table + ": " + got.error);
+                for (const std::vector<std::string>& row : got.rows) {
+                    if (row.size() >= 2) r.columns.back().emplace_back(Trim(row[0]), Trim(row[1]));
+                }
+                continue;
+            }
             EtlOdbcRequest q;
             q.connectionString = t.connection;
             q.oracle = t.oracle;
             q.loginTimeout = timeout;
             q.statements = ListTableColumnsSql(TransferMember::Etl, t.kind, t.owner, t.table, t.database);
             const EtlOdbcResult got = RunEtlOdbc(q, &stop.odbc);
-            r.columns.emplace_back();
             for (const OdbcRow& row : got.rows) {
                 if (row.size() >= 2)
                     r.columns.back().emplace_back(Trim(EtlValue(row[0])), Trim(EtlValue(row[1])));
             }
-            if (got.failed && r.message.empty()) {
-                for (const std::string& l : got.errorLines) r.message += l + "\n";
+            if (got.failed) {
+                std::string text;
+                for (const std::string& l : got.errorLines) text += l + "\n";
+                fail(text);
             }
         }
         return r;
     };
     auto done = [this, sources, targets, lookupTables](RunOutcome<ListResult>&& out) mutable {
         if (out.closing || out.cancelled) return;
+        for (const std::string& l : out.result.logLines) REMsg.Add(l);
         size_t next = 0;
         for (auto* side : {&sources, &targets, &lookupTables}) {
             for (MappedTable& t : *side) {

@@ -28,6 +28,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
 
 namespace {
@@ -42,6 +43,7 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
     TFETL* Open(const std::string& script = "match any\n  columns VARCHAR(30)\nend\n") {
         StartSession(adminwindow::Server::Ase, script, {"Adaptive Server Enterprise", "SQL Server"});
         FData->MssDriverSlot = "SQL Server";
+        FData->IsqlSlot = clientstandin::ToolPath("isql");
         DataSourceEntry e;
         e.server = "MSS2";
         e.key = "MSS2_DSN";
@@ -127,12 +129,45 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
         QApplication::processEvents();
     }
 
+    // A schema mapping's layout: the source columns come from the window's work table, which the
+    // session's client builds first (on the stand-in, as `clients_` says).
+    static std::string LayoutScript() {
+        return "server SYB1\n"
+               "  match prefix select colname\n"
+               "    columns a VARCHAR(255) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(9) | g INT "
+               "| "
+               "h INT\n"
+               "    row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n"
+               "    row name | varchar | 0 | 0 | 40 | NULL | 0 | 2\n"
+               "  end\n"
+               "end\n"
+               "server MSS2\n"
+               "  match regex syscolumns\n"
+               "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
+               "    row id | int | 1\n"
+               "    row name | varchar | 2\n"
+               "    row created | datetime | 3\n"
+               "  end\n"
+               "end\n"
+               "match any\n  columns VARCHAR(30)\nend\n";
+    }
+    std::vector<std::vector<std::string>> GridRows(const StringGrid& g, int columns) const {
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 1; r < g.RowCount(); ++r) {
+            rows.emplace_back();
+            for (int c = 0; c < columns; ++c) rows.back().push_back(g.Cells(c, r));
+        }
+        return rows;
+    }
+
     bool SentInsert() const {
         for (const std::string& s : stub_->StatementsOf("MSS2")) {
             if (s.find("insert into") != std::string::npos) return true;
         }
         return false;
     }
+
+    clientstandin::StandinFixture clients_{"[isql]\n| \n"};
 };
 
 TEST_F(EtlDefsWindowTest, EveryTabSavesEditsAndDeletesItsDefinition) {
@@ -312,23 +347,7 @@ TEST_F(EtlDefsWindowTest, StoredMappingLoadsIntoTheGridAndTheConditionLists) {
 }
 
 TEST_F(EtlDefsWindowTest, ASchemaMappingIsLaidOutFromBothCatalogues) {
-    TFETL* w = Open(
-        "server SYB1\n"
-        "  match regex syscolumns\n"
-        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
-        "    row id | int | 1\n"
-        "    row name | varchar | 2\n"
-        "  end\n"
-        "end\n"
-        "server MSS2\n"
-        "  match regex syscolumns\n"
-        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
-        "    row id | int | 1\n"
-        "    row name | varchar | 2\n"
-        "    row created | datetime | 3\n"
-        "  end\n"
-        "end\n"
-        "match any\n  columns VARCHAR(30)\nend\n");
+    TFETL* w = Open(LayoutScript());
     ASSERT_NE(w, nullptr);
     StoreTransformation();
     Pick(*w, "ColMapping", w->CBCSchMap, "sch");
@@ -347,6 +366,45 @@ TEST_F(EtlDefsWindowTest, ASchemaMappingIsLaidOutFromBothCatalogues) {
     w->SBLink->click();
     EXPECT_EQ(g.Cells(5, 2), "A.id");
     EXPECT_EQ(g.Cells(5, 4), "");
+
+    // The source's columns came through the window's own work table: built by isql, then read over
+    // ODBC and dropped in one batch.
+    const std::string work = "tempdb.." + w->ColumnWorkTable();
+    const auto log = clients_.Log();
+    ASSERT_EQ(log.size(), 1u);
+    const std::string prefix = w->Slots[3].File;
+    ASSERT_TRUE(log[0].File(prefix + ".sql").has_value());
+    EXPECT_TRUE(adminwindow::AnyHolds(*log[0].File(prefix + ".sql"), "into " + work));
+    EXPECT_TRUE(adminwindow::AnyHolds(*log[0].File(prefix + ".sql"), "and c.name = 'people'"));
+    const std::vector<std::string> reads =
+        adminwindow::Holding(stub_->StatementsOf("SYB1"), "select colname");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_NE(reads[0].find("from " + work + "\r\norder by colid\r\nif object_id('" + work +
+                            "') is not null drop table " + work),
+              std::string::npos);
+}
+
+TEST_F(EtlDefsWindowTest, AFailedWorkTableBuildLeavesTheSourceTableWithoutColumns) {
+    TFETL* w = Open(LayoutScript());
+    ASSERT_NE(w, nullptr);
+    StoreTransformation();
+    clients_.SetScenario("[isql]\n| a\n| b\n| c\n| d\nmsg 208 16 1 tempdb..sysobjects not found.\n");
+    dialogs_.Reset();
+    Pick(*w, "ColMapping", w->CBCSchMap, "sch");
+    // The table row stands without column rows; the target side is laid out as ever.
+    EXPECT_EQ(GridRows(w->SG1->Grid(), 5),
+              (std::vector<std::vector<std::string>>{{"", "dbo.people A", "", "dbo.people", ""},
+                                                     {"", "", "", "id", "int"},
+                                                     {"", "", "", "name", "varchar"},
+                                                     {"", "", "", "created", "datetime"}}));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("dbo.people"), std::string::npos);
+    EXPECT_NE(dialogs_.Messages()[0].find("Msg 208"), std::string::npos);
+    // Nothing read from what the failed build left; the work table dropped all the same.
+    const std::vector<std::string> sent = stub_->StatementsOf("SYB1");
+    EXPECT_FALSE(adminwindow::AnyHolds(sent, "select colname"));
+    EXPECT_EQ(adminwindow::Holding(sent, "drop table tempdb.." + w->ColumnWorkTable()).size(), 1u);
+    EXPECT_TRUE(w->REMsg.Count() > 0);
 }
 
 TEST_F(EtlDefsWindowTest, AStoredTransformationRunsEndToEnd) {
