@@ -301,3 +301,7 @@ extern TFETL* FETL;
 
 inline constexpr const char* kEtlKind = "ETL";
 ModuleWindow* CreateETL(const std::string& key);
+
+// Widens each column of `view` to its longest text, never narrowing one: the widths the grids were
+// laid out for clip this platform's wider fonts.
+void WidenColumnsToText(StringGridView& view);

@@ -2,6 +2,7 @@
 // (TransRun) and the Save, Edit and Delete buttons of the ETL window. The handlers copy their
 // controls into plain values and call etl/definitions, etl/mapping, etl/transform and
 // etl/transformrun; catalogue reads and the run go to workers under the window's run guard.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -636,7 +637,9 @@ void TFETL::CBDSOwnerDropDown() {
                  SchemaListSql(SchemaList::SourceOwners, SessionType, SessionDatabase, ""),
                  SessionType == "ORA" ? "" : SessionDatabase, [this](const std::vector<std::string>& rows) {
                      ReplaceComboItems(CBDSOwner, rows);
-                     CBDSOwner->showPopup();
+                     // The popup again with the owners, without a drop-down's read: that one would
+                     // open it once more when it returns, and so on for ever.
+                     if (CBDSOwner->view()->isVisible()) CBDSOwner->QComboBox::showPopup();
                  });
 }
 
@@ -748,6 +751,7 @@ LoadedColumnMapping LoadMapping(TFETL& w, const std::string& name, bool intoGrid
     if (records.empty()) return m;
     if (intoGrid) {
         FillGrid(w.SG1->Grid(), GridFromRecords(records));
+        WidenColumnsToText(*w.SG1);
         w.CBCSchMap->setCurrentText(Q(m.schemaMapping));
     }
     w.SourceTypeList.clear();
@@ -908,6 +912,7 @@ void TFETL::CBCSchMapChange() {
             return;
         }
         FillGrid(SG1->Grid(), grid);
+        WidenColumnsToText(*SG1);
         if (!out.result.message.empty()) AppDialogs().ShowMessage(out.result.message);
     };
     std::string refusal;
@@ -1023,6 +1028,7 @@ void TFETL::TransformationShow() {
     FormShow();
     LoadTree(*this);
     DefaultParameters(SGFilter->Grid());
+    WidenColumnsToText(*SGFilter);
 }
 
 void TFETL::CBTNameDropDown() {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QShowEvent>
@@ -559,6 +560,120 @@ TEST_F(EtlDefsWindowTest, ALoadedSchemaMappingRefillsItsSourceAndTargetLists) {
     EXPECT_EQ(stored[1].srvrname, "MSS2");
     EXPECT_EQ(stored[1].dbname, "dw");
     EXPECT_EQ(stored[1].tabname, "people");
+}
+
+// A new user's way through every tab, by the controls alone: lists dropped down and picked, tables
+// moved, the grid laid out and linked, a condition built, the mapping dragged into a transformation
+// and run. Under VELMORA_SCREENSHOT_DIR each tab is kept as a picture on the way.
+TEST_F(EtlDefsWindowTest, ANewUserBuildsAndRunsATransformationTabByTab) {
+    TFETL* w = Open(
+        "server SYB1\n"
+        "  match regex user_name\\(uid\\)\\) from\n    columns name VARCHAR(30)\n    row dbo\n  end\n"
+        "  match regex sysobjects\n    columns name VARCHAR(30)\n    row people\n  end\n"
+        "  match prefix select colname\n"
+        "    columns a VARCHAR(255) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(9) | g INT | h "
+        "INT\n"
+        "    row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n"
+        "    row name | varchar | 0 | 0 | 40 | NULL | 0 | 2\n"
+        "  end\n"
+        "  match prefix SELECT\n"
+        "    columns id INT | name VARCHAR(40)\n    row 1 | O'Neil\n    row 2 | a^b\n    row 3 | \\N\n"
+        "  end\n"
+        "end\n"
+        "server MSS2\n"
+        "  match prefix select convert(int\n    columns INT\n    row 0\n  end\n"
+        "  match regex syscolumns\n"
+        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
+        "    row id | int | 1\n    row name | varchar | 2\n"
+        "  end\n"
+        "  match regex sysdatabases\n    columns dbname VARCHAR(30)\n    row dw\n  end\n"
+        "  match regex sysusers\n    columns name VARCHAR(30)\n    row dbo\n  end\n"
+        "  match regex sysobjects\n    columns name VARCHAR(30)\n    row people\n  end\n"
+        "  match any\n    rowcount 1\n  end\n"
+        "end\n"
+        "match any\n  columns VARCHAR(30)\nend\n");
+    ASSERT_NE(w, nullptr);
+    for (const char* f : {"smap.db", "cmap.db", "cond.db", "tfmap.db"}) DeleteFileIfExists(dir_ / f);
+    auto settle = [&] { ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); })); };
+    auto pick = [&](QComboBox* box, const std::string& text) {
+        box->showPopup();
+        settle();
+        box->hidePopup();
+        box->setCurrentText(QString::fromStdString(text));
+        emit box->activated(box->currentIndex());
+        settle();
+    };
+    auto choose = [](QListWidget* list, const std::string& text) {
+        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text;
+        list->setCurrentItem(found[0]);
+    };
+    auto shot = [&](const std::string& tab) {
+        adminwindow::KeepShot(*w, 1000, 520, "trial-" + tab + ".png");
+    };
+    dialogs_.Reset();
+
+    Show(*w, "SchMapping");
+    pick(w->CBSchMap, "sch");
+    EXPECT_TRUE(w->SBAdd->isEnabled());
+    pick(w->CBDSOwner, "dbo");
+    // The owners arrive in the open popup once: no read after read while it stays open.
+    EXPECT_EQ(adminwindow::Holding(stub_->StatementsOf("SYB1"), "user_name(uid)) from").size(), 1u);
+    choose(w->ListBox2, "people");
+    w->SBSI1->click();
+    pick(w->CBDTSrvr, "MSS2");
+    pick(w->CBDDatabase, "dw");
+    pick(w->CBDTOwner, "dbo");
+    choose(w->ListBox4, "people");
+    w->SpeedButton5->click();
+    shot("SchMapping");
+    w->SBAdd->click();
+    ASSERT_EQ(Stored<SchemaMapRecord>("sch").size(), 2u);
+    EXPECT_EQ(Stored<SchemaMapRecord>("sch")[1].dbname, "dw");
+
+    Show(*w, "ColMapping");
+    pick(w->CBColMap, "people map");
+    pick(w->CBCSchMap, "sch");
+    w->SBLink->click();
+    EXPECT_EQ(w->SG1->Grid().Cells(5, 3), "A.name");
+    shot("ColMapping");
+    w->SBAdd->click();
+    ASSERT_FALSE(Stored<ColumnMapRecord>("people map").empty());
+
+    Show(*w, "Conditions");
+    pick(w->CBCColMap, "people map");
+    pick(w->CBCCol1, "A.id");
+    pick(w->CBCOpr, ">");
+    w->CBCCol2->setCurrentText("0");
+    w->SpeedButton9->click();
+    EXPECT_EQ(w->MCondition->toPlainText().toStdString(), "A.id > 0");
+    shot("Conditions");
+    w->SBAdd->click();
+
+    Show(*w, "Transformation");
+    pick(w->CBTName, "tf");
+    ASSERT_EQ(w->TV1->topLevelItemCount(), 1);
+    w->TV1->topLevelItem(0)->setExpanded(true);
+    QMimeData mime;
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->LBTfm->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->LBTfm->viewport(), &drop);
+    ASSERT_EQ(w->LBTfm->count(), 1);
+    shot("Transformation");
+    w->SBAdd->click();
+    ASSERT_EQ(Stored<TransformRecord>("tf").size(), 1u);
+
+    Show(*w, "TransRun");
+    pick(w->CBTFName, "tf");
+    ASSERT_TRUE(w->SBRun->isEnabled());
+    EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages().front();
+    dialogs_.Answer(DialogAnswer::Yes());  // the default truncate, confirmed
+    w->SBRun->click();
+    settle();
+    EXPECT_TRUE(SentInsert());
+    shot("TransRun");
 }
 
 namespace {
