@@ -569,6 +569,9 @@ void TFETL::CBSchMapExit() {
 void TFETL::RefillSchemaMapLists() {
     // One chain on one worker: the source owner's tables, then the stored target's databases, owners
     // and tables, so the loaded mapping can be changed as if its boxes had been chosen by hand.
+    // Enter in the name box comes as both its activation and the end of its editing: the second
+    // finds the first's reads under way, and they fill the same lists.
+    if (Defs->list.Running()) return;
     enum { kSourceLists, kTargetLists };
     std::vector<CatalogueRead> reads;
     std::vector<QWidget*> into;

@@ -520,7 +520,14 @@ TEST_F(EtlDefsWindowTest, ALoadedSchemaMappingRefillsItsSourceAndTargetLists) {
         "match any\n  columns VARCHAR(30)\nend\n");
     ASSERT_NE(w, nullptr);
     StoreTransformation();
-    Pick(*w, "SchMapping", w->CBSchMap, "sch");
+    // Typed and left with Enter: the box is activated and its editing ends, one load each.
+    Show(*w, "SchMapping");
+    dialogs_.Reset();
+    w->CBSchMap->setCurrentText("sch");
+    emit w->CBSchMap->activated(0);
+    emit w->CBSchMap->lineEdit()->editingFinished();
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    EXPECT_TRUE(dialogs_.Messages().empty());
     auto items = [](const QListWidget* l) {
         std::vector<std::string> out;
         for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
