@@ -600,7 +600,8 @@ TEST_F(EtlDefsWindowTest, ANewUserBuildsAndRunsATransformationTabByTab) {
         "end\n"
         "match any\n  columns VARCHAR(30)\nend\n");
     ASSERT_NE(w, nullptr);
-    for (const char* f : {"smap.db", "cmap.db", "cond.db", "tfmap.db"}) DeleteFileIfExists(dir_ / f);
+    for (const char* f : {"ff.db", "smap.db", "cmap.db", "cond.db", "tfmap.db"})
+        DeleteFileIfExists(dir_ / f);
     auto settle = [&] { ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); })); };
     auto pick = [&](QComboBox* box, const std::string& text) {
         box->showPopup();
@@ -619,6 +620,22 @@ TEST_F(EtlDefsWindowTest, ANewUserBuildsAndRunsATransformationTabByTab) {
         adminwindow::KeepShot(*w, 1000, 520, "trial-" + tab + ".png");
     };
     dialogs_.Reset();
+
+    const std::string csv = dir_ / "people in.csv";
+    ASSERT_TRUE(WriteFileAtomic(csv, "\r\nid;name;created\r\n1;O'Neil;2024-01-02\r\n").ok());
+    Show(*w, "FlatFile");
+    pick(w->CBFFName, "in file");
+    EXPECT_TRUE(w->SBAdd->isEnabled());
+    dialogs_.Answer(DialogAnswer::Accept(csv));
+    w->SBFFile->click();
+    EXPECT_EQ(w->Efname->text().toStdString(), csv);
+    pick(w->CBDlm, ";");
+    ASSERT_TRUE(w->SBMap->isEnabled());
+    w->SBMap->click();
+    EXPECT_EQ(w->SGFF->Grid().Cells(1, 3), "created");
+    shot("FlatFile");
+    w->SBAdd->click();
+    ASSERT_EQ(Stored<FlatFileRecord>("in file").size(), 3u);
 
     Show(*w, "SchMapping");
     pick(w->CBSchMap, "sch");
