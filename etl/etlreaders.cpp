@@ -71,12 +71,14 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
         "'scale'=convert(char(6),isnull(a.scale,0)),";
     const std::string type = "'type'=convert(char(20),''),a.status,a.colid,";
     const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80))";
+    // Column names run to 255 characters (128 on SQL Server): a char(30) column cut them, and the
+    // second select's "not exists" then added the column a second time.
     std::vector<std::string> lines = WorkTableDropSql(workTable);
     lines.insert(
         lines.end(),
         {"use " + db, "go",
-         "select  distinct 'colname'=convert(char(30),a.name),'datatype'=convert(char(13),v.name),", length,
-         type, identity, "into " + work,
+         "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(13),v.name),",
+         length, type, identity, "into " + work,
          "From " + db + "..syscolumns a," + db + "..systypes b," + db +
              "..sysobjects c ,master..spt_values v",
          "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
@@ -84,8 +86,8 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
     if (sessionType != "SYB") lines.push_back("and a.xtype = b.xtype");
     lines.insert(
         lines.end(),
-        {"insert " + work, "select  distinct 'colname'=convert(char(30),a.name),'datatype'=b.name,", length,
-         type, identity, "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
+        {"insert " + work, "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=b.name,",
+         length, type, identity, "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
          "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ", tableLine, ownerLine,
          "and b.usertype < 100 ",
          "and not exists (select t.colname from  " + work + " t where a.name = t.colname)", "go",

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
@@ -85,10 +87,22 @@ StringGridView* Grid(QWidget* parent, const char* name, const std::vector<int>& 
     for (size_t i = 0; i < widths.size(); ++i) grid.SetColWidths(static_cast<int>(i), widths[i]);
     for (size_t i = 0; i < titles.size(); ++i) grid.SetCells(static_cast<int>(i), 0, titles[i]);
     g->SetColSizing(true);
+    WidenColumnsToText(*g);
     return g;
 }
 
 }  // namespace
+
+void WidenColumnsToText(StringGridView& view) {
+    StringGrid& g = view.Grid();
+    const QFontMetrics fm(view.font());
+    for (int c = 0; c < g.ColCount(); ++c) {
+        int width = g.ColWidths(c);
+        for (int r = 0; r < g.RowCount(); ++r)
+            width = std::max(width, fm.horizontalAdvance(QString::fromStdString(g.Cells(c, r))) + 12);
+        if (width != g.ColWidths(c)) g.SetColWidths(c, width);
+    }
+}
 
 TFETL::TFETL(const std::string& key, QWidget* parent) : ModuleWindow(kEtlKind, key, parent) {
     setObjectName("FETL");
@@ -415,6 +429,8 @@ void TFETL::BuildTransformationTab() {
     LBTfm = Named(new QListWidget, "LBTfm");
     LBTfm->setSortingEnabled(true);
     LBTfm->setAcceptDrops(true);
+    // The drop filter sits on the viewport, which must take drops itself.
+    LBTfm->viewport()->setAcceptDrops(true);
     LBTfm->setContextMenuPolicy(Qt::CustomContextMenu);
     SGFilter = Grid(nullptr, "SGFilter", {144, 76}, {"Parameter", "Value"}, 0, 18);
     SGFilter->Grid().SetRowCount(5);

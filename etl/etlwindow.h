@@ -210,6 +210,8 @@ class TFETL : public ModuleWindow {
     void CBDTSrvrChange();
     void CBDDatabaseChange();
     void CBDTOwnerChange();
+    // After a stored schema mapping loads: its owners' tables and its target's lists read again.
+    void RefillSchemaMapLists();
     void SBSI1Click();
     void SBSE1Click();
     void SBSIAllClick();
@@ -299,3 +301,7 @@ extern TFETL* FETL;
 
 inline constexpr const char* kEtlKind = "ETL";
 ModuleWindow* CreateETL(const std::string& key);
+
+// Widens each column of `view` to its longest text, never narrowing one: the widths the grids were
+// laid out for clip this platform's wider fonts.
+void WidenColumnsToText(StringGridView& view);

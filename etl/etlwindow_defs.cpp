@@ -2,6 +2,7 @@
 // (TransRun) and the Save, Edit and Delete buttons of the ETL window. The handlers copy their
 // controls into plain values and call etl/definitions, etl/mapping, etl/transform and
 // etl/transformrun; catalogue reads and the run go to workers under the window's run guard.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <mutex>
 
 #include "common/session/datasourcelookup.h"
@@ -47,9 +49,10 @@ struct RunFeed {
 
 // A catalogue read: rows of one slot run.
 struct ListResult {
-    EtlOdbcResult odbc;
+    std::vector<std::vector<std::string>> lists;                            // per catalogue read, in order
     std::vector<std::vector<std::pair<std::string, std::string>>> columns;  // per table, for a layout
     std::string message;
+    std::vector<std::string> logLines;  // a failed client run's script and error, for REMsg
 };
 
 }  // namespace
@@ -341,9 +344,10 @@ void StoreActiveTab(TFETL& w, StoreMode mode, const std::string& targetKindCode)
                                                   name, ScopeOf(w)));
     } else if (tab == "Conditions") {
         const std::string name = S(w.CBCColMap->currentText());
-        s = name.empty() ? Status::Error("no map name ")
-                         : StoreDefinition(w, mode, name,
-                                           BuildConditionRecords(name, ScopeOf(w), EditLines(w.MCondition)));
+        s = name.empty()
+                ? Status::Error("no map name ")
+                : StoreDefinition(w, mode, name,
+                                  BuildConditionRecords(name, ScopeOf(w), EditLines(w.MCondition)));
     } else if (tab == "Transformation") {
         const std::string name = S(w.CBTName->currentText());
         const StringGrid& g = w.SGFilter->Grid();
@@ -458,39 +462,64 @@ void TFETL::CBFFChange(int col, int row, const std::string& text) { SGFF->Grid()
 
 namespace {
 
-// Runs one catalogue list on a worker and hands the trimmed rows to `done` on the UI thread.
-void ListOnWorker(TFETL& w, WorkerRun<ListResult>& list, int slot, std::vector<std::string> sql,
-                  const std::string& database, std::function<void(const std::vector<std::string>&)> done) {
-    EtlOdbcRequest request;
+// One catalogue list of a chain read on one worker. A failed read skips the rest of its group: the
+// lists of one server that would only fail again.
+struct CatalogueRead {
+    int slot = 0;
+    std::vector<std::string> sql;
+    std::string database;
+    int group = 0;
+};
+
+// Runs catalogue lists in order on a worker and hands their trimmed rows (empty for a failed or
+// skipped read) to `done` on the UI thread, after the failures' messages.
+void ListsOnWorker(TFETL& w, WorkerRun<ListResult>& list, const std::vector<CatalogueRead>& reads,
+                   std::function<void(const std::vector<std::vector<std::string>>&)> done) {
     const EtlConnections c = ConnectionsOf(w);
-    request.connectionString = EtlSlotConnectionString(slot, c, database);
-    request.oracle = EtlSlotIsOracle(slot, c);
-    request.loginTimeout = c.loginTimeout;
-    request.statements = std::move(sql);
-    if (request.connectionString.empty()) {
-        AppDialogs().ShowMessage("The target data source is of no kind the window reaches.");
-        return;
+    std::vector<std::pair<int, EtlOdbcRequest>> requests;
+    for (const CatalogueRead& read : reads) {
+        EtlOdbcRequest request;
+        request.connectionString = EtlSlotConnectionString(read.slot, c, read.database);
+        request.oracle = EtlSlotIsOracle(read.slot, c);
+        request.loginTimeout = c.loginTimeout;
+        request.statements = read.sql;
+        if (request.connectionString.empty()) {
+            AppDialogs().ShowMessage("The target data source is of no kind the window reaches.");
+            return;
+        }
+        requests.emplace_back(read.group, std::move(request));
     }
-    auto work = [request](WorkerStop& stop) {
+    auto work = [requests](WorkerStop& stop) {
         ListResult r;
-        r.odbc = RunEtlOdbc(request, &stop.odbc);
+        std::vector<int> failedGroups;
+        for (const auto& [group, request] : requests) {
+            r.lists.emplace_back();
+            if (std::find(failedGroups.begin(), failedGroups.end(), group) != failedGroups.end()) continue;
+            const EtlOdbcResult got = RunEtlOdbc(request, &stop.odbc);
+            if (got.failed) {
+                failedGroups.push_back(group);
+                for (const std::string& l : got.errorLines) r.message += l + "\n";
+                continue;
+            }
+            for (const OdbcRow& row : got.rows) r.lists.back().push_back(Trim(JoinEtlRow(row)));
+        }
         return r;
     };
     auto finish = [done](RunOutcome<ListResult>&& out) {
         if (out.closing || out.cancelled) return;
-        if (out.result.odbc.failed) {
-            std::string text;
-            for (const std::string& l : out.result.odbc.errorLines) text += l + "\n";
-            AppDialogs().ShowMessage(text);
-            done({});
-            return;
-        }
-        std::vector<std::string> rows;
-        for (const OdbcRow& row : out.result.odbc.rows) rows.push_back(Trim(JoinEtlRow(row)));
-        done(rows);
+        if (!out.failure.empty()) out.result.message = out.failure;
+        if (!out.result.message.empty()) AppDialogs().ShowMessage(out.result.message);
+        done(out.result.lists);
     };
     std::string refusal;
     if (!list.Start(w, "The catalogue read", work, finish, &refusal)) AppDialogs().ShowMessage(refusal);
+}
+
+// One catalogue list on a worker.
+void ListOnWorker(TFETL& w, WorkerRun<ListResult>& list, int slot, std::vector<std::string> sql,
+                  const std::string& database, std::function<void(const std::vector<std::string>&)> done) {
+    ListsOnWorker(w, list, {{slot, std::move(sql), database, 0}},
+                  [done](const std::vector<std::vector<std::string>>& lists) { done(lists.front()); });
 }
 
 void AddFlatFiles(const TFETL& w, QListWidget* list) {
@@ -534,8 +563,75 @@ void TFETL::CBSchMapExit() {
         }
     }
     SetDefinitionButtons(*this, DefinitionFound != 0);
-    // The source owner's tables again, to choose from beside the stored selection.
-    if (DefinitionFound != 0 && !CBDSOwner->currentText().isEmpty()) CBDSOwnerChange();
+    if (DefinitionFound != 0) RefillSchemaMapLists();
+}
+
+void TFETL::RefillSchemaMapLists() {
+    // One chain on one worker: the source owner's tables, then the stored target's databases, owners
+    // and tables, so the loaded mapping can be changed as if its boxes had been chosen by hand.
+    // Enter in the name box comes as both its activation and the end of its editing: the second
+    // finds the first's reads under way, and they fill the same lists.
+    if (Defs->list.Running()) return;
+    enum { kSourceLists, kTargetLists };
+    std::vector<CatalogueRead> reads;
+    std::vector<QWidget*> into;
+    const std::string sourceOwner = S(CBDSOwner->currentText());
+    if (!sourceOwner.empty()) {
+        ListBox2->clear();
+        reads.push_back({0,
+                         SchemaListSql(SchemaList::SourceTables, SessionType, SessionDatabase, sourceOwner),
+                         SessionType == "ORA" ? "" : SessionDatabase, kSourceLists});
+        into.push_back(ListBox2);
+    }
+    const std::string name = S(CBDTSrvr->currentText());
+    std::string conn;
+    EtlServer server;
+    Status found = name.empty() ? Status::Ok() : LookupTarget(ConnectionsOf(*this), name, server, conn);
+    if (!found.ok()) AppDialogs().ShowMessage(found.message() + ".");
+    if (!name.empty() && found.ok()) {
+        Target = server;
+        Defs->targetKindCode = server.DriverKind;
+        const bool oracle = server.Type == "ORA";
+        LDDatabase->setVisible(!oracle);
+        CBDDatabase->setVisible(!oracle);
+        TargetDatabase = oracle ? SessionDatabase : S(CBDDatabase->currentText());
+        const std::string db = oracle ? "" : TargetDatabase;
+        const std::string owner = S(CBDTOwner->currentText());
+        CBDDatabase->clear();
+        CBDTOwner->clear();
+        ListBox4->clear();
+        if (!oracle) {
+            reads.push_back(
+                {1, SchemaListSql(SchemaList::TargetDatabases, server.Type, "", ""), "", kTargetLists});
+            into.push_back(CBDDatabase);
+        }
+        if (oracle || !db.empty()) {
+            reads.push_back(
+                {1, SchemaListSql(SchemaList::TargetOwners, server.Type, db, ""), db, kTargetLists});
+            into.push_back(CBDTOwner);
+        }
+        if (!owner.empty()) {
+            reads.push_back(
+                {1, SchemaListSql(SchemaList::TargetTables, server.Type, "", owner), db, kTargetLists});
+            into.push_back(ListBox4);
+        }
+        // The stored texts stay in the boxes while their lists are refilled.
+        CBDDatabase->setCurrentText(Q(db));
+        CBDTOwner->setCurrentText(Q(owner));
+    }
+    if (reads.empty()) return;
+    ListsOnWorker(*this, Defs->list, reads,
+                  [this, into](const std::vector<std::vector<std::string>>& lists) {
+                      for (size_t i = 0; i < into.size() && i < lists.size(); ++i) {
+                          if (auto* box = qobject_cast<QComboBox*>(into[i])) {
+                              ReplaceComboItems(box, lists[i]);
+                              continue;
+                          }
+                          auto* list = static_cast<QListWidget*>(into[i]);
+                          for (const std::string& r : lists[i]) list->addItem(Q(r));
+                          AddFlatFiles(*this, list);
+                      }
+                  });
 }
 
 void TFETL::CBDSOwnerDropDown() {
@@ -544,7 +640,9 @@ void TFETL::CBDSOwnerDropDown() {
                  SchemaListSql(SchemaList::SourceOwners, SessionType, SessionDatabase, ""),
                  SessionType == "ORA" ? "" : SessionDatabase, [this](const std::vector<std::string>& rows) {
                      ReplaceComboItems(CBDSOwner, rows);
-                     CBDSOwner->showPopup();
+                     // The popup again with the owners, without a drop-down's read: that one would
+                     // open it once more when it returns, and so on for ever.
+                     if (CBDSOwner->view()->isVisible()) CBDSOwner->QComboBox::showPopup();
                  });
 }
 
@@ -597,8 +695,9 @@ void TFETL::CBDTSrvrChange() {
         ListOnWorker(*this, Defs->list, 1, SchemaListSql(SchemaList::TargetOwners, "ORA", "", ""), "",
                      [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDTOwner, rows); });
     } else {
-        ListOnWorker(*this, Defs->list, 1, SchemaListSql(SchemaList::TargetDatabases, server.Type, "", ""),
-                     "", [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDDatabase, rows); });
+        ListOnWorker(
+            *this, Defs->list, 1, SchemaListSql(SchemaList::TargetDatabases, server.Type, "", ""), "",
+            [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDDatabase, rows); });
     }
 }
 
@@ -655,6 +754,7 @@ LoadedColumnMapping LoadMapping(TFETL& w, const std::string& name, bool intoGrid
     if (records.empty()) return m;
     if (intoGrid) {
         FillGrid(w.SG1->Grid(), GridFromRecords(records));
+        WidenColumnsToText(*w.SG1);
         w.CBCSchMap->setCurrentText(Q(m.schemaMapping));
     }
     w.SourceTypeList.clear();
@@ -715,10 +815,13 @@ void TFETL::CBCSchMapChange() {
     TargetDatabase = ends.targetDatabase;
     Defs->targetType = server.Type;
     c.target = server;
-    // The columns of every table are read on the worker, the flat files' from their definitions.
+    // The columns of every table are read on the worker, the flat files' from their definitions. A
+    // source table of the session's database goes through the column reader: on ASE and SQL Server
+    // the client builds the window's work table, which is then read over ODBC and dropped.
     struct ColumnRead {
         std::string owner, table, connection, kind, database;
         bool oracle = false;
+        bool source = false;
     };
     std::vector<ColumnRead> tables;
     std::vector<MappedTable> sources, targets, lookupTables;
@@ -733,7 +836,7 @@ void TFETL::CBCSchMapChange() {
             return;
         }
         tables.push_back(
-            {t.first, t.second, EtlSlotConnectionString(slot, c, db), type, db, type == "ORA"});
+            {t.first, t.second, EtlSlotConnectionString(slot, c, db), type, db, type == "ORA", slot == 0});
     };
     for (const auto& t : ends.sourceTables)
         add(t, 0, SessionType, SessionType == "ORA" ? "" : SessionDatabase, sources);
@@ -749,29 +852,54 @@ void TFETL::CBCSchMapChange() {
         tables.push_back({l.owner, l.tabname, EtlSlotConnectionString(2, lc, l.dbname), ls.Type, l.dbname,
                           ls.Type == "ORA"});
     }
+    EtlColumnRequest sourceRead;
+    sourceRead.connections = Connections();
+    sourceRead.sessionDatabase = SessionDatabase;
+    sourceRead.workTable = ColumnWorkTable();
+    sourceRead.client = SessionClient(3);
+    sourceRead.batchFile = BatchFile();
     const int timeout = c.loginTimeout;
-    auto work = [tables, timeout](WorkerStop& stop) {
+    auto work = [tables, timeout, sourceRead](WorkerStop& stop) {
         ListResult r;
         for (const ColumnRead& t : tables) {
+            if (stop.Requested()) break;
+            r.columns.emplace_back();
+            auto fail = [&r](const std::string& text) {
+                if (r.message.empty()) r.message = text;
+            };
+            if (t.source) {
+                EtlColumnRequest q = sourceRead;
+                q.owner = t.owner;
+                q.table = t.table;
+                const EtlColumnRead got = ReadEtlColumnTypes(q, &stop.odbc, &stop.flag);
+                r.logLines.insert(r.logLines.end(), got.logLines.begin(), got.logLines.end());
+                if (got.failed) fail(t.owner + "." + t.table + ": " + got.error);
+                for (const std::vector<std::string>& row : got.rows) {
+                    if (row.size() >= 2) r.columns.back().emplace_back(Trim(row[0]), Trim(row[1]));
+                }
+                continue;
+            }
             EtlOdbcRequest q;
             q.connectionString = t.connection;
             q.oracle = t.oracle;
             q.loginTimeout = timeout;
             q.statements = ListTableColumnsSql(TransferMember::Etl, t.kind, t.owner, t.table, t.database);
             const EtlOdbcResult got = RunEtlOdbc(q, &stop.odbc);
-            r.columns.emplace_back();
             for (const OdbcRow& row : got.rows) {
                 if (row.size() >= 2)
                     r.columns.back().emplace_back(Trim(EtlValue(row[0])), Trim(EtlValue(row[1])));
             }
-            if (got.failed && r.message.empty()) {
-                for (const std::string& l : got.errorLines) r.message += l + "\n";
+            if (got.failed) {
+                std::string text;
+                for (const std::string& l : got.errorLines) text += l + "\n";
+                fail(text);
             }
         }
         return r;
     };
     auto done = [this, sources, targets, lookupTables](RunOutcome<ListResult>&& out) mutable {
         if (out.closing || out.cancelled) return;
+        for (const std::string& l : out.result.logLines) REMsg.Add(l);
         size_t next = 0;
         for (auto* side : {&sources, &targets, &lookupTables}) {
             for (MappedTable& t : *side) {
@@ -787,6 +915,7 @@ void TFETL::CBCSchMapChange() {
             return;
         }
         FillGrid(SG1->Grid(), grid);
+        WidenColumnsToText(*SG1);
         if (!out.result.message.empty()) AppDialogs().ShowMessage(out.result.message);
     };
     std::string refusal;
@@ -902,6 +1031,7 @@ void TFETL::TransformationShow() {
     FormShow();
     LoadTree(*this);
     DefaultParameters(SGFilter->Grid());
+    WidenColumnsToText(*SGFilter);
 }
 
 void TFETL::CBTNameDropDown() {

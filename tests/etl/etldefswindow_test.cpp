@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QShowEvent>
@@ -28,6 +29,7 @@
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
 
 namespace {
@@ -42,6 +44,7 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
     TFETL* Open(const std::string& script = "match any\n  columns VARCHAR(30)\nend\n") {
         StartSession(adminwindow::Server::Ase, script, {"Adaptive Server Enterprise", "SQL Server"});
         FData->MssDriverSlot = "SQL Server";
+        FData->IsqlSlot = clientstandin::ToolPath("isql");
         DataSourceEntry e;
         e.server = "MSS2";
         e.key = "MSS2_DSN";
@@ -62,6 +65,14 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
     }
 
     void Show(TFETL& w, const std::string& tab) { adminwindow::ShowTabNamed(w, tab); }
+
+    // Picks `text` in a name box of `tab` and waits for the reads it starts.
+    void Pick(TFETL& w, const std::string& tab, QComboBox* box, const std::string& text) {
+        Show(w, tab);
+        box->setCurrentText(QString::fromStdString(text));
+        emit box->activated(0);
+        ASSERT_TRUE(PumpUntil([&] { return !w.RunActive(); }));
+    }
 
     template <class R>
     std::vector<R> Stored(const std::string& name, const DefinitionScope& scope = kScope) {
@@ -119,12 +130,45 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
         QApplication::processEvents();
     }
 
+    // A schema mapping's layout: the source columns come from the window's work table, which the
+    // session's client builds first (on the stand-in, as `clients_` says).
+    static std::string LayoutScript() {
+        return "server SYB1\n"
+               "  match prefix select colname\n"
+               "    columns a VARCHAR(255) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(9) | g INT "
+               "| "
+               "h INT\n"
+               "    row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n"
+               "    row name | varchar | 0 | 0 | 40 | NULL | 0 | 2\n"
+               "  end\n"
+               "end\n"
+               "server MSS2\n"
+               "  match regex syscolumns\n"
+               "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
+               "    row id | int | 1\n"
+               "    row name | varchar | 2\n"
+               "    row created | datetime | 3\n"
+               "  end\n"
+               "end\n"
+               "match any\n  columns VARCHAR(30)\nend\n";
+    }
+    std::vector<std::vector<std::string>> GridRows(const StringGrid& g, int columns) const {
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 1; r < g.RowCount(); ++r) {
+            rows.emplace_back();
+            for (int c = 0; c < columns; ++c) rows.back().push_back(g.Cells(c, r));
+        }
+        return rows;
+    }
+
     bool SentInsert() const {
         for (const std::string& s : stub_->StatementsOf("MSS2")) {
             if (s.find("insert into") != std::string::npos) return true;
         }
         return false;
     }
+
+    clientstandin::StandinFixture clients_{"[isql]\n| \n"};
 };
 
 TEST_F(EtlDefsWindowTest, EveryTabSavesEditsAndDeletesItsDefinition) {
@@ -304,29 +348,10 @@ TEST_F(EtlDefsWindowTest, StoredMappingLoadsIntoTheGridAndTheConditionLists) {
 }
 
 TEST_F(EtlDefsWindowTest, ASchemaMappingIsLaidOutFromBothCatalogues) {
-    TFETL* w = Open(
-        "server SYB1\n"
-        "  match regex syscolumns\n"
-        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
-        "    row id | int | 1\n"
-        "    row name | varchar | 2\n"
-        "  end\n"
-        "end\n"
-        "server MSS2\n"
-        "  match regex syscolumns\n"
-        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
-        "    row id | int | 1\n"
-        "    row name | varchar | 2\n"
-        "    row created | datetime | 3\n"
-        "  end\n"
-        "end\n"
-        "match any\n  columns VARCHAR(30)\nend\n");
+    TFETL* w = Open(LayoutScript());
     ASSERT_NE(w, nullptr);
     StoreTransformation();
-    Show(*w, "ColMapping");
-    w->CBCSchMap->setCurrentText("sch");
-    emit w->CBCSchMap->activated(0);
-    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    Pick(*w, "ColMapping", w->CBCSchMap, "sch");
     const StringGrid& g = w->SG1->Grid();
     const std::vector<std::vector<std::string>> want = {{"", "dbo.people A", "", "dbo.people", ""},
                                                         {"1", "A.id", "int", "id", "int"},
@@ -342,6 +367,45 @@ TEST_F(EtlDefsWindowTest, ASchemaMappingIsLaidOutFromBothCatalogues) {
     w->SBLink->click();
     EXPECT_EQ(g.Cells(5, 2), "A.id");
     EXPECT_EQ(g.Cells(5, 4), "");
+
+    // The source's columns came through the window's own work table: built by isql, then read over
+    // ODBC and dropped in one batch.
+    const std::string work = "tempdb.." + w->ColumnWorkTable();
+    const auto log = clients_.Log();
+    ASSERT_EQ(log.size(), 1u);
+    const std::string prefix = w->Slots[3].File;
+    ASSERT_TRUE(log[0].File(prefix + ".sql").has_value());
+    EXPECT_TRUE(adminwindow::AnyHolds(*log[0].File(prefix + ".sql"), "into " + work));
+    EXPECT_TRUE(adminwindow::AnyHolds(*log[0].File(prefix + ".sql"), "and c.name = 'people'"));
+    const std::vector<std::string> reads =
+        adminwindow::Holding(stub_->StatementsOf("SYB1"), "select colname");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_NE(reads[0].find("from " + work + "\r\norder by colid\r\nif object_id('" + work +
+                            "') is not null drop table " + work),
+              std::string::npos);
+}
+
+TEST_F(EtlDefsWindowTest, AFailedWorkTableBuildLeavesTheSourceTableWithoutColumns) {
+    TFETL* w = Open(LayoutScript());
+    ASSERT_NE(w, nullptr);
+    StoreTransformation();
+    clients_.SetScenario("[isql]\n| a\n| b\n| c\n| d\nmsg 208 16 1 tempdb..sysobjects not found.\n");
+    dialogs_.Reset();
+    Pick(*w, "ColMapping", w->CBCSchMap, "sch");
+    // The table row stands without column rows; the target side is laid out as ever.
+    EXPECT_EQ(GridRows(w->SG1->Grid(), 5),
+              (std::vector<std::vector<std::string>>{{"", "dbo.people A", "", "dbo.people", ""},
+                                                     {"", "", "", "id", "int"},
+                                                     {"", "", "", "name", "varchar"},
+                                                     {"", "", "", "created", "datetime"}}));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("dbo.people"), std::string::npos);
+    EXPECT_NE(dialogs_.Messages()[0].find("Msg 208"), std::string::npos);
+    // Nothing read from what the failed build left; the work table dropped all the same.
+    const std::vector<std::string> sent = stub_->StatementsOf("SYB1");
+    EXPECT_FALSE(adminwindow::AnyHolds(sent, "select colname"));
+    EXPECT_EQ(adminwindow::Holding(sent, "drop table tempdb.." + w->ColumnWorkTable()).size(), 1u);
+    EXPECT_TRUE(w->REMsg.Count() > 0);
 }
 
 TEST_F(EtlDefsWindowTest, AStoredTransformationRunsEndToEnd) {
@@ -426,6 +490,215 @@ TEST_F(EtlDefsWindowTest, ARunTheServerHoldsMeetsASecondRequestCancelCloseAndExi
 }
 
 }  // namespace
+
+TEST_F(EtlDefsWindowTest, ALoadedSchemaMappingRefillsItsSourceAndTargetLists) {
+    TFETL* w = Open(
+        "server SYB1\n"
+        "  match regex sysobjects\n"
+        "    columns name VARCHAR(30)\n"
+        "    row people\n"
+        "    row orders\n"
+        "  end\n"
+        "end\n"
+        "server MSS2\n"
+        "  match regex sysdatabases\n"
+        "    columns dbname VARCHAR(30)\n"
+        "    row dw\n"
+        "    row master\n"
+        "  end\n"
+        "  match regex sysusers\n"
+        "    columns name VARCHAR(30)\n"
+        "    row dbo\n"
+        "    row guest\n"
+        "  end\n"
+        "  match regex sysobjects\n"
+        "    columns name VARCHAR(30)\n"
+        "    row people\n"
+        "    row people_archive\n"
+        "  end\n"
+        "end\n"
+        "match any\n  columns VARCHAR(30)\nend\n");
+    ASSERT_NE(w, nullptr);
+    StoreTransformation();
+    // Typed and left with Enter: the box is activated and its editing ends, one load each.
+    Show(*w, "SchMapping");
+    dialogs_.Reset();
+    w->CBSchMap->setCurrentText("sch");
+    emit w->CBSchMap->activated(0);
+    emit w->CBSchMap->lineEdit()->editingFinished();
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    auto items = [](const QListWidget* l) {
+        std::vector<std::string> out;
+        for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
+        return out;
+    };
+    auto comboItems = [](const QComboBox* c) {
+        std::vector<std::string> out;
+        for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
+        return out;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(items(w->ListBox2), (Lines{"people", "orders"}));
+    EXPECT_EQ(items(w->ListBox3), (Lines{"people"}));
+    EXPECT_EQ(comboItems(w->CBDDatabase), (Lines{"dw", "master"}));
+    EXPECT_EQ(comboItems(w->CBDTOwner), (Lines{"dbo", "guest"}));
+    EXPECT_EQ(items(w->ListBox4), (Lines{"people", "people_archive"}));
+    EXPECT_EQ(items(w->ListBox5), (Lines{"people"}));
+    EXPECT_EQ(w->CBDTSrvr->currentText().toStdString(), "MSS2");
+    EXPECT_EQ(w->CBDDatabase->currentText().toStdString(), "dw");
+    EXPECT_EQ(w->CBDTOwner->currentText().toStdString(), "dbo");
+    EXPECT_TRUE(w->CBDDatabase->isVisibleTo(w));
+    EXPECT_EQ(w->Target.Server, "MSS2");
+    // The owners and tables are read in the stored database, on the stored target.
+    bool ownersOfDw = false, tablesOfDbo = false;
+    for (const std::string& st : stub_->StatementsOf("MSS2")) {
+        ownersOfDw = ownersOfDw || st.find("from dw..sysusers") != std::string::npos;
+        tablesOfDbo = tablesOfDbo || st.find("user_name(uid)='dbo'") != std::string::npos;
+    }
+    EXPECT_TRUE(ownersOfDw);
+    EXPECT_TRUE(tablesOfDbo);
+    EXPECT_TRUE(w->SBEdit->isEnabled());
+
+    // Edit stores what the tab shows: the refilled lists change nothing of the mapping.
+    w->SBEdit->click();
+    const std::vector<SchemaMapRecord> stored = Stored<SchemaMapRecord>("sch");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].srvrname, "MSS2");
+    EXPECT_EQ(stored[1].dbname, "dw");
+    EXPECT_EQ(stored[1].tabname, "people");
+}
+
+// A new user's way through every tab, by the controls alone: lists dropped down and picked, tables
+// moved, the grid laid out and linked, a condition built, the mapping dragged into a transformation
+// and run. Under VELMORA_SCREENSHOT_DIR each tab is kept as a picture on the way.
+TEST_F(EtlDefsWindowTest, ANewUserBuildsAndRunsATransformationTabByTab) {
+    TFETL* w = Open(
+        "server SYB1\n"
+        "  match regex user_name\\(uid\\)\\) from\n    columns name VARCHAR(30)\n    row dbo\n  end\n"
+        "  match regex sysobjects\n    columns name VARCHAR(30)\n    row people\n  end\n"
+        "  match prefix select colname\n"
+        "    columns a VARCHAR(255) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(9) | g INT | h "
+        "INT\n"
+        "    row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n"
+        "    row name | varchar | 0 | 0 | 40 | NULL | 0 | 2\n"
+        "  end\n"
+        "  match prefix SELECT\n"
+        "    columns id INT | name VARCHAR(40)\n    row 1 | O'Neil\n    row 2 | a^b\n    row 3 | \\N\n"
+        "  end\n"
+        "end\n"
+        "server MSS2\n"
+        "  match prefix select convert(int\n    columns INT\n    row 0\n  end\n"
+        "  match regex syscolumns\n"
+        "    columns name VARCHAR(30) | type VARCHAR(30) | colid INT\n"
+        "    row id | int | 1\n    row name | varchar | 2\n"
+        "  end\n"
+        "  match regex sysdatabases\n    columns dbname VARCHAR(30)\n    row dw\n  end\n"
+        "  match regex sysusers\n    columns name VARCHAR(30)\n    row dbo\n  end\n"
+        "  match regex sysobjects\n    columns name VARCHAR(30)\n    row people\n  end\n"
+        "  match any\n    rowcount 1\n  end\n"
+        "end\n"
+        "match any\n  columns VARCHAR(30)\nend\n");
+    ASSERT_NE(w, nullptr);
+    for (const char* f : {"ff.db", "smap.db", "cmap.db", "cond.db", "tfmap.db"})
+        DeleteFileIfExists(dir_ / f);
+    auto settle = [&] { ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); })); };
+    auto pick = [&](QComboBox* box, const std::string& text) {
+        box->showPopup();
+        settle();
+        box->hidePopup();
+        box->setCurrentText(QString::fromStdString(text));
+        emit box->activated(box->currentIndex());
+        settle();
+    };
+    auto choose = [](QListWidget* list, const std::string& text) {
+        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text;
+        list->setCurrentItem(found[0]);
+    };
+    auto shot = [&](const std::string& tab) {
+        adminwindow::KeepShot(*w, 1000, 520, "trial-" + tab + ".png");
+    };
+    dialogs_.Reset();
+
+    const std::string csv = dir_ / "people in.csv";
+    ASSERT_TRUE(WriteFileAtomic(csv, "\r\nid;name;created\r\n1;O'Neil;2024-01-02\r\n").ok());
+    Show(*w, "FlatFile");
+    pick(w->CBFFName, "in file");
+    EXPECT_TRUE(w->SBAdd->isEnabled());
+    dialogs_.Answer(DialogAnswer::Accept(csv));
+    w->SBFFile->click();
+    EXPECT_EQ(w->Efname->text().toStdString(), csv);
+    pick(w->CBDlm, ";");
+    ASSERT_TRUE(w->SBMap->isEnabled());
+    w->SBMap->click();
+    EXPECT_EQ(w->SGFF->Grid().Cells(1, 3), "created");
+    shot("FlatFile");
+    w->SBAdd->click();
+    ASSERT_EQ(Stored<FlatFileRecord>("in file").size(), 3u);
+
+    Show(*w, "SchMapping");
+    pick(w->CBSchMap, "sch");
+    EXPECT_TRUE(w->SBAdd->isEnabled());
+    pick(w->CBDSOwner, "dbo");
+    // The owners arrive in the open popup once: no read after read while it stays open.
+    EXPECT_EQ(adminwindow::Holding(stub_->StatementsOf("SYB1"), "user_name(uid)) from").size(), 1u);
+    choose(w->ListBox2, "people");
+    w->SBSI1->click();
+    pick(w->CBDTSrvr, "MSS2");
+    pick(w->CBDDatabase, "dw");
+    pick(w->CBDTOwner, "dbo");
+    choose(w->ListBox4, "people");
+    w->SpeedButton5->click();
+    shot("SchMapping");
+    w->SBAdd->click();
+    ASSERT_EQ(Stored<SchemaMapRecord>("sch").size(), 2u);
+    EXPECT_EQ(Stored<SchemaMapRecord>("sch")[1].dbname, "dw");
+
+    Show(*w, "ColMapping");
+    pick(w->CBColMap, "people map");
+    pick(w->CBCSchMap, "sch");
+    w->SBLink->click();
+    EXPECT_EQ(w->SG1->Grid().Cells(5, 3), "A.name");
+    shot("ColMapping");
+    w->SBAdd->click();
+    ASSERT_FALSE(Stored<ColumnMapRecord>("people map").empty());
+
+    Show(*w, "Conditions");
+    pick(w->CBCColMap, "people map");
+    pick(w->CBCCol1, "A.id");
+    pick(w->CBCOpr, ">");
+    w->CBCCol2->setCurrentText("0");
+    w->SpeedButton9->click();
+    EXPECT_EQ(w->MCondition->toPlainText().toStdString(), "A.id > 0");
+    shot("Conditions");
+    w->SBAdd->click();
+
+    Show(*w, "Transformation");
+    pick(w->CBTName, "tf");
+    ASSERT_EQ(w->TV1->topLevelItemCount(), 1);
+    w->TV1->topLevelItem(0)->setExpanded(true);
+    QMimeData mime;
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->LBTfm->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->LBTfm->viewport(), &drop);
+    ASSERT_EQ(w->LBTfm->count(), 1);
+    shot("Transformation");
+    w->SBAdd->click();
+    ASSERT_EQ(Stored<TransformRecord>("tf").size(), 1u);
+
+    Show(*w, "TransRun");
+    pick(w->CBTFName, "tf");
+    ASSERT_TRUE(w->SBRun->isEnabled());
+    EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages().front();
+    dialogs_.Answer(DialogAnswer::Yes());  // the default truncate, confirmed
+    w->SBRun->click();
+    settle();
+    EXPECT_TRUE(SentInsert());
+    shot("TransRun");
+}
 
 namespace {
 

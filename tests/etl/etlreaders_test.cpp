@@ -36,6 +36,25 @@ std::string Pad(const std::string& s, size_t n) {
     return s + std::string(n > s.size() ? n - s.size() : 0, ' ');
 }
 
+// A source column read of `server`'s session on the stub, its client the stand-in of its kind, the
+// window key `key` naming the work table and the slot-3 prefix.
+EtlColumnRequest ColumnRequest(const odbcstub::StubFixture& stub, const EtlServer& server,
+                               const std::string& database, const std::string& owner,
+                               const std::string& table, const std::string& key, const std::string& dir) {
+    EtlColumnRequest r;
+    r.connections.sessionConnStr = stub.ConnectionString("Server=" + server.Server + ";UID=sa;PWD=pw");
+    r.connections.sessionType = server.Type;
+    r.sessionDatabase = database;
+    r.owner = owner;
+    r.table = table;
+    r.workTable = "temp_index_" + key;
+    r.client.server = server;
+    r.client.program = clientstandin::ToolPath(server.Type == "SYB" ? "isql" : "osql");
+    r.client.prefix = key + "93";
+    r.client.workDir = dir;
+    return r;
+}
+
 }  // namespace
 
 TEST(EtlServerLookup, KindsVersionsAndRefusals) {
@@ -184,17 +203,8 @@ TEST(EtlColumnRead, ReadOnlyAfterTheClientBuiltTheTable) {
         "| g INT | h INT\n  row id | int | 0 | 0 | 4 | NOT NULL | 0 | 1\n  row name | varchar | 0 | 0 | 20 "
         "| NULL | 0 | "
         "2\nend\nmatch any\nend\n");
-    EtlColumnRequest r;
-    r.connections.sessionConnStr = stub.ConnectionString("Server=SYB1;UID=sa;PWD=pw");
-    r.connections.sessionType = "SYB";
-    r.sessionDatabase = "pubs2";
-    r.owner = "dbo";
-    r.table = "t1";
-    r.workTable = "temp_index_ETL1";
-    r.client.server = {"SYB1", "sa", "pw", "", "", "NN", "SYB", "125", "S"};
-    r.client.program = clientstandin::ToolPath("isql");
-    r.client.prefix = "ETL193";
-    r.client.workDir = dir.path();
+    const EtlColumnRequest r = ColumnRequest(stub, {"SYB1", "sa", "pw", "", "", "NN", "SYB", "125", "S"},
+                                             "pubs2", "dbo", "t1", "ETL1", dir.path());
 
     {
         clientstandin::StandinFixture ok("[isql]\n| \n");
@@ -225,6 +235,78 @@ TEST(EtlColumnRead, ReadOnlyAfterTheClientBuiltTheTable) {
         EXPECT_EQ(stub.Statements(), (Lines{"if object_id('tempdb..temp_index_ETL1') is not null drop "
                                             "table tempdb..temp_index_ETL1\r\n"}));
     }
+}
+
+TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
+    TempDir dir("velmora-etlcols-");
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        "match prefix select colname\n  columns a VARCHAR(255) | b VARCHAR(30) | c INT | d INT | e INT | f "
+        "VARCHAR(9) | g INT | h INT\n"
+        "  row customer_lifetime_value_in_reporting_currency | money | 19 | 4 | 8 | NULL | 0 | 1\n"
+        "end\nmatch any\nend\n");
+    const std::string owner = "o'reilly_accounts_receivable_department";  // 39 characters
+    const std::string table = "order";
+    const EtlColumnRequest r = ColumnRequest(stub, {"MSS1", "sa", "pw", "", "", "NN", "SQL", "20050", "M"},
+                                             "select", owner, table, "ETL12", dir.path());
+    clientstandin::StandinFixture clients("[osql]\n| \n");
+    const EtlColumnRead read = ReadEtlColumnTypes(r, nullptr, nullptr);
+    ASSERT_FALSE(read.failed) << read.error;
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0][0], "customer_lifetime_value_in_reporting_currency");
+
+    const std::string work = "tempdb..temp_index_ETL12";
+    const std::string drop = "if object_id('tempdb..temp_index_ETL12') is not null drop table " + work;
+    const std::string length =
+        "'length'=convert(char(7),a.length),'prec'=convert(char(5),isnull(a.prec,0)),"
+        "'scale'=convert(char(6),isnull(a.scale,0)),";
+    const std::string type = "'type'=convert(char(20),''),a.status,a.colid,";
+    const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80))";
+    const std::string ownerLine = "and user_name(c.uid) ='o''reilly_accounts_receivable_department'";
+    const Lines want = {
+        drop,
+        "use [select]",
+        "go",
+        "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(13),v.name),",
+        length,
+        type,
+        identity,
+        "into " + work,
+        "From [select]..syscolumns a,[select]..systypes b,[select]..sysobjects c ,master..spt_values v",
+        "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+        "and c.name = 'order'",
+        ownerLine,
+        "and v.low = b.type",
+        "and v.type = 'J'",
+        "and a.xtype = b.xtype",
+        "insert " + work,
+        "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=b.name,",
+        length,
+        type,
+        identity,
+        "From syscolumns a,systypes b,sysobjects c                ",
+        "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
+        "and c.name = 'order'",
+        ownerLine,
+        "and b.usertype < 100 ",
+        "and not exists (select t.colname from  " + work + " t where a.name = t.colname)",
+        "go",
+        "update " + work,
+        "set type = 'NOT NULL'",
+        "where status = 0",
+        "update " + work,
+        "set type = 'NULL'",
+        "where status > 0",
+        "go"};
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].tool, "osql");
+    ASSERT_TRUE(log[0].File("ETL1293.sql").has_value());
+    EXPECT_EQ(*log[0].File("ETL1293.sql"), want);
+    // Read over ODBC, then dropped in the same batch.
+    EXPECT_EQ(stub.Statements(),
+              (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid from " + work +
+                     "\r\norder by colid\r\n" + drop + "\r\n"}));
 }
 
 TEST(EtlSchemaTab, ListsChecksAndBatches) {
