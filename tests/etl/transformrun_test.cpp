@@ -209,7 +209,14 @@ TEST_F(EtlRunTest, FailedBatchesAreSavedNumberedOverTheRunAndNeverResent) {
         return TransferRunResult{};
     };
     const EtlRunReport report = Run({"3", "N", "N", "N"}, {"cm", "cm2"});
-    ASSERT_TRUE(report.status.ok());
+    // Both mappings ran to their end, yet the run failed: its counts stay exact.
+    const std::string failure =
+        "The run failed: 6 of 14 rows were not inserted (failed batches saved to files: 2).";
+    EXPECT_EQ(report.status.message(), failure);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(report.result.back(), "Error: " + failure);
+    EXPECT_NE(Read("etl9.log").find("cm2 End:15/12/2026 10:00:00\r\nError: " + failure + "\r\n"),
+              std::string::npos);
     EXPECT_EQ(batch, 6);  // nothing re-sent
     EXPECT_EQ(report.failedBatches, 2);
     EXPECT_EQ(report.failedRows, 6);
@@ -236,6 +243,7 @@ TEST_F(EtlRunTest, RowCountOneEchoesTheFailedInsert) {
         return lines.back().find("'b'") != std::string::npos ? Failed("Msg 515") : TransferRunResult{};
     };
     const EtlRunReport report = Run({"1", "N", "N", "N"});
+    EXPECT_EQ(report.status.message(), "The run failed: 1 of 2 rows were not inserted.");
     const std::vector<std::string> want = {"Error:- ", "insert into sa.ORDERS values(", "2,'b')",
                                            "*** Failed Rows: 1"};
     EXPECT_NE(std::search(report.result.begin(), report.result.end(), want.begin(), want.end()),
@@ -391,7 +399,7 @@ TEST_F(EtlRunTest, ValueThatIsNoNumberFailsItsRowAlone) {
     Store("S");
     rows_ = {{"1,234.50", "a"}, {"12x", "b"}, {std::nullopt, ""}};
     const EtlRunReport report = Run({"1000", "N", "N", "N"});
-    ASSERT_TRUE(report.status.ok());
+    EXPECT_EQ(report.status.message(), "The run failed: 1 of 3 rows were not inserted.");
     EXPECT_EQ(report.failedRows, 1);
     EXPECT_EQ(report.insertedRows, 2);
     const auto batch = Inserts().back();
@@ -422,6 +430,49 @@ TEST(EtlValues, BitsMustReadAsNumbers) {
         EXPECT_EQ(s.ok(), std::string(c.literal) != "") << c.value;
         if (s.ok()) EXPECT_EQ(literal, c.literal) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The array sender binds what the text sender would have written as literals.
+TEST(EtlValues, ArrayInsertAndValuesMatchTheTextForm) {
+    TransferTableShape shape;
+    shape.owner = "SA";
+    shape.table = "ORDERS";
+    shape.classes = {"NUMBER", "DATE", "DATE", "BIT", "TIMESTAMP", "STRING"};
+    shape.dateFormats = {"", "DD/MM/YYYY", "", "", "", ""};
+    QuoteOptions q;
+    q.member = TransferMember::Etl;
+    q.targetKind = "ORA";
+    const OdbcRow row = {OdbcValue(" 1,234.50 "), OdbcValue("2024-01-31 10:00:00.123"), OdbcValue(""),
+                         OdbcValue("1"),          OdbcValue("0x0001"),                  OdbcValue("O'Neil")};
+    struct Case {
+        const char* kind;
+        const char* sql;
+        OdbcRow values;
+    };
+    const Case cases[] = {
+        {"ORA",
+         "insert into SA.ORDERS values(?,TO_DATE(?,'DD/MM/YYYY'),TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),?,?,?)",
+         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00"), OdbcValue(""), OdbcValue("1"),
+          std::nullopt, OdbcValue("O'Neil")}},
+        {"SYB",
+         "insert into SA.ORDERS values(?,?,?,?,?,?)",
+         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00.123"), OdbcValue(""), OdbcValue("1"),
+          std::nullopt, OdbcValue("O'Neil")}},
+    };
+    for (const Case& c : cases) {
+        q.targetKind = c.kind;
+        std::string sql;
+        ASSERT_TRUE(ArrayInsertSql(shape, c.kind, q, sql).ok());
+        EXPECT_EQ(sql, c.sql);
+        EXPECT_EQ(ArrayRowValues(shape, row, q), c.values) << c.kind;
+    }
+    shape.identity = true;  // names its columns, and must have them all
+    std::string sql;
+    EXPECT_FALSE(ArrayInsertSql(shape, "SYB", q, sql).ok());
 }
 
 }  // namespace
