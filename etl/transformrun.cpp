@@ -142,8 +142,7 @@ class OdbcTargetImpl : public EtlTarget {
         if (!Open(c, result, setup)) return result;
         OdbcPreparedStatement st;
         if (Status s = st.Prepare(c, insert); !s.ok()) {
-            for (const Diagnostic& d : st.diagnostics())
-                Fail(result, "E:2 > ", d.message);
+            for (const Diagnostic& d : st.diagnostics()) Fail(result, "E:2 > ", d.message);
             if (st.diagnostics().empty()) Fail(result, "E:2 > ", s.message());
             return result;
         }
@@ -349,6 +348,12 @@ class MappingRun {
                 }
             } else if (IsTsqlKind(kind_)) {
                 triggersOff_ = SendShown({SwitchTriggersSql(kind_, owner, table, true)});
+            } else {
+                // No statement of a server we do not know is guessed at: the user reads that the
+                // triggers fire, and nothing is enabled afterwards.
+                const std::string note = "Triggers of " + QualifiedName(kind_, owner, table) +
+                                         " stay enabled: the target is not ASE, SQL Server or Oracle.";
+                for (EtlPane pane : {EtlPane::Result, EtlPane::Sql, EtlPane::Msg}) Add(pane, note);
             }
         }
         if (parameters_.truncate == "Y" || parameters_.del == "Y") {
@@ -383,7 +388,8 @@ class MappingRun {
         quote_.member = TransferMember::Etl;
         quote_.targetKind = KindWord(kind_);
         // A shape the INSERT cannot be built from fails its rows in the text form, with the reason.
-        arrays_ = env_.parameterArrays && ArrayInsertSql(shape_, quote_.targetKind, quote_, arrayInsert_).ok();
+        arrays_ =
+            env_.parameterArrays && ArrayInsertSql(shape_, quote_.targetKind, quote_, arrayInsert_).ok();
         if (arrays_ && identity_ && IsTsqlKind(kind_))
             arraySetup_ = {"set identity_insert " + TargetIdentifier(quote_.targetKind, plan_.targetTable) +
                            " on"};
@@ -681,7 +687,8 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
     if (report.status.ok() && !report.cancelled && report.failedRows > 0) {
         // Rows that did not go in make the run a failure, however many others did.
         std::string why = "The run failed: " + std::to_string(report.failedRows) + " of " +
-                          std::to_string(report.failedRows + report.insertedRows) + " rows were not inserted";
+                          std::to_string(report.failedRows + report.insertedRows) +
+                          " rows were not inserted";
         if (report.failedBatches > 0)
             why += " (failed batches saved to files: " + std::to_string(report.failedBatches) + ")";
         report.status = Status::Error(why + ".");

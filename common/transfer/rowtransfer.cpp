@@ -309,7 +309,8 @@ bool OracleEtlDate(const std::string& columnClass, const QuoteOptions& quote) {
 }
 
 std::string DateFormatAt(const TransferTableShape& table, size_t j, const QuoteOptions& quote) {
-    const std::string f = j < table.dateFormats.size() ? Trim(table.dateFormats[j]) : Trim(quote.dateFormat);
+    const std::string f =
+        j < table.dateFormats.size() ? Trim(table.dateFormats[j]) : Trim(quote.dateFormat);
     return f.empty() ? "YYYY-MM-DD HH24:MI:SS" : f;
 }
 
@@ -352,8 +353,8 @@ std::vector<std::string> TargetErrors(const OdbcRunResult& run) {
     return errors;
 }
 
-Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind, const QuoteOptions& quote,
-                      std::string& sql) {
+Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind,
+                      const QuoteOptions& quote, std::string& sql) {
     if (table.classes.empty()) return Status::Error("the table has no columns");
     if (Status s = InsertHeader(table, targetKind, sql); !s.ok()) return s;
     for (size_t j = 0; j < table.classes.size(); ++j) {

@@ -170,8 +170,8 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
 // The parameter-array sender's pieces, for every copy that sends rows through a prepared INSERT.
 // The INSERT with one marker per value, naming the table and columns as BuildRowStatement does; an
 // ETL DATE value for Oracle goes through TO_DATE with its column's format, as its literal would.
-Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind, const QuoteOptions& quote,
-                      std::string& sql);
+Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind,
+                      const QuoteOptions& quote, std::string& sql);
 // One row's values as that INSERT binds them: TIMESTAMP and empty numbers NULL, numbers trimmed (the
 // ETL's without ","), bits as "1" or "0" (the ETL's as given for Oracle), ETL dates without fractions
 // for Oracle. Check the row with BuildRowStatement first: this converts, it does not refuse.

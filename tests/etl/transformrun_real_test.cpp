@@ -303,13 +303,13 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
     const std::string insert = "insert into SCOTT.PEOPLE values(?,?,?)";
     std::vector<std::pair<std::string, std::string>> arrayExpected = {
         {"CONNECT", connect}, {"EXEC", "truncate table SCOTT.PEOPLE\r\n"}, {"DISCONNECT", ""}};
-    for (const std::vector<std::string>& batch :
-         std::vector<std::vector<std::string>>{{"1 | O'Neil ^1 | 1234.5", "2 | two;\\n/\\nlines | 2",
-                                                "3 | \\N | \\N"},
-                                               {"4 | NULL | 0", "5 | it''s ^ | 5", "6 | \\s | 6"},
-                                               {"7 | x'); drop table PEOPLE;\\n/\\nend; | 7"}}) {
-        arrayExpected.insert(arrayExpected.end(),
-                             {{"CONNECT", connect}, {"AUTOCOMMIT", "OFF"}, {"PREPARE", insert}, {"EXEC", insert}});
+    for (const std::vector<std::string>& batch : std::vector<std::vector<std::string>>{
+             {"1 | O'Neil ^1 | 1234.5", "2 | two;\\n/\\nlines | 2", "3 | \\N | \\N"},
+             {"4 | NULL | 0", "5 | it''s ^ | 5", "6 | \\s | 6"},
+             {"7 | x'); drop table PEOPLE;\\n/\\nend; | 7"}}) {
+        arrayExpected.insert(
+            arrayExpected.end(),
+            {{"CONNECT", connect}, {"AUTOCOMMIT", "OFF"}, {"PREPARE", insert}, {"EXEC", insert}});
         for (const std::string& row : batch) arrayExpected.emplace_back("PARAMS", row);
         arrayExpected.insert(arrayExpected.end(), {{"COMMIT", ""}, {"ROLLBACK", ""}, {"DISCONNECT", ""}});
     }
@@ -392,13 +392,15 @@ TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWholeAndTheRunFails) {
         Exec(target_, "delete from people");
         Exec(target_, "insert into people values (1500, 'there already', 1)");
         const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
-        EXPECT_EQ(report.status.message(),
-                  "The run failed: 1000 of 2502 rows were not inserted (failed batches saved to files: 1).");
+        EXPECT_EQ(
+            report.status.message(),
+            "The run failed: 1000 of 2502 rows were not inserted (failed batches saved to files: 1).");
         EXPECT_EQ(report.failedRows, 1000);
         EXPECT_EQ(report.insertedRows, 1502);
         std::string failed;
         ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
-        EXPECT_EQ(failed.rfind("insert into public.people values(1001,'O''Neil ^1001\nx',1251.25)\r\n", 0), 0u)
+        EXPECT_EQ(failed.rfind("insert into public.people values(1001,'O''Neil ^1001\nx',1251.25)\r\n", 0),
+                  0u)
             << failed.substr(0, 200);
         CollectingSink sink;
         RunOdbc(target_, 30, "select count(*) from people where id between 1001 and 2000", sink);

@@ -321,6 +321,24 @@ TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) 
     EXPECT_EQ(target_.calls[1][0], "truncate table sa.ORDERS");
 }
 
+// A target of no listed kind has no known statement to switch its triggers: none is sent, the
+// panes say they stay enabled, and the table is still emptied as asked.
+TEST_F(EtlRunTest, TriggersOfATargetOfNoListedKindStayEnabledAndTheRunSaysSo) {
+    Store("");
+    rows_ = {{"1", "a"}};
+    const EtlRunReport report = Run({"1000", "Y", "N", "Y"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    std::vector<std::string> sent;
+    for (const auto& c : target_.calls) sent.push_back(c[0]);
+    EXPECT_EQ(sent, (std::vector<std::string>{"truncate table sa.ORDERS",
+                                              "insert into sa.ORDERS values(1,'a')"}));
+    const std::string note =
+        "Triggers of sa.ORDERS stay enabled: the target is not ASE, SQL Server or Oracle.";
+    for (const auto* pane : {&report.result, &report.sql, &report.msg})
+        EXPECT_NE(std::find(pane->begin(), pane->end(), note), pane->end());
+    EXPECT_NE(Read("etl9.log").find(note), std::string::npos);
+}
+
 TEST_F(EtlRunTest, NoRowsPrepareNothingAndEnableNothing) {
     Store("O");
     const EtlRunReport report = Run({"1000", "Y", "N", "Y"});
@@ -446,8 +464,9 @@ TEST(EtlValues, ArrayInsertAndValuesMatchTheTextForm) {
     QuoteOptions q;
     q.member = TransferMember::Etl;
     q.targetKind = "ORA";
-    const OdbcRow row = {OdbcValue(" 1,234.50 "), OdbcValue("2024-01-31 10:00:00.123"), OdbcValue(""),
-                         OdbcValue("1"),          OdbcValue("0x0001"),                  OdbcValue("O'Neil")};
+    const OdbcRow row = {OdbcValue(" 1,234.50 "), OdbcValue("2024-01-31 10:00:00.123"),
+                         OdbcValue(""),           OdbcValue("1"),
+                         OdbcValue("0x0001"),     OdbcValue("O'Neil")};
     struct Case {
         const char* kind;
         const char* sql;
