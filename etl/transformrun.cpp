@@ -1,5 +1,12 @@
 #include "etl/transformrun.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "common/odbc/prepared.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
@@ -295,6 +302,38 @@ class MappingRun {
         if (!s.ok()) Add(EtlPane::Result, "Error: " + s.message());
     }
 
+    // The mapping's log holds the SQL pane after every batch that went in. The pane only grows while
+    // the mapping runs, so after the first write only the new lines are added: a rewrite per batch
+    // would cost time growing with the batches already sent.
+    void SaveSqlLog() {
+        if (sqlLogged_ == 0) {
+            Save(file_ + ".log", report_.sql, kPlainFileMode);
+        } else {
+            const std::vector<std::string> added(report_.sql.begin() + static_cast<long>(sqlLogged_),
+                                                 report_.sql.end());
+            if (Status s = AppendToFile(Path(file_ + ".log"), JoinCrLf(added)); !s.ok())
+                Add(EtlPane::Result, "Error: " + s.message());
+        }
+        sqlLogged_ = report_.sql.size();
+    }
+
+    // xx999 holds the batch being sent (row data: 0600). It is a trace of the last batch, replaced
+    // every batch: written in place, not flushed to the disk as a hand-off file is, which would cost
+    // a disk flush per batch.
+    void SaveLastBatch(const std::vector<std::string>& lines) {
+        const std::string path = Path("xx999");
+        const std::string text = JoinCrLf(lines);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kSecretFileMode);
+        bool written = fd >= 0 && ::fchmod(fd, kSecretFileMode) == 0;
+        for (size_t at = 0; written && at < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+            written = n > 0 || (n < 0 && errno == EINTR);
+            if (n > 0) at += static_cast<size_t>(n);
+        }
+        if (fd >= 0 && ::close(fd) != 0) written = false;
+        if (!written) Add(EtlPane::Result, "Error: Unable to write " + path + ": " + std::strerror(errno));
+    }
+
     TransferRunResult Send(const std::vector<std::string>& lines) {
         if (IsTsqlKind(kind_) || kind_ == "O") return target_->Run(lines);
         return target_->RunTransaction(lines);
@@ -432,7 +471,7 @@ class MappingRun {
         const std::vector<std::string> lines = BatchLines();
         const long long rows = static_cast<long long>(batch_.size());
         batch_.clear();
-        Save("xx999", lines, kSecretFileMode);
+        SaveLastBatch(lines);
         TransferRunResult r;
         bool sent = false;
         if (arrays_) {
@@ -447,7 +486,7 @@ class MappingRun {
             report_.insertedRows += rows;
             Add(EtlPane::Sql, "Rows Inserted: " + std::to_string(inserted_));
             Add(EtlPane::Result, "Rows Inserted: " + std::to_string(inserted_));
-            Save(file_ + ".log", report_.sql, kPlainFileMode);
+            SaveSqlLog();
         } else {
             failed_ += rows;
             report_.failedRows += rows;
@@ -502,6 +541,7 @@ class MappingRun {
     std::vector<std::string> arraySetup_;
     std::vector<OdbcRow> arrayRows_;
     long long processed_ = 0, inserted_ = 0, failed_ = 0;
+    size_t sqlLogged_ = 0;  // lines of the SQL pane in the mapping's log
 };
 
 }  // namespace

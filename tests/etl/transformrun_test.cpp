@@ -146,8 +146,21 @@ class EtlRunTest : public ::testing::Test {
 TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
     Store("S");
     SevenRows();
+    std::string logAfterTwoBatches;
+    beforeRow_ = [&](size_t i) {
+        if (i == 6) logAfterTwoBatches = Read("cm.log");
+    };
     const EtlRunReport report = Run({"3", "N", "N", "N"});
     ASSERT_TRUE(report.status.ok()) << report.status.message();
+    // While the mapping runs its log is the SQL pane as it stood after the last batch that went in.
+    const auto second = std::find(report.sql.begin(), report.sql.end(), "Rows Inserted: 6");
+    ASSERT_NE(second, report.sql.end());
+    EXPECT_EQ(logAfterTwoBatches, JoinCrLf(std::vector<std::string>(report.sql.begin(), second + 1)));
+    // The batch last sent, row data kept private.
+    EXPECT_EQ(Read("xx999"), "insert into sa.ORDERS values(\r\n7,'O''Neil 7')\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "xx999").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(sourceConnection_, "DSN=src;database=sales");
     EXPECT_EQ(targetConnection_, "DSN=tgt;database=target db");
     EXPECT_EQ(selects_[0], "SELECT\r\n  A.id,\r\n  A.name\r\nFROM\r\n  dbo.orders A");
