@@ -1,8 +1,9 @@
 // The row copy of TransferRows: a table of 8 columns (int, bigint, varchar, numeric, timestamp,
 // boolean, two texts) copied into an empty table of the same PostgreSQL server, with parameter
 // arrays (100 and 1,000 rows a transaction) and with text batches; the ETL's stored transformation
-// of the same table into a second database at Row Count 1000 and 100, and from the same rows in a
-// delimited file; beside a plain autocommit INSERT loop through unixODBC's isql (20,000 rows),
+// of the same table into a second database at Row Count 1000 and 100 (parameter arrays, and text
+// batches at 1000), and from the same rows in a delimited file, with what the connection each of its
+// batches opens costs alone; beside a plain autocommit INSERT loop through unixODBC's isql (20,000 rows),
 // psql's COPY and INSERT ... SELECT; and the migration's use of it (blocks saved rather than re-sent,
 // a kept connection, Stop after a block). Reported: rows per second, the process's peak memory and
 // the rows a Stop let in after it was asked.
