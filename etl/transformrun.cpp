@@ -1,5 +1,13 @@
 #include "etl/transformrun.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/odbc/prepared.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "common/transfer/columnreaders.h"
@@ -111,15 +119,7 @@ class OdbcTargetImpl : public EtlTarget {
     TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
         TransferRunResult result;
         OdbcConnection c;
-        Status s = c.Connect(connection_, timeout_);
-        if (s.ok()) s = c.SetAutoCommit(false);
-        if (!s.ok()) {
-            result.errorFlag = 1;
-            result.lastError = MaskSecrets(
-                StripDriverPrefix(c.diagnostics().empty() ? s.message() : c.diagnostics().front().message));
-            result.errorLines.push_back("E:1 > " + result.lastError);
-            return result;
-        }
+        if (!Open(c, result)) return result;
         for (const std::string& statement : statements) {
             CollectingSink sink;
             OdbcRunResult run = c.Execute(statement, sink, cancel_);
@@ -134,21 +134,77 @@ class OdbcTargetImpl : public EtlTarget {
             break;
         }
         if (result.errorFlag == 0) {
-            s = c.Commit();
-            if (!s.ok()) {
-                result.errorFlag = 1;
-                result.errorLines.push_back("E:2 > " + StripDriverPrefix(s.message()));
-            }
+            if (Status s = c.Commit(); !s.ok()) Fail(result, "E:2 > ", s.message());
         }
         if (result.errorFlag != 0) c.Rollback();
         return result;
     }
 
+    TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
+                               const std::vector<OdbcRow>& rows, bool& sent) override {
+        TransferRunResult result;
+        sent = !noArrays_;
+        if (noArrays_) return result;
+        OdbcConnection c;
+        if (!Open(c, result, setup)) return result;
+        OdbcPreparedStatement st;
+        if (Status s = st.Prepare(c, insert); !s.ok()) {
+            for (const Diagnostic& d : st.diagnostics()) Fail(result, "E:2 > ", d.message);
+            if (st.diagnostics().empty()) Fail(result, "E:2 > ", s.message());
+            return result;
+        }
+        if (!st.TakesArrays()) {
+            // Known once per run: the driver keeps no parameter set above one row.
+            noArrays_ = true;
+            sent = false;
+            return result;
+        }
+        const ArrayBatchResult batch = SendArrayBatch(c, st, rows, cancel_);
+        if (batch.cancelled) result.cancelled = true;
+        if (!batch.committed && !batch.cancelled) {
+            for (const std::string& a : batch.answer) Fail(result, "E:2 > ", a);
+        }
+        return result;
+    }
+
   private:
+    static void Fail(TransferRunResult& result, const std::string& prefix, const std::string& message) {
+        const std::string text = MaskSecrets(StripDriverPrefix(message));
+        if (result.errorFlag == 0) result.lastError = text;
+        result.errorFlag = 1;
+        result.errorLines.push_back(prefix + text);
+    }
+
+    // Connected with autocommit off, after `setup` (session settings such as identity_insert).
+    bool Open(OdbcConnection& c, TransferRunResult& result, const std::vector<std::string>& setup = {}) {
+        Status s = c.Connect(connection_, timeout_);
+        if (!s.ok()) {
+            Fail(result, "E:1 > ", c.diagnostics().empty() ? s.message() : c.diagnostics().front().message);
+            return false;
+        }
+        for (const std::string& line : setup) {
+            CollectingSink sink;
+            OdbcRunResult run = c.Execute(line, sink, cancel_);
+            result.cancelled = run.cancelled;
+            if (run.cancelled) return false;
+            if (!run.status.ok()) {
+                for (const std::string& e : TargetErrors(run)) Fail(result, "E:2 > ", e);
+                return false;
+            }
+        }
+        s = c.SetAutoCommit(false);
+        if (!s.ok()) {
+            Fail(result, "E:1 > ", c.diagnostics().empty() ? s.message() : c.diagnostics().front().message);
+            return false;
+        }
+        return true;
+    }
+
     OdbcTransferContext context_;
     std::string connection_;
     int timeout_;
     OdbcCancel* cancel_;
+    bool noArrays_ = false;
 };
 
 // The run of one mapping, with the run-wide counts it adds to.
@@ -180,6 +236,7 @@ class MappingRun {
         const size_t msgAt = report_.msg.size(), resultAt = report_.result.size();
 
         ProbeIdentity();
+        MakeShape();
         long long sourceRows = 0;
         Status read = source.Read([&](const OdbcRow& row) {
             if (Cancelled()) return false;
@@ -245,6 +302,38 @@ class MappingRun {
         if (!s.ok()) Add(EtlPane::Result, "Error: " + s.message());
     }
 
+    // The mapping's log holds the SQL pane after every batch that went in. The pane only grows while
+    // the mapping runs, so after the first write only the new lines are added: a rewrite per batch
+    // would cost time growing with the batches already sent.
+    void SaveSqlLog() {
+        if (sqlLogged_ == 0) {
+            Save(file_ + ".log", report_.sql, kPlainFileMode);
+        } else {
+            const std::vector<std::string> added(report_.sql.begin() + static_cast<long>(sqlLogged_),
+                                                 report_.sql.end());
+            if (Status s = AppendToFile(Path(file_ + ".log"), JoinCrLf(added)); !s.ok())
+                Add(EtlPane::Result, "Error: " + s.message());
+        }
+        sqlLogged_ = report_.sql.size();
+    }
+
+    // xx999 holds the batch being sent (row data: 0600). It is a trace of the last batch, replaced
+    // every batch: written in place, not flushed to the disk as a hand-off file is, which would cost
+    // a disk flush per batch.
+    void SaveLastBatch(const std::vector<std::string>& lines) {
+        const std::string path = Path("xx999");
+        const std::string text = JoinCrLf(lines);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kSecretFileMode);
+        bool written = fd >= 0 && ::fchmod(fd, kSecretFileMode) == 0;
+        for (size_t at = 0; written && at < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+            written = n > 0 || (n < 0 && errno == EINTR);
+            if (n > 0) at += static_cast<size_t>(n);
+        }
+        if (fd >= 0 && ::close(fd) != 0) written = false;
+        if (!written) Add(EtlPane::Result, "Error: Unable to write " + path + ": " + std::strerror(errno));
+    }
+
     TransferRunResult Send(const std::vector<std::string>& lines) {
         if (IsTsqlKind(kind_) || kind_ == "O") return target_->Run(lines);
         return target_->RunTransaction(lines);
@@ -298,6 +387,12 @@ class MappingRun {
                 }
             } else if (IsTsqlKind(kind_)) {
                 triggersOff_ = SendShown({SwitchTriggersSql(kind_, owner, table, true)});
+            } else {
+                // No statement of a server we do not know is guessed at: the user reads that the
+                // triggers fire, and nothing is enabled afterwards.
+                const std::string note = "Triggers of " + QualifiedName(kind_, owner, table) +
+                                         " stay enabled: the target is not ASE, SQL Server or Oracle.";
+                for (EtlPane pane : {EtlPane::Result, EtlPane::Sql, EtlPane::Msg}) Add(pane, note);
             }
         }
         if (parameters_.truncate == "Y" || parameters_.del == "Y") {
@@ -320,22 +415,29 @@ class MappingRun {
         disabledKeys_.clear();
     }
 
+    void MakeShape() {
+        shape_.owner = plan_.targetOwner;
+        shape_.table = plan_.targetTable;
+        shape_.identity = identity_;
+        shape_.columns = columns_;
+        for (const SelectItem& item : plan_.mapping.items) {
+            shape_.classes.push_back(item.columnClass);
+            shape_.dateFormats.push_back(item.dateFormat);
+        }
+        quote_.member = TransferMember::Etl;
+        quote_.targetKind = KindWord(kind_);
+        // A shape the INSERT cannot be built from fails its rows in the text form, with the reason.
+        arrays_ =
+            env_.parameterArrays && ArrayInsertSql(shape_, quote_.targetKind, quote_, arrayInsert_).ok();
+        if (arrays_ && identity_ && IsTsqlKind(kind_))
+            arraySetup_ = {"set identity_insert " + TargetIdentifier(quote_.targetKind, plan_.targetTable) +
+                           " on"};
+    }
+
     void AddRow(const OdbcRow& row) {
         ++processed_;
-        TransferTableShape shape;
-        shape.owner = plan_.targetOwner;
-        shape.table = plan_.targetTable;
-        shape.identity = identity_;
-        shape.columns = columns_;
-        for (const SelectItem& item : plan_.mapping.items) {
-            shape.classes.push_back(item.columnClass);
-            shape.dateFormats.push_back(item.dateFormat);
-        }
-        QuoteOptions quote;
-        quote.member = TransferMember::Etl;
-        quote.targetKind = KindWord(kind_);
         RowStatement st;
-        Status s = BuildRowStatement(shape, KindWord(kind_), row, quote, st);
+        Status s = BuildRowStatement(shape_, quote_.targetKind, row, quote_, st);
         if (!s.ok()) {
             // A value that cannot be written fails its row alone, with the reason.
             ++failed_;
@@ -345,6 +447,7 @@ class MappingRun {
             return;
         }
         batch_.push_back(std::move(st));
+        if (arrays_) arrayRows_.push_back(ArrayRowValues(shape_, row, quote_));
     }
 
     std::vector<std::string> BatchLines() const {
@@ -364,18 +467,26 @@ class MappingRun {
     }
 
     void SendBatch() {
+        // The text form also for an array batch: xx999 and a failed batch's file read it back.
         const std::vector<std::string> lines = BatchLines();
         const long long rows = static_cast<long long>(batch_.size());
         batch_.clear();
-        Save("xx999", lines, kSecretFileMode);
-        TransferRunResult r = Send(lines);
+        SaveLastBatch(lines);
+        TransferRunResult r;
+        bool sent = false;
+        if (arrays_) {
+            r = target_->RunArray(arraySetup_, arrayInsert_, arrayRows_, sent);
+            arrayRows_.clear();
+            arrays_ = sent;
+        }
+        if (!sent) r = Send(lines);
         if (r.cancelled || Cancelled()) return;  // the batch was rolled back with its connection
         if (r.errorFlag == 0) {
             inserted_ += rows;
             report_.insertedRows += rows;
             Add(EtlPane::Sql, "Rows Inserted: " + std::to_string(inserted_));
             Add(EtlPane::Result, "Rows Inserted: " + std::to_string(inserted_));
-            Save(file_ + ".log", report_.sql, kPlainFileMode);
+            SaveSqlLog();
         } else {
             failed_ += rows;
             report_.failedRows += rows;
@@ -422,7 +533,15 @@ class MappingRun {
     bool triggersOff_ = false;
     std::vector<std::pair<std::string, std::string>> disabledKeys_;
     std::vector<RowStatement> batch_;
+    TransferTableShape shape_;
+    QuoteOptions quote_;
+    // The array sender, while the target's driver takes parameter arrays.
+    bool arrays_ = false;
+    std::string arrayInsert_;
+    std::vector<std::string> arraySetup_;
+    std::vector<OdbcRow> arrayRows_;
     long long processed_ = 0, inserted_ = 0, failed_ = 0;
+    size_t sqlLogged_ = 0;  // lines of the SQL pane in the mapping's log
 };
 
 }  // namespace
@@ -604,6 +723,18 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
                        : OdbcEtlTarget(targetConn, env.loginTimeoutSeconds, cancel);
         MappingRun run(env, plan, parameters, batchSize, report, preparedTable, cancel, callbacks);
         if (!run.Run(*target, *source)) break;
+    }
+    if (report.status.ok() && !report.cancelled && report.failedRows > 0) {
+        // Rows that did not go in make the run a failure, however many others did.
+        std::string why = "The run failed: " + std::to_string(report.failedRows) + " of " +
+                          std::to_string(report.failedRows + report.insertedRows) +
+                          " rows were not inserted";
+        if (report.failedBatches > 0)
+            why += " (failed batches saved to files: " + std::to_string(report.failedBatches) + ")";
+        report.status = Status::Error(why + ".");
+        result("Error: " + report.status.message());
+        if (Status s = WriteTextLines(env.folder + "/etl9.log", report.result, kPlainFileMode); !s.ok())
+            result("Error: " + s.message());
     }
     return report;
 }

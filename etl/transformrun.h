@@ -1,10 +1,11 @@
 // The transformation run: for every column mapping of a stored transformation, its source rows
 // (a SELECT on the session's server, or a delimited file) become INSERTs for the target table, sent
-// in committed batches, each on a connection of its own. A batch commits only when every INSERT went
-// in; a failed batch is counted, saved to files and never sent again. Before the first row the run
-// may disable the target's triggers or foreign keys and empty the table; whatever it disabled is
-// enabled again at every end (done, cancelled, failed, no rows). Each mapping leaves its log, the
-// run its summary in etl9.log.
+// in committed batches, each on a connection of its own: one prepared INSERT with parameter arrays
+// where the target's driver takes them, else framed text batches. A batch commits only when every
+// INSERT went in; a failed batch is counted, saved to files in its text form and never sent again,
+// and the run then ends as a failure. Before the first row the run may disable the target's triggers
+// or foreign keys and empty the table; whatever it disabled is enabled again at every end (done,
+// cancelled, failed, no rows). Each mapping leaves its log, the run its summary in etl9.log.
 //
 // The source and the target are interfaces, so the run is tested with fakes and with real drivers.
 //
@@ -43,6 +44,15 @@ class EtlTarget {
     virtual TransferRunResult RunTransaction(const std::vector<std::string>& statements) = 0;
     // What undoes the run's preparation (triggers and keys enabled again) goes also after a cancel.
     virtual TransferRunResult Restore(const std::vector<std::string>& lines) { return Run(lines); }
+    // One batch through `insert` prepared with parameter arrays, after the `setup` statements, in one
+    // transaction committed only when every row went in. `sent` false: the target's driver takes no
+    // parameter arrays, nothing was sent and the caller sends text batches.
+    virtual TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
+                                       const std::vector<OdbcRow>& rows, bool& sent) {
+        (void)setup, (void)insert, (void)rows;
+        sent = false;
+        return {};
+    }
 };
 
 // A registered target as the run reaches it.
@@ -66,6 +76,9 @@ struct EtlRunEnvironment {
         target;
     std::function<std::string()> now;  // date and time text for the start and end lines
     int loginTimeoutSeconds = 30;
+    // Batches as parameter arrays where the target's driver takes them; false: text batches always
+    // (what a comparison of the two senders needs).
+    bool parameterArrays = true;
 };
 
 enum class EtlPane { Result, Sql, Msg };

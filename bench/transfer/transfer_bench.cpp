@@ -1,8 +1,9 @@
 // The row copy of TransferRows: a table of 8 columns (int, bigint, varchar, numeric, timestamp,
 // boolean, two texts) copied into an empty table of the same PostgreSQL server, with parameter
 // arrays (100 and 1,000 rows a transaction) and with text batches; the ETL's stored transformation
-// of the same table into a second database at Row Count 1000 and 100, and from the same rows in a
-// delimited file; beside a plain autocommit INSERT loop through unixODBC's isql (20,000 rows),
+// of the same table into a second database at Row Count 1000 and 100 (parameter arrays, and text
+// batches at 1000), and from the same rows in a delimited file, with what the connection each of its
+// batches opens costs alone; beside a plain autocommit INSERT loop through unixODBC's isql (20,000 rows),
 // psql's COPY and INSERT ... SELECT; and the migration's use of it (blocks saved rather than re-sent,
 // a kept connection, Stop after a block). Reported: rows per second, the process's peak memory and
 // the rows a Stop let in after it was asked.
@@ -222,9 +223,10 @@ Status StoreEtlDefinitions(const std::string& folder, bool fromFile, const std::
     return s;
 }
 
-void RunStoredTransformation(benchmark::State& state, const std::string& rowCount, bool fromFile) {
+// The source server with the ETL's target database and delimited file made once.
+pgserver::PgServer* EtlServer(benchmark::State& state) {
     pgserver::PgServer* server = Source(state);
-    if (!server) return;
+    if (!server) return nullptr;
     static bool made = false;
     if (!made) {
         made = true;
@@ -237,9 +239,16 @@ void RunStoredTransformation(benchmark::State& state, const std::string& rowCoun
         }
         if (!s) {
             state.SkipWithError(s.message().c_str());
-            return;
+            return nullptr;
         }
     }
+    return server;
+}
+
+void RunStoredTransformation(benchmark::State& state, const std::string& rowCount, bool fromFile,
+                             bool arrays = true) {
+    pgserver::PgServer* server = EtlServer(state);
+    if (!server) return;
     TempDir folder("velmora-etl-bench-");
     if (Status s = StoreEtlDefinitions(folder.path(), fromFile, rowCount); !s) {
         state.SkipWithError(s.message().c_str());
@@ -260,6 +269,7 @@ void RunStoredTransformation(benchmark::State& state, const std::string& rowCoun
         c = {"", target};
         return Status::Ok();
     };
+    env.parameterArrays = arrays;
     for (auto _ : state) {
         state.PauseTiming();
         if (Status s =
@@ -283,9 +293,51 @@ void RunStoredTransformation(benchmark::State& state, const std::string& rowCoun
     }
 }
 
+// What each batch's own connection costs: connect, autocommit off, prepare the INSERT, disconnect.
+void BM_EtlBatchConnection(benchmark::State& state) {
+    pgserver::PgServer* server = EtlServer(state);
+    if (!server) return;
+    const std::string target = EtlTargetDatabase(*server);
+    Status made = EtlExec(target, std::string("drop table if exists xdst; create table xdst ") + kColumns);
+    if (!made) {
+        state.SkipWithError(made.message().c_str());
+        return;
+    }
+    const int connections = 100;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        double connecting = 0, disconnecting = 0;
+        for (int i = 0; i < connections; ++i) {
+            OdbcConnection c;
+            const auto before = std::chrono::steady_clock::now();
+            Status s = c.Connect(target, 30);
+            connecting += Seconds(std::chrono::steady_clock::now() - before);
+            if (s) s = c.SetAutoCommit(false);
+            OdbcPreparedStatement insert;
+            if (s) s = insert.Prepare(c, "insert into public.xdst values(?,?,?,?,?,?,?,?)");
+            if (!s) {
+                state.SkipWithError(s.message().c_str());
+                return;
+            }
+            insert.Close();
+            const auto end = std::chrono::steady_clock::now();
+            c.Disconnect();
+            disconnecting += Seconds(std::chrono::steady_clock::now() - end);
+        }
+        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+        state.SetIterationTime(seconds);
+        state.counters["ms_per_connection"] = seconds * 1000 / connections;
+        state.counters["ms_connect"] = connecting * 1000 / connections;
+        state.counters["ms_disconnect"] = disconnecting * 1000 / connections;
+    }
+}
+
 void BM_EtlTableRowCount1000(benchmark::State& state) { RunStoredTransformation(state, "1000", false); }
 void BM_EtlTableRowCount100(benchmark::State& state) { RunStoredTransformation(state, "100", false); }
 void BM_EtlFileRowCount1000(benchmark::State& state) { RunStoredTransformation(state, "1000", true); }
+void BM_EtlTableTextRowCount1000(benchmark::State& state) {
+    RunStoredTransformation(state, "1000", false, false);
+}
 
 // 20,000 single-row INSERTs in autocommit through unixODBC's isql.
 void BM_IsqlInsertLoop(benchmark::State& state) {
@@ -323,9 +375,11 @@ BENCHMARK(BM_TextBatchesOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::
 BENCHMARK(BM_MigrationArraysOf100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MigrationArraysOf1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MigrationStopAt50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EtlBatchConnection)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EtlTableRowCount1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EtlTableRowCount100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EtlFileRowCount1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EtlTableTextRowCount1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsqlInsertLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PsqlCopy)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSelect)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -302,14 +302,11 @@ Status SaveFailedStatement(const std::string& path, const std::vector<std::strin
     return WriteTextLines(path + ".err", masked, kSecretFileMode);
 }
 
-Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
-                         const QuoteOptions& quote, RowStatement& statement) {
+namespace {
+
+// "insert into <table> values(" or, naming the columns, "insert into <table> (<columns>) values (".
+Status InsertHeader(const TransferTableShape& table, const std::string& targetKind, std::string& header) {
     const size_t n = table.classes.size();
-    if (n == 0) return Status::Error("the table has no columns");
-    if (row.size() != n) {
-        return Status::Error("the row has " + std::to_string(row.size()) + " values for " +
-                             std::to_string(n) + " columns");
-    }
     std::string name = TargetIdentifier(targetKind, table.table);
     if (!table.owner.empty()) name = TargetIdentifier(targetKind, table.owner) + "." + name;
     if (table.identity || table.columnList) {
@@ -320,10 +317,35 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
             if (j) list += ",";
             list += TargetIdentifier(targetKind, Trim(table.columns[j]));
         }
-        statement.header = "insert into " + name + " (" + list + ") values (";
+        header = "insert into " + name + " (" + list + ") values (";
     } else {
-        statement.header = "insert into " + name + " values(";
+        header = "insert into " + name + " values(";
     }
+    return Status::Ok();
+}
+
+bool OracleEtlDate(const std::string& columnClass, const QuoteOptions& quote) {
+    return quote.member == TransferMember::Etl && TransferKind(quote.targetKind) == "ORA" &&
+           UpperCase(columnClass) == "DATE";
+}
+
+std::string DateFormatAt(const TransferTableShape& table, size_t j, const QuoteOptions& quote) {
+    const std::string f =
+        j < table.dateFormats.size() ? Trim(table.dateFormats[j]) : Trim(quote.dateFormat);
+    return f.empty() ? "YYYY-MM-DD HH24:MI:SS" : f;
+}
+
+}  // namespace
+
+Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
+                         const QuoteOptions& quote, RowStatement& statement) {
+    const size_t n = table.classes.size();
+    if (n == 0) return Status::Error("the table has no columns");
+    if (row.size() != n) {
+        return Status::Error("the row has " + std::to_string(row.size()) + " values for " +
+                             std::to_string(n) + " columns");
+    }
+    if (Status s = InsertHeader(table, targetKind, statement.header); !s.ok()) return s;
     std::string values;
     for (size_t j = 0; j < n; ++j) {
         std::string literal;
@@ -350,6 +372,80 @@ std::vector<std::string> TargetErrors(const OdbcRunResult& run) {
     }
     if (errors.empty() && !run.status.ok()) errors.push_back(StripDriverPrefix(run.status.message()));
     return errors;
+}
+
+Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind,
+                      const QuoteOptions& quote, std::string& sql) {
+    if (table.classes.empty()) return Status::Error("the table has no columns");
+    if (Status s = InsertHeader(table, targetKind, sql); !s.ok()) return s;
+    for (size_t j = 0; j < table.classes.size(); ++j) {
+        if (j) sql += ",";
+        sql += OracleEtlDate(table.classes[j], quote)
+                   ? "TO_DATE(?," + QuotedStr(DateFormatAt(table, j, quote)) + ")"
+                   : std::string("?");
+    }
+    sql += ")";
+    return Status::Ok();
+}
+
+OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote) {
+    const bool etl = quote.member == TransferMember::Etl;
+    const bool oracle = TransferKind(quote.targetKind) == "ORA";
+    OdbcRow values = row;
+    for (size_t j = 0; j < values.size() && j < table.classes.size(); ++j) {
+        const std::string cls = UpperCase(table.classes[j]);
+        if (cls == "TIMESTAMP") {
+            values[j].reset();
+        } else if (!values[j]) {
+            continue;
+        } else if (cls == "BIT") {
+            const std::string u = UpperCase(Trim(*values[j]));
+            values[j] = etl && oracle ? Trim(*values[j]) : u == "TRUE" || u == "1" ? "1" : "0";
+        } else if (cls == "NUMBER" || cls == "IDENTITY") {
+            std::string v = Trim(*values[j]);
+            if (etl) v = StringReplace(v, ",", "", ReplaceAll);
+            if (v.empty())
+                values[j].reset();
+            else
+                values[j] = v;
+        } else if (OracleEtlDate(cls, quote) && !values[j]->empty()) {
+            const std::string v = Trim(*values[j]);
+            values[j] = v.substr(0, v.find('.'));
+        }
+    }
+    return values;
+}
+
+ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatement& insert,
+                                const std::vector<OdbcRow>& rows, OdbcCancel* cancel) {
+    ArrayBatchResult out;
+    OdbcArrayResult result = insert.ExecuteArray(rows, cancel);
+    if (result.cancelled) {
+        connection.Rollback();
+        out.cancelled = true;
+        return out;
+    }
+    if (IsConnectionLost(result.diagnostics)) {
+        out.connectionLost = true;
+        out.answer.push_back(StripDriverPrefix(result.diagnostics[0].message));
+        return out;
+    }
+    bool ok = result.status.ok();
+    for (const OdbcRowResult& r : result.rows)
+        ok = ok && (r.status == OdbcRowStatus::Success || r.status == OdbcRowStatus::SuccessWithInfo);
+    if (ok) {
+        Status committed = connection.Commit();
+        if (committed.ok()) {
+            out.committed = true;
+            return out;
+        }
+        out.answer.push_back(StripDriverPrefix(committed.message()));
+    } else {
+        for (const Diagnostic& d : result.diagnostics) out.answer.push_back(StripDriverPrefix(d.message));
+        if (out.answer.empty()) out.answer.push_back(StripDriverPrefix(result.status.message()));
+    }
+    connection.Rollback();
+    return out;
 }
 
 namespace {
@@ -520,15 +616,10 @@ class Sender {
             if (!s.ok()) return s;
         }
         if (options_.sender == TransferSender::ParameterArrays) {
-            std::string list, marks;
-            for (size_t j = 0; j < table_.columns.size(); ++j) {
-                list += (j ? "," : "") + TargetIdentifier(kind_, Trim(table_.columns[j]));
-                marks += j ? ",?" : "?";
-            }
-            std::string name = TargetIdentifier(kind_, table_.table);
-            if (!table_.owner.empty()) name = TargetIdentifier(kind_, table_.owner) + "." + name;
-            s = prepared_.Prepare(*connection_,
-                                  "insert into " + name + " (" + list + ") values (" + marks + ")");
+            std::string sql;
+            s = ArrayInsertSql(table_, kind_, quote_, sql);
+            if (!s.ok()) return s;
+            s = prepared_.Prepare(*connection_, sql);
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
         }
         return Status::Ok();
@@ -682,54 +773,23 @@ class Sender {
         return retried;
     }
 
-    OdbcRow ArrayValues(const OdbcRow& row) const {
-        OdbcRow values = row;
-        for (size_t j = 0; j < values.size() && j < table_.classes.size(); ++j) {
-            const std::string cls = UpperCase(table_.classes[j]);
-            if (cls == "TIMESTAMP") {
-                values[j].reset();
-            } else if (values[j] && cls == "BIT") {
-                const std::string u = UpperCase(Trim(*values[j]));
-                values[j] = u == "TRUE" || u == "1" ? "1" : "0";
-            } else if (values[j] && (cls == "NUMBER" || cls == "IDENTITY")) {
-                std::string v = Trim(*values[j]);
-                if (v.empty())
-                    values[j].reset();
-                else
-                    values[j] = v;
-            }
-        }
-        return values;
-    }
-
     Status SendArray(const RowBatch& batch, const std::vector<size_t>& writable,
                      const std::vector<RowStatement>& statements) {
         std::vector<OdbcRow> rows;
-        for (size_t i : writable) rows.push_back(ArrayValues(batch[i].values));
-        OdbcArrayResult result = prepared_.ExecuteArray(rows, cancel_);
+        for (size_t i : writable) rows.push_back(ArrayRowValues(table_, batch[i].values, quote_));
+        const ArrayBatchResult result = SendArrayBatch(*connection_, prepared_, rows, cancel_);
         if (result.cancelled) {
-            connection_->Rollback();
             report_.cancelled = true;
             return Status::Error("The copy was cancelled.");
         }
-        if (IsConnectionLost(result.diagnostics)) {
-            return Status::Error("The target connection was lost: " +
-                                 StripDriverPrefix(result.diagnostics[0].message));
-        }
-        bool ok = result.status.ok();
-        for (const OdbcRowResult& r : result.rows) {
-            ok = ok && (r.status == OdbcRowStatus::Success || r.status == OdbcRowStatus::SuccessWithInfo);
-        }
-        if (ok && connection_->Commit().ok()) {
+        if (result.connectionLost)
+            return Status::Error("The target connection was lost: " + result.answer.front());
+        if (result.committed) {
             report_.targetRows += static_cast<long long>(rows.size());
             return Status::Ok();
         }
-        connection_->Rollback();
         if (!options_.retryFailedRows) {
-            std::vector<std::string> answer;
-            for (const Diagnostic& d : result.diagnostics) answer.push_back(StripDriverPrefix(d.message));
-            if (answer.empty()) answer.push_back(StripDriverPrefix(result.status.message()));
-            FailWhole(statements, answer);
+            FailWhole(statements, result.answer);
             return Status::Ok();
         }
         // One by one, each row its own transaction.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "common/odbc/prepared.h"
 #include "common/transfer/typemappings.h"
 #include "platform/text/status.h"
 
@@ -173,6 +174,27 @@ std::vector<std::string> TargetErrors(const OdbcRunResult& run);
 // written.
 Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
                          const QuoteOptions& quote, RowStatement& statement);
+
+// The parameter-array sender's pieces, for every copy that sends rows through a prepared INSERT.
+// The INSERT with one marker per value, naming the table and columns as BuildRowStatement does; an
+// ETL DATE value for Oracle goes through TO_DATE with its column's format, as its literal would.
+Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind,
+                      const QuoteOptions& quote, std::string& sql);
+// One row's values as that INSERT binds them: TIMESTAMP and empty numbers NULL, numbers trimmed (the
+// ETL's without ","), bits as "1" or "0" (the ETL's as given for Oracle), ETL dates without fractions
+// for Oracle. Check the row with BuildRowStatement first: this converts, it does not refuse.
+OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote);
+
+struct ArrayBatchResult {
+    bool committed = false;
+    bool cancelled = false;
+    bool connectionLost = false;
+    std::vector<std::string> answer;  // the target's error records, after the driver's prefixes
+};
+// Sends `rows` through `insert` on its connection (autocommit off) in one transaction: committed only
+// when every row succeeded, else rolled back whole.
+ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatement& insert,
+                                const std::vector<OdbcRow>& rows, OdbcCancel* cancel);
 
 // Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`.
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,

@@ -427,8 +427,9 @@ TEST_F(EtlDefsWindowTest, AStoredTransformationRunsEndToEnd) {
     const std::vector<std::string> sent = stub_->StatementsOf("MSS2");
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
                             [](const std::string& s) { return s.find("truncate table dbo.people") == 0; }));
-    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
-                            [](const std::string& s) { return s.find("3,NULL)") != std::string::npos; }));
+    // The stub takes parameter arrays: the rows went as parameters, NULL as NULL.
+    const std::vector<std::string> rows = stub_->ParameterRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "3 | \\N"), rows.end());
     EXPECT_TRUE(FileExists(dir_ / "people map.log"));
     EXPECT_TRUE(FileExists(dir_ / "etl9.log"));
     EXPECT_FALSE(w->SBRun->isEnabled());
@@ -439,8 +440,11 @@ TEST_F(EtlDefsWindowTest, ARunTheServerHoldsMeetsASecondRequestCancelCloseAndExi
     for (End end : {End::Cancel, End::Close, End::Exit}) {
         SCOPED_TRACE(static_cast<int>(end));
         const std::string release = dir_ / ("release" + std::to_string(static_cast<int>(end)));
-        TFETL* w = Open(Script("  match prefix use dw\n    hold " + release + "\n    rowcount 2\n  end\n"));
+        // The held statement is a text batch or a parameter set: Exit meets a driver without arrays.
+        TFETL* w = Open(Script("  match regex ^(use dw|insert into)\n    hold " + release +
+                               "\n    rowcount 2\n  end\n"));
         ASSERT_NE(w, nullptr);
+        if (end == End::Exit) stub_->SetDriverKey("SQL Server", "ParamArrays", "No");
         StoreTransformation();
         ChooseTransformation(*w);
         QPointer<TFETL> alive(w);

@@ -45,6 +45,12 @@ void StoreMapping(const std::string& folder, const std::string& source, const st
 
 class EtlStubRunTest : public ::testing::Test {
   protected:
+    static std::string IdentityProbe() {
+        std::string text;
+        for (const std::string& l : IdentityProbeSql("S", "dbo", "people")) text += l + "\r\n";
+        return text;
+    }
+
     void SetUp() override {
         StoreMapping(tmp_.path(), "dbo.people", "dbo.people", "sales", "dw");
         env_.folder = tmp_.path();
@@ -79,7 +85,9 @@ class EtlStubRunTest : public ::testing::Test {
     EtlRunEnvironment env_;
 };
 
+// A driver without parameter arrays gets the text batches.
 TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
+    stub_.SetDriverKey("Adaptive Server Enterprise", "ParamArrays", "No");
     Script(
         "  match regex \\n4,'O\n"
         "    error 23000 2601 [FreeTDS][SQL Server]Attempt to insert duplicate key row\n"
@@ -88,7 +96,8 @@ TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
         "    info 01000 0 [FreeTDS][SQL Server]a PRINT line\n"
         "  end\n");
     const EtlRunReport report = RunTransformation(env_, {"people map"}, {"3", "N", "N", "N"});
-    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    EXPECT_EQ(report.status.message(),
+              "The run failed: 3 of 7 rows were not inserted (failed batches saved to files: 1).");
     EXPECT_EQ(report.insertedRows, 4);
     EXPECT_EQ(report.failedRows, 3);
 
@@ -121,34 +130,98 @@ TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
     EXPECT_EQ(answer, "E:2 > Attempt to insert duplicate key row\r\n");
 }
 
+// The array sender: every row's values as parameters of one prepared INSERT per batch, the set
+// committed only when every row went in; a failed set is rolled back and saved in the text form.
+TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) {
+    Script(
+        "  match prefix insert into\n"
+        "    failrow 4 23000 2601 [FreeTDS][SQL Server]Attempt to insert duplicate key row\n"
+        "    rowcount 1\n"
+        "  end\n");
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"4", "N", "N", "N"});
+    EXPECT_EQ(report.status.message(),
+              "The run failed: 4 of 7 rows were not inserted (failed batches saved to files: 1).");
+    EXPECT_EQ(report.insertedRows, 3);
+    EXPECT_EQ(report.failedRows, 4);
+    const std::string insert = "insert into dbo.people values(?,?,?)";
+    auto params = [](int n) {
+        return "PARAMS " + std::to_string(n) + " | O'Neil ^" + std::to_string(n) + "~ | 1234.5" +
+               std::to_string(n);
+    };
+    std::vector<std::string> expected = {"EXEC " + IdentityProbe()};
+    for (int first : {1, 5}) {
+        expected.insert(expected.end(), {"AUTOCOMMIT OFF", "PREPARE " + insert, "EXEC " + insert});
+        for (int n = first; n < first + 4 && n <= 7; ++n) expected.push_back(params(n));
+        expected.insert(expected.end(), {first == 1 ? "ROLLBACK " : "COMMIT ", "ROLLBACK "});
+    }
+    std::vector<std::string> received;
+    for (const odbcstub::LogEntry& e : stub_.Log()) {
+        if (e.connection == "TGT" && e.kind != "CONNECT" && e.kind != "DISCONNECT")
+            received.push_back(e.kind + " " + e.text);
+    }
+    EXPECT_EQ(received, expected);
+    // Read back as a later pass would: the batch's framed INSERTs, and the target's answer.
+    std::string failed;
+    ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
+    EXPECT_EQ(failed.rfind("use dw\r\ngo\r\nset quoted_identifier off\r\ngo\r\ndeclare @sts int\r\n"
+                           "select @sts = 0\r\nbegin tran xx\r\n",
+                           0),
+              0u);
+    EXPECT_NE(failed.find("insert into dbo.people values(\r\n4,'O''Neil ^4~',1234.54) if @@error"),
+              std::string::npos);
+    std::string answer;
+    ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.log", answer).ok());
+    EXPECT_EQ(answer, "E:2 > Attempt to insert duplicate key row\r\n");
+    std::string log;
+    ASSERT_TRUE(ReadFileText(tmp_ / "etl9.log", log).ok());
+    EXPECT_NE(log.find("Failed Rows: 4\r\npeople map End:now\r\nError: The run failed: 4 of 7"),
+              std::string::npos)
+        << log;
+}
+
 // A target that ignores the cancel: the run ends once the server lets the statement go, sends no
-// further batch, and still enables the triggers it disabled.
+// further batch, and still enables the triggers it disabled. Both senders.
 TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTriggers) {
-    const std::string release = tmp_ / "release";
-    Script("  match regex \\n1,'O\n    hold " + release + "\n    rowcount 3\n  end\n");
-    OdbcCancel cancel;
-    EtlRunReport report;
-    std::thread run([&] {
-        report = RunTransformation(env_, {"people map"}, {"3", "N", "N", "Y"}, &cancel);
-    });
-    for (int i = 0; i < 500; ++i) {
-        bool sent = false;
-        for (const std::string& s : stub_.StatementsOf("TGT"))
-            sent = sent || s.find("values(\r\n1,") != std::string::npos;
-        if (sent) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const bool arrays : {false, true}) {
+        SCOPED_TRACE(arrays);
+        stub_.ClearLog();
+        env_.parameterArrays = arrays;
+        const std::string release = tmp_ / ("release" + std::to_string(arrays));
+        const std::string rule = arrays ? "match prefix insert into" : "match regex \\n1,'O";
+        Script("  " + rule + "\n    hold " + release + "\n    rowcount 3\n  end\n");
+        OdbcCancel cancel;
+        EtlRunReport report;
+        std::thread run([&] {
+            report = RunTransformation(env_, {"people map"}, {"3", "N", "N", "Y"}, &cancel);
+        });
+        for (int i = 0; i < 500; ++i) {
+            bool sent = false;
+            for (const std::string& s : stub_.StatementsOf("TGT"))
+                sent = sent || s.find("insert into") != std::string::npos;
+            if (sent) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        cancel.Cancel();
+        std::ofstream(release).put('x');
+        run.join();
+        EXPECT_TRUE(report.cancelled);
+        EXPECT_EQ(report.insertedRows, 0);
+        std::vector<std::string> sent;
+        for (const std::string& s : stub_.StatementsOf("TGT")) {
+            if (s.rfind("select convert", 0) != 0) sent.push_back(s.substr(0, 40));
+        }
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
+        EXPECT_EQ(sent[2], "ALTER TABLE dbo.people ENABLE TRIGGER\r\n");
+        if (arrays) {
+            // The held set was rolled back, not committed.
+            std::vector<std::string> ends;
+            for (const odbcstub::LogEntry& e : stub_.Log()) {
+                if (e.kind == "COMMIT" || e.kind == "ROLLBACK") ends.push_back(e.kind);
+            }
+            EXPECT_EQ(std::count(ends.begin(), ends.end(), "COMMIT"), 0);
+        }
     }
-    cancel.Cancel();
-    std::ofstream(release).put('x');
-    run.join();
-    EXPECT_TRUE(report.cancelled);
-    std::vector<std::string> sent;
-    for (const std::string& s : stub_.StatementsOf("TGT")) {
-        if (s.rfind("select convert", 0) != 0) sent.push_back(s.substr(0, 40));
-    }
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
-    EXPECT_EQ(sent[2], "ALTER TABLE dbo.people ENABLE TRIGGER\r\n");
 }
 
 // A stored transformation from an ASE source into an Oracle target, both the stub: what Oracle's
@@ -185,6 +258,7 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
         return Status::Ok();
     };
     env.now = [] { return "now"; };
+    env.parameterArrays = false;
     const EtlRunReport report = RunTransformation(env, {"people map"}, {"3", "Y", "N", "N"});
     ASSERT_TRUE(report.status.ok()) << report.status.message();
     EXPECT_EQ(report.insertedRows, 7);
@@ -218,6 +292,32 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
         if (e.connection == "ORA") received.emplace_back(e.kind, e.text);
     }
     EXPECT_EQ(received, expected);
+
+    // The array sender: one prepared INSERT per batch, the values as they came (no quoting to
+    // break), committed by the run; the disconnect's rollback finds nothing left.
+    stub.ClearLog();
+    env.parameterArrays = true;
+    const EtlRunReport arrays = RunTransformation(env, {"people map"}, {"3", "Y", "N", "N"});
+    ASSERT_TRUE(arrays.status.ok()) << arrays.status.message();
+    EXPECT_EQ(arrays.insertedRows, 7);
+    const std::string insert = "insert into SCOTT.PEOPLE values(?,?,?)";
+    std::vector<std::pair<std::string, std::string>> arrayExpected = {
+        {"CONNECT", connect}, {"EXEC", "truncate table SCOTT.PEOPLE\r\n"}, {"DISCONNECT", ""}};
+    for (const std::vector<std::string>& batch : std::vector<std::vector<std::string>>{
+             {"1 | O'Neil ^1 | 1234.5", "2 | two;\\n/\\nlines | 2", "3 | \\N | \\N"},
+             {"4 | NULL | 0", "5 | it''s ^ | 5", "6 | \\s | 6"},
+             {"7 | x'); drop table PEOPLE;\\n/\\nend; | 7"}}) {
+        arrayExpected.insert(
+            arrayExpected.end(),
+            {{"CONNECT", connect}, {"AUTOCOMMIT", "OFF"}, {"PREPARE", insert}, {"EXEC", insert}});
+        for (const std::string& row : batch) arrayExpected.emplace_back("PARAMS", row);
+        arrayExpected.insert(arrayExpected.end(), {{"COMMIT", ""}, {"ROLLBACK", ""}, {"DISCONNECT", ""}});
+    }
+    received.clear();
+    for (const odbcstub::LogEntry& e : stub.Log()) {
+        if (e.connection == "ORA") received.emplace_back(e.kind, e.text);
+    }
+    EXPECT_EQ(received, arrayExpected);
 }
 
 class EtlPostgresRunTest : public ::testing::Test {
@@ -273,23 +373,39 @@ class EtlPostgresRunTest : public ::testing::Test {
     EtlRunEnvironment env_;
 };
 
+// psqlodbc takes parameter arrays: both senders, a target of no listed kind.
 TEST_F(EtlPostgresRunTest, TableToTableKeepsEveryValue) {
-    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "Y", "N", "Y"});
-    ASSERT_TRUE(report.status.ok()) << report.status.message();
-    EXPECT_EQ(report.insertedRows, 2502);
-    EXPECT_EQ(Sum(target_), Sum(source_));
+    for (const bool arrays : {true, false}) {
+        SCOPED_TRACE(arrays);
+        env_.parameterArrays = arrays;
+        const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "Y", "N", "Y"});
+        ASSERT_TRUE(report.status.ok()) << report.status.message();
+        EXPECT_EQ(report.insertedRows, 2502);
+        EXPECT_EQ(Sum(target_), Sum(source_));
+    }
 }
 
-TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWhole) {
-    Exec(target_, "insert into people values (1500, 'there already', 1)");
-    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
-    ASSERT_TRUE(report.status.ok()) << report.status.message();
-    EXPECT_EQ(report.failedRows, 1000);
-    EXPECT_EQ(report.insertedRows, 1502);
-    EXPECT_TRUE(FileExists(tmp_ / "people map.failed.1.sql"));
-    CollectingSink sink;
-    RunOdbc(target_, 30, "select count(*) from people where id between 1001 and 2000", sink);
-    EXPECT_EQ(*sink.resultSets[0].rows[0][0], "1");
+TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWholeAndTheRunFails) {
+    for (const bool arrays : {true, false}) {
+        SCOPED_TRACE(arrays);
+        env_.parameterArrays = arrays;
+        Exec(target_, "delete from people");
+        Exec(target_, "insert into people values (1500, 'there already', 1)");
+        const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
+        EXPECT_EQ(
+            report.status.message(),
+            "The run failed: 1000 of 2502 rows were not inserted (failed batches saved to files: 1).");
+        EXPECT_EQ(report.failedRows, 1000);
+        EXPECT_EQ(report.insertedRows, 1502);
+        std::string failed;
+        ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
+        EXPECT_EQ(failed.rfind("insert into public.people values(1001,'O''Neil ^1001\nx',1251.25)\r\n", 0),
+                  0u)
+            << failed.substr(0, 200);
+        CollectingSink sink;
+        RunOdbc(target_, 30, "select count(*) from people where id between 1001 and 2000", sink);
+        EXPECT_EQ(*sink.resultSets[0].rows[0][0], "1");
+    }
 }
 
 TEST_F(EtlPostgresRunTest, DelimitedFileToTable) {

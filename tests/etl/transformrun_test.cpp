@@ -146,8 +146,21 @@ class EtlRunTest : public ::testing::Test {
 TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
     Store("S");
     SevenRows();
+    std::string logAfterTwoBatches;
+    beforeRow_ = [&](size_t i) {
+        if (i == 6) logAfterTwoBatches = Read("cm.log");
+    };
     const EtlRunReport report = Run({"3", "N", "N", "N"});
     ASSERT_TRUE(report.status.ok()) << report.status.message();
+    // While the mapping runs its log is the SQL pane as it stood after the last batch that went in.
+    const auto second = std::find(report.sql.begin(), report.sql.end(), "Rows Inserted: 6");
+    ASSERT_NE(second, report.sql.end());
+    EXPECT_EQ(logAfterTwoBatches, JoinCrLf(std::vector<std::string>(report.sql.begin(), second + 1)));
+    // The batch last sent, row data kept private.
+    EXPECT_EQ(Read("xx999"), "insert into sa.ORDERS values(\r\n7,'O''Neil 7')\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "xx999").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(sourceConnection_, "DSN=src;database=sales");
     EXPECT_EQ(targetConnection_, "DSN=tgt;database=target db");
     EXPECT_EQ(selects_[0], "SELECT\r\n  A.id,\r\n  A.name\r\nFROM\r\n  dbo.orders A");
@@ -209,7 +222,14 @@ TEST_F(EtlRunTest, FailedBatchesAreSavedNumberedOverTheRunAndNeverResent) {
         return TransferRunResult{};
     };
     const EtlRunReport report = Run({"3", "N", "N", "N"}, {"cm", "cm2"});
-    ASSERT_TRUE(report.status.ok());
+    // Both mappings ran to their end, yet the run failed: its counts stay exact.
+    const std::string failure =
+        "The run failed: 6 of 14 rows were not inserted (failed batches saved to files: 2).";
+    EXPECT_EQ(report.status.message(), failure);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(report.result.back(), "Error: " + failure);
+    EXPECT_NE(Read("etl9.log").find("cm2 End:15/12/2026 10:00:00\r\nError: " + failure + "\r\n"),
+              std::string::npos);
     EXPECT_EQ(batch, 6);  // nothing re-sent
     EXPECT_EQ(report.failedBatches, 2);
     EXPECT_EQ(report.failedRows, 6);
@@ -236,6 +256,7 @@ TEST_F(EtlRunTest, RowCountOneEchoesTheFailedInsert) {
         return lines.back().find("'b'") != std::string::npos ? Failed("Msg 515") : TransferRunResult{};
     };
     const EtlRunReport report = Run({"1", "N", "N", "N"});
+    EXPECT_EQ(report.status.message(), "The run failed: 1 of 2 rows were not inserted.");
     const std::vector<std::string> want = {"Error:- ", "insert into sa.ORDERS values(", "2,'b')",
                                            "*** Failed Rows: 1"};
     EXPECT_NE(std::search(report.result.begin(), report.result.end(), want.begin(), want.end()),
@@ -311,6 +332,24 @@ TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) 
     target_.calls.clear();
     ASSERT_TRUE(Run({"1000", "Y", "N", "N"}, {"cm"}).status.ok());
     EXPECT_EQ(target_.calls[1][0], "truncate table sa.ORDERS");
+}
+
+// A target of no listed kind has no known statement to switch its triggers: none is sent, the
+// panes say they stay enabled, and the table is still emptied as asked.
+TEST_F(EtlRunTest, TriggersOfATargetOfNoListedKindStayEnabledAndTheRunSaysSo) {
+    Store("");
+    rows_ = {{"1", "a"}};
+    const EtlRunReport report = Run({"1000", "Y", "N", "Y"});
+    ASSERT_TRUE(report.status.ok()) << report.status.message();
+    std::vector<std::string> sent;
+    for (const auto& c : target_.calls) sent.push_back(c[0]);
+    EXPECT_EQ(sent, (std::vector<std::string>{"truncate table sa.ORDERS",
+                                              "insert into sa.ORDERS values(1,'a')"}));
+    const std::string note =
+        "Triggers of sa.ORDERS stay enabled: the target is not ASE, SQL Server or Oracle.";
+    for (const auto* pane : {&report.result, &report.sql, &report.msg})
+        EXPECT_NE(std::find(pane->begin(), pane->end(), note), pane->end());
+    EXPECT_NE(Read("etl9.log").find(note), std::string::npos);
 }
 
 TEST_F(EtlRunTest, NoRowsPrepareNothingAndEnableNothing) {
@@ -391,7 +430,7 @@ TEST_F(EtlRunTest, ValueThatIsNoNumberFailsItsRowAlone) {
     Store("S");
     rows_ = {{"1,234.50", "a"}, {"12x", "b"}, {std::nullopt, ""}};
     const EtlRunReport report = Run({"1000", "N", "N", "N"});
-    ASSERT_TRUE(report.status.ok());
+    EXPECT_EQ(report.status.message(), "The run failed: 1 of 3 rows were not inserted.");
     EXPECT_EQ(report.failedRows, 1);
     EXPECT_EQ(report.insertedRows, 2);
     const auto batch = Inserts().back();
@@ -422,6 +461,50 @@ TEST(EtlValues, BitsMustReadAsNumbers) {
         EXPECT_EQ(s.ok(), std::string(c.literal) != "") << c.value;
         if (s.ok()) EXPECT_EQ(literal, c.literal) << c.value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The array sender binds what the text sender would have written as literals.
+TEST(EtlValues, ArrayInsertAndValuesMatchTheTextForm) {
+    TransferTableShape shape;
+    shape.owner = "SA";
+    shape.table = "ORDERS";
+    shape.classes = {"NUMBER", "DATE", "DATE", "BIT", "TIMESTAMP", "STRING"};
+    shape.dateFormats = {"", "DD/MM/YYYY", "", "", "", ""};
+    QuoteOptions q;
+    q.member = TransferMember::Etl;
+    q.targetKind = "ORA";
+    const OdbcRow row = {OdbcValue(" 1,234.50 "), OdbcValue("2024-01-31 10:00:00.123"),
+                         OdbcValue(""),           OdbcValue("1"),
+                         OdbcValue("0x0001"),     OdbcValue("O'Neil")};
+    struct Case {
+        const char* kind;
+        const char* sql;
+        OdbcRow values;
+    };
+    const Case cases[] = {
+        {"ORA",
+         "insert into SA.ORDERS values(?,TO_DATE(?,'DD/MM/YYYY'),TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),?,?,?)",
+         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00"), OdbcValue(""), OdbcValue("1"),
+          std::nullopt, OdbcValue("O'Neil")}},
+        {"SYB",
+         "insert into SA.ORDERS values(?,?,?,?,?,?)",
+         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00.123"), OdbcValue(""), OdbcValue("1"),
+          std::nullopt, OdbcValue("O'Neil")}},
+    };
+    for (const Case& c : cases) {
+        q.targetKind = c.kind;
+        std::string sql;
+        ASSERT_TRUE(ArrayInsertSql(shape, c.kind, q, sql).ok());
+        EXPECT_EQ(sql, c.sql);
+        EXPECT_EQ(ArrayRowValues(shape, row, q), c.values) << c.kind;
+    }
+    shape.identity = true;  // names its columns, and must have them all
+    std::string sql;
+    EXPECT_FALSE(ArrayInsertSql(shape, "SYB", q, sql).ok());
 }
 
 }  // namespace
