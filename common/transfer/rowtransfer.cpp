@@ -324,9 +324,11 @@ Status InsertHeader(const TransferTableShape& table, const std::string& targetKi
     return Status::Ok();
 }
 
-bool OracleEtlDate(const std::string& columnClass, const QuoteOptions& quote) {
-    return quote.member == TransferMember::Etl && TransferKind(quote.targetKind) == "ORA" &&
-           UpperCase(columnClass) == "DATE";
+// An Oracle DATE parameter goes through TO_DATE with the format its text literal would name: bound
+// raw it would be read by the session's NLS date format.
+bool OracleDateParameter(const std::string& columnClass, const QuoteOptions& quote) {
+    return (quote.member == TransferMember::Etl || quote.member == TransferMember::Migration) &&
+           TransferKind(quote.targetKind) == "ORA" && UpperCase(columnClass) == "DATE";
 }
 
 std::string DateFormatAt(const TransferTableShape& table, size_t j, const QuoteOptions& quote) {
@@ -380,7 +382,7 @@ Status ArrayInsertSql(const TransferTableShape& table, const std::string& target
     if (Status s = InsertHeader(table, targetKind, sql); !s.ok()) return s;
     for (size_t j = 0; j < table.classes.size(); ++j) {
         if (j) sql += ",";
-        sql += OracleEtlDate(table.classes[j], quote)
+        sql += OracleDateParameter(table.classes[j], quote)
                    ? "TO_DATE(?," + QuotedStr(DateFormatAt(table, j, quote)) + ")"
                    : std::string("?");
     }
@@ -408,7 +410,7 @@ OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, cons
                 values[j].reset();
             else
                 values[j] = v;
-        } else if (OracleEtlDate(cls, quote) && !values[j]->empty()) {
+        } else if (OracleDateParameter(cls, quote) && !values[j]->empty()) {
             const std::string v = Trim(*values[j]);
             values[j] = v.substr(0, v.find('.'));
         }

@@ -78,6 +78,30 @@ TEST(QuoteValueByTypeTest, LiteralsByClass) {
     }
 }
 
+// The migration's array sender gives an Oracle DATE the format its text form names.
+TEST(ArrayInsertTest, MigrationDatesIntoOracleTakeTheTextFormsFormat) {
+    TransferTableShape shape;
+    shape.owner = "SCOTT";
+    shape.table = "EMP";
+    shape.classes = {"NUMBER", "DATE", "DATE"};
+    QuoteOptions q;
+    q.member = M::Migration;
+    q.targetKind = "ORA";
+    std::string sql;
+    ASSERT_TRUE(ArrayInsertSql(shape, "ORA", q, sql).ok());
+    EXPECT_EQ(sql, "insert into SCOTT.EMP values(?,TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),"
+                   "TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'))");
+    const OdbcRow row = {OdbcValue("7"), OdbcValue("2004-01-02 03:04:05.120"), std::nullopt};
+    EXPECT_EQ(ArrayRowValues(shape, row, q),
+              (OdbcRow{OdbcValue("7"), OdbcValue("2004-01-02 03:04:05"), std::nullopt}));
+    std::string literal;
+    ASSERT_TRUE(QuoteValueByType(row[1], "DATE", "", q, literal).ok());
+    EXPECT_EQ(literal, "TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS')");
+    q.targetKind = "SQL";
+    ASSERT_TRUE(ArrayInsertSql(shape, "SQL", q, sql).ok());
+    EXPECT_EQ(sql, "insert into SCOTT.EMP values(?,?,?)");
+}
+
 TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {
     FrameOptions options;
     options.table = "t1";
