@@ -412,7 +412,12 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
         TransferRows(WithDatabase(r.source.connectionString, r.sourceDatabase),
                      "select * from " + Qualified({owner, table}), shape, "SYB",
                      WithDatabase(r.target.connectionString, r.targetDatabase), options, run.Cancel(), callbacks);
-    if (!report.status.ok()) run.Pane("Error: " + owner + "." + table + ": " + report.status.message());
+    if (!report.status.ok()) {
+        // The copy's own message may already open with "Error: ".
+        std::string why = report.status.message();
+        if (why.rfind("Error: ", 0) == 0) why.erase(0, 7);
+        run.Pane("Error: " + owner + "." + table + ": " + why);
+    }
     run.Pane("========== Result ============" + table);
     run.Pane("Source Rows: " + IntToStr(report.sourceRows));
     run.Pane("Target Rows: " + IntToStr(report.targetRows));

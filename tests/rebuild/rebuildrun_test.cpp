@@ -664,9 +664,9 @@ TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     EXPECT_NE(at("    user.order--->Rows: 4  12/15/2026 10:00:00"), out.pane.end());
     result = at("========== Result ============" + hostile::kTable255);
     ASSERT_NE(result, out.pane.end());
-    EXPECT_NE((result - 1)->find("SELECT permission denied on object " + hostile::kTable255),
-              std::string::npos)
-        << *(result - 1);
+    EXPECT_EQ(*(result - 1), "Error: dbo." + hostile::kTable255 +
+                                 ": the source rows could not be read: SELECT permission denied on object " +
+                                 hostile::kTable255);
     EXPECT_EQ(Lines(result + 1, result + 4), (Lines{"Source Rows: 0", "Target Rows: 0", "Failed Rows: 0"}));
     const auto counts = at("=============Verifing RowCount");
     ASSERT_NE(counts, out.pane.end());
