@@ -529,14 +529,18 @@ TEST_F(DataSourceWindowTest, ConnectionTestReportsTheDriverMessageWithThePasswor
 
     data_.SwitchArgSlot = "-d";
     const size_t boxes = dialogs_.Messages().size();
+    TakePosted();
     window_->SBTestClick();
     EXPECT_EQ(dialogs_.Messages().size(), boxes);
-    ASSERT_EQ(window_->REMsg.Count(), 2);
-    EXPECT_NE(window_->REMsg[0].find(": DSN Connection String :Driver={Adaptive Server Enterprise};"),
+    // The test's wait serves the relay timer, which may have sent the first line on already.
+    std::vector<std::string> lines = MessageLines(TakePosted());
+    for (const std::string& l : window_->REMsg.Lines()) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(": DSN Connection String :Driver={Adaptive Server Enterprise};"),
               std::string::npos);
-    EXPECT_EQ(window_->REMsg[0].find("secret"), std::string::npos);
-    EXPECT_EQ(window_->REMsg[1].rfind("Info:", 0), 0u);
-    EXPECT_NE(window_->REMsg[1].find(": DSN Test Result :Connection Successful..."), std::string::npos);
+    EXPECT_EQ(lines[0].find("secret"), std::string::npos);
+    EXPECT_EQ(lines[1].rfind("Info:", 0), 0u);
+    EXPECT_NE(lines[1].find(": DSN Test Result :Connection Successful..."), std::string::npos);
 
     // A driver that echoes the connection string in its refusal: the box masks the password.
     data_.SwitchArgSlot.clear();
