@@ -9,7 +9,14 @@
 
 using namespace schedulertest;
 
-TEST_F(SchedulerTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) {
+namespace {
+
+// The scheduler's fixture under a suite name of its own.
+class PreparationTest : public SchedulerTest {};
+
+}  // namespace
+
+TEST_F(PreparationTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) {
     AddJob(6, "MAX_CONNECTIONS", "ASE1", "", kEveryMinute);
     AddJob(7, "CONFIGURATION_MON", "ASE1", "", kEveryMinute);
     AddJob(8, "LONG_RUNNING_TRANS", "ASE1", "", kEveryMinute, "Y", "10 or 1=1");
@@ -45,7 +52,7 @@ TEST_F(SchedulerTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) {
               Lines{"8~Error~invalid_threshold..10 or 1=1"});
 }
 
-TEST_F(SchedulerTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
+TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
     clientstandin::StandinFixture clients;
     const std::string osql = clientstandin::ToolPath("osql");
     ASSERT_TRUE(WriteTextLines(dir_ / "velmora.env", {"", "", "", "", "", osql}).ok());
@@ -102,7 +109,7 @@ TEST_F(SchedulerTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
     }
 }
 
-TEST_F(SchedulerTest, LoadJobsRunTheirSavedDefinition) {
+TEST_F(PreparationTest, LoadJobsRunTheirSavedDefinition) {
     ProcessLaunch launch;
     launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
     launch.args = {dir_ / "velmora.sdb", "SYBASE"};
@@ -154,7 +161,7 @@ TEST_F(SchedulerTest, LoadJobsRunTheirSavedDefinition) {
               (Lines{"10~Error~definition_not_found..weekly", "9~Successful~done, with a comma"}));
 }
 
-TEST_F(SchedulerTest, LogScansReportNewLinesOnceOverFtp) {
+TEST_F(PreparationTest, LogScansReportNewLinesOnceOverFtp) {
     TempDir ftpDir("agentscanftp");
     TempDir hostHome("agentscanhome");
     std::filesystem::create_directories(hostHome / "logs");
@@ -209,7 +216,7 @@ TEST_F(SchedulerTest, LogScansReportNewLinesOnceOverFtp) {
     for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
 }
 
-TEST_F(SchedulerTest, WholeUserImportsRecreateTheUserFromTheDictionary) {
+TEST_F(PreparationTest, WholeUserImportsRecreateTheUserFromTheDictionary) {
     ProcessLaunch launch;
     launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
     launch.args = {dir_ / "velmora.sdb", "SYBASE"};
