@@ -611,7 +611,8 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
         return s;
     std::vector<std::string> lines;
     for (const ConditionRecord& c : conditions) lines.push_back(c.condition);
-    plan.select = BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where);
+    plan.select =
+        BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where, KindWord(env.sessionKind));
 
     std::vector<SchemaMapRecord> smap;
     if (Status s = DefinitionStore<SchemaMapRecord>(env.folder).ReadAll(smap); !s.ok()) return s;

@@ -430,14 +430,15 @@ TEST_F(EtlWindowTest, FlatFileMapTakesTheHeaderLine) {
 
 namespace {
 
-// joe.orders (an identity column and a note) beside dbo.orders (three int columns), on the source and
-// on the target. dbo's rows and columns answer only what fails to name joe's table; dbo's table has
-// no identity column, so an identity line that does not name joe's table is refused, as SQL Server
-// refuses it (Msg 8106).
-std::string JoeBesideDbo() {
+// `owner`'s table (an identity column and a note) beside dbo's table of the same name (three int
+// columns), on the source and on the target. dbo's rows and columns answer only what fails to name
+// `owner`'s table; dbo's has no identity column, so an identity line that does not name `owner`'s
+// table is refused, as SQL Server refuses it (Msg 8106). The names are regular expressions.
+std::string BesideDbo(const std::string& owner, const std::string& sourceFrom, const std::string& table) {
     return R"(
 server SRC
-  match regex FROM\s+joe\.orders A$
+  match regex FROM\s+)" +
+           sourceFrom + R"( A$
     columns id NUMERIC(10,0) | note VARCHAR(300)
     row 1 | it's ^ here
     row 2 | \N
@@ -448,7 +449,8 @@ server SRC
   end
 end
 server TGT
-  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) ='joe'
+  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) =')" +
+           owner + R"('
     columns INTEGER
     row 128
   end
@@ -456,7 +458,8 @@ server TGT
     columns INTEGER
     row 0
   end
-  match regex ='joe'[\s\S]*union[\s\S]*='joe'
+  match regex =')" +
+           owner + R"('[\s\S]*union[\s\S]*=')" + owner + R"('
     columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
     row id | numeric | 1
     row note | varchar | 2
@@ -467,8 +470,10 @@ server TGT
     row a | int | 2
     row b | int | 3
   end
-  match regex set identity_insert (\[?dbo\]?\.)?\[?orders
-    error 42000 8106 [FreeTDS][SQL Server]Table 'orders' does not have the identity property. Cannot perform SET operation.
+  match regex set identity_insert (\[?dbo\]?\.)?\[?)" +
+           table + R"(\]? on
+    error 42000 8106 [FreeTDS][SQL Server]Table ')" +
+           table + R"(' does not have the identity property. Cannot perform SET operation.
   end
   match any
     rowcount 1
@@ -485,27 +490,20 @@ std::string Crlf(const Lines& lines) {
 
 }  // namespace
 
-// A transformation run from an ASE session's joe.orders into joe.orders of a registered SQL Server,
-// where dbo holds a table of the same name on both sides: the source select, the target's identity
-// probe and column list, the identity line and the INSERTs all keep to joe's tables, through both
-// senders.
+// A transformation run from an ASE session's table into the same owner's table of a registered SQL
+// Server, where dbo holds a table of the same name on both sides: the source select, the target's
+// identity probe and column list, the identity line and the INSERTs all keep to the chosen owner's
+// tables, through both senders; reserved words as owner and table are delimited on both sides.
 TEST(EtlTwoOwnersRun, TheRunReadsAndWritesTheChosenOwnersTablesOnly) {
-    TempDir dir("velmora-etlowners-run-");
-    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
-    stub.WriteScript(JoeBesideDbo());
-    const DefinitionScope scope{"SRC", "sales"};
-    ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(dir.path())
-                    .Save("joe map", scope,
-                          {MapRow(scope, "joe map", "joe.orders A", "", "joe.orders", "", ""),
-                           MapRow(scope, "joe map", "A.id", "numeric", "id", "numeric", "A.id"),
-                           MapRow(scope, "joe map", "A.note", "varchar", "note", "varchar", "A.note")})
-                    .ok());
-    std::vector<SchemaMapRecord> smap;
-    ASSERT_TRUE(BuildSchemaMapRecords("sch", scope, {"SRC", "S", "joe", "sales", {"orders"}},
-                                      {"TGT", "M", "joe", "dw", {"orders"}}, smap)
-                    .ok());
-    ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(dir.path()).Save("sch", scope, smap).ok());
-
+    struct Case {
+        std::string owner, table;
+        std::string sourceRule;  // the FROM item as the source must get it, as a regular expression
+        std::string from, name;  // the FROM item and the target table as sent
+    };
+    const Case cases[] = {
+        {"joe", "orders", "joe\\.orders", "joe.orders", "joe.orders"},
+        {"user", "order", "\\[user\\]\\.\\[order\\]", "[user].[order]", "[user].[order]"},
+    };
     // The target as the window finds it: by name among the registered data sources.
     StringList registered;
     DataSourceEntry e;
@@ -518,54 +516,72 @@ TEST(EtlTwoOwnersRun, TheRunReadsAndWritesTheChosenOwnersTablesOnly) {
     e.serverGroup = "SQLSERVER";
     e.version = "2019";
     AppendDataSourceEntry(registered, e);
-    EtlRunEnvironment env;
-    env.folder = dir.path();
-    env.scope = scope;
-    env.sessionKind = "S";
-    env.sessionConnection = stub.ConnectionString("Server=SRC;UID=sa;PWD=pw");
-    env.now = [] { return "now"; };
-    env.lookupTarget = [registered](const std::string& name, EtlTargetConnection& out) {
-        const EtlServerLookup found = LookupEtlServer(registered, name);
-        if (!found.found) return Status::Error(found.message);
-        EtlConnections c;
-        c.mssDriver = "SQL Server";
-        c.target = found.server;
-        out = {found.server.DriverKind, EtlSlotConnectionString(1, c, "")};
-        return Status::Ok();
-    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner + "." + c.table);
+        TempDir dir("velmora-etlowners-run-");
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+        stub.WriteScript(BesideDbo(c.owner, c.sourceRule, c.table));
+        const DefinitionScope scope{"SRC", "sales"};
+        const std::string stored = c.owner + "." + c.table;
+        ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(dir.path())
+                        .Save("map", scope,
+                              {MapRow(scope, "map", stored + " A", "", stored, "", ""),
+                               MapRow(scope, "map", "A.id", "numeric", "id", "numeric", "A.id"),
+                               MapRow(scope, "map", "A.note", "varchar", "note", "varchar", "A.note")})
+                        .ok());
+        std::vector<SchemaMapRecord> smap;
+        ASSERT_TRUE(BuildSchemaMapRecords("sch", scope, {"SRC", "S", c.owner, "sales", {c.table}},
+                                          {"TGT", "M", c.owner, "dw", {c.table}}, smap)
+                        .ok());
+        ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(dir.path()).Save("sch", scope, smap).ok());
 
-    const std::string probe = Crlf(IdentityProbeSql("M", "joe", "orders"));
-    const std::string columns = Crlf(EtlTableColumnsSql("SQL", "joe", "orders", ""));
-    for (const bool arrays : {false, true}) {
-        SCOPED_TRACE(arrays ? "parameter arrays" : "text batches");
-        stub.ClearLog();
-        env.parameterArrays = arrays;
-        const EtlRunReport report = RunTransformation(env, {"joe map"}, {"1000", "N", "N", "N"});
-        ASSERT_TRUE(report.status.ok()) << report.status.message() << "\n" << Crlf(report.sql);
-        EXPECT_EQ(report.insertedRows, 2);
-        EXPECT_EQ(report.failedRows, 0);
+        EtlRunEnvironment env;
+        env.folder = dir.path();
+        env.scope = scope;
+        env.sessionKind = "S";
+        env.sessionConnection = stub.ConnectionString("Server=SRC;UID=sa;PWD=pw");
+        env.now = [] { return "now"; };
+        env.lookupTarget = [registered](const std::string& name, EtlTargetConnection& out) {
+            const EtlServerLookup found = LookupEtlServer(registered, name);
+            if (!found.found) return Status::Error(found.message);
+            EtlConnections connections;
+            connections.mssDriver = "SQL Server";
+            connections.target = found.server;
+            out = {found.server.DriverKind, EtlSlotConnectionString(1, connections, "")};
+            return Status::Ok();
+        };
 
-        EXPECT_EQ(stub.StatementsOf("SRC"),
-                  (Lines{"SELECT\r\n  A.id,\r\n  A.note\r\nFROM\r\n  joe.orders A"}));
-        const Lines target = stub.StatementsOf("TGT");
-        ASSERT_GE(target.size(), 3u);
-        EXPECT_EQ(target[0], probe);
-        EXPECT_EQ(target[1], columns);
-        if (arrays) {
-            const std::string insert = "insert into joe.orders (id,note) values (?,?)";
-            EXPECT_EQ(Lines(target.begin() + 2, target.end()),
-                      (Lines{"set identity_insert joe.orders on", insert}));
-            EXPECT_EQ(stub.ParameterRows(), (Lines{"1 | it's ^ here", "2 | \\N"}));
-        } else {
-            EXPECT_EQ(Lines(target.begin() + 2, target.end()),
-                      (Lines{Crlf({"use dw", "set quoted_identifier off", "set identity_insert joe.orders on",
-                                   "declare @sts int", "select @sts = 0", "begin tran xx",
-                                   "insert into joe.orders (id,note) values (",
-                                   "1,'it''s ^ here') if @@error != 0 select @sts = 1",
-                                   "insert into joe.orders (id,note) values (",
-                                   "2,NULL) if @@error != 0 select @sts = 1", "if (@sts=0) ",
-                                   "    commit tran xx ", "else ", "    rollback tran xx "})}));
+        const std::string probe = Crlf(IdentityProbeSql("M", c.owner, c.table));
+        const std::string columns = Crlf(EtlTableColumnsSql("SQL", c.owner, c.table, ""));
+        const std::string header = "insert into " + c.name + " (id,note) values (";
+        const std::string identity = "set identity_insert " + c.name + " on";
+        for (const bool arrays : {false, true}) {
+            SCOPED_TRACE(arrays ? "parameter arrays" : "text batches");
+            stub.ClearLog();
+            env.parameterArrays = arrays;
+            const EtlRunReport report = RunTransformation(env, {"map"}, {"1000", "N", "N", "N"});
+            ASSERT_TRUE(report.status.ok()) << report.status.message() << "\n" << Crlf(report.sql);
+            EXPECT_EQ(report.insertedRows, 2);
+            EXPECT_EQ(report.failedRows, 0);
+
+            EXPECT_EQ(stub.StatementsOf("SRC"),
+                      (Lines{"SELECT\r\n  A.id,\r\n  A.note\r\nFROM\r\n  " + c.from + " A"}));
+            const Lines target = stub.StatementsOf("TGT");
+            ASSERT_GE(target.size(), 3u);
+            EXPECT_EQ(target[0], probe);
+            EXPECT_EQ(target[1], columns);
+            if (arrays) {
+                EXPECT_EQ(Lines(target.begin() + 2, target.end()), (Lines{identity, header + "?,?)"}));
+                EXPECT_EQ(stub.ParameterRows(), (Lines{"1 | it's ^ here", "2 | \\N"}));
+            } else {
+                const std::string note = " if @@error != 0 select @sts = 1";
+                EXPECT_EQ(Lines(target.begin() + 2, target.end()),
+                          (Lines{Crlf({"use dw", "set quoted_identifier off", identity, "declare @sts int",
+                                       "select @sts = 0", "begin tran xx", header,
+                                       "1,'it''s ^ here')" + note, header, "2,NULL)" + note, "if (@sts=0) ",
+                                       "    commit tran xx ", "else ", "    rollback tran xx "})}));
+            }
+            for (const std::string& s : stub.Statements()) EXPECT_EQ(s.find("dbo"), std::string::npos) << s;
         }
-        for (const std::string& s : stub.Statements()) EXPECT_EQ(s.find("dbo"), std::string::npos) << s;
     }
 }
