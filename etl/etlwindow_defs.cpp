@@ -1150,7 +1150,7 @@ void TFETL::LBTFClick() {
     for (const ConditionRecord& c : conditions) lines.push_back(c.condition);
     RESql->clear();
     for (const std::string& l :
-         BuildSourceSelect(LoadColumnMapping(rows), SplitStoredConditions(lines).where))
+         BuildSourceSelect(LoadColumnMapping(rows), SplitStoredConditions(lines).where, SessionType))
         RESql->appendPlainText(Q(l));
     SBEdit->setEnabled(false);
     SBDelete->setEnabled(false);

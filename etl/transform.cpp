@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/text/fields.h"
+#include "etl/etlreaders.h"
 #include "etl/etlrun.h"
 #include "platform/text/strings.h"
 
@@ -13,6 +14,26 @@ std::vector<std::string> Listed(const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i)
         out.push_back("  " + lines[i] + (i + 1 < lines.size() ? "," : ""));
     return out;
+}
+
+// A stored FROM item ("owner.table A") with owner and table as the source server reads them. The
+// layout stores catalogue names as they are, and "user.order" is no table to any of the servers.
+std::string SourceFromItem(const std::string& entry, const std::string& sourceType) {
+    const std::string t = Trim(entry);
+    const size_t blank = t.find_last_of(' ');
+    if ((sourceType != "SYB" && sourceType != "SQL" && sourceType != "ORA") || t.rfind("FF->", 0) == 0 ||
+        blank == std::string::npos)
+        return entry;
+    const std::string name = TrimRight(t.substr(0, blank));
+    // A name stored delimited stays as it is.
+    auto part = [&](const std::string& p) {
+        return p.empty() || p[0] == '"' || p[0] == '[' ? p : EtlName(sourceType, p);
+    };
+    const size_t dot = name.find('.');
+    const std::string qualified = dot == std::string::npos
+                                      ? part(name)
+                                      : part(name.substr(0, dot)) + "." + part(name.substr(dot + 1));
+    return qualified + " " + t.substr(blank + 1);
 }
 
 }  // namespace
@@ -111,12 +132,14 @@ SplitConditions SplitStoredConditions(const std::vector<std::string>& conditions
 }
 
 std::vector<std::string> BuildSourceSelect(const LoadedColumnMapping& mapping,
-                                           const std::vector<std::string>& where) {
-    std::vector<std::string> items, lines{"SELECT"};
+                                           const std::vector<std::string>& where,
+                                           const std::string& sourceType) {
+    std::vector<std::string> items, tables, lines{"SELECT"};
     for (const SelectItem& item : mapping.items) items.push_back(item.text);
     for (std::string& l : Listed(items)) lines.push_back(std::move(l));
     lines.push_back("FROM");
-    for (std::string& l : Listed(mapping.sourceTables)) lines.push_back(std::move(l));
+    for (const std::string& t : mapping.sourceTables) tables.push_back(SourceFromItem(t, sourceType));
+    for (std::string& l : Listed(tables)) lines.push_back(std::move(l));
     for (size_t i = 0; i < where.size(); ++i) lines.push_back((i == 0 ? "WHERE " : "AND ") + where[i]);
     return lines;
 }

@@ -61,9 +61,12 @@ struct SplitConditions {
 };
 SplitConditions SplitStoredConditions(const std::vector<std::string>& conditions);
 
-// "SELECT", the items, "FROM", the tables, then "WHERE"/"AND" lines.
+// "SELECT", the items, "FROM", the tables, then "WHERE"/"AND" lines. A table's owner and name are
+// delimited where the source server (`sourceType` "SYB", "SQL" or "ORA") needs it (a reserved word);
+// the items and conditions stay as typed.
 std::vector<std::string> BuildSourceSelect(const LoadedColumnMapping& mapping,
-                                           const std::vector<std::string>& where);
+                                           const std::vector<std::string>& where,
+                                           const std::string& sourceType);
 
 // The flat-file definition a FROM entry names ("FF->name A" gives "name"), empty when none.
 std::string FlatFileNameOf(const std::string& fromEntry);

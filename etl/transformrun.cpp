@@ -430,8 +430,8 @@ class MappingRun {
         arrays_ =
             env_.parameterArrays && ArrayInsertSql(shape_, quote_.targetKind, quote_, arrayInsert_).ok();
         if (arrays_ && identity_ && IsTsqlKind(kind_))
-            arraySetup_ = {"set identity_insert " + TargetIdentifier(quote_.targetKind, plan_.targetTable) +
-                           " on"};
+            arraySetup_ = {"set identity_insert " +
+                           QualifiedName(kind_, plan_.targetOwner, plan_.targetTable) + " on"};
     }
 
     void AddRow(const OdbcRow& row) {
@@ -455,6 +455,8 @@ class MappingRun {
         FrameOptions frame;
         frame.table = plan_.targetTable;
         frame.identity = identity_;
+        // Another owner may hold a table of this name: a bare name is the login's own (or dbo's).
+        frame.identityName = QualifiedName(kind_, plan_.targetOwner, plan_.targetTable);
         frame.goAfterQuotedIdentifier = true;
         if (IsTsqlKind(kind_) && !plan_.targetDatabase.empty())
             frame.leading = {"use " + QuoteIdentifier(word, plan_.targetDatabase), "go"};
@@ -609,7 +611,8 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
         return s;
     std::vector<std::string> lines;
     for (const ConditionRecord& c : conditions) lines.push_back(c.condition);
-    plan.select = BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where);
+    plan.select =
+        BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where, KindWord(env.sessionKind));
 
     std::vector<SchemaMapRecord> smap;
     if (Status s = DefinitionStore<SchemaMapRecord>(env.folder).ReadAll(smap); !s.ok()) return s;

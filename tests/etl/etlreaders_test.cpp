@@ -445,3 +445,173 @@ TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
                                 "ALTER TABLE dbo.T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
                                 "REFERENCES dbo.PARENT(ID)", "ON DELETE CASCADE", "GO"}));
 }
+
+// ---- two owners holding one table name -----------------------------------------------------------
+
+namespace {
+
+// The chosen owner's table has two columns; the other owner's table of the same name has four, and
+// is what a query gets that fails to filter any of its selects by the owner.
+std::string TwoOwnersCatalogue(const std::string& chosenOwnerRule) {
+    return "match regex " + chosenOwnerRule +
+           "\n"
+           "  columns column VARCHAR(30) | datatype VARCHAR(13) | colid INT\n"
+           "  row id | numeric | 1\n"
+           "  row note | varchar | 2\n"
+           "end\n"
+           "match regex syscolumns|all_tab_cols\n"
+           "  columns column VARCHAR(30) | datatype VARCHAR(13) | colid INT\n"
+           "  row id | int | 1\n"
+           "  row a | int | 2\n"
+           "  row b | int | 3\n"
+           "  row c | int | 4\n"
+           "end\n"
+           "match any\nend\n";
+}
+
+// A T-SQL query whose every select keeps to `owner`.
+std::string EverySelectOf(const std::string& owner) {
+    const std::string line = "user_name\\(c\\.uid\\) ='" + owner + "'";
+    return line + "[\\s\\S]*union[\\s\\S]*" + line;
+}
+
+std::string Crlf(const Lines& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+// The target (or lookup) table's columns: the registered entry looked up by name gives the
+// connection, which names the database; the query keeps to the chosen owner in both of its selects,
+// and only that owner's columns come back, on every kind.
+TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server", "Oracle in XE"});
+    StringList registered;
+    for (const DataSourceEntry& e : {Entry("ase", "SYBASE", "15.7"), Entry("mss", "SQLSERVER", "2019"),
+                                     Entry("ora", "ORACLE", "19.3")})
+        AppendDataSourceEntry(registered, e);
+    const std::string head =
+        "select  distinct 'column'=convert(char(30),a.name),'datatype'=convert(char(13),v.name),a.colid";
+    auto tsql = [&](const std::string& owner, const std::string& table, bool xtype) {
+        Lines l = {head,
+                   "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
+                   "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                   "and c.name = '" + table + "'",
+                   "and user_name(c.uid) ='" + owner + "'",
+                   "and v.low = b.type",
+                   "and v.type = 'J'"};
+        if (xtype) l.push_back("and a.xtype = b.xtype");
+        l.insert(l.end(), {"union ", "select distinct 'column'=convert(char(30),a.name),b.name,a.colid",
+                           "From syscolumns a,systypes b,sysobjects c                ",
+                           "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
+                           "and c.name = '" + table + "'", "and user_name(c.uid) ='" + owner + "'",
+                           "and b.usertype < 100 ", "order by a.colid"});
+        return Lines{Crlf(l)};
+    };
+    struct Case {
+        std::string name, owner, table, database, rule;
+        Lines sent;
+        std::string connection;  // a part of the connection string: the entry's server and login
+    };
+    const Case cases[] = {
+        {"ase", "joe", "orders", "sales", EverySelectOf("joe"), tsql("joe", "orders", false),
+         "Server=h1;Port=5000;Uid=etl;"},
+        // A reserved word as the owner and as the table.
+        {"mss", "user", "order", "select", EverySelectOf("user"),
+         tsql("user", "order", true), "Uid=etl;Server=mssSRV;"},
+        {"ora", "JOE", "ORDERS", "", "where owner = 'JOE'\\r\\nand table_name ='ORDERS'",
+         {"select column_name,data_type\r\nfrom all_tab_cols\r\nwhere owner = 'JOE'\r\n"
+          "and table_name ='ORDERS' \r\norder by column_id \r\n"},
+         "Uid=etl;Dbq=h1:5000;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.WriteScript(TwoOwnersCatalogue(c.rule));
+        stub.ClearLog();
+        const EtlServerLookup found = LookupEtlServer(registered, c.name);
+        ASSERT_TRUE(found.found) << found.message;
+        EtlConnections connections;
+        connections.aseDriver = "Adaptive Server Enterprise";
+        connections.mssDriver = "SQL Server";
+        connections.oraDriver = "Oracle in XE";
+        connections.target = found.server;
+        EtlOdbcRequest q;
+        q.connectionString = EtlSlotConnectionString(1, connections, c.database);
+        q.oracle = EtlSlotIsOracle(1, connections);
+        q.loginTimeout = 5;
+        q.statements = EtlTableColumnsSql(found.server.Type, c.owner, c.table, "");
+        const EtlOdbcResult got = RunEtlOdbc(q);
+        ASSERT_FALSE(got.failed) << (got.errorLines.empty() ? "" : got.errorLines[0]);
+        EXPECT_EQ(FirstValues(got.rows), (Lines{"id", "note"}));
+        EXPECT_EQ(stub.Statements(), c.sent);
+        ASSERT_EQ(stub.ConnectionStrings().size(), 1u);
+        EXPECT_NE(stub.ConnectionStrings()[0].find(c.connection), std::string::npos)
+            << stub.ConnectionStrings()[0];
+        if (!c.database.empty())
+            EXPECT_NE(stub.ConnectionStrings()[0].find(";database=" + c.database), std::string::npos);
+    }
+}
+
+// A source table's columns: an Oracle session reads the chosen owner's over ODBC; on ASE and SQL
+// Server both selects of the work-table script keep to the chosen owner, the second one too, which
+// would otherwise add the other owner's columns it does not find among the first's.
+TEST(EtlTwoOwners, SourceColumnsAreTheChosenOwnersOnly) {
+    TempDir dir("velmora-etlowners-");
+    odbcstub::StubFixture stub({"Oracle in XE", "SQL Server"});
+    stub.WriteScript(
+        "match regex all_tab_cols \\r\\nwhere owner = 'JOE'\\r\\nand table_name ='ORDERS'\\r\\n\n"
+        "  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(1) | g INT\n"
+        "  row ID | NUMBER | 22 | 10 | 0 | N | 1\n"
+        "  row NOTE | VARCHAR2 | 300 | 0 | 0 | Y | 2\n"
+        "end\n"
+        "match regex all_tab_cols\n"
+        "  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(1) | g INT\n"
+        "  row ID | NUMBER | 22 | 0 | 0 | N | 1\n"
+        "  row A | DATE | 7 | 0 | 0 | Y | 2\n"
+        "  row B | DATE | 7 | 0 | 0 | Y | 3\n"
+        "end\n"
+        "match prefix select colname\n"
+        "  columns a VARCHAR(255) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(9) | g INT | h INT\n"
+        "  row id | numeric | 10 | 0 | 6 | NOT NULL | 1 | 1\n"
+        "  row note | varchar | 0 | 0 | 300 | NULL | 0 | 2\n"
+        "end\n"
+        "match any\nend\n");
+
+    const EtlColumnRequest ora =
+        ColumnRequest(stub, {"ORCL", "system", "pw", "", "", "NN", "ORA", "193", "O"}, "", "JOE", "ORDERS",
+                      "ETL5", dir.path());
+    EtlColumnRequest oracle = ora;
+    oracle.connections.sessionConnStr = stub.ConnectionString("Dbq=ORCL;UID=system;PWD=pw");
+    const EtlColumnRead fromOracle = ReadEtlColumnTypes(oracle, nullptr, nullptr);
+    ASSERT_FALSE(fromOracle.failed) << fromOracle.error;
+    EXPECT_EQ(fromOracle.rows, (std::vector<Lines>{{"ID", "NUMBER", "22", "10", "0", "N", "1"},
+                                                   {"NOTE", "VARCHAR2", "300", "0", "0", "Y", "2"}}));
+    EXPECT_EQ(stub.Statements(),
+              (Lines{"select distinct column_name,data_type,data_length,nvl(data_precision,0) prec,\r\n"
+                     "nvl(data_scale,0) scale ,nullable,column_id from all_tab_cols \r\n"
+                     "where owner = 'JOE'\r\nand table_name ='ORDERS'\r\norder by column_id\r\n"}));
+
+    stub.ClearLog();
+    clientstandin::StandinFixture clients("[osql]\n| \n");
+    const EtlColumnRequest mss = ColumnRequest(stub, {"MSS1", "sa", "pw", "", "", "NN", "SQL", "20190", "M"},
+                                               "sales", "user", "order", "ETL6", dir.path());
+    const EtlColumnRead fromMss = ReadEtlColumnTypes(mss, nullptr, nullptr);
+    ASSERT_FALSE(fromMss.failed) << fromMss.error;
+    Lines names;
+    for (const Lines& row : fromMss.rows) names.push_back(row.at(0));
+    EXPECT_EQ(names, (Lines{"id", "note"}));
+    const auto log = clients.Log();
+    ASSERT_EQ(log.size(), 1u);
+    ASSERT_TRUE(log[0].File("ETL693.sql").has_value());
+    const Lines script = *log[0].File("ETL693.sql");
+    // Each select names the table, then its owner, on the next line.
+    Lines owners;
+    for (size_t i = 0; i + 1 < script.size(); ++i) {
+        if (script[i].rfind("select  distinct", 0) == 0) owners.push_back("select");
+        if (script[i] == "and c.name = 'order'") owners.push_back(script[i + 1]);
+    }
+    EXPECT_EQ(owners, (Lines{"select", "and user_name(c.uid) ='user'", "select",
+                             "and user_name(c.uid) ='user'"}));
+}

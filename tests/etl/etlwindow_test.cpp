@@ -18,10 +18,13 @@
 #include <filesystem>
 
 #include "common/modulewindow/modulewindow.h"
+#include "etl/etlreaders.h"
+#include "etl/transformrun.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/etl/maprow.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
@@ -421,4 +424,164 @@ TEST_F(EtlWindowTest, FlatFileMapTakesTheHeaderLine) {
     w->Efname->setText("/nonexistent/file.txt");
     w->SBMapClick();
     EXPECT_EQ(dialogs_.Messages(), (Lines{"File Does Not Exists /nonexistent/file.txt"}));
+}
+
+// ---- two owners holding one table name -----------------------------------------------------------
+
+namespace {
+
+// `owner`'s table (an identity column and a note) beside dbo's table of the same name (three int
+// columns), on the source and on the target. dbo's rows and columns answer only what fails to name
+// `owner`'s table; dbo's has no identity column, so an identity line that does not name `owner`'s
+// table is refused, as SQL Server refuses it (Msg 8106). The names are regular expressions.
+std::string BesideDbo(const std::string& owner, const std::string& sourceFrom, const std::string& table) {
+    return R"(
+server SRC
+  match regex FROM\s+)" +
+           sourceFrom + R"( A$
+    columns id NUMERIC(10,0) | note VARCHAR(300)
+    row 1 | it's ^ here
+    row 2 | \N
+  end
+  match prefix SELECT
+    columns id INTEGER | a INTEGER | b INTEGER
+    row 9 | 9 | 9
+  end
+end
+server TGT
+  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) =')" +
+           owner + R"('
+    columns INTEGER
+    row 128
+  end
+  match prefix select convert(int,a.status
+    columns INTEGER
+    row 0
+  end
+  match regex =')" +
+           owner + R"('[\s\S]*union[\s\S]*=')" + owner + R"('
+    columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
+    row id | numeric | 1
+    row note | varchar | 2
+  end
+  match regex 'column'
+    columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
+    row id | int | 1
+    row a | int | 2
+    row b | int | 3
+  end
+  match regex set identity_insert (\[?dbo\]?\.)?\[?)" +
+           table + R"(\]? on
+    error 42000 8106 [FreeTDS][SQL Server]Table ')" +
+           table + R"(' does not have the identity property. Cannot perform SET operation.
+  end
+  match any
+    rowcount 1
+  end
+end
+)";
+}
+
+std::string Crlf(const Lines& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+// A transformation run from an ASE session's table into the same owner's table of a registered SQL
+// Server, where dbo holds a table of the same name on both sides: the source select, the target's
+// identity probe and column list, the identity line and the INSERTs all keep to the chosen owner's
+// tables, through both senders; reserved words as owner and table are delimited on both sides.
+TEST(EtlTwoOwnersRun, TheRunReadsAndWritesTheChosenOwnersTablesOnly) {
+    struct Case {
+        std::string owner, table;
+        std::string sourceRule;  // the FROM item as the source must get it, as a regular expression
+        std::string from, name;  // the FROM item and the target table as sent
+    };
+    const Case cases[] = {
+        {"joe", "orders", "joe\\.orders", "joe.orders", "joe.orders"},
+        {"user", "order", "\\[user\\]\\.\\[order\\]", "[user].[order]", "[user].[order]"},
+    };
+    // The target as the window finds it: by name among the registered data sources.
+    StringList registered;
+    DataSourceEntry e;
+    e.server = "TGT";
+    e.key = "TGT_DSN";
+    e.login = "etl";
+    e.password = "pw";
+    e.autoConnect = "Y";
+    e.loginFlags = "NN";
+    e.serverGroup = "SQLSERVER";
+    e.version = "2019";
+    AppendDataSourceEntry(registered, e);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner + "." + c.table);
+        TempDir dir("velmora-etlowners-run-");
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+        stub.WriteScript(BesideDbo(c.owner, c.sourceRule, c.table));
+        const DefinitionScope scope{"SRC", "sales"};
+        const std::string stored = c.owner + "." + c.table;
+        ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(dir.path())
+                        .Save("map", scope,
+                              {MapRow(scope, "map", stored + " A", "", stored, "", ""),
+                               MapRow(scope, "map", "A.id", "numeric", "id", "numeric", "A.id"),
+                               MapRow(scope, "map", "A.note", "varchar", "note", "varchar", "A.note")})
+                        .ok());
+        std::vector<SchemaMapRecord> smap;
+        ASSERT_TRUE(BuildSchemaMapRecords("sch", scope, {"SRC", "S", c.owner, "sales", {c.table}},
+                                          {"TGT", "M", c.owner, "dw", {c.table}}, smap)
+                        .ok());
+        ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(dir.path()).Save("sch", scope, smap).ok());
+
+        EtlRunEnvironment env;
+        env.folder = dir.path();
+        env.scope = scope;
+        env.sessionKind = "S";
+        env.sessionConnection = stub.ConnectionString("Server=SRC;UID=sa;PWD=pw");
+        env.now = [] { return "now"; };
+        env.lookupTarget = [registered](const std::string& name, EtlTargetConnection& out) {
+            const EtlServerLookup found = LookupEtlServer(registered, name);
+            if (!found.found) return Status::Error(found.message);
+            EtlConnections connections;
+            connections.mssDriver = "SQL Server";
+            connections.target = found.server;
+            out = {found.server.DriverKind, EtlSlotConnectionString(1, connections, "")};
+            return Status::Ok();
+        };
+
+        const std::string probe = Crlf(IdentityProbeSql("M", c.owner, c.table));
+        const std::string columns = Crlf(EtlTableColumnsSql("SQL", c.owner, c.table, ""));
+        const std::string header = "insert into " + c.name + " (id,note) values (";
+        const std::string identity = "set identity_insert " + c.name + " on";
+        for (const bool arrays : {false, true}) {
+            SCOPED_TRACE(arrays ? "parameter arrays" : "text batches");
+            stub.ClearLog();
+            env.parameterArrays = arrays;
+            const EtlRunReport report = RunTransformation(env, {"map"}, {"1000", "N", "N", "N"});
+            ASSERT_TRUE(report.status.ok()) << report.status.message() << "\n" << Crlf(report.sql);
+            EXPECT_EQ(report.insertedRows, 2);
+            EXPECT_EQ(report.failedRows, 0);
+
+            EXPECT_EQ(stub.StatementsOf("SRC"),
+                      (Lines{"SELECT\r\n  A.id,\r\n  A.note\r\nFROM\r\n  " + c.from + " A"}));
+            const Lines target = stub.StatementsOf("TGT");
+            ASSERT_GE(target.size(), 3u);
+            EXPECT_EQ(target[0], probe);
+            EXPECT_EQ(target[1], columns);
+            if (arrays) {
+                EXPECT_EQ(Lines(target.begin() + 2, target.end()), (Lines{identity, header + "?,?)"}));
+                EXPECT_EQ(stub.ParameterRows(), (Lines{"1 | it's ^ here", "2 | \\N"}));
+            } else {
+                const std::string note = " if @@error != 0 select @sts = 1";
+                EXPECT_EQ(Lines(target.begin() + 2, target.end()),
+                          (Lines{Crlf({"use dw", "set quoted_identifier off", identity, "declare @sts int",
+                                       "select @sts = 0", "begin tran xx", header,
+                                       "1,'it''s ^ here')" + note, header, "2,NULL)" + note, "if (@sts=0) ",
+                                       "    commit tran xx ", "else ", "    rollback tran xx "})}));
+            }
+            for (const std::string& s : stub.Statements()) EXPECT_EQ(s.find("dbo"), std::string::npos) << s;
+        }
+    }
 }

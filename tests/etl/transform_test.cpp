@@ -87,7 +87,7 @@ TEST(EtlTransform, SourceSelectText) {
     LoadedColumnMapping m;
     m.items = {{"A.id", "int", "NUMBER", "", false}, {"'L1.dname'", "", "STRING", "", true}};
     m.sourceTables = {"dbo.orders A", "dbo.\"select\" B"};
-    EXPECT_EQ(BuildSourceSelect(m, {"COL1 = 5", "A.x = 'y'"}),
+    EXPECT_EQ(BuildSourceSelect(m, {"COL1 = 5", "A.x = 'y'"}, "SYB"),
               (std::vector<std::string>{"SELECT", "  A.id,", "  'L1.dname'", "FROM", "  dbo.orders A,",
                                         "  dbo.\"select\" B", "WHERE COL1 = 5", "AND A.x = 'y'"}));
     EXPECT_EQ(FlatFileNameOf("FF->in put A"), "in put");

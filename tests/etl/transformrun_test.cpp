@@ -284,7 +284,7 @@ TEST_F(EtlRunTest, IdentityTargetNamesItsColumnsAlsoInAOneRowBatch) {
                                     "and c.name = '[order]'", "and user_name(c.uid) ='dbo'",
                                     "and v.low = b.type", "and v.type = 'J'", "and a.xtype = b.xtype"}));
     EXPECT_EQ(Inserts().back(),
-              (std::vector<std::string>{"set identity_insert [[order]]] on",
+              (std::vector<std::string>{"set identity_insert dbo.[[order]]] on",
                                         "insert into dbo.[[order]]] (id,name) values (", "1,'a')"}));
 }
 
