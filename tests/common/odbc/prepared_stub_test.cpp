@@ -209,9 +209,11 @@ TEST(PreparedStubTest, RowsOfDifferentWidthsAreRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(stub.Statements().empty());
 }
 
-// Waits for the driver to log that the statement arrived; the ctest timeout bounds a hang.
-void WaitForExec(const StubFixture& stub) {
-    while (stub.Statements().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Waits for the driver to log the statement and every parameter set it received, which it does
+// before it starts to wait: a cancel logged earlier would come between them. The ctest timeout bounds
+// a hang.
+void WaitForExec(const StubFixture& stub, size_t sets) {
+    while (stub.ParameterRows().size() < sets) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 TEST(PreparedStubTest, CancelFromAnotherThreadStopsTheArray) {
@@ -224,7 +226,7 @@ TEST(PreparedStubTest, CancelFromAnotherThreadStopsTheArray) {
     OdbcCancel cancel;
     OdbcArrayResult result;
     std::thread worker([&] { result = statement.ExecuteArray(kRows, &cancel); });
-    WaitForExec(stub);
+    WaitForExec(stub, kRows.size());
     cancel.Cancel();
     worker.join();
     EXPECT_TRUE(result.cancelled);
