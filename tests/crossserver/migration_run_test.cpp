@@ -13,6 +13,7 @@
 #include "crossserver/findcolumn.h"
 #include "crossserver/migration.h"
 #include "platform/files/files.h"
+#include "tests/support/crlf.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
@@ -595,12 +596,6 @@ MigrationChoices JoesOrders() {
     c.targetTable = "orders";
     c.batchSize = "2";
     return c;
-}
-
-std::string Crlf(const Lines& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
 }
 
 const std::string kNote = " if @@error != 0 select @sts = 1";

@@ -10,6 +10,7 @@
 #include "etl/etlslots.h"
 #include "etl/schemamigration.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/crlf.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -473,12 +474,6 @@ std::string TwoOwnersCatalogue(const std::string& chosenOwnerRule) {
 std::string EverySelectOf(const std::string& owner) {
     const std::string line = "user_name\\(c\\.uid\\) ='" + owner + "'";
     return line + "[\\s\\S]*union[\\s\\S]*" + line;
-}
-
-std::string Crlf(const Lines& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
 }
 
 }  // namespace

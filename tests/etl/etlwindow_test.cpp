@@ -27,6 +27,7 @@
 #include "tests/etl/maprow.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/crlf.h"
 #include "tests/support/pumpuntil.h"
 
 namespace fs = std::filesystem;
@@ -480,12 +481,6 @@ server TGT
   end
 end
 )";
-}
-
-std::string Crlf(const Lines& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/transfer/odbctransfer.h"
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/crlf.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
@@ -195,12 +196,6 @@ class RebuildRunTest : public ::testing::Test {
 
 bool Has(const Lines& lines, const std::string& text) {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-std::string Crlf(const Lines& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
 }
 
 TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
