@@ -145,8 +145,12 @@ TEST_F(BulkCopyRunTest, AMissingProgramIsReported) {
 TEST_F(BulkCopyRunTest, AHangIsCancelled) {
     clientstandin::StandinFixture clients("[bcp]\nhang\n");
     std::atomic<bool> cancel{false};
+    // Cancel once the client has logged its start: on a loaded machine it may
+    // take longer than any fixed delay to get there.
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (clients.Log().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         cancel = true;
     });
     Lines trace;
