@@ -342,6 +342,10 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
 
     // Every job ends once, well within two minutes.
     Lines hists;
+    // The schedules run every minute, so on a slow machine a job may start again before the agent
+    // stops, and the stop cuts that run: the script is read as the first run left it.
+    Lines created;
+    bool createdRead = false;
     ASSERT_TRUE(PumpUntil(
         [&] {
             hists = Histories();
@@ -349,6 +353,8 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
             for (const std::string& h : hists) ids.push_back(h.substr(0, h.find('~')));
             std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            if (!createdRead && std::find(ids.begin(), ids.end(), "2") != ids.end())
+                createdRead = ReadTextLines(Path("create2.sql"), created).ok();
             return ids.size() == 7 || ::kill(agent, 0) != 0;
         },
         std::chrono::seconds(120)))
@@ -424,8 +430,7 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     Lines reportLines;
     ASSERT_TRUE(ReadTextLines(Path("report1.dlm"), reportLines).ok());
     EXPECT_EQ(reportLines, (Lines{"name;id;", "O'Brien ^;1;"}));
-    Lines created;
-    ASSERT_TRUE(ReadTextLines(Path("create2.sql"), created).ok());
+    ASSERT_TRUE(createdRead);
     EXPECT_NE(::testing::PrintToString(created).find("create database pubs2"), std::string::npos);
 
     // Nor in any file the agent or its clients left in the install directory.
