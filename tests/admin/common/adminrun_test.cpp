@@ -204,8 +204,11 @@ TEST_F(AdminOdbcRunTest, CancelledSingleUserBatchSwitchesBack) {
         runner_.SingleUserDatabase = "pubs2";
         runner_.KnownDatabases = {"pubs2"};
         OdbcCancel cancel;
-        std::thread stopper([&cancel] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Cancel once the server holds the statement, however slow the machine.
+        std::thread stopper([&cancel, this] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (stub_->Statements().empty() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             cancel.Cancel();
         });
         const AdminRunOutcome out =

@@ -323,8 +323,11 @@ TEST(RowCopyStubTest, CancelDuringTheRead) {
             "\n  columns id INTEGER | name VARCHAR(40)\n  row 1 | a\nend\nmatch any\n  rowcount 1\nend\n");
         OdbcCancel cancel;
         const std::string conn = stub.ConnectionString();
+        // Cancel once the source holds the read, however slow the machine.
         std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (stub.Statements().empty() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             cancel.Cancel();
             if (ignored) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
