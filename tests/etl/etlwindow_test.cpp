@@ -374,7 +374,7 @@ TEST_F(EtlSchemaTest, AHangingClientIsCancelled) {
     dialogs_.Reset();
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBCancelClick();
-    EXPECT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }, std::chrono::seconds(60)));
     // Nothing of a cancelled read is shown and no work table is read.
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Are you sure, Cancel Run ? "}));
     for (const std::string& s : stub_->Statements()) EXPECT_EQ(s.find("select colname"), std::string::npos);

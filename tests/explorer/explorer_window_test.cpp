@@ -39,6 +39,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -740,7 +741,13 @@ TEST_F(ExplorerRunTest, ACancelTheServerNeverAnswersEndsTheRunAfterItsGrace) {
     HeldLogins();
     TFDBExplore* e = Explorer();
     e->Core().SetCancelGrace(std::chrono::milliseconds(300));
-    QTimer::singleShot(200, [e] { e->Core().RequestCancel(); });
+    WhenReady(
+        e,
+        [this] {
+            const Lines sent = stub_->Statements();
+            return !sent.empty() && sent.back().rfind("select hold", 0) == 0;
+        },
+        [e] { e->Core().RequestCancel(); });
     Expand({"SYBASE", "ASEA", "Security", "Logins"});
     EXPECT_EQ(listed_, 1);
     EXPECT_TRUE(LogHas("the server did not answer the cancel; the run was abandoned with its connection"))

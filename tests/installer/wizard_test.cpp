@@ -14,6 +14,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "tests/installer/sourcefixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -412,7 +413,11 @@ TEST_F(ServerWizard, AHeldTestIsGivenUpByTheTimeOutOrByCancel) {
     Fill({"SQLSERVER", "MS1", "velmora", "sa", "pw"});
     wizard_->batchTimeoutMs = 400;
     bool cancelOn = false;
-    QTimer::singleShot(100, wizard_, [&] {
+    // Each step acts once the server holds the statement, however slow the machine.
+    auto held = [this] {
+        return [this, sent = stub_.Statements().size()] { return stub_.Statements().size() > sent; };
+    };
+    WhenReady(wizard_, held(), [&] {
         cancelOn = Find<QPushButton>("BBCancel")->isEnabled() && !Find<QPushButton>("BBNext")->isEnabled();
         wizard_->BBNextClick();
         wizard_->BBBackClick();
@@ -426,7 +431,7 @@ TEST_F(ServerWizard, AHeldTestIsGivenUpByTheTimeOutOrByCancel) {
 
     wizard_->batchTimeoutMs = 60000;
     dialogs_.Answer({DialogAnswer::No(), DialogAnswer::Yes()});
-    QTimer::singleShot(100, wizard_, [&] {
+    WhenReady(wizard_, held(), [&] {
         wizard_->close();          // asked, No
         wizard_->BBCancelClick();  // asked, Yes
         wizard_->BBCancelClick();  // once is enough

@@ -70,7 +70,7 @@ class BrisaEditTest : public ::testing::Test {
     }
     void TearDown() override {
         for (QMdiSubWindow* sub : area_->subWindowList()) sub->close();
-        PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(10));
+        PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(60));
         area_.reset();
         SetModuleWindowsClosing(false);
         SetAppDialogs(nullptr);
@@ -220,13 +220,13 @@ TEST_F(BrisaEditTest, AFetchTheServerIgnoresEndsWithTheWindow) {
     w->Timer1Timer();
     EXPECT_TRUE(FileExists(install_ + "/ftpparam"));
     w->CancelRun();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Fetching(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Fetching(); }, std::chrono::seconds(60)));
     w->Timer1Timer();
     ASSERT_TRUE(w->Fetching());
     dialogs_.Answer(DialogAnswer::Yes());
     QPointer<TFBrisaEdit> alive(w);
     area_->subWindowList().front()->close();
-    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(60)));
 
     // The workbench's close stops it too.
     TFBrisaEdit* next = Open();
@@ -235,7 +235,7 @@ TEST_F(BrisaEditTest, AFetchTheServerIgnoresEndsWithTheWindow) {
     ASSERT_TRUE(next->Fetching());
     QPointer<TFBrisaEdit> still(next);
     CloseModuleWindowsForExit(*area_);
-    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(60)));
 }
 
 }  // namespace

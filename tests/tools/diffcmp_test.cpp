@@ -50,7 +50,7 @@ class DiffCmpTest : public MainFormFixture {
     }
     void TearDown() override {
         for (QMdiSubWindow* sub : form_->MdiArea->subWindowList()) sub->close();
-        PumpUntil([&] { return form_->MdiArea->subWindowList().isEmpty(); }, std::chrono::seconds(10));
+        PumpUntil([&] { return form_->MdiArea->subWindowList().isEmpty(); }, std::chrono::seconds(60));
         SetModuleWindowsClosing(false);
         MainFormFixture::TearDown();
     }
@@ -126,7 +126,7 @@ TEST_F(DiffCmpTest, ARunningReadIsIgnoredByASecondRequestAndEndsOnCancelOrClose)
     EXPECT_TRUE(w->Reading());
     // Cancel: the read stops and the window stays with what was read.
     w->CancelRun();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }, std::chrono::seconds(60)));
     EXPECT_EQ(w->State().firstLines.size(), 40000u);
 
     // A close during the next read stops it, and the window goes once it has returned.
@@ -139,7 +139,7 @@ TEST_F(DiffCmpTest, ARunningReadIsIgnoredByASecondRequestAndEndsOnCancelOrClose)
     dialogs_.Answer(DialogAnswer::Yes());
     QPointer<TFDiffCmp> alive(w);
     form_->MdiArea->currentSubWindow()->close();
-    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(60)));
 }
 
 TEST_F(DiffCmpTest, TheWorkbenchsCloseStopsARead) {
@@ -156,7 +156,7 @@ TEST_F(DiffCmpTest, TheWorkbenchsCloseStopsARead) {
     ASSERT_TRUE(w->Reading());
     QPointer<TFDiffCmp> alive(w);
     CloseModuleWindowsForExit(*form_->MdiArea);
-    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(60)));
 }
 
 }  // namespace

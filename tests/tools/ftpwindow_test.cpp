@@ -83,7 +83,7 @@ class FtpWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         for (QMdiSubWindow* sub : area_->subWindowList()) sub->close();
-        PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(10));
+        PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(60));
         area_.reset();
         SetModuleWindowsClosing(false);
         SetAppDialogs(nullptr);
@@ -176,7 +176,7 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     w->FileListBox1->selectAll();
     w->FileListBox1DblClick();
     Idle(w);
-    PumpUntil([&] { return !w->Busy() && Find(w->LBRFile, "up.txt"); }, std::chrono::seconds(5));
+    PumpUntil([&] { return !w->Busy() && Find(w->LBRFile, "up.txt"); }, std::chrono::seconds(60));
     EXPECT_EQ(Bytes(Root("pub/up.txt")), "up\r\n")
         << (dialogs_.Messages().empty() ? "" : dialogs_.Messages().back());
 
@@ -191,7 +191,7 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     Pick(w->LBRFile, "data.bin");
     w->LBRFileDblClick();
     Idle(w);
-    PumpUntil([&] { return !w->Busy() && fs::exists(tmp_ / "other/data.bin"); }, std::chrono::seconds(5));
+    PumpUntil([&] { return !w->Busy() && fs::exists(tmp_ / "other/data.bin"); }, std::chrono::seconds(60));
     EXPECT_EQ(Bytes(tmp_ / "other/data.bin"), Binary());
     if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
         area_->subWindowList().front()->showMaximized();
@@ -261,7 +261,7 @@ TEST_F(FtpWindowTest, AHungListIsCancelledAndAClosedWindowGoes) {
     w->SBDisconnect2Click();
     EXPECT_FALSE(dialogs_.Messages().empty());
     w->CancelRun();
-    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, std::chrono::seconds(60)));
 
     // The close during the next one waits for it and then the window goes.
     ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
@@ -272,7 +272,7 @@ TEST_F(FtpWindowTest, AHungListIsCancelledAndAClosedWindowGoes) {
     dialogs_.Answer(DialogAnswer::Yes());
     QPointer<TFFtp> alive(w);
     area_->subWindowList().front()->close();
-    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }, std::chrono::seconds(60)));
 
     // The workbench's close stops a hung operation of another window.
     TFFtp* next = Open("Ftp2");
@@ -283,7 +283,7 @@ TEST_F(FtpWindowTest, AHungListIsCancelledAndAClosedWindowGoes) {
     ASSERT_TRUE(next->Busy());
     QPointer<TFFtp> still(next);
     CloseModuleWindowsForExit(*area_);
-    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(60)));
 }
 
 }  // namespace

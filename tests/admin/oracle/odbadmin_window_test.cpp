@@ -21,6 +21,7 @@
 #include "mainwindow/services/services.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -490,10 +491,16 @@ TEST_F(ODBAdminWindowTest, CloseDuringARunCancelsIt) {
     QPointer<TFODBAdmin> alive(w);
     w->StatementList = {"waitfor;"};
     bool closedDuringRun = true;
-    QTimer::singleShot(200, w, [&] {
-        dialogs_.Answer(DialogAnswer::Yes());
-        closedDuringRun = w->close();
-    });
+    WhenReady(
+        w,
+        [&] {
+            const Lines sent = stub_->Statements();
+            return !sent.empty() && sent.back() == "waitfor\n";
+        },
+        [&] {
+            dialogs_.Answer(DialogAnswer::Yes());
+            closedDuringRun = w->close();
+        });
     w->RunOdbcScript(0);
     EXPECT_FALSE(closedDuringRun);
     EXPECT_EQ(w->RunErrorFlag, 1);
