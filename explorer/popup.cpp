@@ -546,6 +546,11 @@ bool TFPopup::RunClient(const std::vector<std::string>& statements) {
         std::lock_guard<std::mutex> lock(job->mutex);
         result = std::move(job->result);
     }
+    // A Cancel the client gave way to before the wait saw it is still a cancel.
+    if (result.cancelled) {
+        fail("The run was cancelled.");
+        return !Stopping();
+    }
     CommandLine = result.commandLine;
     for (const std::string& l : FilterPopupOutput(result.lines, ServerTypeCode)) ResultRows.Add(l);
     ClientErrorFlag = result.error || !result.status.ok() ? 1 : 0;

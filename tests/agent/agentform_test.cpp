@@ -291,6 +291,9 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
     TFKVOQJAMAIN form(std::move(options));
     ASSERT_TRUE(form.FormCreate());
     form.Timer2Timer();  // three due jobs in three slots, the fourth waits
+    // The test ticks by hand: the form's own tick, three seconds on, would start the fourth as soon as
+    // a slot frees on a slow machine.
+    form.Timer2->stop();
     EXPECT_EQ(form.Scheduler()->RunningCount(), 3u);
     ASSERT_TRUE(PumpUntil([&] {
         form.Timer3Timer();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pumpuntil.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -352,6 +354,23 @@ TEST_F(PopupTest, ASecondOkIsRefusedAndCancelStopsAClientThatIgnoresItsTerminate
     const std::vector<std::string> messages = dialogs_.Messages();
     EXPECT_TRUE(HasMessage(messages, "still going; wait for it to end or cancel it")) << messages.size();
     EXPECT_EQ(messages.back(), "Result: The run was cancelled.");
+    EXPECT_FALSE(p.RunActive());
+}
+
+// The client ends on the Cancel before the window's wait looks again: still a cancel, not an empty
+// result.
+TEST_F(PopupTest, ACancelTheClientGivesWayToAtOnceIsStillACancel) {
+    clientstandin::StandinFixture clients("[isql]\nhang\n");
+    Request("droplogin", "SYB", {"joe"});
+    TFPopup& p = Open();
+    WhenReady(
+        &p, [&clients] { return !clients.Log().empty(); },
+        [&p] {
+            p.SBCancelClick();
+            std::this_thread::sleep_for(std::chrono::seconds(2));  // the window busy meanwhile
+        });
+    p.SBOKClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Result: The run was cancelled.");
     EXPECT_FALSE(p.RunActive());
 }
 
