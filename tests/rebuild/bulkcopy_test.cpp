@@ -14,6 +14,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -148,9 +149,7 @@ TEST_F(BulkCopyRunTest, AHangIsCancelled) {
     // Cancel once the client has logged its start: on a loaded machine it may
     // take longer than any fixed delay to get there.
     std::thread stopper([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (clients.Log().empty() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitFor([&] { return !clients.Log().empty(); }, std::chrono::seconds(20));
         cancel = true;
     });
     Lines trace;

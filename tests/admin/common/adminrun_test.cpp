@@ -13,6 +13,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -206,9 +207,7 @@ TEST_F(AdminOdbcRunTest, CancelledSingleUserBatchSwitchesBack) {
         OdbcCancel cancel;
         // Cancel once the server holds the statement, however slow the machine.
         std::thread stopper([&cancel, this] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (stub_->Statements().empty() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            WaitFor([this] { return !stub_->Statements().empty(); }, std::chrono::seconds(20));
             cancel.Cancel();
         });
         const AdminRunOutcome out =

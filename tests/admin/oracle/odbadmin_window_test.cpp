@@ -492,11 +492,7 @@ TEST_F(ODBAdminWindowTest, CloseDuringARunCancelsIt) {
     w->StatementList = {"waitfor;"};
     bool closedDuringRun = true;
     WhenReady(
-        w,
-        [&] {
-            const Lines sent = stub_->Statements();
-            return !sent.empty() && sent.back() == "waitfor\n";
-        },
+        w, [this] { return SentHolding("waitfor"); },
         [&] {
             dialogs_.Answer(DialogAnswer::Yes());
             closedDuringRun = w->close();

@@ -14,6 +14,7 @@
 #include "platform/text/strings.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/waitfor.h"
 
 using Lines = std::vector<std::string>;
 using clientstandin::StandinFixture;
@@ -357,9 +358,7 @@ TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
     const CurrentJob job = Script(3, "51", "select waitforever", ".tab");
     workers->Start(job, HandOff(job));
     // The client has started once the stand-in logged its run.
-    const auto start = std::chrono::steady_clock::now();
-    while (standin_.Log().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitFor([this] { return !standin_.Log().empty(); }, std::chrono::seconds(10));
     ASSERT_EQ(standin_.Log().size(), 1u);
     const auto stop = std::chrono::steady_clock::now();
     workers->ReleaseAndJoin(std::chrono::milliseconds(3000));
@@ -670,9 +669,7 @@ TEST_F(SlotWorkerTest, StopDoesNotWaitForAServerThatIgnoresIt) {
     auto workers = std::make_unique<SlotWorkers>(settings_, queue, [](const std::string&) {});
     const CurrentJob job = AseJob(2, "75", "DATABASE_OWNERS", "", "owners.sql");
     workers->Start(job, HandOff(job));
-    const auto start = std::chrono::steady_clock::now();
-    while (stub.Statements().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitFor([&] { return !stub.Statements().empty(); }, std::chrono::seconds(20));
     ASSERT_FALSE(stub.Statements().empty());
     const auto stop = std::chrono::steady_clock::now();
     workers->ReleaseAndJoin(std::chrono::milliseconds(500));

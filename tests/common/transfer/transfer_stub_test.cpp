@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 using odbcstub::StubFixture;
 
@@ -325,9 +326,7 @@ TEST(RowCopyStubTest, CancelDuringTheRead) {
         const std::string conn = stub.ConnectionString();
         // Cancel once the source holds the read, however slow the machine.
         std::thread stopper([&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (stub.Statements().empty() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            WaitFor([&] { return !stub.Statements().empty(); }, std::chrono::seconds(20));
             cancel.Cancel();
             if (ignored) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
