@@ -885,21 +885,24 @@ RebuildOutcome RunRebuild(const RebuildRequest& request, RebuildSink& sink, Odbc
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         return request.elapsed ? request.elapsed() : ElapsedTimeText(seconds);
     };
-    if (outcome.cancelled) {
-        run.Pane("Process Cancelled");
-    } else if (!run.failures.empty()) {
-        // A run that met failures never ends as complete: it lists them.
+    // A run that met failures never ends as complete: it lists them.
+    auto listFailures = [&] {
         run.Pane(" ");
         run.Pane("======================Process Failed:" + run.Now());
         run.Pane("Failures: " + IntToStr(static_cast<long long>(run.failures.size())));
         for (const std::string& f : run.failures) run.Pane("Error: " + f);
         run.Pane(elapsed());
         sink.Phase("Process Failed");
+    };
+    if (!run.failures.empty() && (outcome.completed || !outcome.cancelled)) {
+        listFailures();
     } else if (outcome.completed) {
         run.Pane(" ");
         run.Pane("======================Process Complete:" + run.Now());
         run.Pane(elapsed());
         sink.Phase("Process Complete");
+    } else if (outcome.cancelled) {
+        run.Pane("Process Cancelled");
     }
     outcome.failures = run.failures;
     run.SaveLog();

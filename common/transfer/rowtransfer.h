@@ -202,7 +202,9 @@ struct ArrayBatchResult {
 ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatement& insert,
                                 const std::vector<OdbcRow>& rows, OdbcCancel* cancel);
 
-// Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`.
+// Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`. A
+// target of no listed kind is asked what server it is, so a PostgreSQL target gets its own binary
+// literal.
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
                             const TransferTableShape& table, const std::string& targetKind,
                             const std::string& targetConnection, const TransferOptions& options,
