@@ -292,6 +292,25 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
                                                               s.find("like") == std::string::npos &&
                                                               s.rfind("if", 0) == 0; }));
     for (const std::string& s : source) EXPECT_EQ(s.find("like 'kvo"), std::string::npos) << s;
+    // The catalogue views of this run only, made and dropped by their own names on both sides; a
+    // user's view named sysobjects_v2 is never touched.
+    for (const char* view : {"sysobjects_v2", "syscolumns_v2", "syscomments_v2"}) {
+        const std::string own = std::string(view) + "_rb1";
+        EXPECT_TRUE(std::any_of(source.begin(), source.end(), [&](const std::string& s) {
+            return s.rfind("CREATE VIEW " + own + " as ", 0) == 0;
+        })) << own;
+        for (const Lines& side : {source, target}) {
+            const std::string drop = "drop view " + own + "\r\n";
+            const bool dropped = std::any_of(side.begin(), side.end(), [&](const std::string& s) {
+                return s.find(drop) != std::string::npos;
+            });
+            EXPECT_TRUE(dropped) << own;
+            for (const std::string& s : side) {
+                for (size_t at = s.find(view); at != std::string::npos; at = s.find(view, at + 1))
+                    EXPECT_EQ(s.compare(at, own.size(), own), 0) << s;
+            }
+        }
+    }
 
     // bcp: the password on standard input, never in argv; the staged rows loaded row by row.
     const auto runs = clients.Log();
