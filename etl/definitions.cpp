@@ -221,7 +221,7 @@ namespace {
 // What a store that cannot be opened says, as the users have always read it.
 std::string CannotOpenText(const std::string& fileName) {
     static const std::pair<const char*, const char*> kWords[] = {
-        {"ff.db", "flatfile"},     {"smap.db", "smapping"},  {"cmap.db", "mapping"},
+        {"ff.db", "flatfile"},     {"smap.db", "smapping"},   {"cmap.db", "mapping"},
         {"cond.db", "conditions"}, {"tfmap.db", "transform"}, {"lkp.db", "lookup"}};
     for (const auto& [file, word] : kWords)
         if (fileName == file) return std::string("Cannot open ") + word + " DATABASE.";

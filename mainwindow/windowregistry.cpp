@@ -33,7 +33,8 @@ std::string WindowRegistry::NextKey(const std::string& kind,
                                     const std::function<bool(const std::string& key)>& free) {
     std::string key = NextKey(kind);
     // A bound, so a folder full of held keys cannot keep the window from opening.
-    for (int tries = 0; IsCountedKind(kind) && free && !free(key) && tries < 10000; ++tries) key = NextKey(kind);
+    for (int tries = 0; IsCountedKind(kind) && free && !free(key) && tries < 10000; ++tries)
+        key = NextKey(kind);
     return key;
 }
 

@@ -47,10 +47,11 @@ std::string TFMain::OpenMenuItem(const std::string& kind) {
 
     std::string lockProblem;
     const std::string key =
-        IsLockedKeyKind(kind) && !MainInstallDir.empty() ? Registry.NextKey(kind, [&](const std::string& k) {
-            return KeyLocks.Take(MainInstallDir, k, &lockProblem);
-        })
-                              : Registry.NextKey(kind);
+        IsLockedKeyKind(kind) && !MainInstallDir.empty()
+            ? Registry.NextKey(
+                  kind,
+                  [&](const std::string& k) { return KeyLocks.Take(MainInstallDir, k, &lockProblem); })
+            : Registry.NextKey(kind);
     if (!lockProblem.empty()) AddMessageLine("Error:" + lockProblem);
     Registry.Add(key, Session.ConnectedDsnName);
     const std::string label = WindowLabel(key, Session.ConnectedDsnName);

@@ -3,9 +3,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -478,8 +478,9 @@ void TFTopMonS::SBRefreshClick() {
         return;
     }
     Timer1->stop();
-    static const char* const kRepHints[] = {"",         "Show Down Threads", "Show Sqm",   "Show Sqt",
-                                            "Show Server Health", "Show Partition", "Show Queue "};
+    static const char* const kRepHints[] = {"",           "Show Down Threads",  "Show Sqm",
+                                            "Show Sqt",   "Show Server Health", "Show Partition",
+                                            "Show Queue "};
     for (int n = 1; n <= 6; ++n) {
         const bool on = CheckBoxes[n]->isChecked();
         if (on && server_.kind == "REP") CheckBoxes[n]->setToolTip(kRepHints[n]);

@@ -397,7 +397,8 @@ SessionColumns FindSessionColumns(const std::vector<std::string>& headings, cons
         const bool session = kind == "ORA" ? (h == "SID" || h == "SESSION_ID") : (h == "SPID" || h == "SESSION_ID");
         if (session && c.session == 0) c.session = col;
         if (kind == "ORA" && h == "SERIAL#" && c.serial == 0) c.serial = col;
-        const bool login = h == "LOGIN" || h == "LOGIN_NAME" || h == "LOGINAME" || h == "USERNAME" || h == "USER";
+        const bool login =
+            h == "LOGIN" || h == "LOGIN_NAME" || h == "LOGINAME" || h == "USERNAME" || h == "USER";
         if (login && c.login == 0) c.login = col;
         const bool host = h == "HOST" || h == "HOSTNAME" || h == "HOST_NAME" || h == "MACHINE";
         if (host && c.host == 0) c.host = col;

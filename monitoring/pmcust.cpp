@@ -308,9 +308,7 @@ void TFPMCust::ShowCatalogue(RunOutcome<ClientRunResult>&& outcome) {
     UpdateOkButton();
 }
 
-void TFPMCust::UpdateOkButton() {
-    SBOK->setEnabled(PageControlPMC->currentIndex() != 0 || listsLoaded_);
-}
+void TFPMCust::UpdateOkButton() { SBOK->setEnabled(PageControlPMC->currentIndex() != 0 || listsLoaded_); }
 
 void TFPMCust::LoadColumnList() {
     const std::string path = (std::filesystem::path(Dir()) / ColumnListFileName(kind_)).string();

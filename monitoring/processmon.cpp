@@ -553,8 +553,8 @@ void TFProcessMon::ShowView(const std::string& view, const std::string& started,
             if (selectedRow_ > 0) selectedRow_ = -1;
         } else {
             LRefresh->setText(QString::fromStdString("Last Refresh: " + started));
-            Label3->setText(QString::fromStdString(
-                CountLabelText(outcome.result.fill.total, maxConnections_, view == "Processes" || view == "who")));
+            Label3->setText(QString::fromStdString(CountLabelText(
+                outcome.result.fill.total, maxConnections_, view == "Processes" || view == "who")));
             SelectPicked();
         }
         SetMonitorBusy("D");
@@ -611,8 +611,8 @@ std::optional<SessionRef> TFProcessMon::SessionOfRow(int row) const {
 void TFProcessMon::PickSelection() {
     picked_.clear();
     for (int r : SelectedRows())
-        if (const auto s = SessionOfRow(r); s && !s->session.empty() &&
-                                            std::find(picked_.begin(), picked_.end(), *s) == picked_.end())
+        if (const auto s = SessionOfRow(r);
+            s && !s->session.empty() && std::find(picked_.begin(), picked_.end(), *s) == picked_.end())
             picked_.push_back(*s);
 }
 

@@ -37,7 +37,8 @@ FileLock::Attempt FileLock::TryTake(const std::string& path) {
             }
             return fail(std::strerror(err));
         }
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
             a.outcome = Outcome::Taken;

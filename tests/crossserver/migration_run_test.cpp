@@ -206,7 +206,8 @@ server SRC
   end
   match prefix select * from
     columns id INTEGER
-    generate )" + std::to_string(rows) + R"( {n}
+    generate )" +
+           std::to_string(rows) + R"( {n}
   end
 end
 )";

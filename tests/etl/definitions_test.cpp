@@ -264,7 +264,6 @@ TEST(EtlDefinitions, AFileThatCannotBeWrittenIsAnError) {
     EXPECT_NE(s.message().find("cond.db"), std::string::npos);
 }
 
-
 // A store that cannot be opened says which one in the texts the users know, the path after it.
 template <class R>
 std::string DeleteFailure(const std::string& folder) {

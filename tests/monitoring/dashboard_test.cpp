@@ -1,6 +1,8 @@
 // The dashboard on the stub driver playing an ASE server: every panel and display from one refresh,
 // the Blocked alarm from data rows only, a zoom, a slow answer with a tick and clicks on the way, and
 // a close during a refresh.
+#include "monitoring/dashboard.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,7 +20,6 @@
 
 #include "common/odbc/gridrun.h"
 #include "mainwindow/modulekinds.h"
-#include "monitoring/dashboard.h"
 #include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"

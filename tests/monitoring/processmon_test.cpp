@@ -3,31 +3,32 @@
 // its limit, a background monitor that keeps its server, a slow answer with ticks and a click on
 // the way, a kill after the selection changed, and Cancel, a close and the workbench's close during
 // a run the server does not end.
+#include "monitoring/processmon.h"
+
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QPointer>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include <QPointer>
 #include <QTimer>
-#include <QItemSelectionModel>
-#include <QAction>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "common/modulewindow/modulewindow.h"
-#include "common/odbc/gridrun.h"
 #include "common/modulewindow/sqlhandoff.h"
-#include "platform/text/strings.h"
+#include "common/odbc/gridrun.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
-#include "monitoring/processmon.h"
+#include "platform/text/strings.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
@@ -53,15 +54,18 @@ server SYB1
     row 100
   end
   match prefix select p.spid
-    )" + pause + R"(
+    )" + pause +
+           R"(
     columns spid SMALLINT | status VARCHAR(12) | host VARCHAR(30) | dbname VARCHAR(30) | login VARCHAR(30) | program_name VARCHAR(30) | cmd VARCHAR(30) | blocked SMALLINT | cpu INT | physical_io BIGINT | ipaddr VARCHAR(20)
-    )" + sessions + R"(
+    )" + sessions +
+           R"(
   end
   match prefix kill
     info 01000 0 [Stub]Process killed.
   end
   match prefix exec sp_showplan
-    )" + planPause + R"(
+    )" + planPause +
+           R"(
     info 01000 0 [Stub]QUERY PLAN FOR STATEMENT 1 (at line 1).
     info 01000 0 [Stub]    The type of query is SELECT.
   end
@@ -247,7 +251,7 @@ end
     row 11 | running | h1 | pubs2 | sa | isql | SELECT | 0 | 5 | 1 | 10.9.9.9
     row 12 | sleeping | h2 | pubs2 | bob | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8
     row 13 | sleeping | h3 | sales | carol | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.7)") +
-                                     sqlText);
+                                  sqlText);
     TFProcessMon* w = Open();
     ASSERT_TRUE(Loaded(w));
     ASSERT_TRUE(ChooseView(w, "Processes"));
@@ -301,8 +305,10 @@ end
     TFProcessMon* w = Open();
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && w->LRefresh->text() == "Refresh failed"; }));
     for (int again = 0; again < 2; ++again) {
-        if (again == 0) w->Timer26Timer();
-        else w->FormActivate();
+        if (again == 0)
+            w->Timer26Timer();
+        else
+            w->FormActivate();
         ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     }
     EXPECT_EQ(ViewRuns("SYB1").size(), 3u);
@@ -434,8 +440,9 @@ end
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBKillClick();
-    EXPECT_EQ(dialogs_.Last().text,
-              "alter system kill session '7,301'  (login SCOTT)\nalter system kill session '9,12'  (login HR)");
+    EXPECT_EQ(
+        dialogs_.Last().text,
+        "alter system kill session '7,301'  (login SCOTT)\nalter system kill session '9,12'  (login HR)");
     ASSERT_TRUE(PumpUntil([this] { return adminwindow::Holding(stub_->Statements(), "kill").size() == 2; }));
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "kill"),

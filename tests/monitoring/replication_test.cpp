@@ -3,15 +3,15 @@
 // login refused, a client that hangs, one that writes nothing); the password only on standard input.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QPointer>
-#include <QTimer>
-#include <QAction>
 #include <QClipboard>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 
 #include "common/modulewindow/commandqueue.h"
@@ -398,9 +398,12 @@ TEST_F(ReplicationMonitorTest, DashboardBoxHintsSayWhatThePanelsShow) {
     auto* w = dynamic_cast<TFTopMonS*>(form_->OpenModuleWindow(kDashboardKind));
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && w->Label16->text() != "Last Refresh"; }));
-    const std::pair<const char*, const char*> boxes[] = {
-        {"WhoIsDown", "Show Down Threads"}, {"Sqm", "Show Sqm"},           {"Sqt", "Show Sqt"},
-        {"Health", "Show Server Health"},   {"Partition", "Show Partition"}, {"Queue", "Show Queue "}};
+    const std::pair<const char*, const char*> boxes[] = {{"WhoIsDown", "Show Down Threads"},
+                                                         {"Sqm", "Show Sqm"},
+                                                         {"Sqt", "Show Sqt"},
+                                                         {"Health", "Show Server Health"},
+                                                         {"Partition", "Show Partition"},
+                                                         {"Queue", "Show Queue "}};
     for (int n = 1; n <= 6; ++n) {
         EXPECT_EQ(w->CheckBoxes[n]->text().toStdString(), boxes[n - 1].first);
         EXPECT_EQ(w->CheckBoxes[n]->toolTip().toStdString(), boxes[n - 1].second);

@@ -1,5 +1,4 @@
 #include "platform/files/files.h"
-#include "platform/files/filelock.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/files/filelock.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
