@@ -314,7 +314,7 @@ void RunOneServer(
             out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
         return;
     }
-    auto list = ask({"select 'dbname'=convert(char(50),name) from master..sysdatabases"}, true);
+    auto list = ask({"select 'dbname'=convert(varchar(255),name) from master..sysdatabases"}, true);
     if (!list) return;
     for (size_t i = 1; i < list->lines.size(); ++i) {
         const std::string db = Trim(list->lines[i]);
@@ -344,9 +344,11 @@ void RunGlobalView(
     grid.withoutServer = setup.withoutServer;
     const size_t n = plan.targets.size();
     std::vector<ServerResult> results(n);
+    std::vector<bool> started(n, false), shown(n, false);
     std::mutex mutex;
     std::condition_variable changed;
     size_t next = 0;
+    bool news = false;  // a server started or answered since the merging thread last looked
     auto work = [&](int slot) {
         for (;;) {
             size_t index;
@@ -354,7 +356,10 @@ void RunGlobalView(
                 std::lock_guard lock(mutex);
                 if (next >= n) return;
                 index = next++;
+                started[index] = true;
+                news = true;
             }
+            changed.notify_all();
             const GlobalViewTarget& target = plan.targets[index];
             say(DateTimeToStr(Now()) + " Connecting : " + target.entry.server);
             ServerResult result;
@@ -362,23 +367,58 @@ void RunGlobalView(
             std::lock_guard lock(mutex);
             results[index] = std::move(result);
             results[index].done = true;
+            news = true;
             changed.notify_all();
         }
     };
     const int workers = static_cast<int>(std::min<size_t>(std::max(1, maxClients), n));
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) threads.emplace_back(work, i);
-    for (size_t i = 0; i < n; ++i) {
-        ServerResult result;
+    // Answers are handed on as they come; only this thread merges.
+    GlobalViewGrid live;
+    live.withDatabase = grid.withDatabase;
+    live.splitComma = grid.splitComma;
+    live.withoutServer = grid.withoutServer;
+    size_t liveRows = 0, answered = 0;
+    while (answered < n) {
+        std::vector<size_t> ready;
+        GlobalViewProgress progress;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return results[i].done; });
-            result = std::move(results[i]);
+            changed.wait(lock, [&] { return news; });
+            news = false;
+            for (size_t i = 0; i < n; ++i) {
+                if (results[i].done && !shown[i]) {
+                    shown[i] = true;
+                    ready.push_back(i);
+                } else if (started[i] && !results[i].done) {
+                    progress.running.push_back(plan.targets[i].entry.server);
+                }
+            }
+            progress.waiting = n - next;
         }
-        for (const std::string& line : result.errorLines) say(line);
-        for (const auto& piece : result.pieces)
-            MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database);
+        answered += ready.size();
+        // A finished server's result is no longer written by its worker.
+        for (size_t i : ready) {
+            for (const std::string& line : results[i].errorLines) say(line);
+            for (const auto& piece : results[i].pieces) {
+                // Merged on the header alone, then numbered on from the rows shown before.
+                GlobalViewGrid one = live;
+                MergeOutputIntoGrid(one, piece.lines, plan.targets[i].entry.server, piece.database);
+                live.headerDone = one.headerDone;
+                if (!one.rows.empty()) live.rows = {one.rows.front()};
+                for (size_t r = 1; r < one.rows.size(); ++r) {
+                    one.rows[r][0] = std::to_string(++liveRows);
+                    progress.rows.push_back(std::move(one.rows[r]));
+                }
+            }
+        }
+        if (!live.rows.empty()) progress.header = live.rows.front();
+        if (events.progress) events.progress(std::move(progress));
     }
+    for (size_t i = 0; i < n; ++i)
+        for (const auto& piece : results[i].pieces)
+            MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database);
     for (std::thread& t : threads) t.join();
     // The slots' files are this run's alone.
     for (int i = 0; i < workers; ++i) {

@@ -2,8 +2,9 @@
 // request each server's script goes out with (separator "~", the headings switch, no password on
 // the command line), the filter of its output, and the merge of every server's answer into one
 // grid in registered order. Servers run in parallel on worker threads, each server's own sequence
-// (database list, then one run per database) in order; the merge waits for the server whose turn
-// it is, so grid, numbering and totals equal a run that visits one server after the other.
+// (database list, then one run per database) in order. Each answer is handed on as it arrives (the
+// server column tells the rows apart), so one server that never answers holds up no other; the
+// finished grid, numbering and totals equal a run that visits one server after the other.
 //
 // Threading: the planning, framing and merging functions are pure. RunGlobalView blocks its caller
 // until every server has answered or the cancel flag ended the clients; call it from a worker.
@@ -128,12 +129,24 @@ struct GlobalViewRunSetup {
     bool withoutServer = false;  // "ReplicationFlow"
 };
 
-struct GlobalViewEvents {
-    std::function<void(const std::string& line)> message;  // a batch line for the main window
+// What a run has shown so far: the rows one or more answers added, numbered in the order the
+// answers came, and the servers still at work.
+struct GlobalViewProgress {
+    std::vector<std::string> header;             // row 0 as it stands; empty until an answer gave it
+    std::vector<std::vector<std::string>> rows;  // the rows added since the last progress
+    std::vector<std::string> running;            // started and not answered yet, in registered order
+    size_t waiting = 0;                          // not started yet
 };
 
-// Runs the plan with up to `maxClients` servers at once (at least 1) and merges into `grid` in
-// registered order. The cancel flag stops the clients; what merged before stays.
+struct GlobalViewEvents {
+    std::function<void(const std::string& line)> message;  // a batch line for the main window
+    // Called on RunGlobalView's own thread when a server starts and when answers arrive.
+    std::function<void(GlobalViewProgress&& progress)> progress;
+};
+
+// Runs the plan with up to `maxClients` servers at once (at least 1), hands each answer on as it
+// arrives and merges every answer into `grid` in registered order at the end. The cancel flag stops
+// the clients; what was answered before stays.
 void RunGlobalView(const GlobalViewPlan& plan, const GlobalViewRunSetup& setup, int maxClients,
                    const std::atomic<bool>* cancel, GlobalViewGrid& grid, const GlobalViewEvents& events,
                    const std::function<ClientRunResult(const ClientScriptRequest&,

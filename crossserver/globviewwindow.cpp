@@ -43,6 +43,27 @@ std::vector<std::string> GlobalViewOutbox::Take() {
     return std::exchange(lines, {});
 }
 
+void GlobalViewOutbox::AddProgress(GlobalViewProgress&& p) {
+    std::lock_guard lock(mutex);
+    progress.push_back(std::move(p));
+}
+
+std::vector<GlobalViewProgress> GlobalViewOutbox::TakeProgress() {
+    std::lock_guard lock(mutex);
+    return std::exchange(progress, {});
+}
+
+std::string GlobalViewRunningText(const std::vector<std::string>& running, size_t waiting) {
+    if (running.empty() && waiting == 0) return {};
+    // A long environment names a few; the count says the rest.
+    constexpr size_t kNamed = 8;
+    std::string text = "Running: ";
+    for (size_t i = 0; i < running.size() && i < kNamed; ++i) text += (i ? ", " : "") + running[i];
+    if (running.size() > kNamed) text += " and " + std::to_string(running.size() - kNamed) + " more";
+    if (waiting > 0) text += (running.empty() ? "" : "; ") + std::to_string(waiting) + " waiting";
+    return text;
+}
+
 namespace {
 
 DropDownComboBox* Combo(QWidget* parent, const char* name) {
@@ -144,6 +165,9 @@ TFGlobView::TFGlobView(const std::string& key, QWidget* parent) : ModuleWindow(k
     split->addWidget(SG8);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
+    LStatus = new QLabel(this);
+    LStatus->setObjectName("LStatus");
+    layout->addWidget(LStatus);
 
     CBOwner->setEnabled(false);
     CBObject->setEnabled(false);
@@ -199,6 +223,31 @@ TFGlobView::TFGlobView(const std::string& key, QWidget* parent) : ModuleWindow(k
 void TFGlobView::Relay() {
     for (std::string& line : outbox_->Take()) REMsg.Add(line);
     if (FParams && REMsg.Count() > 0) RelayMessages(REMsg, *FParams);
+    std::vector<GlobalViewProgress> progress = outbox_->TakeProgress();
+    if (RunActive() && !progress.empty()) ShowProgress(std::move(progress));
+}
+
+void TFGlobView::ShowProgress(std::vector<GlobalViewProgress>&& progress) {
+    StringGrid& grid = SG8->Grid();
+    grid.BeginUpdate();
+    for (GlobalViewProgress& p : progress) {
+        size_t cols = std::max<size_t>(p.header.size(), static_cast<size_t>(grid.ColCount()));
+        for (const auto& row : p.rows) cols = std::max(cols, row.size());
+        if (static_cast<int>(cols) > grid.ColCount()) grid.SetColCount(static_cast<int>(cols));
+        auto show = [&](int r, const std::vector<std::string>& cells) {
+            for (size_t c = 0; c < cells.size(); ++c) {
+                grid.SetCells(static_cast<int>(c), r, cells[c]);
+                if (PlainCellWidth(cells[c]) > grid.ColWidths(static_cast<int>(c)))
+                    grid.SetColWidths(static_cast<int>(c), PlainCellWidth(cells[c]));
+            }
+        };
+        if (!p.header.empty()) show(0, p.header);
+        if (liveRows_ + 1 + static_cast<int>(p.rows.size()) > grid.RowCount())
+            grid.SetRowCount(liveRows_ + 1 + static_cast<int>(p.rows.size()));
+        for (const auto& row : p.rows) show(++liveRows_, row);
+        LStatus->setText(QString::fromStdString(GlobalViewRunningText(p.running, p.waiting)));
+    }
+    grid.EndUpdate();
 }
 
 void TFGlobView::LockPanel(bool locked) {
@@ -463,7 +512,8 @@ void TFGlobView::SBOKClick() {
     auto work = [plan, setup, clients, outbox](WorkerStop& stop) {
         RunResult r;
         RunGlobalView(plan, setup, clients, &stop.flag, r.grid,
-                      {[outbox](const std::string& line) { outbox->Add(line); }});
+                      {[outbox](const std::string& line) { outbox->Add(line); },
+                       [outbox](GlobalViewProgress&& p) { outbox->AddProgress(std::move(p)); }});
         return r;
     };
     std::string refusal;
@@ -474,10 +524,20 @@ void TFGlobView::SBOKClick() {
         return;
     }
     LockPanel(true);
+    // The last run's rows go; this run's come in as its servers answer.
+    liveRows_ = 0;
+    StringGrid& grid = SG8->Grid();
+    grid.BeginUpdate();
+    grid.SetRowCount(2);
+    grid.ClearRow(0);
+    grid.ClearRow(1);
+    grid.EndUpdate();
+    LStatus->setText(QString::fromStdString(GlobalViewRunningText({}, plan.targets.size())));
 }
 
 void TFGlobView::ShowRun(RunOutcome<RunResult>&& outcome) {
     Relay();
+    LStatus->clear();
     LockPanel(false);
     if (!outcome.failure.empty()) outbox_->Add("Error: " + outcome.failure);
     GlobalViewGrid& g = outcome.result.grid;

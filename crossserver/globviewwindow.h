@@ -31,13 +31,19 @@ class QPushButton;
 class QTimer;
 class StringGridView;
 
-// Lines a worker leaves for the window's message pane.
+// Lines a worker leaves for the window's message pane, and the answers it has merged so far.
 struct GlobalViewOutbox {
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::vector<GlobalViewProgress> progress;
     void Add(const std::string& line);
     std::vector<std::string> Take();
+    void AddProgress(GlobalViewProgress&& p);
+    std::vector<GlobalViewProgress> TakeProgress();
 };
+
+// The status line of a run: the servers still at work, "" when none.
+std::string GlobalViewRunningText(const std::vector<std::string>& running, size_t waiting);
 
 class TFGlobView : public ModuleWindow {
     Q_OBJECT
@@ -47,6 +53,7 @@ class TFGlobView : public ModuleWindow {
     QPushButton *SBOK = nullptr, *SBCancel = nullptr, *SBHelp = nullptr;
     DropDownComboBox *CBEnvType = nullptr, *CBSelect = nullptr, *CBOwner = nullptr, *CBObject = nullptr;
     QLabel *Label3 = nullptr, *Object = nullptr, *LQuery = nullptr;
+    QLabel* LStatus = nullptr;  // the servers a run still waits for
     QCheckBox* CBoxAllDBs = nullptr;
     QPlainTextEdit* REQuery = nullptr;
     StringGridView* SG8 = nullptr;
@@ -79,6 +86,8 @@ class TFGlobView : public ModuleWindow {
     };
     void ShowRun(RunOutcome<RunResult>&& outcome);
     void Relay();
+    // Adds the rows answers brought during a run to SG8.
+    void ShowProgress(std::vector<GlobalViewProgress>&& progress);
     void LockPanel(bool locked);
     // The session's own server, where the panel's lists are read.
     GlobalViewTarget SessionTarget() const;
@@ -97,6 +106,7 @@ class TFGlobView : public ModuleWindow {
     bool objectListed_ = false;  // an owner was chosen: the object box stays open
     int ownerDrops_ = 0;
     int selectedCol_ = 0, selectedRow_ = 0, sortToggle_ = 0;
+    int liveRows_ = 0;  // data rows SG8 shows of the run under way
     WorkerRun<RunResult> run_;
     WorkerRun<GlobalViewAnswer> list_;
 };

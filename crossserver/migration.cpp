@@ -202,8 +202,10 @@ std::vector<std::string> MigrationIdentitySql(const MigrationChoices& c) {
 }
 
 std::vector<std::string> MigrationTriggerSql(const MigrationChoices& c, bool disable) {
+    // SQL Server wants the triggers named (a bare DISABLE TRIGGER is error 102): ALL of them.
+    const std::string all = TransferKind(c.targetKind) == "SQL" ? " ALL" : "";
     return {"ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable),
-            disable ? "DISABLE TRIGGER" : "ENABLE TRIGGER"};
+            (disable ? "DISABLE TRIGGER" : "ENABLE TRIGGER") + all};
 }
 
 std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& c) {
@@ -389,6 +391,10 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     report.sourceRows = copied.sourceRows;
     report.targetRows = copied.targetRows;
     report.failedRows = copied.failedRows;
+    // A copy that ended on a failure (a lost connection) never sent the rows read after it: they
+    // did not go in either.
+    if (!copied.status.ok() && !copied.cancelled)
+        report.failedRows = std::max(report.failedRows, copied.sourceRows - copied.targetRows);
     report.failedFiles = copied.failedFiles;
     report.stopped = copied.stopped;
     report.cancelled = copied.cancelled;

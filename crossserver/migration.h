@@ -86,7 +86,7 @@ std::string MigrationTargetName(const std::string& kindWord, const std::string& 
                                 const std::string& table);
 // ASE and SQL Server: the identity test of the target table.
 std::vector<std::string> MigrationIdentitySql(const MigrationChoices& choices);
-// ASE and SQL Server: triggers off ("D") or on.
+// ASE and SQL Server: triggers off or on; SQL Server's names ALL of them.
 std::vector<std::string> MigrationTriggerSql(const MigrationChoices& choices, bool disable);
 // Oracle: the foreign keys of the target table, and the ALTER of one of them.
 std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& choices);

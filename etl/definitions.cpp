@@ -216,6 +216,20 @@ const char* DefinitionKindName<LookupRecord>() {
     return "lookup";
 }
 
+namespace {
+
+// What a store that cannot be opened says, as the users have always read it.
+std::string CannotOpenText(const std::string& fileName) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"ff.db", "flatfile"},     {"smap.db", "smapping"},   {"cmap.db", "mapping"},
+        {"cond.db", "conditions"}, {"tfmap.db", "transform"}, {"lkp.db", "lookup"}};
+    for (const auto& [file, word] : kWords)
+        if (fileName == file) return std::string("Cannot open ") + word + " DATABASE.";
+    return "Cannot open " + fileName;
+}
+
+}  // namespace
+
 template <class Record>
 std::string DefinitionStore<Record>::Path() const {
     return folder_.empty() ? Codec::FileName() : folder_ + "/" + Codec::FileName();
@@ -226,7 +240,7 @@ Status DefinitionStore<Record>::ReadBytes(std::string& bytes) const {
     bytes.clear();
     if (!FileExists(Path())) return Status::Ok();
     Status s = ReadFileText(Path(), bytes);
-    if (!s.ok()) return Status::Error("Cannot read " + Path() + ": " + s.message());
+    if (!s.ok()) return Status::Error(CannotOpenText(Codec::FileName()) + " " + s.message());
     return Status::Ok();
 }
 
@@ -310,7 +324,7 @@ Status DefinitionStore<Record>::Rewrite(const std::string& name, const Definitio
     }
     kept += appended;
     Status s = WriteFileAtomic(Path(), kept);
-    if (!s.ok()) return Status::Error("Cannot write " + Path() + ": " + s.message());
+    if (!s.ok()) return Status::Error(CannotOpenText(Codec::FileName()) + " " + s.message());
     if (removed) *removed = count;
     return Status::Ok();
 }

@@ -276,11 +276,11 @@ class MappingRun {
         Add(EtlPane::Msg, "--Target Rows: " + std::to_string(inserted_));
         Add(EtlPane::Msg, "--Failed Rows: " + std::to_string(failed_));
         Add(EtlPane::Msg, plan_.name + " End:" + Now());
-        Save(file_ + ".log", report_.msg, kPlainFileMode);
+        Save(file_ + ".log", report_.msg, kSecretFileMode);
         Add(EtlPane::Result, "Target Rows: " + std::to_string(inserted_));
         Add(EtlPane::Result, "Failed Rows: " + std::to_string(failed_));
         Add(EtlPane::Result, plan_.name + " End:" + Now());
-        Save("etl9.log", report_.result, kPlainFileMode);
+        Save("etl9.log", report_.result, kSecretFileMode);
         return true;
     }
 
@@ -302,19 +302,23 @@ class MappingRun {
         if (!s.ok()) Add(EtlPane::Result, "Error: " + s.message());
     }
 
-    // The mapping's log holds the SQL pane after every batch that went in. The pane only grows while
-    // the mapping runs, so after the first write only the new lines are added: a rewrite per batch
-    // would cost time growing with the batches already sent.
-    void SaveSqlLog() {
-        if (sqlLogged_ == 0) {
-            Save(file_ + ".log", report_.sql, kPlainFileMode);
+    // The mapping's log holds the SQL pane after every batch that went in, its failed log the pane
+    // after every batch refused. The pane only grows while the mapping runs, so after a log's first
+    // write only the new lines are added: a rewrite per batch would cost time growing with the
+    // batches already sent. Row data: both the user's alone.
+    void SaveSqlLog() { SavePaneLog(file_ + ".log", sqlLogged_); }
+    void SaveFailedLog() { SavePaneLog(file_ + ".failed.log", failedLogged_); }
+
+    void SavePaneLog(const std::string& name, size_t& logged) {
+        if (logged == 0) {
+            Save(name, report_.sql, kSecretFileMode);
         } else {
-            const std::vector<std::string> added(report_.sql.begin() + static_cast<long>(sqlLogged_),
+            const std::vector<std::string> added(report_.sql.begin() + static_cast<long>(logged),
                                                  report_.sql.end());
-            if (Status s = AppendToFile(Path(file_ + ".log"), JoinCrLf(added)); !s.ok())
+            if (Status s = AppendToFile(Path(name), JoinCrLf(added), kSecretFileMode); !s.ok())
                 Add(EtlPane::Result, "Error: " + s.message());
         }
-        sqlLogged_ = report_.sql.size();
+        logged = report_.sql.size();
     }
 
     // xx999 holds the batch being sent (row data: 0600). It is a trace of the last batch, replaced
@@ -513,7 +517,7 @@ class MappingRun {
             }
             Add(EtlPane::Result, "*** Failed Rows: " + std::to_string(failed_));
             Add(EtlPane::Sql, "*** Failed Rows: " + std::to_string(failed_));
-            Save(file_ + ".failed.log", report_.sql, kSecretFileMode);
+            SaveFailedLog();
         }
         if (callbacks_.progress) callbacks_.progress(processed_, -1);
     }
@@ -543,7 +547,8 @@ class MappingRun {
     std::vector<std::string> arraySetup_;
     std::vector<OdbcRow> arrayRows_;
     long long processed_ = 0, inserted_ = 0, failed_ = 0;
-    size_t sqlLogged_ = 0;  // lines of the SQL pane in the mapping's log
+    size_t sqlLogged_ = 0;     // lines of the SQL pane in the mapping's log
+    size_t failedLogged_ = 0;  // lines of the SQL pane in its failed log
 };
 
 }  // namespace
@@ -736,7 +741,7 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
             why += " (failed batches saved to files: " + std::to_string(report.failedBatches) + ")";
         report.status = Status::Error(why + ".");
         result("Error: " + report.status.message());
-        if (Status s = WriteTextLines(env.folder + "/etl9.log", report.result, kPlainFileMode); !s.ok())
+        if (Status s = WriteTextLines(env.folder + "/etl9.log", report.result, kSecretFileMode); !s.ok())
             result("Error: " + s.message());
     }
     return report;

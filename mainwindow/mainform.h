@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "mainwindow/messagelines.h"
+#include "mainwindow/windowkeylocks.h"
 #include "mainwindow/windowregistry.h"
 #include "platform/text/stringlist.h"
 #include "platform/ui/dropdowncombo.h"
@@ -141,6 +142,8 @@ class TFMain : public QMainWindow, public MessageSink {
     StringList ProductConstants;
     StringList ClientLocationLines;
     WindowRegistry Registry;
+    // The keys other workbenches on this install directory must pass over (ETL's slot files).
+    WindowKeyLocks KeyLocks;
     // The current session's working values (LoginDone, SelectedWindowKey, ConnectedDsnName, the
     // session blocks of the open windows ...), shared with the session routines.
     MainSession Session;

@@ -29,6 +29,15 @@ std::string WindowRegistry::NextKey(const std::string& kind) {
     return kind + IntToStr(highest + 1);
 }
 
+std::string WindowRegistry::NextKey(const std::string& kind,
+                                    const std::function<bool(const std::string& key)>& free) {
+    std::string key = NextKey(kind);
+    // A bound, so a folder full of held keys cannot keep the window from opening.
+    for (int tries = 0; IsCountedKind(kind) && free && !free(key) && tries < 10000; ++tries)
+        key = NextKey(kind);
+    return key;
+}
+
 void WindowRegistry::Add(const std::string& key, const std::string& dsnName) {
     windows_.push_back({key, dsnName});
     if (std::find(keysMade_.begin(), keysMade_.end(), key) == keysMade_.end()) keysMade_.push_back(key);

@@ -3,6 +3,7 @@
 // needed: a run may open any number of windows of one kind. Pure; UI thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class WindowRegistry {
     // The next key of a kind: a counted kind's counter is raised; any other kind takes the highest
     // number among the open windows of that kind plus one (1 when none is open).
     std::string NextKey(const std::string& kind);
+    // The same, for a counted kind passing over the numbers `free` refuses (another program holds
+    // them); they are not offered again.
+    std::string NextKey(const std::string& kind, const std::function<bool(const std::string& key)>& free);
 
     // Appends the two lines of a window to the open-window list.
     void Add(const std::string& key, const std::string& dsnName);

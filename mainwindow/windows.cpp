@@ -45,7 +45,14 @@ std::string TFMain::OpenMenuItem(const std::string& kind) {
     CurrentFileName.clear();
     if (!MainInstallDir.empty()) QDir::setCurrent(QString::fromStdString(MainInstallDir));
 
-    const std::string key = Registry.NextKey(kind);
+    std::string lockProblem;
+    const std::string key =
+        IsLockedKeyKind(kind) && !MainInstallDir.empty()
+            ? Registry.NextKey(
+                  kind,
+                  [&](const std::string& k) { return KeyLocks.Take(MainInstallDir, k, &lockProblem); })
+            : Registry.NextKey(kind);
+    if (!lockProblem.empty()) AddMessageLine("Error:" + lockProblem);
     Registry.Add(key, Session.ConnectedDsnName);
     const std::string label = WindowLabel(key, Session.ConnectedDsnName);
     {

@@ -3,9 +3,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -196,6 +197,14 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
     const bool rep = server_.kind == "REP";
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    // Everything scrolls: on a small window no panel gets narrower than it can be read at.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("ScrollBox");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("Refresh Rate", this));
@@ -238,14 +247,16 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
     top->addWidget(Label15);
     top->addWidget(Label16);
     top->addStretch();
-    layout->addLayout(top);
+    bodyLayout->addLayout(top);
 
     const char* const repTitles[] = {"", "who_is_down", "sqm", "sqt", "health", "partition", "queue"};
     const char* const titles[] = {"", "Top Users", "Top Disk I/O", "Top Cpu I/O", "Blocked Processes",
                                   "Active Processes", "Locks"};
     const char* const fixedColours[] = {"", "olive", "teal", "grey", "aqua", "yellow", "#99b4d1"};
+    constexpr int kGridPanelWidth = 220, kGaugeWidth = 260, kChartWidth = 320;
     auto makePanel = [&](int n, QWidget* parent) {
         auto* w = new QWidget(parent);
+        w->setMinimumWidth(kGridPanelWidth);
         auto* v = new QVBoxLayout(w);
         v->setContentsMargins(0, 0, 0, 0);
         Titles[n] = new QLabel(QString(10, ' ') + (rep ? repTitles[n] : titles[n]), w);
@@ -267,15 +278,17 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
         connect(Grids[n], &StringGridView::DblClick, this, Guarded([this, n] { GridDblClick(n); }));
         return w;
     };
-    auto* tSplit = new QSplitter(Qt::Horizontal, this);
-    auto* mSplit = new QSplitter(Qt::Horizontal, this);
+    auto* tSplit = new QSplitter(Qt::Horizontal, body);
+    auto* mSplit = new QSplitter(Qt::Horizontal, body);
+    tSplit->setChildrenCollapsible(false);
+    mSplit->setChildrenCollapsible(false);
     PanelT = tSplit;
     PanelM = mSplit;
     for (int n = 1; n <= 3; ++n) tSplit->addWidget(makePanel(n, tSplit));
     for (int n = 4; n <= 6; ++n) mSplit->addWidget(makePanel(n, mSplit));
-    layout->addWidget(PanelT, 1);
-    layout->addWidget(PanelM, 1);
-    PanelZ = new QWidget(this);
+    bodyLayout->addWidget(PanelT, 1);
+    bodyLayout->addWidget(PanelM, 1);
+    PanelZ = new QWidget(body);
     auto* zl = new QVBoxLayout(PanelZ);
     zl->setContentsMargins(0, 0, 0, 0);
     LabelZ = new QLabel(PanelZ);
@@ -291,12 +304,13 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
     zl->addWidget(LabelZ);
     zl->addWidget(StringGridZ, 1);
     PanelZ->hide();
-    layout->addWidget(PanelZ, 2);
+    bodyLayout->addWidget(PanelZ, 2);
     connect(StringGridZ, &StringGridView::DblClick, this, Guarded([this] { StringGridZDblClick(); }));
 
     // The health strip: black panels, white text, yellow titles.
-    auto* strip = new QSplitter(Qt::Horizontal, this);
+    auto* strip = new QSplitter(Qt::Horizontal, body);
     strip->setFixedHeight(158);
+    strip->setChildrenCollapsible(false);
     auto blackPanel = [&](const char* name) {
         auto* p = new QWidget(strip);
         p->setObjectName(name);
@@ -306,6 +320,7 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
         return p;
     };
     Panel11 = blackPanel("Panel11");
+    Panel11->setMinimumWidth(kGaugeWidth);
     auto* g1 = new QVBoxLayout(Panel11);
     g1->addWidget(WhiteLabel("Connection Health", Panel11, "yellow"));
     L3 = WhiteLabel("", Panel11);
@@ -328,6 +343,7 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
     g1->addLayout(row);
     g1->addStretch();
     Panel12 = blackPanel("Panel12");
+    Panel12->setMinimumWidth(kGaugeWidth);
     auto* g2 = new QGridLayout(Panel12);
     g2->addWidget(WhiteLabel("Resource Health", Panel12, "yellow"), 0, 0, 1, 3);
     const char* const names[] = {"cpu busy", "cpu idle", "io busy"};
@@ -345,6 +361,7 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
     auto chartPanel = [&](const char* name, const char* title) {
         auto* view = new QChartView(strip);
         view->setObjectName(name);
+        view->setMinimumWidth(kChartWidth);
         view->chart()->setBackgroundBrush(Qt::black);
         view->chart()->setTitle(title);
         view->chart()->setTitleBrush(Qt::yellow);
@@ -366,7 +383,9 @@ TFTopMonS::TFTopMonS(const std::string& key, QWidget* parent) : ModuleWindow(kDa
     strip->setStretchFactor(1, 1);
     strip->setStretchFactor(2, 2);
     strip->setStretchFactor(3, 2);
-    layout->addWidget(strip);
+    bodyLayout->addWidget(strip);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
 
     // The panels share the screen as the form lays them out.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -459,8 +478,12 @@ void TFTopMonS::SBRefreshClick() {
         return;
     }
     Timer1->stop();
+    static const char* const kRepHints[] = {"",           "Show Down Threads",  "Show Sqm",
+                                            "Show Sqt",   "Show Server Health", "Show Partition",
+                                            "Show Queue "};
     for (int n = 1; n <= 6; ++n) {
         const bool on = CheckBoxes[n]->isChecked();
+        if (on && server_.kind == "REP") CheckBoxes[n]->setToolTip(kRepHints[n]);
         Grids[n]->setEnabled(on);
         Titles[n]->setEnabled(on);
         if (!on) {
@@ -514,6 +537,9 @@ void TFTopMonS::ShowResult(RunOutcome<DashboardResult>&& outcome) {
     if (r.rssd) rssd_ = r.rssd;
     if (outcome.cancelled || r.cancelled) {
         Label16->setText("Cancelled");
+        // The next tick comes as after any refresh (none when the rate is 0).
+        refreshWaiting_ = false;
+        StartTimer();
         return;
     }
     for (int n = 1; n <= 6; ++n) {

@@ -397,9 +397,24 @@ SessionColumns FindSessionColumns(const std::vector<std::string>& headings, cons
         const bool session = kind == "ORA" ? (h == "SID" || h == "SESSION_ID") : (h == "SPID" || h == "SESSION_ID");
         if (session && c.session == 0) c.session = col;
         if (kind == "ORA" && h == "SERIAL#" && c.serial == 0) c.serial = col;
+        const bool login =
+            h == "LOGIN" || h == "LOGIN_NAME" || h == "LOGINAME" || h == "USERNAME" || h == "USER";
+        if (login && c.login == 0) c.login = col;
+        const bool host = h == "HOST" || h == "HOSTNAME" || h == "HOST_NAME" || h == "MACHINE";
+        if (host && c.host == 0) c.host = col;
     }
     if (kind == "ORA" && c.serial == 0) c.session = 0;
     return c;
+}
+
+std::string KillConfirmationLine(const std::string& statement, const SessionRef& s) {
+    std::vector<std::string> who;
+    if (!Trim(s.login).empty()) who.push_back("login " + Trim(s.login));
+    if (!Trim(s.host).empty()) who.push_back("host " + Trim(s.host));
+    if (who.empty()) return statement;
+    std::string text = statement + "  (" + who[0];
+    if (who.size() > 1) text += ", " + who[1];
+    return text + ")";
 }
 
 bool IsSessionNumber(const std::string& text) {

@@ -60,19 +60,28 @@ std::vector<std::string> ConnectionLimitQuery(const MonitorServer& server);
 // The Replication Server's limit from its RSSD database; empty when the name is no identifier.
 std::vector<std::string> RssdLimitQuery(const std::string& rssdDatabase);
 
-// A session of a grid row to kill: the session number and, for Oracle, the serial number.
+// A session of a grid row to kill: the session number and, for Oracle, the serial number; the login
+// and host where the view shows them. All four together tell a session from a later one that took
+// its number.
 struct SessionRef {
     std::string session;
     std::string serial;
+    std::string login{}, host{};
+    bool operator==(const SessionRef&) const = default;
 };
 
 // Where the session number and Oracle's serial number are in a result, by heading (any case; 1-based
-// grid columns). 0 when the view has no such heading, so it offers no kill or capture.
+// grid columns). 0 when the view has no such heading, so it offers no kill or capture; login and
+// host 0 when the view does not show them.
 struct SessionColumns {
     int session = 0;
     int serial = 0;
+    int login = 0, host = 0;
 };
 SessionColumns FindSessionColumns(const std::vector<std::string>& headings, const std::string& kind);
+
+// A kill statement as the confirmation shows it: the login and host of its session beside it.
+std::string KillConfirmationLine(const std::string& statement, const SessionRef& session);
 
 // One statement per session: "kill N", or Oracle's "alter system kill session 'N,S'". A session or
 // serial that is no whole number is left out and named in `refused`.

@@ -231,9 +231,11 @@ TFPMCust::TFPMCust(const std::string& key, QWidget* parent) : ModuleWindow(kPMCu
     connect(CBoxST, &QCheckBox::clicked, this, Guarded([this] { CBoxSTClick(); }));
     connect(CBoxSP, &QCheckBox::clicked, this, Guarded([this] { CBoxSPClick(); }));
     connect(PageControlPMC, &QTabWidget::currentChanged, this, Guarded([this](int i) {
+                UpdateOkButton();
                 if (i == 0) MonitorListShow();
                 else CaptureShow();
             }));
+    UpdateOkButton();
 }
 
 TFPMCust::~TFPMCust() = default;
@@ -287,7 +289,8 @@ void TFPMCust::ShowCatalogue(RunOutcome<ClientRunResult>&& outcome) {
     if (!r.status.ok()) {
         AppDialogs().ShowMessage(MaskSecrets(r.status.message(), {Session().Password}));
     } else if (r.error) {
-        // An error word in the catalogue: no lists, no files.
+        // An error word in the catalogue: no lists, no files; the user reads why.
+        AppDialogs().ShowMessage(MaskSecrets(ClientFailureText(r), {Session().Password}));
         return;
     }
     const std::vector<CatalogueRow> rows = r.status.ok() ? ReadCatalogueRows(r.lines, kind_) : std::vector<CatalogueRow>{};
@@ -300,7 +303,12 @@ void TFPMCust::ShowCatalogue(RunOutcome<ClientRunResult>&& outcome) {
         sourceRows_ = static_cast<int>(rows.size());
     }
     LoadColumnList();
+    // A list that could not be read is no selection to save: OK would delete the saved one.
+    listsLoaded_ = r.status.ok();
+    UpdateOkButton();
 }
+
+void TFPMCust::UpdateOkButton() { SBOK->setEnabled(PageControlPMC->currentIndex() != 0 || listsLoaded_); }
 
 void TFPMCust::LoadColumnList() {
     const std::string path = (std::filesystem::path(Dir()) / ColumnListFileName(kind_)).string();
@@ -386,6 +394,7 @@ bool TFPMCust::eventFilter(QObject* watched, QEvent* event) {
 void TFPMCust::SBOKClick() {
     Status st;
     if (PageControlPMC->currentIndex() == 0) {
+        if (!listsLoaded_) return;
         const StringGrid& g2 = SG2->Grid();
         std::vector<std::string> lines;
         for (int r = 1; r < g2.RowCount(); ++r)

@@ -71,6 +71,8 @@ class TFPMCust : public ModuleWindow {
 
   private:
     void ShowCatalogue(RunOutcome<ClientRunResult>&& outcome);
+    // OK writes the page shown: the column list only once the catalogue has been read.
+    void UpdateOkButton();
     void LoadColumnList();
     std::string Dir() const;
 
@@ -79,6 +81,7 @@ class TFPMCust : public ModuleWindow {
     int targetRow_ = 1;
     int sourceRows_ = 0;
     bool shown_ = false;
+    bool listsLoaded_ = false;  // the catalogue was read and the selected list filled
     WorkerRun<ClientRunResult> catalogue_;
 };
 

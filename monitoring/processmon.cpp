@@ -120,6 +120,12 @@ TFProcessMon::TFProcessMon(const std::string& key, QWidget* parent) : ModuleWind
         return DrawCell(p, o, c, r);
     };
     layout->addWidget(SG1, 1);
+    LStatus = new QLabel(this);
+    LStatus->setObjectName("LStatus");
+    LStatus->setStyleSheet("color: red");
+    LStatus->setWordWrap(true);
+    LStatus->hide();
+    layout->addWidget(LStatus);
 
     PSqlText = new QWidget(this);
     PSqlText->setObjectName("PSqlText");
@@ -179,6 +185,9 @@ TFProcessMon::TFProcessMon(const std::string& key, QWidget* parent) : ModuleWind
     connect(SBHelp, &QToolButton::clicked, this, Guarded([this] { SBHelpClick(); }));
     connect(SBCancel, &QToolButton::clicked, this, Guarded([this] { SBCancelClick(); }));
     connect(SG1, &StringGridView::CellSelected, this, Guarded([this](int c, int r) { SG1SelectCell(c, r); }));
+    connect(SG1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!reselecting_) PickSelection();
+    });
     connect(SG1, &StringGridView::DblClick, this, Guarded([this] { SG1DblClick(); }));
     connect(SG1, &StringGridView::KeyPress, this, Guarded([this](const QString& t) {
                 if (t.size() == 1 && t[0].unicode() < 128) SG1KeyPress(static_cast<char>(t[0].unicode()));
@@ -252,6 +261,15 @@ void TFProcessMon::ShowErrors(const std::vector<std::string>& errors) {
     std::string text;
     for (const std::string& e : errors) text += (text.empty() ? "" : "\n") + e;
     AppDialogs().ShowMessage(MaskSecrets(text, {Session().Password}));
+}
+
+void TFProcessMon::ShowRefreshErrors(const std::vector<std::string>& errors) {
+    std::string text;
+    for (const std::string& e : errors) text += (text.empty() ? "" : "\n") + e;
+    // The same error at every tick stays one line; a new one replaces it.
+    const QString shown = QString::fromStdString(MaskSecrets(text, {Session().Password}));
+    if (LStatus->text() != shown) LStatus->setText(shown);
+    LStatus->setVisible(!text.empty());
 }
 
 void TFProcessMon::FormShow() {
@@ -331,8 +349,9 @@ void TFProcessMon::ShowOpen(RunOutcome<OpenResult>&& outcome) {
         return;
     }
     OpenResult& r = outcome.result;
-    ShowErrors(r.errors);
-    if (!r.limitError.empty()) AppDialogs().ShowMessage(r.limitError);
+    std::vector<std::string> errors = r.errors;
+    if (!r.limitError.empty()) errors.push_back(r.limitError);
+    ShowRefreshErrors(errors);
     maxConnections_ = r.maxConnections;
     if (r.rssd && r.rssd->ok) rssd_ = r.rssd;
     RunView(CBProcess->currentText().toStdString());
@@ -453,7 +472,7 @@ void TFProcessMon::RunView(const std::string& view) {
         a->setEnabled(false);
         a->setVisible(false);
     }
-    LRefresh->setText(QString::fromStdString("Last Refresh: " + DateTimeToStr(Now())));
+    const std::string started = DateTimeToStr(Now());
     std::optional<std::vector<std::string>> custom;
     if (IsSessionView(view) || view == "Blocked") {
         TakeCaptureSettings();
@@ -500,14 +519,17 @@ void TFProcessMon::RunView(const std::string& view) {
     };
     std::string refusal;
     SetMonitorBusy("E");
-    if (!view_.Start(*this, "The refresh", work,
-                     [this, view](RunOutcome<ViewResult>&& o) { ShowView(view, std::move(o)); }, &refusal)) {
+    if (!view_.Start(
+            *this, "The refresh", work,
+            [this, view, started](RunOutcome<ViewResult>&& o) { ShowView(view, started, std::move(o)); },
+            &refusal)) {
         SetMonitorBusy("D");
         AppDialogs().ShowMessage(refusal);
     }
 }
 
-void TFProcessMon::ShowView(const std::string& view, RunOutcome<ViewResult>&& outcome) {
+void TFProcessMon::ShowView(const std::string& view, const std::string& started,
+                            RunOutcome<ViewResult>&& outcome) {
     SetMonitorBusy("D");
     if (outcome.closing) return;
     if (outcome.cancelled) {
@@ -516,18 +538,29 @@ void TFProcessMon::ShowView(const std::string& view, RunOutcome<ViewResult>&& ou
         return;
     }
     if (!outcome.failure.empty()) outcome.result.run.errors.push_back(outcome.failure);
+    const bool failed = !outcome.result.run.errors.empty();
     // A result for a view no longer chosen is dropped.
     if (CBProcess->currentText().toStdString() == view) {
         ApplyGridFill(outcome.result.fill, SG1->Grid());
         shownView_ = view;
-        Label3->setText(QString::fromStdString(
-            CountLabelText(outcome.result.fill.total, maxConnections_, view == "Processes" || view == "who")));
+        if (failed) {
+            // No count or time of a refresh that did not come; the picks wait for the next one.
+            LRefresh->setText("Refresh failed");
+            Label3->clear();
+            reselecting_ = true;
+            SG1->clearSelection();
+            reselecting_ = false;
+            if (selectedRow_ > 0) selectedRow_ = -1;
+        } else {
+            LRefresh->setText(QString::fromStdString("Last Refresh: " + started));
+            Label3->setText(QString::fromStdString(CountLabelText(
+                outcome.result.fill.total, maxConnections_, view == "Processes" || view == "who")));
+            SelectPicked();
+        }
         SetMonitorBusy("D");
     }
-    // The timer starts again once the message is answered, so boxes never pile up.
-    QPointer<TFProcessMon> alive(this);
-    ShowErrors(outcome.result.run.errors);
-    if (!alive || ClosePending()) return;
+    ShowRefreshErrors(outcome.result.run.errors);
+    if (ClosePending()) return;
     StartTimer();
     if (refreshWaiting_) {
         refreshWaiting_ = false;
@@ -571,34 +604,72 @@ std::optional<SessionRef> TFProcessMon::SessionOfRow(int row) const {
     for (int c = 1; c < g.ColCount(); ++c) headings.push_back(g.Cells(c, 0));
     const SessionColumns cols = FindSessionColumns(headings, server_.kind);
     if (cols.session == 0 || row >= g.RowCount()) return std::nullopt;
-    SessionRef ref{Trim(g.Cells(cols.session, row)), cols.serial ? Trim(g.Cells(cols.serial, row)) : ""};
-    return ref;
+    auto cell = [&](int col) { return col ? Trim(g.Cells(col, row)) : std::string(); };
+    return SessionRef{cell(cols.session), cell(cols.serial), cell(cols.login), cell(cols.host)};
+}
+
+void TFProcessMon::PickSelection() {
+    picked_.clear();
+    for (int r : SelectedRows())
+        if (const auto s = SessionOfRow(r);
+            s && !s->session.empty() && std::find(picked_.begin(), picked_.end(), *s) == picked_.end())
+            picked_.push_back(*s);
+}
+
+void TFProcessMon::SelectPicked() {
+    // The rows were rewritten in place, in the server's new order: a row number now names whoever
+    // came there.
+    reselecting_ = true;
+    SG1->clearSelection();
+    std::vector<SessionRef> found;
+    int currentRow = 0;
+    for (int r = 1; r < SG1->Grid().RowCount(); ++r) {
+        const auto s = SessionOfRow(r);
+        if (!s || s->session.empty()) continue;
+        if (current_ && *s == *current_) currentRow = r;
+        if (std::find(picked_.begin(), picked_.end(), *s) == picked_.end()) continue;
+        found.push_back(*s);
+        SG1->selectionModel()->select(SG1->model()->index(r, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    reselecting_ = false;
+    picked_ = found;
+    if (currentRow == 0) current_.reset();
+    if (selectedRow_ != 0) selectedRow_ = currentRow > 0 ? currentRow : -1;
 }
 
 void TFProcessMon::SBKillClick() {
     if (RunActive()) return;
-    // The sessions are the rows selected now.
-    std::vector<int> rows = SelectedRows();
-    if (rows.empty() && selectedRow_ >= 1) rows.push_back(selectedRow_);
-    std::vector<SessionRef> sessions;
-    for (int r : rows)
-        if (const auto s = SessionOfRow(r); s && !s->session.empty()) sessions.push_back(*s);
+    // No refresh while the confirmations are open: the sessions asked about are the ones killed.
+    const bool timerWasOn = Timer26->isActive();
+    Timer26->stop();
+    auto keepTimer = [&] {
+        if (timerWasOn) Timer26->start();
+    };
+    // The sessions picked, by their keys.
+    std::vector<SessionRef> sessions = picked_;
+    if (sessions.empty() && current_ && !current_->session.empty()) sessions.push_back(*current_);
     if (Session().ConfirmAction == "Y" &&
         AppDialogs().MessageBox("Are you sure execute query ?", "Confirm Action Warning", dlg::kYesNo,
                                 MsgDlgType::Warning) != DialogButton::Yes)
-        return;
-    std::vector<std::string> refused;
-    const std::vector<std::string> statements = KillStatements(server_.kind, sessions, &refused);
+        return keepTimer();
+    std::vector<std::string> refused, statements, shown;
+    for (const SessionRef& s : sessions) {
+        for (const std::string& st : KillStatements(server_.kind, {s}, &refused)) {
+            statements.push_back(st);
+            shown.push_back(KillConfirmationLine(st, s));
+        }
+    }
     if (!refused.empty()) {
         std::string text = "These are no session numbers and are not killed:";
         for (const std::string& r : refused) text += "\n" + r;
         AppDialogs().ShowMessage(text);
     }
-    if (statements.empty()) return;
+    if (statements.empty()) return keepTimer();
     std::string text;
-    for (const std::string& l : statements) text += (text.empty() ? "" : "\n") + l;
-    if (AppDialogs().MessageDlg(text, MsgDlgType::Confirmation, dlg::kYesNo) != DialogButton::Yes) return;
-    Timer26->stop();
+    for (const std::string& l : shown) text += (text.empty() ? "" : "\n") + l;
+    if (AppDialogs().MessageDlg(text, MsgDlgType::Confirmation, dlg::kYesNo) != DialogButton::Yes)
+        return keepTimer();
     const MonitorTarget target = Target();
     auto work = [target, statements](WorkerStop& stop) {
         std::vector<MonitorRunResult> results;
@@ -647,7 +718,8 @@ void TFProcessMon::SBSqlTextClick() {
 
 void TFProcessMon::Capture(bool sqlText, bool showplan) {
     if (RunActive()) return;
-    const auto session = SessionOfRow(selectedRow_);
+    // The session picked last, wherever the refresh put its row.
+    const std::optional<SessionRef> session = current_;
     if (selectedRow_ < 1 || !session || session->session.empty()) return;
     const std::vector<std::string> textQuery = sqlText ? SqlTextQuery(server_, session->session) : std::vector<std::string>{};
     const std::vector<std::string> planQuery = showplan ? ShowplanQuery(server_, session->session) : std::vector<std::string>{};
@@ -682,6 +754,7 @@ void TFProcessMon::ShowCapture(const SessionRef& session, RunOutcome<CaptureResu
     if (outcome.closing) return;
     const std::string stamp = DateTimeToStr(Now());
     std::vector<std::string> errors = outcome.result.text.errors;
+    if (!outcome.failure.empty()) errors.push_back(outcome.failure);
     if (sqlText && !outcome.cancelled) {
         const bool log = capture_.sqlTextFlag == "Y";
         if (log)
@@ -700,9 +773,9 @@ void TFProcessMon::ShowCapture(const SessionRef& session, RunOutcome<CaptureResu
         SaveLog(showplanLog_, capture_.showplanLog);
         errors.insert(errors.end(), outcome.result.showplan.errors.begin(), outcome.result.showplan.errors.end());
     }
-    QPointer<TFProcessMon> alive(this);
-    ShowErrors(errors);
-    if (!alive || ClosePending()) return;
+    // Captured at every refresh while the pane is open: its errors stay in the window too.
+    ShowRefreshErrors(errors);
+    if (ClosePending()) return;
     StartTimer();
 }
 
@@ -738,6 +811,8 @@ void TFProcessMon::SBCancelClick() {
 void TFProcessMon::SG1SelectCell(int col, int row) {
     selectedCol_ = col;
     selectedRow_ = row;
+    current_.reset();
+    if (row >= 1) current_ = SessionOfRow(row);
     if (QClipboard* clip = QApplication::clipboard())
         clip->setText(QString::fromStdString(SG1->Grid().Cells(col, row)));
     // An item without a caption is not shown.
@@ -948,7 +1023,7 @@ void TFProcessMon::opt4Click() {
 
 void TFProcessMon::opt5Click() {
     if (RunActive() || !FData) return;
-    const auto session = SessionOfRow(selectedRow_);
+    const std::optional<SessionRef> session = current_;
     if (selectedRow_ < 1 || !session) return;
     const std::vector<std::string> query = ShowplanQuery(server_, session->session);
     if (query.empty()) {

@@ -47,6 +47,7 @@ class TFProcessMon : public ModuleWindow {
     QToolButton *SBSqlText = nullptr, *SBRefresh = nullptr, *SBKill = nullptr, *SBCustomize = nullptr,
                 *SBCancel = nullptr, *SBHelp = nullptr;
     QLabel *LRefresh = nullptr, *LSel = nullptr, *Label3 = nullptr;
+    QLabel* LStatus = nullptr;  // the last refresh's error, red, under the grid
     QComboBox* CBUser = nullptr;
     StringGridView* SG1 = nullptr;
     QWidget* PSqlText = nullptr;
@@ -94,6 +95,8 @@ class TFProcessMon : public ModuleWindow {
     const CaptureSettings& Capture() const { return capture_; }
     const StringList& SqlTextLog() const { return sqlTextLog_; }
     const StringList& ShowplanLog() const { return showplanLog_; }
+    // The sessions Kill acts on: those of the rows the user selected, found again after each refresh.
+    const std::vector<SessionRef>& PickedSessions() const { return picked_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -122,7 +125,13 @@ class TFProcessMon : public ModuleWindow {
     void SetMonitorBusy(const std::string& word);
     void StartTimer();
     void ShowErrors(const std::vector<std::string>& errors);
-    void ShowView(const std::string& view, RunOutcome<ViewResult>&& outcome);
+    // A refresh's errors go to the status line, not to a box over every window; none clears it.
+    void ShowRefreshErrors(const std::vector<std::string>& errors);
+    // The keys of the rows selected now become the picked sessions.
+    void PickSelection();
+    // After a refresh: the rows of the picked sessions selected again, the others let go.
+    void SelectPicked();
+    void ShowView(const std::string& view, const std::string& started, RunOutcome<ViewResult>&& outcome);
     void ShowOpen(RunOutcome<OpenResult>&& outcome);
     void FillChoices(const std::string& view);
     void TakeCaptureSettings();
@@ -155,6 +164,9 @@ class TFProcessMon : public ModuleWindow {
     int searchRow_ = 0;
     int refreshSeconds_ = 60;
     int selectedRow_ = 0, selectedCol_ = 0;
+    std::vector<SessionRef> picked_;
+    std::optional<SessionRef> current_;  // the session of the cell selected last
+    bool reselecting_ = false;
     bool shown_ = false;
     bool refreshWaiting_ = false;  // a Refresh click came during a run
     bool rateWarned_ = false;

@@ -357,8 +357,12 @@ void TFHelpDB::RefreshDatabaseSpace() {
         if (!o.failure.empty()) r.errors.push_back(o.failure);
         if (o.cancelled || r.cancelled) {
             Label5->setText("Cancelled");
+            // The automatic refresh goes on as it was before the refresh.
+            refreshWaiting_ = false;
+            if (autoRefresh_) Timer9->start(*Period() * 1000);
             return;
         }
+        autoRefresh_ = r.filled;
         if (r.filled) {
             alert_ = r.alert;
             ApplyGridFill(r.fill, SG1->Grid());

@@ -308,10 +308,11 @@ Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t
     return Status::Ok();
 }
 
-Status AppendToFile(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kPlainFileMode);
+Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
-    if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    if ((mode == kSecretFileMode && ::fchmod(fd, kSecretFileMode) != 0) ||
+        !WriteAll(fd, bytes.data(), bytes.size())) {
         const int err = errno;
         ::close(fd);
         return Status::Error("Unable to write " + SysError(path, err));

@@ -89,9 +89,9 @@ mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
 // For the programs' own work files and for files holding secrets.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
 
-// Appends bytes to the end of a file, creating it (kPlainFileMode less the umask) when missing: a
-// log that grows costs only what is added.
-Status AppendToFile(const std::string& path, const std::string& bytes);
+// Appends bytes to the end of a file, creating it (`mode` less the umask; kSecretFileMode as it is,
+// also on a file that was there) when missing: a log that grows costs only what is added.
+Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
 
 // Writes a file the user keeps and edits (a client configuration file, an editor document). A
 // symlink is followed and the file it names is written. An existing file keeps its mode, owner,

@@ -9,6 +9,7 @@
 #include "common/session/datasourceentry.h"
 #include "crossserver/globalview.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/hostile/hostile.h"
 
 namespace {
 
@@ -321,6 +322,41 @@ TEST(GlobalViewRun, SqlServerSpaceSumsPerServer) {
     EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "MSS1", "110", "88", "30", "22"}));
     EXPECT_TRUE(HasLine(ScriptLines(fx),
                         "select 'total_MB'=110,'datasize_MB'=88,'datafree_MB'=30,'logsize_MB'=22"));
+}
+
+bool HasLineHolding(const std::vector<std::string>& lines, const std::string& a, const std::string& b) {
+    for (const std::string& l : lines)
+        if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return true;
+    return false;
+}
+
+// A database name longer than a char() column holds comes whole from both database lists: the
+// stand-in cuts it where the server would, and a cut name would reach "use" and lose its rows.
+TEST(GlobalViewRun, WholeDatabaseNamesFromBothDatabaseLists) {
+    const std::string db = hostile::Padded("sales_history_", 255);
+    StandinFixture fx("[isql]\nmatch char(50),name\nresult dbname\nrow " + db.substr(0, 50) +
+                      "\n[isql]\nmatch varchar(255),name\nresult dbname\nrow " + db +
+                      "\n[osql]\nmatch char(30),name\nresult name\nrow " + db.substr(0, 30) +
+                      "\n[osql]\nmatch varchar(255),name\nresult name\nrow " + db +
+                      "\n[osql]\nmatch total_MB\nresult total_MB:n\nrow 1\n"
+                      "[*]\nresult n:n\nrow 7\n");
+    GlobalViewRunSetup all = RunSetup(fx);
+    all.allDatabases = true;
+    all.objectQuery = {"select n=count(*) from sysobjects"};
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("S1")}), all, 2, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 2u);
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", db, "7"}));
+    EXPECT_TRUE(HasLineHolding(ScriptLines(fx), "use ", db));
+
+    GlobalViewRunSetup space = RunSetup(fx, "SQL");
+    space.perServer = "DBSpace";
+    GlobalViewTarget target = Target("MSS1");
+    target.version = 20050;
+    GlobalViewGrid spaceGrid;
+    RunGlobalView(Plan({target}), space, 2, nullptr, spaceGrid, m.Events());
+    EXPECT_TRUE(HasLineHolding(ScriptLines(fx), db, "..sysfiles"));
 }
 
 // The configuration script follows each server's own version.

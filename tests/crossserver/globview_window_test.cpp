@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -158,6 +159,45 @@ TEST_F(GlobViewWindowTest, ADirectOptionOverAnEnvironment) {
         ASSERT_TRUE(script.has_value());
         EXPECT_EQ(script->front(), "use master");
     }
+}
+
+// One server never answers: the other servers' rows are in the grid while it runs (long before the
+// client's time-out), the status line names the one still running, and Cancel keeps the rows, in
+// registered order.
+TEST_F(GlobViewWindowTest, AnswersAreShownWhileOneServerNeverAnswers) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nmatch neverpw\nhang\n"
+        "[isql]\nresult locks config_value:n run_value:n\nrow number of locks | 5000 | 5000\n");
+    params_.MDataSrc.Clear();
+    DataSourceEntry hung = Entry("S1", "PROD");
+    hung.password = "neverpw";
+    for (const auto& e : {hung, Entry("S2", "PROD"), Entry("S3", "PROD")})
+        AppendDataSourceEntry(params_.MDataSrc, e);
+    TFGlobView w("GlobView4");
+    Pick(w, "PROD", "Locks");
+    w.SBOK->click();
+    const StringGrid& g = w.SG8->Grid();
+    auto servers = [&g] {
+        std::vector<std::string> s;
+        for (int r = 1; r < g.RowCount(); ++r) s.push_back(g.Cells(1, r));
+        std::sort(s.begin(), s.end());
+        return s;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (servers() != std::vector<std::string>{"S2", "S3"} && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(servers(), (std::vector<std::string>{"S2", "S3"}));
+    EXPECT_TRUE(w.RunActive());
+    EXPECT_EQ(g.Cells(0, 0) + "|" + g.Cells(1, 0) + "|" + g.Cells(2, 0), "Sr#|Server|locks");
+    EXPECT_EQ(g.Cells(0, 1) + "|" + g.Cells(0, 2), "1|2");
+    EXPECT_EQ(w.LStatus->text().toStdString(), "Running: S1");
+    w.SBCancel->click();
+    WaitIdle(w);
+    ASSERT_FALSE(w.RunActive());
+    EXPECT_EQ(g.Cells(1, 1) + "|" + g.Cells(1, 2), "S2|S3");
+    EXPECT_EQ(w.LStatus->text().toStdString(), "");
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
 }
 
 TEST_F(GlobViewWindowTest, ATypedQueryAsksBeforeRunningOnSeveralServers) {

@@ -196,10 +196,9 @@ INSTANTIATE_TEST_SUITE_P(Senders, MigrationSenderTest,
                          ::testing::Values(SenderCase{"Text", false}, SenderCase{"Arrays", true}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(MigrationRunTest, StopEndsAfterTheCurrentBlockAndSwitchesTriggersBackOn) {
-    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
-    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
-    stub.WriteScript(R"(
+// A source table of one int column holding 1 to `rows`.
+std::string IdSource(int rows) {
+    return R"(
 server SRC
   match prefix select 'colname'
     columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
@@ -207,9 +206,17 @@ server SRC
   end
   match prefix select * from
     columns id INTEGER
-    generate 40 {n}
+    generate )" +
+           std::to_string(rows) + R"( {n}
   end
 end
+)";
+}
+
+TEST(MigrationRunTest, StopEndsAfterTheCurrentBlockAndSwitchesTriggersBackOn) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(IdSource(40) + R"(
 match any
   rowcount 1
 end
@@ -231,9 +238,9 @@ end
     EXPECT_EQ(texts.back(), "Stopped");
     const auto sent = stub.StatementsOf("TGT");
     ASSERT_GE(sent.size(), 4u);
-    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order]\r\nENABLE TRIGGER\r\n");
+    EXPECT_EQ(sent.back(), "ALTER TABLE dbo.[order]\r\nENABLE TRIGGER ALL\r\n");
     const auto disable =
-        std::find(sent.begin(), sent.end(), "ALTER TABLE dbo.[order]\r\nDISABLE TRIGGER\r\n");
+        std::find(sent.begin(), sent.end(), "ALTER TABLE dbo.[order]\r\nDISABLE TRIGGER ALL\r\n");
     const auto truncate = std::find(sent.begin(), sent.end(), "truncate table dbo.[order]\r\n");
     ASSERT_NE(disable, sent.end());
     ASSERT_NE(truncate, sent.end());
@@ -242,6 +249,33 @@ end
         std::count_if(sent.begin(), sent.end(),
                       [](const std::string& s) { return s.find("begin tran xx") != std::string::npos; }),
         2);
+}
+
+// The target goes away in the second block: the rows read but never sent count as failed, so the
+// final lines add up.
+TEST(MigrationRunTest, RowsNeverSentAfterALostConnectionCountAsFailed) {
+    StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("SQL Server", "ParamArrays", "No");
+    stub.WriteScript(IdSource(6) + R"(
+server TGT
+  match regex \n3\)
+    error 08S01 0 [FreeTDS][SQL Server]Communication link failure
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.batchSize = "2";
+    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_EQ(r.targetRows, 2);
+    EXPECT_GT(r.sourceRows, 2);
+    EXPECT_EQ(r.failedRows, r.sourceRows - r.targetRows);
+    const std::vector<std::string> final = MigrationFinalLines(r, "end");
+    EXPECT_EQ(final[3], "Failed Rows: " + std::to_string(r.sourceRows - 2));
 }
 
 TEST(MigrationRunTest, ASourceThatCannotBeReadLeavesTheTargetUntouched) {
@@ -721,6 +755,26 @@ TEST(MigrationHostileTest, AReadRefusedOnEitherSideSendsNoRow) {
     }
 }
 
+// The trigger switch per target kind: SQL Server names ALL of them, ASE takes the bare form.
+TEST(MigrationSqlTest, TriggerStatementsPerTargetKind) {
+    struct Case {
+        std::string kind;
+        bool disable;
+        Lines want;
+    };
+    const Case cases[] = {
+        {"SQLSERVER", true, {"ALTER TABLE joe.orders", "DISABLE TRIGGER ALL"}},
+        {"SQLSERVER", false, {"ALTER TABLE joe.orders", "ENABLE TRIGGER ALL"}},
+        {"SYBASE", true, {"ALTER TABLE joe.orders", "DISABLE TRIGGER"}},
+        {"SYBASE", false, {"ALTER TABLE joe.orders", "ENABLE TRIGGER"}},
+    };
+    for (const Case& k : cases) {
+        MigrationChoices c = JoesOrders();
+        c.targetKind = k.kind;
+        EXPECT_EQ(MigrationTriggerSql(c, k.disable), k.want) << k.kind << " " << k.disable;
+    }
+}
+
 TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
     MigrationChoices c = JoesOrders();
     c.sourceOwner = "user";
@@ -731,7 +785,7 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
     EXPECT_EQ(MigrationTargetName("SQLSERVER", "user", "order"), "[user].[order]");
     EXPECT_EQ(MigrationTargetName("ORACLE", "USER", "ORDER"), "\"USER\".\"ORDER\"");
     EXPECT_EQ(MigrationTruncateSql(c), "truncate table [user].[order]");
-    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order]", "DISABLE TRIGGER"}));
+    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order]", "DISABLE TRIGGER ALL"}));
     const Lines identity = MigrationIdentitySql(c);
     EXPECT_EQ(identity[1],
               "From [key]..syscolumns a,[key]..systypes b,[key]..sysobjects c ,master..spt_values mmv");

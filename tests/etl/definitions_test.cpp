@@ -264,4 +264,29 @@ TEST(EtlDefinitions, AFileThatCannotBeWrittenIsAnError) {
     EXPECT_NE(s.message().find("cond.db"), std::string::npos);
 }
 
+// A store that cannot be opened says which one in the texts the users know, the path after it.
+template <class R>
+std::string DeleteFailure(const std::string& folder) {
+    int removed = 0;
+    Status s = DefinitionStore<R>(folder).Delete("m", kScope, removed);
+    return s.ok() ? std::string() : s.message();
+}
+
+TEST(EtlDefinitions, AStoreThatCannotBeOpenedIsNamedAsTheUsersKnowIt) {
+    TempDir dir("velmora-etldefs-");
+    const std::string missing = dir / "missing-folder";
+    const std::pair<std::string, std::string> cases[] = {
+        {DeleteFailure<SchemaMapRecord>(missing), "Cannot open smapping DATABASE. "},
+        {DeleteFailure<FlatFileRecord>(missing), "Cannot open flatfile DATABASE. "},
+        {DeleteFailure<LookupRecord>(missing), "Cannot open lookup DATABASE. "},
+        {DeleteFailure<ColumnMapRecord>(missing), "Cannot open mapping DATABASE. "},
+        {DeleteFailure<ConditionRecord>(missing), "Cannot open conditions DATABASE. "},
+        {DeleteFailure<TransformRecord>(missing), "Cannot open transform DATABASE. "},
+    };
+    for (const auto& [message, opening] : cases) {
+        EXPECT_EQ(message.rfind(opening, 0), 0u) << message;
+        EXPECT_NE(message.find(missing), std::string::npos) << message;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "common/transfer/rowtransfer.h"
 #include "platform/files/files.h"
 #include "tests/etl/maprow.h"
@@ -247,6 +251,72 @@ TEST_F(EtlRunTest, FailedBatchesAreSavedNumberedOverTheRunAndNeverResent) {
                                            "*** Failed Rows: 3"};
     EXPECT_NE(std::search(report.result.begin(), report.result.end(), want.begin(), want.end()),
               report.result.end());
+}
+
+// Bytes this process has written so far.
+long long BytesWritten() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value)
+        if (key == "wchar:") return value;
+    return -1;
+}
+
+TransferRunResult RefuseInserts(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines)
+        if (l.rfind("insert into", 0) == 0) return Failed("Msg 2627 dup key");
+    return TransferRunResult{};
+}
+
+// A re-run whose rows are all refused, one row a batch: what it writes grows with the rows, not with
+// their square, and the failed log still holds the SQL pane as the last refused batch left it.
+TEST_F(EtlRunTest, RefusedRowsWriteBytesInProportion) {
+    Store("S");
+    target_.answer = RefuseInserts;
+    EtlRunReport report;
+    auto written = [&](int n) {
+        rows_.clear();
+        for (int i = 1; i <= n; ++i) rows_.push_back({std::to_string(i), "customer " + std::to_string(i)});
+        const long long before = BytesWritten();
+        report = Run({"1", "N", "N", "N"});
+        EXPECT_EQ(report.failedRows, n);
+        return BytesWritten() - before;
+    };
+    const long long small = written(200);
+    const long long large = written(800);
+    ASSERT_GT(small, 0);
+    EXPECT_LT(large, small * 5) << small << " bytes for 200 rows, " << large << " for 800";
+    EXPECT_EQ(Read("cm.failed.log"), JoinCrLf(report.sql));
+}
+
+// Every file a run writes holds row data or the statements that carry it: the user's alone, whatever
+// the umask lets through.
+TEST_F(EtlRunTest, EveryFileARunWritesIsTheUsersAlone) {
+    Store("S");
+    SevenRows();
+    int batch = 0;
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        for (const std::string& l : lines)
+            if (l.rfind("insert into", 0) == 0 && ++batch == 2) return Failed("Msg 2627 dup key");
+        return TransferRunResult{};
+    };
+    const mode_t old = ::umask(022);
+    const EtlRunReport report = Run({"3", "N", "N", "N"});
+    ::umask(old);
+    EXPECT_EQ(report.failedRows, 3);
+    std::vector<std::string> seen;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 3 && name.substr(name.size() - 3) == ".db") continue;  // the definitions
+        seen.push_back(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"cm.failed.1.log", "cm.failed.1.sql", "cm.failed.log",
+                                              "cm.log", "etl9.log", "xx999"}));
 }
 
 TEST_F(EtlRunTest, RowCountOneEchoesTheFailedInsert) {

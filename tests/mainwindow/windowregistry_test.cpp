@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "mainwindow/windowkeylocks.h"
+#include "platform/files/files.h"
+#include "tests/support/tempdir.h"
+
 TEST(WindowRegistry, CountedKindsNeverReuseANumber) {
     WindowRegistry r;
     const std::string sql1 = r.NextKey("SQL");
@@ -59,4 +65,33 @@ TEST(WindowLabel, KeyIsTheTextUpToTheFirstDot) {
     EXPECT_EQ(WindowLabel("SQL2", "prod1"), "SQL2.prod1");
     EXPECT_EQ(KeyOfLabel("SQL2.prod.1"), "SQL2");
     EXPECT_EQ(KeyOfLabel("DBExplore1"), "DBExplore1");
+}
+
+// Two workbenches on one install directory: each takes an ETL key the other does not hold, and a
+// key stays held (its files are the run's until its exit clean-up) after its window closed.
+TEST(WindowKeyLocks, TwoWorkbenchesTakeDifferentEtlKeys) {
+    TempDir dir("velmora-keylocks-");
+    auto open = [&](WindowRegistry& r, WindowKeyLocks& locks) {
+        const std::string key =
+            r.NextKey("ETL", [&](const std::string& k) { return locks.Take(dir.path(), k); });
+        r.Add(key, "");
+        return key;
+    };
+    WindowRegistry first, second;
+    auto firstLocks = std::make_unique<WindowKeyLocks>();
+    WindowKeyLocks secondLocks;
+    EXPECT_EQ(open(first, *firstLocks), "ETL1");
+    EXPECT_EQ(open(second, secondLocks), "ETL2");
+    first.Remove("ETL1");
+    EXPECT_EQ(open(second, secondLocks), "ETL3");
+    EXPECT_TRUE(FileExists(dir / "ETL19"));
+    // The first workbench ends: its key is free again, and its lock file gone.
+    firstLocks.reset();
+    EXPECT_FALSE(FileExists(dir / "ETL19"));
+    WindowRegistry third;
+    WindowKeyLocks thirdLocks;
+    EXPECT_EQ(open(third, thirdLocks), "ETL1");
+    // Kinds whose keys no file carries are not held.
+    EXPECT_TRUE(IsLockedKeyKind("ETL"));
+    EXPECT_FALSE(IsLockedKeyKind("SQL"));
 }

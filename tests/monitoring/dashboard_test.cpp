@@ -1,6 +1,8 @@
 // The dashboard on the stub driver playing an ASE server: every panel and display from one refresh,
 // the Blocked alarm from data rows only, a zoom, a slow answer with a tick and clicks on the way, and
 // a close during a refresh.
+#include "monitoring/dashboard.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,12 +13,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <fstream>
 
 #include "common/odbc/gridrun.h"
 #include "mainwindow/modulekinds.h"
-#include "monitoring/dashboard.h"
 #include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
@@ -112,6 +115,52 @@ TEST_F(DashboardTest, OneRefreshFillsPanelsAndDisplays) {
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     EXPECT_EQ(w->ZoomPanel(), 0);
     adminwindow::KeepShot(*w, 1200, 700, "dashboard.png");
+}
+
+// A Cancel ends the refresh and the timer runs on, unless the user turned it off (a rate of 0).
+TEST_F(DashboardTest, CancelledRefreshKeepsTheTimer) {
+    for (const char* rate : {"60", "0"}) {
+        stub_.reset();
+        StartSession(Server::Ase, Script("sleep 30000"));
+        TFTopMonS* w = Open();
+        w->ERefRate->setText(rate);
+        w->Timer1->stop();
+        w->SBRefreshClick();
+        ASSERT_TRUE(PumpUntil([this] { return SentStartingWith("select 'login'="); })) << rate;
+        w->SBCancelClick();
+        ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); })) << rate;
+        EXPECT_EQ(w->Label16->text().toStdString(), "Cancelled") << rate;
+        EXPECT_EQ(w->Timer1->isActive(), std::string(rate) != "0") << rate;
+        if (w->Timer1->isActive()) {
+            EXPECT_EQ(w->Timer1->interval(), 60000);
+        }
+        w->Timer1->stop();
+        w->parentWidget()->close();
+        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+    }
+}
+
+// Every panel keeps a width it can be read at: side by side on a wide window, scrolled on a small one.
+TEST_F(DashboardTest, PanelsKeepAReadableWidth) {
+    StartSession(Server::Ase, Script());
+    TFTopMonS w("Dashboard9");
+    w.Timer1->stop();
+    for (const QSize size : {QSize(1600, 1000), QSize(800, 600)}) {
+        w.resize(size);
+        w.show();
+        QApplication::processEvents();
+        std::vector<QWidget*> panels = {w.Panel11, w.Panel12, w.Chart3, w.Chart1};
+        for (int n = 1; n <= 6; ++n) panels.push_back(w.Grids[n]);
+        for (QWidget* p : panels) {
+            EXPECT_TRUE(p->isVisible()) << p->objectName().toStdString();
+            EXPECT_GE(p->width(), p->minimumWidth()) << p->objectName().toStdString();
+            EXPECT_GE(p->width(), 200) << p->objectName().toStdString() << " at " << size.width();
+        }
+        // What does not fit scrolls.
+        const QScrollArea* scroll = w.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, size.width() < 1000) << size.width();
+    }
 }
 
 TEST_F(DashboardTest, BadRateKeepsTheIntervalAndSaysSoOnce) {

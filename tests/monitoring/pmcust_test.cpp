@@ -112,6 +112,32 @@ TEST_F(PMCustTest, CapturePageWritesFourLines) {
     EXPECT_FALSE(TakeCaptureSettings(dir_.path(), "SYB"));
 }
 
+// The catalogue cannot be read: the window says why, OK stays off while the lists are empty, and the
+// saved column list is kept whatever is clicked; the capture page still saves.
+TEST_F(PMCustTest, AFailedCatalogueKeepsTheColumnList) {
+    clients_.reset();  // one stand-in fixture at a time: they set the environment
+    clients_ = std::make_unique<clientstandin::StandinFixture>(
+        "[isql]\nmatch sysprocesses\nmsg 229 14 1 SELECT permission denied on object 'syscolumns'.\n");
+    const std::string saved = "\"p.spid\",spid,\r\n\"p.cpu\",processor,8\r\n";
+    std::ofstream(dir_.path() + "/spmcust.dat", std::ios::binary) << saved;
+    TFPMCust* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("SELECT permission denied"), std::string::npos)
+        << dialogs_.Messages().back();
+    EXPECT_FALSE(w->SBOK->isEnabled());
+    w->SBOKClick();
+    std::string text;
+    ASSERT_TRUE(ReadFileText(dir_.path() + "/spmcust.dat", text).ok());
+    EXPECT_EQ(text, saved);
+    EXPECT_NE(dialogs_.Last().text, "Customization Saved...");
+    w->PageControlPMC->setCurrentIndex(1);
+    EXPECT_TRUE(w->SBOK->isEnabled());
+    w->SBOKClick();
+    EXPECT_EQ(dialogs_.Last().text, "Customization Saved...");
+    EXPECT_EQ(FileLines("spmcust1.dat").size(), 4u);
+}
+
 TEST(PMCustPure, HeadingsAndCatalogue) {
     EXPECT_EQ(DroppedHeading("cpu", "SQL"), "CPU");
     EXPECT_EQ(DroppedHeading("s.USERNAME", "ORA"), "USERNAME");

@@ -3,30 +3,33 @@
 // its limit, a background monitor that keeps its server, a slow answer with ticks and a click on
 // the way, a kill after the selection changed, and Cancel, a close and the workbench's close during
 // a run the server does not end.
+#include "monitoring/processmon.h"
+
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QPointer>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include <QPointer>
 #include <QTimer>
-#include <QItemSelectionModel>
-#include <QAction>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "common/modulewindow/modulewindow.h"
-#include "common/odbc/gridrun.h"
 #include "common/modulewindow/sqlhandoff.h"
-#include "platform/text/strings.h"
+#include "common/odbc/gridrun.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
-#include "monitoring/processmon.h"
+#include "platform/text/strings.h"
+#include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
@@ -37,8 +40,13 @@ namespace {
 using Lines = std::vector<std::string>;
 using adminwindow::Server;
 
-// The view answer of SYB1; `pause` holds it back ("sleep N" or "hold PATH").
-std::string AseScript(const std::string& pause = "", const std::string& planPause = "") {
+const char* const kTwoSessions = R"(
+    row 11 | running | h1 | pubs2 | sa | isql | SELECT | 0 | 5 | 3000000000 | 10.9.9.9
+    row 12 | sleeping | h2 | pubs2 | o'brien | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8)";
+
+// The view answer of SYB1 (`sessions`: its rows); `pause` holds it back ("sleep N" or "hold PATH").
+std::string AseScript(const std::string& pause = "", const std::string& planPause = "",
+                      const std::string& sessions = kTwoSessions) {
     return R"(
 server SYB1
   match prefix select c.value2
@@ -46,16 +54,18 @@ server SYB1
     row 100
   end
   match prefix select p.spid
-    )" + pause + R"(
+    )" + pause +
+           R"(
     columns spid SMALLINT | status VARCHAR(12) | host VARCHAR(30) | dbname VARCHAR(30) | login VARCHAR(30) | program_name VARCHAR(30) | cmd VARCHAR(30) | blocked SMALLINT | cpu INT | physical_io BIGINT | ipaddr VARCHAR(20)
-    row 11 | running | h1 | pubs2 | sa | isql | SELECT | 0 | 5 | 3000000000 | 10.9.9.9
-    row 12 | sleeping | h2 | pubs2 | o'brien | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8
+    )" + sessions +
+           R"(
   end
   match prefix kill
     info 01000 0 [Stub]Process killed.
   end
   match prefix exec sp_showplan
-    )" + planPause + R"(
+    )" + planPause +
+           R"(
     info 01000 0 [Stub]QUERY PLAN FOR STATEMENT 1 (at line 1).
     info 01000 0 [Stub]    The type of query is SELECT.
   end
@@ -105,6 +115,24 @@ class ProcessMonTest : public adminwindow::WindowFixture {
         EXPECT_EQ(form_->ModuleWindowCount(), 0) << workbench;
         SetModuleWindowsClosing(false);
         ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+    }
+    // Chooses a view as the box does and waits until its rows are in.
+    static bool ChooseView(TFProcessMon* w, const char* view) {
+        {
+            const QSignalBlocker b(w->CBProcess);
+            w->CBProcess->setEditText(view);
+        }
+        w->CBProcessChange();
+        return PumpUntil([w] { return !w->RunInProgress(); });
+    }
+    // Kill answered Yes: what the confirmation said, and the kills the server got once it ran.
+    Lines KillConfirmed(TFProcessMon* w, ScriptedDialogs& dialogs, std::string& asked) {
+        dialogs.Answer(DialogAnswer::Yes());
+        w->SBKillClick();
+        asked = dialogs.Last().text;
+        PumpUntil([this] { return !adminwindow::Holding(stub_->Statements(), "kill").empty(); });
+        PumpUntil([w] { return !w->RunInProgress(); });
+        return adminwindow::Holding(stub_->Statements(), "kill");
     }
     Lines ViewRuns(const std::string& server) const {
         return adminwindow::Holding(stub_->StatementsOf(server), "from master..sysprocesses p,");
@@ -187,21 +215,115 @@ TEST_F(ProcessMonTest, KillTakesTheSelectionAtTheClick) {
     StartSession(Server::Ase, AseScript());
     TFProcessMon* w = Open();
     ASSERT_TRUE(Loaded(w));
-    {
-        const QSignalBlocker b(w->CBProcess);
-        w->CBProcess->setEditText("Processes");
-    }
-    w->CBProcessChange();
-    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    ASSERT_TRUE(ChooseView(w, "Processes"));
     w->SG1->selectRow(1);
     w->SG1->selectRow(2);
     ASSERT_TRUE(w->SBKill->isEnabled());
-    dialogs_.Answer(DialogAnswer::Yes());
+    std::string asked;
+    EXPECT_EQ(KillConfirmed(w, dialogs_, asked), Lines{"kill 12"});
+    EXPECT_EQ(asked, "kill 12  (login o'brien, host h2)");
+}
+
+// Records whether the refresh timer ran while each box was open.
+class TimerWatchingDialogs : public ScriptedDialogs {
+  public:
+    explicit TimerWatchingDialogs(QTimer* timer) : timer_(timer) {}
+    DialogButton Ask(const MessageRequest& request) override {
+        timerRan.push_back(timer_->isActive());
+        return ScriptedDialogs::Ask(request);
+    }
+    std::vector<bool> timerRan;
+
+  private:
+    QTimer* timer_;
+};
+
+// The user picks session 13; a refresh brings the sessions back in another order (11 ended, 14 came),
+// so row 3 now holds 12. Kill names and kills 13, with its login and host, while no refresh runs
+// under its confirmation; the SQL text is 13's too.
+TEST_F(ProcessMonTest, KillAndSqlTextFollowThePickedSessionThroughARefresh) {
+    const std::string sqlText = R"(
+match prefix dbcc traceon
+  info 01000 0 [Stub]SQL Text: select 1
+end
+)";
+    StartSession(Server::Ase, AseScript("", "", R"(
+    row 11 | running | h1 | pubs2 | sa | isql | SELECT | 0 | 5 | 1 | 10.9.9.9
+    row 12 | sleeping | h2 | pubs2 | bob | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8
+    row 13 | sleeping | h3 | sales | carol | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.7)") +
+                                  sqlText);
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    ASSERT_TRUE(ChooseView(w, "Processes"));
+    w->SG1->selectRow(3);
+    w->SG1SelectCell(1, 3);
+    ASSERT_EQ(Trim(w->SG1->Grid().Cells(1, 3)), "13");
+    stub_->WriteScript(AseScript("", "", R"(
+    row 13 | sleeping | h3 | sales | carol | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.7
+    row 14 | running | h4 | pubs2 | dave | isql | SELECT | 0 | 5 | 1 | 10.9.9.6
+    row 12 | sleeping | h2 | pubs2 | bob | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8)") +
+                       sqlText);
+    w->Timer26Timer();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && Trim(w->SG1->Grid().Cells(1, 3)) == "12"; }));
+    std::set<int> selected;
+    for (const QModelIndex& i : w->SG1->selectionModel()->selectedIndexes()) selected.insert(i.row());
+    EXPECT_EQ(selected, std::set<int>{1});
+    ASSERT_TRUE(w->Timer26->isActive());
+
+    TimerWatchingDialogs watch(w->Timer26);
+    ScopedAppDialogs scope(&watch);
+    watch.Answer(DialogAnswer::No());
     w->SBKillClick();
-    EXPECT_EQ(dialogs_.Last().text, "kill 12");
-    ASSERT_TRUE(PumpUntil([this] { return !adminwindow::Holding(stub_->Statements(), "kill").empty(); }));
-    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
-    EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "kill"), Lines{"kill 12"});
+    EXPECT_EQ(watch.Last().text, "kill 13  (login carol, host h3)");
+    EXPECT_TRUE(w->Timer26->isActive());
+    std::string asked;
+    EXPECT_EQ(KillConfirmed(w, watch, asked), Lines{"kill 13"});
+    EXPECT_EQ(asked, "kill 13  (login carol, host h3)");
+    EXPECT_EQ(watch.timerRan, (std::vector<bool>{false, false}));
+
+    stub_->ClearLog();
+    w->SBSqlTextClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && !w->RESqlText->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(SentHolding("dbcc sqltext (13)"));
+    EXPECT_FALSE(SentHolding("dbcc sqltext (12)"));
+}
+
+// A refresh the server refuses: the error stays in the window's status line, red, at every tick and
+// activation, with no box over other windows and no count or time; the next good refresh clears it.
+TEST_F(ProcessMonTest, ARefreshErrorStaysInTheWindow) {
+    StartSession(Server::Ase, R"(
+server SYB1
+  match prefix select c.value2
+    columns value2 INT
+    row 100
+  end
+  match prefix select p.spid
+    error 42000 10330 [Stub]SELECT permission denied on object sysprocesses
+  end
+end
+)");
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && w->LRefresh->text() == "Refresh failed"; }));
+    for (int again = 0; again < 2; ++again) {
+        if (again == 0)
+            w->Timer26Timer();
+        else
+            w->FormActivate();
+        ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    }
+    EXPECT_EQ(ViewRuns("SYB1").size(), 3u);
+    EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages().front();
+    EXPECT_TRUE(w->LStatus->isVisibleTo(w));
+    EXPECT_NE(w->LStatus->text().toStdString().find("SELECT permission denied on object sysprocesses"),
+              std::string::npos);
+    EXPECT_NE(w->LStatus->styleSheet().indexOf("red"), -1);
+    EXPECT_EQ(w->LRefresh->text().toStdString(), "Refresh failed");
+    EXPECT_EQ(w->Label3->text().toStdString(), "");
+    stub_->WriteScript(AseScript());
+    w->Timer26Timer();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_FALSE(w->LStatus->isVisibleTo(w));
+    EXPECT_EQ(w->Label3->text().toStdString(), "2/100 : 2% Used ");
 }
 
 // Cancel stops a run the driver can stop; a close (answered Yes) and the workbench's close take the
@@ -312,18 +434,15 @@ end
     EXPECT_EQ(w->MaxConnections(), 150);
     EXPECT_TRUE(SentStartingWith("select substr(value,1,50) from v$parameter where name = 'processes' "));
     EXPECT_FALSE(SentHolding("processes' ;"));
-    {
-        const QSignalBlocker b(w->CBProcess);
-        w->CBProcess->setEditText("Processes");
-    }
-    w->CBProcessChange();
-    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    ASSERT_TRUE(ChooseView(w, "Processes"));
     w->SG1->selectRow(1);
     w->SG1->selectionModel()->select(w->SG1->model()->index(2, 1),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBKillClick();
-    EXPECT_EQ(dialogs_.Last().text, "alter system kill session '7,301'\nalter system kill session '9,12'");
+    EXPECT_EQ(
+        dialogs_.Last().text,
+        "alter system kill session '7,301'  (login SCOTT)\nalter system kill session '9,12'  (login HR)");
     ASSERT_TRUE(PumpUntil([this] { return adminwindow::Holding(stub_->Statements(), "kill").size() == 2; }));
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     EXPECT_EQ(adminwindow::Holding(stub_->Statements(), "kill"),

@@ -3,14 +3,15 @@
 // login refused, a client that hangs, one that writes nothing); the password only on standard input.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QLabel>
-#include <QPointer>
-#include <QTimer>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 
 #include "common/modulewindow/commandqueue.h"
@@ -353,13 +354,15 @@ TEST_F(ReplicationMonitorTest, ClientFailuresAreReported) {
         }
         w->CBProcessChange();
     };
+    // A refresh's failure is told in the window's status line.
     run("badlogin");
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
-    EXPECT_EQ(dialogs_.Last().text, "error: login failed");
+    EXPECT_EQ(w->LStatus->text().toStdString(), "error: login failed");
     run("silentview");
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
-    EXPECT_EQ(dialogs_.Last().text.rfind("Unable to Execute: ", 0), 0u) << dialogs_.Last().text;
-    EXPECT_EQ(dialogs_.Last().text.find("reppw"), std::string::npos);
+    const std::string status = w->LStatus->text().toStdString();
+    EXPECT_EQ(status.rfind("Unable to Execute: ", 0), 0u) << status;
+    EXPECT_EQ(status.find("reppw"), std::string::npos);
     // A client that hangs: Cancel ends it and the window stays usable.
     run("hangview");
     ASSERT_TRUE(PumpUntil([w] { return w->RunInProgress(); }));
@@ -388,6 +391,23 @@ TEST_F(ReplicationMonitorTest, DashboardPanelsAndAlarms) {
             for (const std::string& l : f.second) partition |= l.find("rep_rssd..rs_segments s") != std::string::npos;
     EXPECT_TRUE(partition);
     ExpectPasswordsOnStdin();
+}
+
+// The panels' boxes keep their short captions; once a refresh ran, their hints say what each shows.
+TEST_F(ReplicationMonitorTest, DashboardBoxHintsSayWhatThePanelsShow) {
+    auto* w = dynamic_cast<TFTopMonS*>(form_->OpenModuleWindow(kDashboardKind));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && w->Label16->text() != "Last Refresh"; }));
+    const std::pair<const char*, const char*> boxes[] = {{"WhoIsDown", "Show Down Threads"},
+                                                         {"Sqm", "Show Sqm"},
+                                                         {"Sqt", "Show Sqt"},
+                                                         {"Health", "Show Server Health"},
+                                                         {"Partition", "Show Partition"},
+                                                         {"Queue", "Show Queue "}};
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(w->CheckBoxes[n]->text().toStdString(), boxes[n - 1].first);
+        EXPECT_EQ(w->CheckBoxes[n]->toolTip().toStdString(), boxes[n - 1].second);
+    }
 }
 
 }  // namespace

@@ -148,4 +148,38 @@ TEST_F(SpaceMonTest, CancelAndCloseDuringARefresh) {
     }
 }
 
+// A Cancel ends the refresh, and the automatic refresh goes on as it was: on after the first
+// refresh, still off after one that found no row.
+TEST_F(SpaceMonTest, CancelledRefreshKeepsTheAutomaticRefresh) {
+    for (const bool emptyFirst : {false, true}) {
+        stub_.reset();
+        StartSession(Server::SqlServer, SqlScript(emptyFirst ? "  columns dbname VARCHAR(60)\n"
+                                                             : "  sleep 30000\n" + std::string(kRows)));
+        TFHelpDB* w = Open();
+        QPointer<TFHelpDB> alive(w);
+        size_t sent = 0;
+        if (emptyFirst) {
+            ASSERT_TRUE(Idle(w));
+            ASSERT_FALSE(w->Timer9->isActive());
+            sent = adminwindow::Holding(stub_->Statements(), "select t2.dbname").size();
+            stub_->WriteScript(SqlScript("  sleep 30000\n" + std::string(kRows)));
+            w->SBRefreshClick();
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return adminwindow::Holding(stub_->Statements(), "select t2.dbname").size() > sent; }));
+        ASSERT_TRUE(w->RunInProgress()) << emptyFirst;
+        w->SBCancelClick();
+        ASSERT_TRUE(Idle(w));
+        EXPECT_EQ(w->Label5->text().toStdString(), "Cancelled");
+        EXPECT_EQ(w->Timer9->isActive(), !emptyFirst) << emptyFirst;
+        if (!emptyFirst) {
+            EXPECT_EQ(w->Timer9->interval(), 30000);
+        }
+        w->Timer9->stop();
+        w->parentWidget()->close();
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/files/filelock.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -388,4 +389,28 @@ TEST(FilesTest, LongNamesHaveShortTemporaryNames) {
     ASSERT_TRUE(WriteUserFile(dir / wide, "d").ok());
     EXPECT_EQ(Slurp(dir / wide), "d");
     EXPECT_EQ(EntriesIn(dir.path()), 4u);
+}
+
+// One holder at a time, in this process or another; the file goes with the lock.
+TEST(FileLock, OneHolderAcrossProcesses) {
+    TempDir dir("velmora-filelock-");
+    const std::string path = dir / "ETL19";
+    auto childSees = [&](FileLock::Outcome want) {
+        const pid_t pid = ::fork();
+        if (pid == 0) _exit(FileLock::TryTake(path).outcome == want ? 0 : 1);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    FileLock::Attempt held = FileLock::TryTake(path);
+    ASSERT_EQ(held.outcome, FileLock::Outcome::Taken) << held.status.message();
+    EXPECT_EQ(FileLock::TryTake(path).outcome, FileLock::Outcome::Held);
+    EXPECT_TRUE(childSees(FileLock::Outcome::Held));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    held.lock.reset();
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_TRUE(childSees(FileLock::Outcome::Taken));
+    EXPECT_EQ(FileLock::TryTake(dir.path() + "/no-folder/x").outcome, FileLock::Outcome::Failed);
 }

@@ -1,0 +1,51 @@
+#include "platform/files/filelock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/files.h"
+
+FileLock::~FileLock() {
+    // Removed while still held: a taker that opened this file meanwhile finds it gone and starts
+    // again on a new one, so two holders never share a name.
+    ::unlink(path_.c_str());
+    ::close(fd_);
+}
+
+FileLock::Attempt FileLock::TryTake(const std::string& path) {
+    Attempt a;
+    auto fail = [&](const std::string& why) {
+        a.outcome = Outcome::Failed;
+        a.status = Status::Error("Unable to lock " + path + ": " + why);
+        return std::move(a);
+    };
+    // The holder before may remove the file between our open and our lock: then take the new one.
+    for (int round = 0; round < 100; ++round) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);
+        if (fd < 0) return fail(std::strerror(errno));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (err == EWOULDBLOCK) {
+                a.outcome = Outcome::Held;
+                return a;
+            }
+            return fail(std::strerror(err));
+        }
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            a.outcome = Outcome::Taken;
+            a.lock.reset(new FileLock(fd, path));
+            return a;
+        }
+        ::close(fd);
+    }
+    return fail("its file keeps being replaced");
+}

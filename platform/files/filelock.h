@@ -1,0 +1,35 @@
+// A lock on a file of its own that one holder at a time has: another process, or another FileLock
+// of this one, cannot take the same path while it lives. Used where programs on one install
+// directory must not pick the same name for their work files.
+//
+// Threading: a FileLock belongs to one thread at a time; TryTake may be called from any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/text/status.h"
+
+class FileLock {
+  public:
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    enum class Outcome { Taken, Held, Failed };
+    struct Attempt {
+        Outcome outcome = Outcome::Failed;
+        std::unique_ptr<FileLock> lock;  // set when taken
+        Status status;                   // why it failed
+    };
+    // Takes the lock on `path`, creating the file (0600, empty) when missing; Held when another
+    // holder has it. The file goes when the lock is given up.
+    static Attempt TryTake(const std::string& path);
+
+    const std::string& Path() const { return path_; }
+
+  private:
+    FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    std::string path_;
+};
