@@ -4,6 +4,10 @@
 // through the vendor's tool while Timer25 follows the answer, keeps the load target's users and grants
 // across a load and records the run in dlhist.dat and the run logs.
 //
+// Units: backupload.cpp the form; backupload_definitions.cpp the saved definitions; backupload_ase.cpp,
+// backupload_mssql.cpp and backupload_oracle.cpp each server kind's panel and run; backupload_run.cpp
+// the client steps, the final run and its monitor; backupload_epilogue.cpp the load epilogue.
+//
 // Threading: user-interface thread. Repository runs wait with the events pumped and user input held
 // back; client runs go to a worker while the window waits through WaitWhileRunning; the final run goes
 // to a worker that nothing waits for, under the run guard until the monitor has ended the run, so
