@@ -1,5 +1,6 @@
 #include "rebuild/dboptions.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/sqltext/sqltext.h"
@@ -121,7 +122,19 @@ DbOptionRun RunDbOptionQuery(const ClientLogin& login, const std::vector<std::st
     }
     run.lines = result.lines;
     run.failed = result.error;
-    if (run.failed) return run;
+    if (run.failed) {
+        // The output file may hold nothing of the failure: what the client said on its console, or
+        // else its exit, is what the box shows.
+        std::vector<std::string> said = result.errorLines;
+        StringList console;
+        console.SetText(result.consoleText);
+        for (int i = 0; i < console.Count(); ++i)
+            if (!Trim(console[i]).empty()) said.push_back(TrimRight(console[i]));
+        for (const std::string& e : said)
+            if (std::find(run.lines.begin(), run.lines.end(), e) == run.lines.end()) run.lines.push_back(e);
+        if (run.lines.empty()) run.lines.push_back(ClientFailureText(result));
+        return run;
+    }
     for (const std::string& line : result.lines) {
         StringList fields;
         SplitResultRow(line, fields);

@@ -188,6 +188,35 @@ row D2 | 8
               "\tand name not in ('ALL SETTABLE OPTIONS','DATABASE OPTIONS','DATABASE STATUS')");
 }
 
+// A client run that fails shows what the client said, never an empty box: a refused login, an error
+// on the console only, an exit code alone, a client that leaves no output file, one that crashes.
+TEST_F(DbOptionWindowTest, AFailedClientRunShowsWhy) {
+    struct Case {
+        std::string scenario, shown;
+    };
+    const Case cases[] = {
+        {"[isql]\npassword other\n| never shown\n", "Login failed"},
+        {"[isql]\npassword secret\nnooutput\n", "wrote no output file"},
+        {"[isql]\npassword secret\n| half a line\ncrash\n", "ended abnormally"},
+        {"[isql]\npassword secret\n! CT-LIBRARY error: ct_connect(): network packet layer\nexit 1\n",
+         "CT-LIBRARY error: ct_connect(): network packet layer"},
+        {"[isql]\npassword secret\nexit 1\n", "isql"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        clientstandin::StandinFixture clients(c.scenario);
+        dialogs_.Reset();
+        TFDBOption w("DBOption4");
+        w.FormShow();
+        WaitIdle(w);
+        ASSERT_EQ(dialogs_.Messages().size(), 1u);
+        const std::string shown = dialogs_.Messages().back();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("secret"), std::string::npos) << shown;
+        EXPECT_TRUE(Items(w, false).empty());
+    }
+}
+
 TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
     enum class End { Cancel, StubbornCancel, Close, Exit };
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
