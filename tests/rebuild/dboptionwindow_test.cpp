@@ -217,6 +217,49 @@ TEST_F(DbOptionWindowTest, AFailedClientRunShowsWhy) {
     }
 }
 
+// SQL Server 2012: the double-clicked option is set with "alter database"; one without a setting
+// there is refused and its box goes back.
+TEST_F(DbOptionWindowTest, SqlServer2012SetsThroughAlterDatabase) {
+    data_.ServerTypeSlot = "SQL20120";
+    clientstandin::StandinFixture clients(R"([osql]
+match convert(char(60),name)
+result name
+row read only
+row distributed
+[osql]
+match select type,number
+result type number
+row D | 1024
+row D2 | 8
+[osql]
+match alter database
+| 
+)");
+    TFDBOption w("DBOption5");
+    w.FormShow();
+    WaitIdle(w);
+    ASSERT_EQ(Items(w, false), (Lines{"read only", "distributed"}));
+    QTreeWidgetItem* readOnly = Item(w, "read only");
+    readOnly->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(readOnly);
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_EQ(dialogs_.Messages().back(), "DBOption has been set to < true > ");
+    const auto set = clients.Log().back().File(w.WorkSqlFile());
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(*set, (Lines{"use master", "go", "alter database pubs2 set READ_ONLY", "go"}));
+    const size_t runs = clients.Log().size();
+    QTreeWidgetItem* distributed = Item(w, "distributed");
+    distributed->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(distributed);
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_NE(dialogs_.Messages().back().find("'distributed' has no ALTER DATABASE setting"),
+              std::string::npos);
+    EXPECT_EQ(distributed->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(clients.Log().size(), runs);
+}
+
 TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
     enum class End { Cancel, StubbornCancel, Close, Exit };
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
