@@ -74,6 +74,7 @@ BnrStoreOptions TFBackupLoad::StoreOptions(const std::atomic<bool>* cancel) cons
     o.kvo.pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     o.kvo.cancelled = [cancel] { return cancel && cancel->load(); };
     o.scriptFile = WorkSqlFile();
+    o.kvo.startFailure = "Unable to execute kvosql ";
     return o;
 }
 
@@ -216,7 +217,11 @@ void TFBackupLoad::NameChange() {
     loaded_.reset();
     for (QCheckBox* c : {CBoxOnlineS, CBoxAGUS, CBoxGrantS}) c->setVisible(false);
     const std::string name = S(box->currentText());
-    if (name.empty()) return;
+    if (name.empty()) {
+        if (panelCode_ == "M") Message("You must type /select dumpload name");
+        if (panelCode_ == "O") Message("You must type /select export import name");
+        return;
+    }
     // The rows the name list kept; the window's other queries do not overwrite them.
     for (const DumpLoadDefinition& d : listed_) {
         if (d.name == name && d.srvrname == Session().Server) {

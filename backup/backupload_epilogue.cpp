@@ -44,10 +44,12 @@ bool TFBackupLoad::FinishLoad(RunGuard& guard) {
         AddGridRow("----- Bringing Database Online");
         const std::optional<ClientRunResult> r = RunStep(OnlineDatabaseScript(runDatabase_), guard);
         if (!self) return false;
-        if (!r || !StepOk(r, "online database"))
+        if (!r || !StepOk(r, "online database")) {
             failedAt = "online database";
-        else
+        } else {
             for (const std::string& l : r->lines) AddGridRow(l);
+            SetStatus(2, "Database is Online");
+        }
     }
     if (failedAt.empty() && !retained_.empty()) failedAt = RestoreRetained(guard, kind, retained_);
     if (!self) return false;
@@ -99,7 +101,8 @@ std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind,
             failedAt = "copy of " + t.source + " (tempdb.." + RetainedCopyName(db, t) + " is missing)";
             break;
         }
-        if (!run(RestoreTableScript(db, t), "restore of " + t.source, "Restoring " + t.source)) break;
+        if (!run(RestoreTableScript(db, t), "restore of " + t.source, t.restoring)) break;
+        if (!t.restored.empty()) SetStatus(2, t.restored);
     }
     if (!self) return failedAt;
     // Back as it was, failures included.

@@ -246,10 +246,10 @@ std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vect
 }
 
 std::vector<RetainedTable> AseRetainedTables() {
-    return {{"_alias", "sysalternates", ""},
-            {"_users", "sysusers", "suid > 2"},
-            {"_attrib", "sysattributes", ""},
-            {"_grants", "sysprotects", ""}};
+    return {{"_alias", "sysalternates", "", "Creating Aliases ", "Aliases Created"},
+            {"_users", "sysusers", "suid > 2", "Creating Users", "Users Created"},
+            {"_attrib", "sysattributes", "", "Restoring Sysattributes", "Sysattributes Restored"},
+            {"_grants", "sysprotects", "", "Granting Permissions", ""}};
 }
 
 // The copy's name in tempdb, held to 30 characters so every server version takes it: a longer
@@ -304,7 +304,8 @@ std::vector<std::string> DropCopyScript(const std::string& database, const Retai
 }
 
 std::vector<RetainedTable> MssRetainedTables() {
-    return {{"_users", "sysusers", "uid > 2"}, {"_grants", "syspermissions", "grantee > 2"}};
+    return {{"_users", "sysusers", "uid > 2", "Creating Users", "Users Created"},
+            {"_grants", "syspermissions", "grantee > 2", "Granting Permissions", ""}};
 }
 
 std::vector<std::string> AllowUpdatesQuery(ClientKind kind) {

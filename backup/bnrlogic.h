@@ -81,6 +81,8 @@ struct RetainedTable {
     std::string copySuffix;  // "_grants"
     std::string source;      // "sysprotects"
     std::string keepWhere;   // rows of the loaded table that stay ("suid > 2" for users); empty: all go
+    std::string restoring;   // the status while the copy is put back ("Creating Users")
+    std::string restored;    // and once it is back ("Users Created"); empty: none
 };
 std::vector<RetainedTable> AseRetainedTables();
 // The copy's table name in tempdb: <db><suffix>, or for a long name its start, a hash and the suffix.

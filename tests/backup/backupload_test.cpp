@@ -523,6 +523,43 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
         expected.push_back(std::string("if exists (select 1 from tempdb..sysobjects where name = '") +
                            copy + "' and type = 'U')");
     EXPECT_EQ(Lines(kill, order.end()), expected);
+    // Each restore step is announced with its own words, in the order it runs.
+    Lines steps;
+    for (const std::string& row : GridColumn(w, 1))
+        if (row.rfind("----- ", 0) == 0 && row.find("updates") == std::string::npos &&
+            row.find("Checking") == std::string::npos && row.find("Dropping") == std::string::npos)
+            steps.push_back(row);
+    EXPECT_EQ(steps,
+              (Lines{"----- Creating Aliases ", "----- Creating Users", "----- Restoring Sysattributes",
+                     "----- Granting Permissions", "----- Restored Aliases/Groups/Users/Permissions"}));
+}
+
+// The words of the definitions' name boxes and of a repository engine that cannot start.
+TEST_F(BackupWindowTest, EmptyNamesAndAMissingEngineSayWhat) {
+    struct Case {
+        std::string type;
+        std::string emptied;  // what emptying the name box says; nothing on ASE
+    };
+    const Case cases[] = {{"SYB125", ""},
+                          {"SQL20050", "You must type /select dumpload name"},
+                          {"ORA102", "You must type /select export import name"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        data_.ServerTypeSlot = c.type;
+        TFBackupLoad w("BackupLoad1");
+        DropDownComboBox* box = c.type == "SYB125" ? w.CBNameS : c.type == "ORA102" ? w.CBNameO : w.CBNameM;
+        box->setEditText("nightly");
+        dialogs_.Reset();
+        box->setEditText("");
+        EXPECT_EQ(dialogs_.Messages(), c.emptied.empty() ? Lines{} : Lines{c.emptied});
+    }
+    std::filesystem::remove(dir_ / "bin/kvosql");
+    data_.ServerTypeSlot = "SYB125";
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameS->setEditText("nightly");
+    w.RESyntax->setPlainText("Dump Database sales TO dumpdev1");
+    w.SBAddClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Unable to execute kvosql ");
 }
 
 TEST_F(BackupWindowTest, SqlServerRestoreKeepsUsersAndPermissions) {
@@ -616,7 +653,8 @@ password secret
     EXPECT_EQ(kill[2], "use tempdb");
     // The suffix goes into the file literal, not over the WITH option.
     const auto restoreWith = [](const std::string& hhmi) {
-        return ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60);
+        return ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery")
+            .substr(0, 60);
     };
     const std::string restore = kill[3].substr(0, 60);
     EXPECT_TRUE(restore == restoreWith(hhmiBefore) || restore == restoreWith(hhmiAfter)) << restore;
