@@ -221,6 +221,8 @@ class TFBackupLoad : public ModuleWindow {
     bool onlineAfterLoad_ = false;
     std::string runName_, runDatabase_, runOperation_;
     bool historyClear_ = false;
+    // The run's database is delimited in double quotes (ASE before 15.0): its scripts say so first.
+    bool quotedIdentifier_ = false;
 };
 
 inline constexpr const char* kBackupLoadKind = "BackupLoad";

@@ -6,6 +6,7 @@
 
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
+#include "common/session/servertype.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
@@ -210,9 +211,9 @@ void TFBackupLoad::SBLocSClick() {
                                                      : Compression::None;
     in.level = S(CBCompLevelS->currentText());
     in.location = in.file ? S(ELocS->text()) : S(CBDeviceS->currentText());
-    if (Status st = CheckBackupName("database", in.database); !st) return Message(st.message());
+    if (Status st = CheckBackupName("database", in.database, "SYB"); !st) return Message(st.message());
     if (in.location.empty()) return Message(in.file ? "Enter Location " : "Select Device");
-    if (Status st = in.file ? CheckBackupLocation(in.location) : CheckBackupName("device", in.location);
+    if (Status st = in.file ? CheckBackupLocation(in.location) : CheckBackupDevice("device", in.location);
         !st)
         return Message(st.message());
     if (std::find(usedLocations_.begin(), usedLocations_.end(), in.location) != usedLocations_.end())
@@ -229,9 +230,10 @@ void TFBackupLoad::SBOK2Click() {
     const std::string db = S(CBDatabaseS->currentText());
     const std::string location = S(ELocS->text());
     const std::string remote = Trim(S(CBRmtBS->currentText()));
-    if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
+    if (Status st = CheckBackupName("database", db, "SYB"); !st) return Message(st.message());
     if (!remote.empty())
-        if (Status st = CheckBackupName("remote backup server", remote); !st) return Message(st.message());
+        if (Status st = CheckBackupDevice("remote backup server", remote); !st)
+            return Message(st.message());
     if (location.empty()) return Message("Enter Location ");
     if (Status st = CheckBackupLocation(location); !st) return Message(st.message());
     int count = 0;
@@ -278,7 +280,9 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     const std::string db = S(CBDatabaseS->currentText());
     const std::string op = operationCode_;
     runDatabase_ = db;
-    if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
+    if (Status st = CheckBackupName("database", db, "SYB"); !st) return Message(st.message());
+    const int version = VersionNumber(Session().Version);
+    quotedIdentifier_ = NeedsQuotedIdentifier("SYB", version, db);
     const std::string word = op == "LD"   ? "LOAD DATABASE "
                              : op == "DT" ? "DUMP TRAN "
                              : op == "LT" ? "LOAD TRAN "
@@ -288,11 +292,12 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (op != "LD" && !step(DatabaseCheckQuery(db), "The database check")) return;
+    if (op != "LD" && !step(DatabaseCheckQuery(db, "SYB", version), "The database check")) return;
     sizeEstimate_ = 0;
     std::vector<std::string> kills;
     std::string question = "Start Process ?";
-    const std::vector<std::string> statement = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_);
+    const std::vector<std::string> statement =
+        DelimitForServer(ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_), "SYB", version, db);
     retainUsers_ = op == "LD" && !loadOptionOnly_ && CBoxAGUS->isChecked();
     onlineAfterLoad_ = op == "LD" && !loadOptionOnly_ && CBoxOnlineS->isChecked();
     if (!loadOptionOnly_ && (op == "DD" || op == "LD")) {

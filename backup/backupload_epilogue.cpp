@@ -2,6 +2,7 @@
 // before the load, the database brought online and the copies put back after it.
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
+#include "common/session/servertype.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 
@@ -13,7 +14,8 @@ bool TFBackupLoad::CopyRetained(RunGuard& guard, const std::vector<RetainedTable
     retained_.clear();
     for (const RetainedTable& t : tables) {
         Log(DateTimeToStr(Now()) + ": Copying " + db + ".." + t.source);
-        std::optional<ClientRunResult> r = RunStep(CopyTableScript(db, t), guard);
+        std::optional<ClientRunResult> r =
+            RunStep(CopyTableScript(db, t, serverKind_, VersionNumber(Session().Version)), guard);
         if (!self) return false;
         if (!r) {
             SetStatus(0, "Process Stopped");
@@ -42,7 +44,8 @@ bool TFBackupLoad::FinishLoad(RunGuard& guard) {
     if (onlineAfterLoad_) {
         SetStatus(2, "Bringing Database Online");
         AddGridRow("----- Bringing Database Online");
-        const std::optional<ClientRunResult> r = RunStep(OnlineDatabaseScript(runDatabase_), guard);
+        const std::optional<ClientRunResult> r =
+            RunStep(OnlineDatabaseScript(runDatabase_, VersionNumber(Session().Version)), guard);
         if (!self) return false;
         if (!r || !StepOk(r, "online database")) {
             failedAt = "online database";
@@ -101,7 +104,9 @@ std::string TFBackupLoad::RestoreRetained(RunGuard& guard, ClientKind kind,
             failedAt = "copy of " + t.source + " (tempdb.." + RetainedCopyName(db, t) + " is missing)";
             break;
         }
-        if (!run(RestoreTableScript(db, t), "restore of " + t.source, t.restoring)) break;
+        if (!run(RestoreTableScript(db, t, serverKind_, VersionNumber(Session().Version)),
+                 "restore of " + t.source, t.restoring))
+            break;
         if (!t.restored.empty()) SetStatus(2, t.restored);
     }
     if (!self) return failedAt;

@@ -141,14 +141,14 @@ void TFBackupLoad::SBLocMClick() {
     const std::string location = file ? S(ELocM->text()) : S(CBDeviceM->currentText());
     const std::string db = S(CBDatabaseM->currentText());
     if (location.empty()) return Message(file ? "Enter Location" : "Select Device");
-    if (Status st = file ? CheckBackupLocation(location) : CheckBackupName("device", location); !st)
+    if (Status st = file ? CheckBackupLocation(location) : CheckBackupDevice("device", location); !st)
         return Message(st.message());
     std::string with;
     for (QRadioButton* b : {RB1M, RB2M, RB3M})
         if (!b->isHidden() && b->isChecked()) with = S(b->text());
     const bool fileList = RBFLOnly->isChecked();
     if (!fileList)
-        if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
+        if (Status st = CheckBackupName("database", db, "SQL"); !st) return Message(st.message());
     std::string refusal;
     const auto begin = [&]() {
         return TryBeginRun(
@@ -206,7 +206,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     const std::string db = S(CBDatabaseM->currentText());
     const std::string op = operationCode_;
     runDatabase_ = db;
-    if (Status st = CheckBackupName("database", db); !st) return Message(st.message());
+    if (Status st = CheckBackupName("database", db, "SQL"); !st) return Message(st.message());
     SetStatus(0, op == "LD"   ? "LOAD DATABASE "
                  : op == "DT" ? "DUMP TRAN "
                  : op == "LT" ? "LOAD TRAN "
@@ -215,7 +215,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (!step(DatabaseCheckQuery(db), "The database check")) return;
+    if (!step(DatabaseCheckQuery(db, "SQL"), "The database check")) return;
     std::string question = "Start Process ?";
     std::vector<std::string> kills;
     if (op == "LD") {

@@ -85,7 +85,7 @@ QWidget* TFBackupLoad::BuildOraclePanel() {
     CBFUser->OnDropDown = [this, users] { FillFromClient(CBFUser, users); };
     CBTable->OnDropDown = [this] {
         const std::string user = S(CBUser->currentText());
-        if (Status st = CheckBackupName("user", user); !st) return Message(st.message());
+        if (Status st = CheckBackupName("user", user, "ORA"); !st) return Message(st.message());
         FillFromClient(CBTable, {"select table_name from all_tables where owner =" + QuotedStr(user) +
                                  " order by 1;"});
     };
@@ -131,7 +131,7 @@ void TFBackupLoad::SBLocOClick() {
          std::vector<std::pair<std::string, std::string>>{{"user", c.user},
                                                           {"from-user", c.exportOp ? c.user : c.fromUser},
                                                           {"table", c.singleTable ? c.table : c.user}})
-        if (Status st = CheckBackupName(field, name); !st) return Message(st.message());
+        if (Status st = CheckBackupName(field, name, "ORA"); !st) return Message(st.message());
     if (c.file.find_first_of(" \r\n'\"") != std::string::npos)
         return Message("The file name may not hold a blank, a quote or a line break.");
     for (const std::string& l : OracleParameterLines(c)) RESyntax->appendPlainText(Q(l));
@@ -161,7 +161,7 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     const std::string user = S(CBUser->currentText());
     const bool exportOp = RBExp->isChecked();
     runDatabase_ = user;
-    if (Status st = CheckBackupName("user", user); !st) return Message(st.message());
+    if (Status st = CheckBackupName("user", user, "ORA"); !st) return Message(st.message());
     const int version = OracleVersion();
     SetStatus(0, exportOp ? "Export " : "Import ");
     QPointer<TFBackupLoad> self(this);

@@ -51,7 +51,7 @@ std::optional<ClientScriptRequest> TFBackupLoad::StepRequest(
     req.scriptFile = WorkSqlFile();
     req.outputFile = WorkOutFile();
     req.separator = "~";
-    req.framing = BackupFraming(login->kind, WorkOutFile());
+    req.framing = BackupFraming(login->kind, WorkOutFile(), quotedIdentifier_);
     req.filter = BackupFilter(login->kind);
     return req;
 }
@@ -142,6 +142,7 @@ void TFBackupLoad::SBRunClick() {
         return;
     }
     runStart_ = NowSeconds();
+    quotedIdentifier_ = false;
     DeleteFileIfExists(InDir(WorkOutFile()));
     gridRowBase_ = 0;
     shownLines_ = 0;

@@ -11,14 +11,6 @@
 
 namespace {
 
-// A database name as the statements of both dialects take it: delimited in brackets where either
-// ASE or SQL Server would read it as a reserved word or for its characters.
-std::string BracketedDatabase(const std::string& database) {
-    if (QuoteIdentifier("SYB", database) == database && QuoteIdentifier("SQL", database) == database)
-        return database;
-    return "[" + StringReplace(database, "]", "]]", ReplaceAll) + "]";
-}
-
 std::string OptionText(const std::string& option) { return option.empty() ? "" : " WITH " + option; }
 
 // The file literal's text up to its closing quote.
@@ -68,7 +60,17 @@ bool FileLiteralAt(const std::string& line, size_t open) {
 
 }  // namespace
 
-Status CheckBackupName(const std::string& field, const std::string& name) {
+Status CheckBackupName(const std::string& field, const std::string& name, const std::string& kind) {
+    if (Trim(name).empty()) return Status::Error("Enter " + field);
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < ' ' || (c == '"' && kind == "ORA"))
+            return Status::Error("The " + field + " name \"" + name +
+                                 "\" cannot go into the statement: it holds a line break, a control "
+                                 "character or a double quote.");
+    return Status::Ok();
+}
+
+Status CheckBackupDevice(const std::string& field, const std::string& name) {
     if (Trim(name).empty()) return Status::Error("Enter " + field);
     if (!IsPlainIdentifier(name))
         return Status::Error("The " + field + " name \"" + name +
@@ -89,8 +91,26 @@ std::string AseOperationCaption(const std::string& op) {
     return "Dump Database";
 }
 
+std::string BackupDatabaseName(const std::string& kind, int version, const std::string& database) {
+    return QuoteIdentifier(kind, database, version);
+}
+
+bool NeedsQuotedIdentifier(const std::string& kind, int version, const std::string& database) {
+    return QuotesInDoubleQuotes(kind, version) && BackupDatabaseName(kind, version, database) != database;
+}
+
+std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines, const std::string& kind,
+                                          int version, const std::string& database) {
+    if (!NeedsQuotedIdentifier(kind, version, database)) return lines;
+    const std::string composed = BackupDatabaseName(kind, 0, database);
+    const std::string sent = BackupDatabaseName(kind, version, database);
+    std::vector<std::string> out;
+    for (const std::string& l : lines) out.push_back(StringReplace(l, composed, sent, ReplaceAll));
+    return out;
+}
+
 std::vector<std::string> AseLocationLines(const AseLocation& in, int statementLines) {
-    const std::string head = AseOperationCaption(in.op) + " " + BracketedDatabase(in.database);
+    const std::string head = AseOperationCaption(in.op) + " " + BackupDatabaseName("SYB", 0, in.database);
     const bool database = in.op == "DD" || in.op == "LD";
     const std::string opt = OptionText(in.option);
     if (in.file) {
@@ -127,7 +147,7 @@ std::vector<std::string> AseStripeLines(const std::string& op, const std::string
     for (int n = 1; n <= count; ++n) {
         const std::string item = FileItem(StripeLocation(location, n), compression, level) + remote;
         if (statementLines + static_cast<int>(out.size()) == 0) {
-            out.push_back(AseOperationCaption(op) + " " + BracketedDatabase(database));
+            out.push_back(AseOperationCaption(op) + " " + BackupDatabaseName("SYB", 0, database));
             out.push_back(Into(op) + "'" + item);
         } else {
             out.push_back("Stripe on '" + item);
@@ -256,22 +276,30 @@ std::vector<RetainedTable> AseRetainedTables() {
 // database name keeps its start and a hash of the whole, so two databases never share a copy.
 std::string RetainedCopyName(const std::string& database, const RetainedTable& t) {
     constexpr size_t kMaxName = 30;
-    if (database.size() + t.copySuffix.size() <= kMaxName) return database + t.copySuffix;
+    if (database.size() + t.copySuffix.size() <= kMaxName && IsPlainIdentifier(database))
+        return database + t.copySuffix;
     uint32_t hash = 2166136261u;
     for (unsigned char c : database) hash = (hash ^ c) * 16777619u;
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
-    return database.substr(0, kMaxName - t.copySuffix.size() - 9) + "_" + hex + t.copySuffix;
+    // Plain in tempdb whatever the database's own name holds ("sales-2024" keeps "sales_2024").
+    std::string start = database.substr(0, kMaxName - t.copySuffix.size() - 9);
+    for (char& c : start)
+        if (!std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) > 127) c = '_';
+    if (!start.empty() && std::isdigit(static_cast<unsigned char>(start[0]))) start[0] = '_';
+    return start + "_" + hex + t.copySuffix;
 }
 
-std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t) {
+std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t,
+                                         const std::string& kind, int version) {
     const std::string copy = RetainedCopyName(database, t);
     return {"use tempdb",
             "go",
             "if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
             "    drop table " + copy,
             "go",
-            "select * into tempdb.." + copy + " from " + BracketedDatabase(database) + ".." + t.source,
+            "select * into tempdb.." + copy + " from " + BackupDatabaseName(kind, version, database) +
+                ".." + t.source,
             "go"};
 }
 
@@ -280,8 +308,9 @@ std::vector<std::string> CopyExistsQuery(const std::string& database, const Reta
             QuotedStr(RetainedCopyName(database, t)) + " and type = 'U'"};
 }
 
-std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& t) {
-    const std::string target = BracketedDatabase(database) + ".." + t.source;
+std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& t,
+                                            const std::string& kind, int version) {
+    const std::string target = BackupDatabaseName(kind, version, database) + ".." + t.source;
     const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
     return {"declare @e int",
             "begin tran",
@@ -335,7 +364,7 @@ std::string MssStatementLine(const std::string& op, const std::string& database,
                              const std::string& location, const std::string& withOption) {
     const std::string into = op == "LD" || op == "LT" ? " From " : " TO ";
     const std::string where = file ? "DISK='" + location + "'" : location;
-    return MssOperationCaption(op) + " " + BracketedDatabase(database) + into + where +
+    return MssOperationCaption(op) + " " + BackupDatabaseName("SQL", 0, database) + into + where +
            OptionText(withOption);
 }
 
@@ -353,7 +382,8 @@ std::vector<std::string> MssFileListQuery(const std::string& backupFile) {
 }
 
 std::vector<std::string> MssTargetFilesQuery(const std::string& database) {
-    return {"select filename from " + BracketedDatabase(database) + "..sysfiles order by fileid", "go"};
+    return {"select filename from " + BackupDatabaseName("SQL", 0, database) + "..sysfiles order by fileid",
+            "go"};
 }
 
 Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
@@ -364,7 +394,7 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
         return Status::Error("The backup holds " + std::to_string(logical.size()) + " files and " +
                              database + " has " + std::to_string(physical.size()) +
                              ": the files cannot be paired; write the MOVE clauses by hand.");
-    lines.push_back("restore database " + BracketedDatabase(database));
+    lines.push_back("restore database " + BackupDatabaseName("SQL", 0, database));
     lines.push_back("from disk = " + QuotedStr(backupFile) + " with replace,");
     for (size_t k = 0; k < logical.size(); ++k)
         lines.push_back("move " + QuotedStr(logical[k]) + " to " + QuotedStr(physical[k]) +
@@ -372,12 +402,13 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
     return Status::Ok();
 }
 
-std::vector<std::string> DatabaseCheckQuery(const std::string& database) {
-    return {"select distinct '1' from " + BracketedDatabase(database) + "..sysusers"};
+std::vector<std::string> DatabaseCheckQuery(const std::string& database, const std::string& kind,
+                                            int version) {
+    return {"select distinct '1' from " + BackupDatabaseName(kind, version, database) + "..sysusers"};
 }
 
-std::vector<std::string> OnlineDatabaseScript(const std::string& database) {
-    return {"online database " + BracketedDatabase(database), "go"};
+std::vector<std::string> OnlineDatabaseScript(const std::string& database, int version) {
+    return {"online database " + BackupDatabaseName("SYB", version, database), "go"};
 }
 
 std::string OracleTool(bool exportOp, int version) {
@@ -386,27 +417,30 @@ std::string OracleTool(bool exportOp, int version) {
 }
 
 std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
+    // Dictionary names as Oracle reads them: a name that is not plain upper case goes in double quotes.
+    const auto name = [](const std::string& n) { return n.empty() ? n : QuoteIdentifier("ORA", n); };
+    const std::string user = name(in.user), fromUser = name(in.fromUser), table = name(in.table);
     if (in.version <= 90) {
-        std::vector<std::string> out = {"USERID=" + in.user + "/" + in.password + "@" + in.server,
+        std::vector<std::string> out = {"USERID=" + user + "/" + in.password + "@" + in.server,
                                         "FILE=" + in.file};
         if (in.exportOp) {
             out.push_back("DIRECT=Y ");
         } else {
-            out.push_back("FROMUSER=" + in.fromUser);
-            out.push_back("TOUSER=" + in.user);
+            out.push_back("FROMUSER=" + fromUser);
+            out.push_back("TOUSER=" + user);
         }
-        if (in.singleTable) out.push_back("TABLES=" + in.table);
+        if (in.singleTable) out.push_back("TABLES=" + table);
         return out;
     }
     std::vector<std::string> out = {"USERID=" + in.login + "/" + in.loginPassword + "@" + in.server,
                                     "DUMPFILE=" + in.file, "DIRECTORY=DATA_PUMP_DIR"};
     if (in.exportOp) {
         out.push_back("#REUSE_DUMPFILES=Y");
-        out.push_back(in.singleTable ? "TABLES=" + in.user + "." + in.table : "SCHEMAS=" + in.user);
+        out.push_back(in.singleTable ? "TABLES=" + user + "." + table : "SCHEMAS=" + user);
     } else {
-        out.push_back(in.singleTable ? "TABLES=" + in.fromUser + "." + in.table : "SCHEMAS=" + in.fromUser);
-        if (!in.fromUser.empty() && UpperCase(in.fromUser) != UpperCase(in.user))
-            out.push_back("REMAP_SCHEMA=" + in.fromUser + ":" + in.user);
+        out.push_back(in.singleTable ? "TABLES=" + fromUser + "." + table : "SCHEMAS=" + fromUser);
+        if (!in.fromUser.empty() && in.fromUser != in.user)
+            out.push_back("REMAP_SCHEMA=" + fromUser + ":" + user);
     }
     return out;
 }
@@ -497,7 +531,7 @@ std::vector<ErrorRule> BackupErrorRules(ClientKind kind) {
     return rules;
 }
 
-ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile) {
+ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile, bool quotedIdentifier) {
     ScriptFraming f;
     f.kind = kind;
     f.terminateOnlyWhenOpen = true;
@@ -508,6 +542,8 @@ ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile) {
         f.headings = false;
     } else {
         f.database = "master";
+        // A set command and its "go" after the use lines.
+        if (quotedIdentifier) f.rowLimit = "set quoted_identifier on";
     }
     return f;
 }

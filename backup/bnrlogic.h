@@ -16,9 +16,22 @@
 #include "platform/text/status.h"
 #include "platform/ui/stringgrid.h"
 
-// A database, device or remote backup server name from an editable box: a plain identifier, else
-// refused with a message naming the field (dump and load statements take no delimited names).
-Status CheckBackupName(const std::string& field, const std::string& name);
+// A database (ASE, SQL Server) or user (Oracle) name from an editable box: the statements delimit it
+// for the server kind where it needs that, so it is refused only when empty or holding a line break
+// or another control character, or on Oracle a double quote (no Oracle name holds one).
+Status CheckBackupName(const std::string& field, const std::string& name, const std::string& kind);
+// A device or remote backup server name: a plain identifier, else refused with a message naming the
+// field (the statements take these as they are).
+Status CheckBackupDevice(const std::string& field, const std::string& name);
+// The database as a statement of the kind ("SYB", "SQL") and normalised version names it: as it is,
+// in brackets, or on ASE before 15.0 in double quotes, which then needs "set quoted_identifier on".
+// The composer writes brackets (version 0): a saved definition holds no double quote.
+std::string BackupDatabaseName(const std::string& kind, int version, const std::string& database);
+bool NeedsQuotedIdentifier(const std::string& kind, int version, const std::string& database);
+// The composed lines as the run sends them: on ASE before 15.0 the database's brackets become double
+// quotes; otherwise the lines as they are.
+std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines, const std::string& kind,
+                                          int version, const std::string& database);
 // A file location: no quote (it goes between single quotes), no line break.
 Status CheckBackupLocation(const std::string& location);
 
@@ -85,14 +98,17 @@ struct RetainedTable {
     std::string restored;    // and once it is back ("Users Created"); empty: none
 };
 std::vector<RetainedTable> AseRetainedTables();
-// The copy's table name in tempdb: <db><suffix>, or for a long name its start, a hash and the suffix.
+// The copy's table name in tempdb: <db><suffix>, or for a long name or one that is no plain identifier
+// its start (other characters as "_"), a hash and the suffix.
 std::string RetainedCopyName(const std::string& database, const RetainedTable& table);
 // Copies one table of <db> to its copy in tempdb, dropping exactly an older copy of that name.
-std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& table);
+std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& table,
+                                         const std::string& kind, int version = 0);
 // Whether the copy exists: one row "1" when it does.
 std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& table);
 // Puts the copy back in one transaction: delete, insert, commit only when both went through.
-std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& table);
+std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& table,
+                                            const std::string& kind, int version = 0);
 std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& table);
 // The two tables a SQL Server restore keeps: users and permissions.
 std::vector<RetainedTable> MssRetainedTables();
@@ -115,8 +131,9 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
                            const std::vector<std::string>& logical,
                            const std::vector<std::string>& physical, std::vector<std::string>& lines);
 // Whether the database exists and can be read: one row "1".
-std::vector<std::string> DatabaseCheckQuery(const std::string& database);
-std::vector<std::string> OnlineDatabaseScript(const std::string& database);
+std::vector<std::string> DatabaseCheckQuery(const std::string& database, const std::string& kind,
+                                            int version = 0);
+std::vector<std::string> OnlineDatabaseScript(const std::string& database, int version = 0);
 
 // Oracle export and import: the classic tools up to version 90, Data Pump above.
 struct OracleCompose {
@@ -150,9 +167,10 @@ std::string DumpDirectoryOf(const std::vector<std::string>& lines);
 // The error words of the window's runs: the clients' shared rule (server messages of level 11 and
 // above), and "IMP-" and "EXP-" for the Oracle tools.
 std::vector<ErrorRule> BackupErrorRules(ClientKind kind);
-// The window's framing and output filter: ASE and SQL Server in master, "go" only when missing;
-// Oracle the spool, separator "~", linesize 1000, headings off, "exit" only when missing.
-ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile);
+// The window's framing and output filter: ASE and SQL Server in master, "go" only when missing (with
+// `quotedIdentifier`, "set quoted_identifier on" first); Oracle the spool, separator "~", linesize
+// 1000, headings off, "exit" only when missing.
+ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile, bool quotedIdentifier = false);
 OutputFilter BackupFilter(ClientKind kind);
 
 // The kilobytes an ASE backup server reports for `database` ("<db>: 20480 kilobytes DUMPED."), or

@@ -243,18 +243,23 @@ TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
 }
 
 // Names real servers hold reach the client delimited and come back from the store as saved: a reserved
-// word and a name of 30 characters as the database, "^" in the dump's path.
+// word, a name with a hyphen and a name of 30 characters as the database, "^" in the dump's path. The
+// definition keeps brackets; ASE before 15.0 gets double quotes under quoted_identifier instead.
 TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
     struct Case {
-        std::string database, statement;
+        std::string type, database, composed, sent;
     };
     const std::string db30 = hostile::Padded("sales_", 30);
-    const Case cases[] = {{"user", "Dump Database [user]"},
-                          {"order", "Dump Database [order]"},
-                          {db30, "Dump Database " + db30}};
+    const Case cases[] = {
+        {"SYB157", "user", "Dump Database [user]", "Dump Database [user]"},
+        {"SYB157", "sales-2024", "Dump Database [sales-2024]", "Dump Database [sales-2024]"},
+        {"SYB125", "order", "Dump Database [order]", "Dump Database \"order\""},
+        {"SYB125", "sales-2024", "Dump Database [sales-2024]", "Dump Database \"sales-2024\""},
+        {"SYB125", db30, "Dump Database " + db30, "Dump Database " + db30}};
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.database);
+        SCOPED_TRACE(c.type + " " + c.database);
+        data_.ServerTypeSlot = c.type;
         StandinFixture clients(Section(kDumpOutput));
         TFBackupLoad w("BackupLoad1");
         const std::string name = "hostile" + std::to_string(++n);
@@ -263,10 +268,10 @@ TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
         w.CBDatabaseS->setEditText(QString::fromStdString(c.database));
         w.ELocS->setText(QString::fromStdString(path));
         w.SBLocSClick();
-        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.statement + "\n TO '" + path + "'");
+        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.composed + "\n TO '" + path + "'");
         SaveComposedAndPick(w, name);
         EXPECT_EQ(w.CBDatabaseS->currentText().toStdString(), c.database);
-        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.statement + "\nTO '" + path + "'");
+        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.composed + "\nTO '" + path + "'");
         ASSERT_TRUE(w.SBRun->isEnabled());
         dialogs_.Answer(DialogAnswer::Yes());
         w.SBRunClick();
@@ -274,7 +279,9 @@ TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
         EXPECT_EQ(w.StatusText(0), "Process Complete");
         const auto script = clients.Log().back().File("BackupLoad19.sql");
         ASSERT_TRUE(script);
-        EXPECT_EQ(*script, (Lines{"use master", "go", c.statement, "TO '" + path + "'", "go"}));
+        Lines expected = {"use master", "go", c.sent, "TO '" + path + "'", "go"};
+        if (c.sent != c.composed) expected.insert(expected.begin() + 2, {"set quoted_identifier on", "go"});
+        EXPECT_EQ(*script, expected);
         // The catalogue reads take the name as a literal.
         bool literal = false;
         for (const auto& rec : clients.Log())

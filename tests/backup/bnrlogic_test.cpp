@@ -71,9 +71,10 @@ TEST(AseComposer, SizesAndNames) {
     EXPECT_EQ(HeaderSourcePages({"Database contains 4096 pages"}), 4096);
     EXPECT_EQ(AseRunSizeQuery("LD", "it's")[2], "where b.dbid = db_id ('it''s')");
     EXPECT_TRUE(AseRunSizeQuery("DT", "a").empty());
-    EXPECT_FALSE(CheckBackupName("database", "a b").ok());
-    EXPECT_FALSE(CheckBackupName("database", "x;drop").ok());
-    EXPECT_TRUE(CheckBackupName("database", "sales_2").ok());
+    EXPECT_FALSE(CheckBackupDevice("device", "a b").ok());
+    EXPECT_FALSE(CheckBackupDevice("device", "x;drop").ok());
+    EXPECT_TRUE(CheckBackupDevice("device", "dumpdev_2").ok());
+    EXPECT_TRUE(CheckBackupName("database", "sales_2", "SYB").ok());
     EXPECT_FALSE(CheckBackupLocation("/d/it's.dmp").ok());
 }
 
@@ -112,10 +113,10 @@ TEST(Kills, IntegerSessionsOnly) {
 
 TEST(Epilogue, ExactCopiesOnly) {
     const RetainedTable users = AseRetainedTables()[1];
-    const Lines copy = CopyTableScript("sales", users);
+    const Lines copy = CopyTableScript("sales", users, "SYB", 157);
     EXPECT_EQ(copy[2], "if exists (select 1 from sysobjects where name = 'sales_users' and type = 'U')");
     EXPECT_EQ(copy[5], "select * into tempdb..sales_users from sales..sysusers");
-    const Lines restore = RestoreTableScript("sales", users);
+    const Lines restore = RestoreTableScript("sales", users, "SYB", 157);
     EXPECT_EQ(restore[2], "delete from sales..sysusers where suid > 2");
     EXPECT_EQ(restore[6],
               "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2");
@@ -338,9 +339,9 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.database.substr(0, 40));
-        EXPECT_TRUE(CheckBackupName("database", c.database).ok());
+        EXPECT_TRUE(CheckBackupName("database", c.database, "SYB").ok());
         EXPECT_TRUE(
-            (c.file ? CheckBackupLocation(c.location) : CheckBackupName("device", c.location)).ok());
+            (c.file ? CheckBackupLocation(c.location) : CheckBackupDevice("device", c.location)).ok());
         EXPECT_EQ(AseLocationLines({"DD", c.database, c.file, c.location, "", Compression::None, ""}, 0),
                   c.ase);
         EXPECT_EQ(MssStatementLine("DD", c.database, c.file, c.location, ""), c.mss);
@@ -349,8 +350,9 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
               (Lines{"Load Database [user]", " From '/d/u1.dmp'", "Stripe on '/d/u2.dmp'"}));
     EXPECT_EQ(MssTargetFilesQuery("order")[0], "select filename from [order]..sysfiles order by fileid");
     EXPECT_EQ(OnlineDatabaseScript("user")[0], "online database [user]");
-    EXPECT_EQ(DatabaseCheckQuery("user"), (Lines{"select distinct '1' from [user]..sysusers"}));
-    EXPECT_EQ(DatabaseCheckQuery(kDb255), (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
+    EXPECT_EQ(DatabaseCheckQuery("user", "SYB", 157), (Lines{"select distinct '1' from [user]..sysusers"}));
+    EXPECT_EQ(DatabaseCheckQuery(kDb255, "SQL"),
+              (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
     Lines restore;
     ASSERT_TRUE(MssReplacingRestore("order", "/b/o.bak", {"d"}, {"/m/o.mdf"}, restore).ok());
     EXPECT_EQ(restore[0], "restore database [order]");
@@ -358,18 +360,103 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
     EXPECT_EQ(MssSessionQuery("order")[1], "from master..sysprocesses where db_name(dbid) ='order'");
 }
 
-// A name that cannot go into a statement is refused with a message; a location may hold "^" but
-// neither a quote nor a line break.
+// A device name that cannot go into a statement is refused with a message, and so is a database or
+// user name holding a line break (or on Oracle a double quote); a location may hold "^" but neither a
+// quote nor a line break.
 TEST(HostileBackupNames, RefusedNamesAndLocationsSayWhy) {
     for (const std::string& name : {std::string("sa^les"), std::string("it's"), std::string("a\nb")}) {
-        const Status st = CheckBackupName("database", name);
+        const Status st = CheckBackupDevice("device", name);
         EXPECT_FALSE(st.ok()) << name;
         EXPECT_NE(st.message().find("use letters, digits and _ only"), std::string::npos) << name;
+    }
+    struct Case {
+        std::string name, kind;
+        bool ok;
+    };
+    const Case names[] = {
+        {"sa^les", "SYB", true},     {"it's", "SQL", true},        {"sales-2024", "ORA", true},
+        {"a\nb", "SYB", false},      {"a\rb", "SQL", false},       {"a\tb", "ORA", false},
+        {"say \"hi\"", "SQL", true}, {"say \"hi\"", "ORA", false}, {" ", "SYB", false}};
+    for (const Case& c : names) {
+        const Status st = CheckBackupName("database", c.name, c.kind);
+        EXPECT_EQ(st.ok(), c.ok) << c.kind << " " << c.name << ": " << st.message();
     }
     EXPECT_TRUE(CheckBackupLocation("/d/^x/a.dmp").ok());
     for (const std::string& path : {std::string("/d/it's.dmp"), std::string("/d/a\n.dmp")})
         EXPECT_EQ(CheckBackupLocation(path).message(),
                   "The location may not hold a quote or a line break.");
+}
+
+// A database or user named like "sales-2024" goes into every statement delimited as its server kind
+// reads it: brackets on SQL Server and ASE 15 and later, double quotes on ASE before 15.0 (which then
+// needs quoted_identifier), double quotes on Oracle; literals and the copies' names in tempdb stay
+// plain.
+TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
+    const std::string db = "sales-2024";
+    struct Case {
+        std::string kind;
+        int version;
+        std::string delimited;
+        bool quotedIdentifier;
+    };
+    const Case cases[] = {{"SQL", 20050, "[sales-2024]", false},
+                          {"SYB", 157, "[sales-2024]", false},
+                          {"SYB", 0, "[sales-2024]", false},
+                          {"SYB", 125, "\"sales-2024\"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + std::to_string(c.version));
+        EXPECT_TRUE(CheckBackupName("database", db, c.kind).ok());
+        EXPECT_EQ(BackupDatabaseName(c.kind, c.version, db), c.delimited);
+        EXPECT_EQ(NeedsQuotedIdentifier(c.kind, c.version, db), c.quotedIdentifier);
+        EXPECT_EQ(DatabaseCheckQuery(db, c.kind, c.version),
+                  Lines{"select distinct '1' from " + c.delimited + "..sysusers"});
+        const RetainedTable users = AseRetainedTables()[1];
+        const std::string copy = RetainedCopyName(db, users);
+        EXPECT_EQ(copy.rfind("sales_2024_", 0), 0u) << copy;
+        EXPECT_EQ(CopyTableScript(db, users, c.kind, c.version)[5],
+                  "select * into tempdb.." + copy + " from " + c.delimited + "..sysusers");
+        EXPECT_EQ(RestoreTableScript(db, users, c.kind, c.version)[2],
+                  "delete from " + c.delimited + "..sysusers where suid > 2");
+        EXPECT_EQ(CopyExistsQuery(db, users)[0],
+                  "select count(*) from tempdb..sysobjects where name = '" + copy + "' and type = 'U'");
+        if (c.kind == "SYB") {
+            // Composed with brackets (a saved definition holds no double quote), sent as the server
+            // reads it.
+            const Lines composed =
+                AseLocationLines({"DD", db, true, "/d/s.dmp", "", Compression::None, ""}, 0);
+            EXPECT_EQ(composed, (Lines{"Dump Database [sales-2024]", " TO '/d/s.dmp'"}));
+            EXPECT_EQ(DelimitForServer(composed, c.kind, c.version, db),
+                      (Lines{"Dump Database " + c.delimited, " TO '/d/s.dmp'"}));
+            EXPECT_EQ(AseStripeLines("LD", db, "/d/s?.dmp", 1, Compression::None, "", "", 0)[0],
+                      "Load Database [sales-2024]");
+            EXPECT_EQ(OnlineDatabaseScript(db, c.version)[0], "online database " + c.delimited);
+        } else {
+            EXPECT_EQ(MssStatementLine("LD", db, true, "/b/s.bak", "replace"),
+                      "Restore Database [sales-2024] From DISK='/b/s.bak' WITH replace");
+        }
+    }
+    // The catalogue reads take it as a literal.
+    EXPECT_EQ(AseSessionQuery(db)[1], "from master..sysprocesses where db_name(dbid) ='sales-2024'");
+    // Oracle: the user and the table in double quotes in the parameter lines, plain upper case as it is.
+    OracleCompose o;
+    o.version = 102;
+    o.login = "system";
+    o.loginPassword = "pw";
+    o.server = "ORCL";
+    o.file = "s.dmp";
+    o.user = db;
+    EXPECT_EQ(OracleParameterLines(o).back(), "SCHEMAS=\"sales-2024\"");
+    o.exportOp = false;
+    o.fromUser = "SALES";
+    o.singleTable = true;
+    o.table = "Emp";
+    const Lines import = OracleParameterLines(o);
+    EXPECT_EQ(import[3], "TABLES=SALES.\"Emp\"");
+    EXPECT_EQ(import[4], "REMAP_SCHEMA=SALES:\"sales-2024\"");
+    Lines ddl;
+    ASSERT_TRUE(
+        OracleUserDdl(db, {{db, "OPEN", "USERS", "TEMP", "DEFAULT", "", "0", "H"}}, {}, {}, ddl).ok());
+    EXPECT_EQ(ddl[0], "drop user \"sales-2024\" cascade ;");
 }
 
 // The copies a load keeps in tempdb: one name from copy to restore to drop, at most 30 characters,
@@ -378,20 +465,21 @@ TEST(HostileBackupNames, KeptTablesOfLongDatabaseNamesFitEveryServer) {
     const std::string twin = kDb30.substr(0, 29) + "z";
     for (const RetainedTable& t : AseRetainedTables()) {
         for (const std::string& db : {kDb30, kDb255, twin}) {
-            const std::string copy = CopyTableScript(db, t)[5];
+            const std::string copy = CopyTableScript(db, t, "SYB", 157)[5];
             const std::string name = copy.substr(copy.find("tempdb..") + 8);
             const std::string copyName = name.substr(0, name.find(' '));
             EXPECT_EQ(copyName, RetainedCopyName(db, t));
             EXPECT_LE(copyName.size(), 30u) << copyName;
             EXPECT_EQ(copy, "select * into tempdb.." + copyName + " from " + db + ".." + t.source);
             EXPECT_EQ(DropCopyScript(db, t)[1], "    drop table tempdb.." + copyName);
-            EXPECT_NE(RestoreTableScript(db, t)[6].find("from tempdb.." + copyName), std::string::npos);
+            EXPECT_NE(RestoreTableScript(db, t, "SYB", 157)[6].find("from tempdb.." + copyName),
+                      std::string::npos);
             EXPECT_EQ(CopyExistsQuery(db, t)[0], "select count(*) from tempdb..sysobjects where name = '" +
                                                      copyName + "' and type = 'U'");
         }
-        EXPECT_NE(CopyTableScript(kDb30, t)[5], CopyTableScript(twin, t)[5]);
+        EXPECT_NE(CopyTableScript(kDb30, t, "SYB", 157)[5], CopyTableScript(twin, t, "SYB", 157)[5]);
     }
-    EXPECT_EQ(CopyTableScript("user", AseRetainedTables()[1])[5],
+    EXPECT_EQ(CopyTableScript("user", AseRetainedTables()[1], "SYB", 157)[5],
               "select * into tempdb..user_users from [user]..sysusers");
 }
 
