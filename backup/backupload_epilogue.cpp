@@ -14,18 +14,26 @@ bool TFBackupLoad::CopyRetained(RunGuard& guard, const std::vector<RetainedTable
     retained_.clear();
     for (const RetainedTable& t : tables) {
         Log(DateTimeToStr(Now()) + ": Copying " + db + ".." + t.source);
+        // The new copy first; the older one goes only once the new one is there.
         std::optional<ClientRunResult> r =
             RunStep(CopyTableScript(db, t, serverKind_, VersionNumber(Session().Version)), guard);
         if (!self) return false;
+        bool copied = r && StepOk(r, "The copy of " + t.source);
+        if (copied) {
+            r = RunStep(ReplaceCopyScript(db, t), guard);
+            if (!self) return false;
+            copied = r && StepOk(r, "The copy of " + t.source);
+        }
         if (!r) {
             SetStatus(0, "Process Stopped");
             return false;
         }
-        if (!StepOk(r, "The copy of " + t.source)) {
+        if (!copied) {
             retained_.clear();
-            if (AppDialogs().MessageBox(
-                    "The users and grants of " + db + " could not be copied. Load without keeping them?",
-                    "Confirm", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
+            if (AppDialogs().MessageBox("The users and grants of " + db +
+                                            " could not be copied (an older copy in tempdb stays as it "
+                                            "was). Load without keeping them?",
+                                        "Confirm", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
                 if (self) SetStatus(0, "Process Stopped");
                 return false;
             }

@@ -290,9 +290,15 @@ std::string RetainedCopyName(const std::string& database, const RetainedTable& t
     return start + "_" + hex + t.copySuffix;
 }
 
+std::string RetainedNewCopyName(const std::string& database, const RetainedTable& t) {
+    RetainedTable fresh = t;
+    fresh.copySuffix += "_new";
+    return RetainedCopyName(database, fresh);
+}
+
 std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t,
                                          const std::string& kind, int version) {
-    const std::string copy = RetainedCopyName(database, t);
+    const std::string copy = RetainedNewCopyName(database, t);
     return {"use tempdb",
             "go",
             "if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
@@ -300,6 +306,19 @@ std::vector<std::string> CopyTableScript(const std::string& database, const Reta
             "go",
             "select * into tempdb.." + copy + " from " + BackupDatabaseName(kind, version, database) +
                 ".." + t.source,
+            "go"};
+}
+
+std::vector<std::string> ReplaceCopyScript(const std::string& database, const RetainedTable& t) {
+    const std::string copy = RetainedCopyName(database, t), fresh = RetainedNewCopyName(database, t);
+    return {"use tempdb",
+            "go",
+            "if exists (select 1 from sysobjects where name = " + QuotedStr(fresh) + " and type = 'U')",
+            "begin",
+            "    if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
+            "        drop table " + copy,
+            "    exec sp_rename " + QuotedStr(fresh) + ", " + QuotedStr(copy),
+            "end",
             "go"};
 }
 

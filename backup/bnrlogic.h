@@ -101,9 +101,14 @@ std::vector<RetainedTable> AseRetainedTables();
 // The copy's table name in tempdb: <db><suffix>, or for a long name or one that is no plain identifier
 // its start (other characters as "_"), a hash and the suffix.
 std::string RetainedCopyName(const std::string& database, const RetainedTable& table);
-// Copies one table of <db> to its copy in tempdb, dropping exactly an older copy of that name.
+// A copy is made under a name of its own and replaces the older copy only once it exists, so a load
+// run again after a failed one never loses the only copy of the users it kept.
+std::string RetainedNewCopyName(const std::string& database, const RetainedTable& table);
+// Copies one table of <db> under the new copy's name in tempdb, dropping exactly an older new copy.
 std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& table,
                                          const std::string& kind, int version = 0);
+// When the new copy exists: drops the older copy and renames the new one to the copy's name.
+std::vector<std::string> ReplaceCopyScript(const std::string& database, const RetainedTable& table);
 // Whether the copy exists: one row "1" when it does.
 std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& table);
 // Puts the copy back in one transaction: delete, insert, commit only when both went through.

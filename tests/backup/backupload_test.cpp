@@ -517,6 +517,10 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
                       "use tempdb",
                       "use tempdb",
                       "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
                       "Load Database sales",
                       "select value from master..sysconfigures where name like 'allow updates%'",
                       "exec sp_configure 'allow updates', 1"};
@@ -539,6 +543,52 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
     EXPECT_EQ(steps,
               (Lines{"----- Creating Aliases ", "----- Creating Users", "----- Restoring Sysattributes",
                      "----- Granting Permissions", "----- Restored Aliases/Groups/Users/Permissions"}));
+}
+
+// A load run again after a failed one: each table is copied under a new name and replaces the older
+// copy only once it exists. The users' copy fails on the server between the two batches: nothing of
+// the older users' copy is dropped, the question says so, and No loads nothing.
+TEST_F(BackupWindowTest, AFailedCopyKeepsTheOlderCopy) {
+    StandinFixture clients(std::string(kServer) +
+                           "\n[isql]\npassword secret\nmatch into tempdb..sales_users_new\n"
+                           "msg 1105 17 2 Can't allocate space for object 'sales_users_new' in database "
+                           "'tempdb'.\n"
+                           "\n[isql]\npassword secret\n| done\n");
+    TFBackupLoad w("BackupLoad1");
+    w.RBLoadDBS->setChecked(true);
+    w.CBNameS->setEditText("reload");
+    w.CBDatabaseS->setEditText("sales");
+    w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+    w.SBLocSClick();
+    w.CBoxAGUS->setChecked(true);
+    SaveComposedAndPick(w, "reload");
+    dialogs_.Answer(DialogAnswer::Yes());
+    dialogs_.Answer(DialogAnswer::No());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_NE(dialogs_.Last().text.find("an older copy in tempdb stays as it was"), std::string::npos)
+        << dialogs_.Last().text;
+    EXPECT_EQ(w.StatusText(0), "Process Stopped");
+    // The scripts from the session kill on, without the runner's "use master" and "go".
+    std::vector<Lines> sent;
+    for (const auto& rec : clients.Log())
+        if (const auto s = rec.File("BackupLoad19.sql"); s && s->size() > 2)
+            sent.push_back(Lines(s->begin() + 2, s->end()));
+    const auto kill =
+        std::find_if(sent.begin(), sent.end(), [](const Lines& s) { return s[0] == "kill 17"; });
+    ASSERT_NE(kill, sent.end());
+    const RetainedTable alias = AseRetainedTables()[0], users = AseRetainedTables()[1];
+    const auto framed = [](Lines l) {
+        if (l.back() != "go") l.push_back("go");
+        return l;
+    };
+    const std::vector<Lines> expected = {framed(CopyTableScript("sales", alias, "SYB", 125)),
+                                         framed(ReplaceCopyScript("sales", alias)),
+                                         framed(CopyTableScript("sales", users, "SYB", 125))};
+    EXPECT_EQ(std::vector<Lines>(kill + 1, sent.end()), expected);
+    EXPECT_TRUE(std::none_of(kill + 1, sent.end(), [](const Lines& s) {
+        return std::find(s.begin(), s.end(), "        drop table sales_users") != s.end();
+    }));
 }
 
 // The words of the definitions' name boxes and of a repository engine that cannot start.
@@ -656,16 +706,16 @@ password secret
     ASSERT_NE(kill, order.end());
     const std::string hhmiAfter = DateSuffix("HHMI", Now());
     ASSERT_GE(order.end() - kill, 10);
-    EXPECT_EQ(kill[1], "use tempdb");
-    EXPECT_EQ(kill[2], "use tempdb");
+    // Two tables, each copied and then put in place of its older copy.
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(kill[k], "use tempdb");
     // The suffix goes into the file literal, not over the WITH option.
     const auto restoreWith = [](const std::string& hhmi) {
         return ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery")
             .substr(0, 60);
     };
-    const std::string restore = kill[3].substr(0, 60);
+    const std::string restore = kill[5].substr(0, 60);
     EXPECT_TRUE(restore == restoreWith(hhmiBefore) || restore == restoreWith(hhmiAfter)) << restore;
-    EXPECT_EQ(kill[5], "exec sp_configure 'show advanced options',1");
+    EXPECT_EQ(kill[7], "exec sp_configure 'show advanced options',1");
     EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
 }

@@ -222,7 +222,8 @@ TEST_F(BnrStoreTest, WhatCannotBeKeptIsRefusedAndLosesNothing) {
 
 // The repository file refusing the read: the failure comes back, nothing is listed.
 TEST_F(BnrStoreTest, ARefusedReadIsAFailure) {
-    ASSERT_TRUE(SaveDefinition(Hostile("sales", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
+    ASSERT_TRUE(
+        SaveDefinition(Hostile("sales", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
     ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", {"drop table qj_bnr_sqlsyb"}, options_.kvo).ok());
     std::vector<DumpLoadDefinition> found;
     const Status st = ListDefinitions(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", options_, found);

@@ -113,9 +113,19 @@ TEST(Kills, IntegerSessionsOnly) {
 
 TEST(Epilogue, ExactCopiesOnly) {
     const RetainedTable users = AseRetainedTables()[1];
-    const Lines copy = CopyTableScript("sales", users, "SYB", 157);
-    EXPECT_EQ(copy[2], "if exists (select 1 from sysobjects where name = 'sales_users' and type = 'U')");
-    EXPECT_EQ(copy[5], "select * into tempdb..sales_users from sales..sysusers");
+    // Made under a name of its own; the older copy goes only once the new one exists.
+    EXPECT_EQ(CopyTableScript("sales", users, "SYB", 157),
+              (Lines{"use tempdb", "go",
+                     "if exists (select 1 from sysobjects where name = 'sales_users_new' and type = 'U')",
+                     "    drop table sales_users_new", "go",
+                     "select * into tempdb..sales_users_new from sales..sysusers", "go"}));
+    EXPECT_EQ(ReplaceCopyScript("sales", users),
+              (Lines{"use tempdb", "go",
+                     "if exists (select 1 from sysobjects where name = 'sales_users_new' and type = 'U')",
+                     "begin",
+                     "    if exists (select 1 from sysobjects where name = 'sales_users' and type = 'U')",
+                     "        drop table sales_users",
+                     "    exec sp_rename 'sales_users_new', 'sales_users'", "end", "go"}));
     const Lines restore = RestoreTableScript("sales", users, "SYB", 157);
     EXPECT_EQ(restore[2], "delete from sales..sysusers where suid > 2");
     EXPECT_EQ(restore[6],
@@ -414,7 +424,8 @@ TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
         const std::string copy = RetainedCopyName(db, users);
         EXPECT_EQ(copy.rfind("sales_2024_", 0), 0u) << copy;
         EXPECT_EQ(CopyTableScript(db, users, c.kind, c.version)[5],
-                  "select * into tempdb.." + copy + " from " + c.delimited + "..sysusers");
+                  "select * into tempdb.." + RetainedNewCopyName(db, users) + " from " + c.delimited +
+                      "..sysusers");
         EXPECT_EQ(RestoreTableScript(db, users, c.kind, c.version)[2],
                   "delete from " + c.delimited + "..sysusers where suid > 2");
         EXPECT_EQ(CopyExistsQuery(db, users)[0],
@@ -468,19 +479,23 @@ TEST(HostileBackupNames, KeptTablesOfLongDatabaseNamesFitEveryServer) {
             const std::string copy = CopyTableScript(db, t, "SYB", 157)[5];
             const std::string name = copy.substr(copy.find("tempdb..") + 8);
             const std::string copyName = name.substr(0, name.find(' '));
-            EXPECT_EQ(copyName, RetainedCopyName(db, t));
+            EXPECT_EQ(copyName, RetainedNewCopyName(db, t));
             EXPECT_LE(copyName.size(), 30u) << copyName;
             EXPECT_EQ(copy, "select * into tempdb.." + copyName + " from " + db + ".." + t.source);
-            EXPECT_EQ(DropCopyScript(db, t)[1], "    drop table tempdb.." + copyName);
-            EXPECT_NE(RestoreTableScript(db, t, "SYB", 157)[6].find("from tempdb.." + copyName),
+            EXPECT_EQ(ReplaceCopyScript(db, t)[6],
+                      "    exec sp_rename '" + copyName + "', '" + RetainedCopyName(db, t) + "'");
+            const std::string kept = RetainedCopyName(db, t);
+            EXPECT_LE(kept.size(), 30u) << kept;
+            EXPECT_EQ(DropCopyScript(db, t)[1], "    drop table tempdb.." + kept);
+            EXPECT_NE(RestoreTableScript(db, t, "SYB", 157)[6].find("from tempdb.." + kept),
                       std::string::npos);
-            EXPECT_EQ(CopyExistsQuery(db, t)[0], "select count(*) from tempdb..sysobjects where name = '" +
-                                                     copyName + "' and type = 'U'");
+            EXPECT_EQ(CopyExistsQuery(db, t)[0],
+                      "select count(*) from tempdb..sysobjects where name = '" + kept + "' and type = 'U'");
         }
         EXPECT_NE(CopyTableScript(kDb30, t, "SYB", 157)[5], CopyTableScript(twin, t, "SYB", 157)[5]);
     }
     EXPECT_EQ(CopyTableScript("user", AseRetainedTables()[1], "SYB", 157)[5],
-              "select * into tempdb..user_users from [user]..sysusers");
+              "select * into tempdb..user_users_new from [user]..sysusers");
 }
 
 }  // namespace
