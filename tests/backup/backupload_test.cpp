@@ -140,6 +140,16 @@ class BackupWindowTest : public ::testing::Test {
         w.CBNameS->setEditText("");
         w.CBNameS->setEditText(QString::fromStdString(name));
     }
+    // A load of sales from one file keeping its users, saved as "reload" and picked.
+    void ComposeKeepingLoad(TFBackupLoad& w) {
+        w.RBLoadDBS->setChecked(true);
+        w.CBNameS->setEditText("reload");
+        w.CBDatabaseS->setEditText("sales");
+        w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+        w.SBLocSClick();
+        w.CBoxAGUS->setChecked(true);
+        SaveComposedAndPick(w, "reload");
+    }
     // Calls the monitor's tick until the run has ended (at most 60 s: sanitizers under load are slow).
     void TickUntilEnded(TFBackupLoad& w) {
         QPointer<TFBackupLoad> alive(&w);
@@ -483,17 +493,7 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
         "\n[isql]\npassword secret\nmatch Load Database\n| Backup Server: LOAD is complete.\n"
         "\n[isql]\npassword secret\n| done\n");
     TFBackupLoad w("BackupLoad1");
-    w.RBLoadDBS->setChecked(true);
-    w.CBNameS->setEditText("reload");
-    w.CBDatabaseS->setEditText("sales");
-    w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
-    w.SBLocSClick();
-    w.CBoxAGUS->setChecked(true);
-    w.SBAddClick();
-    w.CBNameS->showPopup();
-    w.CBNameS->hidePopup();
-    w.CBNameS->setEditText("");
-    w.CBNameS->setEditText("reload");
+    ComposeKeepingLoad(w);
     // Checked as stored.
     EXPECT_TRUE(w.CBoxAGUS->isChecked());
     EXPECT_FALSE(w.CBoxOnlineS->isChecked());
@@ -555,13 +555,7 @@ TEST_F(BackupWindowTest, AFailedCopyKeepsTheOlderCopy) {
                            "'tempdb'.\n"
                            "\n[isql]\npassword secret\n| done\n");
     TFBackupLoad w("BackupLoad1");
-    w.RBLoadDBS->setChecked(true);
-    w.CBNameS->setEditText("reload");
-    w.CBDatabaseS->setEditText("sales");
-    w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
-    w.SBLocSClick();
-    w.CBoxAGUS->setChecked(true);
-    SaveComposedAndPick(w, "reload");
+    ComposeKeepingLoad(w);
     dialogs_.Answer(DialogAnswer::Yes());
     dialogs_.Answer(DialogAnswer::No());
     w.SBRunClick();
