@@ -170,6 +170,9 @@ class TFBackupLoad : public ModuleWindow {
     // A step that must succeed: errors are reported and end the run.
     bool StepOk(const std::optional<ClientRunResult>& r, const std::string& what);
     std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
+    using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
+    // Runs `work` on a worker, the window waiting as for a step; none when stopped or the window went.
+    std::optional<ClientRunResult> RunWork(const FinalWork& work, RunGuard& guard);
 
     void RunAse(RunGuard& guard);
     void RunMss(RunGuard& guard);
@@ -177,7 +180,6 @@ class TFBackupLoad : public ModuleWindow {
     bool CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables);
     // Puts the copies back around "allow updates"; the step that failed, or empty.
     std::string RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables);
-    using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
     // `commandLine`, when given, follows the lines in <name>.log9.
     void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
                        const std::string& tool, const std::string& commandLine = {});
@@ -185,6 +187,13 @@ class TFBackupLoad : public ModuleWindow {
     void StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard);
     void RunOracle(RunGuard& guard);
     bool RebuildOracleUser(RunGuard& guard, const std::string& user);
+    // A whole-schema import reads its dump with the tool first (SHOW=Y, or Data Pump's SQLFILE=), so
+    // an unreadable dump stops the run before the user is dropped.
+    bool CheckImportDump(RunGuard& guard, const ClientInvocation& tool, std::vector<std::string> parfile,
+                         bool dataPump);
+    // The tool's run on a parameter file written 0600 and deleted when the tool has ended.
+    FinalWork OracleToolWork(const ClientInvocation& tool, const std::vector<std::string>& parfile,
+                             bool dataPump) const;
     int OracleVersion() const;
     void FinalRunReturned();
     void EndRun(const std::string& status, bool history);

@@ -195,6 +195,16 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
         return;
     }
     if (!self) return;
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(Session(), *FData) : std::nullopt;
+    if (!login) return;
+    const bool dataPump = version > 90;
+    ClientInvocation tool;
+    tool.program =
+        login->program.substr(0, login->program.find_last_of('/') + 1) + OracleTool(exportOp, version);
+    tool.args = {"parfile=" + WorkSqlFile()};
+    std::vector<std::string> parfile = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_, true);
+    if (rebuild && !CheckImportDump(guard, tool, parfile, dataPump)) return;
+    if (!self) return;
     if (!kills.empty()) {
         SetStatus(2, "Killing Sessions...");
         std::optional<ClientRunResult> r = RunStep(kills, guard);
@@ -211,38 +221,66 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     }
     if (rebuild && !RebuildOracleUser(guard, user)) return;
     if (!self) return;
-    std::vector<std::string> parfile = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_, true);
-    const std::string dumpDir = version > 90 ? DumpDirectoryOf(parfile) : "";
-    parfile.push_back((version > 90 ? "logfile=" : "log=") + WorkOutFile());
-    const std::optional<ClientLogin> login = FData ? SessionClientLogin(Session(), *FData) : std::nullopt;
-    if (!login) return;
-    const std::string folder = login->program.substr(0, login->program.find_last_of('/') + 1);
-    ClientInvocation invocation;
-    invocation.program = folder + OracleTool(exportOp, version);
-    invocation.args = {"parfile=" + WorkSqlFile()};
-    const std::string dir = Dir();
-    const std::string parfilePath = InDir(WorkSqlFile());
-    if (Status st = WriteTextLines(parfilePath, parfile, kSecretFileMode); !st)
-        return Message(st.message());
-    const bool dataPump = version > 90;
-    const std::string answer = WorkOutFile();
-    FinalWork work = [invocation, dir, parfilePath, dataPump, answer](const std::atomic<bool>* stop) {
+    parfile.push_back((dataPump ? "logfile=" : "log=") + WorkOutFile());
+    if (!suffixValue_.empty())
+        for (const std::string& l : parfile) AddGridRow(Mask(l));
+    gridRowBase_ = SG1->Grid().RowCount() - 1;
+    StartFinalRun(parfile, std::move(guard), OracleToolWork(tool, parfile, dataPump), tool.program);
+}
+
+TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const ClientInvocation& tool,
+                                                     const std::vector<std::string>& parfile,
+                                                     bool dataPump) const {
+    const std::string dir = Dir(), parfilePath = InDir(WorkSqlFile()), answer = WorkOutFile();
+    return [tool, dir, parfilePath, parfile, dataPump, answer](const std::atomic<bool>* stop) {
+        ClientRunResult r;
+        if (Status st = WriteTextLines(parfilePath, parfile, kSecretFileMode); !st) {
+            r.status = st;
+            return r;
+        }
         ClientRunOptions options;
         options.workDir = dir;
         options.timeout = std::chrono::milliseconds(0);
         options.cancel = stop;
         // Data Pump logs on the server; its console carries the same lines.
         if (dataPump) options.consoleFile = answer;
-        ClientRunResult r = RunClientCommand(invocation, options, dataPump ? "" : answer,
-                                             BackupErrorRules(ClientKind::Oracle));
+        const std::vector<ErrorRule> rules = BackupErrorRules(ClientKind::Oracle);
+        r = RunClientCommand(tool, options, dataPump ? "" : answer, rules);
         DeleteFileIfExists(parfilePath);
+        // The classic tools say what went wrong in their log.
+        std::vector<std::string> log;
+        if (!dataPump && r.status.ok() &&
+            ReadTextLines(dir.empty() ? answer : dir + "/" + answer, log).ok())
+            for (const std::string& l : log)
+                if (IsErrorLine(l, rules)) {
+                    r.error = true;
+                    r.errorLines.push_back(l);
+                }
         return r;
     };
-    (void)dumpDir;
-    if (!suffixValue_.empty())
-        for (const std::string& l : parfile) AddGridRow(Mask(l));
-    gridRowBase_ = SG1->Grid().RowCount() - 1;
-    StartFinalRun(parfile, std::move(guard), work, invocation.program);
+}
+
+bool TFBackupLoad::CheckImportDump(RunGuard& guard, const ClientInvocation& tool,
+                                   std::vector<std::string> parfile, bool dataPump) {
+    QPointer<TFBackupLoad> self(this);
+    SetStatus(2, "Reading the dump");
+    // SHOW=Y and SQLFILE= read the whole dump and import nothing.
+    parfile.push_back(dataPump ? "SQLFILE=" + WorkSqlFile() + ".check" : "SHOW=Y");
+    parfile.push_back((dataPump ? "logfile=" : "log=") + WorkOutFile());
+    const std::optional<ClientRunResult> r = RunWork(OracleToolWork(tool, parfile, dataPump), guard);
+    if (!self) return false;
+    SetStatus(2, "");
+    if (!r) {
+        SetStatus(0, "Process Stopped");
+        return false;
+    }
+    if (r->status.ok() && !r->error) return true;
+    SetStatus(0, "Process Failed");
+    std::string why = r->status.ok() ? "" : r->status.message();
+    for (const std::string& e : r->errorLines) why += (why.empty() ? "" : "\n") + e;
+    Log("The dump could not be read: " + why);
+    Message("The dump could not be read; the user is not dropped and nothing is imported:\n" + why);
+    return false;
 }
 
 bool TFBackupLoad::RebuildOracleUser(RunGuard& guard, const std::string& user) {

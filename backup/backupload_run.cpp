@@ -59,9 +59,20 @@ std::optional<ClientScriptRequest> TFBackupLoad::StepRequest(
 std::optional<ClientRunResult> TFBackupLoad::RunStep(const std::vector<std::string>& statements,
                                                      RunGuard& guard) {
     const std::optional<ClientScriptRequest> req = StepRequest(statements);
-    if (!req || guard.Cancelled()) return std::nullopt;
-    ClientRunOptions options;
-    options.workDir = Dir();
+    if (!req) return std::nullopt;
+    const std::string dir = Dir();
+    return RunWork(
+        [req = *req, dir](const std::atomic<bool>* cancel) {
+            ClientRunOptions options;
+            options.workDir = dir;
+            options.cancel = cancel;
+            return RunClientScript(req, options);
+        },
+        guard);
+}
+
+std::optional<ClientRunResult> TFBackupLoad::RunWork(const FinalWork& work, RunGuard& guard) {
+    if (guard.Cancelled()) return std::nullopt;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     stepCancel_ = cancel;
     struct State {
@@ -69,9 +80,8 @@ std::optional<ClientRunResult> TFBackupLoad::RunStep(const std::vector<std::stri
         ClientRunResult result;
     };
     auto state = std::make_shared<State>();
-    StartWorkerThread([state, cancel, req = *req, options]() mutable {
-        options.cancel = cancel.get();
-        state->result = RunClientScript(req, options);
+    StartWorkerThread([state, cancel, work]() {
+        state->result = work(cancel.get());
         state->done = true;
     });
     const RunWaitEnd end = WaitWhileRunning(

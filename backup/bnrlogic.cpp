@@ -504,28 +504,51 @@ Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std:
     if (userRows.empty() || userRows[0].size() < 8 || Trim(userRows[0][7]).empty())
         return Status::Error("The definition of user " + user +
                              " could not be read (no row or no password hash): the user is not dropped.");
-    const std::string u = QuoteIdentifier("ORA", user);
+    // Every name is checked before any line is written: a refused one leaves the user as it is.
+    const auto refused = [&user](const std::string& what, const std::string& value) {
+        return Status::Error("The " + what + " \"" + value + "\" of user " + user +
+                             " cannot go into a statement: the user is not dropped.");
+    };
+    const auto bad = [](const std::string& n) {
+        for (const char c : n)
+            if (static_cast<unsigned char>(c) < ' ' || c == '"') return true;
+        return false;
+    };
+    if (bad(user)) return refused("name", user);
+    for (const std::vector<std::string>& row : userRows)
+        for (const size_t i : {size_t(2), size_t(3), size_t(4), size_t(5)})
+            if (i < row.size() && bad(row[i])) return refused(i == 4 ? "profile" : "tablespace", row[i]);
+    for (const std::vector<std::string>& row : roleRows)
+        if (!row.empty() && bad(row[0])) return refused("role", row[0]);
+    // A system privilege is words of the dictionary ("CREATE ANY TABLE"), never quoted.
+    for (const std::vector<std::string>& row : privilegeRows)
+        if (!row.empty())
+            for (const char c : row[0])
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '_')
+                    return refused("privilege", row[0]);
+    const auto name = [](const std::string& n) { return QuoteIdentifier("ORA", n); };
+    const std::string u = name(user);
     const std::vector<std::string>& first = userRows[0];
     ddl.push_back("drop user " + u + " cascade ;");
     ddl.push_back("CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(first[7]));
-    ddl.push_back("DEFAULT TABLESPACE " + first[2]);
-    ddl.push_back("TEMPORARY TABLESPACE " + first[3]);
+    ddl.push_back("DEFAULT TABLESPACE " + name(first[2]));
+    ddl.push_back("TEMPORARY TABLESPACE " + name(first[3]));
     for (const std::vector<std::string>& row : userRows) {
         if (row.size() < 7 || Trim(row[5]).empty()) continue;
         long long bytes = 0;
         ReadInt(row[6], bytes);
-        ddl.push_back(bytes < 0 ? "QUOTA UNLIMITED ON " + row[5]
-                                : "QUOTA " + std::to_string(bytes / 1024 / 1024) + "M ON " + row[5]);
+        ddl.push_back(bytes < 0 ? "QUOTA UNLIMITED ON " + name(row[5])
+                                : "QUOTA " + std::to_string(bytes / 1024 / 1024) + "M ON " + name(row[5]));
     }
-    ddl.push_back("PROFILE " + first[4]);
+    ddl.push_back("PROFILE " + name(first[4]));
     ddl.push_back(std::string("ACCOUNT ") + (first[1] == "OPEN" ? "UNLOCK" : "LOCK"));
     ddl.push_back(";");
     std::string roles;
     for (const std::vector<std::string>& row : roleRows) {
         if (row.empty() || row[0].empty()) continue;
         const bool admin = row.size() > 1 && row[1] == "YES";
-        ddl.push_back("GRANT " + row[0] + " TO " + u + (admin ? " WITH ADMIN OPTION ;" : ";"));
-        roles += (roles.empty() ? "" : ",") + row[0];
+        ddl.push_back("GRANT " + name(row[0]) + " TO " + u + (admin ? " WITH ADMIN OPTION ;" : ";"));
+        roles += (roles.empty() ? "" : ",") + name(row[0]);
     }
     if (!roles.empty()) ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + roles + ";");
     for (const std::vector<std::string>& row : privilegeRows)

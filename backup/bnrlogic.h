@@ -161,7 +161,10 @@ std::vector<std::string> OracleUserQuery(const std::string& user);
 std::vector<std::string> OracleRoleQuery(const std::string& user);
 std::vector<std::string> OraclePrivilegeQuery(const std::string& user);
 // The user's DDL for a whole-schema import: drop, create with its hash, quotas, profile, lock, roles
-// and privileges. Refused when the user rows are missing or carry no password hash.
+// and privileges, every dictionary name as Oracle reads it (double quotes unless plain upper case).
+// Refused, with no line written, when the user rows are missing or carry no password hash, when a
+// name holds a line break, another control character or a double quote, or a privilege holds more
+// than letters, digits, blanks and "_".
 Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
                      const std::vector<std::vector<std::string>>& roleRows,
                      const std::vector<std::vector<std::string>>& privilegeRows,

@@ -906,6 +906,66 @@ password tiger
     EXPECT_TRUE(w.SBRun->isEnabled());
 }
 
+// A whole-schema import reads its dump before anything else: a dump the tool cannot read stops the run
+// with the tool's words, before any session is killed or the user dropped.
+TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
+    struct Case {
+        std::string type, tool, section, check;
+    };
+    const Case cases[] = {
+        {"ORA102", "impdp",
+         "[impdp]\npassword secret\nmatch SQLFILE=\n| ORA-39001: invalid argument value\n"
+         "| ORA-31640: unable to open dump file \"/srv/dp/SCOTT.dmp\" for read\nexit 1\n",
+         "SQLFILE=BackupLoad19.sql.check"},
+        {"ORA81", "imp",
+         "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00002: failed to open SCOTT.dmp for read\nexit 1\n",
+         "SHOW=Y"},
+    };
+    TempDir serverDir("velmora-dp-");
+    ScopedServerDir env(serverDir.path());
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        data_.ServerTypeSlot = c.type;
+        StandinFixture clients(c.section + "\n" + kOracle);
+        TFBackupLoad w("BackupLoad1");
+        const std::string name = "imp" + std::to_string(++n);
+        w.RBImp->setChecked(true);
+        w.CBNameO->setEditText(QString::fromStdString(name));
+        w.CBUser->setEditText("SCOTT");
+        w.CBFUser->setEditText("SCOTT");
+        w.EPass->setText("tiger");
+        w.EFile->setText("SCOTT.dmp");
+        w.SBLocOClick();
+        w.SBAddClick();
+        w.CBNameO->showPopup();
+        w.CBNameO->hidePopup();
+        w.CBNameO->setEditText("");
+        w.CBNameO->setEditText(QString::fromStdString(name));
+        ASSERT_TRUE(w.SBRun->isEnabled());
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), "Process Failed");
+        EXPECT_FALSE(w.RunInProgress());
+        EXPECT_NE(dialogs_.Messages().back().find("the user is not dropped"), std::string::npos)
+            << dialogs_.Messages().back();
+        EXPECT_NE(dialogs_.Messages().back().find(c.tool == "imp" ? "IMP-00002" : "ORA-31640"),
+                  std::string::npos);
+        const auto log = clients.Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().tool, c.tool);
+        EXPECT_TRUE(Has(*log.back().File("BackupLoad19.sql"), c.check));
+        for (const auto& rec : log)
+            if (const auto f = rec.File("BackupLoad19.sql")) {
+                EXPECT_FALSE(Has(*f, "drop user"));
+                EXPECT_FALSE(Has(*f, "kill session"));
+            }
+        EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql"));
+    }
+}
+
 TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {
     data_.ServerTypeSlot = "REP157";
     TFBackupLoad w("BackupLoad1");

@@ -254,9 +254,9 @@ TEST(OracleComposer, UserDdl) {
         ddl,
         (Lines{"drop user SCOTT cascade ;", "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
                "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
-               "QUOTA 10M ON TOOLS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";", "GRANT CONNECT TO SCOTT;",
-               "GRANT DBA TO SCOTT WITH ADMIN OPTION ;", "ALTER USER SCOTT DEFAULT ROLE CONNECT,DBA;",
-               "GRANT CREATE TABLE TO SCOTT ;"}));
+               "QUOTA 10M ON TOOLS", "PROFILE \"DEFAULT\"", "ACCOUNT UNLOCK", ";",
+               "GRANT \"CONNECT\" TO SCOTT;", "GRANT DBA TO SCOTT WITH ADMIN OPTION ;",
+               "ALTER USER SCOTT DEFAULT ROLE \"CONNECT\",DBA;", "GRANT CREATE TABLE TO SCOTT ;"}));
     // No rows, or no hash: nothing is dropped.
     EXPECT_FALSE(OracleUserDdl("SCOTT", {}, {}, {}, ddl).ok());
     EXPECT_TRUE(ddl.empty());
@@ -264,6 +264,54 @@ TEST(OracleComposer, UserDdl) {
                                {}, {}, ddl)
                      .ok());
     EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
+}
+
+// Every dictionary name of the user's DDL goes in as Oracle reads it; one that cannot (a line break, a
+// double quote) refuses the whole DDL, so nothing is dropped.
+TEST(OracleComposer, UserDdlNamesFromTheDictionary) {
+    struct Case {
+        std::string name, quoted;  // quoted empty: refused
+    };
+    const Case cases[] = {{"USERS", "USERS"},         {"lower", "\"lower\""},          {"a b", "\"a b\""},
+                          {"Mixed$1", "\"Mixed$1\""}, {"TS\nGRANT DBA TO PUBLIC", ""}, {"x\" y", ""}};
+    const auto user = [](const std::string& ts, const std::string& profile) {
+        return std::vector<Lines>{{"SCOTT", "OPEN", ts, ts, profile, ts, "-1", "H1"}};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Place {
+            std::vector<Lines> users, roles;
+            std::string line;
+        };
+        const Place places[] = {
+            {user(c.name, "P"), {}, "DEFAULT TABLESPACE " + c.quoted},
+            {user("USERS", c.name), {}, "PROFILE " + c.quoted},
+            {user("USERS", "P"), {{c.name, "NO", "YES"}}, "GRANT " + c.quoted + " TO SCOTT;"},
+        };
+        for (const Place& p : places) {
+            Lines ddl = {"left over"};
+            const Status st = OracleUserDdl("SCOTT", p.users, p.roles, {}, ddl);
+            if (c.quoted.empty()) {
+                EXPECT_FALSE(st.ok());
+                EXPECT_NE(st.message().find("the user is not dropped"), std::string::npos) << st.message();
+                EXPECT_TRUE(ddl.empty());
+                continue;
+            }
+            ASSERT_TRUE(st.ok()) << st.message();
+            EXPECT_NE(std::find(ddl.begin(), ddl.end(), p.line), ddl.end()) << p.line;
+        }
+        // The user itself.
+        Lines ddl;
+        const Status st = OracleUserDdl(c.name, user("USERS", "P"), {}, {}, ddl);
+        EXPECT_EQ(st.ok(), !c.quoted.empty());
+        if (st.ok()) EXPECT_EQ(ddl[0], "drop user " + c.quoted + " cascade ;");
+    }
+    // A privilege is dictionary words, never anything else.
+    Lines ddl;
+    EXPECT_TRUE(OracleUserDdl("SCOTT", user("USERS", "P"), {}, {{"CREATE ANY TABLE"}}, ddl).ok());
+    EXPECT_EQ(ddl.back(), "GRANT CREATE ANY TABLE TO SCOTT ;");
+    EXPECT_FALSE(OracleUserDdl("SCOTT", user("USERS", "P"), {}, {{"DBA TO PUBLIC;--"}}, ddl).ok());
+    EXPECT_TRUE(ddl.empty());
 }
 
 TEST(RunGrid, HeaderReleaseTogglesTheFixedCells) {
