@@ -154,6 +154,10 @@ class TFBackupLoad : public ModuleWindow {
     DropDownComboBox* NameBox() const;
     std::string OperationOfPanel() const;
     DumpLoadDefinition DefinitionOfPanel() const;
+    // Oracle: a password typed in clear into a "USERID=" line is masked in the command text and, when
+    // Password is empty and the line's user is not the session's login, kept in Password.
+    void MaskUseridOfPanel();
+    void KeepClearPassword(const std::vector<std::pair<std::string, std::string>>& clear);
     BnrStoreOptions StoreOptions(const std::atomic<bool>* cancel) const;
     // Runs one repository operation under the run guard, the window taking no input meanwhile.
     bool RepositoryRun(const std::function<Status(const BnrStoreOptions&)>& run, Status& result);

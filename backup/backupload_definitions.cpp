@@ -61,7 +61,9 @@ DumpLoadDefinition TFBackupLoad::DefinitionOfPanel() const {
         d.dbname = S(CBTable->currentText());
         d.devtype = RBAllTbl->isChecked() ? "A" : "T";
         d.orauser = S(CBUser->currentText());
-        d.orapass = S(EPass->text());
+        // The user's password is not kept: orapass has no room for it in a form other than clear.
+        d.orapass.clear();
+        d.lines = MaskUseridLines(d.lines);
         d.suffix = S(CBSuffixO->currentText());
         d.orafuser = S(CBFUser->currentText());
     }
@@ -94,11 +96,29 @@ bool TFBackupLoad::RepositoryRun(const std::function<Status(const BnrStoreOption
     return !cancel->load();
 }
 
+void TFBackupLoad::KeepClearPassword(const std::vector<std::pair<std::string, std::string>>& clear) {
+    if (!EPass->text().isEmpty()) return;
+    for (const auto& [user, password] : clear)
+        if (UpperCase(user) != UpperCase(Session().Login)) return EPass->setText(Q(password));
+}
+
+void TFBackupLoad::MaskUseridOfPanel() {
+    if (panelCode_ != "O") return;
+    std::vector<std::pair<std::string, std::string>> clear;
+    const std::vector<std::string> masked = MaskUseridLines(EditLines(RESyntax), &clear);
+    if (clear.empty()) return;
+    KeepClearPassword(clear);
+    std::string text;
+    for (const std::string& l : masked) text += (text.empty() ? "" : "\n") + l;
+    RESyntax->setPlainText(Q(text));
+}
+
 void TFBackupLoad::SBAddClick() {
     if (panelCode_ == "M" && RBFLOnly->isChecked()) {
         Message("A file list is not a statement: choose an operation before Save.");
         return;
     }
+    MaskUseridOfPanel();
     const DumpLoadDefinition def = DefinitionOfPanel();
     Status st;
     int saved = 0;
@@ -108,6 +128,7 @@ void TFBackupLoad::SBAddClick() {
 }
 
 void TFBackupLoad::SBModifyClick() {
+    MaskUseridOfPanel();
     const DumpLoadDefinition def = DefinitionOfPanel();
     Status st;
     int saved = 0;
@@ -294,7 +315,11 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
         CBTable->setEditText(Q(d.dbname));
         CBSuffixO->setCurrentText(Q(d.suffix));
         CBUser->setEditText(Q(d.orauser));
+        // A definition saved before the password was masked: shown masked, its password kept here.
+        std::vector<std::pair<std::string, std::string>> clear;
+        lines = MaskUseridLines(lines, &clear);
         EPass->setText(Q(d.orapass));
+        KeepClearPassword(clear);
         CBFUser->setEditText(Q(d.orafuser));
         (d.devtype == "A" ? RBAllTbl : RBSingleTbl)->setChecked(true);
     }

@@ -114,17 +114,15 @@ void TFBackupLoad::SBLocOClick() {
     c.exportOp = RBExp->isChecked();
     c.version = OracleVersion();
     c.user = S(CBUser->currentText());
-    c.password = S(EPass->text());
     c.file = S(EFile->text());
     c.table = S(CBTable->currentText());
     c.fromUser = S(CBFUser->currentText());
     c.login = Session().Login;
-    c.loginPassword = Session().Password;
     c.server = Session().Server;
     c.singleTable = RBSingleTbl->isChecked();
     if (c.file.empty()) return Message("Enter Location");
     if (c.user.empty()) return Message("Enter User");
-    if (c.password.empty()) return Message("Enter Password");
+    if (EPass->text().isEmpty()) return Message("Enter Password");
     if (c.version <= 0)
         return Message("The server version " + Session().Version + " is not a whole number.");
     for (const auto& [field, name] :
@@ -163,6 +161,15 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     runDatabase_ = user;
     if (Status st = CheckBackupName("user", user, "ORA"); !st) return Message(st.message());
     const int version = OracleVersion();
+    // The stored lines hold the passwords masked; the parameter file gets them, nothing else does.
+    const std::vector<std::string> shown = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_, true);
+    std::vector<std::string> parfile;
+    if (Status st =
+            FillUseridPasswords(shown, Session().Login, Session().Password, S(EPass->text()), parfile);
+        !st) {
+        SetStatus(0, "Process Failed");
+        return Message(st.message());
+    }
     SetStatus(0, exportOp ? "Export " : "Import ");
     QPointer<TFBackupLoad> self(this);
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
@@ -202,7 +209,6 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     tool.program =
         login->program.substr(0, login->program.find_last_of('/') + 1) + OracleTool(exportOp, version);
     tool.args = {"parfile=" + WorkSqlFile()};
-    std::vector<std::string> parfile = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_, true);
     if (rebuild && !CheckImportDump(guard, tool, parfile, dataPump)) return;
     if (!self) return;
     if (!kills.empty()) {
@@ -221,11 +227,14 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     }
     if (rebuild && !RebuildOracleUser(guard, user)) return;
     if (!self) return;
-    parfile.push_back((dataPump ? "logfile=" : "log=") + WorkOutFile());
+    const std::string logLine = (dataPump ? "logfile=" : "log=") + WorkOutFile();
+    parfile.push_back(logLine);
+    std::vector<std::string> logged = MaskUseridLines(shown);
+    logged.push_back(logLine);
     if (!suffixValue_.empty())
-        for (const std::string& l : parfile) AddGridRow(Mask(l));
+        for (const std::string& l : logged) AddGridRow(l);
     gridRowBase_ = SG1->Grid().RowCount() - 1;
-    StartFinalRun(parfile, std::move(guard), OracleToolWork(tool, parfile, dataPump), tool.program);
+    StartFinalRun(logged, std::move(guard), OracleToolWork(tool, parfile, dataPump), tool.program);
 }
 
 TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const ClientInvocation& tool,

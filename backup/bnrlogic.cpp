@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/kvo/bnrdefinitions.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/stringlist.h"
@@ -440,7 +441,7 @@ std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
     const auto name = [](const std::string& n) { return n.empty() ? n : QuoteIdentifier("ORA", n); };
     const std::string user = name(in.user), fromUser = name(in.fromUser), table = name(in.table);
     if (in.version <= 90) {
-        std::vector<std::string> out = {"USERID=" + user + "/" + in.password + "@" + in.server,
+        std::vector<std::string> out = {"USERID=" + user + "/" + kMaskedPassword + "@" + in.server,
                                         "FILE=" + in.file};
         if (in.exportOp) {
             out.push_back("DIRECT=Y ");
@@ -451,7 +452,7 @@ std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
         if (in.singleTable) out.push_back("TABLES=" + table);
         return out;
     }
-    std::vector<std::string> out = {"USERID=" + in.login + "/" + in.loginPassword + "@" + in.server,
+    std::vector<std::string> out = {"USERID=" + in.login + "/" + kMaskedPassword + "@" + in.server,
                                     "DUMPFILE=" + in.file, "DIRECTORY=DATA_PUMP_DIR"};
     if (in.exportOp) {
         out.push_back("#REUSE_DUMPFILES=Y");

@@ -144,15 +144,15 @@ std::vector<std::string> OnlineDatabaseScript(const std::string& database, int v
 struct OracleCompose {
     bool exportOp = true;
     int version = 0;
-    std::string user, password, file, table, fromUser;
-    std::string login, loginPassword, server;  // the session's, for Data Pump
+    std::string user, file, table, fromUser;
+    std::string login, server;  // the session's login, for Data Pump
     bool singleTable = false;
 };
 // "exp", "imp", "expdp" or "impdp".
 std::string OracleTool(bool exportOp, int version);
 // The parameter lines, without Data Pump's "#DIRECTORY_LOCATION=" line (the caller looks it up). An
 // import from another user gets "REMAP_SCHEMA=" from-user ":" user, so the data lands in the user the
-// run re-creates.
+// run re-creates. The "USERID=" line holds the password masked (kMaskedPassword): the run puts it in.
 std::vector<std::string> OracleParameterLines(const OracleCompose& in);
 std::vector<std::string> OracleDirectoryQuery();
 std::vector<std::string> OracleTableCountQuery(const std::string& user);

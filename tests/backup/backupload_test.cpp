@@ -778,9 +778,10 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     EXPECT_EQ(w.EFile->text().toStdString(), "SCOTT.dmp");
     w.EPass->setText("tiger");
     w.SBLocOClick();
-    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
-              "USERID=sa/secret@SYBPROD\nDUMPFILE=SCOTT.dmp\nDIRECTORY=DATA_PUMP_DIR\n#REUSE_DUMPFILES=Y\n"
-              "SCHEMAS=SCOTT\n#DIRECTORY_LOCATION=/srv/dp");
+    EXPECT_EQ(
+        w.RESyntax->toPlainText().toStdString(),
+        "USERID=sa/********@SYBPROD\nDUMPFILE=SCOTT.dmp\nDIRECTORY=DATA_PUMP_DIR\n#REUSE_DUMPFILES=Y\n"
+        "SCHEMAS=SCOTT\n#DIRECTORY_LOCATION=/srv/dp");
     w.CBSuffixO->setCurrentText("YY");
     w.SBAddClick();
     ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (6 rows)");
@@ -789,7 +790,12 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("scottexp");
     ASSERT_TRUE(w.SBRun->isEnabled());
-    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    // Neither password is kept with the definition.
+    EXPECT_EQ(w.EPass->text().toStdString(), "");
+    const std::string repository = Read("velmora.sdb");
+    EXPECT_NE(repository.find("USERID=sa/********@SYBPROD"), std::string::npos);
+    EXPECT_EQ(repository.find("secret"), std::string::npos);
+    EXPECT_EQ(repository.find("tiger"), std::string::npos);
     EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Password);
     w.EPassDblClick();
     EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Normal);
@@ -866,12 +872,20 @@ password tiger
     w.EFile->setText("/exp/scott.dmp");
     w.SBLocOClick();
     EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
-              "USERID=SCOTT/tiger@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
+              "USERID=SCOTT/********@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
     w.SBAddClick();
     w.CBNameO->showPopup();
     w.CBNameO->hidePopup();
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("classic");
+    // SCOTT's password is not kept: Run asks for it and runs nothing.
+    const size_t runs = clients.Log().size();
+    w.SBRunClick();
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The password of SCOTT is not kept with the definition: type it in Password before Run.");
+    EXPECT_EQ(clients.Log().size(), runs);
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    w.EPass->setText("tiger");
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     TickUntilEnded(w);
@@ -898,12 +912,66 @@ password tiger
     w.CBNameO->hidePopup();
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("classicimp");
+    w.EPass->setText("tiger");
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Failed");
     EXPECT_EQ(clients.Log().back().tool, "imp");
     EXPECT_TRUE(w.SBRun->isEnabled());
+}
+
+// The password of an Oracle definition: stored and shown masked; the parameter file the tool reads
+// holds it, 0600, only while the tool runs; a definition saved in clear before still loads, masked,
+// and runs with its password.
+TEST_F(BackupWindowTest, OracleDefinitionKeepsThePasswordMasked) {
+    data_.ServerTypeSlot = "ORA81";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    StandinFixture clients(std::string(kOracle) +
+                           "\n[exp]\npassword tiger\n| . . exporting table EMP\nhang\n");
+    // A row as an older workbench saved it: the password in clear in the line and in orapass.
+    KvoRunOptions o;
+    o.installDir = dir_.path();
+    ASSERT_TRUE(
+        RunKvoSql(
+            "velmora.sdb", "old9.sql",
+            {"insert into qj_bnr_ora values(\"old\",\"E\",\"ORA\",",
+             "\"SYBPROD\",\"\",\"USERID=SCOTT/tiger@SYBPROD\",\"A\",",
+             "\"SCOTT\",\"tiger\",\"\",\"SCOTT\")", "insert into qj_bnr_ora values(\"old\",\"E\",\"ORA\",",
+             "\"SYBPROD\",\"\",\"FILE=/exp/scott.dmp\",\"A\",", "\"SCOTT\",\"tiger\",\"\",\"SCOTT\")"},
+            o)
+            .ok());
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("old");
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "USERID=SCOTT/********@SYBPROD\nFILE=/exp/scott.dmp");
+    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    ASSERT_TRUE(w.Monitoring());
+    // The tool has started: its parameter file is there, private, with the password.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && (clients.Log().empty() || clients.Log().back().tool != "exp"))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(clients.Log().back().tool, "exp");
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "USERID=SCOTT/tiger@SYBPROD"));
+    const std::filesystem::path parfile = dir_ / "BackupLoad19.sql";
+    ASSERT_TRUE(std::filesystem::exists(parfile));
+    EXPECT_EQ(std::filesystem::status(parfile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    w.CancelRun();
+    TickUntilEnded(w);
+    EXPECT_FALSE(std::filesystem::exists(parfile));
+    // Shown, logged and saved again: masked only.
+    for (const char* file : {"old.log9", "bnr.log"}) {
+        EXPECT_EQ(Read(file).find("tiger"), std::string::npos) << file;
+        EXPECT_NE(Read(file).find("USERID=SCOTT/********@SYBPROD"), std::string::npos) << file;
+    }
+    w.SBModifyClick();
+    EXPECT_EQ(Read("velmora.sdb").find("USERID=SCOTT/tiger"), std::string::npos);
 }
 
 // A whole-schema import reads its dump before anything else: a dump the tool cannot read stops the run
@@ -944,6 +1012,7 @@ TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
         w.CBNameO->setEditText("");
         w.CBNameO->setEditText(QString::fromStdString(name));
         ASSERT_TRUE(w.SBRun->isEnabled());
+        w.EPass->setText("tiger");
         dialogs_.Answer(DialogAnswer::Yes());
         w.SBRunClick();
         TickUntilEnded(w);

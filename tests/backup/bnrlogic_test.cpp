@@ -214,14 +214,13 @@ namespace {
 TEST(OracleComposer, LinesPerVersion) {
     OracleCompose c;
     c.user = "SCOTT";
-    c.password = "tiger";
     c.file = "/exp/scott.dmp";
     c.server = "ORCL";
     c.login = "system";
-    c.loginPassword = "manager";
     c.version = 81;
+    // The password is never part of the composed lines: the run puts it in.
     EXPECT_EQ(OracleParameterLines(c),
-              (Lines{"USERID=SCOTT/tiger@ORCL", "FILE=/exp/scott.dmp", "DIRECT=Y "}));
+              (Lines{"USERID=SCOTT/********@ORCL", "FILE=/exp/scott.dmp", "DIRECT=Y "}));
     EXPECT_EQ(OracleTool(true, 90), "exp");
     EXPECT_EQ(OracleTool(false, 92), "impdp");
     c.version = 102;
@@ -229,13 +228,13 @@ TEST(OracleComposer, LinesPerVersion) {
     c.singleTable = true;
     c.table = "EMP";
     c.fromUser = "SCOTT";
-    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp",
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/********@ORCL", "DUMPFILE=/exp/scott.dmp",
                                               "DIRECTORY=DATA_PUMP_DIR", "TABLES=SCOTT.EMP"}));
     // From another user: the import is remapped onto the user the run re-creates.
     c.singleTable = false;
     c.user = "HR2";
     EXPECT_EQ(OracleParameterLines(c),
-              (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp", "DIRECTORY=DATA_PUMP_DIR",
+              (Lines{"USERID=system/********@ORCL", "DUMPFILE=/exp/scott.dmp", "DIRECTORY=DATA_PUMP_DIR",
                      "SCHEMAS=SCOTT", "REMAP_SCHEMA=SCOTT:HR2"}));
     EXPECT_EQ(DumpDirectoryOf({"#DIRECTORY_LOCATION=/u01/dp", "x", "#DIRECTORY_LOCATION=/u02/dp"}),
               "/u02/dp");
@@ -500,7 +499,6 @@ TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
     OracleCompose o;
     o.version = 102;
     o.login = "system";
-    o.loginPassword = "pw";
     o.server = "ORCL";
     o.file = "s.dmp";
     o.user = db;
