@@ -5,7 +5,10 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -183,10 +186,25 @@ void TFBackupLoad::BuildForm() {
         "This window serves ASE, SQL Server and Oracle servers; the current session is of "
         "none of these kinds.");
     LNoPanel->setMaximumWidth(300);
-    body->addWidget(PSybase);
-    body->addWidget(PSqlServer);
-    body->addWidget(POracle);
-    body->addWidget(LNoPanel);
+    // The panels scroll: the ASE panel with every option shown is taller than a small screen.
+    PanelScroll = new QScrollArea(this);
+    PanelScroll->setObjectName("PanelScroll");
+    PanelScroll->setWidgetResizable(true);
+    PanelScroll->setFrameShape(QFrame::NoFrame);
+    PanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panels = new QWidget(PanelScroll);
+    auto* column = new QVBoxLayout(panels);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* p : {PSybase, PSqlServer, POracle, static_cast<QWidget*>(LNoPanel)}) {
+        p->setParent(panels);
+        column->addWidget(p);
+    }
+    PanelScroll->setWidget(panels);
+    int widest = 0;
+    for (QWidget* p : {PSybase, PSqlServer, POracle}) widest = std::max(widest, p->sizeHint().width());
+    PanelScroll->setMinimumWidth(widest + PanelScroll->verticalScrollBar()->sizeHint().width());
+    PanelScroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    body->addWidget(PanelScroll);
     RESyntax = new QPlainTextEdit(this);
     RESyntax->setObjectName("RESyntax");
     RESyntax->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -37,6 +37,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
 class DropDownComboBox;
@@ -55,7 +56,8 @@ class TFBackupLoad : public ModuleWindow {
     QLabel* StatusPanel[4];
     QPlainTextEdit* RESyntax;
     StringGridView* SG1;
-    QLabel* LNoPanel;  // a session of no kind this window serves
+    QLabel* LNoPanel;          // a session of no kind this window serves
+    QScrollArea* PanelScroll;  // holds the panels, so every control can be reached on a small screen
     QTimer* Timer25;
 
     // ASE panel.

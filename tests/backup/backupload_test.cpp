@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QThread>
 #include <filesystem>
 
@@ -1032,6 +1035,49 @@ TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
                 EXPECT_FALSE(Has(*f, "kill session"));
             }
         EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql"));
+    }
+}
+
+// At 1280 by 800 every control of each kind's panel can be reached: inside the window, or inside the
+// scroll area that holds the panels once it is scrolled to it. Every optional control is shown.
+TEST_F(BackupWindowTest, EveryControlReachableAt1280x800) {
+    for (const char* type : {"SYB157", "SQL20050", "ORA102"}) {
+        SCOPED_TRACE(type);
+        data_.ServerTypeSlot = type;
+        TFBackupLoad w("BackupLoad1");
+        for (QWidget* optional : std::initializer_list<QWidget*>{
+                 w.CBoxOnlineS, w.CBoxAGUS, w.CBoxGrantS, w.CBCompLevelS, w.Label12, w.EStripeSize,
+                 w.CBoxAGUM, w.CBoxGrantM, w.RB1M, w.RB2M, w.RB3M, w.GBTable, w.Label10, w.CBFUser})
+            optional->setVisible(true);
+        w.resize(1280, 800);
+        w.show();
+        QApplication::processEvents();
+        QWidget* panel = w.PanelCode() == "S" ? w.PSybase : w.PanelCode() == "M" ? w.PSqlServer : w.POracle;
+        // A window that needs more than the screen grows past it, and what lies below is cut off.
+        EXPECT_EQ(w.size(), QSize(1280, 800));
+        const QRect window(0, 0, 1280, 800);
+        int checked = 0;
+        for (QWidget* c : panel->findChildren<QWidget*>()) {
+            if (c->objectName().isEmpty() || !c->isVisibleTo(&w)) continue;
+            if (c->objectName().startsWith("qt_")) continue;
+            QWidget* area = c->parentWidget();
+            while (area && !qobject_cast<QAbstractScrollArea*>(area)) area = area->parentWidget();
+            if (auto* scroll = qobject_cast<QScrollArea*>(area)) scroll->ensureWidgetVisible(c, 0, 0);
+            QApplication::processEvents();
+            const QRect at(c->mapTo(&w, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(window.contains(at)) << c->objectName().toStdString() << " at " << at.x() << ","
+                                             << at.y() << " " << at.width() << "x" << at.height();
+            if (area) {
+                auto* scroll = qobject_cast<QAbstractScrollArea*>(area);
+                const QRect view(scroll->viewport()->mapTo(&w, QPoint(0, 0)), scroll->viewport()->size());
+                EXPECT_TRUE(view.contains(at)) << c->objectName().toStdString();
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 10);
+
+        // The command text keeps room beside the panel.
+        EXPECT_GE(w.RESyntax->width(), 400);
     }
 }
 
