@@ -4,6 +4,10 @@
 // through the vendor's tool while Timer25 follows the answer, keeps the load target's users and grants
 // across a load and records the run in dlhist.dat and the run logs.
 //
+// Units: backupload.cpp the form; backupload_definitions.cpp the saved definitions; backupload_ase.cpp,
+// backupload_mssql.cpp and backupload_oracle.cpp each server kind's panel and run; backupload_run.cpp
+// the client steps, the final run and its monitor; backupload_epilogue.cpp the load epilogue.
+//
 // Threading: user-interface thread. Repository runs wait with the events pumped and user input held
 // back; client runs go to a worker while the window waits through WaitWhileRunning; the final run goes
 // to a worker that nothing waits for, under the run guard until the monitor has ended the run, so
@@ -33,6 +37,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
 class DropDownComboBox;
@@ -51,7 +56,8 @@ class TFBackupLoad : public ModuleWindow {
     QLabel* StatusPanel[4];
     QPlainTextEdit* RESyntax;
     StringGridView* SG1;
-    QLabel* LNoPanel;  // a session of no kind this window serves
+    QLabel* LNoPanel;          // a session of no kind this window serves
+    QScrollArea* PanelScroll;  // holds the panels, so every control can be reached on a small screen
     QTimer* Timer25;
 
     // ASE panel.
@@ -150,6 +156,10 @@ class TFBackupLoad : public ModuleWindow {
     DropDownComboBox* NameBox() const;
     std::string OperationOfPanel() const;
     DumpLoadDefinition DefinitionOfPanel() const;
+    // Oracle: a password typed in clear into a "USERID=" line is masked in the command text and, when
+    // Password is empty and the line's user is not the session's login, kept in Password.
+    void MaskUseridOfPanel();
+    void KeepClearPassword(const std::vector<std::pair<std::string, std::string>>& clear);
     BnrStoreOptions StoreOptions(const std::atomic<bool>* cancel) const;
     // Runs one repository operation under the run guard, the window taking no input meanwhile.
     bool RepositoryRun(const std::function<Status(const BnrStoreOptions&)>& run, Status& result);
@@ -166,6 +176,9 @@ class TFBackupLoad : public ModuleWindow {
     // A step that must succeed: errors are reported and end the run.
     bool StepOk(const std::optional<ClientRunResult>& r, const std::string& what);
     std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
+    using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
+    // Runs `work` on a worker, the window waiting as for a step; none when stopped or the window went.
+    std::optional<ClientRunResult> RunWork(const FinalWork& work, RunGuard& guard);
 
     void RunAse(RunGuard& guard);
     void RunMss(RunGuard& guard);
@@ -173,7 +186,6 @@ class TFBackupLoad : public ModuleWindow {
     bool CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables);
     // Puts the copies back around "allow updates"; the step that failed, or empty.
     std::string RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables);
-    using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
     // `commandLine`, when given, follows the lines in <name>.log9.
     void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
                        const std::string& tool, const std::string& commandLine = {});
@@ -181,6 +193,13 @@ class TFBackupLoad : public ModuleWindow {
     void StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard);
     void RunOracle(RunGuard& guard);
     bool RebuildOracleUser(RunGuard& guard, const std::string& user);
+    // A whole-schema import reads its dump with the tool first (SHOW=Y, or Data Pump's SQLFILE=), so
+    // an unreadable dump stops the run before the user is dropped.
+    bool CheckImportDump(RunGuard& guard, const ClientInvocation& tool, std::vector<std::string> parfile,
+                         bool dataPump);
+    // The tool's run on a parameter file written 0600 and deleted when the tool has ended.
+    FinalWork OracleToolWork(const ClientInvocation& tool, const std::vector<std::string>& parfile,
+                             bool dataPump) const;
     int OracleVersion() const;
     void FinalRunReturned();
     void EndRun(const std::string& status, bool history);
@@ -217,6 +236,8 @@ class TFBackupLoad : public ModuleWindow {
     bool onlineAfterLoad_ = false;
     std::string runName_, runDatabase_, runOperation_;
     bool historyClear_ = false;
+    // The run's database is delimited in double quotes (ASE before 15.0): its scripts say so first.
+    bool quotedIdentifier_ = false;
 };
 
 inline constexpr const char* kBackupLoadKind = "BackupLoad";

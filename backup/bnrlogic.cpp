@@ -4,20 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/kvo/bnrdefinitions.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/stringlist.h"
 #include "platform/text/strings.h"
 
 namespace {
-
-// A database name as the statements of both dialects take it: delimited in brackets where either
-// ASE or SQL Server would read it as a reserved word or for its characters.
-std::string BracketedDatabase(const std::string& database) {
-    if (QuoteIdentifier("SYB", database) == database && QuoteIdentifier("SQL", database) == database)
-        return database;
-    return "[" + StringReplace(database, "]", "]]", ReplaceAll) + "]";
-}
 
 std::string OptionText(const std::string& option) { return option.empty() ? "" : " WITH " + option; }
 
@@ -68,7 +61,17 @@ bool FileLiteralAt(const std::string& line, size_t open) {
 
 }  // namespace
 
-Status CheckBackupName(const std::string& field, const std::string& name) {
+Status CheckBackupName(const std::string& field, const std::string& name, const std::string& kind) {
+    if (Trim(name).empty()) return Status::Error("Enter " + field);
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < ' ' || (c == '"' && kind == "ORA"))
+            return Status::Error("The " + field + " name \"" + name +
+                                 "\" cannot go into the statement: it holds a line break, a control "
+                                 "character or a double quote.");
+    return Status::Ok();
+}
+
+Status CheckBackupDevice(const std::string& field, const std::string& name) {
     if (Trim(name).empty()) return Status::Error("Enter " + field);
     if (!IsPlainIdentifier(name))
         return Status::Error("The " + field + " name \"" + name +
@@ -89,8 +92,26 @@ std::string AseOperationCaption(const std::string& op) {
     return "Dump Database";
 }
 
+std::string BackupDatabaseName(const std::string& kind, int version, const std::string& database) {
+    return QuoteIdentifier(kind, database, version);
+}
+
+bool NeedsQuotedIdentifier(const std::string& kind, int version, const std::string& database) {
+    return QuotesInDoubleQuotes(kind, version) && BackupDatabaseName(kind, version, database) != database;
+}
+
+std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines, const std::string& kind,
+                                          int version, const std::string& database) {
+    if (!NeedsQuotedIdentifier(kind, version, database)) return lines;
+    const std::string composed = BackupDatabaseName(kind, 0, database);
+    const std::string sent = BackupDatabaseName(kind, version, database);
+    std::vector<std::string> out;
+    for (const std::string& l : lines) out.push_back(StringReplace(l, composed, sent, ReplaceAll));
+    return out;
+}
+
 std::vector<std::string> AseLocationLines(const AseLocation& in, int statementLines) {
-    const std::string head = AseOperationCaption(in.op) + " " + BracketedDatabase(in.database);
+    const std::string head = AseOperationCaption(in.op) + " " + BackupDatabaseName("SYB", 0, in.database);
     const bool database = in.op == "DD" || in.op == "LD";
     const std::string opt = OptionText(in.option);
     if (in.file) {
@@ -127,7 +148,7 @@ std::vector<std::string> AseStripeLines(const std::string& op, const std::string
     for (int n = 1; n <= count; ++n) {
         const std::string item = FileItem(StripeLocation(location, n), compression, level) + remote;
         if (statementLines + static_cast<int>(out.size()) == 0) {
-            out.push_back(AseOperationCaption(op) + " " + BracketedDatabase(database));
+            out.push_back(AseOperationCaption(op) + " " + BackupDatabaseName("SYB", 0, database));
             out.push_back(Into(op) + "'" + item);
         } else {
             out.push_back("Stripe on '" + item);
@@ -246,32 +267,59 @@ std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vect
 }
 
 std::vector<RetainedTable> AseRetainedTables() {
-    return {{"_alias", "sysalternates", ""},
-            {"_users", "sysusers", "suid > 2"},
-            {"_attrib", "sysattributes", ""},
-            {"_grants", "sysprotects", ""}};
+    return {{"_alias", "sysalternates", "", "Creating Aliases ", "Aliases Created"},
+            {"_users", "sysusers", "suid > 2", "Creating Users", "Users Created"},
+            {"_attrib", "sysattributes", "", "Restoring Sysattributes", "Sysattributes Restored"},
+            {"_grants", "sysprotects", "", "Granting Permissions", ""}};
 }
 
 // The copy's name in tempdb, held to 30 characters so every server version takes it: a longer
 // database name keeps its start and a hash of the whole, so two databases never share a copy.
 std::string RetainedCopyName(const std::string& database, const RetainedTable& t) {
     constexpr size_t kMaxName = 30;
-    if (database.size() + t.copySuffix.size() <= kMaxName) return database + t.copySuffix;
+    if (database.size() + t.copySuffix.size() <= kMaxName && IsPlainIdentifier(database))
+        return database + t.copySuffix;
     uint32_t hash = 2166136261u;
     for (unsigned char c : database) hash = (hash ^ c) * 16777619u;
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
-    return database.substr(0, kMaxName - t.copySuffix.size() - 9) + "_" + hex + t.copySuffix;
+    // Plain in tempdb whatever the database's own name holds ("sales-2024" keeps "sales_2024").
+    std::string start = database.substr(0, kMaxName - t.copySuffix.size() - 9);
+    for (char& c : start)
+        if (!std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) > 127) c = '_';
+    if (!start.empty() && std::isdigit(static_cast<unsigned char>(start[0]))) start[0] = '_';
+    return start + "_" + hex + t.copySuffix;
 }
 
-std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t) {
-    const std::string copy = RetainedCopyName(database, t);
+std::string RetainedNewCopyName(const std::string& database, const RetainedTable& t) {
+    RetainedTable fresh = t;
+    fresh.copySuffix += "_new";
+    return RetainedCopyName(database, fresh);
+}
+
+std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& t,
+                                         const std::string& kind, int version) {
+    const std::string copy = RetainedNewCopyName(database, t);
     return {"use tempdb",
             "go",
             "if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
             "    drop table " + copy,
             "go",
-            "select * into tempdb.." + copy + " from " + BracketedDatabase(database) + ".." + t.source,
+            "select * into tempdb.." + copy + " from " + BackupDatabaseName(kind, version, database) +
+                ".." + t.source,
+            "go"};
+}
+
+std::vector<std::string> ReplaceCopyScript(const std::string& database, const RetainedTable& t) {
+    const std::string copy = RetainedCopyName(database, t), fresh = RetainedNewCopyName(database, t);
+    return {"use tempdb",
+            "go",
+            "if exists (select 1 from sysobjects where name = " + QuotedStr(fresh) + " and type = 'U')",
+            "begin",
+            "    if exists (select 1 from sysobjects where name = " + QuotedStr(copy) + " and type = 'U')",
+            "        drop table " + copy,
+            "    exec sp_rename " + QuotedStr(fresh) + ", " + QuotedStr(copy),
+            "end",
             "go"};
 }
 
@@ -280,8 +328,9 @@ std::vector<std::string> CopyExistsQuery(const std::string& database, const Reta
             QuotedStr(RetainedCopyName(database, t)) + " and type = 'U'"};
 }
 
-std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& t) {
-    const std::string target = BracketedDatabase(database) + ".." + t.source;
+std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& t,
+                                            const std::string& kind, int version) {
+    const std::string target = BackupDatabaseName(kind, version, database) + ".." + t.source;
     const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
     return {"declare @e int",
             "begin tran",
@@ -304,7 +353,8 @@ std::vector<std::string> DropCopyScript(const std::string& database, const Retai
 }
 
 std::vector<RetainedTable> MssRetainedTables() {
-    return {{"_users", "sysusers", "uid > 2"}, {"_grants", "syspermissions", "grantee > 2"}};
+    return {{"_users", "sysusers", "uid > 2", "Creating Users", "Users Created"},
+            {"_grants", "syspermissions", "grantee > 2", "Granting Permissions", ""}};
 }
 
 std::vector<std::string> AllowUpdatesQuery(ClientKind kind) {
@@ -334,7 +384,7 @@ std::string MssStatementLine(const std::string& op, const std::string& database,
                              const std::string& location, const std::string& withOption) {
     const std::string into = op == "LD" || op == "LT" ? " From " : " TO ";
     const std::string where = file ? "DISK='" + location + "'" : location;
-    return MssOperationCaption(op) + " " + BracketedDatabase(database) + into + where +
+    return MssOperationCaption(op) + " " + BackupDatabaseName("SQL", 0, database) + into + where +
            OptionText(withOption);
 }
 
@@ -352,7 +402,8 @@ std::vector<std::string> MssFileListQuery(const std::string& backupFile) {
 }
 
 std::vector<std::string> MssTargetFilesQuery(const std::string& database) {
-    return {"select filename from " + BracketedDatabase(database) + "..sysfiles order by fileid", "go"};
+    return {"select filename from " + BackupDatabaseName("SQL", 0, database) + "..sysfiles order by fileid",
+            "go"};
 }
 
 Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
@@ -363,7 +414,7 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
         return Status::Error("The backup holds " + std::to_string(logical.size()) + " files and " +
                              database + " has " + std::to_string(physical.size()) +
                              ": the files cannot be paired; write the MOVE clauses by hand.");
-    lines.push_back("restore database " + BracketedDatabase(database));
+    lines.push_back("restore database " + BackupDatabaseName("SQL", 0, database));
     lines.push_back("from disk = " + QuotedStr(backupFile) + " with replace,");
     for (size_t k = 0; k < logical.size(); ++k)
         lines.push_back("move " + QuotedStr(logical[k]) + " to " + QuotedStr(physical[k]) +
@@ -371,12 +422,13 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
     return Status::Ok();
 }
 
-std::vector<std::string> DatabaseCheckQuery(const std::string& database) {
-    return {"select distinct '1' from " + BracketedDatabase(database) + "..sysusers"};
+std::vector<std::string> DatabaseCheckQuery(const std::string& database, const std::string& kind,
+                                            int version) {
+    return {"select distinct '1' from " + BackupDatabaseName(kind, version, database) + "..sysusers"};
 }
 
-std::vector<std::string> OnlineDatabaseScript(const std::string& database) {
-    return {"online database " + BracketedDatabase(database), "go"};
+std::vector<std::string> OnlineDatabaseScript(const std::string& database, int version) {
+    return {"online database " + BackupDatabaseName("SYB", version, database), "go"};
 }
 
 std::string OracleTool(bool exportOp, int version) {
@@ -385,27 +437,30 @@ std::string OracleTool(bool exportOp, int version) {
 }
 
 std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
+    // Dictionary names as Oracle reads them: a name that is not plain upper case goes in double quotes.
+    const auto name = [](const std::string& n) { return n.empty() ? n : QuoteIdentifier("ORA", n); };
+    const std::string user = name(in.user), fromUser = name(in.fromUser), table = name(in.table);
     if (in.version <= 90) {
-        std::vector<std::string> out = {"USERID=" + in.user + "/" + in.password + "@" + in.server,
+        std::vector<std::string> out = {"USERID=" + user + "/" + kMaskedPassword + "@" + in.server,
                                         "FILE=" + in.file};
         if (in.exportOp) {
             out.push_back("DIRECT=Y ");
         } else {
-            out.push_back("FROMUSER=" + in.fromUser);
-            out.push_back("TOUSER=" + in.user);
+            out.push_back("FROMUSER=" + fromUser);
+            out.push_back("TOUSER=" + user);
         }
-        if (in.singleTable) out.push_back("TABLES=" + in.table);
+        if (in.singleTable) out.push_back("TABLES=" + table);
         return out;
     }
-    std::vector<std::string> out = {"USERID=" + in.login + "/" + in.loginPassword + "@" + in.server,
+    std::vector<std::string> out = {"USERID=" + in.login + "/" + kMaskedPassword + "@" + in.server,
                                     "DUMPFILE=" + in.file, "DIRECTORY=DATA_PUMP_DIR"};
     if (in.exportOp) {
         out.push_back("#REUSE_DUMPFILES=Y");
-        out.push_back(in.singleTable ? "TABLES=" + in.user + "." + in.table : "SCHEMAS=" + in.user);
+        out.push_back(in.singleTable ? "TABLES=" + user + "." + table : "SCHEMAS=" + user);
     } else {
-        out.push_back(in.singleTable ? "TABLES=" + in.fromUser + "." + in.table : "SCHEMAS=" + in.fromUser);
-        if (!in.fromUser.empty() && UpperCase(in.fromUser) != UpperCase(in.user))
-            out.push_back("REMAP_SCHEMA=" + in.fromUser + ":" + in.user);
+        out.push_back(in.singleTable ? "TABLES=" + fromUser + "." + table : "SCHEMAS=" + fromUser);
+        if (!in.fromUser.empty() && in.fromUser != in.user)
+            out.push_back("REMAP_SCHEMA=" + fromUser + ":" + user);
     }
     return out;
 }
@@ -450,28 +505,51 @@ Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std:
     if (userRows.empty() || userRows[0].size() < 8 || Trim(userRows[0][7]).empty())
         return Status::Error("The definition of user " + user +
                              " could not be read (no row or no password hash): the user is not dropped.");
-    const std::string u = QuoteIdentifier("ORA", user);
+    // Every name is checked before any line is written: a refused one leaves the user as it is.
+    const auto refused = [&user](const std::string& what, const std::string& value) {
+        return Status::Error("The " + what + " \"" + value + "\" of user " + user +
+                             " cannot go into a statement: the user is not dropped.");
+    };
+    const auto bad = [](const std::string& n) {
+        for (const char c : n)
+            if (static_cast<unsigned char>(c) < ' ' || c == '"') return true;
+        return false;
+    };
+    if (bad(user)) return refused("name", user);
+    for (const std::vector<std::string>& row : userRows)
+        for (const size_t i : {size_t(2), size_t(3), size_t(4), size_t(5)})
+            if (i < row.size() && bad(row[i])) return refused(i == 4 ? "profile" : "tablespace", row[i]);
+    for (const std::vector<std::string>& row : roleRows)
+        if (!row.empty() && bad(row[0])) return refused("role", row[0]);
+    // A system privilege is words of the dictionary ("CREATE ANY TABLE"), never quoted.
+    for (const std::vector<std::string>& row : privilegeRows)
+        if (!row.empty())
+            for (const char c : row[0])
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '_')
+                    return refused("privilege", row[0]);
+    const auto name = [](const std::string& n) { return QuoteIdentifier("ORA", n); };
+    const std::string u = name(user);
     const std::vector<std::string>& first = userRows[0];
     ddl.push_back("drop user " + u + " cascade ;");
     ddl.push_back("CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(first[7]));
-    ddl.push_back("DEFAULT TABLESPACE " + first[2]);
-    ddl.push_back("TEMPORARY TABLESPACE " + first[3]);
+    ddl.push_back("DEFAULT TABLESPACE " + name(first[2]));
+    ddl.push_back("TEMPORARY TABLESPACE " + name(first[3]));
     for (const std::vector<std::string>& row : userRows) {
         if (row.size() < 7 || Trim(row[5]).empty()) continue;
         long long bytes = 0;
         ReadInt(row[6], bytes);
-        ddl.push_back(bytes < 0 ? "QUOTA UNLIMITED ON " + row[5]
-                                : "QUOTA " + std::to_string(bytes / 1024 / 1024) + "M ON " + row[5]);
+        ddl.push_back(bytes < 0 ? "QUOTA UNLIMITED ON " + name(row[5])
+                                : "QUOTA " + std::to_string(bytes / 1024 / 1024) + "M ON " + name(row[5]));
     }
-    ddl.push_back("PROFILE " + first[4]);
+    ddl.push_back("PROFILE " + name(first[4]));
     ddl.push_back(std::string("ACCOUNT ") + (first[1] == "OPEN" ? "UNLOCK" : "LOCK"));
     ddl.push_back(";");
     std::string roles;
     for (const std::vector<std::string>& row : roleRows) {
         if (row.empty() || row[0].empty()) continue;
         const bool admin = row.size() > 1 && row[1] == "YES";
-        ddl.push_back("GRANT " + row[0] + " TO " + u + (admin ? " WITH ADMIN OPTION ;" : ";"));
-        roles += (roles.empty() ? "" : ",") + row[0];
+        ddl.push_back("GRANT " + name(row[0]) + " TO " + u + (admin ? " WITH ADMIN OPTION ;" : ";"));
+        roles += (roles.empty() ? "" : ",") + name(row[0]);
     }
     if (!roles.empty()) ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + roles + ";");
     for (const std::vector<std::string>& row : privilegeRows)
@@ -496,7 +574,7 @@ std::vector<ErrorRule> BackupErrorRules(ClientKind kind) {
     return rules;
 }
 
-ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile) {
+ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile, bool quotedIdentifier) {
     ScriptFraming f;
     f.kind = kind;
     f.terminateOnlyWhenOpen = true;
@@ -507,6 +585,8 @@ ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile) {
         f.headings = false;
     } else {
         f.database = "master";
+        // A set command and its "go" after the use lines.
+        if (quotedIdentifier) f.rowLimit = "set quoted_identifier on";
     }
     return f;
 }

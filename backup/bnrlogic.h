@@ -16,9 +16,22 @@
 #include "platform/text/status.h"
 #include "platform/ui/stringgrid.h"
 
-// A database, device or remote backup server name from an editable box: a plain identifier, else
-// refused with a message naming the field (dump and load statements take no delimited names).
-Status CheckBackupName(const std::string& field, const std::string& name);
+// A database (ASE, SQL Server) or user (Oracle) name from an editable box: the statements delimit it
+// for the server kind where it needs that, so it is refused only when empty or holding a line break
+// or another control character, or on Oracle a double quote (no Oracle name holds one).
+Status CheckBackupName(const std::string& field, const std::string& name, const std::string& kind);
+// A device or remote backup server name: a plain identifier, else refused with a message naming the
+// field (the statements take these as they are).
+Status CheckBackupDevice(const std::string& field, const std::string& name);
+// The database as a statement of the kind ("SYB", "SQL") and normalised version names it: as it is,
+// in brackets, or on ASE before 15.0 in double quotes, which then needs "set quoted_identifier on".
+// The composer writes brackets (version 0): a saved definition holds no double quote.
+std::string BackupDatabaseName(const std::string& kind, int version, const std::string& database);
+bool NeedsQuotedIdentifier(const std::string& kind, int version, const std::string& database);
+// The composed lines as the run sends them: on ASE before 15.0 the database's brackets become double
+// quotes; otherwise the lines as they are.
+std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines, const std::string& kind,
+                                          int version, const std::string& database);
 // A file location: no quote (it goes between single quotes), no line break.
 Status CheckBackupLocation(const std::string& location);
 
@@ -81,16 +94,26 @@ struct RetainedTable {
     std::string copySuffix;  // "_grants"
     std::string source;      // "sysprotects"
     std::string keepWhere;   // rows of the loaded table that stay ("suid > 2" for users); empty: all go
+    std::string restoring;   // the status while the copy is put back ("Creating Users")
+    std::string restored;    // and once it is back ("Users Created"); empty: none
 };
 std::vector<RetainedTable> AseRetainedTables();
-// The copy's table name in tempdb: <db><suffix>, or for a long name its start, a hash and the suffix.
+// The copy's table name in tempdb: <db><suffix>, or for a long name or one that is no plain identifier
+// its start (other characters as "_"), a hash and the suffix.
 std::string RetainedCopyName(const std::string& database, const RetainedTable& table);
-// Copies one table of <db> to its copy in tempdb, dropping exactly an older copy of that name.
-std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& table);
+// A copy is made under a name of its own and replaces the older copy only once it exists, so a load
+// run again after a failed one never loses the only copy of the users it kept.
+std::string RetainedNewCopyName(const std::string& database, const RetainedTable& table);
+// Copies one table of <db> under the new copy's name in tempdb, dropping exactly an older new copy.
+std::vector<std::string> CopyTableScript(const std::string& database, const RetainedTable& table,
+                                         const std::string& kind, int version = 0);
+// When the new copy exists: drops the older copy and renames the new one to the copy's name.
+std::vector<std::string> ReplaceCopyScript(const std::string& database, const RetainedTable& table);
 // Whether the copy exists: one row "1" when it does.
 std::vector<std::string> CopyExistsQuery(const std::string& database, const RetainedTable& table);
 // Puts the copy back in one transaction: delete, insert, commit only when both went through.
-std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& table);
+std::vector<std::string> RestoreTableScript(const std::string& database, const RetainedTable& table,
+                                            const std::string& kind, int version = 0);
 std::vector<std::string> DropCopyScript(const std::string& database, const RetainedTable& table);
 // The two tables a SQL Server restore keeps: users and permissions.
 std::vector<RetainedTable> MssRetainedTables();
@@ -113,22 +136,23 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
                            const std::vector<std::string>& logical,
                            const std::vector<std::string>& physical, std::vector<std::string>& lines);
 // Whether the database exists and can be read: one row "1".
-std::vector<std::string> DatabaseCheckQuery(const std::string& database);
-std::vector<std::string> OnlineDatabaseScript(const std::string& database);
+std::vector<std::string> DatabaseCheckQuery(const std::string& database, const std::string& kind,
+                                            int version = 0);
+std::vector<std::string> OnlineDatabaseScript(const std::string& database, int version = 0);
 
 // Oracle export and import: the classic tools up to version 90, Data Pump above.
 struct OracleCompose {
     bool exportOp = true;
     int version = 0;
-    std::string user, password, file, table, fromUser;
-    std::string login, loginPassword, server;  // the session's, for Data Pump
+    std::string user, file, table, fromUser;
+    std::string login, server;  // the session's login, for Data Pump
     bool singleTable = false;
 };
 // "exp", "imp", "expdp" or "impdp".
 std::string OracleTool(bool exportOp, int version);
 // The parameter lines, without Data Pump's "#DIRECTORY_LOCATION=" line (the caller looks it up). An
 // import from another user gets "REMAP_SCHEMA=" from-user ":" user, so the data lands in the user the
-// run re-creates.
+// run re-creates. The "USERID=" line holds the password masked (kMaskedPassword): the run puts it in.
 std::vector<std::string> OracleParameterLines(const OracleCompose& in);
 std::vector<std::string> OracleDirectoryQuery();
 std::vector<std::string> OracleTableCountQuery(const std::string& user);
@@ -137,7 +161,10 @@ std::vector<std::string> OracleUserQuery(const std::string& user);
 std::vector<std::string> OracleRoleQuery(const std::string& user);
 std::vector<std::string> OraclePrivilegeQuery(const std::string& user);
 // The user's DDL for a whole-schema import: drop, create with its hash, quotas, profile, lock, roles
-// and privileges. Refused when the user rows are missing or carry no password hash.
+// and privileges, every dictionary name as Oracle reads it (double quotes unless plain upper case).
+// Refused, with no line written, when the user rows are missing or carry no password hash, when a
+// name holds a line break, another control character or a double quote, or a privilege holds more
+// than letters, digits, blanks and "_".
 Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std::string>>& userRows,
                      const std::vector<std::vector<std::string>>& roleRows,
                      const std::vector<std::vector<std::string>>& privilegeRows,
@@ -148,9 +175,10 @@ std::string DumpDirectoryOf(const std::vector<std::string>& lines);
 // The error words of the window's runs: the clients' shared rule (server messages of level 11 and
 // above), and "IMP-" and "EXP-" for the Oracle tools.
 std::vector<ErrorRule> BackupErrorRules(ClientKind kind);
-// The window's framing and output filter: ASE and SQL Server in master, "go" only when missing;
-// Oracle the spool, separator "~", linesize 1000, headings off, "exit" only when missing.
-ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile);
+// The window's framing and output filter: ASE and SQL Server in master, "go" only when missing (with
+// `quotedIdentifier`, "set quoted_identifier on" first); Oracle the spool, separator "~", linesize
+// 1000, headings off, "exit" only when missing.
+ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile, bool quotedIdentifier = false);
 OutputFilter BackupFilter(ClientKind kind);
 
 // The kilobytes an ASE backup server reports for `database` ("<db>: 20480 kilobytes DUMPED."), or

@@ -57,11 +57,16 @@ TFConfigDiff::TFConfigDiff(const std::string& key, QWidget* parent)
     SBHelp = new QPushButton("Help", this);
     SBHelp->setObjectName("SBHelp");
     for (QPushButton* b : {SBCancel, SBHelp}) b->setFixedSize(60, 25);
+    LNoTarget = new QLabel(this);
+    LNoTarget->setObjectName("LNoTarget");
+    LNoTarget->setVisible(false);
     panel->addWidget(Label1);
     panel->addWidget(CBServer);
     panel->addSpacing(20);
     panel->addWidget(SBCancel);
     panel->addWidget(SBHelp);
+    panel->addSpacing(20);
+    panel->addWidget(LNoTarget);
     panel->addStretch();
     layout->addLayout(panel);
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -95,16 +100,28 @@ void TFConfigDiff::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TFConfigDiff::FormShow() { ReloadSession(); }
+void TFConfigDiff::FormShow() {
+    ReloadSession();
+    TargetNames();
+}
+
+std::vector<std::string> TFConfigDiff::TargetNames() {
+    const std::string group = ServerGroupOf(Session().TypeCode);
+    std::vector<std::string> names;
+    if (FParams && FData) names = ListRegisteredNames(FParams->MDataSrc, group, {FData->DsnKeySlot});
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+    LNoTarget->setText(QString::fromStdString(
+        "No other " + group +
+        " data source is registered: register a second server of this kind (DataSource > Register) "
+        "to compare with."));
+    LNoTarget->setVisible(names.empty());
+    return names;
+}
 
 void TFConfigDiff::CBServerDropDown() {
     const std::string text = CBServer->currentText().toStdString();
-    std::vector<std::string> names;
-    if (FParams && FData)
-        names =
-            ListRegisteredNames(FParams->MDataSrc, ServerGroupOf(Session().TypeCode), {FData->DsnKeySlot});
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return UpperCase(a) < UpperCase(b); });
+    const std::vector<std::string> names = TargetNames();
     QSignalBlocker block(CBServer);
     CBServer->clear();
     for (const std::string& n : names) CBServer->addItem(QString::fromStdString(n));

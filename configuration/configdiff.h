@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
@@ -26,6 +27,8 @@ class TFConfigDiff : public ModuleWindow {
 
     QLabel* Label1 = nullptr;
     DropDownComboBox* CBServer = nullptr;
+    // Shown while no other data source of the kind is registered: there is nothing to compare with.
+    QLabel* LNoTarget = nullptr;
     QPushButton *SBCancel = nullptr, *SBHelp = nullptr;
     StringGridView *SG1 = nullptr, *SG2 = nullptr;
 
@@ -42,6 +45,8 @@ class TFConfigDiff : public ModuleWindow {
   private:
     void ShowComparison(const std::string& target, const ComparisonResult& result);
     void ClearGrids(const std::string& target);
+    // The other registered data sources of the session's kind, sorted; the hint follows them.
+    std::vector<std::string> TargetNames();
 
     bool shown_ = false;
     bool changePending_ = false;

@@ -199,6 +199,13 @@ bool IsWholeNumber(const std::string& text) {
     return true;
 }
 
+// The value part of an ASE sp_configure call: a whole number as it is, any other text as the
+// character value behind a 0 (the form ASE takes for its character parameters).
+std::string AseConfigureValue(const std::string& value) {
+    const std::string v = Trim(value);
+    return IsWholeNumber(v) ? v : "0," + QuotedStr(v);
+}
+
 // A name Oracle takes unquoted in "alter system set": a letter, then letters, digits, "_", "$", "#".
 bool IsOracleParameterName(const std::string& name) {
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
@@ -269,7 +276,9 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
     };
     std::string l1, l4;
     if (kind == "SYB") {
-        whole(2, l1);
+        // A character parameter's default is its text ("allpages").
+        l1 = c(2);
+        if (IsWholeNumber(l1)) whole(2, l1);
         whole(4, l4);
         out.lines = {c(1), l1, c(5), c(6), l4, "SYB", server, "Config", "", "", ""};
     } else if (kind == "SQL") {
@@ -320,15 +329,21 @@ ConfChange ConfChangeStatements(const ConfRequest& r, const std::string& value) 
         return out;
     }
     if (r.kind == "SYB" || r.kind == "SQL") {
-        if (!IsWholeNumber(number)) {
+        // SQL Server's parameters are all numbers; ASE also has character ones.
+        if (r.kind == "SQL" && !IsWholeNumber(number)) {
             out.error = notWhole;
+            return out;
+        }
+        if (value.find_first_of("\r\n") != std::string::npos) {
+            out.error = "The new value of " + r.parameter + " must not hold a line break.";
             return out;
         }
         out.statements = {"use master ", "go"};
         if (r.kind == "SQL" && r.advanced() == "Yes")
             out.statements.insert(out.statements.end(), {"exec sp_configure 'show advanced options',1",
                                                          "reconfigure with override ", "go"});
-        out.statements.push_back("exec sp_configure " + QuotedStr(r.parameter) + "," + number);
+        out.statements.push_back("exec sp_configure " + QuotedStr(r.parameter) + "," +
+                                 (r.kind == "SYB" ? AseConfigureValue(number) : number));
         if (r.kind == "SQL") out.statements.push_back("reconfigure with override");
     } else if (r.kind == "ORA") {
         if (!IsOracleParameterName(r.parameter)) {
@@ -359,7 +374,7 @@ std::vector<std::string> ExtractScript(const std::vector<std::vector<std::string
     for (const auto& row : rows) {
         if (row.empty()) continue;
         script.push_back("sp_configure " + QuotedStr(Trim(row[0])) + "," +
-                         (row.size() > 1 ? Trim(row[1]) : ""));
+                         AseConfigureValue(row.size() > 1 ? row[1] : ""));
     }
     return script;
 }

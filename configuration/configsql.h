@@ -49,7 +49,8 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
 
 // The change of one parameter to `value`, ready for "Execute ?". `error` (nothing to run) for an
 // empty value, a value or name that cannot go into the statement safely, an Oracle parameter that
-// only a session may change, a kind or origin without a change.
+// only a session may change, a kind or origin without a change. ASE takes a value that is no whole
+// number as a character value, quoted; SQL Server takes whole numbers only.
 struct ConfChange {
     std::vector<std::string> statements;
     std::string error;
@@ -57,7 +58,8 @@ struct ConfChange {
 ConfChange ConfChangeStatements(const ConfRequest& request, const std::string& value);
 
 // The extract script from the rows of the client's answer (name, running value): one
-// "sp_configure 'name',value" per row, the name a literal, the value as the client printed it.
+// "sp_configure 'name',value" per row, the name a literal, a number as the client printed it and a
+// character value as a literal behind a 0 ("sp_configure 'lock scheme',0,'datarows'").
 std::vector<std::string> ExtractScript(const std::vector<std::vector<std::string>>& rows);
 
 // "The server version cannot be read ..." for an unreadable version.

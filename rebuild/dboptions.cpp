@@ -1,5 +1,6 @@
 #include "rebuild/dboptions.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/sqltext/sqltext.h"
@@ -77,8 +78,64 @@ std::vector<std::string> DbOptionsD3SetSql(const std::string& database, long lon
             "and d.name = " + QuotedStr(database) + " and d.status3 & v.number = v.number", "order by 1"};
 }
 
+namespace {
+
+// An sp_dboption name's "set" clause, on and off.
+struct AlterSetting {
+    const char* option;
+    const char* on;
+    const char* off;
+};
+
+const AlterSetting kAlterSettings[] = {
+    {"ansi null default", "ANSI_NULL_DEFAULT ON", "ANSI_NULL_DEFAULT OFF"},
+    {"ansi nulls", "ANSI_NULLS ON", "ANSI_NULLS OFF"},
+    {"ansi padding", "ANSI_PADDING ON", "ANSI_PADDING OFF"},
+    {"ansi warnings", "ANSI_WARNINGS ON", "ANSI_WARNINGS OFF"},
+    {"arithabort", "ARITHABORT ON", "ARITHABORT OFF"},
+    {"auto close", "AUTO_CLOSE ON", "AUTO_CLOSE OFF"},
+    {"auto create statistics", "AUTO_CREATE_STATISTICS ON", "AUTO_CREATE_STATISTICS OFF"},
+    {"auto shrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
+    {"autoshrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
+    {"auto update statistics", "AUTO_UPDATE_STATISTICS ON", "AUTO_UPDATE_STATISTICS OFF"},
+    {"concat null yields null", "CONCAT_NULL_YIELDS_NULL ON", "CONCAT_NULL_YIELDS_NULL OFF"},
+    {"cursor close on commit", "CURSOR_CLOSE_ON_COMMIT ON", "CURSOR_CLOSE_ON_COMMIT OFF"},
+    {"db chaining", "DB_CHAINING ON", "DB_CHAINING OFF"},
+    {"dbo use only", "RESTRICTED_USER", "MULTI_USER"},
+    {"default to local cursor", "CURSOR_DEFAULT LOCAL", "CURSOR_DEFAULT GLOBAL"},
+    {"numeric roundabort", "NUMERIC_ROUNDABORT ON", "NUMERIC_ROUNDABORT OFF"},
+    {"offline", "OFFLINE", "ONLINE"},
+    {"quoted identifier", "QUOTED_IDENTIFIER ON", "QUOTED_IDENTIFIER OFF"},
+    {"read only", "READ_ONLY", "READ_WRITE"},
+    {"recursive triggers", "RECURSIVE_TRIGGERS ON", "RECURSIVE_TRIGGERS OFF"},
+    {"select into/bulkcopy", "RECOVERY BULK_LOGGED", "RECOVERY FULL"},
+    {"single user", "SINGLE_USER", "MULTI_USER"},
+    {"torn page detection", "TORN_PAGE_DETECTION ON", "TORN_PAGE_DETECTION OFF"},
+    {"trunc. log on chkpt.", "RECOVERY SIMPLE", "RECOVERY FULL"},
+};
+
+// The replication options and sp_replicationdboption's names for them.
+const std::pair<const char*, const char*> kReplicationOptions[] = {
+    {"published", "publish"}, {"merge publish", "merge publish"}, {"subscribed", "subscribe"}};
+
+}  // namespace
+
 std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::string& database,
-                                        const std::string& option, bool on) {
+                                        const std::string& option, bool on, int version) {
+    if (kind == "SQL" && version >= kAlterDatabaseOptionsVersion) {
+        const std::string name = LowerCase(Trim(option));
+        for (const AlterSetting& s : kAlterSettings)
+            if (name == s.option)
+                return {
+                    "use master", "go",
+                    "alter database " + QuoteIdentifier(kind, database) + " set " + (on ? s.on : s.off)};
+        for (const auto& [listed, replication] : kReplicationOptions)
+            if (name == listed)
+                return {"use master", "go",
+                        "exec sp_replicationdboption " + QuotedStr(database) + "," +
+                            QuotedStr(replication) + (on ? ",'true'" : ",'false'")};
+        return {};
+    }
     return {"use master",
             "go",
             "sp_dboption " + QuotedStr(database) + "," + QuotedStr(option) + (on ? ",true" : ",false"),
@@ -121,7 +178,19 @@ DbOptionRun RunDbOptionQuery(const ClientLogin& login, const std::vector<std::st
     }
     run.lines = result.lines;
     run.failed = result.error;
-    if (run.failed) return run;
+    if (run.failed) {
+        // The output file may hold nothing of the failure: what the client said on its console, or
+        // else its exit, is what the box shows.
+        std::vector<std::string> said = result.errorLines;
+        StringList console;
+        console.SetText(result.consoleText);
+        for (int i = 0; i < console.Count(); ++i)
+            if (!Trim(console[i]).empty()) said.push_back(TrimRight(console[i]));
+        for (const std::string& e : said)
+            if (std::find(run.lines.begin(), run.lines.end(), e) == run.lines.end()) run.lines.push_back(e);
+        if (run.lines.empty()) run.lines.push_back(ClientFailureText(result));
+        return run;
+    }
     for (const std::string& line : result.lines) {
         StringList fields;
         SplitResultRow(line, fields);

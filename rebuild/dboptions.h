@@ -31,9 +31,13 @@ std::vector<std::string> DbOptionsSetSql(const std::string& database, const DbOp
 std::vector<std::string> DbOptionsD3SetSql(const std::string& database, long long maskD3);
 
 // Sets (`on`) or clears one option: database and option as literals, "use" with the database as an
-// identifier. The client adds the last "go".
+// identifier. The client adds the last "go". SQL Server 2012 and later (`version` 20120 on) have no
+// sp_dboption: there the option's "alter database ... set" clause (the replication options through
+// sp_replicationdboption); empty for an option that has none.
 std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::string& database,
-                                        const std::string& option, bool on);
+                                        const std::string& option, bool on, int version = 0);
+// "alter database" settings first came with this SQL Server version.
+inline constexpr int kAlterDatabaseOptionsVersion = 20120;
 // "DBOption has been set to < true > " or "< false > ".
 std::string DbOptionSetMessage(bool on);
 

@@ -9,6 +9,7 @@
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/clientlogin.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "platform/text/stringlist.h"
@@ -179,8 +180,16 @@ void TFDBOption::ListView1DblClick() {
     const bool on = item->checkState(0) == Qt::Checked;
     const SessionCopy s = Session();
     const std::string dir = FData->InstallDirSlot;
+    const std::string option = item->text(0).toStdString();
     const std::vector<std::string> sql =
-        SetDbOptionSql(s.TypeCode, s.Database, item->text(0).toStdString(), on);
+        SetDbOptionSql(s.TypeCode, s.Database, option, on, VersionNumber(s.Version));
+    if (sql.empty()) {
+        AppDialogs().ShowMessage("The option '" + option +
+                                 "' has no ALTER DATABASE setting on this SQL Server version; it is "
+                                 "not changed from here.");
+        item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);
+        return;
+    }
     auto work = [login, s, dir, sql](WorkerStop& stop) {
         return RunDbOptionQuery(login, sql, s.WorkSqlFile, s.WorkOutFile, dir, &stop.flag);
     };

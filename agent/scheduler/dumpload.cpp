@@ -107,6 +107,17 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         framed = lines;
         framed.push_back("LOG=" + job.param2);
     }
+    // The workbench keeps USERID's password masked: the parameter file (0600) gets the job's own for
+    // its login, else orapass, where older definitions kept the user's.
+    std::vector<std::string> parameterFile = framed;
+    if (oracle) {
+        if (Status filled =
+                FillUseridPasswords(framed, job.login, job.password, def.orapass, parameterFile);
+            !filled) {
+            p.failure = "password_not_stored.." + def.orauser;
+            parameterFile = framed;
+        }
+    }
     const std::string db = QuoteIdentifier(job.serverType, def.dbname, std::atoi(job.version.c_str()));
     const bool online = p.flagA == "Y", keepUsers = p.flagB == "Y";
     if (job.serverType == "SYB" && (online || keepUsers)) {
@@ -140,7 +151,7 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
                       "reconfigure with override",
                       "go"};
     } else {
-        p.script = framed;
+        p.script = parameterFile;
     }
     // ASE before 15.0 delimits a name in double quotes, which it reads only so.
     if (db != def.dbname && QuotesInDoubleQuotes(job.serverType, std::atoi(job.version.c_str())))
@@ -152,7 +163,8 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         p.failure = "invalid_import_user.." + p.importUser;
     std::vector<std::string> finalLog = {"Final DumpLoad SQL:"};
     Append(finalLog, p.beforeBcp);
-    Append(finalLog, p.script);
+    // The Oracle parameter file as the definition holds it, its passwords masked.
+    Append(finalLog, oracle ? MaskUseridLines(p.script) : p.script);
     for (const std::string& line : finalLog) p.log.push_back(MaskSecrets(line));
     // An Oracle definition's flag B is the import user's password.
     p.log.push_back("online agu imptype impuser: " + p.flagA + "," + (oracle ? "****" : p.flagB) + "," +

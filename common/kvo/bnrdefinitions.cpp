@@ -1,5 +1,7 @@
 #include "common/kvo/bnrdefinitions.h"
 
+#include <optional>
+
 #include "common/kvo/kvovalues.h"
 #include "common/kvo/repotables.h"
 #include "common/text/fields.h"
@@ -53,6 +55,79 @@ std::string Said(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+namespace {
+
+// "USERID=" + user + "/" + password + "@" + server: a quoted user may hold "/", the password "@".
+struct Userid {
+    size_t passwordAt = 0, passwordEnd = 0;
+    std::string user;
+};
+
+std::optional<Userid> ParseUserid(const std::string& line) {
+    const size_t key = line.find_first_not_of(" \t");
+    if (key == std::string::npos || UpperCase(line.substr(key, 7)) != "USERID=") return std::nullopt;
+    const size_t from = key + 7;
+    size_t slash = line.find('/', from);
+    if (from < line.size() && line[from] == '"') {
+        const size_t close = line.find('"', from + 1);
+        if (close == std::string::npos) return std::nullopt;
+        slash = line.find('/', close);
+    }
+    if (slash == std::string::npos) return std::nullopt;
+    Userid u;
+    u.user = Trim(line.substr(from, slash - from));
+    u.passwordAt = slash + 1;
+    const size_t at = line.rfind('@');
+    u.passwordEnd = at == std::string::npos || at < u.passwordAt ? TrimRight(line).size() : at;
+    if (u.passwordEnd < u.passwordAt) u.passwordEnd = u.passwordAt;
+    return u;
+}
+
+bool SameUser(const std::string& written, const std::string& login) {
+    if (!written.empty() && written[0] == '"') return written == "\"" + login + "\"";
+    return UpperCase(written) == UpperCase(login);
+}
+
+}  // namespace
+
+std::vector<std::string> MaskUseridLines(const std::vector<std::string>& lines,
+                                         std::vector<std::pair<std::string, std::string>>* clear) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        const std::optional<Userid> u = ParseUserid(line);
+        const std::string password =
+            u ? line.substr(u->passwordAt, u->passwordEnd - u->passwordAt) : std::string();
+        if (!u || password.empty() || password == kMaskedPassword) {
+            out.push_back(line);
+            continue;
+        }
+        if (clear) clear->push_back({u->user, password});
+        out.push_back(line.substr(0, u->passwordAt) + kMaskedPassword + line.substr(u->passwordEnd));
+    }
+    return out;
+}
+
+Status FillUseridPasswords(const std::vector<std::string>& lines, const std::string& login,
+                           const std::string& loginPassword, const std::string& userPassword,
+                           std::vector<std::string>& out) {
+    out.clear();
+    for (const std::string& line : lines) {
+        const std::optional<Userid> u = ParseUserid(line);
+        if (!u || line.substr(u->passwordAt, u->passwordEnd - u->passwordAt) != kMaskedPassword) {
+            out.push_back(line);
+            continue;
+        }
+        const std::string& password = SameUser(u->user, login) ? loginPassword : userPassword;
+        if (password.empty()) {
+            out.clear();
+            return Status::Error("The password of " + u->user +
+                                 " is not kept with the definition: type it in Password before Run.");
+        }
+        out.push_back(line.substr(0, u->passwordAt) + password + line.substr(u->passwordEnd));
+    }
+    return Status::Ok();
+}
 
 const char* BnrTableName(BnrTable table) { return table == BnrTable::Ora ? "qj_bnr_ora" : "qj_bnr_sqlsyb"; }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/kvo/kvorunner.h"
@@ -53,6 +54,20 @@ std::vector<std::string> DefinitionSelectStatements(BnrTable table, const std::s
 std::vector<std::string> DefinitionDeleteStatements(BnrTable table, const std::string& server,
                                                     const std::string& dltype, const std::string& srvrtype,
                                                     const std::string& name);
+
+// An Oracle definition keeps the "USERID=user/password@server" line of its parameter file with the
+// password masked; the password goes in only when the parameter file (0600) is written.
+inline constexpr const char* kMaskedPassword = "********";
+// The lines with the password of every "USERID=" line (any case) replaced by the mask; `clear` gets
+// each user ("SCOTT", or "\"sales-2024\"" as written) whose password was in clear, with it.
+std::vector<std::string> MaskUseridLines(const std::vector<std::string>& lines,
+                                         std::vector<std::pair<std::string, std::string>>* clear = nullptr);
+// The parameter file's lines: each masked "USERID=" password filled, with `loginPassword` for the
+// user `login` (compared without regard to case unless quoted), else with `userPassword`. Refused,
+// naming the user, when that is empty. A password written in clear stays as it is.
+Status FillUseridPasswords(const std::vector<std::string>& lines, const std::string& login,
+                           const std::string& loginPassword, const std::string& userPassword,
+                           std::vector<std::string>& out);
 
 // The definitions in select answer rows (header and count lines already left out), consecutive rows
 // of one name and server making one definition. Rows with fewer fields than the table has columns

@@ -105,24 +105,12 @@ TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
                                   "select * into tempdb..AGU_7 from [x'y]..sysusers ", "go",
                                   "if object_id('tempdb..AGUP_7') is null",
                                   "select * into tempdb..AGUP_7 from [x'y]..syspermissions ", "go"}));
-    EXPECT_EQ(p.script, (Lines{"use master",
-                               "go",
-                               "restore database [x'y] from disk='c:\\b.bak'",
-                               "go",
-                               "use master",
-                               "go",
-                               "sp_configure 'show advanced options',1",
-                               "reconfigure with override",
-                               "go",
-                               "exec sp_configure 'allow updates',1",
-                               "reconfigure with override",
-                               "go",
-                               "use [x'y]",
-                               "go",
-                               "delete from [x'y]..sysusers ",
-                               "delete from [x'y]..syspermissions ",
-                               "insert into [x'y]..syspermissions select * from tempdb..AGUP_7",
-                               "go"}));
+    EXPECT_EQ(p.script,
+              (Lines{"use master", "go", "restore database [x'y] from disk='c:\\b.bak'", "go", "use master",
+                     "go", "sp_configure 'show advanced options',1", "reconfigure with override", "go",
+                     "exec sp_configure 'allow updates',1", "reconfigure with override", "go", "use [x'y]",
+                     "go", "delete from [x'y]..sysusers ", "delete from [x'y]..syspermissions ",
+                     "insert into [x'y]..syspermissions select * from tempdb..AGUP_7", "go"}));
     ASSERT_EQ(p.bcpSteps.size(), 2u);
     EXPECT_EQ(p.bcpSteps[0].table, "tempdb..AGU_7");
     EXPECT_EQ(p.bcpSteps[0].direction, "out");
@@ -157,6 +145,36 @@ TEST(AgentDumpLoad, OracleImports) {
     EXPECT_EQ(all.log[all.log.size() - 2], "online agu imptype impuser: SCOTT,****,A,SCOTT");
     d.orauser = "x; drop user sys";
     EXPECT_EQ(PlanDumpLoad(Job("ORA", "I"), d, kNow).failure, "invalid_import_user..x; drop user sys");
+
+    // USERID's masked password: the job's own for its login, orapass of an older definition for its
+    // user, none kept: the job fails saying so. The log keeps the mask.
+    struct Case {
+        std::string line, orapass, sent, failure;
+    };
+    const Case cases[] = {
+        {"USERID=sa/********@ORCL", "", "USERID=sa/pw-job@ORCL", ""},
+        {"userid=SA/********@ORCL", "", "userid=SA/pw-job@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", "tiger", "USERID=SCOTT/tiger@ORCL", ""},
+        {"USERID=SCOTT/tiger@ORCL", "", "USERID=SCOTT/tiger@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", "", "", "password_not_stored..SCOTT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        DumpLoadDefinition e = Def({c.line, "FILE=/exp/x.dmp"}, "", "", "");
+        e.orauser = "SCOTT";
+        e.orapass = c.orapass;
+        CurrentJob job = Job("ORA", "E");
+        job.login = "sa";
+        job.password = "pw-job";
+        const DumpLoadPlan plan = PlanDumpLoad(job, e, kNow);
+        EXPECT_EQ(plan.failure, c.failure);
+        if (!c.failure.empty()) continue;
+        EXPECT_EQ(plan.script[0], c.sent);
+        for (const std::string& line : plan.log) {
+            EXPECT_EQ(line.find("pw-job"), std::string::npos) << line;
+            EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
+        }
+    }
 
     const Lines script = OracleUserScript(
         "7", "SCOTT",

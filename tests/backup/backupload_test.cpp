@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -16,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QThread>
 #include <filesystem>
 
@@ -140,6 +143,16 @@ class BackupWindowTest : public ::testing::Test {
         w.CBNameS->setEditText("");
         w.CBNameS->setEditText(QString::fromStdString(name));
     }
+    // A load of sales from one file keeping its users, saved as "reload" and picked.
+    void ComposeKeepingLoad(TFBackupLoad& w) {
+        w.RBLoadDBS->setChecked(true);
+        w.CBNameS->setEditText("reload");
+        w.CBDatabaseS->setEditText("sales");
+        w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+        w.SBLocSClick();
+        w.CBoxAGUS->setChecked(true);
+        SaveComposedAndPick(w, "reload");
+    }
     // Calls the monitor's tick until the run has ended (at most 60 s: sanitizers under load are slow).
     void TickUntilEnded(TFBackupLoad& w) {
         QPointer<TFBackupLoad> alive(&w);
@@ -243,18 +256,23 @@ TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
 }
 
 // Names real servers hold reach the client delimited and come back from the store as saved: a reserved
-// word and a name of 30 characters as the database, "^" in the dump's path.
+// word, a name with a hyphen and a name of 30 characters as the database, "^" in the dump's path. The
+// definition keeps brackets; ASE before 15.0 gets double quotes under quoted_identifier instead.
 TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
     struct Case {
-        std::string database, statement;
+        std::string type, database, composed, sent;
     };
     const std::string db30 = hostile::Padded("sales_", 30);
-    const Case cases[] = {{"user", "Dump Database [user]"},
-                          {"order", "Dump Database [order]"},
-                          {db30, "Dump Database " + db30}};
+    const Case cases[] = {
+        {"SYB157", "user", "Dump Database [user]", "Dump Database [user]"},
+        {"SYB157", "sales-2024", "Dump Database [sales-2024]", "Dump Database [sales-2024]"},
+        {"SYB125", "order", "Dump Database [order]", "Dump Database \"order\""},
+        {"SYB125", "sales-2024", "Dump Database [sales-2024]", "Dump Database \"sales-2024\""},
+        {"SYB125", db30, "Dump Database " + db30, "Dump Database " + db30}};
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.database);
+        SCOPED_TRACE(c.type + " " + c.database);
+        data_.ServerTypeSlot = c.type;
         StandinFixture clients(Section(kDumpOutput));
         TFBackupLoad w("BackupLoad1");
         const std::string name = "hostile" + std::to_string(++n);
@@ -263,10 +281,10 @@ TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
         w.CBDatabaseS->setEditText(QString::fromStdString(c.database));
         w.ELocS->setText(QString::fromStdString(path));
         w.SBLocSClick();
-        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.statement + "\n TO '" + path + "'");
+        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.composed + "\n TO '" + path + "'");
         SaveComposedAndPick(w, name);
         EXPECT_EQ(w.CBDatabaseS->currentText().toStdString(), c.database);
-        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.statement + "\nTO '" + path + "'");
+        EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.composed + "\nTO '" + path + "'");
         ASSERT_TRUE(w.SBRun->isEnabled());
         dialogs_.Answer(DialogAnswer::Yes());
         w.SBRunClick();
@@ -274,7 +292,9 @@ TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
         EXPECT_EQ(w.StatusText(0), "Process Complete");
         const auto script = clients.Log().back().File("BackupLoad19.sql");
         ASSERT_TRUE(script);
-        EXPECT_EQ(*script, (Lines{"use master", "go", c.statement, "TO '" + path + "'", "go"}));
+        Lines expected = {"use master", "go", c.sent, "TO '" + path + "'", "go"};
+        if (c.sent != c.composed) expected.insert(expected.begin() + 2, {"set quoted_identifier on", "go"});
+        EXPECT_EQ(*script, expected);
         // The catalogue reads take the name as a literal.
         bool literal = false;
         for (const auto& rec : clients.Log())
@@ -476,17 +496,7 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
         "\n[isql]\npassword secret\nmatch Load Database\n| Backup Server: LOAD is complete.\n"
         "\n[isql]\npassword secret\n| done\n");
     TFBackupLoad w("BackupLoad1");
-    w.RBLoadDBS->setChecked(true);
-    w.CBNameS->setEditText("reload");
-    w.CBDatabaseS->setEditText("sales");
-    w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
-    w.SBLocSClick();
-    w.CBoxAGUS->setChecked(true);
-    w.SBAddClick();
-    w.CBNameS->showPopup();
-    w.CBNameS->hidePopup();
-    w.CBNameS->setEditText("");
-    w.CBNameS->setEditText("reload");
+    ComposeKeepingLoad(w);
     // Checked as stored.
     EXPECT_TRUE(w.CBoxAGUS->isChecked());
     EXPECT_FALSE(w.CBoxOnlineS->isChecked());
@@ -510,6 +520,10 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
                       "use tempdb",
                       "use tempdb",
                       "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
+                      "use tempdb",
                       "Load Database sales",
                       "select value from master..sysconfigures where name like 'allow updates%'",
                       "exec sp_configure 'allow updates', 1"};
@@ -523,6 +537,83 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
         expected.push_back(std::string("if exists (select 1 from tempdb..sysobjects where name = '") +
                            copy + "' and type = 'U')");
     EXPECT_EQ(Lines(kill, order.end()), expected);
+    // Each restore step is announced with its own words, in the order it runs.
+    Lines steps;
+    for (const std::string& row : GridColumn(w, 1))
+        if (row.rfind("----- ", 0) == 0 && row.find("updates") == std::string::npos &&
+            row.find("Checking") == std::string::npos && row.find("Dropping") == std::string::npos)
+            steps.push_back(row);
+    EXPECT_EQ(steps,
+              (Lines{"----- Creating Aliases ", "----- Creating Users", "----- Restoring Sysattributes",
+                     "----- Granting Permissions", "----- Restored Aliases/Groups/Users/Permissions"}));
+}
+
+// A load run again after a failed one: each table is copied under a new name and replaces the older
+// copy only once it exists. The users' copy fails on the server between the two batches: nothing of
+// the older users' copy is dropped, the question says so, and No loads nothing.
+TEST_F(BackupWindowTest, AFailedCopyKeepsTheOlderCopy) {
+    StandinFixture clients(std::string(kServer) +
+                           "\n[isql]\npassword secret\nmatch into tempdb..sales_users_new\n"
+                           "msg 1105 17 2 Can't allocate space for object 'sales_users_new' in database "
+                           "'tempdb'.\n"
+                           "\n[isql]\npassword secret\n| done\n");
+    TFBackupLoad w("BackupLoad1");
+    ComposeKeepingLoad(w);
+    dialogs_.Answer(DialogAnswer::Yes());
+    dialogs_.Answer(DialogAnswer::No());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_NE(dialogs_.Last().text.find("an older copy in tempdb stays as it was"), std::string::npos)
+        << dialogs_.Last().text;
+    EXPECT_EQ(w.StatusText(0), "Process Stopped");
+    // The scripts from the session kill on, without the runner's "use master" and "go".
+    std::vector<Lines> sent;
+    for (const auto& rec : clients.Log())
+        if (const auto s = rec.File("BackupLoad19.sql"); s && s->size() > 2)
+            sent.push_back(Lines(s->begin() + 2, s->end()));
+    const auto kill =
+        std::find_if(sent.begin(), sent.end(), [](const Lines& s) { return s[0] == "kill 17"; });
+    ASSERT_NE(kill, sent.end());
+    const RetainedTable alias = AseRetainedTables()[0], users = AseRetainedTables()[1];
+    const auto framed = [](Lines l) {
+        if (l.back() != "go") l.push_back("go");
+        return l;
+    };
+    const std::vector<Lines> expected = {framed(CopyTableScript("sales", alias, "SYB", 125)),
+                                         framed(ReplaceCopyScript("sales", alias)),
+                                         framed(CopyTableScript("sales", users, "SYB", 125))};
+    EXPECT_EQ(std::vector<Lines>(kill + 1, sent.end()), expected);
+    EXPECT_TRUE(std::none_of(kill + 1, sent.end(), [](const Lines& s) {
+        return std::find(s.begin(), s.end(), "        drop table sales_users") != s.end();
+    }));
+}
+
+// The words of the definitions' name boxes and of a repository engine that cannot start.
+TEST_F(BackupWindowTest, EmptyNamesAndAMissingEngineSayWhat) {
+    struct Case {
+        std::string type;
+        std::string emptied;  // what emptying the name box says; nothing on ASE
+    };
+    const Case cases[] = {{"SYB125", ""},
+                          {"SQL20050", "You must type /select dumpload name"},
+                          {"ORA102", "You must type /select export import name"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        data_.ServerTypeSlot = c.type;
+        TFBackupLoad w("BackupLoad1");
+        DropDownComboBox* box = c.type == "SYB125" ? w.CBNameS : c.type == "ORA102" ? w.CBNameO : w.CBNameM;
+        box->setEditText("nightly");
+        dialogs_.Reset();
+        box->setEditText("");
+        EXPECT_EQ(dialogs_.Messages(), c.emptied.empty() ? Lines{} : Lines{c.emptied});
+    }
+    std::filesystem::remove(dir_ / "bin/kvosql");
+    data_.ServerTypeSlot = "SYB125";
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameS->setEditText("nightly");
+    w.RESyntax->setPlainText("Dump Database sales TO dumpdev1");
+    w.SBAddClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Unable to execute kvosql ");
 }
 
 TEST_F(BackupWindowTest, SqlServerRestoreKeepsUsersAndPermissions) {
@@ -612,15 +703,16 @@ password secret
     ASSERT_NE(kill, order.end());
     const std::string hhmiAfter = DateSuffix("HHMI", Now());
     ASSERT_GE(order.end() - kill, 10);
-    EXPECT_EQ(kill[1], "use tempdb");
-    EXPECT_EQ(kill[2], "use tempdb");
+    // Two tables, each copied and then put in place of its older copy.
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(kill[k], "use tempdb");
     // The suffix goes into the file literal, not over the WITH option.
     const auto restoreWith = [](const std::string& hhmi) {
-        return ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery").substr(0, 60);
+        return ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery")
+            .substr(0, 60);
     };
-    const std::string restore = kill[3].substr(0, 60);
+    const std::string restore = kill[5].substr(0, 60);
     EXPECT_TRUE(restore == restoreWith(hhmiBefore) || restore == restoreWith(hhmiAfter)) << restore;
-    EXPECT_EQ(kill[5], "exec sp_configure 'show advanced options',1");
+    EXPECT_EQ(kill[7], "exec sp_configure 'show advanced options',1");
     EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
 }
@@ -689,9 +781,10 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     EXPECT_EQ(w.EFile->text().toStdString(), "SCOTT.dmp");
     w.EPass->setText("tiger");
     w.SBLocOClick();
-    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
-              "USERID=sa/secret@SYBPROD\nDUMPFILE=SCOTT.dmp\nDIRECTORY=DATA_PUMP_DIR\n#REUSE_DUMPFILES=Y\n"
-              "SCHEMAS=SCOTT\n#DIRECTORY_LOCATION=/srv/dp");
+    EXPECT_EQ(
+        w.RESyntax->toPlainText().toStdString(),
+        "USERID=sa/********@SYBPROD\nDUMPFILE=SCOTT.dmp\nDIRECTORY=DATA_PUMP_DIR\n#REUSE_DUMPFILES=Y\n"
+        "SCHEMAS=SCOTT\n#DIRECTORY_LOCATION=/srv/dp");
     w.CBSuffixO->setCurrentText("YY");
     w.SBAddClick();
     ASSERT_EQ(dialogs_.Messages().back(), "Record Added ... (6 rows)");
@@ -700,7 +793,12 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("scottexp");
     ASSERT_TRUE(w.SBRun->isEnabled());
-    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    // Neither password is kept with the definition.
+    EXPECT_EQ(w.EPass->text().toStdString(), "");
+    const std::string repository = Read("velmora.sdb");
+    EXPECT_NE(repository.find("USERID=sa/********@SYBPROD"), std::string::npos);
+    EXPECT_EQ(repository.find("secret"), std::string::npos);
+    EXPECT_EQ(repository.find("tiger"), std::string::npos);
     EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Password);
     w.EPassDblClick();
     EXPECT_EQ(w.EPass->echoMode(), QLineEdit::Normal);
@@ -777,12 +875,20 @@ password tiger
     w.EFile->setText("/exp/scott.dmp");
     w.SBLocOClick();
     EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
-              "USERID=SCOTT/tiger@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
+              "USERID=SCOTT/********@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
     w.SBAddClick();
     w.CBNameO->showPopup();
     w.CBNameO->hidePopup();
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("classic");
+    // SCOTT's password is not kept: Run asks for it and runs nothing.
+    const size_t runs = clients.Log().size();
+    w.SBRunClick();
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The password of SCOTT is not kept with the definition: type it in Password before Run.");
+    EXPECT_EQ(clients.Log().size(), runs);
+    EXPECT_TRUE(w.SBRun->isEnabled());
+    w.EPass->setText("tiger");
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     TickUntilEnded(w);
@@ -809,12 +915,170 @@ password tiger
     w.CBNameO->hidePopup();
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("classicimp");
+    w.EPass->setText("tiger");
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Failed");
     EXPECT_EQ(clients.Log().back().tool, "imp");
     EXPECT_TRUE(w.SBRun->isEnabled());
+}
+
+// The password of an Oracle definition: stored and shown masked; the parameter file the tool reads
+// holds it, 0600, only while the tool runs; a definition saved in clear before still loads, masked,
+// and runs with its password.
+TEST_F(BackupWindowTest, OracleDefinitionKeepsThePasswordMasked) {
+    data_.ServerTypeSlot = "ORA81";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    StandinFixture clients(std::string(kOracle) +
+                           "\n[exp]\npassword tiger\n| . . exporting table EMP\nhang\n");
+    // A row as an older workbench saved it: the password in clear in the line and in orapass.
+    KvoRunOptions o;
+    o.installDir = dir_.path();
+    ASSERT_TRUE(
+        RunKvoSql(
+            "velmora.sdb", "old9.sql",
+            {"insert into qj_bnr_ora values(\"old\",\"E\",\"ORA\",",
+             "\"SYBPROD\",\"\",\"USERID=SCOTT/tiger@SYBPROD\",\"A\",",
+             "\"SCOTT\",\"tiger\",\"\",\"SCOTT\")", "insert into qj_bnr_ora values(\"old\",\"E\",\"ORA\",",
+             "\"SYBPROD\",\"\",\"FILE=/exp/scott.dmp\",\"A\",", "\"SCOTT\",\"tiger\",\"\",\"SCOTT\")"},
+            o)
+            .ok());
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("old");
+    EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
+              "USERID=SCOTT/********@SYBPROD\nFILE=/exp/scott.dmp");
+    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    ASSERT_TRUE(w.Monitoring());
+    // The tool has started: its parameter file is there, private, with the password.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && (clients.Log().empty() || clients.Log().back().tool != "exp"))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(clients.Log().back().tool, "exp");
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "USERID=SCOTT/tiger@SYBPROD"));
+    const std::filesystem::path parfile = dir_ / "BackupLoad19.sql";
+    ASSERT_TRUE(std::filesystem::exists(parfile));
+    EXPECT_EQ(std::filesystem::status(parfile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    w.CancelRun();
+    TickUntilEnded(w);
+    EXPECT_FALSE(std::filesystem::exists(parfile));
+    // Shown, logged and saved again: masked only.
+    for (const char* file : {"old.log9", "bnr.log"}) {
+        EXPECT_EQ(Read(file).find("tiger"), std::string::npos) << file;
+        EXPECT_NE(Read(file).find("USERID=SCOTT/********@SYBPROD"), std::string::npos) << file;
+    }
+    w.SBModifyClick();
+    EXPECT_EQ(Read("velmora.sdb").find("USERID=SCOTT/tiger"), std::string::npos);
+}
+
+// A whole-schema import reads its dump before anything else: a dump the tool cannot read stops the run
+// with the tool's words, before any session is killed or the user dropped.
+TEST_F(BackupWindowTest, AnUnreadableDumpDropsNoUser) {
+    struct Case {
+        std::string type, tool, section, check;
+    };
+    const Case cases[] = {
+        {"ORA102", "impdp",
+         "[impdp]\npassword secret\nmatch SQLFILE=\n| ORA-39001: invalid argument value\n"
+         "| ORA-31640: unable to open dump file \"/srv/dp/SCOTT.dmp\" for read\nexit 1\n",
+         "SQLFILE=BackupLoad19.sql.check"},
+        {"ORA81", "imp",
+         "[imp]\npassword tiger\nmatch SHOW=Y\n| IMP-00002: failed to open SCOTT.dmp for read\nexit 1\n",
+         "SHOW=Y"},
+    };
+    TempDir serverDir("velmora-dp-");
+    ScopedServerDir env(serverDir.path());
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        data_.ServerTypeSlot = c.type;
+        StandinFixture clients(c.section + "\n" + kOracle);
+        TFBackupLoad w("BackupLoad1");
+        const std::string name = "imp" + std::to_string(++n);
+        w.RBImp->setChecked(true);
+        w.CBNameO->setEditText(QString::fromStdString(name));
+        w.CBUser->setEditText("SCOTT");
+        w.CBFUser->setEditText("SCOTT");
+        w.EPass->setText("tiger");
+        w.EFile->setText("SCOTT.dmp");
+        w.SBLocOClick();
+        w.SBAddClick();
+        w.CBNameO->showPopup();
+        w.CBNameO->hidePopup();
+        w.CBNameO->setEditText("");
+        w.CBNameO->setEditText(QString::fromStdString(name));
+        ASSERT_TRUE(w.SBRun->isEnabled());
+        w.EPass->setText("tiger");
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), "Process Failed");
+        EXPECT_FALSE(w.RunInProgress());
+        EXPECT_NE(dialogs_.Messages().back().find("the user is not dropped"), std::string::npos)
+            << dialogs_.Messages().back();
+        EXPECT_NE(dialogs_.Messages().back().find(c.tool == "imp" ? "IMP-00002" : "ORA-31640"),
+                  std::string::npos);
+        const auto log = clients.Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().tool, c.tool);
+        EXPECT_TRUE(Has(*log.back().File("BackupLoad19.sql"), c.check));
+        for (const auto& rec : log)
+            if (const auto f = rec.File("BackupLoad19.sql")) {
+                EXPECT_FALSE(Has(*f, "drop user"));
+                EXPECT_FALSE(Has(*f, "kill session"));
+            }
+        EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql"));
+    }
+}
+
+// At 1280 by 800 every control of each kind's panel can be reached: inside the window, or inside the
+// scroll area that holds the panels once it is scrolled to it. Every optional control is shown.
+TEST_F(BackupWindowTest, EveryControlReachableAt1280x800) {
+    for (const char* type : {"SYB157", "SQL20050", "ORA102"}) {
+        SCOPED_TRACE(type);
+        data_.ServerTypeSlot = type;
+        TFBackupLoad w("BackupLoad1");
+        for (QWidget* optional : std::initializer_list<QWidget*>{
+                 w.CBoxOnlineS, w.CBoxAGUS, w.CBoxGrantS, w.CBCompLevelS, w.Label12, w.EStripeSize,
+                 w.CBoxAGUM, w.CBoxGrantM, w.RB1M, w.RB2M, w.RB3M, w.GBTable, w.Label10, w.CBFUser})
+            optional->setVisible(true);
+        w.resize(1280, 800);
+        w.show();
+        QApplication::processEvents();
+        QWidget* panel = w.PanelCode() == "S" ? w.PSybase : w.PanelCode() == "M" ? w.PSqlServer : w.POracle;
+        // A window that needs more than the screen grows past it, and what lies below is cut off.
+        EXPECT_EQ(w.size(), QSize(1280, 800));
+        const QRect window(0, 0, 1280, 800);
+        int checked = 0;
+        for (QWidget* c : panel->findChildren<QWidget*>()) {
+            if (c->objectName().isEmpty() || !c->isVisibleTo(&w)) continue;
+            if (c->objectName().startsWith("qt_")) continue;
+            QWidget* area = c->parentWidget();
+            while (area && !qobject_cast<QAbstractScrollArea*>(area)) area = area->parentWidget();
+            if (auto* scroll = qobject_cast<QScrollArea*>(area)) scroll->ensureWidgetVisible(c, 0, 0);
+            QApplication::processEvents();
+            const QRect at(c->mapTo(&w, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(window.contains(at)) << c->objectName().toStdString() << " at " << at.x() << ","
+                                             << at.y() << " " << at.width() << "x" << at.height();
+            if (area) {
+                auto* scroll = qobject_cast<QAbstractScrollArea*>(area);
+                const QRect view(scroll->viewport()->mapTo(&w, QPoint(0, 0)), scroll->viewport()->size());
+                EXPECT_TRUE(view.contains(at)) << c->objectName().toStdString();
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 10);
+
+        // The command text keeps room beside the panel.
+        EXPECT_GE(w.RESyntax->width(), 400);
+    }
 }
 
 TEST_F(BackupWindowTest, NoPanelForAReplicationServer) {

@@ -222,7 +222,8 @@ TEST_F(BnrStoreTest, WhatCannotBeKeptIsRefusedAndLosesNothing) {
 
 // The repository file refusing the read: the failure comes back, nothing is listed.
 TEST_F(BnrStoreTest, ARefusedReadIsAFailure) {
-    ASSERT_TRUE(SaveDefinition(Hostile("sales", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
+    ASSERT_TRUE(
+        SaveDefinition(Hostile("sales", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
     ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", {"drop table qj_bnr_sqlsyb"}, options_.kvo).ok());
     std::vector<DumpLoadDefinition> found;
     const Status st = ListDefinitions(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", options_, found);
@@ -247,6 +248,49 @@ TEST(BnrStatementsTest, ExactText) {
                      "and srvrtype = \"SQL\"", "and name=\"n\""}));
     // Another query's rows (a server list) are passed over.
     EXPECT_TRUE(DefinitionsFromRows(BnrTable::SqlSyb, {"n1", "n1~x"}).empty());
+}
+
+// USERID's password: masked for the store and the pane, filled only for the parameter file.
+TEST(BnrStatementsTest, UseridPasswordsMaskedAndFilled) {
+    struct Case {
+        std::string line, masked, clearUser, clearPassword, filled;
+    };
+    const Case cases[] = {
+        {"USERID=SCOTT/tiger@ORCL", "USERID=SCOTT/********@ORCL", "SCOTT", "tiger",
+         "USERID=SCOTT/typed@ORCL"},
+        {"userid=scott/p@ss/w@ORCL.example.com", "userid=scott/********@ORCL.example.com", "scott",
+         "p@ss/w", "userid=scott/typed@ORCL.example.com"},
+        {"USERID=\"a/b\"/x y@O", "USERID=\"a/b\"/********@O", "\"a/b\"", "x y", "USERID=\"a/b\"/typed@O"},
+        {"USERID=SCOTT/tiger", "USERID=SCOTT/********", "SCOTT", "tiger", "USERID=SCOTT/typed"},
+        {"USERID=SA/pw@ORCL", "USERID=SA/********@ORCL", "SA", "pw", "USERID=SA/session@ORCL"},
+        {"USERID=\"sa\"/pw@ORCL", "USERID=\"sa\"/********@ORCL", "\"sa\"", "pw",
+         "USERID=\"sa\"/session@ORCL"},
+        {"USERID=\"SA\"/pw@ORCL", "USERID=\"SA\"/********@ORCL", "\"SA\"", "pw",
+         "USERID=\"SA\"/typed@ORCL"},
+        {"FILE=/exp/a/b@c.dmp", "FILE=/exp/a/b@c.dmp", "", "", "FILE=/exp/a/b@c.dmp"},
+        {"USERID=SCOTT/********@ORCL", "USERID=SCOTT/********@ORCL", "", "", "USERID=SCOTT/typed@ORCL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::pair<std::string, std::string>> clear;
+        const Lines masked = MaskUseridLines({c.line}, &clear);
+        EXPECT_EQ(masked, Lines{c.masked});
+        if (c.clearUser.empty()) {
+            EXPECT_TRUE(clear.empty());
+        } else {
+            ASSERT_EQ(clear.size(), 1u);
+            EXPECT_EQ(clear[0].first, c.clearUser);
+            EXPECT_EQ(clear[0].second, c.clearPassword);
+        }
+        Lines filled;
+        ASSERT_TRUE(FillUseridPasswords(masked, "sa", "session", "typed", filled).ok());
+        EXPECT_EQ(filled, Lines{c.filled});
+    }
+    Lines filled = {"left over"};
+    const Status st = FillUseridPasswords({"USERID=SCOTT/********@ORCL"}, "sa", "session", "", filled);
+    EXPECT_EQ(st.message(),
+              "The password of SCOTT is not kept with the definition: type it in Password before Run.");
+    EXPECT_TRUE(filled.empty());
 }
 
 }  // namespace

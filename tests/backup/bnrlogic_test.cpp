@@ -71,9 +71,10 @@ TEST(AseComposer, SizesAndNames) {
     EXPECT_EQ(HeaderSourcePages({"Database contains 4096 pages"}), 4096);
     EXPECT_EQ(AseRunSizeQuery("LD", "it's")[2], "where b.dbid = db_id ('it''s')");
     EXPECT_TRUE(AseRunSizeQuery("DT", "a").empty());
-    EXPECT_FALSE(CheckBackupName("database", "a b").ok());
-    EXPECT_FALSE(CheckBackupName("database", "x;drop").ok());
-    EXPECT_TRUE(CheckBackupName("database", "sales_2").ok());
+    EXPECT_FALSE(CheckBackupDevice("device", "a b").ok());
+    EXPECT_FALSE(CheckBackupDevice("device", "x;drop").ok());
+    EXPECT_TRUE(CheckBackupDevice("device", "dumpdev_2").ok());
+    EXPECT_TRUE(CheckBackupName("database", "sales_2", "SYB").ok());
     EXPECT_FALSE(CheckBackupLocation("/d/it's.dmp").ok());
 }
 
@@ -112,10 +113,20 @@ TEST(Kills, IntegerSessionsOnly) {
 
 TEST(Epilogue, ExactCopiesOnly) {
     const RetainedTable users = AseRetainedTables()[1];
-    const Lines copy = CopyTableScript("sales", users);
-    EXPECT_EQ(copy[2], "if exists (select 1 from sysobjects where name = 'sales_users' and type = 'U')");
-    EXPECT_EQ(copy[5], "select * into tempdb..sales_users from sales..sysusers");
-    const Lines restore = RestoreTableScript("sales", users);
+    // Made under a name of its own; the older copy goes only once the new one exists.
+    EXPECT_EQ(CopyTableScript("sales", users, "SYB", 157),
+              (Lines{"use tempdb", "go",
+                     "if exists (select 1 from sysobjects where name = 'sales_users_new' and type = 'U')",
+                     "    drop table sales_users_new", "go",
+                     "select * into tempdb..sales_users_new from sales..sysusers", "go"}));
+    EXPECT_EQ(ReplaceCopyScript("sales", users),
+              (Lines{"use tempdb", "go",
+                     "if exists (select 1 from sysobjects where name = 'sales_users_new' and type = 'U')",
+                     "begin",
+                     "    if exists (select 1 from sysobjects where name = 'sales_users' and type = 'U')",
+                     "        drop table sales_users",
+                     "    exec sp_rename 'sales_users_new', 'sales_users'", "end", "go"}));
+    const Lines restore = RestoreTableScript("sales", users, "SYB", 157);
     EXPECT_EQ(restore[2], "delete from sales..sysusers where suid > 2");
     EXPECT_EQ(restore[6],
               "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2");
@@ -203,14 +214,13 @@ namespace {
 TEST(OracleComposer, LinesPerVersion) {
     OracleCompose c;
     c.user = "SCOTT";
-    c.password = "tiger";
     c.file = "/exp/scott.dmp";
     c.server = "ORCL";
     c.login = "system";
-    c.loginPassword = "manager";
     c.version = 81;
+    // The password is never part of the composed lines: the run puts it in.
     EXPECT_EQ(OracleParameterLines(c),
-              (Lines{"USERID=SCOTT/tiger@ORCL", "FILE=/exp/scott.dmp", "DIRECT=Y "}));
+              (Lines{"USERID=SCOTT/********@ORCL", "FILE=/exp/scott.dmp", "DIRECT=Y "}));
     EXPECT_EQ(OracleTool(true, 90), "exp");
     EXPECT_EQ(OracleTool(false, 92), "impdp");
     c.version = 102;
@@ -218,13 +228,13 @@ TEST(OracleComposer, LinesPerVersion) {
     c.singleTable = true;
     c.table = "EMP";
     c.fromUser = "SCOTT";
-    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp",
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/********@ORCL", "DUMPFILE=/exp/scott.dmp",
                                               "DIRECTORY=DATA_PUMP_DIR", "TABLES=SCOTT.EMP"}));
     // From another user: the import is remapped onto the user the run re-creates.
     c.singleTable = false;
     c.user = "HR2";
     EXPECT_EQ(OracleParameterLines(c),
-              (Lines{"USERID=system/manager@ORCL", "DUMPFILE=/exp/scott.dmp", "DIRECTORY=DATA_PUMP_DIR",
+              (Lines{"USERID=system/********@ORCL", "DUMPFILE=/exp/scott.dmp", "DIRECTORY=DATA_PUMP_DIR",
                      "SCHEMAS=SCOTT", "REMAP_SCHEMA=SCOTT:HR2"}));
     EXPECT_EQ(DumpDirectoryOf({"#DIRECTORY_LOCATION=/u01/dp", "x", "#DIRECTORY_LOCATION=/u02/dp"}),
               "/u02/dp");
@@ -243,9 +253,9 @@ TEST(OracleComposer, UserDdl) {
         ddl,
         (Lines{"drop user SCOTT cascade ;", "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
                "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
-               "QUOTA 10M ON TOOLS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";", "GRANT CONNECT TO SCOTT;",
-               "GRANT DBA TO SCOTT WITH ADMIN OPTION ;", "ALTER USER SCOTT DEFAULT ROLE CONNECT,DBA;",
-               "GRANT CREATE TABLE TO SCOTT ;"}));
+               "QUOTA 10M ON TOOLS", "PROFILE \"DEFAULT\"", "ACCOUNT UNLOCK", ";",
+               "GRANT \"CONNECT\" TO SCOTT;", "GRANT DBA TO SCOTT WITH ADMIN OPTION ;",
+               "ALTER USER SCOTT DEFAULT ROLE \"CONNECT\",DBA;", "GRANT CREATE TABLE TO SCOTT ;"}));
     // No rows, or no hash: nothing is dropped.
     EXPECT_FALSE(OracleUserDdl("SCOTT", {}, {}, {}, ddl).ok());
     EXPECT_TRUE(ddl.empty());
@@ -253,6 +263,54 @@ TEST(OracleComposer, UserDdl) {
                                {}, {}, ddl)
                      .ok());
     EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
+}
+
+// Every dictionary name of the user's DDL goes in as Oracle reads it; one that cannot (a line break, a
+// double quote) refuses the whole DDL, so nothing is dropped.
+TEST(OracleComposer, UserDdlNamesFromTheDictionary) {
+    struct Case {
+        std::string name, quoted;  // quoted empty: refused
+    };
+    const Case cases[] = {{"USERS", "USERS"},         {"lower", "\"lower\""},          {"a b", "\"a b\""},
+                          {"Mixed$1", "\"Mixed$1\""}, {"TS\nGRANT DBA TO PUBLIC", ""}, {"x\" y", ""}};
+    const auto user = [](const std::string& ts, const std::string& profile) {
+        return std::vector<Lines>{{"SCOTT", "OPEN", ts, ts, profile, ts, "-1", "H1"}};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Place {
+            std::vector<Lines> users, roles;
+            std::string line;
+        };
+        const Place places[] = {
+            {user(c.name, "P"), {}, "DEFAULT TABLESPACE " + c.quoted},
+            {user("USERS", c.name), {}, "PROFILE " + c.quoted},
+            {user("USERS", "P"), {{c.name, "NO", "YES"}}, "GRANT " + c.quoted + " TO SCOTT;"},
+        };
+        for (const Place& p : places) {
+            Lines ddl = {"left over"};
+            const Status st = OracleUserDdl("SCOTT", p.users, p.roles, {}, ddl);
+            if (c.quoted.empty()) {
+                EXPECT_FALSE(st.ok());
+                EXPECT_NE(st.message().find("the user is not dropped"), std::string::npos) << st.message();
+                EXPECT_TRUE(ddl.empty());
+                continue;
+            }
+            ASSERT_TRUE(st.ok()) << st.message();
+            EXPECT_NE(std::find(ddl.begin(), ddl.end(), p.line), ddl.end()) << p.line;
+        }
+        // The user itself.
+        Lines ddl;
+        const Status st = OracleUserDdl(c.name, user("USERS", "P"), {}, {}, ddl);
+        EXPECT_EQ(st.ok(), !c.quoted.empty());
+        if (st.ok()) EXPECT_EQ(ddl[0], "drop user " + c.quoted + " cascade ;");
+    }
+    // A privilege is dictionary words, never anything else.
+    Lines ddl;
+    EXPECT_TRUE(OracleUserDdl("SCOTT", user("USERS", "P"), {}, {{"CREATE ANY TABLE"}}, ddl).ok());
+    EXPECT_EQ(ddl.back(), "GRANT CREATE ANY TABLE TO SCOTT ;");
+    EXPECT_FALSE(OracleUserDdl("SCOTT", user("USERS", "P"), {}, {{"DBA TO PUBLIC;--"}}, ddl).ok());
+    EXPECT_TRUE(ddl.empty());
 }
 
 TEST(RunGrid, HeaderReleaseTogglesTheFixedCells) {
@@ -338,9 +396,9 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.database.substr(0, 40));
-        EXPECT_TRUE(CheckBackupName("database", c.database).ok());
+        EXPECT_TRUE(CheckBackupName("database", c.database, "SYB").ok());
         EXPECT_TRUE(
-            (c.file ? CheckBackupLocation(c.location) : CheckBackupName("device", c.location)).ok());
+            (c.file ? CheckBackupLocation(c.location) : CheckBackupDevice("device", c.location)).ok());
         EXPECT_EQ(AseLocationLines({"DD", c.database, c.file, c.location, "", Compression::None, ""}, 0),
                   c.ase);
         EXPECT_EQ(MssStatementLine("DD", c.database, c.file, c.location, ""), c.mss);
@@ -349,8 +407,9 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
               (Lines{"Load Database [user]", " From '/d/u1.dmp'", "Stripe on '/d/u2.dmp'"}));
     EXPECT_EQ(MssTargetFilesQuery("order")[0], "select filename from [order]..sysfiles order by fileid");
     EXPECT_EQ(OnlineDatabaseScript("user")[0], "online database [user]");
-    EXPECT_EQ(DatabaseCheckQuery("user"), (Lines{"select distinct '1' from [user]..sysusers"}));
-    EXPECT_EQ(DatabaseCheckQuery(kDb255), (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
+    EXPECT_EQ(DatabaseCheckQuery("user", "SYB", 157), (Lines{"select distinct '1' from [user]..sysusers"}));
+    EXPECT_EQ(DatabaseCheckQuery(kDb255, "SQL"),
+              (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
     Lines restore;
     ASSERT_TRUE(MssReplacingRestore("order", "/b/o.bak", {"d"}, {"/m/o.mdf"}, restore).ok());
     EXPECT_EQ(restore[0], "restore database [order]");
@@ -358,18 +417,103 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
     EXPECT_EQ(MssSessionQuery("order")[1], "from master..sysprocesses where db_name(dbid) ='order'");
 }
 
-// A name that cannot go into a statement is refused with a message; a location may hold "^" but
-// neither a quote nor a line break.
+// A device name that cannot go into a statement is refused with a message, and so is a database or
+// user name holding a line break (or on Oracle a double quote); a location may hold "^" but neither a
+// quote nor a line break.
 TEST(HostileBackupNames, RefusedNamesAndLocationsSayWhy) {
     for (const std::string& name : {std::string("sa^les"), std::string("it's"), std::string("a\nb")}) {
-        const Status st = CheckBackupName("database", name);
+        const Status st = CheckBackupDevice("device", name);
         EXPECT_FALSE(st.ok()) << name;
         EXPECT_NE(st.message().find("use letters, digits and _ only"), std::string::npos) << name;
+    }
+    struct Case {
+        std::string name, kind;
+        bool ok;
+    };
+    const Case names[] = {
+        {"sa^les", "SYB", true},     {"it's", "SQL", true},        {"sales-2024", "ORA", true},
+        {"a\nb", "SYB", false},      {"a\rb", "SQL", false},       {"a\tb", "ORA", false},
+        {"say \"hi\"", "SQL", true}, {"say \"hi\"", "ORA", false}, {" ", "SYB", false}};
+    for (const Case& c : names) {
+        const Status st = CheckBackupName("database", c.name, c.kind);
+        EXPECT_EQ(st.ok(), c.ok) << c.kind << " " << c.name << ": " << st.message();
     }
     EXPECT_TRUE(CheckBackupLocation("/d/^x/a.dmp").ok());
     for (const std::string& path : {std::string("/d/it's.dmp"), std::string("/d/a\n.dmp")})
         EXPECT_EQ(CheckBackupLocation(path).message(),
                   "The location may not hold a quote or a line break.");
+}
+
+// A database or user named like "sales-2024" goes into every statement delimited as its server kind
+// reads it: brackets on SQL Server and ASE 15 and later, double quotes on ASE before 15.0 (which then
+// needs quoted_identifier), double quotes on Oracle; literals and the copies' names in tempdb stay
+// plain.
+TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
+    const std::string db = "sales-2024";
+    struct Case {
+        std::string kind;
+        int version;
+        std::string delimited;
+        bool quotedIdentifier;
+    };
+    const Case cases[] = {{"SQL", 20050, "[sales-2024]", false},
+                          {"SYB", 157, "[sales-2024]", false},
+                          {"SYB", 0, "[sales-2024]", false},
+                          {"SYB", 125, "\"sales-2024\"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + std::to_string(c.version));
+        EXPECT_TRUE(CheckBackupName("database", db, c.kind).ok());
+        EXPECT_EQ(BackupDatabaseName(c.kind, c.version, db), c.delimited);
+        EXPECT_EQ(NeedsQuotedIdentifier(c.kind, c.version, db), c.quotedIdentifier);
+        EXPECT_EQ(DatabaseCheckQuery(db, c.kind, c.version),
+                  Lines{"select distinct '1' from " + c.delimited + "..sysusers"});
+        const RetainedTable users = AseRetainedTables()[1];
+        const std::string copy = RetainedCopyName(db, users);
+        EXPECT_EQ(copy.rfind("sales_2024_", 0), 0u) << copy;
+        EXPECT_EQ(CopyTableScript(db, users, c.kind, c.version)[5],
+                  "select * into tempdb.." + RetainedNewCopyName(db, users) + " from " + c.delimited +
+                      "..sysusers");
+        EXPECT_EQ(RestoreTableScript(db, users, c.kind, c.version)[2],
+                  "delete from " + c.delimited + "..sysusers where suid > 2");
+        EXPECT_EQ(CopyExistsQuery(db, users)[0],
+                  "select count(*) from tempdb..sysobjects where name = '" + copy + "' and type = 'U'");
+        if (c.kind == "SYB") {
+            // Composed with brackets (a saved definition holds no double quote), sent as the server
+            // reads it.
+            const Lines composed =
+                AseLocationLines({"DD", db, true, "/d/s.dmp", "", Compression::None, ""}, 0);
+            EXPECT_EQ(composed, (Lines{"Dump Database [sales-2024]", " TO '/d/s.dmp'"}));
+            EXPECT_EQ(DelimitForServer(composed, c.kind, c.version, db),
+                      (Lines{"Dump Database " + c.delimited, " TO '/d/s.dmp'"}));
+            EXPECT_EQ(AseStripeLines("LD", db, "/d/s?.dmp", 1, Compression::None, "", "", 0)[0],
+                      "Load Database [sales-2024]");
+            EXPECT_EQ(OnlineDatabaseScript(db, c.version)[0], "online database " + c.delimited);
+        } else {
+            EXPECT_EQ(MssStatementLine("LD", db, true, "/b/s.bak", "replace"),
+                      "Restore Database [sales-2024] From DISK='/b/s.bak' WITH replace");
+        }
+    }
+    // The catalogue reads take it as a literal.
+    EXPECT_EQ(AseSessionQuery(db)[1], "from master..sysprocesses where db_name(dbid) ='sales-2024'");
+    // Oracle: the user and the table in double quotes in the parameter lines, plain upper case as it is.
+    OracleCompose o;
+    o.version = 102;
+    o.login = "system";
+    o.server = "ORCL";
+    o.file = "s.dmp";
+    o.user = db;
+    EXPECT_EQ(OracleParameterLines(o).back(), "SCHEMAS=\"sales-2024\"");
+    o.exportOp = false;
+    o.fromUser = "SALES";
+    o.singleTable = true;
+    o.table = "Emp";
+    const Lines import = OracleParameterLines(o);
+    EXPECT_EQ(import[3], "TABLES=SALES.\"Emp\"");
+    EXPECT_EQ(import[4], "REMAP_SCHEMA=SALES:\"sales-2024\"");
+    Lines ddl;
+    ASSERT_TRUE(
+        OracleUserDdl(db, {{db, "OPEN", "USERS", "TEMP", "DEFAULT", "", "0", "H"}}, {}, {}, ddl).ok());
+    EXPECT_EQ(ddl[0], "drop user \"sales-2024\" cascade ;");
 }
 
 // The copies a load keeps in tempdb: one name from copy to restore to drop, at most 30 characters,
@@ -378,21 +522,26 @@ TEST(HostileBackupNames, KeptTablesOfLongDatabaseNamesFitEveryServer) {
     const std::string twin = kDb30.substr(0, 29) + "z";
     for (const RetainedTable& t : AseRetainedTables()) {
         for (const std::string& db : {kDb30, kDb255, twin}) {
-            const std::string copy = CopyTableScript(db, t)[5];
+            const std::string copy = CopyTableScript(db, t, "SYB", 157)[5];
             const std::string name = copy.substr(copy.find("tempdb..") + 8);
             const std::string copyName = name.substr(0, name.find(' '));
-            EXPECT_EQ(copyName, RetainedCopyName(db, t));
+            EXPECT_EQ(copyName, RetainedNewCopyName(db, t));
             EXPECT_LE(copyName.size(), 30u) << copyName;
             EXPECT_EQ(copy, "select * into tempdb.." + copyName + " from " + db + ".." + t.source);
-            EXPECT_EQ(DropCopyScript(db, t)[1], "    drop table tempdb.." + copyName);
-            EXPECT_NE(RestoreTableScript(db, t)[6].find("from tempdb.." + copyName), std::string::npos);
-            EXPECT_EQ(CopyExistsQuery(db, t)[0], "select count(*) from tempdb..sysobjects where name = '" +
-                                                     copyName + "' and type = 'U'");
+            EXPECT_EQ(ReplaceCopyScript(db, t)[6],
+                      "    exec sp_rename '" + copyName + "', '" + RetainedCopyName(db, t) + "'");
+            const std::string kept = RetainedCopyName(db, t);
+            EXPECT_LE(kept.size(), 30u) << kept;
+            EXPECT_EQ(DropCopyScript(db, t)[1], "    drop table tempdb.." + kept);
+            EXPECT_NE(RestoreTableScript(db, t, "SYB", 157)[6].find("from tempdb.." + kept),
+                      std::string::npos);
+            EXPECT_EQ(CopyExistsQuery(db, t)[0],
+                      "select count(*) from tempdb..sysobjects where name = '" + kept + "' and type = 'U'");
         }
-        EXPECT_NE(CopyTableScript(kDb30, t)[5], CopyTableScript(twin, t)[5]);
+        EXPECT_NE(CopyTableScript(kDb30, t, "SYB", 157)[5], CopyTableScript(twin, t, "SYB", 157)[5]);
     }
-    EXPECT_EQ(CopyTableScript("user", AseRetainedTables()[1])[5],
-              "select * into tempdb..user_users from [user]..sysusers");
+    EXPECT_EQ(CopyTableScript("user", AseRetainedTables()[1], "SYB", 157)[5],
+              "select * into tempdb..user_users_new from [user]..sysusers");
 }
 
 }  // namespace

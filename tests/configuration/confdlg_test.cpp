@@ -226,7 +226,7 @@ TEST_F(ConfDlgTest, RefusedChangesRunNothing) {
          "you must enter value "},
         {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""},
          "1\ngo\nshutdown",
-         "The new value of max memory must be a whole number."},
+         "The new value of max memory must not hold a line break."},
         {{"sql_trace", "FALSE", "TRUE", "FALSE", "", "ORA", "O", "Config", "", ""},
          "TRUE",
          "sql_trace can only be changed for a session; it cannot be changed from here."},

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -165,6 +166,27 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
         EXPECT_EQ(w.SG1->Grid().ColWidths(0), 3 * 8 + 5);
         if (c.name == "SQL Server run_value only") KeepShot(w, 800, 420, "configdiff-window.png");
     }
+}
+
+// With the session's own server the only one of its kind, the empty target list says what is missing;
+// once a second one is registered the hint goes.
+TEST_F(ConfigDiffTest, ASingleServerOfTheKindSaysASecondIsNeeded) {
+    data_.ServerTypeSlot = "SQL20050";
+    Register("cur", "CUR", "SQLSERVER");
+    Register("other", "OTHER", "SYBASE");
+    TFConfigDiff w("CfgDiff1");
+    w.FormShow();
+    EXPECT_TRUE(w.LNoTarget->isVisibleTo(&w));
+    EXPECT_EQ(w.LNoTarget->text().toStdString(),
+              "No other SQLSERVER data source is registered: register a second server of this kind "
+              "(DataSource > Register) to compare with.");
+    w.CBServerDropDown();
+    EXPECT_EQ(w.CBServer->count(), 0);
+    EXPECT_TRUE(w.LNoTarget->isVisibleTo(&w));
+    Register("target2", "MSS2", "SQLSERVER");
+    w.CBServerDropDown();
+    EXPECT_EQ(w.CBServer->count(), 1);
+    EXPECT_FALSE(w.LNoTarget->isVisibleTo(&w));
 }
 
 // A side that fails shows as failed and nothing is listed as a difference; a name that is not

@@ -114,6 +114,11 @@ TEST(ConfigRequest, ARowBecomesTheRequestOfItsKind) {
          125,
          {"max memory ", "  33792", "0", "40000", "40000", "dynamic"},
          {"max memory", "33792", "40000", "dynamic", "40000", "SYB", "SYB1", "Config", "", "", ""}},
+        // A character parameter: its default and run value are text.
+        {"SYB",
+         157,
+         {"lock scheme", "allpages", "0", "0", "datarows", "dynamic"},
+         {"lock scheme", "allpages", "datarows", "dynamic", "0", "SYB", "SYB1", "Config", "", "", ""}},
         {"SQL",
          20000,
          {"max degree", "0", "32", "4", "4", "Yes"},
@@ -143,7 +148,7 @@ TEST(ConfigRequest, ARowBecomesTheRequestOfItsKind) {
     }
     EXPECT_TRUE(ConfigRequestFromRow("ORA", 102, {"x", "1", "1", "FALSE", "FALSE"}, "O", rssd).none);
     const ConfigRowRequest bad =
-        ConfigRequestFromRow("SYB", 125, {"p", "abc", "0", "1", "1", "x"}, "S", rssd);
+        ConfigRequestFromRow("SYB", 125, {"p", "1", "0", "abc", "1", "x"}, "S", rssd);
     EXPECT_TRUE(bad.lines.empty());
     EXPECT_EQ(bad.error, "'abc' is not a valid integer value");
     const ConfigRowRequest broken =
@@ -197,8 +202,25 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
         {Request("ORA", "TRUE", "IMMEDIATE"), "1; drop user x", {}, kUnsafeValue},
         {Request("ORA", "TRUE", "IMMEDIATE"), "1\ngrant dba to x", {}, kUnsafeValue},
         {Request("ORA", "TRUE", "IMMEDIATE"), " / ", {}, kUnsafeValue},
+        // ASE takes a character value, as a literal behind a 0; SQL Server takes numbers only.
+        {Request("SYB", "", "Yes"),
+         " datarows ",
+         {"use master ", "go", "exec sp_configure 'max o''memory',0,'datarows'"},
+         ""},
         {Request("SYB", "", "Yes"),
          "1; shutdown",
+         {"use master ", "go", "exec sp_configure 'max o''memory',0,'1; shutdown'"},
+         ""},
+        {Request("SYB", "", "Yes"),
+         "it's",
+         {"use master ", "go", "exec sp_configure 'max o''memory',0,'it''s'"},
+         ""},
+        {Request("SYB", "", "Yes"),
+         "1\ngo\nshutdown",
+         {},
+         "The new value of max o'memory must not hold a line break."},
+        {Request("SQL", "", "Yes"),
+         "datarows",
          {},
          "The new value of max o'memory must be a whole number."},
         {Request("SQL", "", "Yes"), "", {}, "you must enter value "},
@@ -219,8 +241,12 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
 }
 
 TEST(ConfigExtract, EveryModifiedRowIsOneCallWithItsNameQuoted) {
-    EXPECT_EQ(ExtractScript({{"max memory", "40000"}, {"it's", " 1 "}}),
-              (Lines{"sp_configure 'max memory',40000", "sp_configure 'it''s',1"}));
+    EXPECT_EQ(ExtractScript({{"max memory", "40000"},
+                             {"it's", " 1 "},
+                             {"lock scheme", "datarows "},
+                             {"ssl name", "o'brien x"}}),
+              (Lines{"sp_configure 'max memory',40000", "sp_configure 'it''s',1",
+                     "sp_configure 'lock scheme',0,'datarows'", "sp_configure 'ssl name',0,'o''brien x'"}));
     EXPECT_TRUE(ExtractScript({}).empty());
 }
 

@@ -363,7 +363,7 @@ TEST_F(ConfigWindowTest, DoubleClicksSortOrAskForAChange) {
     EXPECT_EQ(w.LastParameter(), "a'b ^ c");
 
     // A value that must be a whole number and is not: said, nothing written.
-    w.SG1->Grid().SetCells(2, 2, "abc");
+    w.SG1->Grid().SetCells(4, 2, "abc");
     w.GridState.SelectedRow = 2;
     w.SG1DblClick();
     EXPECT_EQ(dialogs_.Messages().back(), "'abc' is not a valid integer value");

@@ -48,6 +48,51 @@ TEST(DbOptionsSql, SetScriptQuotesTheNames) {
     EXPECT_EQ(DbOptionSetMessage(false), "DBOption has been set to < false > ");
 }
 
+// SQL Server 2012 and later have no sp_dboption: each option goes through its "alter database"
+// setting; before 2012, and on ASE, sp_dboption stays.
+TEST(DbOptionsSql, SqlServer2012AndLaterAlterTheDatabase) {
+    struct Case {
+        std::string kind;
+        int version;
+        std::string option;
+        bool on;
+        std::string statement;  // the third line; empty: no script
+    };
+    const Case cases[] = {
+        {"SQL", 20120, "read only", true, "alter database [sales-2024] set READ_ONLY"},
+        {"SQL", 20120, "read only", false, "alter database [sales-2024] set READ_WRITE"},
+        {"SQL", 20190, "single user", true, "alter database [sales-2024] set SINGLE_USER"},
+        {"SQL", 20120, "dbo use only", false, "alter database [sales-2024] set MULTI_USER"},
+        {"SQL", 20120, "trunc. log on chkpt.", true, "alter database [sales-2024] set RECOVERY SIMPLE"},
+        {"SQL", 20120, "select into/bulkcopy", true,
+         "alter database [sales-2024] set RECOVERY BULK_LOGGED"},
+        {"SQL", 20120, "ANSI null default", true, "alter database [sales-2024] set ANSI_NULL_DEFAULT ON"},
+        {"SQL", 20120, "auto update statistics", false,
+         "alter database [sales-2024] set AUTO_UPDATE_STATISTICS OFF"},
+        {"SQL", 20120, "default to local cursor", false,
+         "alter database [sales-2024] set CURSOR_DEFAULT GLOBAL"},
+        {"SQL", 20120, "offline", false, "alter database [sales-2024] set ONLINE"},
+        {"SQL", 20120, "published", true, "exec sp_replicationdboption 'sales-2024','publish','true'"},
+        {"SQL", 20120, "no such option", true, ""},
+        {"SQL", 20080, "read only", true, "sp_dboption 'sales-2024','read only',true"},
+        {"SQL", 0, "read only", true, "sp_dboption 'sales-2024','read only',true"},
+        {"SYB", 20120, "read only", true, "sp_dboption 'sales-2024','read only',true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + std::to_string(c.version) + " " + c.option);
+        const Lines sql = SetDbOptionSql(c.kind, "sales-2024", c.option, c.on, c.version);
+        if (c.statement.empty()) {
+            EXPECT_TRUE(sql.empty());
+            continue;
+        }
+        ASSERT_GE(sql.size(), 3u);
+        EXPECT_EQ(sql[0], "use master");
+        EXPECT_EQ(sql[2], c.statement);
+        // The alter takes effect at once: no checkpoint in a database that may be offline now.
+        EXPECT_EQ(sql.size(), c.statement.rfind("sp_dboption", 0) == 0 ? 7u : 3u);
+    }
+}
+
 TEST(DbOptionsSql, SetOptionsReadStatusAndStatus3) {
     const Lines set = DbOptionsSetSql("pubs2", {7708, 13, 5});
     EXPECT_EQ(set.front(),

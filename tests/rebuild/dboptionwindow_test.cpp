@@ -188,6 +188,78 @@ row D2 | 8
               "\tand name not in ('ALL SETTABLE OPTIONS','DATABASE OPTIONS','DATABASE STATUS')");
 }
 
+// A client run that fails shows what the client said, never an empty box: a refused login, an error
+// on the console only, an exit code alone, a client that leaves no output file, one that crashes.
+TEST_F(DbOptionWindowTest, AFailedClientRunShowsWhy) {
+    struct Case {
+        std::string scenario, shown;
+    };
+    const Case cases[] = {
+        {"[isql]\npassword other\n| never shown\n", "Login failed"},
+        {"[isql]\npassword secret\nnooutput\n", "wrote no output file"},
+        {"[isql]\npassword secret\n| half a line\ncrash\n", "ended abnormally"},
+        {"[isql]\npassword secret\n! CT-LIBRARY error: ct_connect(): network packet layer\nexit 1\n",
+         "CT-LIBRARY error: ct_connect(): network packet layer"},
+        {"[isql]\npassword secret\nexit 1\n", "isql"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        clientstandin::StandinFixture clients(c.scenario);
+        dialogs_.Reset();
+        TFDBOption w("DBOption4");
+        w.FormShow();
+        WaitIdle(w);
+        ASSERT_EQ(dialogs_.Messages().size(), 1u);
+        const std::string shown = dialogs_.Messages().back();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("secret"), std::string::npos) << shown;
+        EXPECT_TRUE(Items(w, false).empty());
+    }
+}
+
+// SQL Server 2012: the double-clicked option is set with "alter database"; one without a setting
+// there is refused and its box goes back.
+TEST_F(DbOptionWindowTest, SqlServer2012SetsThroughAlterDatabase) {
+    data_.ServerTypeSlot = "SQL20120";
+    clientstandin::StandinFixture clients(R"([osql]
+match convert(char(60),name)
+result name
+row read only
+row distributed
+[osql]
+match select type,number
+result type number
+row D | 1024
+row D2 | 8
+[osql]
+match alter database
+| 
+)");
+    TFDBOption w("DBOption5");
+    w.FormShow();
+    WaitIdle(w);
+    ASSERT_EQ(Items(w, false), (Lines{"read only", "distributed"}));
+    QTreeWidgetItem* readOnly = Item(w, "read only");
+    readOnly->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(readOnly);
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_EQ(dialogs_.Messages().back(), "DBOption has been set to < true > ");
+    const auto set = clients.Log().back().File(w.WorkSqlFile());
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(*set, (Lines{"use master", "go", "alter database pubs2 set READ_ONLY", "go"}));
+    const size_t runs = clients.Log().size();
+    QTreeWidgetItem* distributed = Item(w, "distributed");
+    distributed->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(distributed);
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_NE(dialogs_.Messages().back().find("'distributed' has no ALTER DATABASE setting"),
+              std::string::npos);
+    EXPECT_EQ(distributed->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(clients.Log().size(), runs);
+}
+
 TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
     enum class End { Cancel, StubbornCancel, Close, Exit };
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {
