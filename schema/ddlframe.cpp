@@ -93,10 +93,7 @@ std::string DdlName(const DdlServer& server, const std::string& name) {
 
 std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
                                                const std::vector<std::string>& names) {
-    if (!QuotesInDoubleQuotes(server.typeCode, server.Version())) return {};
-    for (const std::string& name : names)
-        if (DdlName(server, name) != name) return {"set quoted_identifier on", "go"};
-    return {};
+    return QuotedIdentifierPreamble(server.typeCode, server.Version(), names);
 }
 
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name) {

@@ -64,7 +64,8 @@ void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::strin
     } else {
         DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
         const std::vector<OdbcRow> keyRows = AllRows(keys);
-        lines = {"ALTER TABLE " + OraQualified(owner, table), "ADD CONSTRAINT " + DdlName({"ORA", "", ""}, name),
+        lines = {"ALTER TABLE " + OraQualified(owner, table),
+                 "ADD CONSTRAINT " + DdlName({"ORA", "", ""}, name),
                  (type == "P" ? "PRIMARY KEY (" : "UNIQUE (") + OraColumnList(keyRows, 1) + ")"};
         if (keyRows.empty()) {
             run.Unread(lines, what, "key columns not read");

@@ -237,8 +237,9 @@ void DeferForeignKey(DdlRun& run, const std::string& owner, const std::string& t
                      const OdbcRow& constraint, std::vector<std::string>& foreignKeys) {
     const std::string name = CellRight(constraint, 0);
     std::vector<std::string> lines;
-    const std::string unread = OraForeignKeyLines(run, owner, table, name, CellTrim(constraint, 2),
-                                                  CellRight(constraint, 6), CellRight(constraint, 5), lines);
+    const std::string unread =
+        OraForeignKeyLines(run, owner, table, name, CellTrim(constraint, 2), CellRight(constraint, 6),
+                           CellRight(constraint, 5), lines);
     if (!unread.empty()) {
         const std::string what = OraQualified(owner, name);
         lines = CommentedOut(lines);

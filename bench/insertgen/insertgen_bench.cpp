@@ -1,17 +1,20 @@
 // INSERT statements for the rows of an 8-column table (bench/sqlwindow's shape, 100,000 rows by
 // default): the SQL window's generator from the grid into its editor (the whole text built first,
-// the editor filled once), against "pg_dump --data-only --inserts" of the same table (to /dev/null).
+// converted once, the editor filled once), against "pg_dump --data-only --inserts" of the same table (to
+// /dev/null).
 //
 //   insertgen_bench [--rows=N] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 
 #include "platform/process/process.h"
+#include "sqlwindow/formtext.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/insertgenerator.h"
 #include "tests/support/pgserver/pgserver.h"
@@ -73,15 +76,13 @@ void BM_GeneratorIntoEditor(benchmark::State& state) {
         QTextEdit editor;
         editor.setPlainText("-- the editor's text before");
         auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> lines;
-        Status st = GenerateInsertStatements("SYB", "ins8", catalogue, grid, lines);
-        QString text = editor.toPlainText() + '\n';
-        for (const std::string& line : lines) text += QString::fromStdString(line) + '\n';
-        editor.setPlainText(text);
+        std::string added;
+        Status st = GenerateInsertStatements("SYB", 125, "ins8", catalogue, grid, added);
+        editor.setPlainText(TextFollowedBy(editor.toPlainText(), added));
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
-        if (!st.ok() || lines.size() != static_cast<size_t>(2 * gRows))
-            state.SkipWithError("not every row written");
-        state.counters["rows"] = static_cast<double>(lines.size() / 2);
+        const auto lines = std::count(added.begin(), added.end(), '\n');
+        if (!st.ok() || lines != 2 * gRows) state.SkipWithError("not every row written");
+        state.counters["rows"] = static_cast<double>(lines / 2);
     }
 }
 

@@ -163,10 +163,10 @@ end
         expected.insert(expected.end(), {std::string("CREATE TABLE SCOTT.") + name, "(",
                                          "\tID  NUMBER(10)   NOT NULL", ")", "LOGGING", "NOCACHE", "/"});
     expected.insert(expected.end(),
-                    {"-- Foreign keys, after every table", "ALTER TABLE SCOTT.CUSTOMERS", "ADD CONSTRAINT FK_LAST",
-                     "FOREIGN KEY (ID)", "REFERENCES SCOTT.ORDERS(ID)", "/", "ALTER TABLE SCOTT.ORDERS",
-                     "ADD CONSTRAINT FK_CUST", "FOREIGN KEY (ID)", "REFERENCES SCOTT.CUSTOMERS(ID)",
-                     "ON DELETE CASCADE", "/"});
+                    {"-- Foreign keys, after every table", "ALTER TABLE SCOTT.CUSTOMERS",
+                     "ADD CONSTRAINT FK_LAST", "FOREIGN KEY (ID)", "REFERENCES SCOTT.ORDERS(ID)", "/",
+                     "ALTER TABLE SCOTT.ORDERS", "ADD CONSTRAINT FK_CUST", "FOREIGN KEY (ID)",
+                     "REFERENCES SCOTT.CUSTOMERS(ID)", "ON DELETE CASCADE", "/"});
     EXPECT_EQ(script.Lines(), expected);
 }
 

@@ -307,15 +307,15 @@ TEST(OracleTable, MutualForeignKeysFollowEveryTable) {
                       {{kTableSpecs, {TableRow(table)}}});
         s += PerTable("all_tab_columns", table, kColumnSpecs,
                       {{"ID", "NUMBER", "22", "10", "0", "N", "0"},
-                       {std::string(table) == "ORDERS" ? "CUST_ID" : "LAST_ORDER", "NUMBER", "22", "10", "0",
-                        "Y", "0"}});
+                       {std::string(table) == "ORDERS" ? "CUST_ID" : "LAST_ORDER", "NUMBER", "22", "10",
+                        "0", "Y", "0"}});
     }
-    s += PerTable("all_constraints", "CUSTOMERS", kConstraintSpecs,
-                  {{"FK_LAST_ORDER", "R", "NO ACTION", "ENABLED", "VALIDATED", "PK_ORDERS", "SCOTT", kNull,
-                    kNull}});
-    s += PerTable("all_constraints", "ORDERS", kConstraintSpecs,
-                  {{"FK_CUST", "R", "CASCADE", "ENABLED", "NOT VALIDATED", "PK_CUSTOMERS", "SCOTT", kNull,
-                    kNull}});
+    s += PerTable(
+        "all_constraints", "CUSTOMERS", kConstraintSpecs,
+        {{"FK_LAST_ORDER", "R", "NO ACTION", "ENABLED", "VALIDATED", "PK_ORDERS", "SCOTT", kNull, kNull}});
+    s += PerTable(
+        "all_constraints", "ORDERS", kConstraintSpecs,
+        {{"FK_CUST", "R", "CASCADE", "ENABLED", "NOT VALIDATED", "PK_CUSTOMERS", "SCOTT", kNull, kNull}});
     s += KeyColumns("SCOTT", "FK_LAST_ORDER", {{"CUSTOMERS", "LAST_ORDER", "SCOTT"}});
     s += KeyColumns("SCOTT", "PK_ORDERS", {{"ORDERS", "ID", "SCOTT"}});
     s += KeyColumns("SCOTT", "FK_CUST", {{"ORDERS", "CUST_ID", "SCOTT"}});
