@@ -118,9 +118,10 @@ TEST(SchemaFiles, SaveFollowsALinkAndKeepsTheMode) {
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         // A new file of hashes is the user's alone.
         ASSERT_TRUE(SaveObjectFile(dir.path(), "new", ".tbl", {"x"}, secret).ok());
-        if (secret)
+        if (secret) {
             EXPECT_EQ(fs::status(dir / "new.tbl").permissions(),
                       fs::perms::owner_read | fs::perms::owner_write);
+        }
     }
 }
 
