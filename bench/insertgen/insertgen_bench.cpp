@@ -72,18 +72,31 @@ void BM_GeneratorIntoEditor(benchmark::State& state) {
     InsertCatalogue catalogue;
     catalogue.names = {"id", "qty", "name", "ratio", "day", "hash", "bucket", "flag"};
     catalogue.types = {"int", "int", "text", "float", "date", "text", "int", "char"};
+    double genMs = 0, convMs = 0, fillMs = 0;
     for (auto _ : state) {
         QTextEdit editor;
         editor.setPlainText("-- the editor's text before");
         auto start = std::chrono::steady_clock::now();
         std::string added;
         Status st = GenerateInsertStatements("SYB", 125, "ins8", catalogue, grid, added);
-        editor.setPlainText(TextFollowedBy(editor.toPlainText(), added));
-        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        const auto generated = std::chrono::steady_clock::now();
+        const QString text = TextFollowedBy(editor.toPlainText(), added);
+        const auto converted = std::chrono::steady_clock::now();
+        editor.setPlainText(text);
+        const auto filled = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(filled - start));
+        genMs += 1000 * Seconds(generated - start);
+        convMs += 1000 * Seconds(converted - generated);
+        fillMs += 1000 * Seconds(filled - converted);
         const auto lines = std::count(added.begin(), added.end(), '\n');
         if (!st.ok() || lines != 2 * gRows) state.SkipWithError("not every row written");
         state.counters["rows"] = static_cast<double>(lines / 2);
     }
+    // Where the time goes: the generator, the one conversion, the editor's own document build.
+    const auto avg = benchmark::Counter::kAvgIterations;
+    state.counters["gen_ms"] = benchmark::Counter(genMs, avg);
+    state.counters["conv_ms"] = benchmark::Counter(convMs, avg);
+    state.counters["fill_ms"] = benchmark::Counter(fillMs, avg);
 }
 
 void BM_PgDumpInserts(benchmark::State& state) {
