@@ -59,6 +59,7 @@ TFClient::TFClient(const std::string& key, QWidget* parent) : ModuleWindow(kServ
     SBDelete = button("Delete");
     SBCancel = button("Cancel");
     SBHelp = button("Help");
+    SBHelp->setObjectName("SBHelp");  // F1 clicks it
     SBAdd->setEnabled(false);
     SBEdit->setEnabled(false);
     SBDelete->setEnabled(false);

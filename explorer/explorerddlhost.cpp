@@ -7,6 +7,10 @@
 
 namespace {
 
+// The heading of the foreign keys of the tables extracted so far: the script creates every table,
+// in any order, before a key references one.
+const char kDeferredHead[] = "-- Foreign keys, after every table";
+
 // Two workbenches on one server must not share a work table: each process has its own suffix.
 std::string ProcessSuffix() { return "v" + std::to_string(static_cast<long>(::getpid())); }
 
@@ -53,4 +57,20 @@ void ExplorerDdlHost::WorkFile(const std::string& name, const std::vector<std::s
     const std::string dir = host_.InstallDir();
     const Status saved = SaveWorkFile(dir.empty() ? "." : dir, name, lines);
     if (!saved.ok()) host_.Log("Error: " + saved.message());
+}
+
+std::vector<std::string> TakeDeferredBlock(StringList& script) {
+    int head = script.Count() - 1;
+    while (head >= 0 && script[head] != kDeferredHead) --head;
+    std::vector<std::string> block;
+    if (head < 0) return block;
+    for (int i = head + 1; i < script.Count(); ++i) block.push_back(script[i]);
+    while (script.Count() > head) script.Delete(script.Count() - 1);
+    return block;
+}
+
+void AppendDeferredBlock(StringList& script, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    script.Add(kDeferredHead);
+    for (const std::string& line : lines) script.Add(line);
 }

@@ -36,3 +36,10 @@ class ExplorerDdlHost : public DdlHost {
     DdlSelection selection_;
     std::vector<std::string> deferred_;
 };
+
+// The lines that must follow every object of an extraction (foreign keys) stand at the end of the
+// script under one heading line. Takes that block off the end of the script (empty when there is
+// none), so the next object can be written before it.
+std::vector<std::string> TakeDeferredBlock(StringList& script);
+// Puts the block back at the end of the script under its heading; nothing when it is empty.
+void AppendDeferredBlock(StringList& script, const std::vector<std::string>& lines);

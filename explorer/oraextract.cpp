@@ -70,21 +70,24 @@ void ExtractOraObject(ExplorerHost& host, int row, StringList& script) {
     selection.name = Trim(host.Grid().Cells(1, row));
     selection.owner = Trim(host.Grid().Cells(2, row));
     auto folder = OraFolders().find(ctx.FolderCode);
+    // The foreign keys of the tables before this row stay at the end of the script.
+    std::vector<std::string> deferred = TakeDeferredBlock(script);
+    ExplorerDdlHost ddl(host, script);
+    ddl.SetSelection(selection);
     // The databases list: its row scripts the database the explorer is connected to.
     if (ctx.FolderCode == "Databases" || ctx.FolderCode == "ShowDatabases") {
-        ExplorerDdlHost ddl(host, script);
-        ddl.SetSelection(selection);
         ScriptOraDatabase(ddl);
     } else if (folder != OraFolders().end()) {
         const TFData* data = host.Data();
         if (!folder->second.dbaOnly || (data && HasDbaRole(data->RoleSlot))) {
             selection.kind = folder->second.kind;
-            ExplorerDdlHost ddl(host, script);
             ddl.SetSelection(selection);
             folder->second.generator(ddl);
         }
     }
     script.Add("/");
+    deferred.insert(deferred.end(), ddl.DeferredLines().begin(), ddl.DeferredLines().end());
+    AppendDeferredBlock(script, deferred);
 }
 
 void RegisterOraExtractor() { RegisterExtractor("ORA", ExtractOraObject); }

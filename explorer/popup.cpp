@@ -858,8 +858,8 @@ void TFPopup::GenSel1Click() {
     }
     const LoadedTable* table = Table();
     const int n = table ? table->dataColumns : SG1->Grid().ColCount() - 1;
-    InsertExport e = InsertStatements(ServerTypeCode, target.owner, target.table, names, types, n,
-                                      ExportRows(SelectedRows()));
+    InsertExport e = InsertStatements(ServerTypeCode, StrToIntDef(Trim(ServerVersion), 0), target.owner,
+                                      target.table, names, types, n, ExportRows(SelectedRows()));
     if (!e.missing.empty()) {
         AppDialogs().ShowMessage(e.missing);
         return;

@@ -66,7 +66,7 @@ std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
     return out;
 }
 
-InsertExport InsertStatements(const std::string& typeCode, const std::string& owner,
+InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& table, const std::vector<std::string>& columnNames,
                               const std::vector<std::string>& columnTypes, int gridDataColumns,
                               const std::vector<ExportRow>& rows) {
@@ -79,36 +79,44 @@ InsertExport InsertStatements(const std::string& typeCode, const std::string& ow
         return e;
     }
     const std::string type = typeCode.substr(0, 3);
+    std::vector<std::string> names = {owner, table};
     std::string columns;
-    for (int j = 0; j < gridDataColumns; ++j) columns += (j ? "," : "") + columnNames[j];
+    std::vector<InsertColumnRule> rules;
+    for (int j = 0; j < gridDataColumns; ++j) {
+        columns += (j ? "," : "") + QuoteIdentifier(type, columnNames[j], version);
+        names.push_back(columnNames[j]);
+        rules.push_back(InsertColumnRuleOf(type, columnTypes[j]));
+    }
+    e.lines = QuotedIdentifierPreamble(type, version, names);
     const std::string target =
         type == "SQL"
             ? QuoteIdentifier("SQL", owner) + ".[" + StringReplace(table, "]", "]]", ReplaceAll) + "]"
-            : QuoteIdentifier(type, owner) + "." + QuoteIdentifier(type, table);
+            : QuoteIdentifier(type, owner, version) + "." + QuoteIdentifier(type, table, version);
+    const std::string head = "insert into " + target + " (" + columns + ")";
     for (const ExportRow& r : rows) {
-        e.lines.push_back("insert into " + target + " (" + columns + ")");
-        std::string values;
+        e.lines.push_back(head);
+        std::string values = "values (";
         for (int j = 0; j < gridDataColumns; ++j) {
+            if (j) values += ',';
             const std::string t = UpperCase(columnTypes[j]);
             const bool isNull = j < static_cast<int>(r.nulls.size()) && r.nulls[j];
             const std::string cell = j < static_cast<int>(r.cells.size()) ? r.cells[j] : "";
-            std::string item;
+            const InsertColumnRule& rule = rules[static_cast<size_t>(j)];
             if (!isNull && t.find("TEXT") != std::string::npos) {
-                item = InsertQuotedLiteral(type, columnTypes[j], r.text ? r.text(j) : cell);
+                AppendInsertQuotedLiteral(values, rule, r.text ? r.text(j) : cell);
             } else if (!isNull && t.find("IMAGE") != std::string::npos) {
-                item = "''";
+                values += "''";
             } else if (isNull) {
-                item = "NULL";
-            } else if (InsertValueClassOf(type, columnTypes[j]) == InsertValueClass::Quoted) {
+                values += "NULL";
+            } else if (rule.valueClass == InsertValueClass::Quoted) {
                 // The grid flags its NULLs: a character cell is kept as it is, blanks and the word NULL
                 // too.
-                item = InsertQuotedLiteral(type, columnTypes[j], cell);
+                AppendInsertQuotedLiteral(values, rule, cell);
             } else {
-                item = InsertCellLiteral(type, columnTypes[j], cell);
+                AppendInsertCellLiteral(values, rule, cell);
             }
-            values += (j ? "," : "") + item;
         }
-        e.lines.push_back("values (" + values + (type == "ORA" ? ");" : ")"));
+        e.lines.push_back(values + (type == "ORA" ? ");" : ")"));
     }
     return e;
 }

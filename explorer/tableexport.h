@@ -31,12 +31,14 @@ std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
                                     const std::vector<ExportRow>& rows);
 
 // INSERT statements: the column names and types from the column query (in column order), one
-// statement per row. A query that gave fewer columns than the grid holds is refused (`missing`).
+// statement per row. Owner, table and columns are identifiers of the server kind and `version` (the
+// normalised one, 0 unknown), with "set quoted_identifier on" first where ASE needs it. A query that
+// gave fewer columns than the grid holds is refused (`missing`).
 struct InsertExport {
     std::vector<std::string> lines;
     std::string missing;
 };
-InsertExport InsertStatements(const std::string& typeCode, const std::string& owner,
+InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& table, const std::vector<std::string>& columnNames,
                               const std::vector<std::string>& columnTypes, int gridDataColumns,
                               const std::vector<ExportRow>& rows);

@@ -93,10 +93,7 @@ std::string DdlName(const DdlServer& server, const std::string& name) {
 
 std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
                                                const std::vector<std::string>& names) {
-    if (!QuotesInDoubleQuotes(server.typeCode, server.Version())) return {};
-    for (const std::string& name : names)
-        if (DdlName(server, name) != name) return {"set quoted_identifier on", "go"};
-    return {};
+    return QuotedIdentifierPreamble(server.typeCode, server.Version(), names);
 }
 
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name) {
@@ -161,7 +158,12 @@ Status SaveObjectFile(const std::string& location, const std::string& name, cons
         return Status::Error("Cannot save \"" + component + "\" outside " + location);
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    Status written = WriteFileAtomic(target.string(), text, secret ? kSecretFileMode : kPlainFileMode);
+    // The folder is the user's: a link there stays a link and an existing file keeps its mode (through
+    // WriteUserFile); only a new file of password hashes is made readable by the user alone.
+    std::error_code ec;
+    const bool fresh = !fs::exists(target, ec) && !fs::is_symlink(target, ec);
+    Status written = secret && fresh ? WriteFileAtomic(target.string(), text, kSecretFileMode)
+                                     : WriteUserFile(target.string(), text);
     if (!written) return Status::Error("Cannot save " + target.string() + ": " + written.message());
     return Status::Ok();
 }

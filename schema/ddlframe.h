@@ -62,7 +62,8 @@ bool NeedsSetuser(const std::string& owner);
 
 // Writes the lines, each followed by "\n", as location/(name + extension), joined as they stand (no
 // dot added). The file name is one safe component kept under `location`; an error names the file.
-// `secret` writes it readable by the user alone (0600).
+// A link there is followed (it stays a link) and an existing file keeps its mode; `secret` makes a
+// new file readable by the user alone (0600).
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
                       const std::vector<std::string>& lines, bool secret = false);
 

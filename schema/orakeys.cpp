@@ -47,35 +47,30 @@ void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::strin
                          const OdbcRow& row) {
     const std::string name = CellRight(row, 0), table = CellRight(row, 1);
     const std::string what = OraQualified(owner, name);
-    DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
-    const std::vector<OdbcRow> keyRows = AllRows(keys);
-    const std::string clause = type == "P" ? "PRIMARY KEY (" : type == "U" ? "UNIQUE (" : "FOREIGN KEY (";
-    std::vector<std::string> lines = {"ALTER TABLE " + OraQualified(owner, table),
-                                      "ADD CONSTRAINT " + DdlName({"ORA", "", ""}, name),
-                                      clause + OraColumnList(keyRows, 1) + ")"};
-    if (keyRows.empty()) {
-        run.Unread(lines, what, "key columns not read");
-        return;
-    }
+    std::vector<std::string> lines;
     std::string state;
     if (type == "R") {
-        const std::string refName = CellRight(row, 5), refOwner = CellRight(row, 6);
-        DdlResult referenced =
-            run.Read(OraConsColumnsSql(refOwner, refName), "", "referenced key columns of " + name);
-        const std::vector<OdbcRow> refRows = AllRows(referenced);
-        if (refRows.empty()) {
-            run.Unread(lines, what, "referenced key " + refOwner + "." + refName + " cannot be read");
+        const std::string unread = OraForeignKeyLines(run, owner, table, name, CellTrim(row, 2),
+                                                      CellRight(row, 6), CellRight(row, 5), lines);
+        if (!unread.empty()) {
+            run.Unread(lines, what, unread);
             return;
         }
-        lines.push_back("REFERENCES " + OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) +
-                        "(" + OraColumnList(refRows, 1) + ")");
-        if (CellTrim(row, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE");
         if (run.settings.form == DdlForm::Explorer) {
             run.Out(lines);
             return;
         }
         state = EnableValidate(row);
     } else {
+        DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
+        const std::vector<OdbcRow> keyRows = AllRows(keys);
+        lines = {"ALTER TABLE " + OraQualified(owner, table),
+                 "ADD CONSTRAINT " + DdlName({"ORA", "", ""}, name),
+                 (type == "P" ? "PRIMARY KEY (" : "UNIQUE (") + OraColumnList(keyRows, 1) + ")"};
+        if (keyRows.empty()) {
+            run.Unread(lines, what, "key columns not read");
+            return;
+        }
         DdlResult index = run.Read(OraKeyConstraintIndexSql(owner, name), "", "index of " + name);
         if (run.settings.form == DdlForm::Explorer) {
             // The explorer's layout: the index attributes, then one line of LOGGING, ENABLE and

@@ -44,6 +44,28 @@ std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column) {
     return list;
 }
 
+std::string OraForeignKeyLines(DdlRun& run, const std::string& owner, const std::string& table,
+                               const std::string& name, const std::string& deleteRule,
+                               const std::string& refOwner, const std::string& refName,
+                               std::vector<std::string>& lines) {
+    DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
+    const std::vector<OdbcRow> keyRows = AllRows(keys);
+    lines = {"ALTER TABLE " + OraQualified(owner, table), "ADD CONSTRAINT " + OraName(name),
+             "FOREIGN KEY (" + OraColumnList(keyRows, 1) + ")"};
+    if (keyRows.empty()) return "key columns not read";
+    DdlResult referenced =
+        run.Read(OraConsColumnsSql(refOwner, refName), "", "referenced key columns of " + name);
+    const std::vector<OdbcRow> refRows = AllRows(referenced);
+    if (refRows.empty()) {
+        lines.push_back("REFERENCES " + OraQualified(refOwner, refName));
+        return "referenced key " + refOwner + "." + refName + " cannot be read";
+    }
+    lines.push_back("REFERENCES " + OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) + "(" +
+                    OraColumnList(refRows, 1) + ")");
+    if (Trim(deleteRule) == "CASCADE") lines.push_back("ON DELETE CASCADE");
+    return {};
+}
+
 std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
                                       const std::string& mode) {
     std::vector<std::string> sql = {
@@ -208,27 +230,27 @@ std::string StateText(const OdbcRow& constraint, const std::string& enable) {
     return state;
 }
 
-void ScriptForeignKey(DdlRun& run, const std::string& owner, const OdbcRow& constraint) {
+// A foreign key of a table, kept for the end of the run: a table may refer to one scripted after
+// it, and two tables may refer to each other. Each statement ends with "/"; the schema window's
+// also carries the key's state words.
+void DeferForeignKey(DdlRun& run, const std::string& owner, const std::string& table,
+                     const OdbcRow& constraint, std::vector<std::string>& foreignKeys) {
     const std::string name = CellRight(constraint, 0);
-    const std::string state = StateText(constraint, " ENABLE");
-    DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
-    std::vector<std::string> lines = {",CONSTRAINT " + OraName(name) + " FOREIGN KEY ( " +
-                                      OraColumnList(AllRows(keys), 1) + ")"};
-    const std::string refName = CellRight(constraint, 5), refOwner = CellRight(constraint, 6);
-    DdlResult referenced =
-        run.Read(OraConsColumnsSql(refOwner, refName), "", "referenced key columns of " + name);
-    std::vector<OdbcRow> refRows = AllRows(referenced);
-    if (refRows.empty()) {
-        lines.push_back("REFERENCES " + OraQualified(refOwner, refName));
-        run.Unread(lines, OraQualified(owner, name),
-                   "referenced key " + refOwner + "." + refName + " cannot be read");
-        return;
+    std::vector<std::string> lines;
+    const std::string unread =
+        OraForeignKeyLines(run, owner, table, name, CellTrim(constraint, 2), CellRight(constraint, 6),
+                           CellRight(constraint, 5), lines);
+    if (!unread.empty()) {
+        const std::string what = OraQualified(owner, name);
+        lines = CommentedOut(lines);
+        lines.push_back("-- " + what + ": " + unread);
+        run.Error(what + ": " + unread);
+    } else {
+        const std::string state = Trim(StateText(constraint, "ENABLE"));
+        if (run.settings.form == DdlForm::Schema && !state.empty()) lines.push_back(state);
+        lines.push_back("/");
     }
-    lines.push_back("REFERENCES " + OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) + "(" +
-                    OraColumnList(refRows, 1) + ")");
-    if (CellTrim(constraint, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE ");
-    lines.push_back(state);
-    run.Out(lines);
+    foreignKeys.insert(foreignKeys.end(), lines.begin(), lines.end());
 }
 
 void ScriptKey(DdlRun& run, const std::string& owner, const std::string& table, const OdbcRow& constraint) {
@@ -311,7 +333,8 @@ std::vector<std::string> ExplorerTableClauseLines(const OdbcRow& table) {
     return lines;
 }
 
-void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow) {
+void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow,
+                   std::vector<std::string>& foreignKeys) {
     const std::string table = CellRight(tableRow, 0);
     // A temporary table is a global temporary one: "CREATE TEMPORARY TABLE" does not parse.
     run.Out({std::string(OraTemporary(tableRow) ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
@@ -328,28 +351,13 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRo
                 run.Out(",CONSTRAINT " + OraName(name) + " CHECK (" + condition + ")");
             continue;
         }
-        if (type != "R" && type != "P" && type != "U") continue;
-        const std::string list = OraColumnList(
-            AllRows(run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name)), 1);
         if (type == "R") {
-            std::vector<std::string> lines = {",CONSTRAINT " + OraName(name) + " FOREIGN KEY (" + list +
-                                              ")"};
-            const std::string refName = CellRight(constraint, 5), refOwner = CellRight(constraint, 6);
-            std::vector<OdbcRow> refRows = AllRows(
-                run.Read(OraConsColumnsSql(refOwner, refName), "", "referenced key columns of " + name));
-            if (refRows.empty()) {
-                lines.push_back("REFERENCES " + OraQualified(refOwner, refName));
-                run.Unread(lines, OraQualified(owner, name),
-                           "referenced key " + refOwner + "." + refName + " cannot be read");
-                continue;
-            }
-            lines.push_back("REFERENCES " +
-                            OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) + "(" +
-                            OraColumnList(refRows, 1) + ")");
-            if (CellTrim(constraint, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE ");
-            run.Out(lines);
+            DeferForeignKey(run, owner, table, constraint, foreignKeys);
             continue;
         }
+        if (type != "P" && type != "U") continue;
+        const std::string list = OraColumnList(
+            AllRows(run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name)), 1);
         run.Out(",CONSTRAINT " + OraName(name) + (type == "P" ? " PRIMARY KEY (" : " UNIQUE ( ") + list +
                 ")");
         std::vector<OdbcRow> index =
@@ -360,7 +368,8 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRo
     run.Out(ExplorerTableClauseLines(tableRow));
 }
 
-void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow) {
+void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow,
+                    std::vector<std::string>& foreignKeys) {
     const std::string table = CellRight(tableRow, 0);
     run.Out({std::string(OraTemporary(tableRow) ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
                  OraQualified(owner, table),
@@ -375,7 +384,7 @@ void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableR
             if (!OraIsNotNullCheck(condition))
                 run.Out(",CONSTRAINT " + OraName(CellRight(constraint, 0)) + " CHECK (" + condition + ")");
         } else if (type == "R") {
-            ScriptForeignKey(run, owner, constraint);
+            DeferForeignKey(run, owner, table, constraint, foreignKeys);
         } else if (type == "P" || type == "U") {
             ScriptKey(run, owner, table, constraint);
         }
@@ -393,6 +402,7 @@ Status ScriptOraTable(DdlHost& host) {
         const std::string owner = Trim(selection.owner);
         const std::string& mode = selection.mode;
         const bool explorer = run.settings.form == DdlForm::Explorer;
+        std::vector<std::string> foreignKeys;
         DdlResult result = run.Read(OraTablesSql(owner, selection.name, mode), "", "tables of " + owner);
         const std::vector<OdbcRow> rows = AllRows(result);
         if (mode == "SHOW") {
@@ -419,9 +429,9 @@ Status ScriptOraTable(DdlHost& host) {
                 run.Collect();
                 try {
                     if (explorer)
-                        ExplorerTable(run, owner, rows[i]);
+                        ExplorerTable(run, owner, rows[i], foreignKeys);
                     else
-                        ScriptOneTable(run, owner, rows[i]);
+                        ScriptOneTable(run, owner, rows[i], foreignKeys);
                 } catch (const DdlStop&) {
                     // What was written before the failed read stays in the script, as it always did.
                     run.Out(run.TakeCollected());
@@ -432,5 +442,13 @@ Status ScriptOraTable(DdlHost& host) {
                 run.EndObject(owner, table);
             }
         }
+        if (foreignKeys.empty()) return;
+        if (explorer) {
+            // The explorer keeps them until every object of its extraction is written.
+            host.Deferred(foreignKeys);
+            return;
+        }
+        run.Out(foreignKeys);
+        run.EndObject(owner, "foreign_keys");
     });
 }

@@ -1,5 +1,6 @@
-// Oracle tables in the schema window's form: CREATE TABLE with columns, inline constraints, key index
-// storage and table attributes; DROP; GRANT and REVOKE of the recorded privileges. The shared Oracle
+// Oracle tables in the schema window's form: CREATE TABLE with columns, inline checks and keys, key
+// index storage and table attributes, the foreign keys of every table after the last one; DROP;
+// GRANT and REVOKE of the recorded privileges. The shared Oracle
 // helpers (dictionary filters, 64-bit K sizes, the ordered column-list reader) sit here too.
 #pragma once
 
@@ -25,6 +26,15 @@ std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column);
 
 // The end of one statement: "/" in the schema window's script; the explorer writes its own.
 void OraEndStatement(DdlRun& run);
+
+// A foreign key as a statement of its own: "ALTER TABLE owner.table", "ADD CONSTRAINT name",
+// "FOREIGN KEY (columns)", "REFERENCES owner.table(columns)" and, for a cascading key, "ON DELETE
+// CASCADE", its key columns read from the dictionary. Returns why it cannot be written (key or
+// referenced columns not read; `lines` then holds what was made so far), else empty.
+std::string OraForeignKeyLines(DdlRun& run, const std::string& owner, const std::string& table,
+                               const std::string& name, const std::string& deleteRule,
+                               const std::string& refOwner, const std::string& refName,
+                               std::vector<std::string>& lines);
 
 // ---- tables ------------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "sqlwindow/insertgenerator.h"
 
 #include "common/sqltext/insertgen.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
 
@@ -38,25 +39,56 @@ InsertCatalogue ParseInsertCatalogue(const std::vector<std::string>& lines, cons
     return catalogue;
 }
 
-Status GenerateInsertStatements(const std::string& typeCode, const std::string& table,
+Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& table,
                                 const InsertCatalogue& catalogue, const StringGrid& grid,
-                                std::vector<std::string>& out) {
+                                std::string& out) {
     out.clear();
     if (catalogue.names.empty())
         return Status::Error("The table " + table + " gave no columns; no statement was written.");
+    // Everything that is the same for every row is worked out once: the head, each column's rule.
+    std::vector<std::string> names = catalogue.names;
+    names.push_back(table);
+    for (const std::string& line : QuotedIdentifierPreamble(typeCode, version, names)) out += line + "\n";
+    std::vector<std::string> columns;
+    for (const std::string& name : catalogue.names)
+        columns.push_back(QuoteIdentifier(typeCode, name, version));
+    const std::string head = InsertHeadText(typeCode, QuoteIdentifier(typeCode, table, version), columns);
+    const int cols = grid.ColCount();
+    std::vector<InsertColumnRule> rules;
+    for (int col = 1; col < cols; ++col) {
+        const size_t k = static_cast<size_t>(col - 1);
+        rules.push_back(InsertColumnRuleOf(typeCode, k < catalogue.types.size() ? catalogue.types[k] : ""));
+    }
+    std::string values;
+    std::vector<size_t> ends;
+    bool reserved = false;
     for (int row = 1; row < grid.RowCount(); ++row) {
-        if (grid.Cells(0, row).find("b@") != std::string::npos) break;
-        std::string joined;
-        for (int col = 0; col < grid.ColCount(); ++col) joined += grid.Cells(col, row);
-        if (Trim(joined).empty()) continue;
-        std::vector<std::string> values;
-        for (int col = 1; col < grid.ColCount(); ++col) {
-            const size_t k = static_cast<size_t>(col - 1);
-            const std::string type = k < catalogue.types.size() ? catalogue.types[k] : std::string();
-            values.push_back(InsertCellLiteral(typeCode, type, grid.Cells(col, row)));
+        if (grid.CellView(0, row).find("b@") != std::string_view::npos) break;
+        bool blank = true;
+        for (int col = 0; col < cols && blank; ++col)
+            for (char c : grid.CellView(col, row))
+                if (static_cast<unsigned char>(c) > 32) {
+                    blank = false;
+                    break;
+                }
+        if (blank) continue;
+        values.clear();
+        ends.clear();
+        for (int col = 1; col < cols; ++col) {
+            if (col > 1) values += ',';
+            AppendInsertCellLiteral(values, rules[static_cast<size_t>(col - 1)], grid.CellView(col, row));
+            ends.push_back(values.size());
         }
-        for (std::string& line : InsertStatementLines(typeCode, table, catalogue.names, values))
-            out.push_back(std::move(line));
+        const size_t before = out.size();
+        out += head;
+        AppendInsertValuesText(out, typeCode, values, ends);
+        // After the first statement, room for the rest at half as much again as it: the text is
+        // built in place rather than copied as it grows (room never written costs nothing).
+        if (!reserved) {
+            reserved = true;
+            const size_t rest = static_cast<size_t>(grid.RowCount() - row);
+            out.reserve(out.size() + rest * (out.size() - before) * 3 / 2);
+        }
     }
     return Status::Ok();
 }

@@ -23,8 +23,9 @@ std::vector<std::string> InsertTableNames(const std::vector<std::string>& lines)
 InsertCatalogue ParseInsertCatalogue(const std::vector<std::string>& lines, const std::string& separator);
 
 // One statement per grid row from row 1, blank rows left out, up to the first title row of a later
-// result set ("b@" in column 0). Grid column k pairs with column type k - 1. A table without
-// columns is an error and nothing is generated.
-Status GenerateInsertStatements(const std::string& typeCode, const std::string& table,
-                                const InsertCatalogue& catalogue, const StringGrid& grid,
-                                std::vector<std::string>& out);
+// result set ("b@" in column 0). Grid column k pairs with column type k - 1. The table and column
+// names are identifiers of the server kind and version (`version` the normalised one, 0 unknown),
+// with "set quoted_identifier on" first where ASE needs it. A table without columns is an error and
+// nothing is generated. `out` is the whole text, each editor line followed by a line break.
+Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& table,
+                                const InsertCatalogue& catalogue, const StringGrid& grid, std::string& out);

@@ -17,6 +17,7 @@
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/session/clientlogin.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -204,6 +205,7 @@ void TFSqlBuild::SessionRefresh() {
     ReloadSession();
     database_ = Session().Database;
     typeCode_ = Session().TypeCode;
+    version_ = VersionNumber(Session().Version);
 }
 
 bool TFSqlBuild::WaitIdle(int ms) {
@@ -479,6 +481,9 @@ void TFSqlBuild::SBHelpClick() {
 }
 
 void TFSqlBuild::HandOver() {
+    std::vector<std::string> preamble =
+        BuilderPreamble(typeCode_, version_, Items(TrgTable), Items(TrgColumn), joinColumns_);
+    memo2_.insert(memo2_.begin(), preamble.begin(), preamble.end());
     std::string script;
     for (const std::string& line : memo2_) script += line + "\n";
     if (!FData) return;
@@ -492,7 +497,8 @@ void TFSqlBuild::SBProceedClick() {
     SBProceed->setEnabled(false);
     const std::vector<std::string> tables = Items(TrgTable);
     const std::vector<std::string> aliases = AliasLines();
-    memo2_ = BuilderSelectText(typeCode_, database_, tables, aliases, Items(TrgColumn));
+    memo2_ = BuilderSelectText(typeCode_, version_, database_, tables, aliases, Items(TrgColumn));
+    joinColumns_.clear();
     const int n = static_cast<int>(tables.size());
     if (n == 0) return HandOver();
     std::deque<Step> steps;
@@ -544,8 +550,10 @@ void TFSqlBuild::SBProceedClick() {
                      steps_.push_back(cleanup(false));
                      return true;
                  }
-                 for (const std::string& column : BuilderNames(r.lines))
-                     memo2_.push_back(BuilderJoinLine(a, b, column));
+                 for (const std::string& column : BuilderNames(r.lines)) {
+                     memo2_.push_back(BuilderJoinLine(typeCode_, version_, a, b, column));
+                     joinColumns_.push_back(column);
+                 }
                  return true;
              }});
     }

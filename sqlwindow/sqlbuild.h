@@ -87,6 +87,9 @@ class TFSqlBuild : public ModuleWindow {
 
     bool shown_ = false;
     std::string database_, typeCode_;
+    int version_ = 0;
+    // The columns the join lines of the last Proceed name.
+    std::vector<std::string> joinColumns_;
     int nextAliasIndex_ = 0;
     int aliasCount_ = 0;
     bool closeStopped_ = false;

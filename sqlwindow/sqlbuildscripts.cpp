@@ -1,24 +1,39 @@
 #include "sqlwindow/sqlbuildscripts.h"
 #include "sqlwindow/formtext.h"
 
+#include <utility>
+
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
 
 namespace {
 
-
-std::string Db(const std::string& typeCode, const std::string& database) {
-    return QuoteIdentifier(UpperCase(typeCode.substr(0, 3)) == "SQL" ? "SQL" : "SYB", Trim(database));
+std::string Db(const std::string& typeCode, const std::string& database, int version = 0) {
+    return QuoteIdentifier(UpperCase(typeCode.substr(0, 3)) == "SQL" ? "SQL" : "SYB", Trim(database),
+                           version);
 }
 
-// "owner.table" as picked from the lists, each part as an identifier of the dialect.
-std::string TableName(const std::string& typeCode, const std::string& ownerTable) {
-    const std::string type = IsOracle(typeCode) ? "ORA" : UpperCase(typeCode.substr(0, 3));
-    const size_t dot = ownerTable.find('.');
-    if (dot == std::string::npos) return QuoteIdentifier(type, ownerTable);
-    return QuoteIdentifier(type, ownerTable.substr(0, dot)) + "." +
-           QuoteIdentifier(type, ownerTable.substr(dot + 1));
+// The two parts of "owner.table" or "alias.column" as picked from the lists; no dot: the name alone.
+std::pair<std::string, std::string> SplitAtDot(const std::string& item) {
+    const size_t dot = item.find('.');
+    if (dot == std::string::npos) return {"", item};
+    return {item.substr(0, dot), item.substr(dot + 1)};
+}
+
+// "owner.table", each part as an identifier of the dialect.
+std::string TableName(const std::string& typeCode, int version, const std::string& ownerTable) {
+    const auto [owner, table] = SplitAtDot(ownerTable);
+    const std::string name = QuoteIdentifier(typeCode, table, version);
+    if (ownerTable.find('.') == std::string::npos) return name;
+    return QuoteIdentifier(typeCode, owner, version) + "." + name;
+}
+
+// "alias.column" with the column as an identifier; the alias is the user's letter.
+std::string ColumnName(const std::string& typeCode, int version, const std::string& item) {
+    const auto [alias, column] = SplitAtDot(item);
+    const std::string name = QuoteIdentifier(typeCode, column, version);
+    return item.find('.') == std::string::npos ? name : alias + "." + name;
 }
 
 }  // namespace
@@ -150,27 +165,43 @@ std::vector<BuilderPair> BuilderPairs(int tableCount) {
     return {};
 }
 
-std::vector<std::string> BuilderSelectText(const std::string& typeCode, const std::string& database,
+std::vector<std::string> BuilderSelectText(const std::string& typeCode, int version,
+                                           const std::string& database,
                                            const std::vector<std::string>& tables,
                                            const std::vector<std::string>& aliases,
                                            const std::vector<std::string>& columns) {
     std::vector<std::string> text = {"select"};
     for (size_t i = 0; i < columns.size(); ++i)
-        text.push_back(columns[i] + (i + 1 < columns.size() ? "," : ""));
-    const std::string prefix =
-        IsOracle(typeCode) || Trim(database).empty() ? std::string() : Db(typeCode, database) + ".";
+        text.push_back(ColumnName(typeCode, version, columns[i]) + (i + 1 < columns.size() ? "," : ""));
+    const std::string prefix = IsOracle(typeCode) || Trim(database).empty()
+                                   ? std::string()
+                                   : Db(typeCode, database, version) + ".";
     for (size_t i = 0; i < tables.size(); ++i) {
         const std::string alias = i < aliases.size() ? aliases[i] : std::string();
-        text.push_back((i == 0 ? "From " : "") + prefix + TableName(typeCode, tables[i]) + " " + alias +
-                       (i + 1 < tables.size() ? " , " : ""));
+        text.push_back((i == 0 ? "From " : "") + prefix + TableName(typeCode, version, tables[i]) + " " +
+                       alias + (i + 1 < tables.size() ? " , " : ""));
     }
     text.push_back("where 1 = 1");
     return text;
 }
 
-std::string BuilderJoinLine(const std::string& firstAlias, const std::string& secondAlias,
-                            const std::string& column) {
-    return "and " + firstAlias + "." + column + " = " + secondAlias + "." + column;
+std::string BuilderJoinLine(const std::string& typeCode, int version, const std::string& firstAlias,
+                            const std::string& secondAlias, const std::string& column) {
+    const std::string name = QuoteIdentifier(typeCode, column, version);
+    return "and " + firstAlias + "." + name + " = " + secondAlias + "." + name;
+}
+
+std::vector<std::string> BuilderPreamble(const std::string& typeCode, int version,
+                                         const std::vector<std::string>& tables,
+                                         const std::vector<std::string>& columns,
+                                         const std::vector<std::string>& joinColumns) {
+    std::vector<std::string> names = joinColumns;
+    for (const std::string& table : tables) {
+        const auto [owner, name] = SplitAtDot(table);
+        names.insert(names.end(), {owner, name});
+    }
+    for (const std::string& column : columns) names.push_back(SplitAtDot(column).second);
+    return QuotedIdentifierPreamble(typeCode, version, names);
 }
 
 std::vector<std::string> BuilderNames(const std::vector<std::string>& lines) {

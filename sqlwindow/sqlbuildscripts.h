@@ -43,14 +43,22 @@ struct BuilderPair {
 };
 std::vector<BuilderPair> BuilderPairs(int tableCount);
 
-// "select", the columns, the FROM lines of the tables ("owner.table", each part and the database
-// as identifiers of the dialect) with their aliases (a missing alias is empty), "where 1 = 1".
-std::vector<std::string> BuilderSelectText(const std::string& typeCode, const std::string& database,
+// "select", the columns ("alias.name" as picked, the name an identifier), the FROM lines of the
+// tables ("owner.table", each part and the database as identifiers of the dialect and `version`, the
+// normalised one) with their aliases (a missing alias is empty), "where 1 = 1".
+std::vector<std::string> BuilderSelectText(const std::string& typeCode, int version,
+                                           const std::string& database,
                                            const std::vector<std::string>& tables,
                                            const std::vector<std::string>& aliases,
                                            const std::vector<std::string>& columns);
-std::string BuilderJoinLine(const std::string& firstAlias, const std::string& secondAlias,
-                            const std::string& column);
+std::string BuilderJoinLine(const std::string& typeCode, int version, const std::string& firstAlias,
+                            const std::string& secondAlias, const std::string& column);
+// "set quoted_identifier on" and "go" where the query needs them (ASE before 15.0 with a delimited
+// name among the tables, the picked columns and the join columns), else nothing.
+std::vector<std::string> BuilderPreamble(const std::string& typeCode, int version,
+                                         const std::vector<std::string>& tables,
+                                         const std::vector<std::string>& columns,
+                                         const std::vector<std::string>& joinColumns);
 
 // The lines the builder reads from a client's output: its count and feedback lines left out
 // (" AFFECTED", " SELECTED", " CREATED.", " DROPPED."), each split at "^" and field 0 trimmed.

@@ -39,6 +39,7 @@
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/clientlogin.h"
+#include "common/session/servertype.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
@@ -1262,16 +1263,13 @@ void TFSqlRun::CBColumnChange() {
     StartCatalogueRead(
         InsertColumnQuery(type, "", "", table), [this, table, type](const ClientRunResult& result) {
             if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
-            std::vector<std::string> lines;
-            const Status st = GenerateInsertStatements(
-                type, table, ParseInsertCatalogue(result.lines, separator_), SG1->Grid(), lines);
+            std::string added;
+            const Status st =
+                GenerateInsertStatements(type, VersionNumber(Session().Version), table,
+                                         ParseInsertCatalogue(result.lines, separator_), SG1->Grid(), added);
             if (!st.ok()) return ShowWarning(st.message());
-            // The whole text is built first and the editor filled once.
-            QString text = RichEdit1->toPlainText();
-            QString added;
-            for (const std::string& line : lines) added += Q(line) + '\n';
-            if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
-            RichEdit1->setPlainText(text + added);
+            // The whole text is built first, converted once and the editor filled once.
+            RichEdit1->setPlainText(TextFollowedBy(RichEdit1->toPlainText(), added));
             LColumn->hide();
             CBColumn->hide();
         });

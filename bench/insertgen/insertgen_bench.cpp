@@ -1,17 +1,20 @@
 // INSERT statements for the rows of an 8-column table (bench/sqlwindow's shape, 100,000 rows by
 // default): the SQL window's generator from the grid into its editor (the whole text built first,
-// the editor filled once), against "pg_dump --data-only --inserts" of the same table (to /dev/null).
+// converted once, the editor filled once), against "pg_dump --data-only --inserts" of the same table (to
+// /dev/null).
 //
 //   insertgen_bench [--rows=N] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 
 #include "platform/process/process.h"
+#include "sqlwindow/formtext.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/insertgenerator.h"
 #include "tests/support/pgserver/pgserver.h"
@@ -69,20 +72,31 @@ void BM_GeneratorIntoEditor(benchmark::State& state) {
     InsertCatalogue catalogue;
     catalogue.names = {"id", "qty", "name", "ratio", "day", "hash", "bucket", "flag"};
     catalogue.types = {"int", "int", "text", "float", "date", "text", "int", "char"};
+    double genMs = 0, convMs = 0, fillMs = 0;
     for (auto _ : state) {
         QTextEdit editor;
         editor.setPlainText("-- the editor's text before");
         auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> lines;
-        Status st = GenerateInsertStatements("SYB", "ins8", catalogue, grid, lines);
-        QString text = editor.toPlainText() + '\n';
-        for (const std::string& line : lines) text += QString::fromStdString(line) + '\n';
+        std::string added;
+        Status st = GenerateInsertStatements("SYB", 125, "ins8", catalogue, grid, added);
+        const auto generated = std::chrono::steady_clock::now();
+        const QString text = TextFollowedBy(editor.toPlainText(), added);
+        const auto converted = std::chrono::steady_clock::now();
         editor.setPlainText(text);
-        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
-        if (!st.ok() || lines.size() != static_cast<size_t>(2 * gRows))
-            state.SkipWithError("not every row written");
-        state.counters["rows"] = static_cast<double>(lines.size() / 2);
+        const auto filled = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(filled - start));
+        genMs += 1000 * Seconds(generated - start);
+        convMs += 1000 * Seconds(converted - generated);
+        fillMs += 1000 * Seconds(filled - converted);
+        const auto lines = std::count(added.begin(), added.end(), '\n');
+        if (!st.ok() || lines != 2 * gRows) state.SkipWithError("not every row written");
+        state.counters["rows"] = static_cast<double>(lines / 2);
     }
+    // Where the time goes: the generator, the one conversion, the editor's own document build.
+    const auto avg = benchmark::Counter::kAvgIterations;
+    state.counters["gen_ms"] = benchmark::Counter(genMs, avg);
+    state.counters["conv_ms"] = benchmark::Counter(convMs, avg);
+    state.counters["fill_ms"] = benchmark::Counter(fillMs, avg);
 }
 
 void BM_PgDumpInserts(benchmark::State& state) {

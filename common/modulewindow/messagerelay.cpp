@@ -14,6 +14,25 @@ Status RequestHelpTopic(TFData& data, StringList& scratch, const std::string& di
     return Status::Ok();
 }
 
+HelpTopic WindowHelpTopic(const std::string& kind) {
+    static const struct {
+        const char* kind;
+        HelpTopic topic;
+    } topics[] = {
+        {"SqlCust", {"DBMS", "SQL"}},
+        {"ConfDlg", {"DBMS", "Configuration"}},
+        {"DBECust", {"DBMS", "DBExplore"}},
+        {"PMCust", {"DBMS", "ProcessMonitor"}},
+        {"WHSelect", {"BrisaUniverse", "EnterIntoBrisaUniverse"}},
+        {"BEdit", {"Tools", "BrisaEdit"}},
+        {"SybDate", {"Misc", "Date Format"}},
+        {"Help", {"Misc", "Help"}},
+    };
+    for (const auto& t : topics)
+        if (kind == t.kind) return t.topic;
+    return {};
+}
+
 void SendMessageBatch(TFParams& params) {
     params.MMsg.Insert(0, "mesg9");
     PostCommandFile(params.MMsg);

@@ -18,6 +18,14 @@
 Status RequestHelpTopic(TFData& data, StringList& scratch, const std::string& dir,
                         const std::string& section, const std::string& topic);
 
+// The help topic of a window kind that has no Help button of its own (its settings dialog, the
+// editor, the help viewer): the topic of the window it serves. Empty for any other kind.
+struct HelpTopic {
+    std::string section;
+    std::string topic;
+};
+HelpTopic WindowHelpTopic(const std::string& kind);
+
 // Puts "mesg9" in front of the lines of MMsg and posts them as a command file.
 void SendMessageBatch(TFParams& params);
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
 #include "platform/ui/dialogs.h"
 
@@ -133,7 +134,12 @@ ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWid
 }
 
 void ModuleWindow::HelpKey() {
-    if (auto* button = findChild<QAbstractButton*>("SBHelp")) button->click();
+    if (auto* button = findChild<QAbstractButton*>("SBHelp")) return button->click();
+    const HelpTopic help = WindowHelpTopic(kind_);
+    if (help.topic.empty() || !FData) return;
+    StringList scratch;
+    const Status st = RequestHelpTopic(*FData, scratch, FData->InstallDirSlot, help.section, help.topic);
+    if (!st.ok()) AppDialogs().ShowMessage(st.message());
 }
 
 void ModuleWindow::CloseFrame() {

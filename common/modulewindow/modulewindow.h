@@ -126,8 +126,8 @@ class ModuleWindow : public QWidget {
     // The run state's part of a close: true when the close was put off (the event ignored) because a
     // run lasts, after asking the user unless the workbench is closing.
     bool CloseWaitsForRun(QCloseEvent* event);
-    // F1 anywhere in the window: its Help button's click (a child named "SBHelp"). A window without
-    // one names its topic here.
+    // F1 anywhere in the window: its Help button's click (a child named "SBHelp"); a window without
+    // one asks for its kind's topic (WindowHelpTopic) or names its own here.
     virtual void HelpKey();
 
   private:

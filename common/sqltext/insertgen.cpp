@@ -1,6 +1,6 @@
 #include "common/sqltext/insertgen.h"
 
-#include <regex>
+#include <cctype>
 
 #include "common/sqltext/sqltext.h"
 
@@ -43,81 +43,235 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (Upper(text[i]) != upper[i]) return false;
+    return true;
+}
+
+// Blanks and control characters (up to code 32) off both ends, as Trim takes them.
+std::string_view TrimView(std::string_view v) {
+    size_t begin = 0, end = v.size();
+    while (begin < end && static_cast<unsigned char>(v[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(v[end - 1]) <= 32) --end;
+    return v.substr(begin, end - begin);
+}
+
 // Sign, digits with at most one point, an exponent: what a numeric column's cell reads as. By hand,
 // as it runs for every numeric cell of a grid (std::regex is slow for that).
-bool ReadsAsNumber(const std::string& text) {
+bool ReadsAsNumber(std::string_view text) {
     size_t i = 0;
     const size_t n = text.size();
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    while (i < n && IsDigit(text[i])) ++i, ++digits;
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+        while (i < n && IsDigit(text[i])) ++i, ++digits;
     }
     if (digits == 0) return false;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
         size_t exponent = 0;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i, ++exponent;
+        while (i < n && IsDigit(text[i])) ++i, ++exponent;
         if (exponent == 0) return false;
     }
     return i == n;
 }
 
-std::string JoinPieces(const std::vector<std::string>& pieces, std::size_t from) {
-    std::string text;
-    for (std::size_t i = from; i < pieces.size(); ++i) text += (i > from ? "," : "") + pieces[i];
-    return text;
+// `text` as a quoted literal, its quotes doubled.
+void AppendQuoted(std::string& out, std::string_view text) {
+    out += '\'';
+    size_t from = 0;
+    for (size_t q = text.find('\''); q != std::string_view::npos; q = text.find('\'', q + 1)) {
+        out.append(text, from, q + 1 - from);
+        out += '\'';
+        from = q + 1;
+    }
+    out.append(text, from);
+    out += '\'';
 }
 
-std::string OracleDateLiteral(const std::string& v) {
-    static const std::regex odbc(R"((\d{4}-\d{2}-\d{2})(?: (\d{2}:\d{2}:\d{2})(?:\.\d+)?)?)");
-    std::smatch m;
-    if (std::regex_match(v, m, odbc)) {
-        const std::string time = m[2].matched ? m[2].str() : "00:00:00";
-        return "TO_DATE(" + QuotedStr(m[1].str() + " " + time) + ",'YYYY-MM-DD HH24:MI:SS')";
+// The ODBC forms of dates and times, read by hand (each cell of a column goes through them):
+// where `count` digits stand at p, the position after them; npos otherwise.
+constexpr size_t kNo = std::string_view::npos;
+
+size_t DigitsAt(std::string_view v, size_t p, size_t count) {
+    if (p == kNo || p + count > v.size()) return kNo;
+    for (size_t i = p; i < p + count; ++i)
+        if (!IsDigit(v[i])) return kNo;
+    return p + count;
+}
+
+size_t CharAt(std::string_view v, size_t p, char c) {
+    return p != kNo && p < v.size() && v[p] == c ? p + 1 : kNo;
+}
+
+// YYYY-MM-DD at the start.
+size_t DateEnd(std::string_view v) {
+    return DigitsAt(v, CharAt(v, DigitsAt(v, CharAt(v, DigitsAt(v, 0, 4), '-'), 2), '-'), 2);
+}
+
+// hh:mm, then ":ss" when `seconds`, from p.
+size_t TimeEnd(std::string_view v, size_t p, bool seconds) {
+    size_t end = DigitsAt(v, CharAt(v, DigitsAt(v, p, 2), ':'), 2);
+    return seconds ? DigitsAt(v, CharAt(v, end, ':'), 2) : end;
+}
+
+// ".digits" at p: after them, else p itself.
+size_t FractionEnd(std::string_view v, size_t p) {
+    if (p == kNo || p >= v.size() || v[p] != '.') return p;
+    size_t end = p + 1;
+    while (end < v.size() && IsDigit(v[end])) ++end;
+    return end > p + 1 ? end : p;
+}
+
+// " hh:mm:ss[.f]" after the date at p: where it ends, else kNo.
+size_t SecondsTimeEnd(std::string_view v, size_t p) {
+    size_t end = TimeEnd(v, CharAt(v, p, ' '), true);
+    return end == kNo ? kNo : FractionEnd(v, end);
+}
+
+void AppendOracleDate(std::string& out, std::string_view v) {
+    const size_t date = DateEnd(v);
+    if (date != kNo) {
+        size_t time = SecondsTimeEnd(v, date);
+        if (date == v.size() || time == v.size()) {
+            out += "TO_DATE('";
+            out.append(v, 0, date);
+            // The fraction is dropped: DATE keeps whole seconds.
+            if (time == kNo) {
+                out += " 00:00:00";
+            } else {
+                out.append(v, date, 9);
+            }
+            out += "','YYYY-MM-DD HH24:MI:SS')";
+            return;
+        }
     }
-    const std::string upper = UpperCase(v);
-    const bool meridian = upper.size() >= 2 && (upper.ends_with("AM") || upper.ends_with("PM"));
-    return "TO_DATE(" + QuotedStr(v) +
-           (meridian ? ",'MM-DD-YYYY HH:MI:SS AM')" : ",'MM-DD-YYYY HH24:MI:SS')");
+    const bool meridian = v.size() >= 2 && Upper(v[v.size() - 1]) == 'M' &&
+                          (Upper(v[v.size() - 2]) == 'A' || Upper(v[v.size() - 2]) == 'P');
+    out += "TO_DATE(";
+    AppendQuoted(out, v);
+    out += meridian ? ",'MM-DD-YYYY HH:MI:SS AM')" : ",'MM-DD-YYYY HH24:MI:SS')";
 }
 
 // SQL Server reads 'YYYY-MM-DD hh:mm:ss' into a datetime by the login's language (day and month
 // swapped under British, German or French); the ISO 8601 form with "T", and a date alone as
 // YYYYMMDD, are read the same under every language.
-std::string SqlServerDateTimeLiteral(const std::string& v) {
-    static const std::regex stamp(R"((\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?))");
-    static const std::regex date(R"((\d{4})-(\d{2})-(\d{2}))");
-    std::smatch m;
-    if (std::regex_match(v, m, stamp)) return QuotedStr(m[1].str() + "T" + m[2].str());
-    if (std::regex_match(v, m, date)) return QuotedStr(m[1].str() + m[2].str() + m[3].str());
-    return QuotedStr(v);
+void AppendSqlServerDateTime(std::string& out, std::string_view v) {
+    const size_t date = DateEnd(v);
+    if (date != kNo && date == v.size()) {
+        out += '\'';
+        out.append(v, 0, 4);
+        out.append(v, 5, 2);
+        out.append(v, 8, 2);
+        out += '\'';
+        return;
+    }
+    size_t time = TimeEnd(v, CharAt(v, date, ' '), false);
+    if (time != kNo && time < v.size()) {
+        const size_t seconds = DigitsAt(v, CharAt(v, time, ':'), 2);
+        if (seconds != kNo) time = FractionEnd(v, seconds);
+    }
+    if (time != kNo && time == v.size()) {
+        out += '\'';
+        out.append(v, 0, date);
+        out += 'T';
+        out.append(v, date + 1);
+        out += '\'';
+        return;
+    }
+    AppendQuoted(out, v);
 }
 
 // A plain string goes through the session's NLS_TIMESTAMP_FORMAT (ORA-01843 under the default);
 // the ANSI literal is read the same everywhere.
-std::string OracleTimestampLiteral(const std::string& v) {
-    static const std::regex odbc(
-        R"((\d{4}-\d{2}-\d{2})(?: (\d{2}:\d{2}:\d{2}(?:\.\d+)?))?( [+-]\d{2}:\d{2}| [A-Za-z_/]+)?)");
-    std::smatch m;
-    if (!std::regex_match(v, m, odbc)) return QuotedStr(v);
-    const std::string time = m[2].matched ? m[2].str() : "00:00:00";
-    return "TIMESTAMP " + QuotedStr(m[1].str() + " " + time + m[3].str());
+void AppendOracleTimestamp(std::string& out, std::string_view v) {
+    const size_t date = DateEnd(v);
+    size_t time = date == kNo ? kNo : SecondsTimeEnd(v, date);
+    size_t zone = time == kNo ? date : time;
+    if (zone != kNo && zone < v.size()) {
+        // " +hh:mm" or a region name.
+        size_t end = kNo;
+        if (v[zone] == ' ' && zone + 1 < v.size() && (v[zone + 1] == '+' || v[zone + 1] == '-')) {
+            end = DigitsAt(v, CharAt(v, DigitsAt(v, zone + 2, 2), ':'), 2);
+        } else if (v[zone] == ' ') {
+            end = zone + 1;
+            while (end < v.size() &&
+                   (std::isalpha(static_cast<unsigned char>(v[end])) || v[end] == '_' || v[end] == '/'))
+                ++end;
+            if (end == zone + 1) end = kNo;
+        }
+        zone = end;
+    }
+    if (date == kNo || zone != v.size()) return AppendQuoted(out, v);
+    out += "TIMESTAMP '";
+    out.append(v, 0, date);
+    if (time == kNo) {
+        out += " 00:00:00";
+        out.append(v, date);
+    } else {
+        out.append(v, date);
+    }
+    out += '\'';
+}
+
+template <typename Emit>
+void CutLines(size_t total, const std::vector<size_t>& ends, size_t width, Emit emit) {
+    if (total < width) return emit(0, total);
+    size_t lineStart = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const bool last = i + 1 == ends.size();
+        const size_t lineEnd = last ? ends[i] : ends[i] + 1;  // with its comma
+        if (last || lineEnd - lineStart < width) continue;
+        emit(lineStart, lineEnd);
+        lineStart = lineEnd;
+        if (total - lineEnd + 1 < width) return emit(lineStart, total);
+    }
+    if (lineStart < total) emit(lineStart, total);
+}
+
+std::string Joined(const std::vector<std::string>& pieces, std::vector<size_t>& ends) {
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i) text += ',';
+        text += pieces[i];
+        ends.push_back(text.size());
+    }
+    return text;
 }
 
 }  // namespace
 
-std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
-                                const std::string& text) {
+InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::string& columnType) {
+    InsertColumnRule rule;
+    rule.valueClass = InsertValueClassOf(typeCode, columnType);
+    rule.sqlServer = UpperCase(typeCode.substr(0, 3)) == "SQL";
     const std::string t = UpperCase(Trim(columnType));
     // Without N a literal is converted to the database's code page first: "?" for what it lacks.
-    const bool national = t == "SYSNAME" || (t.rfind("N", 0) == 0 && (t.find("CHAR") != std::string::npos ||
-                                                                      t.find("TEXT") != std::string::npos));
-    if (UpperCase(typeCode.substr(0, 3)) == "SQL" && national) return "N" + QuotedStr(text);
-    return QuotedStr(text);
+    const bool nationalText = t.rfind("N", 0) == 0 &&
+                              (t.find("CHAR") != std::string::npos || t.find("TEXT") != std::string::npos);
+    const bool nationalType = t == "SYSNAME" || nationalText;
+    rule.national = rule.sqlServer && nationalType;
+    return rule;
+}
+
+void AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
+    if (rule.national) out += 'N';
+    AppendQuoted(out, text);
+}
+
+std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
+                                const std::string& text) {
+    std::string out;
+    AppendInsertQuotedLiteral(out, InsertColumnRuleOf(typeCode, columnType), text);
+    return out;
 }
 
 std::vector<std::string> InsertTableListQuery(const std::string& typeCode) {
@@ -143,54 +297,77 @@ InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::stri
     return InsertValueClass::Quoted;
 }
 
-std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
-                              const std::string& cell) {
-    const std::string v = Trim(cell);
-    if (UpperCase(v) == "NULL") return "NULL";
-    switch (InsertValueClassOf(typeCode, columnType)) {
+void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell) {
+    const std::string_view v = TrimView(cell);
+    if (EqualsUpper(v, "NULL")) {
+        out += "NULL";
+        return;
+    }
+    switch (rule.valueClass) {
         case InsertValueClass::Number:
-            if (v.empty()) return "0";
-            return ReadsAsNumber(v) ? v : QuotedStr(v);
+            if (v.empty()) {
+                out += '0';
+            } else if (ReadsAsNumber(v)) {
+                out += v;
+            } else {
+                AppendQuoted(out, v);
+            }
+            return;
         case InsertValueClass::Bit:
-            return v == "1" || UpperCase(v) == "TRUE" ? "1" : "0";
+            out += v == "1" || EqualsUpper(v, "TRUE") ? '1' : '0';
+            return;
         case InsertValueClass::Binary: {
-            std::string hex = v;
-            if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex = hex.substr(2);
-            const bool isHex = hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            std::string_view hex = v;
+            if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex.remove_prefix(2);
+            const bool isHex = hex.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
             // SQL Server has no strtobin (Msg 195): a 0x literal there.
-            if (UpperCase(typeCode.substr(0, 3)) == "SQL" && isHex) return "0x" + hex;
-            return "strtobin(" + QuotedStr(isHex ? hex : v) + ")";
+            if (rule.sqlServer && isHex) {
+                out += "0x";
+                out += hex;
+                return;
+            }
+            out += "strtobin(";
+            AppendQuoted(out, isHex ? hex : v);
+            out += ')';
+            return;
         }
         case InsertValueClass::OracleDate:
-            return OracleDateLiteral(v);
+            return AppendOracleDate(out, v);
         case InsertValueClass::OracleTimestamp:
-            return OracleTimestampLiteral(v);
+            return AppendOracleTimestamp(out, v);
         case InsertValueClass::SqlServerDateTime:
-            return SqlServerDateTimeLiteral(v);
+            return AppendSqlServerDateTime(out, v);
         case InsertValueClass::Quoted:
             break;
     }
-    return InsertQuotedLiteral(typeCode, columnType, v);
+    AppendInsertQuotedLiteral(out, rule, v);
+}
+
+std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
+                              const std::string& cell) {
+    std::string out;
+    AppendInsertCellLiteral(out, InsertColumnRuleOf(typeCode, columnType), cell);
+    return out;
+}
+
+void AppendCutInsertList(std::string& out, std::string_view joined, const std::vector<size_t>& ends,
+                         std::string_view open, std::string_view close, size_t width) {
+    bool first = true;
+    CutLines(joined.size(), ends, width, [&](size_t begin, size_t end) {
+        if (first) out += open;
+        first = false;
+        out.append(joined, begin, end - begin);
+        if (end == joined.size()) out += close;
+        out += '\n';
+    });
 }
 
 std::vector<std::string> CutInsertList(const std::vector<std::string>& pieces, std::size_t width) {
-    const std::string text = JoinPieces(pieces, 0);
-    if (text.size() < width) return {text};
+    std::vector<size_t> ends;
+    const std::string text = Joined(pieces, ends);
     std::vector<std::string> lines;
-    std::string current;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const bool last = i + 1 == pieces.size();
-        current += pieces[i] + (last ? "" : ",");
-        if (last || current.size() < width) continue;
-        lines.push_back(current);
-        current.clear();
-        const std::string rest = JoinPieces(pieces, i + 1);
-        if (rest.size() + 1 < width) {
-            lines.push_back(rest);
-            return lines;
-        }
-    }
-    if (!current.empty()) lines.push_back(current);
+    CutLines(text.size(), ends, width,
+             [&](size_t begin, size_t end) { lines.push_back(text.substr(begin, end - begin)); });
     return lines;
 }
 
@@ -207,4 +384,19 @@ std::vector<std::string> InsertStatementLines(const std::string& typeCode, const
     if (type != "REP") add(CutInsertList(columns), "insert into " + table + " (", ")");
     add(CutInsertList(values), "values  (", type == "ORA" ? ");" : ")");
     return out;
+}
+
+std::string InsertHeadText(const std::string& typeCode, const std::string& table,
+                           const std::vector<std::string>& columns) {
+    std::string head;
+    if (UpperCase(typeCode.substr(0, 3)) == "REP") return head;
+    std::vector<size_t> ends;
+    AppendCutInsertList(head, Joined(columns, ends), ends, "insert into " + table + " (", ")");
+    return head;
+}
+
+void AppendInsertValuesText(std::string& out, const std::string& typeCode, std::string_view joined,
+                            const std::vector<size_t>& ends) {
+    AppendCutInsertList(out, joined, ends, "values  (",
+                        UpperCase(typeCode.substr(0, 3)) == "ORA" ? ");" : ")");
 }

@@ -192,6 +192,15 @@ bool QuotesInDoubleQuotes(const std::string& typeCode, int version) {
     return UpperCase(typeCode.substr(0, 3)) == "SYB" && version > 0 && version < 150;
 }
 
+std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, int version,
+                                                  const std::vector<std::string>& names) {
+    if (!QuotesInDoubleQuotes(typeCode, version)) return {};
+    for (const std::string& name : names)
+        if (!name.empty() && QuoteIdentifier(typeCode, name, version) != name)
+            return {"set quoted_identifier on", "go"};
+    return {};
+}
+
 std::string UseDatabaseSql(const std::string& typeCode, const std::string& database) {
     std::string type = UpperCase(typeCode.substr(0, 3));
     if ((type != "SYB" && type != "SQL") || database.empty()) return {};

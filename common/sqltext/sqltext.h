@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/text/strings.h"
 
@@ -32,6 +33,10 @@ bool IsPlainIdentifier(const std::string& name);
 std::string StandardIdentifier(const std::string& name);
 // True where QuoteIdentifier delimits in double quotes on ASE (before 15.0).
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
+// "set quoted_identifier on" and "go" where a script naming `names` needs them (ASE before 15.0 and
+// one of the names delimited), else nothing: without it ASE reads "key" as a string.
+std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, int version,
+                                                  const std::vector<std::string>& names);
 
 // "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.
 std::string UseDatabaseSql(const std::string& typeCode, const std::string& database);

@@ -311,44 +311,95 @@ std::string MaskDashP(const std::string& s) {
     return Apply(s, spans);
 }
 
-// user/password@ anywhere, and "connect user/password" without the @. Works a word (a run without
-// blanks and ";") at a time: the password runs to the word's last "@", so one holding "@" is
-// hidden whole.
+// user/password@service and "connect user/password", walked once. The user is a login name (a
+// letter, then letters, digits, "_", "$" or "#"; or a double-quoted name) standing at the start of
+// a word or after "=" or a quote, so "b.size/" and "1048576/" are no logins. An unquoted password
+// runs to the last "@" of its word that starts a service name ("@@" never does), so one holding "@"
+// is hidden whole; a double-quoted one runs to its closing quote and may hold blanks, "@" and "/".
+// Without a service only a login right after CONNECT is hidden.
+bool IsLoginChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+}
+
+bool StartsLogin(const std::string& s, size_t p) {
+    return p == 0 || IsSpace(s[p - 1]) || s[p - 1] == '=' || s[p - 1] == '\'' || s[p - 1] == '"';
+}
+
+// Where the login before the slash at q begins; npos when the text there is no login.
+size_t LoginBefore(const std::string& s, size_t wordStart, size_t q) {
+    if (q == wordStart) return std::string::npos;
+    if (s[q - 1] == '"') {
+        if (q < wordStart + 3) return std::string::npos;
+        // A quoted login holds no "/": the look back ends at one, so no text is looked at twice.
+        size_t open = q - 2;
+        while (open > wordStart && s[open] != '"' && s[open] != '/') --open;
+        if (s[open] != '"' || open + 1 == q - 1) return std::string::npos;
+        return StartsLogin(s, open) ? open : std::string::npos;
+    }
+    size_t u = q;
+    while (u > wordStart && IsLoginChar(s[u - 1])) --u;
+    if (u == q || !std::isalpha(static_cast<unsigned char>(s[u])) || !StartsLogin(s, u))
+        return std::string::npos;
+    return u;
+}
+
+// An "@" at p that starts a service name: not part of "@@", followed by a word.
+bool ServiceAt(const std::string& s, size_t p) {
+    return p < s.size() && s[p] == '@' && (p == 0 || s[p - 1] != '@') && p + 1 < s.size() &&
+           s[p + 1] != '@' && !IsSpace(s[p + 1]) && s[p + 1] != ';';
+}
+
+bool ConnectBefore(const std::string& s, size_t wordStart) {
+    size_t b = wordStart;
+    while (b > 0 && IsSpace(s[b - 1])) --b;
+    return b < wordStart && b >= 7 && MatchAt(s, b - 7, "CONNECT") && (b == 7 || !IsWordChar(s[b - 8]));
+}
+
 std::string MaskSlashLogins(const std::string& s) {
     Spans spans;
+    const size_t n = s.size();
+    size_t wordStart = 0;
+    // The end of the current word and the last "@" in it that starts a service, looked for once per
+    // word from its first login on (again only past a quoted password that held a blank).
+    size_t lookedFrom = std::string::npos, wordEnd = 0, service = std::string::npos;
     size_t p = 0;
-    while (p < s.size()) {
+    while (p < n) {
         if (IsSpace(s[p]) || s[p] == ';') {
+            wordStart = ++p;
+            continue;
+        }
+        if (s[p] != '/') {
             ++p;
             continue;
         }
-        size_t wordStart = p;
-        size_t wordEnd = p;
-        size_t lastAt = std::string::npos;
-        bool hasSlash = false;
-        for (; wordEnd < s.size() && !IsSpace(s[wordEnd]) && s[wordEnd] != ';'; ++wordEnd) {
-            if (s[wordEnd] == '@') lastAt = wordEnd;
-            if (s[wordEnd] == '/') hasSlash = true;
+        const size_t user = LoginBefore(s, wordStart, p);
+        if (user == std::string::npos) {
+            ++p;
+            continue;
         }
-        p = wordEnd;
-        if (!hasSlash) continue;
-        bool afterConnect = false;
-        size_t b = wordStart;
-        while (b > 0 && IsSpace(s[b - 1])) --b;
-        afterConnect =
-            b < wordStart && b >= 7 && MatchAt(s, b - 7, "CONNECT") && (b == 7 || !IsNameChar(s[b - 8]));
-        for (size_t q = wordStart; q < wordEnd; ++q) {
-            if (s[q] != '/') continue;
-            // The user name is the run of name characters just before the slash.
-            size_t u = q;
-            while (u > wordStart && (IsNameChar(s[u - 1]) || s[u - 1] == '"')) --u;
-            bool hasUser = u < q && (u == 0 || (s[u - 1] != '/' && s[u - 1] != ':'));
-            bool atFollows = lastAt != std::string::npos && lastAt > q;
-            size_t end = atFollows ? lastAt : wordEnd;
-            if (hasUser && end > q + 1 && (atFollows || (afterConnect && u == wordStart))) {
-                spans.emplace_back(q + 1, end);
-                q = end;
-            }
+        const bool afterConnect = user == wordStart && ConnectBefore(s, wordStart);
+        if (p + 1 < n && s[p + 1] == '"') {
+            size_t close = p + 2;
+            while (close < n && s[close] != '"' && s[close] != '\n' && s[close] != '\r') ++close;
+            const size_t after = close < n && s[close] == '"' ? close + 1 : close;
+            if (close > p + 2 && (ServiceAt(s, after) || afterConnect)) spans.emplace_back(p + 2, close);
+            // The word goes on after the closing quote ("@ORCL").
+            p = after;
+            continue;
+        }
+        if (lookedFrom != wordStart || wordEnd <= p) {
+            lookedFrom = wordStart;
+            service = std::string::npos;
+            for (wordEnd = p + 1; wordEnd < n && !IsSpace(s[wordEnd]) && s[wordEnd] != ';'; ++wordEnd)
+                if (ServiceAt(s, wordEnd)) service = wordEnd;
+        }
+        const bool atFollows = service != std::string::npos && service > p;
+        const size_t end = atFollows ? service : wordEnd;
+        if (end > p + 1 && (atFollows || afterConnect)) {
+            spans.emplace_back(p + 1, end);
+            p = end;
+        } else {
+            ++p;
         }
     }
     return Apply(s, spans);

@@ -9,8 +9,10 @@
 // Replaces with "********":
 // - connection strings: the values of Pwd= / Password= (any case; up to ";", or to "}" for a braced
 //   value);
-// - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of "user/password@"
-//   and of "connect user/password";
+// - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of
+//   "user/password@service" and of "connect user/password", a double-quoted one ("Sy s@/w") whole;
+//   only where a login name stands before "/" and a service name after "@" (never "@@"), so
+//   arithmetic such as "b.size/(1048576/@@maxpagesize)" stays as it is;
 // - SQL: the password of IDENTIFIED BY (bare or quoted, also IDENTIFIED BY VALUES '...', and
 //   of its REPLACE clause), of a parameter that carries a password (@passwd = '...', @new_password,
 //   ...; not @passwdexp or @minpwdlen), of "set password [to] X", "with password X" and "modify

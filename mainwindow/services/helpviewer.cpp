@@ -56,7 +56,8 @@ TFHelp::TFHelp(const std::string& key, const std::string& installDir, QWidget* p
     RichEdit1 = new QTextEdit(splitter);
     RichEdit1->setObjectName("RichEdit1");
     RichEdit1->setReadOnly(true);
-    RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+    // Paragraphs are written one a line: they wrap at the pane's edge.
+    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     QFont body("Georgia");
     body.setPixelSize(12);
     RichEdit1->setFont(body);

@@ -82,6 +82,7 @@ TFSchema::TFSchema(const std::string& key, QWidget* parent) : ModuleWindow("Sche
     SBOK = new QPushButton("OK", this);
     SBCancel = new QPushButton("Cancel", this);
     SBHelp = new QPushButton("Help", this);
+    SBHelp->setObjectName("SBHelp");  // F1 clicks it
     PBar = new QProgressBar(this);
     PBar->setRange(0, 100);
     PBar->setFixedSize(200, 16);

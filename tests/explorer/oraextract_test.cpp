@@ -110,6 +110,66 @@ TEST_F(OraExtractTest, ThreeTablesEachClosedBySlashInOneSqlWindowScript) {
                             "TABLE_NAME = 'T3'\r\norder by 1"}));
 }
 
+// Two tables of one folder that refer to each other: both CREATE TABLEs come first, the foreign keys
+// of both follow at the end of the script, each closed by "/".
+TEST_F(OraExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
+    stub_->WriteScript(R"(
+match regex from all_tables\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = 'CUSTOMERS'
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
+  row CUSTOMERS|\N|YES|0|0|0|0|0|0|1|2147483645|0|0|0|N|NO|DEFAULT|N
+end
+match regex from all_tables\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = 'ORDERS'
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
+  row ORDERS|\N|YES|0|0|0|0|0|0|1|2147483645|0|0|0|N|NO|DEFAULT|N
+end
+match regex from all_tab_columns
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
+  row ID|NUMBER|22|10|0|N|0
+end
+match regex from all_constraints\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = 'CUSTOMERS'
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
+  row FK_LAST|R|NO ACTION|ENABLED|VALIDATED|PK_ORDERS|SCOTT|\N|\N
+end
+match regex from all_constraints\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = 'ORDERS'
+  columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
+  row FK_CUST|R|CASCADE|ENABLED|VALIDATED|PK_CUSTOMERS|SCOTT|\N|\N
+end
+match regex CONSTRAINT_NAME = 'FK_LAST'
+  columns TEXT|TEXT|TEXT
+  row CUSTOMERS|ID|SCOTT
+end
+match regex CONSTRAINT_NAME = 'PK_ORDERS'
+  columns TEXT|TEXT|TEXT
+  row ORDERS|ID|SCOTT
+end
+match regex CONSTRAINT_NAME = 'FK_CUST'
+  columns TEXT|TEXT|TEXT
+  row ORDERS|ID|SCOTT
+end
+match regex CONSTRAINT_NAME = 'PK_CUSTOMERS'
+  columns TEXT|TEXT|TEXT
+  row CUSTOMERS|ID|SCOTT
+end
+match regex .
+  columns x VARCHAR(1)
+end
+)");
+    Core().Context().FolderCode = "OTables";
+    Rows({{"Sr#", "name", "owner"}, {"1", "CUSTOMERS", "SCOTT"}, {"2", "ORDERS", "SCOTT"}});
+    StringList script;
+    for (int row : {1, 2}) ExtractOraObject(Core(), row, script);
+    Lines expected;
+    for (const char* name : {"CUSTOMERS", "ORDERS"})
+        expected.insert(expected.end(), {std::string("CREATE TABLE SCOTT.") + name, "(",
+                                         "\tID  NUMBER(10)   NOT NULL", ")", "LOGGING", "NOCACHE", "/"});
+    expected.insert(expected.end(),
+                    {"-- Foreign keys, after every table", "ALTER TABLE SCOTT.CUSTOMERS",
+                     "ADD CONSTRAINT FK_LAST", "FOREIGN KEY (ID)", "REFERENCES SCOTT.ORDERS(ID)", "/",
+                     "ALTER TABLE SCOTT.ORDERS", "ADD CONSTRAINT FK_CUST", "FOREIGN KEY (ID)",
+                     "REFERENCES SCOTT.CUSTOMERS(ID)", "ON DELETE CASCADE", "/"});
+    EXPECT_EQ(script.Lines(), expected);
+}
+
 TEST_F(OraExtractTest, DbaFoldersNeedTheDbaRoleAndUnknownKeysGiveOnlyTheSlash) {
     stub_->WriteScript("match regex .\n  columns x VARCHAR(1)\nend\n");
     // " DBA_MONITOR" is not the DBA role.

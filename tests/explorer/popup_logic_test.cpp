@@ -242,31 +242,31 @@ TEST(TableExport, InsertStatementsByColumnType) {
     rows[0].text = [](int column) { return column == 3 ? std::string("long\ntext's") : std::string(); };
     const Lines names = {"id", "name", "flag", "notes", "pic", "who", "amount"};
     const Lines types = {"int", "varchar", "bit", "text", "image", "char", "money"};
-    InsertExport e = InsertStatements("SYB", "dbo", "emp", names, types, 7, rows);
+    InsertExport e = InsertStatements("SYB", 0, "dbo", "emp", names, types, 7, rows);
     ASSERT_TRUE(e.missing.empty());
     EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
                               "values (7,NULL,1,'long\ntext''s','','O''Brien',0)"}));
-    e = InsertStatements("SQL", "dbo", "emp", names, types, 7, rows);
+    e = InsertStatements("SQL", 0, "dbo", "emp", names, types, 7, rows);
     EXPECT_EQ(e.lines[0], "insert into dbo.[emp] (id,name,flag,notes,pic,who,amount)");
-    e = InsertStatements("SYB", "dbo", "emp", {"id"}, {"int"}, 7, rows);
+    e = InsertStatements("SYB", 0, "dbo", "emp", {"id"}, {"int"}, 7, rows);
     EXPECT_FALSE(e.missing.empty());
     EXPECT_TRUE(e.lines.empty());
     std::vector<ExportRow> ora(1);
     ora[0].cells = {"10", "ACCOUNTING"};
     ora[0].nulls = {false, false};
-    e = InsertStatements("ORA", "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"}, 2, ora);
+    e = InsertStatements("ORA", 0, "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"}, 2, ora);
     EXPECT_EQ(e.lines, (Lines{"insert into APP.DEPT (DEPTNO,DNAME)", "values (10,'ACCOUNTING');"}));
 
     // An afternoon keeps its meridian, BIT is 1 or 0 only, a character cell keeps its blanks and words.
     std::vector<ExportRow> more(1);
     more[0].cells = {"01-02-2024 03:04:05 PM", "2024-01-02 15:04:05", "yes", "TRUE", " NULL ", "1; drop t"};
     more[0].nulls = std::vector<bool>(6, false);
-    e = InsertStatements("ORA", "APP", "T", {"A", "B", "C", "D", "E", "F"},
+    e = InsertStatements("ORA", 0, "APP", "T", {"A", "B", "C", "D", "E", "F"},
                          {"DATE", "DATE", "NUMBER", "NUMBER", "VARCHAR2", "NUMBER"}, 6, more);
     EXPECT_EQ(e.lines[1],
               "values (TO_DATE('01-02-2024 03:04:05 PM','MM-DD-YYYY HH:MI:SS AM'),"
               "TO_DATE('2024-01-02 15:04:05','YYYY-MM-DD HH24:MI:SS'),'yes','TRUE',' NULL ','1; drop t');");
-    e = InsertStatements("SYB", "dbo", "t", {"a", "b", "c"}, {"bit", "bit", "bit"}, 3,
+    e = InsertStatements("SYB", 0, "dbo", "t", {"a", "b", "c"}, {"bit", "bit", "bit"}, 3,
                          {ExportRow{{"yes", "TRUE", "0"}, {false, false, false}, nullptr}});
     EXPECT_EQ(e.lines[1], "values (0,1,0)");
 }

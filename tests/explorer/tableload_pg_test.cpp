@@ -111,7 +111,7 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     ASSERT_EQ(t.LoadRowOf(grid, 1), 3);
     const std::vector<ExportRow> rows = LoadedExportRows(grid, &t, {1, 2, 3});
     const InsertExport insert = InsertStatements(
-        "SYB", "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"},
+        "SYB", 0, "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"},
         {"int", "text", "image", "image", "varchar", "varchar", "text"}, t.dataColumns, rows);
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 6u);

@@ -297,6 +297,48 @@ TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
     EXPECT_EQ(text.str().substr(text.str().size() - tail.size()), tail);
 }
 
+// Two tables that refer to each other: neither CREATE TABLE can hold its foreign key, so the keys
+// follow the last table, each as a statement of its own.
+TEST(OracleTable, MutualForeignKeysFollowEveryTable) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    std::string s = TablesRule("SCOTT", {TableRow("CUSTOMERS"), TableRow("ORDERS")});
+    for (const char* table : {"CUSTOMERS", "ORDERS"}) {
+        s += StubRule(Literal("and TABLE_NAME = '" + std::string(table) + "'\norder by 1"),
+                      {{kTableSpecs, {TableRow(table)}}});
+        s += PerTable("all_tab_columns", table, kColumnSpecs,
+                      {{"ID", "NUMBER", "22", "10", "0", "N", "0"},
+                       {std::string(table) == "ORDERS" ? "CUST_ID" : "LAST_ORDER", "NUMBER", "22", "10",
+                        "0", "Y", "0"}});
+    }
+    s += PerTable(
+        "all_constraints", "CUSTOMERS", kConstraintSpecs,
+        {{"FK_LAST_ORDER", "R", "NO ACTION", "ENABLED", "VALIDATED", "PK_ORDERS", "SCOTT", kNull, kNull}});
+    s += PerTable(
+        "all_constraints", "ORDERS", kConstraintSpecs,
+        {{"FK_CUST", "R", "CASCADE", "ENABLED", "NOT VALIDATED", "PK_CUSTOMERS", "SCOTT", kNull, kNull}});
+    s += KeyColumns("SCOTT", "FK_LAST_ORDER", {{"CUSTOMERS", "LAST_ORDER", "SCOTT"}});
+    s += KeyColumns("SCOTT", "PK_ORDERS", {{"ORDERS", "ID", "SCOTT"}});
+    s += KeyColumns("SCOTT", "FK_CUST", {{"ORDERS", "CUST_ID", "SCOTT"}});
+    s += KeyColumns("SCOTT", "PK_CUSTOMERS", {{"CUSTOMERS", "ID", "SCOTT"}});
+    s += StubOkRest();
+    stub.WriteScript(s);
+    TestHost schema(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+    schema.selection = Select("CREATE");
+    ASSERT_TRUE(ScriptOraTable(schema).ok());
+    ExpectGolden("oracle_table_mutual.sql", Text(schema.output));
+    EXPECT_TRUE(schema.notes.empty());
+    // The explorer hands them to its extraction, which writes them after its last object.
+    TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
+    explorer.selection = Select("CREATE", "ORDERS");
+    explorer.keepDeferred = true;
+    ASSERT_TRUE(ScriptOraTable(explorer).ok());
+    EXPECT_EQ(explorer.deferred,
+              (std::vector<std::string>{"ALTER TABLE SCOTT.ORDERS", "ADD CONSTRAINT FK_CUST",
+                                        "FOREIGN KEY (CUST_ID)", "REFERENCES SCOTT.CUSTOMERS(ID)",
+                                        "ON DELETE CASCADE", "/"}));
+    EXPECT_EQ(Text(explorer.output).find("FK_CUST"), std::string::npos);
+}
+
 namespace {
 
 const std::vector<std::string> kIndexListSpecs = {"index_name VARCHAR(30)", "tablespace_name VARCHAR(30)",
@@ -698,8 +740,10 @@ TEST(OracleTable, ExplorerFormOfOneTable) {
     for (const char* table : {"EMP", "GTT"}) {
         TestHost host(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
         host.selection = Select("CREATE", table);
+        host.keepDeferred = true;
         ASSERT_TRUE(ScriptOraTable(host).ok());
         text += Text(host.output) + "-- end of " + table + "\n";
+        if (!host.deferred.empty()) text += Text(host.deferred) + "-- kept for the end\n";
     }
     ExpectGolden("oracle_table_explorer.sql", text);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/files/files.h"
 #include "schema/constraints.h"
 #include "schema/gettable.h"
@@ -93,6 +95,34 @@ TEST(SchemaFiles, OneSafeComponentUnderTheFolder) {
     struct stat st {};
     ASSERT_EQ(stat((dir / "xx9").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A file of the chosen folder that is a link to a shared place stays a link: the file it names gets
+// the script and keeps its mode, also for a script of password hashes.
+TEST(SchemaFiles, SaveFollowsALinkAndKeepsTheMode) {
+    namespace fs = std::filesystem;
+    for (bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        TempDir dir("velmora-schema-");
+        fs::create_directories(dir / "shared");
+        ASSERT_TRUE(WriteTextLines(dir / "shared/t.tbl", {"old"}).ok());
+        fs::permissions(dir / "shared/t.tbl",
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::create_symlink("shared/t.tbl", dir / "t.tbl");
+        ASSERT_TRUE(SaveObjectFile(dir.path(), "t", ".tbl", {"create table t", "go"}, secret).ok());
+        EXPECT_TRUE(fs::is_symlink(dir / "t.tbl"));
+        std::string text;
+        ASSERT_TRUE(ReadFileText(dir / "shared/t.tbl", text).ok());
+        EXPECT_EQ(text, "create table t\ngo\n");
+        EXPECT_EQ(fs::status(dir / "shared/t.tbl").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        // A new file of hashes is the user's alone.
+        ASSERT_TRUE(SaveObjectFile(dir.path(), "new", ".tbl", {"x"}, secret).ok());
+        if (secret) {
+            EXPECT_EQ(fs::status(dir / "new.tbl").permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
 }
 
 TEST(SchemaCells, ValuesNullsAndNumbers) {

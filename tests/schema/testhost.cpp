@@ -114,6 +114,11 @@ bool TestHost::SavesObjects() const {
     return window ? window->SavesObjects() : !saveFolder.empty();
 }
 
+void TestHost::Deferred(const std::vector<std::string>& lines) {
+    if (!keepDeferred) return DdlHost::Deferred(lines);
+    deferred.insert(deferred.end(), lines.begin(), lines.end());
+}
+
 void TestHost::ShowNames(const std::vector<std::string>& names) {
     SchemaRunHost* window = Window();
     if (!window) {

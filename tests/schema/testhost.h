@@ -41,6 +41,8 @@ class TestHost : public DdlHost {
     bool SavesObjects() const override;
     Status EndObject(const std::string& fileName) override { return Save(fileName, false); }
     Status EndSecretObject(const std::string& fileName) override { return Save(fileName, true); }
+    // Kept in `deferred` when keepDeferred is set, as the explorer keeps them; else written at once.
+    void Deferred(const std::vector<std::string>& lines) override;
     void ShowNames(const std::vector<std::string>& names) override;
     void Note(const std::string& line) override;
     void WorkFile(const std::string& name, const std::vector<std::string>& lines) override;
@@ -54,8 +56,10 @@ class TestHost : public DdlHost {
     std::string saveFolder;     // saving one file per object when set
     std::string saveExtension;  // as the window's extension box holds it
     int stopAfterPolls = -1;    // StopRequested answers yes from this poll on (-1: never)
+    bool keepDeferred = false;
 
     std::vector<std::string> output;
+    std::vector<std::string> deferred;
     std::vector<std::string> notes;
     std::vector<std::string> shownNames;
     std::map<std::string, std::vector<std::string>> workFiles;

@@ -69,18 +69,20 @@ TEST(BuilderScripts, ColumnListTableMatchesTheOwnerThroughTheSessionDatabase) {
 }
 
 TEST(BuilderScripts, SelectTextOfTheOrdersAndItemsExample) {
-    Lines text = BuilderSelectText("SYB", " sales ", {"dbo.orders", "dbo.items"}, {"A", "B"},
+    Lines text = BuilderSelectText("SYB", 0, " sales ", {"dbo.orders", "dbo.items"}, {"A", "B"},
                                    {"A.id", "A.placed", "B.qty"});
-    text.push_back(BuilderJoinLine("A", "B", "id"));
+    text.push_back(BuilderJoinLine("SYB", 0, "A", "B", "id"));
     EXPECT_EQ(text, (Lines{"select", "A.id,", "A.placed,", "B.qty", "From sales.dbo.orders A , ",
                            "sales.dbo.items B", "where 1 = 1", "and A.id = B.id"}));
-    EXPECT_EQ(BuilderSelectText("ORA", "x", {"SCOTT.ORDERS", "SCOTT.items"}, {"A"}, {"A.id"}),
-              (Lines{"select", "A.id", "From SCOTT.ORDERS A , ", "SCOTT.\"items\" ", "where 1 = 1"}));
+    EXPECT_EQ(BuilderSelectText("ORA", 0, "x", {"SCOTT.ORDERS", "SCOTT.items"}, {"A"}, {"A.ID"}),
+              (Lines{"select", "A.ID", "From SCOTT.ORDERS A , ", "SCOTT.\"items\" ", "where 1 = 1"}));
     // Names that are no plain identifiers are delimited, the database's as the work script writes it.
-    EXPECT_EQ(BuilderSelectText("SQL", "sales-2024", {"dbo.order lines", "sa.orders"}, {"A", "B"}, {"A.id"}),
-              (Lines{"select", "A.id", "From [sales-2024].dbo.[order lines] A , ", "[sales-2024].sa.orders B",
-                     "where 1 = 1"}));
-    EXPECT_EQ(BuilderSelectText("SYB", "sales-2024", {"dbo.t"}, {"A"}, {"A.id"})[2], "From [sales-2024].dbo.t A");
+    EXPECT_EQ(
+        BuilderSelectText("SQL", 0, "sales-2024", {"dbo.order lines", "sa.orders"}, {"A", "B"}, {"A.id"}),
+        (Lines{"select", "A.id", "From [sales-2024].dbo.[order lines] A , ", "[sales-2024].sa.orders B",
+               "where 1 = 1"}));
+    EXPECT_EQ(BuilderSelectText("SYB", 0, "sales-2024", {"dbo.t"}, {"A"}, {"A.id"})[2],
+              "From [sales-2024].dbo.t A");
     EXPECT_EQ(BuilderPairs(3).size(), 3u);
     EXPECT_EQ(BuilderPairs(4)[4].table, "kvo_common5");
     EXPECT_EQ(BuilderPairs(4)[4].first, 1);

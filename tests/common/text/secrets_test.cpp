@@ -44,7 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"conn scott/tiger", "conn scott/tiger"},
                       MaskCase{"/opt/sybase/bin/isql -i /tmp/a.sql", "/opt/sybase/bin/isql -i /tmp/a.sql"},
                       MaskCase{"ftp://host/dir/file@2", "ftp://host/dir/file@2"},
-                      MaskCase{"ratio 3/4", "ratio 3/4"}));
+                      MaskCase{"ratio 3/4", "ratio 3/4"},
+                      // A password in double quotes may hold blanks, "@" and "/": hidden to its quote.
+                      MaskCase{"userid=system/\"Sy s@Pw\"@ORCL", "userid=system/\"********\"@ORCL"},
+                      MaskCase{"connect system/\"p@ss/w d\"@ORCL as sysdba",
+                               "connect system/\"********\"@ORCL as sysdba"},
+                      MaskCase{"CONNECT \"Scott\"/\"a b\"", "CONNECT \"Scott\"/\"********\""},
+                      // Arithmetic and division by a quoted column are no logins.
+                      MaskCase{"select sum(b.size/(1048576/@@maxpagesize)) from sysusages b",
+                               "select sum(b.size/(1048576/@@maxpagesize)) from sysusages b"},
+                      MaskCase{"select pages/@@maxpagesize, sal/\"Count\" from t",
+                               "select pages/@@maxpagesize, sal/\"Count\" from t"},
+                      MaskCase{"x = a/b@@c", "x = a/b@@c"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Sql, MaskSecretsTest,

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "tests/support/testpaths.h"
 
 namespace {
@@ -77,6 +80,21 @@ TEST(HelpFile, ShippedFileHasABodyForEveryListedTopic) {
             auto body = TopicBody(help, topic);
             ASSERT_TRUE(body) << topic;
             EXPECT_GE(body->size(), 2u) << topic;
+        }
+    }
+}
+
+// One topic per window: no two index lines name one topic but for blanks and case ("Config Diff"
+// beside "ConfigDiff" showed the reader two texts of one window).
+TEST(HelpFile, ShippedIndexListsEachTopicOnce) {
+    const StringList help = ShippedHelp();
+    std::set<std::string> seen;
+    for (int s = 0; s < 4; ++s) {
+        for (const std::string& topic : SectionTopics(help, s)) {
+            std::string key;
+            for (char c : topic)
+                if (c != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (!key.empty()) EXPECT_TRUE(seen.insert(key).second) << topic;
         }
     }
 }

@@ -8,7 +8,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -469,6 +475,18 @@ TEST_F(ServicesTest, HelpRequestShowsTheTopic) {
     ASSERT_NE(help->TreeView1->currentItem(), nullptr);
     EXPECT_EQ(help->TreeView1->currentItem()->text(0), "DBAdmin");
     EXPECT_TRUE(help->RichEdit1->toPlainText().startsWith("DBAdmin\nAdministration of the current server"));
+
+    // A paragraph wider than the text pane wraps at its edge instead of running past it.
+    auto* frame = qobject_cast<QMdiSubWindow*>(help->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    frame->showNormal();
+    frame->resize(520, 400);
+    QApplication::processEvents();
+    const QTextBlock wide = help->RichEdit1->document()->find("Opens the administration window").block();
+    ASSERT_TRUE(wide.isValid());
+    ASSERT_NE(wide.layout(), nullptr);
+    EXPECT_GT(wide.layout()->lineCount(), 1);
+    EXPECT_EQ(help->RichEdit1->horizontalScrollBar()->maximum(), 0);
 
     // From the menu: the tree only; a section fills when expanded.
     services_->Launch("MenuHelp1");
