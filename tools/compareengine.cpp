@@ -37,6 +37,71 @@ int IndexOfIgnoringCase(const std::vector<std::string>& lines, const std::string
     return -1;
 }
 
+// The first file's lines by their upper-cased text: each text's line numbers in order, and which
+// lines a second-file line has taken. Taken lines are skipped through links that are shortened as
+// they are followed, so a whole comparison stays near linear however often a line repeats.
+class LineIndex {
+  public:
+    explicit LineIndex(const std::vector<std::string>& lines) : slotOf_(lines.size()), rankOf_(lines.size()) {
+        keys_.reserve(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            auto [it, added] = keys_.emplace(UpperCase(lines[i]), static_cast<int>(slots_.size()));
+            if (added) slots_.emplace_back();
+            Slot& slot = slots_[it->second];
+            slotOf_[i] = it->second;
+            rankOf_[i] = static_cast<int>(slot.lines.size());
+            slot.lines.push_back(static_cast<int>(i));
+        }
+        for (Slot& slot : slots_) {
+            slot.next.resize(slot.lines.size() + 1);
+            for (size_t k = 0; k < slot.next.size(); ++k) slot.next[k] = static_cast<int>(k);
+        }
+        taken_.assign(lines.size(), false);
+    }
+
+    bool Holds(const std::string& upper) const { return keys_.count(upper) > 0; }
+    // The first line of the text, taken or not; -1 when the text is nowhere.
+    int First(const std::string& upper) const {
+        const auto it = keys_.find(upper);
+        return it == keys_.end() ? -1 : slots_[it->second].lines.front();
+    }
+    // The first line of the text not yet taken at or after `from`, else the first not taken at all.
+    int NextFree(const std::string& upper, int from) {
+        const auto it = keys_.find(upper);
+        if (it == keys_.end()) return -1;
+        Slot& slot = slots_[it->second];
+        const int n = static_cast<int>(slot.lines.size());
+        const int start = static_cast<int>(std::lower_bound(slot.lines.begin(), slot.lines.end(), from) -
+                                           slot.lines.begin());
+        int k = Free(slot, start);
+        if (k == n) k = Free(slot, 0);
+        return k == n ? -1 : slot.lines[k];
+    }
+    void Take(int line) {
+        if (line < 0 || line >= static_cast<int>(taken_.size()) || taken_[line]) return;
+        taken_[line] = true;
+        slots_[slotOf_[line]].next[rankOf_[line]] = rankOf_[line] + 1;
+    }
+    bool Taken(int line) const { return line >= 0 && line < static_cast<int>(taken_.size()) && taken_[line]; }
+
+  private:
+    struct Slot {
+        std::vector<int> lines;
+        std::vector<int> next;  // itself while free, else towards the next free one
+    };
+    static int Free(Slot& slot, int k) {
+        while (slot.next[k] != k) {
+            slot.next[k] = slot.next[slot.next[k]];
+            k = slot.next[k];
+        }
+        return k;
+    }
+    std::unordered_map<std::string, int> keys_;
+    std::vector<Slot> slots_;
+    std::vector<int> slotOf_, rankOf_;
+    std::vector<bool> taken_;
+};
+
 std::string LineAt(const std::vector<std::string>& lines, int i) {
     return i >= 0 && i < static_cast<int>(lines.size()) ? lines[i] : std::string();
 }
@@ -48,24 +113,22 @@ std::string FirstWord(const std::string& line) {
 }
 
 void AddMismatch(CompareState& st, int row, const std::string& col, MarkColor color) {
-    const std::string entry = std::to_string(row) + "," + col;
-    for (const std::string& e : st.mismatchList)
-        if (e == entry) return;
-    st.mismatchList.Add(entry);
+    std::string entry = std::to_string(row) + "," + col;
+    if (!st.mismatchListed.insert(entry).second) return;
+    st.mismatchList.Add(std::move(entry));
     st.markList.push_back({row, col, color});
-}
-
-void InsertEmptyRow(StringGrid& g, int at) {
-    g.BeginUpdate();
-    g.SetRowCount(g.RowCount() + 1);
-    for (int r = g.RowCount() - 1; r > at; --r) g.SetRows(r, g.Rows(r - 1));
-    g.ClearRow(at);
-    g.EndUpdate();
 }
 
 void ClearLists(CompareState& st) {
     st.mismatchList.Clear();
+    st.mismatchListed.clear();
     st.markList.clear();
+}
+
+// First-file rows (row j + 1 for line j) no second-file line was paired with.
+void MarkUnpaired(CompareState& st, const LineIndex& index) {
+    for (size_t j = 0; j < st.firstLines.size(); ++j)
+        if (!index.Taken(static_cast<int>(j))) AddMismatch(st, static_cast<int>(j) + 1, "1", MarkColor::Red);
 }
 
 long long CellKey(int row, int col) {
@@ -271,45 +334,87 @@ void EachSecondLineHorizontal(CompareState& st, const std::function<void(int, co
 }  // namespace
 
 void CompareExactLines(CompareState& st) {
+    // Only whole lines are placed.
+    if (st.delimiter != "text") return EachSecondLineHorizontal(st, [](int, const std::string&) {});
     StringGrid& g = *st.grid;
-    EachSecondLineHorizontal(st, [&](int, const std::string& l2) {
-        // Only whole lines are placed.
-        if (st.delimiter != "text") return;
-        const int m = IndexOfIgnoringCase(st.firstLines, l2);
+    ClearLists(st);
+    st.U = st.W;
+    st.P = 0;
+    const std::vector<std::string>& first = st.firstLines;
+    const std::vector<std::string>& second = st.secondLines;
+    const int n1 = static_cast<int>(first.size()), n2 = static_cast<int>(second.size());
+    // Each second-file line is paired with a first-file line, or opens a row of its own before the
+    // first-file line the pairing has reached.
+    LineIndex index(first);
+    std::vector<int> partner(first.size(), -1);
+    std::vector<std::vector<int>> before(first.size() + 1);
+    int cursor = 0;
+    bool whole = true;
+    for (int i = 0; i < n2; ++i) {
+        Progress(st, i, n2);
+        const int m = index.NextFree(UpperCase(second[i]), cursor);
         if (m >= 0) {
-            Put(g, 0, m + 1, std::to_string(st.P + 1));
-            Put(g, 2, m + 1, l2);
-            st.P = m + 2;
-            return;
+            index.Take(m);
+            partner[m] = i;
+            cursor = m + 1;
+        } else {
+            before[cursor].push_back(i);
         }
-        const int at = std::min<int>(st.P, static_cast<int>(st.firstLines.size()));
-        st.firstLines.insert(st.firstLines.begin() + at, std::string());
-        if (st.P + 1 >= g.RowCount()) g.SetRowCount(st.P + 2);
-        InsertEmptyRow(g, st.P + 1);
-        st.markList.push_back({st.P, "1", MarkColor::Red});
-        Put(g, 0, st.P, std::to_string(st.P));
-        st.mismatchList.Add(std::to_string(st.P) + ",2");
-        ++st.P;
-        Put(g, 0, st.P, std::to_string(st.P));
-        Put(g, 2, st.P, l2);
-        st.markList.push_back({st.P, "2", MarkColor::Red});
-        ++st.P;
-    });
+        if (Stopped(st)) {
+            whole = false;
+            break;
+        }
+    }
+    Progress(st, n2, n2);
+
+    // The rows in one pass; the first file's lines get an empty line where a row was opened, so row
+    // r still shows line r - 1.
+    int rows = n1;
+    for (const std::vector<int>& b : before) rows += static_cast<int>(b.size());
+    g.BeginUpdate();
+    g.SetRowCount(std::max(g.RowCount(), rows + 1));
+    if (n2 > 0) g.SetCells(2, 0, st.secondName);
+    std::vector<std::string> shown;
+    shown.reserve(rows);
+    int r = 1;
+    for (int j = 0; j <= n1; ++j) {
+        for (int i : before[j]) {
+            g.SetRows(r, {std::to_string(r), "", second[i]});
+            shown.emplace_back();
+            st.markList.push_back({r, "1", MarkColor::Red});
+            AddMismatch(st, r, "2", MarkColor::Red);
+            ++r;
+        }
+        if (j == n1) break;
+        g.SetRows(r, {std::to_string(r), first[j], partner[j] >= 0 ? second[partner[j]] : std::string()});
+        shown.push_back(first[j]);
+        if (partner[j] < 0 && whole) AddMismatch(st, r, "1", MarkColor::Red);
+        ++r;
+    }
+    g.EndUpdate();
+    st.firstLines = std::move(shown);
+    st.P = r;
+    FitCompareColumns(g);
 }
 
 void CompareSecondFileHorizontal(CompareState& st) {
     StringGrid& g = *st.grid;
+    LineIndex index(st.firstLines);
     EachSecondLineHorizontal(st, [&](int i, const std::string& l2) {
         if (st.delimiter == "text") {
             const std::string l1 = LineAt(st.firstLines, st.P);
-            const int m = l2 == l1 ? st.P : IndexOfIgnoringCase(st.firstLines, l2);
+            const std::string upper = UpperCase(l2);
+            int m = l2 == l1 ? st.P : index.NextFree(upper, st.P);
+            if (m < 0) m = index.First(upper);
             if (m >= 0) {
                 Put(g, 2, m + 1, l2);
+                index.Take(m);
                 st.P = m + 1;
             } else if (l1.find(l2) != std::string::npos || FirstWord(l1) == FirstWord(l2) ||
                        l2.find(l1) != std::string::npos) {
                 Put(g, 2, st.P + 1, l2);
                 AddMismatch(st, st.P + 1, "2", MarkColor::Red);
+                index.Take(st.P);
                 ++st.P;
             } else {
                 const int r = g.RowCount();
@@ -328,7 +433,7 @@ void CompareSecondFileHorizontal(CompareState& st) {
             SetTitles(g, st.U, st.W, 0);
             st.P = 1;
         }
-        if (IndexOfIgnoringCase(st.firstLines, l2) >= 0) {
+        if (index.Holds(UpperCase(l2))) {
             PutPieces(g, st.U, st.P, pieces);
         } else {
             std::vector<std::string> gathered;
@@ -343,6 +448,7 @@ void CompareSecondFileHorizontal(CompareState& st) {
         }
         ++st.P;
     });
+    if (st.delimiter == "text" && !Stopped(st)) MarkUnpaired(st, index);
 }
 
 void AppendFileVertical(CompareState& st) {

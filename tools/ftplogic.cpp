@@ -1,8 +1,10 @@
 #include "tools/ftplogic.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/ftp/ftphosts.h"
+#include "common/ftp/localnames.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -18,6 +20,31 @@ RightListing MakeRightListing(const std::vector<std::string>& lines) {
         }
     }
     return listing;
+}
+
+Status ListedLocalPath(const std::string& folder, const std::string& name, std::string& path) {
+    namespace fs = std::filesystem;
+    path.clear();
+    auto refuse = [&](const std::string& why) {
+        return Status::Error("Error: the listed file '" + name + "' is not saved in " + folder + ": " + why);
+    };
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\\r\n") != std::string::npos)
+        return refuse("a host names a file in a folder of its own with a plain name only");
+    std::string checked;
+    if (Status st = FetchLocalName(name, checked); !st.ok()) return st;
+    fs::path dir = fs::path(folder).lexically_normal();
+    if (dir.filename().empty() && dir.has_relative_path()) dir = dir.parent_path();  // "a/b/" is "a/b"
+    const fs::path joined = (dir / name).lexically_normal();
+    if (joined.parent_path() != dir) return refuse("the path would lie outside it");
+    path = joined.string();
+    return Status::Ok();
+}
+
+bool ListingHolds(const std::vector<std::string>& lines, const std::string& name) {
+    for (const std::string& line : lines)
+        if (line.rfind("total", 0) != 0 && ExtractListingName(line) == name) return true;
+    return false;
 }
 
 std::string ParentDirText(const std::string& dir) {

@@ -191,6 +191,33 @@ TEST_F(DialogsTest, FtpDialogChecksThePortAndKeepsTheKey) {
     ASSERT_TRUE(ReadTextLines(dir_ / "ftpparam9", lines).ok());
     EXPECT_EQ(lines, (std::vector<std::string>{"known", "2121", "u", "p w", "LEFT", "Ftp2"}));
     EXPECT_EQ(Bytes("ftphosts.dat"), "known,2121,u,\"p w\",\r\n");
+
+    // A port typed with the host goes apart from it, to the request and to the host list; an IPv6
+    // address keeps its colons.
+    const struct {
+        const char* typed;
+        const char* host;
+        const char* port;
+    } typed[] = {{"127.0.0.1:2122", "127.0.0.1", "2122"}, {"other:21", "other", "21"}, {"::1", "::1", "2121"}};
+    for (const auto& t : typed) {
+        ASSERT_TRUE(WriteTextLines(dir_ / "ftpftp9", {"FTP"}).ok());
+        TFFtpDlg again(dir_.path());
+        again.EFile->setText("RIGHT");
+        again.show();
+        again.CBHost->setEditText(t.typed);
+        again.EPort->setText("2121");
+        again.ELogin->setText("u");
+        again.EPassword->setText("p");
+        again.SBOKClick();
+        ASSERT_TRUE(ReadTextLines(dir_ / "ftpparam9", lines).ok()) << t.typed;
+        EXPECT_EQ(lines[0], t.host) << t.typed;
+        EXPECT_EQ(lines[1], t.port) << t.typed;
+        int port = 0;
+        EXPECT_TRUE(FtpPortNumber(lines[1], port).ok()) << t.typed;
+        FtpConnParams saved;
+        EXPECT_TRUE(LoadFtpHost(dir_ / "ftphosts.dat", t.host, saved)) << t.typed;
+        EXPECT_EQ(saved.port, t.port) << t.typed;
+    }
 }
 
 }  // namespace
