@@ -45,7 +45,8 @@ class LineColours {
 
 // Anchors by key: the first of each key, and for each anchor the next one of its key.
 struct AnchorIndex {
-    explicit AnchorIndex(const std::vector<LayoutAnchor>& anchors) : anchors(anchors), next(anchors.size()) {
+    explicit AnchorIndex(const std::vector<LayoutAnchor>& anchors)
+        : anchors(anchors), next(anchors.size()) {
         first.reserve(anchors.size());
         std::unordered_map<std::string, size_t> later;
         for (size_t i = anchors.size(); i-- > 0;) {

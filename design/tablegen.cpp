@@ -4,8 +4,8 @@
 
 #include "common/sqltext/sqltext.h"
 #include "design/erdlayout.h"
-#include "schema/ddlframe.h"
 #include "platform/text/strings.h"
+#include "schema/ddlframe.h"
 
 namespace {
 
@@ -104,7 +104,8 @@ std::vector<std::string> CreateLines(const TableDesign& d) {
 // (on SQL Server always, as sp_rename splits the text at its dots).
 std::string RenamedColumn(const TableDesign& d, const std::string& column) {
     const std::string owner = Trim(d.owner), table = Trim(d.table);
-    if (!Ase(d)) return (owner.empty() ? "" : Bracketed(owner) + ".") + Bracketed(table) + "." + Bracketed(column);
+    if (!Ase(d))
+        return (owner.empty() ? "" : Bracketed(owner) + ".") + Bracketed(table) + "." + Bracketed(column);
     return (owner.empty() ? "" : Name(d, owner) + ".") + Name(d, table) + "." + Name(d, column);
 }
 
@@ -179,7 +180,8 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         out.push_back(head);
         for (size_t i = 0; i < adds.size(); ++i) AddLines(out, (i == 0 ? "add " : ",") + adds[i]);
     }
-    for (const std::vector<std::string>& lines : properties) out.insert(out.end(), lines.begin(), lines.end());
+    for (const std::vector<std::string>& lines : properties)
+        out.insert(out.end(), lines.begin(), lines.end());
     // A changed constraint row is dropped and written anew, so no edit of it is lost.
     std::vector<DesignConstraint> constraints = ConstraintRows(d.constraints);
     std::vector<std::string> constraintAdds;

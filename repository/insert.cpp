@@ -1,7 +1,7 @@
 // insert: one row appended as a record at the end of the file, with its index pair.
+#include "platform/text/stringlist.h"
 #include "repository/engine.h"
 #include "repository/enginetext.h"
-#include "platform/text/stringlist.h"
 
 namespace kvo {
 

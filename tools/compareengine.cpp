@@ -42,7 +42,8 @@ int IndexOfIgnoringCase(const std::vector<std::string>& lines, const std::string
 // they are followed, so a whole comparison stays near linear however often a line repeats.
 class LineIndex {
   public:
-    explicit LineIndex(const std::vector<std::string>& lines) : slotOf_(lines.size()), rankOf_(lines.size()) {
+    explicit LineIndex(const std::vector<std::string>& lines)
+        : slotOf_(lines.size()), rankOf_(lines.size()) {
         keys_.reserve(lines.size());
         for (size_t i = 0; i < lines.size(); ++i) {
             auto [it, added] = keys_.emplace(UpperCase(lines[i]), static_cast<int>(slots_.size()));
@@ -82,7 +83,9 @@ class LineIndex {
         taken_[line] = true;
         slots_[slotOf_[line]].next[rankOf_[line]] = rankOf_[line] + 1;
     }
-    bool Taken(int line) const { return line >= 0 && line < static_cast<int>(taken_.size()) && taken_[line]; }
+    bool Taken(int line) const {
+        return line >= 0 && line < static_cast<int>(taken_.size()) && taken_[line];
+    }
 
   private:
     struct Slot {
@@ -128,7 +131,8 @@ void ClearLists(CompareState& st) {
 // First-file rows (row j + 1 for line j) no second-file line was paired with.
 void MarkUnpaired(CompareState& st, const LineIndex& index) {
     for (size_t j = 0; j < st.firstLines.size(); ++j)
-        if (!index.Taken(static_cast<int>(j))) AddMismatch(st, static_cast<int>(j) + 1, "1", MarkColor::Red);
+        if (!index.Taken(static_cast<int>(j)))
+            AddMismatch(st, static_cast<int>(j) + 1, "1", MarkColor::Red);
 }
 
 long long CellKey(int row, int col) {

@@ -36,9 +36,9 @@ struct CompareState {
     std::unique_ptr<StringGrid> grid = std::make_unique<StringGrid>(3, 2);
     std::vector<std::string> firstLines;
     std::vector<std::string> secondLines;
-    std::string firstName, secondName;  // shown as titles by the horizontal text layout
-    std::string delimiter = "text";     // resolved: "text", or the separator itself
-    StringList mismatchList;            // "row,col" entries
+    std::string firstName, secondName;               // shown as titles by the horizontal text layout
+    std::string delimiter = "text";                  // resolved: "text", or the separator itself
+    StringList mismatchList;                         // "row,col" entries
     std::unordered_set<std::string> mismatchListed;  // the same entries, looked up
     std::vector<CompareMark> markList;
     int P = 1;       // next row to write, or the expected first-file line

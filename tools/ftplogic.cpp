@@ -26,10 +26,10 @@ Status ListedLocalPath(const std::string& folder, const std::string& name, std::
     namespace fs = std::filesystem;
     path.clear();
     auto refuse = [&](const std::string& why) {
-        return Status::Error("Error: the listed file '" + name + "' is not saved in " + folder + ": " + why);
+        return Status::Error("Error: the listed file '" + name + "' is not saved in " + folder + ": " +
+                             why);
     };
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of("/\\\r\n") != std::string::npos)
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\\r\n") != std::string::npos)
         return refuse("a host names a file in a folder of its own with a plain name only");
     std::string checked;
     if (Status st = FetchLocalName(name, checked); !st.ok()) return st;

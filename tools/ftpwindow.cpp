@@ -107,7 +107,9 @@ FtpConnection::FtpConnection(std::function<void(Event, int)> post) {
 }
 
 TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* parent)
-    : ModuleWindow(kFtpKind, key, parent), installDir_(installDir), link_(std::make_shared<FtpWindowLink>()) {
+    : ModuleWindow(kFtpKind, key, parent),
+      installDir_(installDir),
+      link_(std::make_shared<FtpWindowLink>()) {
     link_->window = this;
     // The clients notify on their worker: the event is posted, and shown while the window exists.
     const std::shared_ptr<FtpWindowLink> link = link_;
@@ -708,12 +710,13 @@ bool TFFtp::AskRemoteOverwrite(bool left, const std::string& name) const {
     std::vector<std::string> listing = rightRaw_;
     if (left) {
         listing.clear();
-        for (int i = 0; i < LBLFile->count(); ++i) listing.push_back(LBLFile->item(i)->text().toStdString());
+        for (int i = 0; i < LBLFile->count(); ++i)
+            listing.push_back(LBLFile->item(i)->text().toStdString());
     }
     if (!ListingHolds(listing, name)) return true;
     const std::string dir = left ? CBDirL->currentText().toStdString() : EDirR->text().toStdString();
-    return AppDialogs().MessageBox("File Already Exists, Overwrite It ?\n" + ChildDirText(dir, name), "Warning",
-                                   dlg::kYesNo, MsgDlgType::Warning) == DialogButton::Yes;
+    return AppDialogs().MessageBox("File Already Exists, Overwrite It ?\n" + ChildDirText(dir, name),
+                                   "Warning", dlg::kYesNo, MsgDlgType::Warning) == DialogButton::Yes;
 }
 
 void TFFtp::BeginBatch() {

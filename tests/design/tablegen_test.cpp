@@ -161,14 +161,14 @@ TEST(TableDdl, CasesPerServerKind) {
         d.columns = {Col("ident", "int"), Col("name", "varchar", "40", "NULL"), Col("qty", "int"),
                      Col("extra", "int", "", "NULL"), Col("more", "char", "2", "NULL")};
         d.constraints = {Con("PRIMARY KEY", "pk_t", "id", "CLUSTERED"), Con("UNIQUE", "uq_t", "qty", "")};
-        cases.push_back(
-            {"ase rename, modify and two added rows",
-             d,
-             Loaded(d),
-             {"exec sp_rename 'dbo.t.id', 'ident'", "go", "alter table dbo.t", "modify name varchar(40) NULL",
-              "alter table dbo.t", "add " + P("extra", 31) + P("int", 15) + " NULL",
-              "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
-              "add CONSTRAINT uq_t UNIQUE (qty)"}});
+        cases.push_back({"ase rename, modify and two added rows",
+                         d,
+                         Loaded(d),
+                         {"exec sp_rename 'dbo.t.id', 'ident'", "go", "alter table dbo.t",
+                          "modify name varchar(40) NULL", "alter table dbo.t",
+                          "add " + P("extra", 31) + P("int", 15) + " NULL",
+                          "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
+                          "add CONSTRAINT uq_t UNIQUE (qty)"}});
         TableDesign m = d;
         m.typeCode = "SQL";
         cases.push_back({"mss rename, alter column and two added rows",
@@ -210,7 +210,8 @@ TEST(TableDdl, CasesPerServerKind) {
         d.table = "orders";
         d.columns = {Col("id", "int"), Col("name", "varchar", "20", "NULL"), Col("q2", "int")};
         d.constraints = Loaded(d).constraints;
-        cases.push_back({"ase rename names the owner", d, Loaded(d), {"exec sp_rename 'bob.orders.qty', 'q2'", "go"}});
+        cases.push_back(
+            {"ase rename names the owner", d, Loaded(d), {"exec sp_rename 'bob.orders.qty', 'q2'", "go"}});
         TableDesign m = d;
         m.typeCode = "SQL";
         m.table = "my.orders";

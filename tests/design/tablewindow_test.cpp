@@ -296,7 +296,8 @@ TEST_F(TableWindowTest, AlterNamesTheTableTheBoxesShow) {
     dialogs_.Reset();
     Load(*w, "dbo", "broken");
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
-    EXPECT_EQ(dialogs_.Messages()[0].rfind("The table could not be read:", 0), 0u) << dialogs_.Messages()[0];
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("The table could not be read:", 0), 0u)
+        << dialogs_.Messages()[0];
     EXPECT_TRUE(w->Snapshot().columns.empty());
     EXPECT_FALSE(w->Snapshot().lock.has_value());
     EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "");

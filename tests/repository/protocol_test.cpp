@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/process/process.h"
 #include "common/kvo/recordfile.h"
+#include "platform/process/process.h"
 #include "tests/repository/kvofixture.h"
 #include "tests/support/testpaths.h"
 
@@ -205,7 +205,8 @@ TEST_F(KvoSqlTest, AMixedBatchIsRefusedWhole) {
         KvoAnswer a = Run(c.script);
         EXPECT_EQ(a.out, c.out) << c.name;
         EXPECT_TRUE(a.doneExists) << c.name;
-        if (c.out.size() == 2) EXPECT_TRUE(ReadFile("velmora.sdb") == before) << c.name << " wrote the file";
+        if (c.out.size() == 2)
+            EXPECT_TRUE(ReadFile("velmora.sdb") == before) << c.name << " wrote the file";
     }
     EXPECT_EQ(Run({"select a from t", "go"}).out, (Lines{"a", "keep", "y", "Rows Affected: 2"}));
 }
@@ -225,8 +226,9 @@ TEST_F(KvoSqlTest, QuotedValuesRoundTrip) {
         EXPECT_EQ(Run({"select a from t where n = " + key, "go"}).out, (Lines{"a", v, "Rows Affected: 1"}))
             << "[" << v << "]";
     }
-    EXPECT_EQ(Run({"insert into t values('x',9)", "go"}).out,
-              (Lines{"char column value must be enclosed within double quotes a->'x'", "Rows Affected: 0"}));
+    EXPECT_EQ(
+        Run({"insert into t values('x',9)", "go"}).out,
+        (Lines{"char column value must be enclosed within double quotes a->'x'", "Rows Affected: 0"}));
 }
 
 TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {

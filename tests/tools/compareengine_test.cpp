@@ -97,7 +97,8 @@ TEST(CompareHorizontal, TextLinesSimilarAreRedOthersBlueWithTheirPosition) {
     const int last = st.grid->RowCount() - 1;
     EXPECT_EQ(st.grid->Cells(2, last), "nothing alike  ** RowPosition 2");
     // The first file's second line is left without a partner.
-    EXPECT_EQ(HorizontalMismatches(st), (std::vector<std::string>{"1,2", std::to_string(last) + ",2", "2,1"}));
+    EXPECT_EQ(HorizontalMismatches(st),
+              (std::vector<std::string>{"1,2", std::to_string(last) + ",2", "2,1"}));
     MarkIndex marks;
     marks.Build(st.markList);
     EXPECT_EQ(CompareCellLook(st, marks, {"Horizontal", ""}, 2, last).fill, 0x0000FFu);
@@ -106,9 +107,19 @@ TEST(CompareHorizontal, TextLinesSimilarAreRedOthersBlueWithTheirPosition) {
 // Repeated lines pair in their order and a deleted block is marked, in both text comparisons; the
 // exact one opens a row for a line the first file lacks, right where it belongs.
 TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
-    const std::vector<std::string> first = {"select 1", "go",       "x1", "x2", "x3",
-                                            "select 2", "go",       "select 3", "go"};
-    const std::vector<std::string> second = {"select 1", "go", "select 2", "new line", "go", "SELECT 3", "go"};
+    const std::vector<std::string> first = {"select 1", "go", "x1",       "x2", "x3",
+                                            "select 2", "go", "select 3", "go"};
+    const std::vector<std::string> second = {"select 1", "go",       "select 2", "new line",
+                                             "go",       "SELECT 3", "go"};
+    // Both readers pair the lines down to the added one; the exact reader gives it a row of its own.
+    const std::vector<std::vector<std::string>> paired = {
+        {"1", "select 1", "select 1"}, {"2", "go", "go"}, {"3", "x1", ""}, {"4", "x2", ""}, {"5", "x3", ""},
+        {"6", "select 2", "select 2"}};
+    auto rows = [&](const std::vector<std::vector<std::string>>& rest) {
+        std::vector<std::vector<std::string>> all = paired;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
     struct Case {
         const char* what;
         bool exact;
@@ -121,16 +132,8 @@ TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
          true,
          first,
          second,
-         {{"1", "select 1", "select 1"},
-          {"2", "go", "go"},
-          {"3", "x1", ""},
-          {"4", "x2", ""},
-          {"5", "x3", ""},
-          {"6", "select 2", "select 2"},
-          {"7", "", "new line"},
-          {"8", "go", "go"},
-          {"9", "select 3", "SELECT 3"},
-          {"10", "go", "go"}},
+         rows(
+             {{"7", "", "new line"}, {"8", "go", "go"}, {"9", "select 3", "SELECT 3"}, {"10", "go", "go"}}),
          {"3,1", "4,1", "5,1", "7,2"}},
         {"exact, a line missing in the first file",
          true,
@@ -142,15 +145,7 @@ TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
          false,
          first,
          second,
-         {{"1", "select 1", "select 1"},
-          {"2", "go", "go"},
-          {"3", "x1", ""},
-          {"4", "x2", ""},
-          {"5", "x3", ""},
-          {"6", "select 2", "select 2"},
-          {"7", "go", "go"},
-          {"8", "select 3", "SELECT 3"},
-          {"9", "go", "go"}},
+         rows({{"7", "go", "go"}, {"8", "select 3", "SELECT 3"}, {"9", "go", "go"}}),
          {"10,2", "3,1", "4,1", "5,1"}},
     };
     for (const Case& c : cases) {
@@ -162,7 +157,8 @@ TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
         EXPECT_EQ(st.grid->Cells(2, 0), "b.txt") << c.what;
         for (size_t r = 0; r < c.rows.size(); ++r) {
             const std::vector<std::string> row = Row(st, static_cast<int>(r + 1));
-            EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 3), c.rows[r]) << c.what << " row " << r + 1;
+            EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 3), c.rows[r])
+                << c.what << " row " << r + 1;
         }
         EXPECT_EQ(st.mismatchList.Lines(), c.mismatches) << c.what;
         MarkIndex marks;

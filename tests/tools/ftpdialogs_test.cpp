@@ -198,7 +198,8 @@ TEST_F(DialogsTest, FtpDialogChecksThePortAndKeepsTheKey) {
         const char* typed;
         const char* host;
         const char* port;
-    } typed[] = {{"127.0.0.1:2122", "127.0.0.1", "2122"}, {"other:21", "other", "21"}, {"::1", "::1", "2121"}};
+    } typed[] = {
+        {"127.0.0.1:2122", "127.0.0.1", "2122"}, {"other:21", "other", "21"}, {"::1", "::1", "2121"}};
     for (const auto& t : typed) {
         ASSERT_TRUE(WriteTextLines(dir_ / "ftpftp9", {"FTP"}).ok());
         TFFtpDlg again(dir_.path());

@@ -100,13 +100,14 @@ class FtpWindowTest : public ::testing::Test {
         return w;
     }
     std::string Root(const std::string& name) const { return tmp_ / ("root/" + name); }
+    // A connection request of the dialog's for the window `key`; `port` 0: the fixture's server.
     void Request(const std::string& side, const std::string& key, const std::string& login = "u",
-                 const std::string& password = "p w") {
-        ASSERT_TRUE(
-            WriteTextLines(install_ + "/ftpparam9",
-                           {"127.0.0.1", std::to_string(server_.port()), login, password, side, key},
-                           kSecretFileMode)
-                .ok());
+                 const std::string& password = "p w", int port = 0) {
+        ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
+                                   {"127.0.0.1", std::to_string(port ? port : server_.port()), login,
+                                    password, side, key},
+                                   kSecretFileMode)
+                        .ok());
     }
     void Idle(TFFtp* w) {
         ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); })) << server_.Log();
@@ -229,9 +230,7 @@ TEST_F(FtpWindowTest, AListedNameLandsOnlyInsideTheFolder) {
     lister.List(lines);
     ASSERT_TRUE(lister.Start().ok()) << lister.Log();
     TFFtp* w = Open("Ftp1");
-    ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
-                               {"127.0.0.1", std::to_string(lister.port()), "u", "p w", "RIGHT", "Ftp1"})
-                    .ok());
+    Request("RIGHT", "Ftp1", "u", "p w", lister.port());
     w->Timer14Timer();
     Idle(w);
     ASSERT_TRUE(w->RightConnected()) << lister.Log();
@@ -284,7 +283,8 @@ TEST_F(FtpWindowTest, ReplacingARemoteFileAsksFirst) {
         Idle(w);
         ASSERT_EQ(dialogs_.Asked().size(), 1u) << yes;
         EXPECT_NE(dialogs_.Asked()[0].text.find("File Already Exists, Overwrite It ?"), std::string::npos);
-        EXPECT_NE(dialogs_.Asked()[0].text.find("/pub/data.bin"), std::string::npos) << dialogs_.Asked()[0].text;
+        EXPECT_NE(dialogs_.Asked()[0].text.find("/pub/data.bin"), std::string::npos)
+            << dialogs_.Asked()[0].text;
         EXPECT_EQ(Bytes(Root("pub/data.bin")) == "mine\r\n", yes) << yes;
     }
 
@@ -325,9 +325,7 @@ TEST_F(FtpWindowTest, UnsupportedCommandAndAccountNeededAreShown) {
     ASSERT_TRUE(account.Start().ok());
     ASSERT_TRUE(WriteFileAtomic(Root("gone.txt"), "gone\r\n").ok());
     TFFtp* w = Open("Ftp1");
-    ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
-                               {"127.0.0.1", std::to_string(strict.port()), "u", "p w", "LEFT", "Ftp1"})
-                    .ok());
+    Request("LEFT", "Ftp1", "u", "p w", strict.port());
     w->Timer14Timer();
     Idle(w);
     ASSERT_TRUE(w->LeftConnected()) << strict.Log();
@@ -340,9 +338,7 @@ TEST_F(FtpWindowTest, UnsupportedCommandAndAccountNeededAreShown) {
     EXPECT_NE(dialogs_.Messages()[1].find("502 Not here."), std::string::npos) << dialogs_.Messages()[1];
 
     dialogs_.Reset();
-    ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
-                               {"127.0.0.1", std::to_string(account.port()), "u", "p w", "RIGHT", "Ftp1"})
-                    .ok());
+    Request("RIGHT", "Ftp1", "u", "p w", account.port());
     w->Timer14Timer();
     Idle(w);
     ASSERT_TRUE(PumpUntil([&] { return dialogs_.Messages().size() >= 2; })) << account.Log();

@@ -400,7 +400,9 @@ TEST_F(ServicesTest, CompareWordsDumpTheGridAndNameBothFiles) {
     host_->OpenModuleWindow("HelpDB", true);
     // The request as a window that shows it takes it.
     const StandInKind shows{"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true};
-    host_->factories["DiffCmp"] = [&](const std::string& key) { return new StandInWindow(shows, key, dir_); };
+    host_->factories["DiffCmp"] = [&](const std::string& key) {
+        return new StandInWindow(shows, key, dir_);
+    };
     ServeSlot("ShowCmp,SQL1,SQL2cmp.txt");
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("SQL1.txt"), lines).ok());
