@@ -41,6 +41,41 @@ Status ListedLocalPath(const std::string& folder, const std::string& name, std::
     return Status::Ok();
 }
 
+std::vector<LocalFolderLine> LocalFolderLines(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<LocalFolderLine> lines;
+    fs::path path = fs::path(dir).lexically_normal();
+    if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
+    fs::path walked;
+    int depth = 0;
+    for (const fs::path& part : path) {
+        walked /= part;
+        lines.push_back({walked.string(), std::string(2 * depth++, ' ') + part.string()});
+    }
+    std::vector<std::string> subfolders;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind)) subfolders.push_back(it->path().filename().string());
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const std::string& name : subfolders)
+        lines.push_back({(path / name).string(), std::string(2 * depth, ' ') + name});
+    return lines;
+}
+
+std::vector<std::string> LocalFileNames(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_directory(kind)) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool ListingHolds(const std::vector<std::string>& lines, const std::string& name) {
     for (const std::string& line : lines)
         if (line.rfind("total", 0) != 0 && ExtractListingName(line) == name) return true;

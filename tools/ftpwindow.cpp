@@ -2,18 +2,15 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
@@ -170,19 +167,10 @@ TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* par
     leftLayout->addLayout(leftDirBar);
     PLocal = new QSplitter(Qt::Horizontal, left);
     PLocal->setObjectName("PLocal");
-    dirModel_ = new QFileSystemModel(this);
-    dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    dirModel_->setRootPath("/");
-    fileModel_ = new QFileSystemModel(this);
-    fileModel_->setFilter(QDir::Files | QDir::Hidden);
-    DirectoryListBox1 = new QTreeView(PLocal);
+    DirectoryListBox1 = new QListWidget(PLocal);
     DirectoryListBox1->setObjectName("DirectoryListBox1");
-    DirectoryListBox1->setModel(dirModel_);
-    for (int c = 1; c < dirModel_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
-    DirectoryListBox1->setHeaderHidden(true);
-    FileListBox1 = new QListView(PLocal);
+    FileListBox1 = new QListWidget(PLocal);
     FileListBox1->setObjectName("FileListBox1");
-    FileListBox1->setModel(fileModel_);
     FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FileListBox1->setToolTip("Double Click to Transfer");
     FileListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -253,13 +241,14 @@ TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* par
     connect(LBRDir, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFFtp::LBRDirDblClick));
     connect(LBRFile, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFFtp::LBRFileDblClick));
     connect(LBLFile, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFFtp::LBLFileDblClick));
-    connect(FileListBox1, &QListView::doubleClicked, this, Guarded(this, &TFFtp::FileListBox1DblClick));
+    connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
+            Guarded(this, &TFFtp::FileListBox1DblClick));
     connect(copy, &QAction::triggered, this, Guarded(this, &TFFtp::FileListBox1DblClick));
-    connect(FileListBox1, &QListView::clicked, this, [this] { SBDelete1->setEnabled(true); });
+    connect(FileListBox1, &QListWidget::itemClicked, this, [this] { SBDelete1->setEnabled(true); });
     connect(LBLFile, &QListWidget::itemClicked, this, [this] { SBDelete1->setEnabled(true); });
-    connect(DirectoryListBox1, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+    connect(DirectoryListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         SBDelete1->setEnabled(false);
-        SetLocalDir(dirModel_->filePath(i).toStdString());
+        SetLocalDir(item->data(Qt::UserRole).toString().toStdString());
     });
     connect(LBRFile, &QListWidget::itemClicked, this, [this] { SBDelete2->setEnabled(true); });
     connect(LBRDir, &QListWidget::itemClicked, this, [this] { SBDelete2->setEnabled(false); });
@@ -302,11 +291,14 @@ std::string TFFtp::InstallPath(const std::string& name) const {
 
 void TFFtp::SetLocalDir(const std::string& dir) {
     localDir_ = dir;
-    const QString path = QString::fromStdString(dir);
-    fileModel_->setRootPath(path);
-    FileListBox1->setRootIndex(fileModel_->index(path));
-    DirectoryListBox1->setCurrentIndex(dirModel_->index(path));
-    DirectoryListBox1->scrollTo(dirModel_->index(path));
+    DirectoryListBox1->clear();
+    for (const LocalFolderLine& line : LocalFolderLines(dir)) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line.text), DirectoryListBox1);
+        item->setData(Qt::UserRole, QString::fromStdString(line.path));
+        if (fs::path(line.path) == fs::path(dir).lexically_normal())
+            DirectoryListBox1->setCurrentItem(item);
+    }
+    Fill(FileListBox1, LocalFileNames(dir));
 }
 
 bool TFFtp::LocalLayout() const { return !PLocal->isHidden(); }
@@ -694,8 +686,8 @@ std::vector<std::string> TFFtp::SelectedLines(QListWidget* list) const {
 
 std::vector<std::string> TFFtp::SelectedLocalFiles() const {
     std::vector<std::string> names;
-    for (const QModelIndex& i : FileListBox1->selectionModel()->selectedIndexes())
-        if (i.column() == 0) names.push_back(fileModel_->fileName(i).toStdString());
+    for (const QListWidgetItem* item : FileListBox1->selectedItems())
+        names.push_back(item->text().toStdString());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -779,8 +771,10 @@ void TFFtp::CopyFrom(bool fromLeft, const std::vector<TransferItem>& items, cons
                 if (out.handled > 0 && onward) ListAfter(to->client, out);
                 return out;
             },
-            [this, fromLeft](Outcome& out) {
+            [this, fromLeft, onward](Outcome& out) {
                 EndBatch();
+                // A download into the local folder shows there.
+                if (!fromLeft && !onward && out.handled > 0) SetLocalDir(localDir_);
                 if (!out.status.ok()) AppDialogs().ShowMessage(out.status.message());
                 if (out.listed) fromLeft ? ShowRight(out) : ShowLeft(out);
             })) {
@@ -881,6 +875,7 @@ void TFFtp::SBDelete1Click() {
         if (!fs::remove(fs::path(localDir_) / n, ec) || ec)
             failed += "\n" + n + (ec ? ": " + ec.message() : "");
     }
+    SetLocalDir(localDir_);
     if (!failed.empty()) AppDialogs().ShowMessage("Error: these files were not deleted:" + failed);
 }
 

@@ -22,14 +22,11 @@
 #include "platform/ui/statuspanels.h"
 
 class DropDownComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 inline constexpr const char* kFtpKind = "Ftp";
 
@@ -68,8 +65,10 @@ class TFFtp : public ModuleWindow {
     DropDownComboBox* CBDirL = nullptr;
     QPushButton* SBLPre = nullptr;
     QWidget* PLocal = nullptr;
-    QTreeView* DirectoryListBox1 = nullptr;
-    QListView* FileListBox1 = nullptr;
+    // The local folders and files, read on the user-interface thread when a folder is chosen and
+    // after the window's own changes (no background reader, as the lists are small and local).
+    QListWidget* DirectoryListBox1 = nullptr;
+    QListWidget* FileListBox1 = nullptr;
     QWidget* PRemote = nullptr;
     QListWidget* LBLFile = nullptr;
     DropDownComboBox* CBHostR = nullptr;
@@ -168,8 +167,6 @@ class TFFtp : public ModuleWindow {
     std::shared_ptr<FtpWindowLink> link_;
     std::string localDir_;
     std::shared_ptr<FtpConnection> left_, right_;
-    QFileSystemModel* dirModel_ = nullptr;
-    QFileSystemModel* fileModel_ = nullptr;
     std::vector<std::string> rightRaw_;
     RunGuard guard_;
     std::shared_ptr<int> runToken_;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
 
 #include "common/ftp/ftphosts.h"
 #include "common/modulewindow/commandqueue.h"
@@ -258,6 +259,25 @@ TEST(FtpPaneLogic, ListingsStepsAndTransferTexts) {
     for (const auto& s : speeds) EXPECT_EQ(TransferSpeedText(s.speed), s.text) << s.speed;
     EXPECT_EQ(TransferDurationText(65), "Duration: 0:1:5");
     EXPECT_EQ(TransferDurationText(3600), "Duration: 1:0:0");
+}
+
+TEST(FtpPaneLogic, LocalFoldersAndFilesAsTheListsShowThem) {
+    TempDir tmp("velmora-ftplocal-");
+    const std::string dir = tmp / "top/here";
+    std::filesystem::create_directories(dir + "/b sub");
+    std::filesystem::create_directories(dir + "/a");
+    ASSERT_TRUE(WriteFileAtomic(dir + "/z.txt", "z").ok());
+    ASSERT_TRUE(WriteFileAtomic(dir + "/.hidden", "h").ok());
+    const std::vector<LocalFolderLine> lines = LocalFolderLines(dir + "/");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front().path, "/");
+    EXPECT_EQ(lines.front().text, "/");
+    const size_t depth = lines.size() - 3;  // the folder's own line, then its two subfolders
+    EXPECT_EQ(lines[depth].path, dir);
+    EXPECT_EQ(lines[depth].text, std::string(2 * depth, ' ') + "here");
+    EXPECT_EQ(lines[depth + 1].path, dir + "/a");
+    EXPECT_EQ(lines[depth + 2].text, std::string(2 * depth + 2, ' ') + "b sub");
+    EXPECT_EQ(LocalFileNames(dir), (std::vector<std::string>{".hidden", "z.txt"}));
 }
 
 }  // namespace
