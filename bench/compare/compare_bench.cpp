@@ -8,6 +8,7 @@
 //   compare_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -94,4 +95,12 @@ BENCHMARK(BM_CompareSimilar)
     ->UseRealTime();
 BENCHMARK(BM_Diff)->Arg(4000)->Arg(16000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The files are written and on disk before the first measure, so no write-back runs beside it.
+    PairOf(4000);
+    ::sync();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
