@@ -1,6 +1,7 @@
 #include "design/erdlayout.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/text/strings.h"
 
@@ -42,11 +43,52 @@ class LineColours {
     int counter_ = 0;
 };
 
-const LayoutAnchor* FindKey(const std::vector<LayoutAnchor>& anchors, size_t from, const std::string& key) {
-    for (size_t i = from; i < anchors.size(); ++i)
-        if (anchors[i].key == key) return &anchors[i];
-    return nullptr;
-}
+// Anchors by key: the first of each key, and for each anchor the next one of its key.
+struct AnchorIndex {
+    explicit AnchorIndex(const std::vector<LayoutAnchor>& anchors)
+        : anchors(anchors), next(anchors.size()) {
+        first.reserve(anchors.size());
+        std::unordered_map<std::string, size_t> later;
+        for (size_t i = anchors.size(); i-- > 0;) {
+            auto it = later.find(anchors[i].key);
+            next[i] = it == later.end() ? kNone : it->second;
+            later[anchors[i].key] = i;
+        }
+        first = std::move(later);
+    }
+    const LayoutAnchor* First(const std::string& key) const {
+        const auto it = first.find(key);
+        return it == first.end() ? nullptr : &anchors[it->second];
+    }
+    const LayoutAnchor* After(size_t i) const { return next[i] == kNone ? nullptr : &anchors[next[i]]; }
+
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    const std::vector<LayoutAnchor>& anchors;
+    std::unordered_map<std::string, size_t> first;
+    std::vector<size_t> next;
+};
+
+// The key markers of each (table, column) in model order; drawing a row takes its row's all.
+class MarkerIndex {
+  public:
+    explicit MarkerIndex(const std::vector<KeyMarker>& markers) {
+        for (const KeyMarker& m : markers) kinds_[Key(m.table, m.column)].push_back(m.kind);
+    }
+    std::vector<std::string> Take(const std::string& table, const std::string& column) {
+        auto it = kinds_.find(Key(table, column));
+        if (it == kinds_.end()) return {};
+        std::vector<std::string> kinds = std::move(it->second);
+        kinds_.erase(it);
+        return kinds;
+    }
+
+  private:
+    // Table names hold no NUL, so the pair cannot be mistaken for another.
+    static std::string Key(const std::string& table, const std::string& column) {
+        return table + std::string(1, '\0') + column;
+    }
+    std::unordered_map<std::string, std::vector<std::string>> kinds_;
+};
 
 }  // namespace
 
@@ -55,7 +97,8 @@ std::string PadToWidth(const std::string& text, size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
-DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& options) {
+DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& options,
+                            const LayoutProgress& progress) {
     DiagramLayout out;
     // The font step follows the taller column, counted as the boxes are placed.
     int sideLines[2] = {0, 0};
@@ -69,7 +112,7 @@ DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& opti
     }
     const int pitch = out.pitch;
 
-    std::vector<KeyMarker> markers = model.markers;  // drawing consumes them
+    MarkerIndex markers(model.markers);  // drawing consumes them
     int cursor[2] = {kFirstRowY, kFirstRowY};
     Rgb lastColour = kBlack;
     for (size_t i = 0; i < model.boxes.size(); ++i) {
@@ -91,14 +134,8 @@ DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& opti
                 ++slot;
             };
             if (options.highlightKeys) {
-                for (auto m = markers.begin(); m != markers.end();) {
-                    if (m->table != box.name || m->column != row.name) {
-                        ++m;
-                        continue;
-                    }
+                for (const std::string& kind : markers.Take(box.name, row.name)) {
                     found = true;
-                    const std::string kind = m->kind;
-                    m = markers.erase(m);
                     if (kind == "D") {
                         slotIcon("default"), colour = kFuchsia;
                     } else if (kind == "R") {
@@ -139,33 +176,42 @@ DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& opti
     }
 
     const int o = out.offset;
+    const AnchorIndex left(out.leftAnchors), right(out.rightAnchors);
+    auto report = [&progress](const char* caption, size_t position, size_t count) {
+        if (progress) progress(caption, static_cast<int>(position), static_cast<int>(count));
+    };
     LineColours colours;
     int k = 0;
-    for (size_t j = 0; j < out.leftAnchors.size(); ++j) {
+    const size_t nLeft = out.leftAnchors.size(), nRight = out.rightAnchors.size();
+    report("Setting RelationShip", 0, nLeft);
+    for (size_t j = 0; j < nLeft; ++j) {
         const LayoutAnchor& a = out.leftAnchors[j];
-        if (const LayoutAnchor* b = FindKey(out.rightAnchors, 0, a.key)) {
+        if (const LayoutAnchor* b = right.First(a.key)) {
             out.lines.push_back({colours.Next(), {{a.x + 80, a.y + o}, {b->x, b->y + o}}});
-        } else if (const LayoutAnchor* b = FindKey(out.leftAnchors, j + 1, a.key)) {
+        } else if (const LayoutAnchor* b = left.After(j)) {
             ++k;
             int v = 90 + 5 * k;
             out.lines.push_back(
                 {colours.Next(),
                  {{a.x + 80, a.y + o}, {a.x + v, a.y + o}, {b->x + v, b->y + o}, {b->x + 80, b->y + o}}});
         }
+        report("Setting RelationShip", j + 1, nLeft);
     }
-    if (!out.rightAnchors.empty()) {
+    if (nRight > 0) {
         colours = LineColours();
         k = 0;
-        for (size_t j = 0; j < out.rightAnchors.size(); ++j) {
+        report("Setting X RelationShip", 0, nRight);
+        for (size_t j = 0; j < nRight; ++j) {
             const LayoutAnchor& a = out.rightAnchors[j];
-            if (const LayoutAnchor* b = FindKey(out.leftAnchors, 0, a.key)) {
+            if (const LayoutAnchor* b = left.First(a.key)) {
                 out.lines.push_back({colours.Next(), {{a.x, a.y + o}, {b->x + 80, b->y + o}}});
-            } else if (const LayoutAnchor* b = FindKey(out.rightAnchors, j + 1, a.key)) {
+            } else if (const LayoutAnchor* b = right.After(j)) {
                 ++k;
                 out.lines.push_back(
                     {colours.Next(),
                      {{a.x, a.y + o}, {a.x - 5 * k, a.y + o}, {b->x - 5 * k, b->y + o}, {b->x, b->y + o}}});
             }
+            report("Setting X RelationShip", j + 1, nRight);
         }
     }
 

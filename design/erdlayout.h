@@ -6,6 +6,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,4 +75,11 @@ struct LayoutOptions {
 // Blanks appended up to `width` characters; a longer text stays whole.
 std::string PadToWidth(const std::string& text, size_t width);
 
-DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& options);
+// How far the relationship lines are: the phase's caption ("Setting RelationShip" for the lines
+// from the left column, "Setting X RelationShip" for those from the right), the anchor reached and
+// the anchors of the phase.
+using LayoutProgress = std::function<void(const std::string& caption, int position, int count)>;
+
+// Grows with the boxes, rows, markers and anchors, not with their products.
+DiagramLayout LayoutDiagram(const DiagramModel& model, const LayoutOptions& options,
+                            const LayoutProgress& progress = {});

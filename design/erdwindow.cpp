@@ -549,7 +549,15 @@ void TFERD::Draw() {
     options.objectType = CBDepend->currentText().toStdString();
     options.oracle = Server().IsOracle();
     options.highlightKeys = CheckBox1->isChecked();
-    layout_ = LayoutDiagram(model_, options);
+    // The relationship phases show in the status label as they begin, the bar as they go on.
+    layout_ = LayoutDiagram(model_, options, [this](const std::string& caption, int position, int count) {
+        if (LTable->text().toStdString() != caption) {
+            LTable->setText(QString::fromStdString(caption));
+            ProgressBar1->setRange(0, std::max(1, count));
+            LTable->repaint();
+        }
+        if (position == count || position % 512 == 0) ProgressBar1->setValue(position);
+    });
     QImage image = PaintDiagram(layout_);
     if (image.isNull()) {
         AppDialogs().ShowMessage("Image Is Too Big");

@@ -5,6 +5,7 @@
 #include "common/sqltext/sqltext.h"
 #include "design/erdlayout.h"
 #include "platform/text/strings.h"
+#include "schema/ddlframe.h"
 
 namespace {
 
@@ -99,10 +100,39 @@ std::vector<std::string> CreateLines(const TableDesign& d) {
     return out;
 }
 
+// The column a rename names: owner, table and column, each part delimited where the dialect needs it
+// (on SQL Server always, as sp_rename splits the text at its dots).
+std::string RenamedColumn(const TableDesign& d, const std::string& column) {
+    const std::string owner = Trim(d.owner), table = Trim(d.table);
+    if (!Ase(d))
+        return (owner.empty() ? "" : Bracketed(owner) + ".") + Bracketed(table) + "." + Bracketed(column);
+    return (owner.empty() ? "" : Name(d, owner) + ".") + Name(d, table) + "." + Name(d, column);
+}
+
+// A changed Default/Ref/CheckConstraint cell of a loaded column: a DEFAULT is set; anything else is
+// said to be left to the user, so no change goes unmentioned.
+std::vector<std::string> PropertyChange(const TableDesign& d, const DesignColumn& now,
+                                        const DesignColumn& was) {
+    const std::string column = Name(d, now.Cell(1));
+    const std::string property = UpperCase(Trim(now.Cell(7)));
+    const std::string details = Trim(now.Cell(8));
+    const std::string value = details.empty() ? "NULL" : QuotedStr(details);
+    if (property == "DEFAULT") {
+        if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default " + value};
+        return {"alter table " + Qualified(d), "add default " + value + " for " + column};
+    }
+    if (UpperCase(Trim(was.Cell(7))) == "DEFAULT" && property.empty() && Ase(d))
+        return {"alter table " + Qualified(d), "replace " + column + " default null"};
+    return {"-- " + Trim(now.Cell(1)) + ": the change of " +
+            (property.empty() ? UpperCase(Trim(was.Cell(7))) : property) +
+            " on an existing column is not scripted: write it by hand"};
+}
+
 // One ALTER TABLE per kind of change: SQL Server takes no mix, and one column per "alter column".
 std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s) {
     const std::string head = "alter table " + Qualified(d);
     std::vector<std::string> renames, drops, modifies, adds, out;
+    std::vector<std::vector<std::string>> properties;
     for (size_t k = 0; k < s.columns.size(); ++k) {
         const DesignColumn current = k < d.columns.size() ? d.columns[k] : DesignColumn{};
         const DesignColumn& loaded = s.columns[k];
@@ -114,15 +144,15 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         }
         if (now != was) {
             // Renamed in place: the column keeps its data.
-            renames.push_back(
-                Ase(d) ? "exec sp_rename " + QuotedStr(Trim(d.table) + "." + was) + ", " + QuotedStr(now)
-                       : "exec sp_rename " + QuotedStr(Trim(d.owner) + "." + Trim(d.table) + "." + was) +
-                             ", " + QuotedStr(now) + ", 'COLUMN'");
+            renames.push_back("exec sp_rename " + QuotedStr(RenamedColumn(d, was)) + ", " + QuotedStr(now) +
+                              (Ase(d) ? "" : ", 'COLUMN'"));
         }
         bool changed = false;
         for (size_t i = 2; i <= 6; ++i) changed = changed || Trim(current.Cell(i)) != Trim(loaded.Cell(i));
         if (changed)
             modifies.push_back(Name(d, now) + " " + TypeText(current) + " " + Trim(current.Cell(6)));
+        if (Trim(current.Cell(7)) != Trim(loaded.Cell(7)) || Trim(current.Cell(8)) != Trim(loaded.Cell(8)))
+            properties.push_back(PropertyChange(d, current, loaded));
     }
     std::vector<DesignColumn> rows = ColumnRows(d.columns);
     for (size_t i = s.columns.size(); i < rows.size(); ++i)
@@ -150,6 +180,8 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         out.push_back(head);
         for (size_t i = 0; i < adds.size(); ++i) AddLines(out, (i == 0 ? "add " : ",") + adds[i]);
     }
+    for (const std::vector<std::string>& lines : properties)
+        out.insert(out.end(), lines.begin(), lines.end());
     // A changed constraint row is dropped and written anew, so no edit of it is lost.
     std::vector<DesignConstraint> constraints = ConstraintRows(d.constraints);
     std::vector<std::string> constraintAdds;
@@ -242,6 +274,23 @@ std::string ConstraintClause(const TableDesign& design, const DesignConstraint& 
     return "";
 }
 
+namespace {
+
+// Every name the statements of the mode may carry.
+std::vector<std::string> NamesOf(const TableDesign& d, const TableSnapshot& s) {
+    std::vector<std::string> names = {Trim(d.owner), Trim(d.table)};
+    if (d.mode == DesignMode::Drop) return names;
+    for (const std::vector<DesignColumn>* rows : {&d.columns, &s.columns})
+        for (const DesignColumn& c : *rows) names.push_back(Trim(c.Cell(1)));
+    for (const std::vector<DesignConstraint>* rows : {&d.constraints, &s.constraints})
+        for (const DesignConstraint& c : *rows) names.push_back(Trim(c.Cell(2)));
+    names.push_back(Trim(d.segment));
+    names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
+    return names;
+}
+
+}  // namespace
+
 GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& snapshot) {
     GeneratedDdl out;
     if (design.mode == DesignMode::None) return out;
@@ -259,6 +308,12 @@ GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& sn
             break;
         case DesignMode::None:
             break;
+    }
+    // ASE before 15.0 reads a name in double quotes as a name only under this setting.
+    if (!out.lines.empty()) {
+        const DdlServer server{design.typeCode, std::to_string(design.version), ""};
+        std::vector<std::string> head = QuotedIdentifierLines(server, NamesOf(design, snapshot));
+        out.lines.insert(out.lines.begin(), head.begin(), head.end());
     }
     return out;
 }

@@ -208,7 +208,13 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     CBOwnerS->OnDropDown = [this] { CBOwnerSDropDown(); };
     CBTableS->OnDropDown = [this] { CBTableSDropDown(); };
     CBSegS->OnDropDown = [this] { CBSegSDropDown(); };
-    connect(CBOwnerS, &QComboBox::editTextChanged, this, [this] { RichEdit1->clear(); });
+    // Another owner names another table: what was loaded goes at once, and owner.table loads as a
+    // change of the table box would.
+    connect(CBOwnerS, &QComboBox::editTextChanged, this, [this] {
+        RichEdit1->clear();
+        ClearLoadedTable();
+        TypingTimer->start();
+    });
     SetupChoosers();
     ResetColumnGrid(256);
     const int columnWidths[] = {32, 161, 131, 127, 69};
@@ -501,6 +507,9 @@ void TFTable::StartLoad() {
         AppDialogs().ShowMessage(kServesOnly);
         return;
     }
+    // The previous table goes before the load: a load that fails or is stopped leaves none of it
+    // under the new names.
+    ClearLoadedTable();
     const long long sequence = ++loadSequence_;
     const ClientRunOptions options = RunOptions();
     const bool ase = server.IsAse();
@@ -557,19 +566,10 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
     std::vector<std::vector<std::string>> rows;
     for (const std::string& r : load.columns.rows) rows.push_back(DesignerFields(r));
     const DesignerTable table = LoadedColumns(server, rows);
-    snapshot_ = TableSnapshot{};
-    // The constraint grid starts afresh below its titles for every table.
+    ClearLoadedTable();
     StringGrid& k = SG2->Grid();
-    for (int r = 1; r < k.RowCount(); ++r)
-        for (int c = 0; c < 5; ++c) k.SetCells(c, r, "");
     StringGrid& g = SG1->Grid();
-    if (table.columns.empty()) {
-        ResetColumnGrid(256);
-        RBAddS->setEnabled(true);
-        RBAddS->setChecked(true);
-        RBAlterS->setEnabled(false);
-        RBDropS->setEnabled(false);
-    } else {
+    if (!table.columns.empty()) {
         ResetColumnGrid(static_cast<int>(table.columns.size()) + 1);
         for (size_t r = 0; r < table.columns.size(); ++r)
             g.SetRows(static_cast<int>(r + 1), table.columns[r].cells);
@@ -607,6 +607,19 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
     FitColumns(g, PlainCellWidth);
     if (!load.storage.errors.empty())
         ShowErrors(load.storage.errors, "The storage options could not be read");
+}
+
+void TFTable::ClearLoadedTable() {
+    snapshot_ = TableSnapshot{};
+    StringGrid& k = SG2->Grid();
+    for (int r = 1; r < k.RowCount(); ++r)
+        for (int c = 0; c < 5; ++c) k.SetCells(c, r, "");
+    ResetColumnGrid(256);
+    SG1->Grid().SetCells(0, 0, "Sr#");
+    RBAddS->setEnabled(true);
+    RBAddS->setChecked(true);
+    RBAlterS->setEnabled(false);
+    RBDropS->setEnabled(false);
 }
 
 void TFTable::RBAlterSClick() {

@@ -85,6 +85,8 @@ class TFTable : public ModuleWindow {
     void ShowErrors(const std::vector<std::string>& errors, const std::string& what);
     void SetRunning(bool running);
     void ResetColumnGrid(int rows);
+    // Add mode on an empty numbered grid, no constraints and no snapshot: no table is loaded.
+    void ClearLoadedTable();
     DdlServer Server() const;
     void StartLists(DropDownComboBox* box, std::vector<std::vector<std::string>> reads);
     void SetupChoosers();

@@ -50,17 +50,33 @@ void Engine::parse_sql(const std::string& text,
             ++counters_[kRepo];
             batchlist_.push_back(firstWord);
         }
-        for (int k = 0; k < 6; ++k) {
-            int& counter = counters_[kKeywordKinds[k]];
-            if (firstWord == kKeywords[k]) {
-                ++counter;
-                if (counter > 1) batchlist_.push_back(collected_);
-                collected_ = line + " ";
-            } else if (counter > 0) {
-                collected_ += line + " ";
-            }
+        // One statement is collected at a time whatever its kind: a keyword line closes the one before,
+        // and a continuation line belongs to the open statement only.
+        bool started = false;
+        for (int k = 0; k < 6; ++k) started = started || counters_[kKeywordKinds[k]] > 0;
+        int keyword = -1;
+        for (int k = 0; k < 6 && keyword < 0; ++k)
+            if (firstWord == kKeywords[k]) keyword = k;
+        if (keyword >= 0) {
+            if (started) batchlist_.push_back(collected_);
+            ++counters_[kKeywordKinds[keyword]];
+            collected_ = line + " ";
+        } else if (started) {
+            collected_ += line + " ";
         }
     }
+}
+
+std::string Engine::MixedKinds() const {
+    static const char* const kNames[kKinds] = {"create", "insert", "delete", "select",
+                                               "update", "drop",   "repo"};
+    std::string kinds;
+    int count = 0;
+    for (int k = 0; k < kKinds; ++k) {
+        if (counters_[k] == 0) continue;
+        kinds += (count++ ? ", " : "") + std::string(kNames[k]);
+    }
+    return count > 1 ? kinds : std::string();
 }
 
 void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>& saveOutput) {
@@ -73,7 +89,12 @@ void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>
             break;
         }
     }
-    if (kind != kKinds) {
+    // Each kind's worker reads and answers its own way (a select empties the answer, an insert
+    // adds to it), so a batch of several kinds is refused before any of it runs.
+    if (const std::string mixed = MixedKinds(); !mixed.empty()) {
+        Say("-> syntax error, one batch holds statements of several kinds (" + mixed +
+            "): nothing run, end each kind with go");
+    } else if (kind != kKinds) {
         for (const std::string& entry : batchlist_) {
             statement_ = entry;
             RunStatement(kind);

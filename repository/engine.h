@@ -30,6 +30,8 @@ class Engine {
     void reset_lists();
     void RunBatch(const std::function<void(const std::vector<std::string>&)>& saveOutput);
     void RunStatement(Kind kind);
+    // The kinds started in this batch ("delete, insert") when there are several, else empty.
+    std::string MixedKinds() const;
 
     // Catalogue and index (the record layer's operations).
     void getstru(const std::string& name);

@@ -1,4 +1,5 @@
 // insert: one row appended as a record at the end of the file, with its index pair.
+#include "platform/text/stringlist.h"
 #include "repository/engine.h"
 #include "repository/enginetext.h"
 
@@ -27,18 +28,21 @@ void Engine::gen_insert() {
     rest = rest.substr(0, rest.size() - 1);
 
     std::string row = std::to_string(tableId_);
-    const std::vector<std::string> values = SplitCommaText(rest);
+    const std::vector<CommaItem> values = SplitCommaItems(rest);
     const size_t columns = colname_.size();
     if (values.empty())
         return Say("number of columns mismatch table, source " + std::to_string(columns) + ",0");
     for (size_t i = 0; i < values.size(); ++i) {
-        std::string value = Trim(values[i]);
         const std::string& column = EntryOrEmpty(colname_, i);
         const std::string& type = EntryOrEmpty(coltype_, i);
+        // A char value in double quotes is stored as written, blanks and quotes included; only one
+        // written in single quotes (another dialect's literal) is refused.
+        const bool whole = type == "char" && values[i].quoted;
+        std::string value = whole ? values[i].text : Trim(values[i].text);
         if (type == "char") {
             if (static_cast<long>(value.size()) > ToInt(EntryOrEmpty(colLen_, i)))
                 return Say("Column value exceeds limit for " + column + "->" + value);
-            if (StartsWith(value, "'") || EndsWith(value, "'"))
+            if (!values[i].quoted && (StartsWith(value, "'") || EndsWith(value, "'")))
                 return Say("char column value must be enclosed within double quotes " + column + "->" +
                            value);
         } else if (type == "int") {

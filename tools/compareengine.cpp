@@ -1,6 +1,7 @@
 #include "tools/compareengine.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/gridsort/gridhandlers.h"
 #include "platform/text/strings.h"
@@ -37,6 +38,103 @@ int IndexOfIgnoringCase(const std::vector<std::string>& lines, const std::string
     return -1;
 }
 
+// Text compared as UpperCase compares it (ASCII letters folded), without making the upper-cased copy.
+struct NoCaseHash {
+    size_t operator()(std::string_view text) const {
+        size_t h = 1469598103934665603ull;
+        for (char c : text)
+            h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+        return h;
+    }
+};
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const char x = a[i] >= 'a' && a[i] <= 'z' ? a[i] - 32 : a[i];
+            const char y = b[i] >= 'a' && b[i] <= 'z' ? b[i] - 32 : b[i];
+            if (x != y) return false;
+        }
+        return true;
+    }
+};
+
+// The first file's lines by their text, case ignored: each text's line numbers in order, and which
+// lines a second-file line has taken. Taken lines are skipped through links that are shortened as
+// they are followed, so a whole comparison stays near linear however often a line repeats. The
+// index reads the lines it was made from, which must outlive it unchanged.
+class LineIndex {
+  public:
+    explicit LineIndex(const std::vector<std::string>& lines) {
+        const int n = static_cast<int>(lines.size());
+        keys_.reserve(lines.size());
+        slotOf_.resize(lines.size());
+        std::vector<int> counts;
+        for (int i = 0; i < n; ++i) {
+            auto [it, added] = keys_.emplace(std::string_view(lines[i]), static_cast<int>(counts.size()));
+            if (added) counts.push_back(0);
+            slotOf_[i] = it->second;
+            ++counts[it->second];
+        }
+        // Slot s: its lines at lines_[start_[s]] on, its links at next_[start_[s] + s] on (one more, the
+        // end, which is never taken).
+        start_.assign(counts.size() + 1, 0);
+        for (size_t k = 0; k < counts.size(); ++k) start_[k + 1] = start_[k] + counts[k];
+        lines_.resize(lines.size());
+        rankOf_.resize(lines.size());
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        for (int i = 0; i < n; ++i) {
+            const int slot = slotOf_[i];
+            rankOf_[i] = fill[slot] - start_[slot];
+            lines_[fill[slot]++] = i;
+        }
+        next_.resize(lines.size() + counts.size());
+        for (size_t k = 0; k < counts.size(); ++k)
+            for (int r = 0; r <= counts[k]; ++r) next_[start_[k] + k + r] = r;
+        taken_.assign(lines.size(), false);
+    }
+
+    bool Holds(std::string_view text) const { return keys_.count(text) > 0; }
+    // The first line of the text, taken or not; -1 when the text is nowhere.
+    int First(std::string_view text) const {
+        const auto it = keys_.find(text);
+        return it == keys_.end() ? -1 : lines_[start_[it->second]];
+    }
+    // The first line of the text not yet taken at or after `from`, else the first not taken at all.
+    int NextFree(std::string_view text, int from) {
+        const auto it = keys_.find(text);
+        if (it == keys_.end()) return -1;
+        const int slot = it->second;
+        const int* begin = lines_.data() + start_[slot];
+        const int count = start_[slot + 1] - start_[slot];
+        int k = Free(slot, static_cast<int>(std::lower_bound(begin, begin + count, from) - begin));
+        if (k == count) k = Free(slot, 0);
+        return k == count ? -1 : begin[k];
+    }
+    void Take(int line) {
+        if (line < 0 || line >= static_cast<int>(taken_.size()) || taken_[line]) return;
+        taken_[line] = true;
+        const int slot = slotOf_[line];
+        next_[start_[slot] + slot + rankOf_[line]] = rankOf_[line] + 1;
+    }
+    bool Taken(int line) const {
+        return line >= 0 && line < static_cast<int>(taken_.size()) && taken_[line];
+    }
+
+  private:
+    int Free(int slot, int k) {
+        int* next = next_.data() + start_[slot] + slot;
+        while (next[k] != k) {
+            next[k] = next[next[k]];
+            k = next[k];
+        }
+        return k;
+    }
+    std::unordered_map<std::string_view, int, NoCaseHash, NoCaseEqual> keys_;
+    std::vector<int> slotOf_, rankOf_, start_, lines_, next_;
+    std::vector<bool> taken_;
+};
+
 std::string LineAt(const std::vector<std::string>& lines, int i) {
     return i >= 0 && i < static_cast<int>(lines.size()) ? lines[i] : std::string();
 }
@@ -48,24 +146,23 @@ std::string FirstWord(const std::string& line) {
 }
 
 void AddMismatch(CompareState& st, int row, const std::string& col, MarkColor color) {
-    const std::string entry = std::to_string(row) + "," + col;
-    for (const std::string& e : st.mismatchList)
-        if (e == entry) return;
-    st.mismatchList.Add(entry);
+    std::string entry = std::to_string(row) + "," + col;
+    if (!st.mismatchListed.insert(entry).second) return;
+    st.mismatchList.Add(std::move(entry));
     st.markList.push_back({row, col, color});
-}
-
-void InsertEmptyRow(StringGrid& g, int at) {
-    g.BeginUpdate();
-    g.SetRowCount(g.RowCount() + 1);
-    for (int r = g.RowCount() - 1; r > at; --r) g.SetRows(r, g.Rows(r - 1));
-    g.ClearRow(at);
-    g.EndUpdate();
 }
 
 void ClearLists(CompareState& st) {
     st.mismatchList.Clear();
+    st.mismatchListed.clear();
     st.markList.clear();
+}
+
+// First-file rows (row j + 1 for line j) no second-file line was paired with.
+void MarkUnpaired(CompareState& st, const LineIndex& index) {
+    for (size_t j = 0; j < st.firstLines.size(); ++j)
+        if (!index.Taken(static_cast<int>(j)))
+            AddMismatch(st, static_cast<int>(j) + 1, "1", MarkColor::Red);
 }
 
 long long CellKey(int row, int col) {
@@ -271,45 +368,90 @@ void EachSecondLineHorizontal(CompareState& st, const std::function<void(int, co
 }  // namespace
 
 void CompareExactLines(CompareState& st) {
+    // Only whole lines are placed.
+    if (st.delimiter != "text") return EachSecondLineHorizontal(st, [](int, const std::string&) {});
     StringGrid& g = *st.grid;
-    EachSecondLineHorizontal(st, [&](int, const std::string& l2) {
-        // Only whole lines are placed.
-        if (st.delimiter != "text") return;
-        const int m = IndexOfIgnoringCase(st.firstLines, l2);
-        if (m >= 0) {
-            Put(g, 0, m + 1, std::to_string(st.P + 1));
-            Put(g, 2, m + 1, l2);
-            st.P = m + 2;
-            return;
+    ClearLists(st);
+    st.U = st.W;
+    st.P = 0;
+    std::vector<std::string>& first = st.firstLines;
+    const std::vector<std::string>& second = st.secondLines;
+    const int n1 = static_cast<int>(first.size()), n2 = static_cast<int>(second.size());
+    // Each second-file line is paired with a first-file line, or opens a row of its own before the
+    // first-file line the pairing has reached.
+    std::vector<int> partner(first.size(), -1);
+    std::vector<std::pair<int, int>> opened;  // (first-file line it goes before, second-file line)
+    bool whole = true;
+    {
+        LineIndex index(first);
+        int cursor = 0;
+        for (int i = 0; i < n2; ++i) {
+            Progress(st, i, n2);
+            const int m = index.NextFree(second[i], cursor);
+            if (m >= 0) {
+                index.Take(m);
+                partner[m] = i;
+                cursor = m + 1;
+            } else {
+                opened.emplace_back(cursor, i);
+            }
+            if (Stopped(st)) {
+                whole = false;
+                break;
+            }
         }
-        const int at = std::min<int>(st.P, static_cast<int>(st.firstLines.size()));
-        st.firstLines.insert(st.firstLines.begin() + at, std::string());
-        if (st.P + 1 >= g.RowCount()) g.SetRowCount(st.P + 2);
-        InsertEmptyRow(g, st.P + 1);
-        st.markList.push_back({st.P, "1", MarkColor::Red});
-        Put(g, 0, st.P, std::to_string(st.P));
-        st.mismatchList.Add(std::to_string(st.P) + ",2");
-        ++st.P;
-        Put(g, 0, st.P, std::to_string(st.P));
-        Put(g, 2, st.P, l2);
-        st.markList.push_back({st.P, "2", MarkColor::Red});
-        ++st.P;
-    });
+    }
+    Progress(st, n2, n2);
+    std::stable_sort(opened.begin(), opened.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // The rows in one pass; the first file's lines get an empty line where a row was opened, so row
+    // r still shows line r - 1.
+    const int rows = n1 + static_cast<int>(opened.size());
+    g.BeginUpdate();
+    g.SetRowCount(std::max(g.RowCount(), rows + 1));
+    if (n2 > 0) g.SetCells(2, 0, st.secondName);
+    std::vector<std::string> shown;
+    shown.reserve(rows);
+    int r = 1;
+    size_t next = 0;
+    for (int j = 0; j <= n1; ++j) {
+        for (; next < opened.size() && opened[next].first == j; ++next) {
+            g.SetRows(r, {std::to_string(r), "", second[opened[next].second]});
+            shown.emplace_back();
+            st.markList.push_back({r, "1", MarkColor::Red});
+            AddMismatch(st, r, "2", MarkColor::Red);
+            ++r;
+        }
+        if (j == n1) break;
+        g.SetRows(r, {std::to_string(r), first[j], partner[j] >= 0 ? second[partner[j]] : std::string()});
+        shown.push_back(std::move(first[j]));
+        if (partner[j] < 0 && whole) AddMismatch(st, r, "1", MarkColor::Red);
+        ++r;
+    }
+    g.EndUpdate();
+    first = std::move(shown);
+    st.P = r;
+    FitCompareColumns(g);
 }
 
 void CompareSecondFileHorizontal(CompareState& st) {
     StringGrid& g = *st.grid;
+    LineIndex index(st.firstLines);
     EachSecondLineHorizontal(st, [&](int i, const std::string& l2) {
         if (st.delimiter == "text") {
             const std::string l1 = LineAt(st.firstLines, st.P);
-            const int m = l2 == l1 ? st.P : IndexOfIgnoringCase(st.firstLines, l2);
+            int m = l2 == l1 ? st.P : index.NextFree(l2, st.P);
+            if (m < 0) m = index.First(l2);
             if (m >= 0) {
                 Put(g, 2, m + 1, l2);
+                index.Take(m);
                 st.P = m + 1;
             } else if (l1.find(l2) != std::string::npos || FirstWord(l1) == FirstWord(l2) ||
                        l2.find(l1) != std::string::npos) {
                 Put(g, 2, st.P + 1, l2);
                 AddMismatch(st, st.P + 1, "2", MarkColor::Red);
+                index.Take(st.P);
                 ++st.P;
             } else {
                 const int r = g.RowCount();
@@ -328,7 +470,7 @@ void CompareSecondFileHorizontal(CompareState& st) {
             SetTitles(g, st.U, st.W, 0);
             st.P = 1;
         }
-        if (IndexOfIgnoringCase(st.firstLines, l2) >= 0) {
+        if (index.Holds(l2)) {
             PutPieces(g, st.U, st.P, pieces);
         } else {
             std::vector<std::string> gathered;
@@ -343,6 +485,7 @@ void CompareSecondFileHorizontal(CompareState& st) {
         }
         ++st.P;
     });
+    if (st.delimiter == "text" && !Stopped(st)) MarkUnpaired(st, index);
 }
 
 void AppendFileVertical(CompareState& st) {

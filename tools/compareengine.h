@@ -1,8 +1,11 @@
 // The file-compare engine: reads a first and further text files into a string grid in one of three
 // layouts (horizontal, vertical, Unix diff output), splits lines into cells and records what
-// differs. It is a lookup, not a difference algorithm: a second-file line is looked up among all
-// first-file lines (case ignored), a cell among the first file's cells of its row, or compared with
-// the cell of the same column in the row it is paired with (case counting).
+// differs. It is a lookup, not a difference algorithm: a second-file line is looked up among the
+// first-file lines (case ignored; the next one not yet paired at or after the line the last match
+// left off, else the first anywhere), a cell among the first file's cells of its row, or compared
+// with the cell of the same column in the row it is paired with (case counting). The lines are
+// indexed once, so a comparison grows with the lines' total, not their product; first-file lines
+// that no second-file line took are marked too.
 //
 // Threading: pure functions over CompareState; a read may run on a worker (the stop flag and the
 // progress callback are the only things shared with the window).
@@ -13,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/text/stringlist.h"
@@ -32,9 +36,10 @@ struct CompareState {
     std::unique_ptr<StringGrid> grid = std::make_unique<StringGrid>(3, 2);
     std::vector<std::string> firstLines;
     std::vector<std::string> secondLines;
-    std::string firstName, secondName;  // shown as titles by the horizontal text layout
-    std::string delimiter = "text";     // resolved: "text", or the separator itself
-    StringList mismatchList;            // "row,col" entries
+    std::string firstName, secondName;               // shown as titles by the horizontal text layout
+    std::string delimiter = "text";                  // resolved: "text", or the separator itself
+    StringList mismatchList;                         // "row,col" entries
+    std::unordered_set<std::string> mismatchListed;  // the same entries, looked up
     std::vector<CompareMark> markList;
     int P = 1;       // next row to write, or the expected first-file line
     int W = 3;       // columns in use

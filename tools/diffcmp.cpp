@@ -28,6 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The progress caption: the line read and the file's line count ("1200/50000").
+QString RowCaption(int line, int count) {
+    return QString::fromStdString(std::to_string(line) + "/" + std::to_string(count));
+}
+
 QPushButton* SpeedButton(const char* name, const char* hint, const std::vector<std::string>& icons,
                          QWidget* parent) {
     auto* b = new QPushButton(parent);
@@ -179,8 +184,10 @@ TFDiffCmp::TFDiffCmp(const std::string& key, const std::string& installDir, QWid
 
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, [this] {
-        CPBar1->setMaximum(std::max(1, progressCount_->load()));
-        CPBar1->setValue(progressIndex_->load());
+        const int index = progressIndex_->load(), count = progressCount_->load();
+        CPBar1->setMaximum(std::max(1, count));
+        CPBar1->setValue(index);
+        if (Label2->isVisible()) Label2->setText(RowCaption(std::min(index + 1, count), count));
     });
 }
 
@@ -226,6 +233,11 @@ void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void
     auto count = progressCount_;
     index->store(0);
     count->store(0);
+    // The horizontal readers of a second file show how far they are in the caption beside the bar.
+    if (step == Step::Second && !unix && mode == "Horizontal") {
+        Label2->setText(RowCaption(0, 0));
+        Label2->show();
+    }
     auto work = [state = held, path, step, delimiterWord, unix, mode, exact, index,
                  count](WorkerStop& stop) mutable {
         ReadResult result;
@@ -286,6 +298,10 @@ void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void
 void TFDiffCmp::ReadDone(Step step, RunOutcome<ReadResult>&& out, const std::function<void()>& then) {
     progressTimer_.stop();
     if (out.result.state) state_ = std::move(*out.result.state);
+    if (step == Step::Second && Label2->isVisible()) {
+        const int n = static_cast<int>(state_.secondLines.size());
+        Label2->setText(RowCaption(std::min(progressIndex_->load() + 1, n), n));
+    }
     CPBar1->setMaximum(
         std::max<int>(1, step == Step::First ? state_.firstLines.size() : state_.secondLines.size()));
     CPBar1->setValue(CPBar1->maximum());
@@ -331,6 +347,7 @@ void TFDiffCmp::SBFile1Click() {
         SBFile2->setEnabled(true);
     }
     ResetForFirstFile(state_);
+    Label2->hide();
     state_.K = 0;
     state_.firstName = pendingFirst_.empty() ? BaseName(path) : path;
     sortState_.SortToggle = 0;

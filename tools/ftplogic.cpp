@@ -1,8 +1,10 @@
 #include "tools/ftplogic.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/ftp/ftphosts.h"
+#include "common/ftp/localnames.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -18,6 +20,66 @@ RightListing MakeRightListing(const std::vector<std::string>& lines) {
         }
     }
     return listing;
+}
+
+Status ListedLocalPath(const std::string& folder, const std::string& name, std::string& path) {
+    namespace fs = std::filesystem;
+    path.clear();
+    auto refuse = [&](const std::string& why) {
+        return Status::Error("Error: the listed file '" + name + "' is not saved in " + folder + ": " +
+                             why);
+    };
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\\r\n") != std::string::npos)
+        return refuse("a host names a file in a folder of its own with a plain name only");
+    std::string checked;
+    if (Status st = FetchLocalName(name, checked); !st.ok()) return st;
+    fs::path dir = fs::path(folder).lexically_normal();
+    if (dir.filename().empty() && dir.has_relative_path()) dir = dir.parent_path();  // "a/b/" is "a/b"
+    const fs::path joined = (dir / name).lexically_normal();
+    if (joined.parent_path() != dir) return refuse("the path would lie outside it");
+    path = joined.string();
+    return Status::Ok();
+}
+
+std::vector<LocalFolderLine> LocalFolderLines(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<LocalFolderLine> lines;
+    fs::path path = fs::path(dir).lexically_normal();
+    if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
+    fs::path walked;
+    int depth = 0;
+    for (const fs::path& part : path) {
+        walked /= part;
+        lines.push_back({walked.string(), std::string(2 * depth++, ' ') + part.string()});
+    }
+    std::vector<std::string> subfolders;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind)) subfolders.push_back(it->path().filename().string());
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const std::string& name : subfolders)
+        lines.push_back({(path / name).string(), std::string(2 * depth, ' ') + name});
+    return lines;
+}
+
+std::vector<std::string> LocalFileNames(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_directory(kind)) names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ListingHolds(const std::vector<std::string>& lines, const std::string& name) {
+    for (const std::string& line : lines)
+        if (line.rfind("total", 0) != 0 && ExtractListingName(line) == name) return true;
+    return false;
 }
 
 std::string ParentDirText(const std::string& dir) {

@@ -8,11 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 struct RightListing {
     std::vector<std::string> dirs;   // names of directory and link lines, "." and ".." left out
     std::vector<std::string> files;  // the other lines whole, the "total" line left out
 };
 RightListing MakeRightListing(const std::vector<std::string>& lines);
+
+// Where a file a host lists is saved in `folder`: the folder joined with the name. Refused, with the
+// reason, when the name is empty, "." or "..", holds "/", "\" or a line break (or another control
+// character), or names a file of the program, and when the joined path does not lie in the folder.
+Status ListedLocalPath(const std::string& folder, const std::string& name, std::string& path);
+
+// One line of the local folder list: the folder it opens and the text shown.
+struct LocalFolderLine {
+    std::string path, text;
+};
+// The local folder list as a folder list box shows it: the folder's ancestors from the root down to
+// the folder itself, each indented by its depth, then its subfolders one step further in, sorted.
+std::vector<LocalFolderLine> LocalFolderLines(const std::string& dir);
+// The files of a local folder, hidden ones too, sorted by name; folders left out. Read at once.
+std::vector<std::string> LocalFileNames(const std::string& dir);
+
+// True when a listing (long lines or bare names) holds an entry of exactly that name.
+bool ListingHolds(const std::vector<std::string>& lines, const std::string& name);
 
 // The parent of a remote directory text: up to and including its last "/"; empty when the trimmed
 // text is shorter than 2 characters (nothing to go up to).

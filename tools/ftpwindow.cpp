@@ -2,22 +2,19 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTreeView>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <filesystem>
 
-#include "common/ftp/localnames.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
@@ -72,25 +69,33 @@ void ListAfter(FtpClient& client, Outcome& out) {
     if (out.status.ok() && !st.ok()) out.status = st;
 }
 
-// A listed name may only name a local file as a plain base name.
-Status LocalNameOf(const std::string& name) {
-    std::string checked;
-    return FetchLocalName(name, checked);
+// A folder of its own in the (private) install directory for the files a host-to-host copy passes
+// through; empty when none can be made.
+std::string MakeStagingDir(const std::string& installDir) {
+    std::string pattern = (fs::path(installDir) / "ftpcopy9.XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+void RemoveStagingDir(const std::string& dir) {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
 }
 
 }  // namespace
 
-FtpConnection::FtpConnection(std::function<void(Event)> post) {
+FtpConnection::FtpConnection(std::function<void(Event, int)> post) {
     FtpNotifications n;
     n.invalidHost = [this] { invalidHost = true; };
     n.authenticationFailed = [this] { authFailed = true; };
     if (post) {
-        n.hostResolved = [post] { post(Event::HostResolved); };
-        n.connectionFailed = [post] { post(Event::ConnectionFailed); };
-        n.transactionStop = [post] { post(Event::TransactionStop); };
+        n.hostResolved = [post] { post(Event::HostResolved, 0); };
+        n.connectionFailed = [post] { post(Event::ConnectionFailed, 0); };
+        n.transactionStop = [post] { post(Event::TransactionStop, 0); };
+        n.unsupported = [post](FtpCommand command) { post(Event::Unsupported, static_cast<int>(command)); };
+        n.authenticationNeeded = [post] { post(Event::AuthNeeded, 0); };
         auto packet = [this, post](bool received) {
             lastPacketReceived = received;
-            if (!packetPending.exchange(true)) post(Event::Packet);
+            if (!packetPending.exchange(true)) post(Event::Packet, 0);
         };
         n.packetReceived = [packet] { packet(true); };
         n.packetSent = [packet] { packet(false); };
@@ -99,15 +104,18 @@ FtpConnection::FtpConnection(std::function<void(Event)> post) {
 }
 
 TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* parent)
-    : ModuleWindow(kFtpKind, key, parent), installDir_(installDir) {
+    : ModuleWindow(kFtpKind, key, parent),
+      installDir_(installDir),
+      link_(std::make_shared<FtpWindowLink>()) {
+    link_->window = this;
     // The clients notify on their worker: the event is posted, and shown while the window exists.
-    const QPointer<TFFtp> self(this);
-    auto poster = [self](bool left) {
-        return [self, left](FtpConnection::Event event) {
+    const std::shared_ptr<FtpWindowLink> link = link_;
+    auto poster = [link](bool left) {
+        return [link, left](FtpConnection::Event event, int code) {
             QMetaObject::invokeMethod(
                 qApp,
-                [self, left, event] {
-                    if (self) self->ShowEvent(left, event);
+                [link, left, event, code] {
+                    if (link->window) link->window->ShowEvent(left, event, code);
                 },
                 Qt::QueuedConnection);
         };
@@ -159,19 +167,10 @@ TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* par
     leftLayout->addLayout(leftDirBar);
     PLocal = new QSplitter(Qt::Horizontal, left);
     PLocal->setObjectName("PLocal");
-    dirModel_ = new QFileSystemModel(this);
-    dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    dirModel_->setRootPath("/");
-    fileModel_ = new QFileSystemModel(this);
-    fileModel_->setFilter(QDir::Files | QDir::Hidden);
-    DirectoryListBox1 = new QTreeView(PLocal);
+    DirectoryListBox1 = new QListWidget(PLocal);
     DirectoryListBox1->setObjectName("DirectoryListBox1");
-    DirectoryListBox1->setModel(dirModel_);
-    for (int c = 1; c < dirModel_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
-    DirectoryListBox1->setHeaderHidden(true);
-    FileListBox1 = new QListView(PLocal);
+    FileListBox1 = new QListWidget(PLocal);
     FileListBox1->setObjectName("FileListBox1");
-    FileListBox1->setModel(fileModel_);
     FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FileListBox1->setToolTip("Double Click to Transfer");
     FileListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -242,13 +241,14 @@ TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* par
     connect(LBRDir, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFFtp::LBRDirDblClick));
     connect(LBRFile, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFFtp::LBRFileDblClick));
     connect(LBLFile, &QListWidget::itemDoubleClicked, this, Guarded(this, &TFFtp::LBLFileDblClick));
-    connect(FileListBox1, &QListView::doubleClicked, this, Guarded(this, &TFFtp::FileListBox1DblClick));
+    connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
+            Guarded(this, &TFFtp::FileListBox1DblClick));
     connect(copy, &QAction::triggered, this, Guarded(this, &TFFtp::FileListBox1DblClick));
-    connect(FileListBox1, &QListView::clicked, this, [this] { SBDelete1->setEnabled(true); });
+    connect(FileListBox1, &QListWidget::itemClicked, this, [this] { SBDelete1->setEnabled(true); });
     connect(LBLFile, &QListWidget::itemClicked, this, [this] { SBDelete1->setEnabled(true); });
-    connect(DirectoryListBox1, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+    connect(DirectoryListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         SBDelete1->setEnabled(false);
-        SetLocalDir(dirModel_->filePath(i).toStdString());
+        SetLocalDir(item->data(Qt::UserRole).toString().toStdString());
     });
     connect(LBRFile, &QListWidget::itemClicked, this, [this] { SBDelete2->setEnabled(true); });
     connect(LBRDir, &QListWidget::itemClicked, this, [this] { SBDelete2->setEnabled(false); });
@@ -262,6 +262,9 @@ TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* par
 }
 
 TFFtp::~TFFtp() {
+    // What a worker still posts finds no window; the worker itself holds only the link and the
+    // connections, never the window or anything of Qt's that the window frees.
+    link_->window = nullptr;
     // A connection still open says QUIT from a worker, so a server that does not answer keeps no
     // window waiting.
     for (const std::shared_ptr<FtpConnection>& c : {left_, right_}) {
@@ -288,11 +291,14 @@ std::string TFFtp::InstallPath(const std::string& name) const {
 
 void TFFtp::SetLocalDir(const std::string& dir) {
     localDir_ = dir;
-    const QString path = QString::fromStdString(dir);
-    fileModel_->setRootPath(path);
-    FileListBox1->setRootIndex(fileModel_->index(path));
-    DirectoryListBox1->setCurrentIndex(dirModel_->index(path));
-    DirectoryListBox1->scrollTo(dirModel_->index(path));
+    DirectoryListBox1->clear();
+    for (const LocalFolderLine& line : LocalFolderLines(dir)) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line.text), DirectoryListBox1);
+        item->setData(Qt::UserRole, QString::fromStdString(line.path));
+        if (fs::path(line.path) == fs::path(dir).lexically_normal())
+            DirectoryListBox1->setCurrentItem(item);
+    }
+    Fill(FileListBox1, LocalFileNames(dir));
 }
 
 bool TFFtp::LocalLayout() const { return !PLocal->isHidden(); }
@@ -351,13 +357,14 @@ bool TFFtp::Run(const std::string& what, Work work, Done done) {
     done_ = std::move(done);
     running_ = true;
     UpdateButtons();
-    QPointer<TFFtp> self(this);
-    // The work holds the connections it uses; a late outcome finds no token and is dropped.
-    StartWorkerThread([self, token, work = std::move(work), l, r] {
+    // The work holds the connections it uses; a late outcome finds no window or no token and is
+    // dropped.
+    StartWorkerThread([link = link_, token, work = std::move(work), l, r] {
         Outcome out = work();
         QMetaObject::invokeMethod(
             qApp,
-            [self, token, out = std::move(out)]() mutable {
+            [link, token, out = std::move(out)]() mutable {
+                TFFtp* self = link->window;
                 if (!self || self->runToken_ != token) return;
                 self->RunEnded(std::move(out));
             },
@@ -384,10 +391,17 @@ FtpTransferType TFFtp::ChosenType() const {
     return RBASCII->isChecked() ? FtpTransferType::Ascii : FtpTransferType::Binary;
 }
 
-void TFFtp::ShowEvent(bool left, FtpConnection::Event event) {
+void TFFtp::ShowEvent(bool left, FtpConnection::Event event, int code) {
     FtpConnection& c = left ? *left_ : *right_;
     const long long total = c.client.TotalBytes();
     switch (event) {
+        // Each pane answers only the notifications its client always answered.
+        case FtpConnection::Event::Unsupported:
+            if (left) AppDialogs().ShowMessage("unsupported " + std::to_string(code));
+            break;
+        case FtpConnection::Event::AuthNeeded:
+            if (!left) AppDialogs().ShowMessage("auth needed");
+            break;
         case FtpConnection::Event::HostResolved:
             StatusBar1.SetText(left ? 2 : 3, "Host Resolved ");
             break;
@@ -672,8 +686,8 @@ std::vector<std::string> TFFtp::SelectedLines(QListWidget* list) const {
 
 std::vector<std::string> TFFtp::SelectedLocalFiles() const {
     std::vector<std::string> names;
-    for (const QModelIndex& i : FileListBox1->selectionModel()->selectedIndexes())
-        if (i.column() == 0) names.push_back(fileModel_->fileName(i).toStdString());
+    for (const QListWidgetItem* item : FileListBox1->selectedItems())
+        names.push_back(item->text().toStdString());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -682,6 +696,19 @@ bool TFFtp::AskOverwrite(const std::string& path) const {
     if (!FileExists(path)) return true;
     return AppDialogs().MessageBox("File Already Exists, Overwrite It ?\n" + path, "Warning", dlg::kYesNo,
                                    MsgDlgType::Warning) == DialogButton::Yes;
+}
+
+bool TFFtp::AskRemoteOverwrite(bool left, const std::string& name) const {
+    std::vector<std::string> listing = rightRaw_;
+    if (left) {
+        listing.clear();
+        for (int i = 0; i < LBLFile->count(); ++i)
+            listing.push_back(LBLFile->item(i)->text().toStdString());
+    }
+    if (!ListingHolds(listing, name)) return true;
+    const std::string dir = left ? CBDirL->currentText().toStdString() : EDirR->text().toStdString();
+    return AppDialogs().MessageBox("File Already Exists, Overwrite It ?\n" + ChildDirText(dir, name),
+                                   "Warning", dlg::kYesNo, MsgDlgType::Warning) == DialogButton::Yes;
 }
 
 void TFFtp::BeginBatch() {
@@ -696,22 +723,32 @@ void TFFtp::EndBatch() {
 }
 
 void TFFtp::LBRFileDblClick() {
+    // Onward to a host on the left, the files pass through a folder of their own and go afterwards.
+    const bool onward = left_->client.Connected();
+    std::string staging = onward ? MakeStagingDir(installDir_) : std::string();
+    if (onward && staging.empty())
+        return AppDialogs().ShowMessage("Error: no folder for the copy between the hosts could be made");
     std::vector<TransferItem> items;
     for (const std::string& line : SelectedLines(LBRFile)) {
         const std::string name = ExtractListingName(line);
-        if (const Status st = LocalNameOf(name); !st.ok()) return AppDialogs().ShowMessage(st.message());
-        const std::string local = (fs::path(localDir_) / name).string();
-        if (!AskOverwrite(local)) return;
+        std::string local;
+        const Status st = ListedLocalPath(onward ? staging : localDir_, name, local);
+        const bool go = st.ok() && (onward ? AskRemoteOverwrite(true, name) : AskOverwrite(local));
+        if (!go) {
+            RemoveStagingDir(staging);
+            if (!st.ok()) AppDialogs().ShowMessage(st.message());
+            return;
+        }
         items.push_back({name, local});
     }
-    CopyFrom(false, items);
+    CopyFrom(false, items, staging);
 }
 
-void TFFtp::CopyFrom(bool fromLeft, const std::vector<TransferItem>& items) {
-    if (items.empty()) return;
+void TFFtp::CopyFrom(bool fromLeft, const std::vector<TransferItem>& items, const std::string& staging) {
+    if (items.empty()) return RemoveStagingDir(staging);
     const FtpTransferType type = ChosenType();
     auto from = fromLeft ? left_ : right_, to = fromLeft ? right_ : left_;
-    const bool onward = to->client.Connected();
+    const bool onward = !staging.empty();
     speedSource_ = from;
     speedReceived_ = true;
     transferFile_ = items.front().name;
@@ -719,7 +756,7 @@ void TFFtp::CopyFrom(bool fromLeft, const std::vector<TransferItem>& items) {
     BeginBatch();
     if (!Run(
             "The transfer",
-            [from, to, items, type, onward] {
+            [from, to, items, type, onward, staging] {
                 Outcome out;
                 // Both ends in the chosen type, so a binary crosses between two hosts unchanged.
                 from->client.SetTransferType(type);
@@ -730,20 +767,27 @@ void TFFtp::CopyFrom(bool fromLeft, const std::vector<TransferItem>& items) {
                     if (!out.status.ok()) break;
                     ++out.handled;
                 }
+                RemoveStagingDir(staging);
                 if (out.handled > 0 && onward) ListAfter(to->client, out);
                 return out;
             },
-            [this, fromLeft](Outcome& out) {
+            [this, fromLeft, onward](Outcome& out) {
                 EndBatch();
+                // A download into the local folder shows there.
+                if (!fromLeft && !onward && out.handled > 0) SetLocalDir(localDir_);
                 if (!out.status.ok()) AppDialogs().ShowMessage(out.status.message());
                 if (out.listed) fromLeft ? ShowRight(out) : ShowLeft(out);
-            }))
+            })) {
         EndBatch();
+        RemoveStagingDir(staging);
+    }
 }
 
 void TFFtp::FileListBox1DblClick() {
     const std::vector<std::string> names = SelectedLocalFiles();
     if (names.empty()) return;
+    for (const std::string& n : names)
+        if (!AskRemoteOverwrite(false, n)) return;
     const FtpTransferType type = ChosenType();
     const std::string dir = localDir_;
     auto to = right_;
@@ -786,14 +830,26 @@ void TFFtp::LBLFileDblClick() {
     if (!lines.front().empty() && lines.front()[0] == 'd')
         return AppDialogs().ShowMessage("It is a directory:" + name);
     if (name.empty()) return;
-    if (const Status st = LocalNameOf(name); !st.ok()) return AppDialogs().ShowMessage(st.message());
-    // The copy stays in the install directory's data folder, never beside the program's own files.
+    // Onward to the right host the copy passes through a folder of its own; otherwise it stays in the
+    // install directory's data folder, never beside the program's own files.
+    const bool onward = right_->client.Connected();
+    const std::string staging = onward ? MakeStagingDir(installDir_) : std::string();
+    if (onward && staging.empty())
+        return AppDialogs().ShowMessage("Error: no folder for the copy between the hosts could be made");
     const fs::path data = fs::path(installDir_) / "data";
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    const std::string local = (data / name).string();
-    if (!AskOverwrite(local)) return;
-    CopyFrom(true, {{name, local}});
+    std::string local;
+    const Status st = ListedLocalPath(onward ? staging : data.string(), name, local);
+    const bool go = st.ok() && (onward ? AskRemoteOverwrite(false, name) : AskOverwrite(local));
+    if (!go) {
+        RemoveStagingDir(staging);
+        if (!st.ok()) AppDialogs().ShowMessage(st.message());
+        return;
+    }
+    if (!onward) {
+        std::error_code ec;
+        fs::create_directories(data, ec);
+    }
+    CopyFrom(true, {{name, local}}, staging);
 }
 
 void TFFtp::SBDelete1Click() {
@@ -819,6 +875,7 @@ void TFFtp::SBDelete1Click() {
         if (!fs::remove(fs::path(localDir_) / n, ec) || ec)
             failed += "\n" + n + (ec ? ": " + ec.message() : "");
     }
+    SetLocalDir(localDir_);
     if (!failed.empty()) AppDialogs().ShowMessage("Error: these files were not deleted:" + failed);
 }
 

@@ -22,20 +22,17 @@
 #include "platform/ui/statuspanels.h"
 
 class DropDownComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 inline constexpr const char* kFtpKind = "Ftp";
 
 // One pane's connection: the client and what its notifications said during the last operation.
 struct FtpConnection {
-    enum class Event { HostResolved, ConnectionFailed, Packet, TransactionStop };
+    enum class Event { HostResolved, ConnectionFailed, Packet, TransactionStop, Unsupported, AuthNeeded };
     std::atomic<bool> cancel{false};
     std::atomic<bool> invalidHost{false};
     std::atomic<bool> authFailed{false};
@@ -43,8 +40,16 @@ struct FtpConnection {
     std::atomic<bool> packetPending{false};
     std::atomic<bool> lastPacketReceived{true};
     FtpClient client{FtpLimits{}, &cancel};
-    // `post` is called on the operating thread; it must only hand the event on.
-    explicit FtpConnection(std::function<void(Event)> post = {});
+    // `post` is called on the operating thread; it must only hand the event on (with the command's
+    // code for Unsupported, else 0).
+    explicit FtpConnection(std::function<void(Event, int)> post = {});
+};
+
+class TFFtp;
+// The window a worker's posts reach: set and cleared on the user-interface thread, and read there
+// only. A worker carries the holder, so nothing of the window is touched or freed on its thread.
+struct FtpWindowLink {
+    TFFtp* window = nullptr;
 };
 
 class TFFtp : public ModuleWindow {
@@ -60,8 +65,10 @@ class TFFtp : public ModuleWindow {
     DropDownComboBox* CBDirL = nullptr;
     QPushButton* SBLPre = nullptr;
     QWidget* PLocal = nullptr;
-    QTreeView* DirectoryListBox1 = nullptr;
-    QListView* FileListBox1 = nullptr;
+    // The local folders and files, read on the user-interface thread when a folder is chosen and
+    // after the window's own changes (no background reader, as the lists are small and local).
+    QListWidget* DirectoryListBox1 = nullptr;
+    QListWidget* FileListBox1 = nullptr;
     QWidget* PRemote = nullptr;
     QListWidget* LBLFile = nullptr;
     DropDownComboBox* CBHostR = nullptr;
@@ -135,16 +142,19 @@ class TFFtp : public ModuleWindow {
     struct TransferItem {
         std::string name, local;
     };
-    // Downloads each item from one pane's host into its local path and, when the other pane is
-    // connected, uploads it there under the same name.
-    void CopyFrom(bool fromLeft, const std::vector<TransferItem>& items);
+    // Downloads each item from one pane's host into its local path and, with a staging folder (the
+    // items' paths lie in it), uploads it to the other pane's host under the same name; the staging
+    // folder goes once the batch ends.
+    void CopyFrom(bool fromLeft, const std::vector<TransferItem>& items, const std::string& staging = {});
     // DELE of each name on one pane's host, then that pane's listing.
     void DeleteRemote(bool left, const std::vector<std::string>& names);
     void ShowRight(const Outcome& out);
     void ShowLeft(const Outcome& out);
     void SetLocalLayout(bool local);
     // A notification of one pane's client, shown in the status bar.
-    void ShowEvent(bool left, FtpConnection::Event event);
+    void ShowEvent(bool left, FtpConnection::Event event, int code);
+    // Asks before a transfer replaces a file the pane's host lists; false when the user says no.
+    bool AskRemoteOverwrite(bool left, const std::string& name) const;
     void BeginBatch();
     void EndBatch();
     FtpTransferType ChosenType() const;
@@ -154,10 +164,9 @@ class TFFtp : public ModuleWindow {
     std::string InstallPath(const std::string& name) const;
 
     std::string installDir_;
+    std::shared_ptr<FtpWindowLink> link_;
     std::string localDir_;
     std::shared_ptr<FtpConnection> left_, right_;
-    QFileSystemModel* dirModel_ = nullptr;
-    QFileSystemModel* fileModel_ = nullptr;
     std::vector<std::string> rightRaw_;
     RunGuard guard_;
     std::shared_ptr<int> runToken_;

@@ -348,6 +348,11 @@ Status FtpClient::Finish(Request& r, int codeValue) {
                                         : "Error: FTP " + r.what + " failed: ";
     switch (code) {
         case CURLE_LOGIN_DENIED:
+            // 332: the login was taken, but the server asks for an account before it lets us in.
+            if (ReplyCode(r.reply) == 332) {
+                Notify(notify_.authenticationNeeded);
+                return Status::Error("Error: host " + host_ + " asks for an account to log in: " + why);
+            }
             Notify(notify_.authenticationFailed);
             return Status::Error("Error: host " + host_ + " refused the login: " + why);
         case CURLE_COULDNT_RESOLVE_HOST:

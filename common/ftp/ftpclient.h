@@ -51,6 +51,7 @@ struct FtpNotifications {
     std::function<void()> connected;
     std::function<void()> disconnected;
     std::function<void()> authenticationFailed;  // the server refused the login
+    std::function<void()> authenticationNeeded;  // the server wants more than a login (an account)
     // A failure that is no refusal by the server (socket, time-out): the libcurl code and its text.
     std::function<void(int code, const std::string& text)> error;
     // The server refused the command; a reply 500 to 502 raises `unsupported` first.

@@ -33,6 +33,17 @@ Status FtpPortNumber(const std::string& text, int& port) {
     return Status::Ok();
 }
 
+bool SplitHostPort(const std::string& text, std::string& host, std::string& port) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || text.find(':', colon + 1) != std::string::npos)
+        return false;
+    const std::string digits = text.substr(colon + 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    host = text.substr(0, colon);
+    port = digits;
+    return true;
+}
+
 StringList FtpParamLines(const FtpConnParams& p) {
     StringList lines{p.host, p.port, p.login, p.password, p.file};
     if (!p.key.empty()) lines.Add(p.key);

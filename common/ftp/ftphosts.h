@@ -25,6 +25,9 @@ struct FtpConnParams {
 
 // The port as a number: a whole number from 1 to 65535, else an error naming the text.
 Status FtpPortNumber(const std::string& text, int& port);
+// "host:port" typed in a host box: the host and the port apart. False, and nothing set, for any
+// other text (an IPv6 address among them, which holds several colons).
+bool SplitHostPort(const std::string& text, std::string& host, std::string& port);
 
 // "ftpparam9": host, port, login, password, file (empty in FTP-window mode) and the window key.
 StringList FtpParamLines(const FtpConnParams& params);

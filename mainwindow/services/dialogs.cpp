@@ -582,6 +582,13 @@ void TFFtpDlg::CBHostChange() {
 void TFFtpDlg::SBOKClick() {
     Dialogs& d = AppDialogs();
     if (Text(CBHost).empty()) return d.ShowMessage("You Must Enter Host Name");
+    // A port typed with the host is the port: the connection and the host list get them apart.
+    std::string host = Text(CBHost), typedPort;
+    if (SplitHostPort(host, host, typedPort)) {
+        const QSignalBlocker block(CBHost);
+        CBHost->setEditText(QString::fromStdString(host));
+        EPort->setText(QString::fromStdString(typedPort));
+    }
     if (Text(EPort).empty()) return d.ShowMessage("You Must Enter Port Number");
     if (Text(ELogin).empty()) return d.ShowMessage("You Must Enter Login Name");
     if (Text(EPassword).empty()) return d.ShowMessage("You Must Enter Host Password");

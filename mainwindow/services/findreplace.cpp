@@ -52,7 +52,8 @@ GridMatch FindInGrid(const StringGrid& grid, const std::string& what, int& gridF
     return m;
 }
 
-bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool matchCase, bool wholeWord) {
+bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool matchCase,
+                   bool wholeWord) {
     if (what.isEmpty()) return false;
     const FindOptions options{wholeWord, matchCase};
     QString result;
@@ -71,15 +72,23 @@ bool ReplaceInLine(QString& line, const QString& what, const QString& with, bool
 }
 
 std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with,
-                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope, bool wholeWord) {
+                                bool matchCase, ReplaceMode mode, const ReplaceScope& scope,
+                                bool wholeWord) {
     std::vector<int> changed;
     const int s = scope.selStart;
     const int e = s + scope.selLength;
-    int offset = 0;
+    int position = 0;
     for (int i = 0; i < lines.size(); ++i) {
+        const DocumentLine span = static_cast<size_t>(i) < scope.spans.size()
+                                      ? scope.spans[i]
+                                      : DocumentLine{position, static_cast<int>(lines[i].size())};
+        position = span.position + span.length + 1;
         if (scope.selectionOnly) {
-            offset += lines[i].size();
-            if (offset < s || offset > e) continue;
+            // The line runs to its line break; a selection that ends where a line starts leaves it out.
+            const int end = span.position + span.length;
+            const bool touched =
+                scope.selLength > 0 ? span.position < e && end >= s : span.position <= s && s <= end;
+            if (!touched) continue;
         }
         if (!ReplaceInLine(lines[i], what, with, matchCase, wholeWord)) continue;
         changed.push_back(i);

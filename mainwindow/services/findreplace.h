@@ -12,6 +12,7 @@
 
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
+#include "platform/ui/documentlines.h"
 #include "platform/ui/stringgrid.h"
 
 struct FindOptions {
@@ -47,8 +48,12 @@ struct ReplaceScope {
     bool selectionOnly = false;  // "S"
     int selStart = 0;
     int selLength = 0;
+    // Where each line stands in the document (DocumentLineSpans); without them each line is taken to
+    // be followed by one line break.
+    std::vector<DocumentLine> spans;
 };
-// Replaces in the lines as the replace step does; returns the indexes of the lines changed.
+// Replaces in the lines as the replace step does; returns the indexes of the lines changed. With
+// "S" only the lines the selection touches count (the caret's line when nothing is selected).
 std::vector<int> ReplaceInLines(QStringList& lines, const QString& what, const QString& with,
                                 bool matchCase, ReplaceMode mode, const ReplaceScope& scope,
                                 bool wholeWord = false);

@@ -928,7 +928,8 @@ void WorkbenchServices::ReplaceDialog1Replace() {
     QTextDocument* doc = Document(control);
     QStringList lines = EditorLines(control);
     const QTextCursor c = EditorCursor(control);
-    ::ReplaceScope scope{ReplaceScope != "G", c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+    ::ReplaceScope scope{ReplaceScope != "G", c.selectionStart(), c.selectionEnd() - c.selectionStart(),
+                         DocumentLineSpans(doc)};
     const std::vector<int> changed = ReplaceInLines(
         lines, QString::fromStdString(FindText), QString::fromStdString(ReplaceWith), FindMatchCase == "M",
         ReplaceMode == "A" ? ::ReplaceMode::All : ::ReplaceMode::First, scope, FindWholeWord == "W");

@@ -161,8 +161,8 @@ std::string StringList::CommaText() const {
     return out;
 }
 
-void StringList::SetCommaText(const std::string& text) {
-    lines_.clear();
+std::vector<CommaItem> SplitCommaItems(const std::string& text) {
+    std::vector<CommaItem> items;
     const size_t n = text.size();
     size_t p = 0;
     auto skipBlanks = [&] {
@@ -170,25 +170,26 @@ void StringList::SetCommaText(const std::string& text) {
     };
     skipBlanks();
     while (p < n) {
-        std::string item;
+        CommaItem item;
         if (text[p] == '"') {
+            item.quoted = true;
             ++p;
             while (p < n) {
                 if (text[p] == '"') {
                     if (p + 1 < n && text[p + 1] == '"') {
-                        item += '"';
+                        item.text += '"';
                         p += 2;
                         continue;
                     }
                     ++p;
                     break;
                 }
-                item += text[p++];
+                item.text += text[p++];
             }
         } else {
-            while (p < n && !IsItemBlank(text[p]) && text[p] != ',') item += text[p++];
+            while (p < n && !IsItemBlank(text[p]) && text[p] != ',') item.text += text[p++];
         }
-        Add(std::move(item));
+        items.push_back(std::move(item));
         skipBlanks();
         if (p < n && text[p] == ',') {
             // What follows the comma is the next item, empty when another comma comes first;
@@ -197,6 +198,12 @@ void StringList::SetCommaText(const std::string& text) {
             skipBlanks();
         }
     }
+    return items;
+}
+
+void StringList::SetCommaText(const std::string& text) {
+    lines_.clear();
+    for (CommaItem& item : SplitCommaItems(text)) Add(std::move(item.text));
 }
 
 Status StringList::LoadFromFile(const std::string& path) {

@@ -21,6 +21,14 @@ class ListIndexError : public std::runtime_error {
     int index_;
 };
 
+// One item of a comma text, and whether it was written in double quotes (which it arrives without).
+struct CommaItem {
+    std::string text;
+    bool quoted = false;
+};
+// The items of a comma text as StringList::SetCommaText splits it.
+std::vector<CommaItem> SplitCommaItems(const std::string& text);
+
 class StringList {
   public:
     StringList() = default;

@@ -83,6 +83,27 @@ TEST(DiagramLayout, LinesAcrossAndWithinColumns) {
     EXPECT_EQ(typed.leftAnchors[0].key, "order_id->int");
 }
 
+TEST(DiagramLayout, RelationshipPhasesReportTheirCaptions) {
+    DiagramModel model;
+    model.boxes = {Box("orders", {"order_id", "cust_id"}), Box("customer", {"cust_id"}),
+                   Box("items", {"order_id"})};
+    std::vector<std::string> captions;
+    std::vector<std::pair<int, int>> ends;
+    LayoutDiagram(model, {}, [&](const std::string& caption, int position, int count) {
+        if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+        if (position == count) ends.emplace_back(position, count);
+    });
+    EXPECT_EQ(captions, (std::vector<std::string>{"Setting RelationShip", "Setting X RelationShip"}));
+    EXPECT_EQ(ends, (std::vector<std::pair<int, int>>{{3, 3}, {1, 1}}));
+    // A single box: the left phase only.
+    model.boxes.resize(1);
+    captions.clear();
+    LayoutDiagram(model, {}, [&](const std::string& caption, int, int) {
+        if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+    });
+    EXPECT_EQ(captions, std::vector<std::string>{"Setting RelationShip"});
+}
+
 TEST(DiagramLayout, KeyIconsSlotsAndColours) {
     DiagramModel model;
     model.boxes = {Box("orders", {"order_id", "note", "cust_id"})};

@@ -161,20 +161,20 @@ TEST(TableDdl, CasesPerServerKind) {
         d.columns = {Col("ident", "int"), Col("name", "varchar", "40", "NULL"), Col("qty", "int"),
                      Col("extra", "int", "", "NULL"), Col("more", "char", "2", "NULL")};
         d.constraints = {Con("PRIMARY KEY", "pk_t", "id", "CLUSTERED"), Con("UNIQUE", "uq_t", "qty", "")};
-        cases.push_back(
-            {"ase rename, modify and two added rows",
-             d,
-             Loaded(d),
-             {"exec sp_rename 't.id', 'ident'", "go", "alter table dbo.t", "modify name varchar(40) NULL",
-              "alter table dbo.t", "add " + P("extra", 31) + P("int", 15) + " NULL",
-              "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
-              "add CONSTRAINT uq_t UNIQUE (qty)"}});
+        cases.push_back({"ase rename, modify and two added rows",
+                         d,
+                         Loaded(d),
+                         {"exec sp_rename 'dbo.t.id', 'ident'", "go", "alter table dbo.t",
+                          "modify name varchar(40) NULL", "alter table dbo.t",
+                          "add " + P("extra", 31) + P("int", 15) + " NULL",
+                          "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
+                          "add CONSTRAINT uq_t UNIQUE (qty)"}});
         TableDesign m = d;
         m.typeCode = "SQL";
         cases.push_back({"mss rename, alter column and two added rows",
                          m,
                          Loaded(m),
-                         {"exec sp_rename 'dbo.t.id', 'ident', 'COLUMN'", "go", "alter table dbo.t",
+                         {"exec sp_rename '[dbo].[t].[id]', 'ident', 'COLUMN'", "go", "alter table dbo.t",
                           "alter column name varchar(40) NULL", "alter table dbo.t",
                           "add " + P("extra", 31) + P("int", 15) + " NULL",
                           "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
@@ -202,6 +202,73 @@ TEST(TableDdl, CasesPerServerKind) {
                          {"alter table dbo.t", "add " + P("id", 31) + P("int", 15) + " NOT NULL",
                           "," + P("name", 34) + P("varchar(20)", 15) + " NULL",
                           "," + P("qty", 34) + P("int", 15) + " NOT NULL"}});
+    }
+    {
+        // Another owner's table, and a table name holding a dot.
+        TableDesign d = Design("SYB", DesignMode::Alter);
+        d.owner = "bob";
+        d.table = "orders";
+        d.columns = {Col("id", "int"), Col("name", "varchar", "20", "NULL"), Col("q2", "int")};
+        d.constraints = Loaded(d).constraints;
+        cases.push_back(
+            {"ase rename names the owner", d, Loaded(d), {"exec sp_rename 'bob.orders.qty', 'q2'", "go"}});
+        TableDesign m = d;
+        m.typeCode = "SQL";
+        m.table = "my.orders";
+        cases.push_back({"mss rename brackets each part",
+                         m,
+                         Loaded(m),
+                         {"exec sp_rename '[bob].[my.orders].[qty]', 'q2', 'COLUMN'", "go"}});
+    }
+    {
+        // ASE 12.5 takes delimited names in double quotes, and only under quoted_identifier.
+        TableDesign d = Design("SYB", DesignMode::Add);
+        d.version = 125;
+        d.owner = "my owner";
+        d.columns = {Col("id", "int")};
+        cases.push_back({"ase 12.5 create with a quoted owner",
+                         d,
+                         {},
+                         {"set quoted_identifier on", "go", "create table \"my owner\".t", "(",
+                          P("id", 31) + P("int", 15) + " NOT NULL", ")", "lock allpages"}});
+        d.mode = DesignMode::Drop;
+        cases.push_back({"ase 12.5 drop with a quoted owner",
+                         d,
+                         {},
+                         {"set quoted_identifier on", "go", "drop table \"my owner\".t"}});
+        TableDesign plain = Design("SYB", DesignMode::Drop);
+        plain.version = 125;
+        cases.push_back({"ase 12.5 with plain names needs no setting", plain, {}, {"drop table dbo.t"}});
+        TableDesign alter = Design("SYB", DesignMode::Alter);
+        alter.version = 125;
+        alter.columns = {Col("id", "int"), Col("name", "varchar", "20", "NULL"), Col("qty", "int"),
+                         Col("the note", "varchar", "9", "NULL")};
+        alter.constraints = Loaded(alter).constraints;
+        cases.push_back({"ase 12.5 alter adding a quoted column",
+                         alter,
+                         Loaded(alter),
+                         {"set quoted_identifier on", "go", "alter table dbo.t",
+                          "add " + P("\"the note\"", 31) + P("varchar(9)", 15) + " NULL"}});
+    }
+    {
+        // A DEFAULT given to a loaded column is set; another property change is named, not lost.
+        TableDesign d = Design("SYB", DesignMode::Alter);
+        d.columns = {Col("id", "int"), Col("name", "varchar", "20", "NULL", "DEFAULT", "none"),
+                     Col("qty", "int", "", "NOT NULL", "CHECK CONSTRAINT", "ck CHECK (qty > 0)")};
+        d.constraints = Loaded(d).constraints;
+        cases.push_back({"ase default on an existing column",
+                         d,
+                         Loaded(d),
+                         {"alter table dbo.t", "replace name default 'none'",
+                          "-- qty: the change of CHECK CONSTRAINT on an existing column is not scripted: "
+                          "write it by hand"}});
+        TableDesign m = d;
+        m.typeCode = "SQL";
+        m.columns[2] = Col("qty", "int");
+        cases.push_back({"mss default on an existing column",
+                         m,
+                         Loaded(m),
+                         {"alter table dbo.t", "add default 'none' for name"}});
     }
     for (const Case& c : cases) {
         GeneratedDdl ddl = GenerateTableDdl(c.design, c.snapshot);

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <functional>
 
+#include "design/erdlayout.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
@@ -22,7 +24,18 @@
 
 namespace {
 
-const char* const kScenario = R"([isql osql]
+const char* const kScenario = R"([isql]
+match sysstat2
+match joe.orders
+result column datatype length prec scale nulltype identity default rule name locking colid
+row code | char | 4 | NULL | NULL | 0 | 0 | NULL | NULL | default | 0 | 1
+row price | int | 4 | NULL | NULL | 8 | 0 | NULL | NULL | default | 0 | 2
+[isql]
+match joe.orders
+[isql]
+match dbo.broken
+msg 208 16 1 broken: Invalid object name.
+[isql osql]
 match distinct 'oname'
 result oname
 row dbo
@@ -200,7 +213,7 @@ TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
     w->SG1->Grid().SetRows(4, {"4", "note", "varchar", "40", "", "", "NULL", "", ""});
     w->CBLockingS->setCurrentText("datarows");
     w->SBGenSyntaxClick();
-    const std::vector<std::string> expected = {"exec sp_rename 'orders.flag', 'flagged'",
+    const std::vector<std::string> expected = {"exec sp_rename 'dbo.orders.flag', 'flagged'",
                                                "go",
                                                "alter table dbo.orders",
                                                "add note                           varchar(40)     NULL",
@@ -219,6 +232,78 @@ TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
     EXPECT_EQ(pane.back(), kEndMarker);
     EXPECT_EQ(standins_->Log().back().passwordFrom, "stdin");
     adminwindow::KeepShot(*w, 1200, 640, "table-alter.png");
+}
+
+// What Alter and Drop act on is always the table the boxes name: another owner's table of the same
+// name is loaded in its place, a failed load leaves no table behind, and ASE 12.5 gets its setting.
+TEST_F(TableWindowTest, AlterNamesTheTableTheBoxesShow) {
+    struct Case {
+        const char* what;
+        std::string session, owner, table;
+        std::function<void(TFTable&)> edit;
+        std::vector<std::string> pane;
+    };
+    auto drop = [](TFTable& w) { w.RBDropS->setChecked(true); };
+    auto rename = [](TFTable& w) { w.SG1->Grid().SetCells(1, 1, "item"); };
+    auto addQuoted = [](TFTable& w) {
+        w.SG1->Grid().SetRowCount(5);
+        w.SG1->Grid().SetRows(4, {"4", "the note", "varchar", "9", "", "", "NULL", "", ""});
+    };
+    const std::vector<Case> cases = {
+        {"drop after an owner change", "SYB150", "joe", "orders", drop, {"drop table joe.orders"}},
+        {"rename on another owner",
+         "SYB150",
+         "joe",
+         "orders",
+         rename,
+         {"exec sp_rename 'joe.orders.code', 'item'", "go"}},
+        {"ase 12.5 with a quoted name",
+         "SYB125",
+         "dbo",
+         "orders",
+         addQuoted,
+         {"set quoted_identifier on", "go", "alter table dbo.orders",
+          "add " + PadToWidth("\"the note\"", 31) + PadToWidth("varchar(9)", 15) + " NULL"}},
+    };
+    for (const Case& c : cases) {
+        Session(c.session, "SYB1");
+        TFTable* w = Open();
+        ASSERT_NE(w, nullptr);
+        Load(*w, "dbo", "orders");
+        ASSERT_EQ(w->Snapshot().columns.size(), 3u) << c.what;
+        if (c.owner != "dbo") {
+            // The other owner's name empties the pane and the grids at once, then loads its table.
+            w->CBOwnerS->setEditText(QString::fromStdString(c.owner));
+            EXPECT_TRUE(w->Snapshot().columns.empty()) << c.what;
+            EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "") << c.what;
+            EXPECT_TRUE(w->RBAddS->isChecked()) << c.what;
+            ASSERT_TRUE(PumpUntil([&] { return w->SG1->Grid().Cells(1, 1) == "code"; })) << c.what;
+            Settle(*w);
+            EXPECT_EQ(w->Snapshot().columns.size(), 2u) << c.what;
+        }
+        w->RichEdit1->clear();
+        c.edit(*w);
+        w->SBGenSyntaxClick();
+        EXPECT_EQ(Pane(*w), c.pane) << c.what;
+        w->CloseFrame();
+        Settle(*w);
+    }
+
+    // A load that fails leaves the earlier table neither in the grid nor in the snapshot.
+    Session("SYB150", "SYB1");
+    TFTable* w = Open();
+    Load(*w, "dbo", "orders");
+    dialogs_.Reset();
+    Load(*w, "dbo", "broken");
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("The table could not be read:", 0), 0u)
+        << dialogs_.Messages()[0];
+    EXPECT_TRUE(w->Snapshot().columns.empty());
+    EXPECT_FALSE(w->Snapshot().lock.has_value());
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 1), "");
+    EXPECT_EQ(w->SG2->Grid().Cells(1, 1), "");
+    EXPECT_TRUE(w->RBAddS->isChecked());
+    EXPECT_FALSE(w->RBDropS->isEnabled());
 }
 
 TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {

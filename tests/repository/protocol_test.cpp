@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/process/process.h"
 #include "common/kvo/recordfile.h"
+#include "platform/process/process.h"
 #include "tests/repository/kvofixture.h"
 #include "tests/support/testpaths.h"
 
@@ -177,6 +177,58 @@ TEST_F(KvoSqlTest, BatchRunner) {
         EXPECT_EQ(a.out, c.out) << c.name;
         EXPECT_TRUE(a.doneExists) << c.name;
     }
+}
+
+// A batch of several statement kinds runs none of them and writes nothing; the batches after it run.
+TEST_F(KvoSqlTest, AMixedBatchIsRefusedWhole) {
+    NewRepository();
+    CreateTable("t", {"a char(10) null,", "n int null"});
+    Run({"insert into t values(\"keep\",1)", "go"});
+    const std::string refused =
+        "-> syntax error, one batch holds statements of several kinds (insert, delete): nothing run, "
+        "end each kind with go";
+    const BatchCase cases[] = {
+        {"delete then insert",
+         {"delete from t where n = 1", "insert into t", "values(\"new\",2)", "go"},
+         {refused, "Rows Affected: 0"}},
+        {"insert then delete",
+         {"insert into t values(\"new\",2)", "delete from t", "where n = 1", "go"},
+         {refused, "Rows Affected: 0"}},
+        {"select then insert, then an insert batch",
+         {"select * from t", "insert into t values(\"x\",3)", "go", "insert into t values(\"y\",4)", "go"},
+         {"-> syntax error, one batch holds statements of several kinds (insert, select): nothing run, "
+          "end each kind with go",
+          "Rows Affected: 0", "Rows Affected: 1"}},
+    };
+    for (const BatchCase& c : cases) {
+        const std::string before = ReadFile("velmora.sdb");
+        KvoAnswer a = Run(c.script);
+        EXPECT_EQ(a.out, c.out) << c.name;
+        EXPECT_TRUE(a.doneExists) << c.name;
+        if (c.out.size() == 2)
+            EXPECT_TRUE(ReadFile("velmora.sdb") == before) << c.name << " wrote the file";
+    }
+    EXPECT_EQ(Run({"select a from t", "go"}).out, (Lines{"a", "keep", "y", "Rows Affected: 2"}));
+}
+
+// A char value in double quotes comes back as it went in; one in single quotes is refused.
+TEST_F(KvoSqlTest, QuotedValuesRoundTrip) {
+    NewRepository();
+    CreateTable("t", {"a char(20) null,", "n int null"});
+    const std::string values[] = {"  nightly  ", "'quoted'", "pass'", "'lead", " ' ", "a,b c"};
+    int n = 0;
+    for (const std::string& v : values) {
+        ++n;
+        const std::string key = std::to_string(n);
+        EXPECT_EQ(Run({"insert into t values(\"" + v + "\"," + key + ")", "go"}).out,
+                  Lines{"Rows Affected: 1"})
+            << "[" << v << "]";
+        EXPECT_EQ(Run({"select a from t where n = " + key, "go"}).out, (Lines{"a", v, "Rows Affected: 1"}))
+            << "[" << v << "]";
+    }
+    EXPECT_EQ(
+        Run({"insert into t values('x',9)", "go"}).out,
+        (Lines{"char column value must be enclosed within double quotes a->'x'", "Rows Affected: 0"}));
 }
 
 TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {

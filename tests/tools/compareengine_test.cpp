@@ -96,27 +96,78 @@ TEST(CompareHorizontal, TextLinesSimilarAreRedOthersBlueWithTheirPosition) {
     EXPECT_EQ(st.grid->Cells(2, 1), "select b from t");
     const int last = st.grid->RowCount() - 1;
     EXPECT_EQ(st.grid->Cells(2, last), "nothing alike  ** RowPosition 2");
-    EXPECT_EQ(HorizontalMismatches(st), (std::vector<std::string>{"1,2", std::to_string(last) + ",2"}));
+    // The first file's second line is left without a partner.
+    EXPECT_EQ(HorizontalMismatches(st),
+              (std::vector<std::string>{"1,2", std::to_string(last) + ",2", "2,1"}));
     MarkIndex marks;
     marks.Build(st.markList);
     EXPECT_EQ(CompareCellLook(st, marks, {"Horizontal", ""}, 2, last).fill, 0x0000FFu);
 }
 
-TEST(CompareHorizontal, ExactLinesOpenARowForAMissingLine) {
-    CompareState st = Loaded("text", {"a", "c"});
-    LoadFirstFileHorizontal(st);
-    st.secondLines = {"a", "b", "c"};
-    CompareExactLines(st);
-    EXPECT_EQ(st.grid->Cells(1, 1), "a");
-    EXPECT_EQ(st.grid->Cells(2, 1), "a");
-    // "b" gets a row of its own, red; "c" is still found beside its first-file line.
-    EXPECT_EQ(st.grid->Cells(2, 3), "b");
-    EXPECT_EQ(st.grid->Cells(1, 2), "c");
-    EXPECT_EQ(st.grid->Cells(2, 2), "c");
-    EXPECT_EQ(st.mismatchList.Lines(), std::vector<std::string>{"2,2"});
-    MarkIndex marks;
-    marks.Build(st.markList);
-    EXPECT_EQ(marks.CellColor(3, 2), MarkColor::Red);
+// Repeated lines pair in their order and a deleted block is marked, in both text comparisons; the
+// exact one opens a row for a line the first file lacks, right where it belongs.
+TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
+    const std::vector<std::string> first = {"select 1", "go", "x1",       "x2", "x3",
+                                            "select 2", "go", "select 3", "go"};
+    const std::vector<std::string> second = {"select 1", "go",       "select 2", "new line",
+                                             "go",       "SELECT 3", "go"};
+    // Both readers pair the lines down to the added one; the exact reader gives it a row of its own.
+    const std::vector<std::vector<std::string>> paired = {
+        {"1", "select 1", "select 1"}, {"2", "go", "go"}, {"3", "x1", ""}, {"4", "x2", ""}, {"5", "x3", ""},
+        {"6", "select 2", "select 2"}};
+    auto rows = [&](const std::vector<std::vector<std::string>>& rest) {
+        std::vector<std::vector<std::string>> all = paired;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        bool exact;
+        std::vector<std::string> first, second;
+        std::vector<std::vector<std::string>> rows;  // from row 1: Sr#, first file, second file
+        std::vector<std::string> mismatches;
+    };
+    const Case cases[] = {
+        {"exact",
+         true,
+         first,
+         second,
+         rows(
+             {{"7", "", "new line"}, {"8", "go", "go"}, {"9", "select 3", "SELECT 3"}, {"10", "go", "go"}}),
+         {"3,1", "4,1", "5,1", "7,2"}},
+        {"exact, a line missing in the first file",
+         true,
+         {"a", "c"},
+         {"a", "b", "c"},
+         {{"1", "a", "a"}, {"2", "", "b"}, {"3", "c", "c"}},
+         {"2,2"}},
+        {"similar lines",
+         false,
+         first,
+         second,
+         rows({{"7", "go", "go"}, {"8", "select 3", "SELECT 3"}, {"9", "go", "go"}}),
+         {"10,2", "3,1", "4,1", "5,1"}},
+    };
+    for (const Case& c : cases) {
+        CompareState st = Loaded("text", c.first);
+        LoadFirstFileHorizontal(st);
+        st.secondName = "b.txt";
+        st.secondLines = c.second;
+        c.exact ? CompareExactLines(st) : CompareSecondFileHorizontal(st);
+        EXPECT_EQ(st.grid->Cells(2, 0), "b.txt") << c.what;
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+            const std::vector<std::string> row = Row(st, static_cast<int>(r + 1));
+            EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 3), c.rows[r])
+                << c.what << " row " << r + 1;
+        }
+        EXPECT_EQ(st.mismatchList.Lines(), c.mismatches) << c.what;
+        MarkIndex marks;
+        marks.Build(st.markList);
+        for (const std::string& m : c.mismatches) {
+            const int row = std::stoi(m.substr(0, m.find(','))), col = std::stoi(m.substr(m.find(',') + 1));
+            EXPECT_NE(marks.CellColor(row, col), MarkColor::None) << c.what << " " << m;
+        }
+    }
 }
 
 TEST(CompareVertical, AppendedFilesGetTheirMarkersAndPairsCompare) {

@@ -87,6 +87,9 @@ TEST_F(DiffCmpTest, TwoResultDumpsAreComparedThroughTheDispatcher) {
     EXPECT_EQ(g.Cells(6, 3), "bib");
     EXPECT_EQ(g.Cells(2, 2), "a^b");
     EXPECT_NE(w->Label4->text().indexOf("RowCount: 3"), -1);
+    // The second file's read showed how far it was: at its end, all of it.
+    EXPECT_TRUE(w->Label2->isVisibleTo(w));
+    EXPECT_EQ(w->Label2->text(), "3/3");
 
     // The red cell as painted.
     w->SG1->clearSelection();

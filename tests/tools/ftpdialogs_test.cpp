@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
 
 #include "common/ftp/ftphosts.h"
 #include "common/modulewindow/commandqueue.h"
@@ -191,6 +192,34 @@ TEST_F(DialogsTest, FtpDialogChecksThePortAndKeepsTheKey) {
     ASSERT_TRUE(ReadTextLines(dir_ / "ftpparam9", lines).ok());
     EXPECT_EQ(lines, (std::vector<std::string>{"known", "2121", "u", "p w", "LEFT", "Ftp2"}));
     EXPECT_EQ(Bytes("ftphosts.dat"), "known,2121,u,\"p w\",\r\n");
+
+    // A port typed with the host goes apart from it, to the request and to the host list; an IPv6
+    // address keeps its colons.
+    const struct {
+        const char* typed;
+        const char* host;
+        const char* port;
+    } typed[] = {
+        {"127.0.0.1:2122", "127.0.0.1", "2122"}, {"other:21", "other", "21"}, {"::1", "::1", "2121"}};
+    for (const auto& t : typed) {
+        ASSERT_TRUE(WriteTextLines(dir_ / "ftpftp9", {"FTP"}).ok());
+        TFFtpDlg again(dir_.path());
+        again.EFile->setText("RIGHT");
+        again.show();
+        again.CBHost->setEditText(t.typed);
+        again.EPort->setText("2121");
+        again.ELogin->setText("u");
+        again.EPassword->setText("p");
+        again.SBOKClick();
+        ASSERT_TRUE(ReadTextLines(dir_ / "ftpparam9", lines).ok()) << t.typed;
+        EXPECT_EQ(lines[0], t.host) << t.typed;
+        EXPECT_EQ(lines[1], t.port) << t.typed;
+        int port = 0;
+        EXPECT_TRUE(FtpPortNumber(lines[1], port).ok()) << t.typed;
+        FtpConnParams saved;
+        EXPECT_TRUE(LoadFtpHost(dir_ / "ftphosts.dat", t.host, saved)) << t.typed;
+        EXPECT_EQ(saved.port, t.port) << t.typed;
+    }
 }
 
 }  // namespace
@@ -230,6 +259,25 @@ TEST(FtpPaneLogic, ListingsStepsAndTransferTexts) {
     for (const auto& s : speeds) EXPECT_EQ(TransferSpeedText(s.speed), s.text) << s.speed;
     EXPECT_EQ(TransferDurationText(65), "Duration: 0:1:5");
     EXPECT_EQ(TransferDurationText(3600), "Duration: 1:0:0");
+}
+
+TEST(FtpPaneLogic, LocalFoldersAndFilesAsTheListsShowThem) {
+    TempDir tmp("velmora-ftplocal-");
+    const std::string dir = tmp / "top/here";
+    std::filesystem::create_directories(dir + "/b sub");
+    std::filesystem::create_directories(dir + "/a");
+    ASSERT_TRUE(WriteFileAtomic(dir + "/z.txt", "z").ok());
+    ASSERT_TRUE(WriteFileAtomic(dir + "/.hidden", "h").ok());
+    const std::vector<LocalFolderLine> lines = LocalFolderLines(dir + "/");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front().path, "/");
+    EXPECT_EQ(lines.front().text, "/");
+    const size_t depth = lines.size() - 3;  // the folder's own line, then its two subfolders
+    EXPECT_EQ(lines[depth].path, dir);
+    EXPECT_EQ(lines[depth].text, std::string(2 * depth, ' ') + "here");
+    EXPECT_EQ(lines[depth + 1].path, dir + "/a");
+    EXPECT_EQ(lines[depth + 2].text, std::string(2 * depth + 2, ' ') + "b sub");
+    EXPECT_EQ(LocalFileNames(dir), (std::vector<std::string>{".hidden", "z.txt"}));
 }
 
 }  // namespace

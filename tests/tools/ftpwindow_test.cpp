@@ -100,13 +100,14 @@ class FtpWindowTest : public ::testing::Test {
         return w;
     }
     std::string Root(const std::string& name) const { return tmp_ / ("root/" + name); }
+    // A connection request of the dialog's for the window `key`; `port` 0: the fixture's server.
     void Request(const std::string& side, const std::string& key, const std::string& login = "u",
-                 const std::string& password = "p w") {
-        ASSERT_TRUE(
-            WriteTextLines(install_ + "/ftpparam9",
-                           {"127.0.0.1", std::to_string(server_.port()), login, password, side, key},
-                           kSecretFileMode)
-                .ok());
+                 const std::string& password = "p w", int port = 0) {
+        ASSERT_TRUE(WriteTextLines(install_ + "/ftpparam9",
+                                   {"127.0.0.1", std::to_string(port ? port : server_.port()), login,
+                                    password, side, key},
+                                   kSecretFileMode)
+                        .ok());
     }
     void Idle(TFFtp* w) {
         ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); })) << server_.Log();
@@ -174,6 +175,7 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     };
     ASSERT_TRUE(PumpUntil(listed));
     w->FileListBox1->selectAll();
+    dialogs_.Answer(DialogAnswer::Yes());  // "my file.txt" is there already
     w->FileListBox1DblClick();
     Idle(w);
     PumpUntil([&] { return !w->Busy() && Find(w->LBRFile, "up.txt"); }, std::chrono::seconds(60));
@@ -212,6 +214,137 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     Idle(w);
     EXPECT_FALSE(fs::exists(Root("pub/my file.txt")));
     EXPECT_TRUE(fs::exists(Root("pub/file.txt")));
+}
+
+// A name a host lists is a file of the chosen folder or nothing: only the plain name lands, and
+// there; nothing is asked of the host for the others.
+TEST_F(FtpWindowTest, AListedNameLandsOnlyInsideTheFolder) {
+    ftpserver::FtpServer lister(tmp_ / "lister");
+    fs::create_directories(tmp_ / "lister");
+    ASSERT_TRUE(WriteFileAtomic(Root("plain.txt"), "plain\r\n").ok());
+    ASSERT_TRUE(WriteFileAtomic(Root("x"), "outside\r\n").ok());
+    lister.AddUser({"u", "p w", Root(""), "elradfmw"});
+    const std::vector<std::string> names = {"../x", "/abs/x", "a/b", "..", "plain.txt"};
+    std::vector<std::string> lines;
+    for (const std::string& n : names) lines.push_back("-rw-r--r-- 1 u g 7 Jan 01 00:00 " + n);
+    lister.List(lines);
+    ASSERT_TRUE(lister.Start().ok()) << lister.Log();
+    TFFtp* w = Open("Ftp1");
+    Request("RIGHT", "Ftp1", "u", "p w", lister.port());
+    w->Timer14Timer();
+    Idle(w);
+    ASSERT_TRUE(w->RightConnected()) << lister.Log();
+    const std::string folder = install_ + "/local/in";
+    fs::create_directories(folder);
+    w->SetLocalDir(folder);
+    for (const std::string& n : names) {
+        dialogs_.Reset();
+        Pick(w->LBRFile, " " + n);
+        w->LBRFileDblClick();
+        Idle(w);
+        const bool plain = n == "plain.txt";
+        EXPECT_EQ(dialogs_.Messages().empty(), plain) << n;
+        if (!plain && !dialogs_.Messages().empty())
+            EXPECT_EQ(dialogs_.Messages()[0].rfind("Error: the listed file '" + n + "'", 0), 0u)
+                << dialogs_.Messages()[0];
+    }
+    std::vector<std::string> landed;
+    for (const auto& e : fs::recursive_directory_iterator(install_))
+        if (e.is_regular_file()) landed.push_back(fs::relative(e.path(), install_).string());
+    EXPECT_EQ(landed, std::vector<std::string>{"local/in/plain.txt"});
+    EXPECT_EQ(Bytes(folder + "/plain.txt"), "plain\r\n");
+    EXPECT_FALSE(fs::exists("/abs/x"));
+    EXPECT_EQ(lister.Log().find("RETR ../x"), std::string::npos);
+}
+
+// A transfer that would replace a file on a host asks first; No sends nothing. A copy between two
+// hosts leaves no copy on the local disk.
+TEST_F(FtpWindowTest, ReplacingARemoteFileAsksFirst) {
+    TFFtp* w = Open("Ftp1");
+    Request("RIGHT", "Ftp1");
+    w->Timer14Timer();
+    Idle(w);
+    Pick(w->LBRDir, "pub");
+    w->LBRDirDblClick();
+    Idle(w);
+    const std::string local = install_ + "/local";
+    ASSERT_TRUE(WriteFileAtomic(local + "/data.bin", "mine\r\n").ok());
+    w->SetLocalDir(local);
+    auto listed = [&] {
+        QAbstractItemModel* m = w->FileListBox1->model();
+        return m->rowCount(w->FileListBox1->rootIndex()) == 1;
+    };
+    ASSERT_TRUE(PumpUntil(listed));
+    for (const bool yes : {false, true}) {
+        dialogs_.Reset();
+        dialogs_.Answer(yes ? DialogAnswer::Yes() : DialogAnswer::No());
+        w->FileListBox1->selectAll();
+        w->FileListBox1DblClick();
+        Idle(w);
+        ASSERT_EQ(dialogs_.Asked().size(), 1u) << yes;
+        EXPECT_NE(dialogs_.Asked()[0].text.find("File Already Exists, Overwrite It ?"), std::string::npos);
+        EXPECT_NE(dialogs_.Asked()[0].text.find("/pub/data.bin"), std::string::npos)
+            << dialogs_.Asked()[0].text;
+        EXPECT_EQ(Bytes(Root("pub/data.bin")) == "mine\r\n", yes) << yes;
+    }
+
+    // Host to host: the right file onto the left host, which has one of that name.
+    ASSERT_TRUE(WriteFileAtomic(Root("pub/README.TXT"), "upper\r\n").ok());
+    ASSERT_TRUE(WriteFileAtomic(tmp_ / "other/README.TXT", "kept\r\n").ok());
+    Request("LEFT", "Ftp1", "u2", "x");
+    w->Timer14Timer();
+    Idle(w);
+    ASSERT_TRUE(w->LeftConnected());
+    for (const bool yes : {false, true}) {
+        dialogs_.Reset();
+        dialogs_.Answer(yes ? DialogAnswer::Yes() : DialogAnswer::No());
+        Pick(w->LBRFile, "README.TXT");
+        w->LBRFileDblClick();
+        Idle(w);
+        ASSERT_EQ(dialogs_.Asked().size(), 1u) << yes;
+        EXPECT_EQ(Bytes(tmp_ / "other/README.TXT"), yes ? "upper\r\n" : "kept\r\n") << yes;
+    }
+    // Nothing is left of the copy on the local disk.
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(install_)) left.push_back(e.path().string());
+    EXPECT_EQ(left, (std::vector<std::string>{local, local + "/data.bin"}));
+}
+
+// The boxes of a refused command the server does not know (left pane) and of a login that needs an
+// account (right pane).
+TEST_F(FtpWindowTest, UnsupportedCommandAndAccountNeededAreShown) {
+    ftpserver::FtpServer strict(tmp_ / "strict");
+    fs::create_directories(tmp_ / "strict");
+    strict.AddUser({"u", "p w", Root(""), "elradfmw"});
+    strict.Answer("DELE", "502 Not here.");
+    ASSERT_TRUE(strict.Start().ok());
+    ftpserver::FtpServer account(tmp_ / "account");
+    fs::create_directories(tmp_ / "account");
+    account.AddUser({"u", "p w", Root(""), "elradfmw"});
+    account.Answer("PASS", "332 Need account for login.");
+    ASSERT_TRUE(account.Start().ok());
+    ASSERT_TRUE(WriteFileAtomic(Root("gone.txt"), "gone\r\n").ok());
+    TFFtp* w = Open("Ftp1");
+    Request("LEFT", "Ftp1", "u", "p w", strict.port());
+    w->Timer14Timer();
+    Idle(w);
+    ASSERT_TRUE(w->LeftConnected()) << strict.Log();
+    dialogs_.Reset();
+    Pick(w->LBLFile, "gone.txt");
+    w->SBDelete1Click();
+    Idle(w);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs_.Messages().size() >= 2; }));
+    EXPECT_EQ(dialogs_.Messages()[0], "unsupported 2");
+    EXPECT_NE(dialogs_.Messages()[1].find("502 Not here."), std::string::npos) << dialogs_.Messages()[1];
+
+    dialogs_.Reset();
+    Request("RIGHT", "Ftp1", "u", "p w", account.port());
+    w->Timer14Timer();
+    Idle(w);
+    ASSERT_TRUE(PumpUntil([&] { return dialogs_.Messages().size() >= 2; })) << account.Log();
+    EXPECT_EQ(dialogs_.Messages()[0], "auth needed");
+    EXPECT_FALSE(w->RightConnected());
+    EXPECT_TRUE(dialogs_.Asked().size() == dialogs_.Messages().size()) << "no login asked again";
 }
 
 TEST_F(FtpWindowTest, ARefusedLoginIsAskedAgain) {

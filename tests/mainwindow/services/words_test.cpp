@@ -317,6 +317,37 @@ TEST_F(ServicesTest, FindAndReplaceInAnEditor) {
     EXPECT_EQ(sql->RichEdit1->toPlainText(), "select Q\nfrom xy\nwhere xy = 1");
 }
 
+// "Selected Text" acts on the lines the selection touches, however far down the document they are.
+TEST_F(ServicesTest, SelectedTextReplaceActsOnTheSelectedLines) {
+    auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i) lines << QString("x %1").arg(i);
+    sql->RichEdit1->setPlainText(lines.join('\n'));
+    sql->RichEdit1->setFocus();
+    const QString text = sql->RichEdit1->toPlainText();
+    QTextCursor c = sql->RichEdit1->textCursor();
+    c.setPosition(text.indexOf("x 8") + 1);
+    c.setPosition(text.indexOf("x 9") + 2, QTextCursor::KeepAnchor);
+    sql->RichEdit1->setTextCursor(c);
+    Post({"repl9.txt", "A", "x", "y", "F", "F", "S"});
+    QStringList expected = lines;
+    expected[7] = "y 8";
+    expected[8] = "y 9";
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), expected.join('\n'));
+    // A selection that ends where a line starts leaves that line alone; no selection: the caret's line.
+    c.setPosition(text.indexOf("x 2"));
+    c.setPosition(text.indexOf("x 3"), QTextCursor::KeepAnchor);
+    sql->RichEdit1->setTextCursor(c);
+    Post({"repl9.txt", "A", "x", "y", "F", "F", "S"});
+    expected[1] = "y 2";
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), expected.join('\n'));
+    c.setPosition(text.indexOf("x 12") + 4);
+    sql->RichEdit1->setTextCursor(c);
+    Post({"repl9.txt", "A", "x", "y", "F", "F", "S"});
+    expected[11] = "y 12";
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), expected.join('\n'));
+}
+
 TEST_F(ServicesTest, ReplaceAfterASoftLineBreakEditsTheLineItFound) {
     auto* sql = qobject_cast<SqlRunStandIn*>(host_->OpenModuleWindow("SQL", true));
     // "select x" and "from t" share a paragraph, split by Shift+Enter's soft line break.
@@ -375,7 +406,9 @@ TEST_F(ServicesTest, CompareWordsDumpTheGridAndNameBothFiles) {
     host_->OpenModuleWindow("HelpDB", true);
     // The request as a window that shows it takes it.
     const StandInKind shows{"DiffCmp", "FDiffCmp", "File comparison", "AutoCmp", true};
-    host_->factories["DiffCmp"] = [&](const std::string& key) { return new StandInWindow(shows, key, dir_); };
+    host_->factories["DiffCmp"] = [&](const std::string& key) {
+        return new StandInWindow(shows, key, dir_);
+    };
     ServeSlot("ShowCmp,SQL1,SQL2cmp.txt");
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(Path("SQL1.txt"), lines).ok());

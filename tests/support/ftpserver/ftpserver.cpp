@@ -26,6 +26,10 @@ void FtpServer::Answer(const std::string& command, const std::string& reply) {
 
 void FtpServer::Stall(const std::string& command) { settings_.push_back("stall\t" + command); }
 
+void FtpServer::List(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) settings_.push_back("list\t" + line);
+}
+
 void FtpServer::Throttle(long bytesPerSecond) {
     settings_.push_back("throttle\t" + std::to_string(bytesPerSecond));
 }

@@ -39,6 +39,9 @@ class FtpServer {
     void Answer(const std::string& command, const std::string& reply);
     // `command` gets no answer at all.
     void Stall(const std::string& command);
+    // LIST answers these lines (a host's long listing, names as the test writes them) wherever it is
+    // asked; the files themselves are served as the folders hold them.
+    void List(const std::vector<std::string>& lines);
     // Data connections move at most this many bytes a second.
     void Throttle(long bytesPerSecond);
 

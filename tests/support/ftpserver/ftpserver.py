@@ -4,6 +4,7 @@
 #   answer COMMAND REPLY                   the reply to that command, in place of its work
 #   stall COMMAND                          that command is never answered
 #   throttle BYTES                         data connections move at most BYTES a second
+#   list LINE                              LIST answers the list lines, in order, in any folder
 # argv[2]: the file the port is written to once the server listens.
 import logging
 import os
@@ -18,6 +19,7 @@ authorizer = DummyAuthorizer()
 answers = {}
 stalls = set()
 throttle = 0
+listing = []
 with open(sys.argv[1], encoding='utf-8') as settings:
     for line in settings.read().splitlines():
         fields = line.split('\t')
@@ -29,6 +31,8 @@ with open(sys.argv[1], encoding='utf-8') as settings:
             stalls.add(fields[1].upper())
         elif fields[0] == 'throttle':
             throttle = int(fields[1])
+        elif fields[0] == 'list':
+            listing.append(fields[1])
 
 
 class Handler(FTPHandler):
@@ -39,6 +43,12 @@ class Handler(FTPHandler):
                 self.respond(answers[cmd])
             return
         FTPHandler.pre_process_command(self, line, cmd, arg)
+
+    def ftp_LIST(self, path):
+        if not listing:
+            return FTPHandler.ftp_LIST(self, path)
+        self.push_dtp_data(''.join(l + '\r\n' for l in listing).encode('utf-8'), cmd="LIST")
+        return path
 
 
 # Every command in the log (PASS masked), so a test can read what the client sent.
