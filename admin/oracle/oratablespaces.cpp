@@ -7,7 +7,9 @@
 
 namespace {
 
+// A new tablespace's typed name, and an existing one's catalogue name.
 std::string Ident(const std::string& name) { return OraTypedName(Trim(name)); }
+std::string Picked(const std::string& name) { return OraPickedName(Trim(name)); }
 
 // A whole number as typed (blanks around it dropped); `problem` names the first that is not one.
 std::string Number(const std::string& text, std::string& problem) {
@@ -155,7 +157,7 @@ std::vector<std::string> OraTablespaceAlter(const OraTablespaceValues& v, std::s
         }
         if (f.empty()) continue;
         if (first) {
-            lines.push_back("ALTER TABLESPACE " + Ident(v.name));
+            lines.push_back("ALTER TABLESPACE " + Picked(v.name));
             clauses.push_back("ADD " + FileKeyword(v.kind) + QuotedStr(f) + FileClause(row, problem));
             first = false;
         } else {
@@ -169,16 +171,19 @@ std::vector<std::string> OraTablespaceAlter(const OraTablespaceValues& v, std::s
 }
 
 std::vector<std::string> OraTablespaceDrop(const OraTablespaceValues& v) {
-    std::vector<std::string> lines = {"drop  tablespace " + Ident(v.name)};
-    if (v.contents) lines.push_back("INCLUDING CONTENTS ");
-    if (v.datafiles) lines.push_back("AND DATAFILES ");
-    if (v.cascade) lines.push_back("CASCADE CONSTRAINTS ");
+    std::vector<std::string> lines = {"drop  tablespace " + Picked(v.name)};
+    // Files and constraints are clauses of INCLUDING CONTENTS (alone they are ORA-00933).
+    if (v.contents) {
+        lines.push_back("INCLUDING CONTENTS ");
+        if (v.datafiles) lines.push_back("AND DATAFILES ");
+        if (v.cascade) lines.push_back("CASCADE CONSTRAINTS ");
+    }
     lines.push_back(";");
     return lines;
 }
 
 std::vector<std::string> OraTablespaceSetDefault(const std::string& name) {
-    return {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE " + Ident(name) + ";"};
+    return {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE " + Picked(name) + ";"};
 }
 
 std::string OraLoadedMaxSize(const std::string& maxMB) {
