@@ -189,13 +189,14 @@ AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
         const std::string name = Cell(in.grid, r, 0), file = Cell(in.grid, r, 1);
         problem = FirstBoxProblem({{"Device", name}, {"File", file}});
         if (!problem.empty()) return AdminAction::Stop(problem);
-        auto size = WholeNumber(Cell(in.grid, r, 2), problem);
+        // A file of no megabytes, a negative growth or limit is refused before anything is sent.
+        auto size = NumberInRange("SizeMB", Cell(in.grid, r, 2), 1, 2147483647LL, problem);
         if (!size) return AdminAction::Stop(problem);
-        auto growth = WholeNumber(Cell(in.grid, r, 4), problem);
+        auto growth = NumberInRange("growth", Cell(in.grid, r, 4), 0, 2147483647LL, problem);
         if (!growth) return AdminAction::Stop(problem);
         std::string maxsize = Trim(Cell(in.grid, r, 5));
         if (UpperCase(maxsize) != "UNLIMITED") {
-            auto m = WholeNumber(Cell(in.grid, r, 5), problem);
+            auto m = NumberInRange("maxsize", Cell(in.grid, r, 5), 1, 2147483647LL, problem);
             if (!m) return AdminAction::Stop(problem);
             maxsize = IntToStr(*m);
         }

@@ -11,10 +11,11 @@ namespace {
 std::string Ident(const std::string& name) { return OraTypedName(Trim(name)); }
 std::string Picked(const std::string& name) { return OraPickedName(Trim(name)); }
 
-// A whole number as typed (blanks around it dropped); `problem` names the first that is not one.
-std::string Number(const std::string& text, std::string& problem) {
+// A whole number from `low` on as typed (blanks around it dropped); `problem` names the first that
+// is not one, or the box of the first out of range.
+std::string Number(const std::string& field, const std::string& text, long long low, std::string& problem) {
     std::string why;
-    if (!WholeNumber(text, why)) {
+    if (!NumberInRange(field, text, low, 2147483647LL, why)) {
         if (problem.empty()) problem = why;
         return text;
     }
@@ -32,14 +33,14 @@ std::string MaxSize(const std::string& text, std::string& problem) {
         unit = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(t.back()))));
         digits = Trim(t.substr(0, t.size() - 1));
     }
-    const std::string n = Number(digits, problem);
+    const std::string n = Number("MaxSize", digits, 1, problem);
     return n + (unit.empty() ? "M" : unit);
 }
 
 std::string FileClause(const OraFileRow& f, std::string& problem) {
-    std::string clause = " SIZE " + Number(f.sizeMB, problem) + " M";
+    std::string clause = " SIZE " + Number("SizeMB", f.sizeMB, 1, problem) + " M";
     if (Trim(f.autoExtend) == "ON")
-        clause += " AUTOEXTEND ON NEXT " + Number(f.nextKB, problem) + " K MAXSIZE " +
+        clause += " AUTOEXTEND ON NEXT " + Number("NextKB", f.nextKB, 1, problem) + " K MAXSIZE " +
                   MaxSize(f.maxSize, problem);
     else
         clause += " AUTOEXTEND OFF ";
@@ -123,14 +124,17 @@ std::vector<std::string> OraTablespaceAdd(const OraTablespaceValues& v, std::str
             if (v.allocation == "AUTOALLOCATE")
                 extent += " AUTOALLOCATE";
             else
-                extent += " UNIFORM SIZE " + Number(v.uniformSizeKB, problem) + "K";
+                extent += " UNIFORM SIZE " + Number("Size(KB)", v.uniformSizeKB, 1, problem) + "K";
         }
         lines.push_back(extent);
         if (v.extentManagement == "DICTIONARY") {
-            lines.push_back("DEFAULT STORAGE ( INITIAL " + Number(v.initialKB, problem) + "K");
-            lines.push_back("                  NEXT    " + Number(v.nextKB, problem) + "K");
-            lines.push_back("                  MAXEXTENTS " + Number(v.maxExtents, problem));
-            lines.push_back("                  PCTINCREASE " + Number(v.pctIncrease, problem) + ")");
+            lines.push_back("DEFAULT STORAGE ( INITIAL " + Number("Initial(KB)", v.initialKB, 1, problem) +
+                            "K");
+            lines.push_back("                  NEXT    " + Number("Next(KB)", v.nextKB, 1, problem) + "K");
+            lines.push_back("                  MAXEXTENTS " +
+                            Number("MaxExtents", v.maxExtents, 1, problem));
+            lines.push_back("                  PCTINCREASE " +
+                            Number("PctIncrease", v.pctIncrease, 0, problem) + ")");
         }
     }
     if (v.kind == OraTsKind::Permanent) {

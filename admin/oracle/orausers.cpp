@@ -14,7 +14,7 @@ std::optional<std::string> QuotaLine(const OraQuotaRow& row, std::string& proble
     const std::string quota = Trim(row.quota);
     const std::string ts = OraName(Trim(row.tablespace));
     if (UpperCase(quota) == "UNLIMITED") return "QUOTA UNLIMITED ON " + ts;
-    const auto kb = WholeNumber(quota, problem);
+    const auto kb = NumberInRange("Quota(KB)", quota, 0, 2147483647LL, problem);
     if (!kb) return std::nullopt;
     return "QUOTA " + std::to_string(*kb) + "K ON " + ts;
 }

@@ -143,6 +143,15 @@ TEST(MssDatabaseTest, SeveralFilesOtherTypesAndBadNumbers) {
     a = MssDatabaseAction(in);
     EXPECT_EQ(a.stop, "'5; drop table x' is not a valid integer value");
     EXPECT_TRUE(a.statements.empty());
+    // Sizes of nothing, negative growths and limits stop naming their column.
+    const std::vector<std::pair<int, std::string>> ranges = {{2, "SizeMB must be from 1 to 2147483647"},
+                                                             {4, "growth must be from 0 to 2147483647"},
+                                                             {5, "maxsize must be from 1 to 2147483647"}};
+    for (const auto& [col, problem] : ranges) {
+        in = NewSales(false);
+        in.grid[1][static_cast<size_t>(col)] = col == 2 ? "0" : "-1";
+        EXPECT_EQ(MssDatabaseAction(in).stop, problem);
+    }
 }
 
 TEST(MssDatabaseTest, ChecksDropAndAlter) {
