@@ -351,9 +351,11 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
         case A::ChangePass:
             if (in.newPassword.empty()) return AdminAction::Stop("No New Password ");
             if (y2005) {
-                if (!in.password.empty())
-                    a.statements = {"alter login " + MssName(in.login) +
-                                    " with password =" + QuotedStr(in.newPassword)};
+                // The box stands for the old password the DBA knows: cleared, the action says so
+                // instead of ending without a word.
+                if (in.password.empty()) return AdminAction::Stop("No Old Password ");
+                a.statements = {"alter login " + MssName(in.login) + " with password =" +
+                                QuotedStr(in.newPassword)};
             } else if (in.password.empty() || in.password == "*****") {
                 // The placeholder stands for a password nobody typed: no old password is sent.
                 a.statements = {"exec sp_password NULL," + QuotedStr(in.newPassword) + "," +

@@ -246,7 +246,9 @@ TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
     EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
     in.password.clear();
     EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    // From 2005 on the cleared old-password box sends nothing and says what is missing.
     EXPECT_TRUE(MssLoginAction(MssForm(20050), in).statements.empty());
+    EXPECT_EQ(MssLoginAction(MssForm(20050), in).stop, "No Old Password ");
     in = Login(A::Lock);
     in.lockCaption = "Disable";
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements, (Lines{"alter login joe disable"}));
