@@ -54,7 +54,7 @@ std::string HexText(std::string_view bytes) {
 }
 
 // Moves the values of `from` to the end of `to` and empties `from`; a swap when `to` is empty.
-void MoveAppend(std::vector<std::string>& from, std::vector<std::string>& to) {
+void MoveAppend(std::deque<std::string>& from, std::deque<std::string>& to) {
     if (to.empty()) {
         to.swap(from);
     } else {
@@ -119,7 +119,7 @@ struct TableLoader::Shared {
     std::vector<LobKind> lobKinds;
     std::vector<int> lobSlots;
     int lobColumns = 0;
-    std::vector<std::string> lobs;  // the rows' LOB values published and not yet taken over
+    std::deque<std::string> lobs;  // the rows' LOB values published and not yet taken over
     std::vector<bool> nulls;
     int rows = 0;
     std::string error;
@@ -246,7 +246,7 @@ class LoadSink : public BoundRowSink {
     int rows_ = 0;
     int lobColumns_ = 0;
     std::vector<bool> nulls_;
-    std::vector<std::string> lobs_;
+    std::deque<std::string> lobs_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,9 @@ struct LoadedTable {
     std::vector<int> lobSlots;       // by data column: its place among the LOB columns, -1 for none
     int lobColumns = 0;
     // By (load row - 1) * lobColumns + slot: a TEXT value whole, or the file name of an IMAGE value
-    // in the loader's folder.
-    std::vector<std::string> lobs;
+    // in the loader's folder. A deque: it grows by blocks, never moving what it holds, so a large load
+    // needs no second copy of it while it grows.
+    std::deque<std::string> lobs;
     std::vector<bool> nulls;  // (load row - 1) * dataColumns + data column
     int rows = 0;
 
