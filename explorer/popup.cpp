@@ -439,6 +439,8 @@ bool TFPopup::PrepareParameters() {
         g.EnsureRows(next + 1, 128);
         g.SetCells(0, next, std::to_string(next));
         g.SetCells(1, next, RowFields.LineOrEmpty(0));
+        // The parameter's type decides how Proceed writes its value.
+        g.SetCells(2, next, Trim(RowFields.LineOrEmpty(1)));
         ++next;
     }
     g.SetRowCount(std::max(next, 2));
@@ -767,21 +769,14 @@ void TFPopup::SG1SelectCell(int col, int row) {
     const LoadedTable* table = Table();
     if (table && row > 0) {
         const int loadRow = table->LoadRowOf(SG1->Grid(), row);
-        const std::string key = table->LobKey(loadRow, col - 1);
         if (text == "TEXT") {
-            std::vector<std::string> kept;
-            for (const auto& [k, v] : table->textValues) {
-                kept.push_back(k);
-                kept.push_back(v);
-            }
-            WriteTextLines(InDir("blurbs.txt"), kept, kSecretFileMode);
-            auto it = table->textValues.find(key);
-            if (it != table->textValues.end()) AppDialogs().ShowMessage(it->second);
+            WriteTextLines(InDir("blurbs.txt"), table->TextPairs(), kSecretFileMode);
+            if (const std::string* value = table->TextValue(loadRow, col - 1))
+                AppDialogs().ShowMessage(*value);
         } else if (text == "IMAGE") {
-            auto it = table->imageFiles.find(key);
+            const std::string* file = table->ImageFile(loadRow, col - 1);
             QPixmap picture;
-            if (it != table->imageFiles.end() &&
-                picture.load(QString::fromStdString((fs::path(WorkFolder()) / it->second).string()))) {
+            if (file && picture.load(QString::fromStdString((fs::path(WorkFolder()) / *file).string()))) {
                 Image2->setPixmap(picture.scaled(220, 220, Qt::KeepAspectRatio));
                 Image2->show();
             } else {

@@ -1,5 +1,9 @@
 #include "explorer/popupactions.h"
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -22,6 +26,30 @@ std::string Terminator(const std::string& type) { return type == "ORA" ? "/" : "
 
 std::string Field(const std::vector<std::string>& lines, size_t i) {
     return i < lines.size() ? lines[i] : "";
+}
+
+// A number as SQL writes one: sign, digits, a fraction, an exponent.
+bool IsNumberLiteral(const std::string& v) {
+    size_t i = 0, digits = 0;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+    for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])); ++i) ++digits;
+    if (i < v.size() && v[i] == '.')
+        for (++i; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])); ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        ++i;
+        if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+        const size_t start = i;
+        while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+        if (i == start) return false;
+    }
+    return i == v.size();
+}
+
+bool IsHexLiteral(const std::string& v) {
+    if (v.size() < 2 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X')) return false;
+    return std::all_of(v.begin() + 2, v.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
@@ -308,18 +336,21 @@ std::vector<std::string> StatementView(const std::vector<std::string>& lines, co
 std::vector<std::string> DependsQuery(const PopupRecord& r) {
     const std::string& t = r.ServerTypeCode;
     const std::string name = QuotedStr(r.ObjectName), owner = QuotedStr(r.ObjectOwner);
+    // Names whole (a convert to char(30) cuts longer ones); the owner filter is the one of the object
+    // named: the referenced table's for a table, the object's own otherwise.
     if (t != "ORA") {
         if (r.ObjectKind == "table")
             return {Use(t, r.DatabaseName),
                     "go",
-                    "select distinct convert(char(30),o.name),o.type,convert(char(30),object_name(depid))",
-                    "from sysdepends s,sysobjects o where s.id = o.id ",
-                    "and object_name(depid) =" + name,
-                    "and user_name(o.uid) = " + owner + " ",
+                    "select distinct o.name,o.type,o1.name",
+                    "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
+                    "and o1.id = s.depid",
+                    "and o1.name =" + name,
+                    "and user_name(o1.uid) = " + owner + " ",
                     "order by 2"};
         return {Use(t, r.DatabaseName),
                 "go",
-                "select distinct convert(char(30),o.name),o.type,convert(char(30),object_name(depid))",
+                "select distinct o.name,o.type,o1.name",
                 "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
                 "and o.name =" + name,
                 "and user_name(o.uid) = " + owner + " ",
@@ -330,7 +361,7 @@ std::vector<std::string> DependsQuery(const PopupRecord& r) {
         return {"select distinct name,type,referenced_name",
                 "from dba_dependencies",
                 "where referenced_name =" + name,
-                "and owner = " + owner + " ",
+                "and referenced_owner = " + owner + " ",
                 "order by 2",
                 ";"};
     return {"select distinct name,type,referenced_name",
@@ -383,16 +414,41 @@ std::vector<std::string> ExecuteText(const PopupRecord& r,
     for (const std::vector<std::string>& row : rows) {
         const std::string name = Trim(Field(row, 0));
         if (name.empty()) continue;
-        const std::string type = UpperCase(Field(row, 1));
-        const std::string& value = Field(row, 3);
-        std::string line = name + " = " +
-                           (type.find("CHAR") != std::string::npos || type.find("DATE") != std::string::npos
-                                ? QuotedStr(value)
-                                : value);
+        const std::string line = name + " = " + ParameterValue(Field(row, 1), Field(row, 3));
         out.push_back(first ? line : "," + line);
         first = false;
     }
     return out;
+}
+
+std::string ParameterValue(const std::string& type, const std::string& value) {
+    const std::string v = Trim(value);
+    // Left empty, or NULL chosen: a character parameter would get the text 'NULL' quoted.
+    if (v.empty() || UpperCase(v) == "NULL") return "NULL";
+    const std::string t = LowerCase(Trim(type.substr(0, type.find('('))));
+    static const std::set<std::string> numbers = {"int",
+                                                  "integer",
+                                                  "smallint",
+                                                  "tinyint",
+                                                  "bigint",
+                                                  "unsigned int",
+                                                  "numeric",
+                                                  "decimal",
+                                                  "dec",
+                                                  "float",
+                                                  "real",
+                                                  "double precision",
+                                                  "money",
+                                                  "bit",
+                                                  "smallmoney",
+                                                  "unsigned smallint",
+                                                  "unsigned bigint"};
+    static const std::set<std::string> binaries = {"binary", "varbinary", "image", "timestamp"};
+    // Only a literal of the parameter's kind goes bare: anything else is a quoted string the server
+    // converts or refuses, never text that changes the statement.
+    if ((t.empty() || numbers.count(t)) && IsNumberLiteral(v)) return v;
+    if (binaries.count(t) && IsHexLiteral(v)) return v;
+    return QuotedStr(value);
 }
 
 OpenTarget OpenTargetOf(const PopupRecord& r) {

@@ -83,6 +83,10 @@ std::vector<std::string> DropDownQuery(const std::string& action);
 // The execute statement from the parameter grid's rows (name, datatype, operator, value).
 std::vector<std::string> ExecuteText(const PopupRecord& record,
                                      const std::vector<std::vector<std::string>>& rows);
+// A parameter's value as the statement writes it: NULL for an empty value or a typed NULL; bare a
+// number for a numeric type (or a type left empty) and a 0x literal for a binary one; any other
+// value quoted, whatever the type.
+std::string ParameterValue(const std::string& type, const std::string& value);
 
 // The table of an "open" request: database, owner and table.
 struct OpenTarget {

@@ -24,13 +24,18 @@ std::string LobKeyOf(const std::vector<std::string>& types, int loadRow, int dat
 
 enum class Kind { Plain, Binary, Image, Text, Hidden };
 
+// A size this large, or none, is a driver's word for "no bound" (ASE's and SQL Server's TEXT give
+// 2 GB; PostgreSQL's gives none when told not to cap it).
+constexpr unsigned long long kUnbounded = 1ull << 30;
+
 // IMAGE and TEXT as the servers name them; a long binary column of another name (PostgreSQL's bytea)
-// is kept as an image too. Other binary columns arrive as bytes and are shown as the hexadecimal text
-// a character read of them gives.
+// is kept as an image too. A TEXT column the driver gives a bound (PostgreSQL's 8190, SQLite's
+// 65536) holds values like a varchar's and is shown as one. Other binary columns arrive as bytes and
+// are shown as the hexadecimal text a character read of them gives.
 Kind KindOf(const ColumnInfo& column) {
     const std::string type = UpperCase(Trim(column.typeName));
     if (type == "IMAGE") return Kind::Image;
-    if (type == "TEXT") return Kind::Text;
+    if (type == "TEXT") return column.size == 0 || column.size >= kUnbounded ? Kind::Text : Kind::Plain;
     if (type == "BLOB" || type == "CLOB") return Kind::Hidden;
     if (column.sqlType == SQL_LONGVARBINARY || type == "BYTEA") return Kind::Image;
     if (column.sqlType == SQL_BINARY || column.sqlType == SQL_VARBINARY) return Kind::Binary;
@@ -46,6 +51,16 @@ std::string HexText(std::string_view bytes) {
         out += digits[b & 0x0F];
     }
     return out;
+}
+
+// Moves the values of `from` to the end of `to` and empties `from`; a swap when `to` is empty.
+void MoveAppend(std::deque<std::string>& from, std::deque<std::string>& to) {
+    if (to.empty()) {
+        to.swap(from);
+    } else {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    }
+    from.clear();
 }
 
 }  // namespace
@@ -64,14 +79,47 @@ bool LoadedTable::IsNull(int loadRow, int dataColumn) const {
     return at < nulls.size() && nulls[at];
 }
 
-// What the worker sets aside beside the grid rows; Step moves it over under the lock.
+namespace {
+
+const std::string* LobOf(const LoadedTable& t, int loadRow, int dataColumn, LobKind kind) {
+    if (loadRow < 1 || dataColumn < 0 || dataColumn >= static_cast<int>(t.lobKinds.size()) ||
+        t.lobKinds[dataColumn] != kind)
+        return nullptr;
+    const size_t at = static_cast<size_t>(loadRow - 1) * t.lobColumns + t.lobSlots[dataColumn];
+    return at < t.lobs.size() ? &t.lobs[at] : nullptr;
+}
+
+}  // namespace
+
+const std::string* LoadedTable::TextValue(int loadRow, int dataColumn) const {
+    return LobOf(*this, loadRow, dataColumn, LobKind::Text);
+}
+
+const std::string* LoadedTable::ImageFile(int loadRow, int dataColumn) const {
+    return LobOf(*this, loadRow, dataColumn, LobKind::Image);
+}
+
+std::vector<std::string> LoadedTable::TextPairs() const {
+    std::vector<std::string> pairs;
+    for (int r = 1; r <= rows; ++r)
+        for (int j = 0; j < dataColumns; ++j)
+            if (const std::string* text = TextValue(r, j)) {
+                pairs.push_back(LobKey(r, j));
+                pairs.push_back(*text);
+            }
+    return pairs;
+}
+
+// What the worker sets aside beside the rows; Step moves it over under the lock.
 struct TableLoader::Shared {
     std::mutex mutex;
     bool haveColumns = false;
     std::vector<ColumnInfo> columns;
     std::vector<std::string> types;
-    std::map<std::string, std::string> textValues;
-    std::map<std::string, std::string> imageFiles;
+    std::vector<LobKind> lobKinds;
+    std::vector<int> lobSlots;
+    int lobColumns = 0;
+    std::deque<std::string> lobs;  // the rows' LOB values published and not yet taken over
     std::vector<bool> nulls;
     int rows = 0;
     std::string error;
@@ -88,15 +136,25 @@ class LoadSink : public BoundRowSink {
     void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
         if (results_++ > 0) return;
         std::vector<std::string> types;
+        std::vector<LobKind> lobKinds;
+        std::vector<int> lobSlots;
         for (const ColumnInfo& c : columns) {
             const std::string type = UpperCase(Trim(c.typeName));
             types.push_back(type);
-            kinds_.push_back(KindOf(c));
+            const Kind kind = KindOf(c);
+            kinds_.push_back(kind);
+            lobKinds.push_back(kind == Kind::Text    ? LobKind::Text
+                               : kind == Kind::Image ? LobKind::Image
+                                                     : LobKind::None);
+            lobSlots.push_back(lobKinds.back() == LobKind::None ? -1 : lobColumns_++);
         }
         types_ = types;
         std::lock_guard g(shared_->mutex);
         shared_->columns = columns;
         shared_->types = std::move(types);
+        shared_->lobKinds = std::move(lobKinds);
+        shared_->lobSlots = std::move(lobSlots);
+        shared_->lobColumns = lobColumns_;
         shared_->haveColumns = true;
     }
 
@@ -114,28 +172,30 @@ class LoadSink : public BoundRowSink {
             nulls_.push_back(isNull);
             switch (kinds_[j]) {
                 case Kind::Image: {
-                    const std::string key = LobKeyOf(types_, r, j);
-                    const std::string file = key + ".bmp";
+                    const std::string file = LobKeyOf(types_, r, j) + ".bmp";
                     // The value's bytes, whole: one file for each row and column.
                     WriteFileAtomic(dir_.empty() ? file : (fs::path(dir_) / file).string(), std::string(v),
                                     kSecretFileMode);
-                    images_[key] = file;
+                    lobs_.push_back(file);
                     builder_.AddCell("IMAGE");
                     break;
                 }
                 case Kind::Text:
-                    texts_[LobKeyOf(types_, r, j)] = std::string(v);
+                    lobs_.emplace_back(v);
                     builder_.AddCell("TEXT");
                     break;
                 case Kind::Hidden:
                     builder_.AddCell(std::string_view());
                     break;
                 case Kind::Binary:
-                    builder_.AddCell(isNull ? std::string("NULL") : HexText(v));
+                    if (isNull)
+                        builder_.AddCell("NULL", CellMark::Null);
+                    else
+                        builder_.AddCell(HexText(v));
                     break;
                 case Kind::Plain:
                     if (isNull) {
-                        builder_.AddCell("NULL");
+                        builder_.AddCell("NULL", CellMark::Null);
                     } else {
                         const size_t last = v.find_last_not_of(' ');
                         builder_.AddCell(last == std::string_view::npos ? std::string_view()
@@ -167,16 +227,14 @@ class LoadSink : public BoundRowSink {
     int Rows() const { return rows_; }
 
   private:
-    // What the rows set aside goes to the shared state a few hundred rows at a time.
+    // What the rows set aside goes to the shared state a few hundred rows at a time, the values
+    // moved, not copied.
     void Publish() {
         std::lock_guard g(shared_->mutex);
         shared_->nulls.insert(shared_->nulls.end(), nulls_.begin(), nulls_.end());
-        shared_->textValues.merge(texts_);
-        shared_->imageFiles.merge(images_);
+        MoveAppend(lobs_, shared_->lobs);
         shared_->rows = rows_;
         nulls_.clear();
-        texts_.clear();
-        images_.clear();
     }
 
     GridRowBatchBuilder builder_;
@@ -186,8 +244,9 @@ class LoadSink : public BoundRowSink {
     std::vector<std::string> types_;
     int results_ = 0;
     int rows_ = 0;
+    int lobColumns_ = 0;
     std::vector<bool> nulls_;
-    std::map<std::string, std::string> texts_, images_;
+    std::deque<std::string> lobs_;
 };
 
 }  // namespace
@@ -203,7 +262,7 @@ void TableLoader::Start(const std::string& connectionString, int loginTimeoutSec
     std::shared_ptr<Shared> shared = shared_;
     const std::string dir = installDir_;
     run_->Start([shared, dir, connectionString, loginTimeoutSeconds, sql](const OdbcGridRun::Hand& hand,
-                                                                         OdbcCancel& cancel) {
+                                                                          OdbcCancel& cancel) {
         GridRunSummary summary;
         LoadSink sink(hand, shared, dir);
         OdbcConnection connection;
@@ -247,6 +306,9 @@ void TableLoader::TakeOver() {
         columnsSet_ = true;
         table_.dataColumns = static_cast<int>(shared_->columns.size());
         table_.types = shared_->types;
+        table_.lobKinds = shared_->lobKinds;
+        table_.lobSlots = shared_->lobSlots;
+        table_.lobColumns = shared_->lobColumns;
         if (grid_.ColCount() < table_.dataColumns + 2) grid_.SetColCount(table_.dataColumns + 2);
         for (int j = 0; j < table_.dataColumns; ++j)
             grid_.SetCells(j + 1, 0, TrimRight(shared_->columns[j].name.substr(0, 31)));
@@ -254,8 +316,7 @@ void TableLoader::TakeOver() {
     }
     table_.nulls.insert(table_.nulls.end(), shared_->nulls.begin(), shared_->nulls.end());
     shared_->nulls.clear();
-    table_.textValues.merge(shared_->textValues);
-    table_.imageFiles.merge(shared_->imageFiles);
+    MoveAppend(shared_->lobs, table_.lobs);
 }
 
 void TableLoader::TakeBatches() {
@@ -304,9 +365,8 @@ std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTabl
             e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
         }
         e.text = [table, loadRow](int column) {
-            if (!table) return std::string();
-            auto it = table->textValues.find(table->LobKey(loadRow, column));
-            return it == table->textValues.end() ? std::string() : it->second;
+            const std::string* text = table ? table->TextValue(loadRow, column) : nullptr;
+            return text ? *text : std::string();
         };
         out.push_back(std::move(e));
     }

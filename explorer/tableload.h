@@ -1,10 +1,12 @@
 // The table data loader of the object action window: a SELECT run over ODBC on the worker of an
 // OdbcGridRun, whose own layout sink lays the rows out as the grid shows them (row numbers in
-// column 0, NULL as "NULL", trailing blanks cut) and hands them over in packed batches, which the
-// user-interface thread writes into the grid while the window paints and answers Cancel. TEXT values
-// are kept whole and IMAGE values written, as their bytes, to one file per row and column; the grid
-// cell shows the word. Which row was loaded where is kept in a last, hidden column, so a sort never
-// mixes up the values the viewer and the exports look up.
+// column 0, NULL as "NULL" marked as one, trailing blanks cut) and hands them over in packed batches,
+// which the user-interface thread writes into the grid while the window paints and answers Cancel.
+// TEXT values (a TEXT column whose driver gives it no bound) are kept whole and IMAGE values written,
+// as their bytes, to one file per row and column; the grid cell shows the word. These large values
+// are kept in one vector by load row and column, which the rows fill in order and which moves from
+// the worker to the window without a copy. Which row was loaded where is kept in a last, hidden
+// column, so a sort never mixes up the values the viewer and the exports look up.
 //
 // A Cancel the server does not answer ends the load all the same: after the cancel grace the worker
 // is abandoned with its connection and ends on its own (Abandoned).
@@ -14,7 +16,7 @@
 #pragma once
 
 #include <chrono>
-#include <map>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,12 +26,20 @@
 #include "explorer/tableexport.h"
 #include "platform/ui/stringgrid.h"
 
+// What a column's values are kept as beside the grid.
+enum class LobKind { None, Text, Image };
+
 struct LoadedTable {
-    int dataColumns = 0;                            // grid columns 1..dataColumns hold values
-    std::vector<std::string> types;                 // upper-case type names, by data column (from 0)
-    std::map<std::string, std::string> textValues;  // LobKey -> whole value
-    std::map<std::string, std::string> imageFiles;  // LobKey -> file name in the loader's folder
-    std::vector<bool> nulls;                        // (load row - 1) * dataColumns + data column
+    int dataColumns = 0;             // grid columns 1..dataColumns hold values
+    std::vector<std::string> types;  // upper-case type names, by data column (from 0)
+    std::vector<LobKind> lobKinds;   // by data column
+    std::vector<int> lobSlots;       // by data column: its place among the LOB columns, -1 for none
+    int lobColumns = 0;
+    // By (load row - 1) * lobColumns + slot: a TEXT value whole, or the file name of an IMAGE value
+    // in the loader's folder. A deque: it grows by blocks, never moving what it holds, so a large load
+    // needs no second copy of it while it grows.
+    std::deque<std::string> lobs;
+    std::vector<bool> nulls;  // (load row - 1) * dataColumns + data column
     int rows = 0;
 
     // "row3" for the first LOB column of a kind in load row 3, "row3_5" for data column 5 otherwise.
@@ -37,6 +47,11 @@ struct LoadedTable {
     // The load row of a grid row (the hidden column), 0 when unknown.
     int LoadRowOf(const StringGrid& grid, int gridRow) const;
     bool IsNull(int loadRow, int dataColumn) const;
+    // The TEXT value of a load row's column, or the file of its IMAGE value; null when it has none.
+    const std::string* TextValue(int loadRow, int dataColumn) const;
+    const std::string* ImageFile(int loadRow, int dataColumn) const;
+    // Every TEXT value in load order, each after its key: the pairs the text viewer saves.
+    std::vector<std::string> TextPairs() const;
 };
 
 // The selected grid rows as the exports read them: each row's cells, which were NULL and its TEXT

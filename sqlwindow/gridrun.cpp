@@ -1,5 +1,8 @@
 #include "sqlwindow/gridrun.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -9,6 +12,10 @@
 #include "platform/text/strings.h"
 
 namespace {
+
+// SQL Server's own types, as its drivers report them (time, datetimeoffset).
+constexpr int kSqlServerTime = -154;
+constexpr int kSqlServerDateTimeOffset = -155;
 
 }  // namespace
 
@@ -25,9 +32,12 @@ void OdbcGridLayout::MessageRow(const std::string& text) {
 
 void OdbcGridLayout::BeginResultSet(const std::vector<ColumnInfo>& columns) {
     columns_ = columns;
+    summary_.resultColumns.push_back(columns);
     widths_.assign(columns.size(), 0);
+    fixedChars_.assign(columns.size(), false);
     for (size_t i = 0; i < columns.size(); ++i) {
         if (IsIntegerColumn(columns[i])) widths_[i] = IntegerColumnWidth(columns[i]);
+        fixedChars_[i] = IsFixedCharColumn(columns[i]);
     }
     int wanted = static_cast<int>(columns.size()) + 1;
     colCount_ = seenResult_ ? std::max(colCount_, wanted) : wanted;
@@ -59,13 +69,16 @@ bool OdbcGridLayout::RowViews(const std::string_view* values, const bool* nulls,
         std::string_view value = values[i];
         long long integer = 0;
         if (nulls[i]) {
-            AddCell("NULL", 4);
+            AddCell("NULL", 4, CellMark::Null);
         } else if (i < widths_.size() && widths_[i] > 0 && ParseIntegerText(value, integer)) {
             char text[48];
-            AddCell(text, FormatIntegerText(integer, widths_[i], text));
+            const size_t length = FormatIntegerText(integer, widths_[i], text);
+            AddCell(text, length, text[0] == ' ' ? CellMark::Padded : CellMark::None);
         } else {
+            // Only a fixed-length column's fill is no part of the value: 'abc  ' in a varchar is.
             size_t length = value.size();
-            while (length > 0 && value[length - 1] == ' ') --length;
+            if (i < fixedChars_.size() && fixedChars_[i])
+                while (length > 0 && value[length - 1] == ' ') --length;
             AddCell(value.data(), length);
         }
     }
@@ -109,6 +122,47 @@ void OdbcGridLayout::Error(const Diagnostic& error) {
     // Row 0 holds column titles: an error before any result goes below it, not in their place.
     if (!seenResult_) summary_.nextRow = std::max(summary_.nextRow, 1);
     MessageRow(seenResult_ ? "Error:2 >> " + text : "Error: " + text);
+}
+
+SortKind SortKindOf(const ColumnInfo& column) {
+    if (IsIntegerColumn(column)) return SortKind::Number;
+    switch (column.sqlType) {
+        case SQL_DECIMAL:
+        case SQL_NUMERIC:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            return SortKind::Number;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_DATETIME:
+        case SQL_TIME:
+        case SQL_TIMESTAMP:
+        case kSqlServerTime:
+        case kSqlServerDateTimeOffset:
+            return SortKind::Date;
+        default:
+            return SortKind::Text;
+    }
+}
+
+std::vector<SortKind> ResultSortKinds(const std::vector<std::vector<ColumnInfo>>& sets) {
+    std::vector<SortKind> kinds;
+    std::vector<bool> seen;
+    for (const std::vector<ColumnInfo>& columns : sets) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const size_t col = i + 1;
+            if (kinds.size() <= col) {
+                kinds.resize(col + 1, SortKind::Text);
+                seen.resize(col + 1, false);
+            }
+            const SortKind kind = SortKindOf(columns[i]);
+            kinds[col] = !seen[col] || kinds[col] == kind ? kind : SortKind::Text;
+            seen[col] = true;
+        }
+    }
+    return kinds;
 }
 
 std::string StatementErrorLine(long nativeCode, const std::string& text) {

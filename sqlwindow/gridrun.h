@@ -2,7 +2,8 @@
 // (common/odbc/gridrun.h) whose work connects, executes and lays every result set, row count and
 // message out as the grid shows them: row numbers in column 0, one header row per result set (later
 // ones marked "b@" + their number by the window at the end), "Rows Affected: " rows, message rows,
-// typed cell texts as common/odbc/cellformat.h makes them.
+// typed cell texts as common/odbc/cellformat.h makes them: a NULL marked as one (CellMark::Null), an
+// integer's layout blanks marked (CellMark::Padded), only fixed-length character values trimmed.
 //
 // Threading: the layout and the work run on the run's worker thread.
 #pragma once
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gridsort/gridsort.h"
 #include "common/odbc/gridrun.h"
 #include "common/odbc/odbc.h"
 
@@ -36,18 +38,26 @@ class OdbcGridLayout : public BoundRowSink {
   private:
     void BeginRow(int row) { builder_.BeginRow(row); }
     void AddCell(const std::string& text) { builder_.AddCell(text); }
-    void AddCell(const char* text, size_t length) { builder_.AddCell(text, length); }
+    void AddCell(const char* text, size_t length, CellMark mark = CellMark::None) {
+        builder_.AddCell(text, length, mark);
+    }
     void EndRow() { builder_.EndRow(colCount_); }
     void MessageRow(const std::string& text);
 
     GridRowBatchBuilder builder_;
     GridRunSummary summary_;
     std::vector<ColumnInfo> columns_;
-    std::vector<int> widths_;  // >0: integer column formatted in that width
+    std::vector<int> widths_;       // >0: integer column formatted in that width
+    std::vector<bool> fixedChars_;  // fixed-length character column: its fill blanks are dropped
     bool seenResult_ = false;
     bool hadError_ = false;
     int colCount_ = 2;
 };
+
+// The sort kind of each grid column (index 0 the row numbers) after a run of these result sets: a
+// column whose sets agree on numbers, or on dates and times, sorts so; any other as text.
+SortKind SortKindOf(const ColumnInfo& column);
+std::vector<SortKind> ResultSortKinds(const std::vector<std::vector<ColumnInfo>>& sets);
 
 // The pane line of a statement error: "Error: Msg 208: Invalid object name 't'." (no number when
 // the driver gave none).

@@ -1,6 +1,7 @@
 #include "sqlwindow/history.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -10,11 +11,26 @@ namespace {
 
 constexpr const char* kSeparatorMark = "--->";
 
-bool IsSeparator(const std::string& line) { return line.find(kSeparatorMark) != std::string::npos; }
+// Only the line the program writes separates entries: one that starts with the mark.
+bool IsSeparator(const std::string& line) { return line.rfind(kSeparatorMark, 0) == 0; }
 
+// A SQL line that starts with the mark, after any backslashes, is written with one backslash more,
+// so it cannot pass for a separator and reads back as it was.
+bool LooksEscapable(const std::string& line) {
+    const size_t at = line.find_first_not_of('\\');
+    return at != std::string::npos && line.compare(at, 4, kSeparatorMark) == 0;
+}
+
+std::string EscapedSqlLine(const std::string& line) { return LooksEscapable(line) ? "\\" + line : line; }
+
+std::string UnescapedSqlLine(const std::string& line) {
+    return !line.empty() && line[0] == '\\' && LooksEscapable(line) ? line.substr(1) : line;
+}
+
+// The SQL lines compared byte for byte: two runs that differ in a literal's case are two entries.
 std::string SqlKey(const std::vector<std::string>& lines) {
     std::string key;
-    for (const std::string& line : lines) key += UpperCase(line) + "\n";
+    for (const std::string& line : lines) key += line + "\n";
     return key;
 }
 
@@ -42,19 +58,20 @@ std::string HistoryFileName(const std::string& typeCode) {
 HistoryFile ParseHistory(const std::vector<std::string>& lines) {
     HistoryFile history;
     std::vector<std::string> pending;
+    // One pass: an entry is looked up among those read, not compared with each of them.
+    std::unordered_set<std::string> known;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (!Trim(line).empty()) pending.push_back(line);
         if (!IsSeparator(line)) continue;
         std::string entry;
         for (const std::string& p : pending) entry += p + "\n";
-        bool known = false;
-        for (const std::string& e : history.entries) known = known || e == entry;
-        if (!known) history.entries.push_back(entry);
+        if (known.insert(entry).second) history.entries.push_back(std::move(entry));
         if (i + 1 < lines.size()) pending.clear();
     }
     if (!pending.empty()) {
-        history.editorLines.assign(pending.begin(), pending.end() - 1);
+        for (size_t i = 0; i + 1 < pending.size(); ++i)
+            history.editorLines.push_back(UnescapedSqlLine(pending[i]));
     }
     return history;
 }
@@ -70,7 +87,7 @@ std::string HistorySeparatorLine(const std::string& typeCode, const std::string&
 
 std::string MakeHistoryEntry(const std::vector<std::string>& runLines, const std::string& separatorLine) {
     std::string entry;
-    for (const std::string& line : runLines) entry += line + "\n";
+    for (const std::string& line : runLines) entry += EscapedSqlLine(line) + "\n";
     return entry + separatorLine + "\n";
 }
 
@@ -84,7 +101,7 @@ std::vector<std::string> HistoryEntryLines(const std::string& entry, bool keepBl
         start = end + 1;
         if (IsSeparator(line)) continue;
         if (!keepBlank && Trim(line).empty()) continue;
-        lines.push_back(line);
+        lines.push_back(UnescapedSqlLine(line));
     }
     return lines;
 }

@@ -1,6 +1,7 @@
 // The SQL history: one file per server type ("sybhist.dat", "sqlhist.dat", "orahist.dat",
 // "rephist.dat") of entries, each the SQL lines of one successful run followed by a separator line
-// holding "--->". Several SQL windows of one type write the same file, so an addition re-reads the
+// starting with "--->" (a SQL line that would pass for one is written with a "\" in front, taken off
+// again when read). Several SQL windows of one type write the same file, so an addition re-reads the
 // file under an exclusive lock, adds the entry when the file lacks it, and writes the whole file
 // back atomically: no window's entries are lost. The files are private to the user (0600): a run's
 // SQL may hold passwords.
@@ -24,8 +25,8 @@ struct HistoryFile {
     std::vector<std::string> editorLines;
 };
 
-// Reads entries from a file's lines: blank lines are skipped, a line holding "--->" closes an entry,
-// an entry identical to one already read is not added again.
+// Reads entries from a file's lines: blank lines are skipped, a line starting with "--->" closes an
+// entry, an entry identical to one already read is not added again.
 HistoryFile ParseHistory(const std::vector<std::string>& lines);
 
 // "--->" server db login panel1 panel3 and the date and time; ASE puts "." before the date.
@@ -34,13 +35,14 @@ std::string HistorySeparatorLine(const std::string& typeCode, const std::string&
                                  const std::string& panel1, const std::string& panel3,
                                  const std::string& dateTime);
 
-// An entry of the run text's lines and the separator line.
+// An entry of the run text's lines (escaped where one could pass for a separator) and the separator
+// line.
 std::string MakeHistoryEntry(const std::vector<std::string>& runLines, const std::string& separatorLine);
 
 // The SQL lines of an entry (the separator line left out); blank lines only when keepBlank.
 std::vector<std::string> HistoryEntryLines(const std::string& entry, bool keepBlank);
 
-// True when an entry of `entries` has the same SQL lines as the run text (case ignored).
+// True when an entry of `entries` has the same SQL lines as the run text, byte for byte.
 bool HistoryHasSql(const std::vector<std::string>& entries, const std::vector<std::string>& runLines);
 
 // Adds the entry to the file unless the file already holds its SQL: locks "<path>.lock", re-reads

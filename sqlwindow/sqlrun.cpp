@@ -48,6 +48,7 @@
 #include "platform/text/strings.h"
 #include "platform/ui/busyindicator.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/documentlines.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
 #include "sqlwindow/history.h"
@@ -191,6 +192,14 @@ std::vector<std::string> EditorLines(const QString& text) {
     std::vector<std::string> lines;
     if (text.isEmpty()) return lines;
     for (const QString& line : text.split(QChar('\n'))) lines.push_back(line.toStdString());
+    return lines;
+}
+
+// The editor's lines as Save writes them: toPlainText() would turn a no-break space into a blank, so
+// an update would store another value than the one typed.
+std::vector<std::string> EditorLines(const QTextDocument* doc) {
+    std::vector<std::string> lines;
+    for (const QString& line : DocumentLines(doc)) lines.push_back(line.toStdString());
     return lines;
 }
 
@@ -619,9 +628,10 @@ void TFSqlRun::Run(bool fromTimer) {
     if (cursor.hasSelection()) {
         QString selected = cursor.selectedText().replace(QChar(0x2029), QChar('\n'));
         QApplication::clipboard()->setText(selected);
-        runText_ = EditorLines(selected);
+        // A soft line break is a line break, as Save writes it.
+        runText_ = EditorLines(QString(selected).replace(QChar::LineSeparator, QChar('\n')));
     } else {
-        runText_ = EditorLines(RichEdit1->toPlainText());
+        runText_ = EditorLines(RichEdit1->document());
     }
     // The SQL may hold passwords (sp_addlogin, create user ...).
     WriteTextLines(InstallPath("wh9.qry"), runText_, kSecretFileMode);
@@ -630,6 +640,7 @@ void TFSqlRun::Run(bool fromTimer) {
     grid.Clear();
     grid.SetColCount(2);
     grid.SetRowCount(1000);
+    sortKinds_.clear();
     std::vector<std::string> statements = BuildStatementList(runText_);
     // An empty editor runs nothing (the clipboard is not a source of SQL).
     if (NothingToRun(statements)) {
@@ -698,6 +709,7 @@ void TFSqlRun::EndOdbcRun() {
     for (const std::string& text : summary.connectErrors) ShowWarning("Error:1 > " + text);
     runFailed_ = summary.resultState;
     if (summary.cancelled) cancelState_ = 2;
+    sortKinds_ = ResultSortKinds(summary.resultColumns);
     StringGrid& grid = SG1->Grid();
     for (size_t k = 0; k < summary.setStartRows.size(); ++k) {
         grid.SetCells(0, summary.setStartRows[k], "b@" + std::to_string(k + 1));
@@ -1008,7 +1020,9 @@ void TFSqlRun::SG1DblClick() {
         state.SelectedCol = selCol_;
         state.SelectedRow = selRow_;
         state.SortToggle = sortCount_;
-        SortGridByColumn(grid, state);
+        GridSortOptions options;
+        options.kinds = sortKinds_;
+        SortGridByColumn(grid, state, options);
         sortCount_ = state.SortToggle;
     } else if (runFailed_ == 1) {
         int line = ErrorLineNumber(grid.Cells(selCol_, selRow_));
@@ -1090,7 +1104,7 @@ void TFSqlRun::Timer11Timer() {
     if (FileExists(InstallPath("BOL9")) && ReadTextLines(InstallPath("BOL9"), lines)) {
         DeleteFileIfExists(InstallPath("BOL9"));
         std::string prefix = lines.empty() ? std::string() : SubString(lines[0], 5, 1 << 30);
-        std::vector<std::string> editor = EditorLines(RichEdit1->toPlainText());
+        std::vector<std::string> editor = EditorLines(RichEdit1->document());
         for (std::string& line : editor) line = prefix + line;
         SetEditorLines(editor);
     }

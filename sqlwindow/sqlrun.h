@@ -183,6 +183,7 @@ class TFSqlRun : public ModuleWindow {
     std::vector<std::string> history_;
     int historyPosition_ = 0;
     int searchCol_ = 1, searchPosition_ = 0, sortCount_ = 0, selCol_ = 0, selRow_ = 0;
+    std::vector<SortKind> sortKinds_;  // of the result in the grid, by column
     bool selectAll_ = false;
     int visibleRows_ = 10;
 

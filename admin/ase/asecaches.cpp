@@ -284,13 +284,18 @@ Lines AseIndexBindingLookupSql(const std::string& database, const std::string& c
 
 namespace {
 
-// A size or count the statement takes: a whole number, or the conversion text as the stop.
-bool CheckedNumber(const std::string& text, std::string& number, std::string& problem) {
-    const std::optional<long long> n = WholeNumber(text, problem);
+// A size or count the statement takes, from the box `field`: at least one (a size of 0 drops the
+// cache or pool), else the problem as the stop.
+bool CheckedNumber(const char* field, const std::string& text, long long most, std::string& number,
+                   std::string& problem) {
+    const std::optional<long long> n = NumberInRange(field, text, 1, most, problem);
     if (!n) return false;
     number = std::to_string(*n);
     return true;
 }
+
+constexpr long long kMostMegabytes = 2147483647;
+constexpr long long kMostPartitions = 64;
 
 }  // namespace
 
@@ -304,28 +309,32 @@ AdminAction AseCacheAction(CacheAction action, const CacheFields& f, const Lines
     std::string s = "exec sp_cacheconfig " + QuotedStr(name);
     if (action == CacheAction::Add) {
         a.caption = "Cache Add...";
-        if (!CheckedNumber(f.size, size, problem)) return AdminAction::Stop(problem);
+        if (!CheckedNumber("Config Size(MB)", f.size, kMostMegabytes, size, problem))
+            return AdminAction::Stop(problem);
         s += ",'" + size + "M'";
         // The default data cache takes only its size.
         if (UpperCase(name) != "DEFAULT DATA CACHE") {
             if (!type.empty()) s += "," + AseNameArg(type);
             if (!policy.empty()) s += "," + AseNameArg(policy);
             if (!partitions.empty()) {
-                if (!CheckedNumber(partitions, parts, problem)) return AdminAction::Stop(problem);
+                if (!CheckedNumber("Number Of Partitions", partitions, kMostPartitions, parts, problem))
+                    return AdminAction::Stop(problem);
                 s += ",'cache_partition=" + parts + "'";
             }
         }
     } else if (action == CacheAction::Modify) {
         a.caption = "Cache Modify...";
         if (f.size != Line(loaded, 1)) {
-            if (!CheckedNumber(f.size, size, problem)) return AdminAction::Stop(problem);
+            if (!CheckedNumber("Config Size(MB)", f.size, kMostMegabytes, size, problem))
+                return AdminAction::Stop(problem);
             s += ",'" + size + "M'";
         }
         // A field emptied since the look-up has nothing to send.
         if (f.type != Line(loaded, 3) && !type.empty()) s += "," + AseNameArg(type);
         if (f.policy != Line(loaded, 4) && !policy.empty()) s += "," + AseNameArg(policy);
         if (f.partitions != Line(loaded, 5) && !partitions.empty()) {
-            if (!CheckedNumber(partitions, parts, problem)) return AdminAction::Stop(problem);
+            if (!CheckedNumber("Number Of Partitions", partitions, kMostPartitions, parts, problem))
+                return AdminAction::Stop(problem);
             s += ",'cache_partition=" + parts + "'";
         }
     } else {
@@ -348,7 +357,7 @@ AdminAction AsePoolAction(CacheAction action, const std::string& cache, const st
         return a;
     }
     std::string problem, mb;
-    if (!CheckedNumber(size, mb, problem)) return AdminAction::Stop(problem);
+    if (!CheckedNumber("Size(MB)", size, kMostMegabytes, mb, problem)) return AdminAction::Stop(problem);
     a.statements = {head + ",'" + mb + "M'," + QuotedStr(Trim(pool))};
     return a;
 }

@@ -7,17 +7,28 @@
 
 namespace {
 
-std::string Name(const std::string& name) { return QuoteIdentifier("SYB", Trim(name)); }
+// Names as the server of `version` takes them; `doubleQuoted` learns whether one needs
+// "set quoted_identifier on" (before 15.0 a delimited name stands in double quotes).
+struct Names {
+    int version = 0;
+    bool doubleQuoted = false;
+    std::string operator()(const std::string& name) {
+        const std::string n = Trim(name);
+        const std::string q = QuoteIdentifier("SYB", n, version);
+        if (q != n && QuotesInDoubleQuotes("SYB", version)) doubleQuoted = true;
+        return q;
+    }
+};
 
-// "device = size", the size checked as a whole number.
-bool Entry(const AseSizeRow& row, std::string& out, AdminAction& stop) {
+// "device = size", the size a whole number of megabytes the server takes.
+bool Entry(const AseSizeRow& row, Names& name, std::string& out, AdminAction& stop) {
     std::string problem;
-    const auto size = WholeNumber(row.size, problem);
+    const auto size = NumberInRange("Size", row.size, 1, 2147483647LL, problem);
     if (!size) {
         stop = AdminAction::Stop(problem);
         return false;
     }
-    out = Name(row.device) + " = " + IntToStr(*size);
+    out = name(row.device) + " = " + IntToStr(*size);
     return true;
 }
 
@@ -35,7 +46,8 @@ AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
     if (first.size.empty()) return AdminAction::Stop("No Size");
     if (first.use.empty()) return AdminAction::Stop("No Type");
     AdminAction a;
-    const std::string db = Name(name);
+    Names quoted{in.version};
+    const std::string db = quoted(name);
     std::vector<std::string>& s = a.statements;
     AdminAction stop;
     std::string entry;
@@ -49,7 +61,7 @@ AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
             if (use == "Log" && stage == 0) stage = 1;
             if (use == "Data" && stage == 1) stage = 2;
             if (use.empty()) break;
-            if (!Entry(in.rows[r], entry, stop)) return stop;
+            if (!Entry(in.rows[r], quoted, entry, stop)) return stop;
             if (r == 0) {
                 s.push_back("on " + entry);
             } else if (use == "Log" && !logClause) {
@@ -72,7 +84,7 @@ AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
             if (counter > 0 && !use.empty()) {
                 s.push_back("alter database " + db);
                 if (use == "Data" || use == "Log") {
-                    if (!Entry(row, entry, stop)) return stop;
+                    if (!Entry(row, quoted, entry, stop)) return stop;
                     s.push_back((use == "Log" ? "log on " : "on ") + entry);
                 }
                 if (in.forLoad) s.push_back("for load");
@@ -83,13 +95,14 @@ AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
         a.caption = "Database Drop...";
         s.push_back("drop database " + db);
     }
+    if (quoted.doubleQuoted && !s.empty()) s.insert(s.begin(), {"set quoted_identifier on", "go"});
     return a;
 }
 
 std::vector<std::string> AseDatabaseDevicesSql(int version, const std::string& database) {
-    return {"select distinct 'devname'=convert(char(30),d.name)",
-            "from master..sysdevices d,master..sysusages u", "where d.cntrltype = 0 ",
-            DeviceJoin(version, "and "), "and db_name(u.dbid) =" + QuotedStr(Trim(database))};
+    return {"select distinct 'devname'=d.name", "from master..sysdevices d,master..sysusages u",
+            "where d.cntrltype = 0 ", DeviceJoin(version, "and "),
+            "and db_name(u.dbid) =" + QuotedStr(Trim(database))};
 }
 
 std::vector<std::string> AseDeviceDropLines(const std::vector<std::string>& devices) {

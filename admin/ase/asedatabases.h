@@ -20,6 +20,7 @@ struct AseDatabaseInput {
     std::string name;
     std::vector<AseSizeRow> rows;  // grid rows 1 and down
     bool forLoad = false;          // CheckBox1
+    int version = 0;               // the server's ("150" for 15.0): names are quoted as it takes them
 };
 
 // The Database section for Add, Alter and Drop (Drop's devices come from AseDeviceDropLines).

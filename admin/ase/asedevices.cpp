@@ -21,6 +21,21 @@ bool Number(const std::string& text, std::string& out, AdminAction& stop) {
     return true;
 }
 
+// A size in megabytes from the box `field`: at least one, and within what the statement carries (a
+// 32-bit count of 2 KB pages before 12.5, of megabytes after).
+bool Size(const std::string& field, const std::string& text, int version, std::string& out,
+          AdminAction& stop) {
+    std::string problem;
+    const auto n =
+        NumberInRange(field, text, 1, version >= 125 ? 2147483647LL : 2147483647LL / 512, problem);
+    if (!n) {
+        stop = AdminAction::Stop(problem);
+        return false;
+    }
+    out = IntToStr(version >= 125 ? *n : *n * 512);
+    return true;
+}
+
 AdminAction Built(const std::string& caption, std::vector<std::string> statements,
                   const std::string& deviceClass) {
     AdminAction a;
@@ -42,12 +57,12 @@ AdminAction DataDevice(const AseDeviceInput& in, const std::string& name, const 
             s.push_back("Vdevno = " + n + " ,");
         }
         std::string size;
-        if (!Number(sizeText, size, stop)) return stop;
+        if (!Size("Size (MB)", sizeText, in.version, size, stop)) return stop;
         // Before 12.5 the size is in pages of 2 KB, the only page size those servers have.
         if (in.version >= 125)
             s.push_back("Size = '" + size + "M'");
         else
-            s.push_back("Size = " + IntToStr(StrToInt64(size) * 512));
+            s.push_back("Size = " + size);
         if (in.dsync == "ON") s.push_back(",dsync = 'true'");
         if (in.dsync == "OFF") s.push_back(",dsync = 'false'");
         return Built("Data Device Add...", s, "0");
@@ -56,7 +71,7 @@ AdminAction DataDevice(const AseDeviceInput& in, const std::string& name, const 
         return Built("Data Device Drop...", {"exec sp_dropdevice " + AseProcArg(name)}, "0");
     if (in.action == "Resize") {
         std::string size;
-        if (!Number(sizeText, size, stop)) return stop;
+        if (!Size("AddSize(MB)", sizeText, 125, size, stop)) return stop;
         return Built("Data Device Resize...",
                      {"Disk resize", "Name = " + QuotedStr(name) + " ,", "Size = '" + size + "M'"}, "0");
     }
@@ -91,7 +106,7 @@ AdminAction AseDeviceAction(const AseDeviceInput& in) {
         if (in.action == "Add") {
             AdminAction stop;
             std::string capacity;
-            if (!Number(size, capacity, stop)) return stop;
+            if (!Size("Size (MB)", size, 125, capacity, stop)) return stop;
             return Built(
                 "Tape Device Add...",
                 {"exec sp_addumpdevice 'tape',", AseProcArg(name) + "," + QuotedStr(phys), "," + capacity},

@@ -26,25 +26,28 @@ std::string LineProblem(const AseLoginBoxes& b) {
     return "";
 }
 
-// The three password settings, in the order of the statements: shown text and option name.
+// The three password settings, in the order of the statements: shown text, option name, the box's
+// caption and the largest value the server takes (days, characters, logins; none is negative).
 struct Setting {
     const std::string* shown;
     const char* addParam;
     const char* option;
+    const char* caption;
+    long long most;
 };
 
 std::vector<Setting> Settings(const AseLoginBoxes& b) {
-    return {{&b.pwdExpire, ",@passwdexp=", "passwd expiration"},
-            {&b.maxFailedLogins, ",@maxfailedlogins=", "max failed_logins"},
-            {&b.minPwdLen, ",@minpwdlen=", "min passwd length"}};
+    return {{&b.pwdExpire, ",@passwdexp=", "passwd expiration", "Password expire Interval", 32767},
+            {&b.maxFailedLogins, ",@maxfailedlogins=", "max failed_logins", "Max failed logins", 32767},
+            {&b.minPwdLen, ",@minpwdlen=", "min passwd length", "Min passwd length", 30}};
 }
 
-// Every number the statement will carry must be whole: the conversion text stops the action.
+// Every number the statement will carry must be whole and in range: the problem stops the action.
 std::string NumberProblem(const AseLoginBoxes& b) {
     for (const Setting& s : Settings(b)) {
         if (s.shown->empty()) continue;
         std::string problem;
-        if (!WholeNumber(*s.shown, problem)) return problem;
+        if (!NumberInRange(s.caption, *s.shown, 0, s.most, problem)) return problem;
     }
     return "";
 }
@@ -144,7 +147,8 @@ AdminAction AseLoginAdd(const AseLoginBoxes& b) {
     if (b.defaultDb.empty()) return AdminAction::Stop("No Default database Name");
     for (const std::string& p : {LineProblem(b), NumberProblem(b)})
         if (!p.empty()) return AdminAction::Stop(p);
-    return Single(AseAddLoginStatement(b, Trim(b.password)), "Login Add...");
+    // Blanks are part of a password: it goes as typed.
+    return Single(AseAddLoginStatement(b, b.password), "Login Add...");
 }
 
 AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string>& loaded) {
@@ -188,9 +192,9 @@ AdminAction AseLoginChangePass(const AseLoginBoxes& b) {
     if (b.newPassword.empty()) return AdminAction::Stop("No New Password ");
     if (const std::string p = LineProblem(b); !p.empty()) return AdminAction::Stop(p);
     // Both passwords as literals: bare, any password that is no identifier breaks the call.
-    return Single("exec sp_password " + QuotedStr(Trim(b.password)) + "," + QuotedStr(Trim(b.newPassword)) +
-                      "," + Login(b),
-                  "Password Chnage...");
+    return Single(
+        "exec sp_password " + QuotedStr(b.password) + "," + QuotedStr(b.newPassword) + "," + Login(b),
+        "Password Chnage...");
 }
 
 AdminAction AseLoginLock(const AseLoginBoxes& b, bool lock) {

@@ -16,30 +16,35 @@ AdminAction AseThresholdAction(const AseThresholdInput& in) {
     AdminAction a;
     a.useMaster = false;
     if (in.action.empty()) return a;
-    // Levels go to the server as 32-bit page counts.
-    auto pages = [&](const std::string& text, std::string& out) {
+    // Levels go to the server as 32-bit page counts, and a level of no pages is none.
+    const long long perMegabyte = AsePagesOf(1, in.pageBytes);
+    auto pages = [&](const char* field, const std::string& text, std::string& out) {
         std::string problem;
-        const auto mb = WholeNumber(text, problem);
-        const long long p = mb ? AsePagesOf(*mb, in.pageBytes) : 0;
-        if (!mb || p > 2147483647LL || p < -2147483648LL) {
-            a = AdminAction::Stop(mb ? "'" + text + "' is not a valid integer value" : problem);
+        const auto mb = NumberInRange(field, text, 1, 2147483647LL / perMegabyte, problem);
+        if (!mb) {
+            a = AdminAction::Stop(problem);
             return false;
         }
-        out = IntToStr(p);
+        out = IntToStr(AsePagesOf(*mb, in.pageBytes));
+        return true;
+    };
+    auto chosen = [&](std::string& out) {
+        if (!in.levelPages) return pages("Size_MB", in.level, out);
+        out = IntToStr(*in.levelPages);
         return true;
     };
     const std::string head = AseProcArg(Trim(in.database)) + "," + QuotedStr(segment) + ",";
     std::string level, newLevel;
     if (in.action == "Add") {
-        if (!pages(in.newLevel, newLevel)) return a;
+        if (!pages("New Size_MB", in.newLevel, newLevel)) return a;
         a.caption = "Threshold Add...";
         a.statements = {"exec sp_addthreshold " + head + newLevel + "," + AseProcArg(Trim(in.procedure))};
     } else if (in.action == "Modify") {
-        if (!pages(in.level, level) || !pages(in.newLevel, newLevel)) return a;
+        if (!chosen(level) || !pages("New Size_MB", in.newLevel, newLevel)) return a;
         a.caption = "Threshold Modify...";
         a.statements = {"exec sp_modifythreshold " + head + level + ",NULL," + newLevel};
     } else if (in.action == "Drop") {
-        if (!pages(in.level, level)) return a;
+        if (!chosen(level)) return a;
         a.caption = "Threshold Drop...";
         a.statements = {"exec sp_dropthreshold " + head + level};
     }
@@ -62,7 +67,7 @@ std::vector<std::string> AseThresholdSegmentsSql() {
 
 std::vector<std::string> AseThresholdLevelsSql(int version, const std::string& procedure,
                                                const std::string& segment) {
-    return {"select 'free_mb'=t.free_space/" + AsePagesPerMegabyteSql(version),
+    return {"select 'free_mb'=t.free_space/" + AsePagesPerMegabyteSql(version) + ",t.free_space",
             "from syssegments s, systhresholds t              ",
             "where s.segment = t.segment  and t.status != 1   ",
             "and t.proc_name = " + QuotedStr(procedure), "and s.name = " + QuotedStr(segment)};

@@ -3,6 +3,7 @@
 // procedure's source lines from the pieces syscomments stores. Pure; thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct AseThresholdInput {
     std::string level;     // CBTSize: the level of an existing threshold, MB
     std::string newLevel;  // ETSize: the level to add or the new level, MB
     long long pageBytes = 2048;
+    // The exact level of the threshold picked from the level list, in pages: the list shows whole
+    // megabytes, which a level such as 5200 pages is not.
+    std::optional<long long> levelPages = std::nullopt;
 };
 
 // Pages of `pageBytes` in `megabytes`.
@@ -30,7 +34,8 @@ std::string AsePagesPerMegabyteSql(int version);
 
 std::vector<std::string> AseThresholdProceduresSql();
 std::vector<std::string> AseThresholdSegmentsSql();
-// The levels (MB) set for a procedure on a segment, the last-chance threshold left out.
+// The levels set for a procedure on a segment, the last-chance threshold left out: field 0 in MB,
+// field 1 in pages.
 std::vector<std::string> AseThresholdLevelsSql(int version, const std::string& procedure,
                                                const std::string& segment);
 // The status rows of the procedure's text: "1" in the last row means the source is hidden.

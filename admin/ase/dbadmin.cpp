@@ -1481,12 +1481,16 @@ void TFDBAdmin::SBOKClick() {
     }
     if (!action.caption.empty()) ActionCaption = action.caption;
     if (!action.database.empty()) RunDatabase = action.database;
-    const std::string context = AdminContextLine("SYB", action.useMaster, RunDatabase);
+    const std::vector<std::string> context =
+        AdminContextLines("SYB", action.useMaster, RunDatabase, VersionNumber);
 
     if (action.runner == AdminRunner::Session) {
         const std::string script = AdminScriptText(action.statements);
         if (!script.empty()) {
-            if (!ConfirmScript(ActionCaption, script)) {
+            // What runs after a success is confirmed with it (a database drop's devices).
+            std::vector<std::string> shown = action.statements;
+            shown.insert(shown.end(), action.followUps.begin(), action.followUps.end());
+            if (!ConfirmScript(ActionCaption, AdminScriptText(shown))) {
                 // A wrap left asked for would hold the next look-up's database in single-user mode.
                 Runner.SingleUserFlag = false;
                 SetBusyAnimation("D");

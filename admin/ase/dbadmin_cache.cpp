@@ -32,7 +32,6 @@ using adminui::Q;
 using adminui::S;
 using adminui::Text;
 
-
 std::string InInstallDir(const std::string& name) {
     const std::string dir = SessionInstallDir();
     return dir.empty() ? name : (std::filesystem::path(dir) / name).string();

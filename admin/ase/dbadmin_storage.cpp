@@ -109,6 +109,7 @@ AdminAction TFDBAdmin::DatabaseSection() {
         in.action = "Drop";
     in.name = S(CBDDatabase->currentText());
     in.forLoad = CheckBox1->isChecked();
+    in.version = VersionNumber;
     const StringGrid& g = SG2->Grid();
     for (int r = 1; r < g.RowCount(); ++r) in.rows.push_back({g.Cells(0, r), g.Cells(1, r), g.Cells(2, r)});
     if (const std::string problem = BoxTextProblem("Database", in.name); !problem.empty())
@@ -274,7 +275,8 @@ void TFDBAdmin::CBoxDevChange() {
     if (NextSizeRow >= g.RowCount()) g.SetRowCount(NextSizeRow + 1);
     const std::string use = ProposedUse(device);
     g.SetCells(0, NextSizeRow, device);
-    g.SetCells(1, NextSizeRow, ResultList.empty() ? std::string() : Trim(FirstAdminField(ResultList.back())));
+    g.SetCells(1, NextSizeRow,
+               ResultList.empty() ? std::string() : Trim(FirstAdminField(ResultList.back())));
     g.SetCells(2, NextSizeRow, use);
     setFocus();
     if (MixesSegments(LayoutPairs, device, use))
@@ -370,9 +372,16 @@ AdminAction TFDBAdmin::ThresholdSection() {
     in.procedure = S(CBTProc->currentText());
     in.level = S(CBTSize->currentText());
     in.newLevel = S(ETSize->text());
+    // A level picked from the list is acted on at its exact pages.
+    const int listed = CBTSize->currentIndex();
+    if (listed >= 0 && CBTSize->itemText(listed) == CBTSize->currentText() &&
+        CBTSize->itemData(listed).isValid())
+        in.levelPages = CBTSize->itemData(listed).toLongLong();
     for (const auto& [caption, text] : {std::pair{"Segment", in.segment}, {"Procedure", in.procedure}})
         if (const std::string problem = BoxTextProblem(caption, text); !problem.empty())
             return AdminAction::Stop(problem);
+    // A first look at the boxes before the page size is read; the largest page leaves the widest range.
+    in.pageBytes = 16384;
     AdminAction a = AseThresholdAction(in);
     if (!a.stop.empty() || a.statements.empty()) return a;
     // Levels count pages of the server's own size.
@@ -402,10 +411,17 @@ void TFDBAdmin::CBTSegmentDropDown() {
 void TFDBAdmin::CBTSizeDropDown() {
     if (RunInProgress()) return;
     LoadSessionParams();
-    FillComboFromQuery(CBTSize,
-                       AseThresholdLevelsSql(VersionNumber, Trim(S(CBTProc->currentText())),
-                                             Trim(S(CBTSegment->currentText()))),
-                       true);
+    if (!FillComboFromQuery(CBTSize,
+                            AseThresholdLevelsSql(VersionNumber, Trim(S(CBTProc->currentText())),
+                                                  Trim(S(CBTSegment->currentText()))),
+                            true))
+        return;
+    for (size_t i = 0; i < ResultList.size() && static_cast<int>(i) < CBTSize->count(); ++i) {
+        const std::vector<std::string> f = SplitAdminFields(ResultList[i]);
+        bool ok = false;
+        const long long pages = f.size() > 1 ? QString::fromStdString(Trim(f[1])).toLongLong(&ok) : 0;
+        if (ok) CBTSize->setItemData(static_cast<int>(i), pages);
+    }
 }
 
 void TFDBAdmin::ETSizeChange() {

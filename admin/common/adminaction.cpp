@@ -20,11 +20,24 @@ std::string AdminContextLine(const std::string& typeCode, bool useMaster, const 
     return "use " + QuoteIdentifier(typeCode, database);
 }
 
+std::vector<std::string> AdminContextLines(const std::string& typeCode, bool useMaster,
+                                           const std::string& database, int version) {
+    if (useMaster) return {"use master"};
+    const std::string name = QuoteIdentifier(typeCode, database, version);
+    if (name != database && QuotesInDoubleQuotes(typeCode, version))
+        return {"set quoted_identifier on", "go", "use " + name};
+    return {"use " + name};
+}
+
 std::vector<std::string> WithContextLines(const std::vector<std::string>& statements,
                                           const std::string& contextLine) {
-    std::vector<std::string> out;
-    out.reserve(statements.size() + 2);
-    out.push_back(contextLine);
+    return WithContextLines(statements, std::vector<std::string>{contextLine});
+}
+
+std::vector<std::string> WithContextLines(const std::vector<std::string>& statements,
+                                          const std::vector<std::string>& contextLines) {
+    std::vector<std::string> out = contextLines;
+    out.reserve(statements.size() + contextLines.size() + 1);
     out.push_back("go");
     out.insert(out.end(), statements.begin(), statements.end());
     return out;
@@ -44,6 +57,17 @@ std::optional<long long> WholeNumber(const std::string& text, std::string& probl
     }
     problem.clear();
     return std::stoll(t);
+}
+
+std::optional<long long> NumberInRange(const std::string& field, const std::string& text, long long low,
+                                       long long high, std::string& problem) {
+    const std::optional<long long> n = WholeNumber(text, problem);
+    if (!n) return std::nullopt;
+    if (*n < low || *n > high) {
+        problem = field + " must be from " + std::to_string(low) + " to " + std::to_string(high);
+        return std::nullopt;
+    }
+    return n;
 }
 
 std::string AdminResultLine(const std::string& stamp, const std::string& caption, bool failed,

@@ -42,13 +42,27 @@ std::string AdminScriptText(const std::vector<std::string>& statements);
 // "use master", or "use " + the database as an identifier of the dialect (typeCode "SYB", "SQL").
 std::string AdminContextLine(const std::string& typeCode, bool useMaster, const std::string& database);
 
+// The context lines for a server of `version` (ASE: "150" for 15.0): before 15.0 ASE takes no
+// brackets, so a database name delimited in double quotes comes after "set quoted_identifier on".
+std::vector<std::string> AdminContextLines(const std::string& typeCode, bool useMaster,
+                                           const std::string& database, int version);
+
 // The statements with the context line and "go" put first.
 std::vector<std::string> WithContextLines(const std::vector<std::string>& statements,
                                           const std::string& contextLine);
+std::vector<std::string> WithContextLines(const std::vector<std::string>& statements,
+                                          const std::vector<std::string>& contextLines);
 
 // A whole number from a control's text (blanks around it allowed). Without one: nullopt and
 // `problem` holds the conversion text ("'abc' is not a valid integer value").
 std::optional<long long> WholeNumber(const std::string& text, std::string& problem);
+
+// A size, level or count from the box captioned `field`: a whole number from `low` to `high`. Else
+// nullopt and `problem`: the conversion text for no number, "<field> must be from <low> to <high>"
+// for one out of range, so nothing the server would misread (a negative size, a zero that drops a
+// cache, a value that overflows) is sent.
+std::optional<long long> NumberInRange(const std::string& field, const std::string& text, long long low,
+                                       long long high, std::string& problem);
 
 // The outbox line of an ODBC run: "<stamp>: <caption>...Successful" style on success; a failed run
 // starts with "Error:" so the message pane shows it as an error, followed by the run's lines.

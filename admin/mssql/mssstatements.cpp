@@ -189,13 +189,14 @@ AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
         const std::string name = Cell(in.grid, r, 0), file = Cell(in.grid, r, 1);
         problem = FirstBoxProblem({{"Device", name}, {"File", file}});
         if (!problem.empty()) return AdminAction::Stop(problem);
-        auto size = WholeNumber(Cell(in.grid, r, 2), problem);
+        // A file of no megabytes, a negative growth or limit is refused before anything is sent.
+        auto size = NumberInRange("SizeMB", Cell(in.grid, r, 2), 1, 2147483647LL, problem);
         if (!size) return AdminAction::Stop(problem);
-        auto growth = WholeNumber(Cell(in.grid, r, 4), problem);
+        auto growth = NumberInRange("growth", Cell(in.grid, r, 4), 0, 2147483647LL, problem);
         if (!growth) return AdminAction::Stop(problem);
         std::string maxsize = Trim(Cell(in.grid, r, 5));
         if (UpperCase(maxsize) != "UNLIMITED") {
-            auto m = WholeNumber(Cell(in.grid, r, 5), problem);
+            auto m = NumberInRange("maxsize", Cell(in.grid, r, 5), 1, 2147483647LL, problem);
             if (!m) return AdminAction::Stop(problem);
             maxsize = IntToStr(*m);
         }
@@ -350,9 +351,11 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
         case A::ChangePass:
             if (in.newPassword.empty()) return AdminAction::Stop("No New Password ");
             if (y2005) {
-                if (!in.password.empty())
-                    a.statements = {"alter login " + MssName(in.login) +
-                                    " with password =" + QuotedStr(in.newPassword)};
+                // The box stands for the old password the DBA knows: cleared, the action says so
+                // instead of ending without a word.
+                if (in.password.empty()) return AdminAction::Stop("No Old Password ");
+                a.statements = {"alter login " + MssName(in.login) + " with password =" +
+                                QuotedStr(in.newPassword)};
             } else if (in.password.empty() || in.password == "*****") {
                 // The placeholder stands for a password nobody typed: no old password is sent.
                 a.statements = {"exec sp_password NULL," + QuotedStr(in.newPassword) + "," +

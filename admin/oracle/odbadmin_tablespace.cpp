@@ -127,6 +127,11 @@ QWidget* TFODBAdmin::BuildTablespacePage() {
     SG1 = ListGrid(page, "SG1");
     MakeSortable(SG1);
 
+    // Files and constraints go with the contents only.
+    connect(CBContents, &QCheckBox::toggled, this, [this](bool on) {
+        CBDatafiles->setEnabled(on);
+        CBCascade->setEnabled(on);
+    });
     connect(RBPer, &QRadioButton::clicked, this, Guarded(this, &TFODBAdmin::RBPerClick));
     connect(RBTemp, &QRadioButton::clicked, this, Guarded(this, &TFODBAdmin::RBTempClick));
     connect(RBUndo, &QRadioButton::clicked, this, Guarded(this, &TFODBAdmin::RBUndoClick));

@@ -12,6 +12,7 @@
 #include "admin/oracle/odbadmin_widgets.h"
 #include "admin/oracle/oracopy.h"
 #include "admin/oracle/oralines.h"
+#include "admin/oracle/oratext.h"
 #include "admin/oracle/orausers.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -395,7 +396,9 @@ AdminAction TFODBAdmin::UserSection() {
 
 bool TFODBAdmin::UserAfterRun(const AdminAction& action) {
     if (action.caption != "Add User " && action.caption != "Alter User") return true;
-    const std::string user = S(CBOUser->currentText());
+    // Alter acts on the picked user; Add made the one its typed name folds to.
+    const std::string typed = S(CBOUser->currentText());
+    const std::string user = action.caption == "Add User " ? OraStoredName(typed) : typed;
     std::vector<OraRoleTick> ticks;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListView1->topLevelItem(i);

@@ -4,6 +4,7 @@
 
 #include "admin/oracle/oraclerun.h"
 #include "admin/oracle/oralines.h"
+#include "admin/oracle/oratext.h"
 #include "common/odbc/oraclesql.h"
 #include "common/session/datasourcelookup.h"
 #include "platform/text/strings.h"
@@ -44,29 +45,29 @@ AdminAction OraUserCopyScript(const std::string& user, const std::vector<std::st
             if (Field(f, 7).empty())
                 return AdminAction::Stop("User " + user +
                                          " has no password hash on this server: it cannot be copied");
-            const std::string name = OraName(Field(f, 0));
+            const std::string name = OraPickedName(Field(f, 0));
             s.push_back("CREATE USER " + name);
             s.push_back(OraIdentifiedClause(Field(f, 7), ""));
-            s.push_back("DEFAULT TABLESPACE " + OraName(Field(f, 2)));
-            s.push_back("TEMPORARY TABLESPACE " + OraName(Field(f, 3)));
+            s.push_back("DEFAULT TABLESPACE " + OraPickedName(Field(f, 2)));
+            s.push_back("TEMPORARY TABLESPACE " + OraPickedName(Field(f, 3)));
         }
         if (!Field(f, 5).empty()) {
             std::string problem;
             const auto bytes = WholeNumber(Field(f, 6), problem);
             if (!bytes) return AdminAction::Stop(problem);
-            s.push_back("QUOTA " + OraQuotaText(*bytes) + " ON " + OraName(Field(f, 5)));
+            s.push_back("QUOTA " + OraQuotaText(*bytes) + " ON " + OraPickedName(Field(f, 5)));
         }
         last = f;
     }
     s.push_back("PROFILE " + OraRoleName(Field(last, 4)));
     s.push_back(std::string("ACCOUNT ") + (Field(last, 1) == "OPEN" ? "UNLOCK" : "LOCK"));
     s.push_back(";");
-    const std::string grantee = OraName(Field(last, 0));
+    const std::string grantee = OraPickedName(Field(last, 0));
     std::vector<std::string> roles;
     for (const std::string& row : roleRows) {
         const auto f = OraFields(row);
-        s.push_back(OraGrantLine(OraRoleName(Field(f, 0)), grantee, Field(f, 1) != "NO"));
-        roles.push_back(OraRoleName(Field(f, 0)));
+        s.push_back(OraGrantLine(OraPickedRoleName(Field(f, 0)), grantee, Field(f, 1) != "NO"));
+        roles.push_back(OraPickedRoleName(Field(f, 0)));
     }
     if (!roles.empty())
         s.push_back("ALTER USER " + grantee + " DEFAULT ROLE " + JoinLines(roles, ",") + ";");
@@ -105,7 +106,7 @@ AdminAction OraResetAction(OraReset reset, const std::vector<std::string>& userR
     const std::string target = OraName(to);
     for (const std::string& row : userRows) {
         const auto f = OraFields(row);
-        const std::string head = "Alter user " + OraName(Field(f, 0));
+        const std::string head = "Alter user " + OraPickedName(Field(f, 0));
         if (reset == OraReset::Temp) {
             a.statements.push_back(head + " TEMPORARY TABLESPACE " + target + ";");
         } else if (reset == OraReset::Default) {

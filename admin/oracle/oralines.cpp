@@ -27,6 +27,10 @@ std::string OraName(const std::string& name) { return OraTypedName(name); }
 
 std::string OraRoleName(const std::string& name) { return UpperWord(name) ? name : OraName(name); }
 
+std::string OraPickedRoleName(const std::string& name) {
+    return UpperWord(name) ? name : OraPickedName(name);
+}
+
 std::string OraPrivilegeName(const std::string& name) {
     size_t start = 0;
     while (true) {

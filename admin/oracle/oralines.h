@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-// A user, tablespace, owner or object name: OraTypedName, so an ordinary name stays bare (Oracle
-// folds it) and any other one is double-quoted.
+// A user, tablespace, owner or object name the DBA typed: OraTypedName, so an ordinary name stays
+// bare (Oracle folds it) and any other one is double-quoted.
 std::string OraName(const std::string& name);
 
 // A role or profile name. The predefined ones are keywords (CONNECT, RESOURCE, DEFAULT) that Oracle
 // takes bare, so one word of capitals, digits, "_", "$" and "#" stays bare; anything else is OraName.
 std::string OraRoleName(const std::string& name);
+// A role as the catalogue holds it: bare when one word of capitals (as above), else OraPickedName.
+std::string OraPickedRoleName(const std::string& name);
 
 // What GRANT and REVOKE name: a system or object privilege (words of capitals with single blanks
 // between them, "CREATE ANY TABLE") bare, a role as OraRoleName.

@@ -67,14 +67,14 @@ std::vector<std::string> OraLogAdd(const std::string& database, const std::vecto
         const OraLogRow& r = rows[i];
         if (Trim(r.group).empty()) continue;
         std::string why;
-        const auto group = WholeNumber(r.group, why);
+        const auto group = NumberInRange("Group#", r.group, 1, 2147483647LL, why);
         if (!group) {
             problem = why;
             return {};
         }
         lines.push_back(alter);
         if (created.insert(*group).second) {
-            const auto size = WholeNumber(r.sizeMB, why);
+            const auto size = NumberInRange("SizeMB", r.sizeMB, 1, 2147483647LL, why);
             if (!size) {
                 problem = why;
                 return {};

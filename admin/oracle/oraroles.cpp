@@ -22,6 +22,18 @@ bool IdentLine(const OraRoleForm& f, bool alter, std::string& line, std::string&
     return true;
 }
 
+// CREATE ROLE of a role already written for the statement.
+AdminAction CreateRole(const OraRoleForm& f, const std::string& written) {
+    std::string line, problem;
+    if (!IdentLine(f, false, line, problem)) return AdminAction::Stop(problem);
+    AdminAction a;
+    a.caption = "Create Role ";
+    a.statements.push_back("CREATE ROLE " + written);
+    if (!line.empty()) a.statements.push_back(line);
+    a.statements.push_back(";");
+    return a;
+}
+
 }  // namespace
 
 std::vector<std::string> OraRoleListSql() {
@@ -42,30 +54,21 @@ std::vector<std::string> OraRoleIdentifications() {
     return {"PASSWORD", "EXTERNALLY", "GLOBALLY", "NOT IDENTIFIED"};
 }
 
-AdminAction OraAddRoleAction(const OraRoleForm& f) {
-    std::string line, problem;
-    if (!IdentLine(f, false, line, problem)) return AdminAction::Stop(problem);
-    AdminAction a;
-    a.caption = "Create Role ";
-    a.statements.push_back("CREATE ROLE " + OraRoleName(f.role));
-    if (!line.empty()) a.statements.push_back(line);
-    a.statements.push_back(";");
-    return a;
-}
+AdminAction OraAddRoleAction(const OraRoleForm& f) { return CreateRole(f, OraRoleName(f.role)); }
 
 AdminAction OraAlterRoleAction(const OraRoleForm& f) {
     std::string line, problem;
     if (!IdentLine(f, true, line, problem)) return AdminAction::Stop(problem);
     AdminAction a;
     a.caption = "Alter Role ";
-    a.statements = {"ALTER ROLE " + OraRoleName(f.role), line, ";"};
+    a.statements = {"ALTER ROLE " + OraPickedRoleName(f.role), line, ";"};
     return a;
 }
 
 AdminAction OraDropRoleAction(const std::string& role) {
     AdminAction a;
     a.caption = "Drop Role ";
-    a.statements = {"DROP ROLE " + OraRoleName(role), ";"};
+    a.statements = {"DROP ROLE " + OraPickedRoleName(role), ";"};
     return a;
 }
 
@@ -77,14 +80,16 @@ std::vector<std::string> OraRoleSysPrivsSql(const std::string& role) {
 AdminAction OraRoleCopyScript(const OraRoleForm& f, const std::vector<std::string>& privilegeRows) {
     if (f.identification == "PASSWORD" && f.password.empty())
         return AdminAction::Stop("Enter the password of role " + f.role + " to replicate it");
-    AdminAction a = OraAddRoleAction(f);
+    // The copy of an existing role keeps its catalogue name on every target.
+    const std::string role = OraPickedRoleName(f.role);
+    AdminAction a = CreateRole(f, role);
     if (!a.stop.empty()) return a;
     a.caption = "Replicate Role";
     a.runner = AdminRunner::Own;
     for (const std::string& row : privilegeRows) {
         const auto fields = OraFields(row);
-        a.statements.push_back(OraGrantLine(OraPrivilegeName(Field(fields, 0)), OraRoleName(f.role),
-                                            Field(fields, 1) != "NO"));
+        a.statements.push_back(
+            OraGrantLine(OraPrivilegeName(Field(fields, 0)), role, Field(fields, 1) != "NO"));
     }
     return a;
 }

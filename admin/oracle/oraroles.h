@@ -24,7 +24,8 @@ struct OraRoleForm {
     std::string role, identification, password;
 };
 
-// "Create Role ", "Alter Role ", "Drop Role ".
+// "Create Role " of a typed name; "Alter Role " and "Drop Role " of the picked role (its catalogue
+// name, quoted unless Oracle would fold it so).
 AdminAction OraAddRoleAction(const OraRoleForm& form);
 AdminAction OraAlterRoleAction(const OraRoleForm& form);
 AdminAction OraDropRoleAction(const std::string& role);

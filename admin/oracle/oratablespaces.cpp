@@ -7,12 +7,15 @@
 
 namespace {
 
+// A new tablespace's typed name, and an existing one's catalogue name.
 std::string Ident(const std::string& name) { return OraTypedName(Trim(name)); }
+std::string Picked(const std::string& name) { return OraPickedName(Trim(name)); }
 
-// A whole number as typed (blanks around it dropped); `problem` names the first that is not one.
-std::string Number(const std::string& text, std::string& problem) {
+// A whole number from `low` on as typed (blanks around it dropped); `problem` names the first that
+// is not one, or the box of the first out of range.
+std::string Number(const std::string& field, const std::string& text, long long low, std::string& problem) {
     std::string why;
-    if (!WholeNumber(text, why)) {
+    if (!NumberInRange(field, text, low, 2147483647LL, why)) {
         if (problem.empty()) problem = why;
         return text;
     }
@@ -30,14 +33,14 @@ std::string MaxSize(const std::string& text, std::string& problem) {
         unit = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(t.back()))));
         digits = Trim(t.substr(0, t.size() - 1));
     }
-    const std::string n = Number(digits, problem);
+    const std::string n = Number("MaxSize", digits, 1, problem);
     return n + (unit.empty() ? "M" : unit);
 }
 
 std::string FileClause(const OraFileRow& f, std::string& problem) {
-    std::string clause = " SIZE " + Number(f.sizeMB, problem) + " M";
+    std::string clause = " SIZE " + Number("SizeMB", f.sizeMB, 1, problem) + " M";
     if (Trim(f.autoExtend) == "ON")
-        clause += " AUTOEXTEND ON NEXT " + Number(f.nextKB, problem) + " K MAXSIZE " +
+        clause += " AUTOEXTEND ON NEXT " + Number("NextKB", f.nextKB, 1, problem) + " K MAXSIZE " +
                   MaxSize(f.maxSize, problem);
     else
         clause += " AUTOEXTEND OFF ";
@@ -121,14 +124,17 @@ std::vector<std::string> OraTablespaceAdd(const OraTablespaceValues& v, std::str
             if (v.allocation == "AUTOALLOCATE")
                 extent += " AUTOALLOCATE";
             else
-                extent += " UNIFORM SIZE " + Number(v.uniformSizeKB, problem) + "K";
+                extent += " UNIFORM SIZE " + Number("Size(KB)", v.uniformSizeKB, 1, problem) + "K";
         }
         lines.push_back(extent);
         if (v.extentManagement == "DICTIONARY") {
-            lines.push_back("DEFAULT STORAGE ( INITIAL " + Number(v.initialKB, problem) + "K");
-            lines.push_back("                  NEXT    " + Number(v.nextKB, problem) + "K");
-            lines.push_back("                  MAXEXTENTS " + Number(v.maxExtents, problem));
-            lines.push_back("                  PCTINCREASE " + Number(v.pctIncrease, problem) + ")");
+            lines.push_back("DEFAULT STORAGE ( INITIAL " + Number("Initial(KB)", v.initialKB, 1, problem) +
+                            "K");
+            lines.push_back("                  NEXT    " + Number("Next(KB)", v.nextKB, 1, problem) + "K");
+            lines.push_back("                  MAXEXTENTS " +
+                            Number("MaxExtents", v.maxExtents, 1, problem));
+            lines.push_back("                  PCTINCREASE " +
+                            Number("PctIncrease", v.pctIncrease, 0, problem) + ")");
         }
     }
     if (v.kind == OraTsKind::Permanent) {
@@ -155,7 +161,7 @@ std::vector<std::string> OraTablespaceAlter(const OraTablespaceValues& v, std::s
         }
         if (f.empty()) continue;
         if (first) {
-            lines.push_back("ALTER TABLESPACE " + Ident(v.name));
+            lines.push_back("ALTER TABLESPACE " + Picked(v.name));
             clauses.push_back("ADD " + FileKeyword(v.kind) + QuotedStr(f) + FileClause(row, problem));
             first = false;
         } else {
@@ -169,16 +175,19 @@ std::vector<std::string> OraTablespaceAlter(const OraTablespaceValues& v, std::s
 }
 
 std::vector<std::string> OraTablespaceDrop(const OraTablespaceValues& v) {
-    std::vector<std::string> lines = {"drop  tablespace " + Ident(v.name)};
-    if (v.contents) lines.push_back("INCLUDING CONTENTS ");
-    if (v.datafiles) lines.push_back("AND DATAFILES ");
-    if (v.cascade) lines.push_back("CASCADE CONSTRAINTS ");
+    std::vector<std::string> lines = {"drop  tablespace " + Picked(v.name)};
+    // Files and constraints are clauses of INCLUDING CONTENTS (alone they are ORA-00933).
+    if (v.contents) {
+        lines.push_back("INCLUDING CONTENTS ");
+        if (v.datafiles) lines.push_back("AND DATAFILES ");
+        if (v.cascade) lines.push_back("CASCADE CONSTRAINTS ");
+    }
     lines.push_back(";");
     return lines;
 }
 
 std::vector<std::string> OraTablespaceSetDefault(const std::string& name) {
-    return {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE " + Ident(name) + ";"};
+    return {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE " + Picked(name) + ";"};
 }
 
 std::string OraLoadedMaxSize(const std::string& maxMB) {

@@ -26,10 +26,17 @@ std::string OraPasswordText(const std::string& password, std::string& problem) {
     return "\"" + password + "\"";
 }
 
+std::string OraStoredName(const std::string& typed) {
+    const std::string upper = UpperCase(typed);
+    return QuoteIdentifier("ORA", upper) == upper ? upper : typed;
+}
+
 std::string OraTypedName(const std::string& name) {
     const std::string upper = UpperCase(name);
     return QuoteIdentifier("ORA", upper) == upper ? name : QuoteIdentifier("ORA", name);
 }
+
+std::string OraPickedName(const std::string& stored) { return QuoteIdentifier("ORA", stored); }
 
 std::string OraLinkName(const std::string& name) {
     std::string out;

@@ -13,6 +13,13 @@ std::string OraPasswordText(const std::string& password, std::string& problem);
 // name ("REMOTE.EXAMPLE.COM") stays as it is.
 std::string OraLinkName(const std::string& name);
 
-// A name the DBA typed or picked, for a statement: bare when Oracle would take it bare in upper case
-// (it folds it, as a DBA expects), else in double quotes as written.
+// A name the DBA typed for a new object, for a statement: bare when Oracle would take it bare in
+// upper case (it folds it, as a DBA expects), else in double quotes as written.
 std::string OraTypedName(const std::string& name);
+
+// The name the catalogue will hold for a typed one: upper case where OraTypedName leaves it bare.
+std::string OraStoredName(const std::string& typed);
+
+// A name as the catalogue holds it (picked from a list of existing objects): bare only when it is
+// what Oracle folds an unquoted name to, else in double quotes, so "scott" never reaches SCOTT.
+std::string OraPickedName(const std::string& stored);

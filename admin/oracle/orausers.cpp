@@ -2,6 +2,7 @@
 
 #include "admin/common/adminroles.h"
 #include "admin/oracle/oralines.h"
+#include "admin/oracle/oratext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -13,7 +14,7 @@ std::optional<std::string> QuotaLine(const OraQuotaRow& row, std::string& proble
     const std::string quota = Trim(row.quota);
     const std::string ts = OraName(Trim(row.tablespace));
     if (UpperCase(quota) == "UNLIMITED") return "QUOTA UNLIMITED ON " + ts;
-    const auto kb = WholeNumber(quota, problem);
+    const auto kb = NumberInRange("Quota(KB)", quota, 0, 2147483647LL, problem);
     if (!kb) return std::nullopt;
     return "QUOTA " + std::to_string(*kb) + "K ON " + ts;
 }
@@ -143,7 +144,7 @@ AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap
     AdminAction a;
     a.caption = "Alter User";
     std::vector<std::string>& s = a.statements;
-    s.push_back("Alter USER " + OraName(f.user));
+    s.push_back("Alter USER " + OraPickedName(f.user));
     // An emptied box is no change: "DEFAULT TABLESPACE" alone is a syntax error.
     if (!f.defaultTablespace.empty() && !snap.Has(f.defaultTablespace))
         s.push_back("DEFAULT TABLESPACE " + OraName(f.defaultTablespace));
@@ -174,7 +175,7 @@ AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap
 AdminAction OraDropUserAction(const std::string& user) {
     AdminAction a;
     a.caption = " Drop User ";
-    a.statements = {"DROP USER " + OraName(user) + " CASCADE ;"};
+    a.statements = {"DROP USER " + OraPickedName(user) + " CASCADE ;"};
     return a;
 }
 
@@ -184,7 +185,7 @@ AdminAction OraChangePasswordAction(const std::string& user, const std::string& 
     if (!password) return AdminAction::Stop(problem);
     AdminAction a;
     a.caption = "Change Password";
-    a.statements = {"ALTER USER " + OraName(user) + " IDENTIFIED BY " + *password, ";"};
+    a.statements = {"ALTER USER " + OraPickedName(user) + " IDENTIFIED BY " + *password, ";"};
     return a;
 }
 
@@ -193,13 +194,13 @@ OraRoleStep OraRoleStepStatements(const std::string& user, const std::vector<Ora
     std::vector<CheckedRole> items;
     for (const OraRoleTick& r : roles) items.push_back({r.role, r.ticked});
     OraRoleStep step;
-    const std::string grantee = OraName(user);
+    const std::string grantee = OraPickedName(user);
     for (const RoleChange& change : DiffCheckedRoles(items, granted)) {
         if (change.grant) {
-            step.statements.push_back(OraGrantLine(OraRoleName(change.role), grantee));
+            step.statements.push_back(OraGrantLine(OraPickedRoleName(change.role), grantee));
             step.newRoles.push_back(change.role);
         } else {
-            step.statements.push_back(OraRevokeLine(OraRoleName(change.role), grantee));
+            step.statements.push_back(OraRevokeLine(OraPickedRoleName(change.role), grantee));
         }
     }
     return step;
@@ -215,6 +216,6 @@ std::vector<std::string> OraOtherDefaultRolesSql(const std::string& user,
 
 std::string OraDefaultRoleLine(const std::string& user, const std::vector<std::string>& roles) {
     std::vector<std::string> names;
-    for (const std::string& r : roles) names.push_back(OraRoleName(r));
-    return "ALTER USER " + OraName(user) + " DEFAULT ROLE " + JoinLines(names, ",") + ";";
+    for (const std::string& r : roles) names.push_back(OraPickedRoleName(r));
+    return "ALTER USER " + OraPickedName(user) + " DEFAULT ROLE " + JoinLines(names, ",") + ";";
 }

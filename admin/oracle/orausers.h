@@ -1,7 +1,8 @@
 // Statements of the Oracle window's User tab: the catalogue reads that list and load users, the
 // values a loaded user shows, and Add, Alter, Drop, Change Password and the role grants that follow
-// Add and Alter. Handlers copy their controls into OraUserForm; names go through OraName, literals
-// through QuotedStr, passwords through OraPassword, quotas through WholeNumber. Pure; thread-safe.
+// Add and Alter. Handlers copy their controls into OraUserForm; a typed name goes through OraName, the
+// picked user of Alter, Drop and Change Password through OraPickedName, literals through QuotedStr,
+// passwords through OraPassword, quotas through WholeNumber. Pure; thread-safe.
 #pragma once
 
 #include <optional>
@@ -73,12 +74,13 @@ AdminAction OraAddUserAction(const OraUserForm& form);
 // gives IDENTIFIED BY; without one the loaded hash is set again by VALUES unless the password is to
 // expire, the user was loaded as EXPIRED or there is no hash.
 AdminAction OraAlterUserAction(const OraUserForm& form, const OraUserSnapshot& snapshot);
-// " Drop User ".
+// " Drop User " of the picked user (its catalogue name).
 AdminAction OraDropUserAction(const std::string& user);
 // "Change Password".
 AdminAction OraChangePasswordAction(const std::string& user, const std::string& newPassword);
 
 // ---- the role grants after Add and Alter --------------------------------------------------------
+// `user` is the catalogue's name of the user: OraStoredName of the name Add typed.
 
 struct OraRoleTick {
     std::string role;

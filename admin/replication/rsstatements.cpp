@@ -1,9 +1,45 @@
 #include "admin/replication/rsstatements.h"
 
+#include <set>
+
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/rsdefinition.h"
 
 namespace {
+
+// Words of the commands written here that the command parser would read as its own.
+bool RclKeyword(const std::string& word) {
+    static const std::set<std::string> words = {
+        "ACTIVATE",     "ALL",       "ALWAYS_REPLICATE", "ARTICLE",
+        "AT",           "COLUMNS",   "CONNECTION",       "DATABASE",
+        "DDL",          "DEFINE",    "DEFINITION",       "MATERIALIZATION",
+        "MINIMAL",      "NAMED",     "PRIMARY",          "PUBLICATION",
+        "PURGE",        "REPLICATE", "REPLICATION",      "ROUTE",
+        "SEARCHABLE",   "SEND",      "STANDBY",          "SUBSCRIBE",
+        "SUBSCRIPTION", "TABLE",     "TABLES",           "TRUNCATE",
+        "VALIDATE",     "WITH",      "WITHOUT",          "REPLICATE_IF_CHANGED"};
+    return words.count(UpperCase(word)) > 0;
+}
+
+// A name in a command: bare when it is a plain identifier and no keyword of the server or of the
+// command, else in double quotes ('"' doubled), as the command grammar delimits identifiers. An
+// empty box stays empty.
+std::string RsName(const std::string& name) {
+    if (name.empty()) return name;
+    if (QuoteIdentifier("SYB", name) == name && !RclKeyword(name)) return name;
+    return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
+}
+
+std::string RsAt(const std::string& server, const std::string& database) {
+    return RsName(server) + "." + RsName(database);
+}
+
+std::vector<std::string> RsNames(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& n : names) out.push_back(RsName(n));
+    return out;
+}
 
 bool CharKind(const std::string& type) {
     const std::string t = UpperCase(type);
@@ -348,10 +384,10 @@ std::string DbRepDefFlagWord(const DbRepDefFlags& f) {
 }
 
 RsLines DbRepDefCreateText(const DbRepDefInput& in) {
-    RsLines out = {"create database replication definition " + in.name,
-                   "with primary at " + in.pserver + "." + in.pdatabase};
+    RsLines out = {"create database replication definition " + RsName(in.name),
+                   "with primary at " + RsAt(in.pserver, in.pdatabase)};
     if (in.flags.ddl) out.push_back("replicate DDL");
-    if (in.flags.tables) AddNameList(out, "replicate tables in ", in.selection);
+    if (in.flags.tables) AddNameList(out, "replicate tables in ", RsNames(in.selection));
     return out;
 }
 
@@ -364,18 +400,18 @@ RsLines DbRepDefAlterText(const DbRepDefInput& in, const std::string& remembered
     const std::string now = DbRepDefFlagWord(in.flags);
     const bool changed = !takeOut.empty() || !add.empty() || now != remembered;
     if (!changed) return {};
-    RsLines out = {"alter database replication definition " + in.name,
-                   "with primary at " + in.pserver + "." + in.pdatabase};
-    AddNameList(out, "not replicate tables in ", takeOut);
+    RsLines out = {"alter database replication definition " + RsName(in.name),
+                   "with primary at " + RsAt(in.pserver, in.pdatabase)};
+    AddNameList(out, "not replicate tables in ", RsNames(takeOut));
     if (remembered.empty() || now[0] != remembered[0])
         out.push_back(in.flags.ddl ? "replicate DDL" : "not replicate DDL");
-    AddNameList(out, "replicate tables in ", add);
+    AddNameList(out, "replicate tables in ", RsNames(add));
     return out;
 }
 
 RsLines DbRepDefDropText(const DbRepDefInput& in) {
-    return {"drop database replication definition " + in.name,
-            "with primary at " + in.pserver + "." + in.pdatabase, "go"};
+    return {"drop database replication definition " + RsName(in.name),
+            "with primary at " + RsAt(in.pserver, in.pdatabase), "go"};
 }
 
 const std::vector<std::string>& RepDefGridTitles() {
@@ -394,22 +430,22 @@ RsLines RepDefCreateText(const RepDefInput& in, const RsGrid& grid, bool create)
     RsLines out;
     if (create) {
         out.push_back("----- 'creating replication definition < " + in.name + " >'");
-        out.push_back("create replication definition " + in.name);
-        out.push_back("with primary at " + in.pserver + "." + in.pdatabase);
+        out.push_back("create replication definition " + RsName(in.name));
+        out.push_back("with primary at " + RsAt(in.pserver, in.pdatabase));
         const std::string owner = Trim(in.owner);
         if (in.owner == in.rowner && in.table == in.rtable &&
             (owner.empty() || UpperCase(owner) == "DBO")) {
-            out.push_back("with all tables named '" + in.table + "'");
+            out.push_back("with all tables named " + QuotedStr(in.table));
         } else {
-            out.push_back("with primary table named " + in.owner + ".'" + in.table + "'");
-            out.push_back("with replicate table named " + in.rowner + ".'" + in.rtable + "'");
+            out.push_back("with primary table named " + RsName(in.owner) + "." + QuotedStr(in.table));
+            out.push_back("with replicate table named " + RsName(in.rowner) + "." + QuotedStr(in.rtable));
         }
         for (size_t r = 1; r < grid.size(); ++r) {
             const std::string tc = Cell(grid, r, kTableCol);
             if (Trim(tc).empty()) break;
             const std::string rc = Cell(grid, r, kRepDefCol), dt = Cell(grid, r, kDataType);
             std::string line = std::string(r == 1 ? "(\t" : "\t,") + "\"" + tc + "\"";
-            line += tc == rc ? "  " : "  as " + rc + " ";
+            line += tc == rc ? "  " : "  as " + RsName(rc) + " ";
             line += dt;
             if (CharKind(dt))
                 line += "(" + Cell(grid, r, kLength) + ")";
@@ -420,7 +456,7 @@ RsLines RepDefCreateText(const RepDefInput& in, const RsGrid& grid, bool create)
         out.push_back(")");
         std::vector<std::string> keys, searchable, ifChanged, always;
         for (size_t r = 1; r < grid.size(); ++r) {
-            const std::string tc = Cell(grid, r, kTableCol);
+            const std::string tc = RsName(Cell(grid, r, kTableCol));
             if (!Trim(Cell(grid, r, kIsKey)).empty()) keys.push_back(tc);
             if (!Trim(Cell(grid, r, kSearchable)).empty()) searchable.push_back(tc);
             const std::string when = Trim(Cell(grid, r, kTextWhen));
@@ -451,13 +487,13 @@ RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
         const size_t p = cell.find("->");
         if (p == std::string::npos) return;
         if (UpperCase(Trim(cell.substr(p + 2))) != "YES") return;
-        (p == 0 ? add : drop).push_back(tc);
+        (p == 0 ? add : drop).push_back(RsName(tc));
         a.changed = true;
     };
     for (size_t r = 1; r < grid.size(); ++r) {
         const std::string tc = Cell(grid, r, kTableCol), dtCell = Cell(grid, r, kDataType);
         if (tc.find("->") != std::string::npos) {
-            const std::string name = tc.size() >= 2 ? tc.substr(2) : "";
+            const std::string name = RsName(tc.size() >= 2 ? tc.substr(2) : "");
             const std::string type = AfterArrow(dtCell), length = AfterArrow(Cell(grid, r, kLength));
             std::string entry = name + "  " + type;
             if (CharKind(type))
@@ -471,7 +507,7 @@ RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
         marked(Cell(grid, r, kSearchable), tc, searchAdd, searchDrop);
         const std::string when = Cell(grid, r, kTextWhen);
         if (TextKind(dtCell) && when.find("->") != std::string::npos) {
-            (AfterArrow(when) == "replicate_if_changed" ? ifChanged : always).push_back(tc);
+            (AfterArrow(when) == "replicate_if_changed" ? ifChanged : always).push_back(RsName(tc));
             a.changed = true;
         }
     }
@@ -483,8 +519,8 @@ RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
     }
     if (!changedWords.empty()) a.changed = true;
     if (!a.changed) return a;
-    a.lines = {"alter replication definition " + in.name,
-               "with primary at " + in.pserver + "." + in.pdatabase};
+    a.lines = {"alter replication definition " + RsName(in.name),
+               "with primary at " + RsAt(in.pserver, in.pdatabase)};
     for (size_t i = 0; i < newColumns.size(); ++i) a.lines.push_back((i ? ", " : "add ") + newColumns[i]);
     auto list = [&](const char* head, const std::vector<std::string>& names) {
         if (!names.empty()) a.lines.push_back(head + JoinComma(names));
@@ -507,7 +543,7 @@ RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
 
 RsLines RepDefDropText(const std::string& name) {
     return {"----- 'dropping replication definition < " + name + " >'",
-            "drop replication definition " + name, "go", ""};
+            "drop replication definition " + RsName(name), "go", ""};
 }
 
 SubscriptionText SubscriptionCommands(const SubscriptionInput& in) {
@@ -515,18 +551,19 @@ SubscriptionText SubscriptionCommands(const SubscriptionInput& in) {
     RsLines source;
     switch (in.kind) {
         case SubKind::RepDef:
-            source = {"for " + in.repdef};
+            source = {"for " + RsName(in.repdef)};
             break;
         case SubKind::DbRepDef:
-            source = {"for database replication definition " + in.repdef,
-                      "with primary   at " + in.pserver + "." + in.pdatabase};
+            source = {"for database replication definition " + RsName(in.repdef),
+                      "with primary   at " + RsAt(in.pserver, in.pdatabase)};
             break;
         case SubKind::Publication:
-            source = {"for publication " + in.repdef,
-                      "with primary   at " + in.pserver + "." + in.pdatabase};
+            source = {"for publication " + RsName(in.repdef),
+                      "with primary   at " + RsAt(in.pserver, in.pdatabase)};
             break;
     }
-    source.push_back("with replicate at " + in.rserver + "." + in.rdatabase);
+    source.push_back("with replicate at " + RsAt(in.rserver, in.rdatabase));
+    const std::string name = RsName(in.name);
     auto add = [](RsLines& to, const RsLines& lines) { to.insert(to.end(), lines.begin(), lines.end()); };
     auto options = [&] {
         if (in.withoutMaterialization) t.pane.push_back("without materialization");
@@ -537,28 +574,28 @@ SubscriptionText SubscriptionCommands(const SubscriptionInput& in) {
             break;
         case SubOperation::Create:
             t.pane.push_back("----- 'creating subscription < " + in.name + " >'");
-            t.pane.push_back("create subscription " + in.name);
+            t.pane.push_back("create subscription " + name);
             add(t.pane, source);
             options();
             t.pane.push_back("go");
             break;
         case SubOperation::Define:
             t.pane.push_back("----- 'defining subscription < " + in.name + " >'");
-            t.pane.push_back("define subscription " + in.name);
+            t.pane.push_back("define subscription " + name);
             add(t.pane, source);
             options();
             t.pane.push_back("go");
-            t.pane.push_back("activate subscription " + in.name);
+            t.pane.push_back("activate subscription " + name);
             add(t.pane, source);
             t.pane.push_back("go");
             t.validate.push_back("----- 'validate subscription < " + in.name + " >'");
-            t.validate.push_back("validate subscription " + in.name);
+            t.validate.push_back("validate subscription " + name);
             add(t.validate, source);
             t.validate.push_back("go");
             break;
         case SubOperation::Drop:
             t.pane.push_back("----- 'dropping subscription < " + in.name + " >'");
-            t.pane.push_back("drop subscription " + in.name);
+            t.pane.push_back("drop subscription " + name);
             add(t.pane, source);
             if (in.kind == SubKind::RepDef)
                 t.pane.push_back(in.withoutPurge ? "without purge" : "with purge");

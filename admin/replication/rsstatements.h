@@ -3,8 +3,9 @@
 // Server commands (RCL) for database replication definitions, table replication definitions and
 // subscriptions. Every function returns script lines and runs nothing.
 //
-// Names from boxes go into queries as quoted literals (quotes doubled); the RCL is written as the
-// user typed it, for the user to review and edit before Run.
+// Names from boxes go into queries as quoted literals (quotes doubled); the RCL names them as its
+// grammar allows (a name with a blank or a reserved word in double quotes), for the user to review
+// and edit before Run.
 //
 // Threading: pure; any thread.
 #pragma once

@@ -29,9 +29,17 @@ inline void ReadRowsFlag(int argc, char** argv) {
         if (std::strncmp(argv[i], "--rows=", 7) == 0) Rows() = std::atoll(argv[i] + 7);
 }
 
-// The shared server with `table` filled once per process; null (and the benchmark skipped) when
-// the server cannot start or the table cannot be made.
-inline pgserver::PgServer* ServerWithTable(benchmark::State& state, const std::string& table) {
+// The 8-column select list of the tables, `g` the row number.
+inline const char* const kEightColumns =
+    "g as id, g * 7 as qty, 'customer ' || g as name, g::float8 / 3 as ratio, "
+    "date '2026-01-01' + (g % 365) as day, md5(g::text) as hash, (g % 100)::int as bucket, "
+    "'Y'::char(1) as flag";
+
+// The shared server with `table` filled once per process from `columns` (a select list over the
+// row number g); null (and the benchmark skipped) when the server cannot start or the table cannot be
+// made.
+inline pgserver::PgServer* ServerWithTable(benchmark::State& state, const std::string& table,
+                                           const std::string& columns = kEightColumns) {
     static std::string loadedTable;
     std::string why;
     pgserver::PgServer* server = pgserver::SharedServer(&why);
@@ -41,12 +49,8 @@ inline pgserver::PgServer* ServerWithTable(benchmark::State& state, const std::s
     }
     if (loadedTable != table) {
         loadedTable = table;
-        std::string sql = "drop table if exists " + table + "; create table " + table +
-                          " as select g as id, g * 7 as qty, "
-                          "'customer ' || g as name, g::float8 / 3 as ratio, date '2026-01-01' + (g % 365) "
-                          "as day, md5(g::text) as hash, (g % 100)::int as bucket, 'Y'::char(1) as flag "
-                          "from generate_series(1, " +
-                          std::to_string(Rows()) + ") g";
+        std::string sql = "drop table if exists " + table + "; create table " + table + " as select " +
+                          columns + " from generate_series(1, " + std::to_string(Rows()) + ") g";
         Status status = server->Psql(sql);
         if (status) status = server->Psql("vacuum analyze " + table);
         if (!status) {

@@ -1,7 +1,9 @@
 // The table loader of the object action window: a 1,000,000-row, 8-column table read on its worker
 // and written into the grid by the calling thread, against unixODBC's "isql -b" (output to
-// /dev/null) on the same query and server. Reported: rows per second; for the loader also the time
-// until the first rows are in the grid and the grid's memory per cell beyond the cell text.
+// /dev/null) on the same query and server. The common case: character columns are varchars, with one
+// TEXT column that the driver reports without a bound (MaxLongVarcharSize=0), so its values take the
+// LOB path. Reported: rows per second; for the loader also the time until the first rows are in the
+// grid, the grid's memory per cell beyond the cell text and the peak RSS.
 //
 //   tableload_bench [--rows=N] [--benchmark_filter=...]
 #include <chrono>
@@ -16,8 +18,16 @@ namespace {
 using namespace benchpg;
 
 const char* const kQuery = "select * from load8";
+// TEXT columns without a bound: the ones kept aside as large values.
+const std::string kConnection = std::string(kStreaming) + "MaxLongVarcharSize=0;";
 
-pgserver::PgServer* Server(benchmark::State& state) { return ServerWithTable(state, "load8"); }
+pgserver::PgServer* Server(benchmark::State& state) {
+    return ServerWithTable(
+        state, "load8",
+        "g as id, g * 7 as qty, ('customer ' || g)::varchar(40) as name, g::float8 / 3 as "
+        "ratio, date '2026-01-01' + (g % 365) as day, md5(g::text)::varchar(32) as hash, "
+        "(g % 100)::int as bucket, 'note ' || g as notes");
+}
 
 void BM_TableLoader(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
@@ -27,7 +37,7 @@ void BM_TableLoader(benchmark::State& state) {
         TableLoader loader(grid, "");
         auto start = std::chrono::steady_clock::now();
         double firstRows = -1;
-        loader.Start(server->DirectConnectionString(kStreaming), 30, kQuery);
+        loader.Start(server->DirectConnectionString(kConnection), 30, kQuery);
         while (loader.Step()) {
             if (firstRows < 0 && loader.Rows() > 0)
                 firstRows = Seconds(std::chrono::steady_clock::now() - start);
@@ -38,6 +48,8 @@ void BM_TableLoader(benchmark::State& state) {
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
         if (loader.Rows() != Rows())
             state.SkipWithError(("not every row arrived: " + loader.Error()).c_str());
+        if (loader.Table().lobColumns != 1 || loader.Table().lobs.size() != static_cast<size_t>(Rows()))
+            state.SkipWithError("the TEXT column did not take the LOB path");
         long long text = 0;
         for (int r = 0; r < grid.RowCount(); ++r)
             for (int c = 0; c < grid.ColCount(); ++c)

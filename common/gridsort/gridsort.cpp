@@ -5,6 +5,9 @@
 #include <QRect>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/strings.h"
@@ -18,8 +21,168 @@ void RememberGridCell(SortableGridState& state, int col, int row, bool& canSelec
 
 namespace {
 
+// A plain decimal number: sign, integer digits without leading zeros, fraction digits without
+// trailing zeros (an exponent form is no plain decimal).
+struct Decimal {
+    bool negative = false;
+    std::string whole, fraction;
+};
+
+std::string_view TrimBlanks(std::string_view t) {
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    return t;
+}
+
+bool Digits(std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ParseDecimal(std::string_view text, Decimal& d) {
+    std::string_view t = TrimBlanks(text);
+    d = Decimal();
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        d.negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    const size_t dot = t.find('.');
+    std::string_view whole = t.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    if ((!whole.empty() && !Digits(whole)) || (!fraction.empty() && !Digits(fraction))) return false;
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    d.whole = whole;
+    d.fraction = fraction;
+    if (d.whole.empty() && d.fraction.empty()) d.negative = false;  // -0 is 0
+    return true;
+}
+
+int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+int CompareDecimal(const Decimal& a, const Decimal& b) {
+    if (a.negative != b.negative) return a.negative ? -1 : 1;
+    int c = a.whole.size() != b.whole.size() ? (a.whole.size() < b.whole.size() ? -1 : 1)
+                                             : Sign(a.whole.compare(b.whole));
+    if (c == 0) c = Sign(a.fraction.compare(b.fraction));
+    return a.negative ? -c : c;
+}
+
+// A number in any form a driver writes ("1.5E+10" too); not "inf", "nan" or hex.
+bool ParseFloat(std::string_view text, long double& value) {
+    const std::string t(TrimBlanks(text));
+    if (t.empty() || t.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+    char* end = nullptr;
+    value = std::strtold(t.c_str(), &end);
+    return end == t.c_str() + t.size() && std::isfinite(value);
+}
+
+// A date and time as drivers write them: "YYYY-MM-DD", with " hh:mm[:ss[.fff]]" (or "T" for the
+// blank) and an offset after it that is left out; or a time alone.
+struct DateTime {
+    long long parts[6] = {0, 0, 0, 0, 0, 0};
+    std::string fraction;  // without trailing zeros
+};
+
+bool ReadNumber(std::string_view& t, long long& n) {
+    size_t i = 0;
+    while (i < t.size() && i < 18 && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == 0) return false;
+    n = std::stoll(std::string(t.substr(0, i)));
+    t.remove_prefix(i);
+    return true;
+}
+
+bool ReadTime(std::string_view& t, DateTime& d) {
+    if (!ReadNumber(t, d.parts[3]) || t.empty() || t[0] != ':') return false;
+    t.remove_prefix(1);
+    if (!ReadNumber(t, d.parts[4])) return false;
+    if (!t.empty() && t[0] == ':') {
+        t.remove_prefix(1);
+        if (!ReadNumber(t, d.parts[5])) return false;
+        if (!t.empty() && t[0] == '.') {
+            t.remove_prefix(1);
+            size_t i = 0;
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+            std::string_view fraction = t.substr(0, i);
+            t.remove_prefix(i);
+            while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+            d.fraction = fraction;
+        }
+    }
+    return true;
+}
+
+bool ParseDateTime(std::string_view text, DateTime& d) {
+    std::string_view t = TrimBlanks(text);
+    d = DateTime();
+    if (t.find(':') != std::string_view::npos && t.find('-') == std::string_view::npos)
+        return ReadTime(t, d) && TrimBlanks(t).empty();
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (t.empty() || t[0] != '-') return false;
+            t.remove_prefix(1);
+        }
+        if (!ReadNumber(t, d.parts[i])) return false;
+    }
+    if (!t.empty() && (t[0] == ' ' || t[0] == 'T')) {
+        t.remove_prefix(1);
+        if (!ReadTime(t, d)) return false;
+    }
+    // A zone offset ("+01:00", "Z") may follow; the local time orders the rows.
+    t = TrimBlanks(t);
+    return t.empty() || t[0] == '+' || t[0] == '-' || t == "Z";
+}
+
+int CompareDateTime(const DateTime& a, const DateTime& b) {
+    for (int i = 0; i < 6; ++i)
+        if (a.parts[i] != b.parts[i]) return a.parts[i] < b.parts[i] ? -1 : 1;
+    return Sign(a.fraction.compare(b.fraction));
+}
+
+// A cell's key, parsed once: its rank (NULL, a value of the column's kind, other text) and value.
+struct SortKey {
+    int rank = 2;
+    bool decimal = false;
+    Decimal dec;
+    long double number = 0;
+    DateTime date;
+    std::string text;
+};
+
+SortKey MakeKey(std::string text, bool null, SortKind kind) {
+    SortKey k;
+    k.text = std::move(text);
+    if (null) {
+        k.rank = 0;
+        return k;
+    }
+    if (kind == SortKind::Number) {
+        k.decimal = ParseDecimal(k.text, k.dec);
+        if (k.decimal || ParseFloat(k.text, k.number)) {
+            k.rank = 1;
+            if (k.decimal) ParseFloat(k.text, k.number);
+        }
+    } else if (kind == SortKind::Date) {
+        if (ParseDateTime(k.text, k.date)) k.rank = 1;
+    }
+    return k;
+}
+
+int CompareKeys(const SortKey& a, const SortKey& b, SortKind kind) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 0) return 0;
+    if (a.rank == 1 && kind == SortKind::Number) {
+        if (a.decimal && b.decimal) return CompareDecimal(a.dec, b.dec);
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    }
+    if (a.rank == 1 && kind == SortKind::Date) return CompareDateTime(a.date, b.date);
+    return CompareText(a.text, b.text);
+}
+
 struct SortRow {
-    std::string key;
+    int row = 0;
+    SortKey key;
     std::vector<std::string> cells;
 };
 
@@ -36,37 +199,41 @@ int CompareCells(const std::vector<std::string>& a, const std::vector<std::strin
 
 }  // namespace
 
+int CompareAsKind(std::string_view a, std::string_view b, SortKind kind) {
+    return CompareKeys(MakeKey(std::string(a), false, kind), MakeKey(std::string(b), false, kind), kind);
+}
+
 bool SortGridByColumn(StringGrid& grid, SortableGridState& state, const GridSortOptions& options) {
     const int col = state.SelectedCol;
     if (options.requireTitle && (col < 1 || state.SelectedRow != 0)) return false;
     state.SortToggle += 1;
     BusyCursorScope busy;
 
+    const SortKind kind =
+        col >= 0 && static_cast<size_t>(col) < options.kinds.size() ? options.kinds[col] : SortKind::Text;
     std::vector<SortRow> rows;
     for (int r = 1; r < grid.RowCount(); ++r) {
         SortRow row;
-        row.key = options.trimKeys ? Trim(grid.Cells(col, r)) : grid.Cells(col, r);
-        for (int c = 1; c < grid.ColCount(); ++c) {
-            if (grid.CellView(c, r).empty()) grid.SetCells(c, r, " ");
-        }
-        if (options.dropEmptyKeys && TrimRight(row.key).empty()) continue;
+        row.row = r;
+        std::string key = options.trimKeys ? Trim(grid.Cells(col, r)) : grid.Cells(col, r);
+        if (options.dropEmptyKeys && TrimRight(key).empty()) continue;
+        row.key = MakeKey(std::move(key), grid.Mark(col, r) == CellMark::Null, kind);
         row.cells = grid.Rows(r);
         rows.push_back(std::move(row));
     }
     // Key and row stay apart, so an "@" or a line break inside a cell cannot move text between cells.
-    std::stable_sort(rows.begin(), rows.end(), [](const SortRow& a, const SortRow& b) {
-        const int c = CompareText(a.key, b.key);
+    std::stable_sort(rows.begin(), rows.end(), [kind](const SortRow& a, const SortRow& b) {
+        const int c = CompareKeys(a.key, b.key, kind);
         return c != 0 ? c < 0 : CompareCells(a.cells, b.cells) < 0;
     });
 
     const int n = static_cast<int>(rows.size());
     const bool ascending = state.SortToggle == 1;
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = (ascending ? rows[i] : rows[n - 1 - i]).row;
     grid.BeginUpdate();
-    for (int i = 0; i < n; ++i) {
-        const SortRow& row = ascending ? rows[i] : rows[n - 1 - i];
-        grid.SetRows(i + 1, row.cells);
-        grid.SetCells(0, i + 1, IntToStr(i + 1));
-    }
+    grid.ArrangeRows(1, order);
+    for (int i = 0; i < n; ++i) grid.SetCells(0, i + 1, IntToStr(i + 1));
     if (n > 0 || options.dropEmptyKeys) grid.SetRowCount(n + 1);
     grid.EndUpdate();
     if (!ascending) state.SortToggle = 0;

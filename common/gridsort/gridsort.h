@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/stringgrid.h"
 
@@ -26,6 +27,11 @@ struct SortableGridState {
 // The cell-selection event: remembers the cell and leaves the selection allowed.
 void RememberGridCell(SortableGridState& state, int col, int row, bool& canSelect);
 
+// How a column's cells compare: as text (without regard to case), as numbers, or as dates and times
+// ("2026-01-02 10:30:00.5"). In a number or date column a cell that is none sorts after those that
+// are, as text.
+enum class SortKind { Text, Number, Date };
+
 struct GridSortOptions {
     // Sort only when the last selected cell is the title of a data column.
     bool requireTitle = true;
@@ -33,12 +39,18 @@ struct GridSortOptions {
     bool dropEmptyKeys = false;
     // Keys compare without their surrounding blanks (a client's padded columns).
     bool trimKeys = false;
+    // The kind of each grid column (by column index); a column without one compares as text.
+    std::vector<SortKind> kinds;
 };
 
-// The double-click event. Rows are sorted as (key, row) pairs: keys compare without regard to case,
-// equal keys by the row's texts (old row number first, as text). Empty cells become one blank.
+// The double-click event. Rows are sorted as (key, row) pairs: keys compare by their column's kind,
+// NULL cells (CellMark::Null) together before every value; equal keys by the row's texts (old row
+// number first, as text). Rows move whole: no cell is changed but the row numbers of column 0.
 // Returns false when the last selected cell did not allow a sort (nothing changes then).
 bool SortGridByColumn(StringGrid& grid, SortableGridState& state, const GridSortOptions& options = {});
+
+// Compares two cell texts as `kind` compares them: < 0, 0 or > 0.
+int CompareAsKind(std::string_view a, std::string_view b, SortKind kind);
 
 // The registration grid's type-ahead: the first row from 1 on whose cell in `col` starts with the
 // typed character (upper-cased on both sides, not trimmed); 0 when none does.

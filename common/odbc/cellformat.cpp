@@ -43,6 +43,10 @@ bool IsIntegerColumn(const ColumnInfo& column) {
     }
 }
 
+bool IsFixedCharColumn(const ColumnInfo& column) {
+    return column.sqlType == SQL_CHAR || column.sqlType == SQL_WCHAR;
+}
+
 std::string FormatCell(const ColumnInfo& column, const OdbcValue& value) {
     if (!value) return "NULL";
     long long number = 0;

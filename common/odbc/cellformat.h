@@ -15,6 +15,9 @@
 // "INTERVAL" are not taken for integers.
 bool IsIntegerColumn(const ColumnInfo& column);
 
+// A fixed-length character column (CHAR, NCHAR): the server fills its values with blanks.
+bool IsFixedCharColumn(const ColumnInfo& column);
+
 // The cell width of an integer column: the larger of the column size and the name's length; "%5d"
 // up to 5, that width up to 14, "%18d" beyond.
 int IntegerColumnWidth(const ColumnInfo& column);

@@ -19,6 +19,8 @@ void GridRowBatch::ApplyTo(StringGrid& grid) const {
     if (grid.ColCount() < colCount) grid.SetColCount(colCount);
     grid.EnsureRows(EndRow());
     std::vector<std::string_view> cells;
+    std::vector<CellMark> rowMarks;
+    size_t nextMark = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::uint32_t first = firstCell[i];
         std::uint32_t end =
@@ -29,7 +31,14 @@ void GridRowBatch::ApplyTo(StringGrid& grid) const {
             cells.emplace_back(bytes.data() + offset, cellEnds[c] - offset);
             offset = cellEnds[c];
         }
-        grid.SetRowCells(rows[i], cells.data(), static_cast<int>(cells.size()));
+        const bool marked = nextMark < marks.size() && marks[nextMark].first < end;
+        if (marked) {
+            rowMarks.assign(cells.size(), CellMark::None);
+            for (; nextMark < marks.size() && marks[nextMark].first < end; ++nextMark)
+                rowMarks[marks[nextMark].first - first] = marks[nextMark].second;
+        }
+        grid.SetRowCells(rows[i], cells.data(), static_cast<int>(cells.size()),
+                         marked ? rowMarks.data() : nullptr);
     }
     grid.EndUpdate();
 }
@@ -42,8 +51,10 @@ void GridRowBatchBuilder::BeginRow(int row) {
     batch_.firstCell.push_back(static_cast<std::uint32_t>(batch_.cellEnds.size()));
 }
 
-void GridRowBatchBuilder::AddCell(const char* text, size_t length) {
+void GridRowBatchBuilder::AddCell(const char* text, size_t length, CellMark mark) {
     batch_.bytes.append(text, length);
+    if (mark != CellMark::None)
+        batch_.marks.emplace_back(static_cast<std::uint32_t>(batch_.cellEnds.size()), mark);
     batch_.cellEnds.push_back(static_cast<std::uint32_t>(batch_.bytes.size()));
 }
 

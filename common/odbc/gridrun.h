@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/odbc/odbc.h"
@@ -30,6 +31,8 @@ struct GridRowBatch {
     std::vector<std::uint32_t> firstCell;  // index into cellEnds of the row's first cell
     std::vector<std::uint32_t> cellEnds;   // end offset in bytes of each cell
     std::string bytes;
+    // The marked cells, by index into cellEnds in ascending order, with their marks.
+    std::vector<std::pair<std::uint32_t, CellMark>> marks;
 
     bool empty() const { return rows.empty(); }
     int RowCount() const { return static_cast<int>(rows.size()); }
@@ -47,8 +50,10 @@ class GridRowBatchBuilder {
     explicit GridRowBatchBuilder(std::function<void(GridRowBatch&&)> hand);
 
     void BeginRow(int row);
-    void AddCell(const char* text, size_t length);
-    void AddCell(std::string_view text) { AddCell(text.data(), text.size()); }
+    void AddCell(const char* text, size_t length, CellMark mark = CellMark::None);
+    void AddCell(std::string_view text, CellMark mark = CellMark::None) {
+        AddCell(text.data(), text.size(), mark);
+    }
     // Ends the row; the grid needs at least `colCount` columns for it.
     void EndRow(int colCount);
     // Hands over what is pending.
@@ -69,6 +74,8 @@ struct GridRunSummary {
     int nextRow = 0;  // rows written
     long long rowsFetched = 0;
     std::vector<int> setStartRows;  // header rows of later result sets
+    // The columns of each result set, in the order the sets came.
+    std::vector<std::vector<ColumnInfo>> resultColumns;
     bool cancelled = false;
     // Connection failures, or what stopped the run.
     std::vector<std::string> connectErrors;

@@ -38,17 +38,29 @@ std::string Flatten(const std::string& cell, bool tabsToo) {
     return out;
 }
 
-// One row's line (or HTML cell lines) of the given columns.
-void AddRow(StringList& out, const std::vector<std::string>& cells, ResultFormat format) {
+// One cell of a row: its value, or a NULL.
+struct RowCell {
+    std::string value;
+    bool null = false;
+};
+
+// One row's line (or HTML cell lines) of the given columns. A NULL is an empty field: in the ";"
+// and "," files unquoted, where an empty value of a data row is written "".
+void AddRow(StringList& out, const std::vector<RowCell>& cells, ResultFormat format, bool data) {
+    auto cellText = [format, data](const RowCell& c) {
+        if (c.null) return std::string();
+        const bool quoting = data && (format == ResultFormat::Dlm || format == ResultFormat::Csv);
+        return quoting && c.value.empty() ? std::string("\"\"") : ResultCell(c.value, format);
+    };
     if (format == ResultFormat::Htm) {
-        for (const std::string& c : cells) out.Add("<TD>" + ResultCell(c, format) + "</TD>");
+        for (const RowCell& c : cells) out.Add("<TD>" + cellText(c) + "</TD>");
         return;
     }
     std::string line;
     const std::string sep = SeparatorOf(format);
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) line += sep;
-        line += ResultCell(cells[i], format);
+        line += cellText(cells[i]);
     }
     out.Add(line);
     if (format == ResultFormat::Xls) out.Add("");
@@ -56,15 +68,14 @@ void AddRow(StringList& out, const std::vector<std::string>& cells, ResultFormat
 
 }  // namespace
 
-std::string ExportedValue(const std::string& cell) {
-    // Integer cells come right-aligned in blanks so the grid's columns line up; the value is the number.
-    size_t at = cell.find_first_not_of(' ');
-    if (at == 0 || at == std::string::npos) return cell;
-    size_t digits = at + (cell[at] == '-' ? 1 : 0);
-    if (digits == cell.size()) return cell;
-    for (size_t i = digits; i < cell.size(); ++i)
-        if (cell[i] < '0' || cell[i] > '9') return cell;
-    return cell.substr(at);
+std::string ExportedValue(std::string_view cell, CellMark mark) {
+    if (mark == CellMark::Null) return "";
+    // A number's layout blanks line the grid's columns up; the value is the number.
+    if (mark == CellMark::Padded) {
+        const size_t at = cell.find_first_not_of(' ');
+        return std::string(at == std::string_view::npos ? std::string_view() : cell.substr(at));
+    }
+    return std::string(cell);
 }
 
 ResultFormat ResultFormatOfIndex(int filterIndex) {
@@ -144,9 +155,11 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
     const bool html = format == ResultFormat::Htm;
     const int firstCol = switches.rowNumbers ? 0 : 1;
     auto rowCells = [&](int row) {
-        std::vector<std::string> cells;
-        for (int c = firstCol; c < grid.ColCount(); ++c)
-            cells.push_back(row == 0 ? grid.Cells(c, row) : ExportedValue(grid.Cells(c, row)));
+        std::vector<RowCell> cells;
+        for (int c = firstCol; c < grid.ColCount(); ++c) {
+            const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
+            cells.push_back({ExportedValue(grid.CellView(c, row), mark), mark == CellMark::Null});
+        }
         return cells;
     };
     if (html)
@@ -182,7 +195,7 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
         out.Add(" ");
     }
     if (switches.headings) {
-        AddRow(out, rowCells(0), format);
+        AddRow(out, rowCells(0), format, false);
         if (html) {
             out.Add("");
             out.Add("</TR>");
@@ -190,7 +203,7 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
     }
     for (int r = 1; r < grid.RowCount(); ++r) {
         if (html) out.Add("<TR>");
-        AddRow(out, rowCells(r), format);
+        AddRow(out, rowCells(r), format, true);
         if (html) out.Add("</TR>");
     }
     if (html)

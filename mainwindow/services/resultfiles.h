@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
@@ -52,12 +53,13 @@ struct ResultInfo {
 // file turns line breaks into a blank; HTML escapes & < > ".
 std::string ResultCell(const std::string& cell, ResultFormat format);
 std::string HtmlEscape(const std::string& text);
-// A data cell's value without the blanks the grid right-aligns integers with ("    8780" -> "8780");
-// any other text, "NULL" included, as it stands.
-std::string ExportedValue(const std::string& cell);
+// A data cell's value by its mark: a number without the blanks the grid right-aligns it with
+// ("    8780" -> "8780"), a NULL empty, any other text ("NULL", "  42" included) as it stands.
+std::string ExportedValue(std::string_view cell, CellMark mark);
 
 // The file's lines for a string grid: row 0 the headings, rows 1 on the data; column 0 only with
-// the row-number switch.
+// the row-number switch. A NULL is written as an empty field (unquoted in the ";" and "," files,
+// which write an empty text as "").
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
                            const ResultInfo& info);
 

@@ -7,28 +7,31 @@
 #include <cstring>
 #include <new>
 
-// A row block is one malloc'd run: uint32 count, uint32 end offset per cell, then the cell bytes.
-// Trailing empty cells are not stored, so an empty row is a null pointer and costs 8 bytes.
+// A row block is one malloc'd run: uint32 count, uint32 end offset per cell, then the cell bytes, and
+// when the count's top bit is set one mark byte per cell after them. Trailing empty unmarked cells are
+// not stored, so an empty row is a null pointer and costs 8 bytes.
 struct StringGrid::Block {
     uint32_t count;
 };
 
 namespace {
 
-uint32_t CountOf(const void* b) {
+constexpr uint32_t kMarksBit = 0x80000000u;
+
+uint32_t CountWord(const void* b) {
     if (!b) return 0;
     uint32_t n;
     std::memcpy(&n, b, sizeof n);
     return n;
 }
 
+uint32_t CountOf(const void* b) { return CountWord(b) & ~kMarksBit; }
+
 const uint32_t* EndsOf(const void* b) {
     return reinterpret_cast<const uint32_t*>(static_cast<const char*>(b) + sizeof(uint32_t));
 }
 
-const char* BytesOf(const void* b) {
-    return reinterpret_cast<const char*>(EndsOf(b) + CountOf(b));
-}
+const char* BytesOf(const void* b) { return reinterpret_cast<const char*>(EndsOf(b) + CountOf(b)); }
 
 std::string_view CellOf(const void* b, int col) {
     if (!b || col < 0 || static_cast<uint32_t>(col) >= CountOf(b)) return {};
@@ -37,16 +40,29 @@ std::string_view CellOf(const void* b, int col) {
     return std::string_view(BytesOf(b) + start, ends[col] - start);
 }
 
-// Builds a block from the cells, leaving out trailing empties; nullptr when nothing remains.
-void* BuildBlock(const std::string_view* cells, size_t count) {
-    while (count > 0 && cells[count - 1].empty()) --count;
+CellMark MarkOf(const void* b, int col) {
+    if (!(CountWord(b) & kMarksBit) || col < 0 || static_cast<uint32_t>(col) >= CountOf(b))
+        return CellMark::None;
+    const uint32_t count = CountOf(b);
+    return static_cast<CellMark>(BytesOf(b)[EndsOf(b)[count - 1] + col]);
+}
+
+// Builds a block from the cells (and their marks, when given), leaving out trailing empty unmarked
+// cells; nullptr when nothing remains.
+void* BuildBlock(const std::string_view* cells, size_t count, const CellMark* marks = nullptr) {
+    auto marked = [&](size_t i) { return marks && marks[i] != CellMark::None; };
+    while (count > 0 && cells[count - 1].empty() && !marked(count - 1)) --count;
     if (count == 0) return nullptr;
+    bool anyMark = false;
     size_t bytes = 0;
-    for (size_t i = 0; i < count; ++i) bytes += cells[i].size();
-    size_t size = sizeof(uint32_t) * (1 + count) + bytes;
+    for (size_t i = 0; i < count; ++i) {
+        bytes += cells[i].size();
+        anyMark = anyMark || marked(i);
+    }
+    size_t size = sizeof(uint32_t) * (1 + count) + bytes + (anyMark ? count : 0);
     auto* b = static_cast<char*>(std::malloc(size));
     if (!b) throw std::bad_alloc();
-    uint32_t n = static_cast<uint32_t>(count);
+    uint32_t n = static_cast<uint32_t>(count) | (anyMark ? kMarksBit : 0);
     std::memcpy(b, &n, sizeof n);
     auto* ends = reinterpret_cast<uint32_t*>(b + sizeof(uint32_t));
     char* out = reinterpret_cast<char*>(ends + count);
@@ -56,6 +72,8 @@ void* BuildBlock(const std::string_view* cells, size_t count) {
         end += static_cast<uint32_t>(cells[i].size());
         ends[i] = end;
     }
+    if (anyMark)
+        for (size_t i = 0; i < count; ++i) out[end + i] = static_cast<char>(marks[i]);
     return b;
 }
 
@@ -88,19 +106,57 @@ std::string StringGrid::Cells(int col, int row) const { return std::string(CellV
 
 std::string_view StringGrid::CellView(int col, int row) const { return CellOf(RowBlock(row), col); }
 
+void StringGrid::LoadScratch(int row, size_t n) {
+    const Block* b = RowBlock(row);
+    const uint32_t count = CountOf(b);
+    scratch_.assign(std::max<size_t>(n, count), std::string_view());
+    scratchMarks_.assign(scratch_.size(), CellMark::None);
+    for (uint32_t i = 0; i < count; ++i) {
+        scratch_[i] = CellOf(b, i);
+        scratchMarks_[i] = MarkOf(b, i);
+    }
+}
+
 void StringGrid::SetCells(int col, int row, std::string_view text) {
     if (col < 0 || row < 0) return;
-    Block* old = RowBlock(row);
-    uint32_t count = CountOf(old);
-    if (static_cast<uint32_t>(col) >= count && text.empty()) return;
+    if (static_cast<uint32_t>(col) >= CountOf(RowBlock(row)) && text.empty()) return;
     // The text may live in this very row (a cell copied to its neighbour): the new block is built
     // before the old one is freed.
-    size_t n = std::max<size_t>(count, col + 1);
-    scratch_.assign(n, std::string_view());
-    for (uint32_t i = 0; i < count; ++i) scratch_[i] = CellOf(old, i);
+    LoadScratch(row, col + 1);
     scratch_[col] = text;
-    ReplaceRow(row, static_cast<Block*>(BuildBlock(scratch_.data(), n)));
+    scratchMarks_[col] = CellMark::None;
+    ReplaceRow(row, static_cast<Block*>(BuildBlock(scratch_.data(), scratch_.size(), scratchMarks_.data())));
     NotifyCells(col, row, col, row);
+}
+
+CellMark StringGrid::Mark(int col, int row) const { return MarkOf(RowBlock(row), col); }
+
+void StringGrid::SetMark(int col, int row, CellMark mark) {
+    if (col < 0 || row < 0 || Mark(col, row) == mark) return;
+    LoadScratch(row, col + 1);
+    scratchMarks_[col] = mark;
+    ReplaceRow(row, static_cast<Block*>(BuildBlock(scratch_.data(), scratch_.size(), scratchMarks_.data())));
+    NotifyCells(col, row, col, row);
+}
+
+void StringGrid::ArrangeRows(int first, const std::vector<int>& from) {
+    if (first < 0) return;
+    const size_t start = static_cast<size_t>(first);
+    if (rows_.size() < start + from.size()) rows_.resize(start + from.size(), nullptr);
+    std::vector<Block*> moved(from.size(), nullptr);
+    for (size_t i = 0; i < from.size(); ++i) {
+        const size_t at = static_cast<size_t>(from[i]);
+        if (from[i] < first || at >= rows_.size()) continue;
+        moved[i] = rows_[at];
+        rows_[at] = nullptr;
+    }
+    // What is left in the range was not asked for.
+    for (size_t r = start; r < rows_.size(); ++r) {
+        std::free(rows_[r]);
+        rows_[r] = nullptr;
+    }
+    for (size_t i = 0; i < moved.size(); ++i) rows_[start + i] = moved[i];
+    if (colCount_ > 0 && rowCount_ > first) NotifyCells(0, first, colCount_ - 1, rowCount_ - 1);
 }
 
 std::vector<std::string> StringGrid::Rows(int row) const {
@@ -110,11 +166,11 @@ std::vector<std::string> StringGrid::Rows(int row) const {
     return cells;
 }
 
-void StringGrid::SetRowCells(int row, const std::string_view* cells, int count) {
+void StringGrid::SetRowCells(int row, const std::string_view* cells, int count, const CellMark* marks) {
     if (row < 0) return;
     Block* old = RowBlock(row);
     int oldCount = static_cast<int>(CountOf(old));
-    ReplaceRow(row, static_cast<Block*>(BuildBlock(cells, std::max(count, 0))));
+    ReplaceRow(row, static_cast<Block*>(BuildBlock(cells, std::max(count, 0), marks)));
     int last = std::max(oldCount, count) - 1;
     if (last >= 0) NotifyCells(0, row, last, row);
 }
@@ -181,9 +237,9 @@ void StringGrid::DropColumnsFrom(int col) {
         Block* b = rows_[r];
         uint32_t count = CountOf(b);
         if (count <= static_cast<uint32_t>(col)) continue;
-        scratch_.resize(col);
-        for (int i = 0; i < col; ++i) scratch_[i] = CellOf(b, i);
-        ReplaceRow(static_cast<int>(r), static_cast<Block*>(BuildBlock(scratch_.data(), col)));
+        LoadScratch(static_cast<int>(r), 0);
+        ReplaceRow(static_cast<int>(r),
+                   static_cast<Block*>(BuildBlock(scratch_.data(), col, scratchMarks_.data())));
     }
 }
 

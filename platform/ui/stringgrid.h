@@ -7,6 +7,10 @@
 // Counts and storage: writing a cell outside ColCount x RowCount keeps it (it shows once the counts
 // grow), but shrinking a count drops what lies beyond, so rows grown again start empty.
 //
+// A cell may carry a mark beside its text (CellMark): a result's NULL, which shows as the text
+// "NULL" but is no text, and the blanks a number is laid out with. Marks belong to the cell: they
+// move with its row, and writing the cell's text clears its mark.
+//
 // Not thread-safe: a grid belongs to the UI thread (workers hand their rows over to it).
 #pragma once
 
@@ -18,6 +22,13 @@
 #include <vector>
 
 class StringGrid;
+
+// What a cell's text stands for beyond itself.
+enum class CellMark : std::uint8_t {
+    None = 0,
+    Null = 1,    // a NULL value; the text is what the grid shows for it
+    Padded = 2,  // a number right-aligned in leading blanks that are layout, not value
+};
 
 // Told about every change so a view can follow; see StringGridModel.
 class StringGridListener {
@@ -81,8 +92,18 @@ public:
     void SetRows(int row, std::initializer_list<std::string_view> cells);
     std::vector<std::string> Cols(int col) const;
     void SetCols(int col, const std::vector<std::string>& cells);
-    // Replaces the whole row in one step (cells from column 0), cheaper than cell by cell.
-    void SetRowCells(int row, const std::string_view* cells, int count);
+    // Replaces the whole row in one step (cells from column 0), cheaper than cell by cell; `marks`
+    // (count entries) gives the cells' marks, none when null.
+    void SetRowCells(int row, const std::string_view* cells, int count, const CellMark* marks = nullptr);
+
+    // The cell's mark; None for a cell never marked.
+    CellMark Mark(int col, int row) const;
+    void SetMark(int col, int row, CellMark mark);
+
+    // Rows move whole, marks and all, without copying their cells: rows first, first + 1, ... become
+    // the rows that stood at from[0], from[1], ... (each from first on, each at most once). Rows from
+    // first on that `from` leaves out are emptied; RowCount stays.
+    void ArrangeRows(int first, const std::vector<int>& from);
 
     int ColCount() const { return colCount_; }
     int RowCount() const { return rowCount_; }
@@ -124,6 +145,8 @@ public:
 private:
     struct Block;  // count, end offsets, bytes; nullptr when the row holds nothing
     Block* RowBlock(int row) const;
+    // The row's cells and marks into the scratch lists, at least n of each.
+    void LoadScratch(int row, size_t n);
     void ReplaceRow(int row, Block* block);
     void DropColumnsFrom(int col);
     void NotifyCells(int col0, int row0, int col1, int row1);
@@ -141,6 +164,7 @@ private:
     std::vector<int> colWidths_;
     std::vector<StringGridListener*> listeners_;
     std::vector<std::string_view> scratch_;
+    std::vector<CellMark> scratchMarks_;
 
     // Pending notifications while updating.
     int updateDepth_ = 0;

@@ -37,6 +37,9 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ForegroundRole:
             if (IsFixed(col, row)) return QBrush(QGuiApplication::palette().color(QPalette::ButtonText));
+            // A NULL reads "NULL" like the text 'NULL' would: it is drawn apart from it.
+            if (grid_->Mark(col, row) == CellMark::Null)
+                return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
             return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

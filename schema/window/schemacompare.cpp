@@ -357,29 +357,39 @@ std::string SizesText(const ListedObject& o) {
            IntToStr(StrToInt64(data.empty() ? "0" : data) + StrToInt64(log.empty() ? "0" : log));
 }
 
-// The current objects by key: the same spelling first, else one differing in letter case only; an
-// object once paired is not offered again.
+// The current objects by key. Every compare object takes its exact twin first (all of them before
+// any case variant is considered), then the objects left pair with one differing in letter case
+// only; an object once paired is not offered again, and among several of one key the first wins.
 class KeyIndex {
   public:
     void Add(const std::string& key, size_t row) {
-        exact_.emplace(key, row);
+        exact_[key].push_back(row);
         folded_[LowerCase(key)].push_back(row);
     }
-    std::optional<size_t> Take(const std::string& key) {
-        const auto same = exact_.find(key);
-        if (same != exact_.end() && taken_.insert(same->second).second) return same->second;
-        const auto alike = folded_.find(LowerCase(key));
-        if (alike == folded_.end()) return std::nullopt;
-        for (size_t row : alike->second)
+    std::optional<size_t> TakeExact(const std::string& key) { return TakeFrom(exact_, key); }
+    std::optional<size_t> TakeAlike(const std::string& key) { return TakeFrom(folded_, LowerCase(key)); }
+
+  private:
+    using Rows = std::unordered_map<std::string, std::vector<size_t>>;
+    std::optional<size_t> TakeFrom(const Rows& rows, const std::string& key) {
+        const auto found = rows.find(key);
+        if (found == rows.end()) return std::nullopt;
+        for (size_t row : found->second)
             if (taken_.insert(row).second) return row;
         return std::nullopt;
     }
-
-  private:
-    std::unordered_map<std::string, size_t> exact_;
-    std::unordered_map<std::string, std::vector<size_t>> folded_;
+    Rows exact_, folded_;
     std::unordered_set<size_t> taken_;
 };
+
+// Pairs every compare key with a current one (nullopt: none), exact twins before case variants.
+std::vector<std::optional<size_t>> PairKeys(KeyIndex& keys, const std::vector<std::string>& compare) {
+    std::vector<std::optional<size_t>> pairs(compare.size());
+    for (size_t i = 0; i < compare.size(); ++i) pairs[i] = keys.TakeExact(compare[i]);
+    for (size_t i = 0; i < compare.size(); ++i)
+        if (!pairs[i]) pairs[i] = keys.TakeAlike(compare[i]);
+    return pairs;
+}
 
 }  // namespace
 
@@ -397,9 +407,13 @@ CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObj
         keys.Add(row[1], out.rows.size());
         out.rows.push_back(std::move(row));
     }
-    for (const ListedObject& o : compare) {
-        const std::string shown = ShownName(layout, o);
-        const std::optional<size_t> found = keys.Take(shown);
+    std::vector<std::string> shownNames;
+    for (const ListedObject& o : compare) shownNames.push_back(ShownName(layout, o));
+    const std::vector<std::optional<size_t>> pairs = PairKeys(keys, shownNames);
+    for (size_t i = 0; i < compare.size(); ++i) {
+        const ListedObject& o = compare[i];
+        const std::string& shown = shownNames[i];
+        const std::optional<size_t>& found = pairs[i];
         const std::string value = layout == CompareLayout::Table         ? o.count
                                   : layout == CompareLayout::AseDatabase ? SizesText(o)
                                                                          : std::string();
@@ -606,8 +620,12 @@ CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
     CompareRows out;
     const std::vector<DatabaseFragments> a = GroupFragments(current);
     const std::vector<DatabaseFragments> b = GroupFragments(compare);
-    std::unordered_map<std::string, size_t> byName;
-    for (size_t i = 0; i < b.size(); ++i) byName.emplace(LowerCase(b[i].name), i);
+    // Each database pairs with its exact twin before any pairs by letter case alone.
+    KeyIndex keys;
+    for (size_t i = 0; i < b.size(); ++i) keys.Add(b[i].name, i);
+    std::vector<std::string> names;
+    for (const DatabaseFragments& db : a) names.push_back(db.name);
+    const std::vector<std::optional<size_t>> pairs = PairKeys(keys, names);
     std::vector<bool> used(b.size(), false);
     auto number = [&out] { return IntToStr(static_cast<long long>(out.rows.size() + 1)); };
     auto block = [&](const DatabaseFragments* cur, const DatabaseFragments* cmp) {
@@ -639,14 +657,13 @@ CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
         }
         out.rows.push_back(GridRow(8));
     };
-    for (const DatabaseFragments& db : a) {
-        const auto found = byName.find(LowerCase(db.name));
+    for (size_t i = 0; i < a.size(); ++i) {
         const DatabaseFragments* cmp = nullptr;
-        if (found != byName.end() && !used[found->second]) {
-            cmp = &b[found->second];
-            used[found->second] = true;
+        if (pairs[i]) {
+            cmp = &b[*pairs[i]];
+            used[*pairs[i]] = true;
         }
-        block(&db, cmp);
+        block(&a[i], cmp);
     }
     for (size_t i = 0; i < b.size(); ++i)
         if (!used[i]) block(nullptr, &b[i]);

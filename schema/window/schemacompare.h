@@ -81,8 +81,8 @@ struct ListedObject {
 std::vector<ListedObject> ListedObjects(const std::vector<OdbcRow>& rows);
 
 // Pairs the compare server's objects with the current server's by owner and name, each current object
-// with one compare object at most: the same spelling first, else one that differs in letter case only
-// (servers that ignore case), the first current object of a key winning. Each side keeps its own
+// with one compare object at most: every exact twin first, then among the objects left one that
+// differs in letter case only, the first current object of a key winning. Each side keeps its own
 // spelling, owner-qualified where the listing has owners. Objects only the compare server has follow
 // after the others.
 CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObject>& current,
@@ -129,6 +129,7 @@ void AppendStructureBlock(CompareRows& out, const std::string& name, const Struc
 std::vector<std::string> DatabaseFragmentsSql(int version, const std::string& database);
 std::string UsageWord(const std::string& code);
 // The eight-column database compare: per database of either side a label row, then its fragments
-// side by side, usage and size compared position by position (device names do not count).
+// side by side, usage and size compared position by position (device names do not count). Databases
+// pair as objects do: exact twins first, then names that differ in letter case only.
 CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
                                      const std::vector<OdbcRow>& compare);

@@ -1,21 +1,21 @@
 // The object action window on the offscreen platform with the client stand-ins as the servers'
 // clients and the stub ODBC driver for table loads; the table loader on a real SQLite database.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
 
 #include "common/modulewindow/commandqueue.h"
@@ -129,8 +129,9 @@ class PopupTest : public ::testing::Test {
     }
     // A table load whose rows come slowly: Cancel ends it.
     void SlowTable(odbcstub::StubFixture& stub) {
-        stub.WriteScript("match regex ^select \\* from\n  columns id INT | name VARCHAR(20)\n  rowsleep 2\n"
-                         "  generate 100000 {n} | n{n}\nend\n");
+        stub.WriteScript(
+            "match regex ^select \\* from\n  columns id INT | name VARCHAR(20)\n  rowsleep 2\n"
+            "  generate 100000 {n} | n{n}\nend\n");
         data_.DsnKeySlot = "ASE1_DSN";
         data_.AutoConnectSlot = "Y";
         Request("open", "SYB", {"dbo.big"}, "table", "pubs2");
@@ -339,7 +340,6 @@ end
     EXPECT_EQ(dialogs_.Messages().back(), "Result Saved to File emp.xml");
 }
 
-
 // ---------------------------------------------------------------- runs, closes and cancels
 
 TEST_F(PopupTest, ASecondOkIsRefusedAndCancelStopsAClientThatIgnoresItsTerminate) {
@@ -439,7 +439,8 @@ TEST_F(PopupTest, ACancelTheServerIgnoresEndsTheLoadAfterItsGrace) {
     QTimer::singleShot(200, [&p] { p.SBCancelClick(); });
     p.Timer1STimer();
     EXPECT_EQ(p.LoadStatus, "DONE");
-    EXPECT_NE(p.LabelMain->text().toStdString().find("the server did not answer the cancel"), std::string::npos)
+    EXPECT_NE(p.LabelMain->text().toStdString().find("the server did not answer the cancel"),
+              std::string::npos)
         << p.LabelMain->text().toStdString();
     if (const char* keep = std::getenv("VELMORA_SCREENSHOT_DIR")) {
         p.resize(900, 300);
@@ -455,8 +456,9 @@ TEST_F(PopupTest, EachWindowKeepsTheTablesPicturesInAPrivateFolderOfItsOwn) {
     data_.DsnKeySlot = "ASE1_DSN";
     data_.AutoConnectSlot = "Y";
     auto load = [&](const std::string& key, const std::string& bytes) {
-        stub.WriteScript("match regex ^select \\* from\n  columns id INT | pic image:LONGVARBINARY\n  row 1 | " +
-                         bytes + "\nend\n");
+        stub.WriteScript(
+            "match regex ^select \\* from\n  columns id INT | pic image:LONGVARBINARY\n  row 1 | " + bytes +
+            "\nend\n");
         Request("open", "SYB", {"dbo.pics"}, "table", "pubs2");
         auto p = std::make_unique<TFPopup>(key);
         p->FormShow();
@@ -514,12 +516,12 @@ TEST(TableLoaderSqlite, LongTextAndImagesWholeOneFilePerRowAndColumn) {
     loader.FinishLayout();
     const LoadedTable& t = loader.Table();
     EXPECT_EQ(grid.RowCount(), 3);
-    EXPECT_EQ(grid.Cells(2, 1), "TEXT");
+    // SQLite gives its text a bound (65536): the value is shown as a varchar's would be, whole, as
+    // stored: no piece lower-cased, no line breaks added.
+    EXPECT_EQ(grid.Cells(2, 1), longText);
+    EXPECT_EQ(t.TextValue(1, 1), nullptr);
     EXPECT_EQ(grid.Cells(3, 1), "IMAGE");
     EXPECT_EQ(grid.Cells(5, 2), "NULL");
-    ASSERT_EQ(t.textValues.count("row1"), 1u);
-    // Whole, as stored: no piece lower-cased, no line breaks added.
-    EXPECT_EQ(t.textValues.at("row1"), longText);
     std::string bytes;
     ASSERT_TRUE(ReadFileText(dir / "row1.bmp", bytes).ok());  // the folder the loader was given
     EXPECT_EQ(bytes, std::string("\x00\xFF\x10", 3));

@@ -4,6 +4,7 @@
 #include "explorer/popupactions.h"
 #include "explorer/popupclient.h"
 #include "explorer/tableexport.h"
+#include "tests/support/hostile/hostile.h"
 
 namespace {
 
@@ -170,16 +171,29 @@ TEST(PopupStatements, StatementViewAndCatalogueQueries) {
     EXPECT_EQ(StatementView({}, "SQL", false, "my db")[0], "use [my db]");
     EXPECT_TRUE(StatementView({}, "ORA", true, "").empty());
 
-    PopupRecord r = Rec("depends", "SYB", "emp", "dbo", "table");
-    EXPECT_EQ(DependsQuery(r),
-              (Lines{"use pubs2", "go",
-                     "select distinct convert(char(30),o.name),o.type,convert(char(30),object_name(depid))",
-                     "from sysdepends s,sysobjects o where s.id = o.id ", "and object_name(depid) ='emp'",
-                     "and user_name(o.uid) = 'dbo' ", "order by 2"}));
+    // Depends of a table lists what refers to that owner's table, whoever owns the dependent (the
+    // hostile fixture's orders exists under dbo and joe); names come whole, however long.
+    const std::string joe = hostile::kOwners[1];
+    PopupRecord r = Rec("depends", "SYB", hostile::kOrders, joe, "table");
+    EXPECT_EQ(DependsQuery(r), (Lines{"use pubs2", "go", "select distinct o.name,o.type,o1.name",
+                                      "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
+                                      "and o1.id = s.depid", "and o1.name ='orders'",
+                                      "and user_name(o1.uid) = 'joe' ", "order by 2"}));
     r.ObjectName = "it's";
-    EXPECT_EQ(DependsQuery(r)[4], "and object_name(depid) ='it''s'");
+    EXPECT_EQ(DependsQuery(r)[5], "and o1.name ='it''s'");
+    r = Rec("depends", "SYB", hostile::kProc60, joe, "procedure");
+    EXPECT_EQ(DependsQuery(r),
+              (Lines{"use pubs2", "go", "select distinct o.name,o.type,o1.name",
+                     "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
+                     "and o.name ='" + hostile::kProc60 + "'", "and user_name(o.uid) = 'joe' ",
+                     "and o1.id = s.depid", "order by 2"}));
+    r = Rec("depends", "ORA", "ORDERS", "JOE", "table");
+    EXPECT_EQ(DependsQuery(r), (Lines{"select distinct name,type,referenced_name", "from dba_dependencies",
+                                      "where referenced_name ='ORDERS'", "and referenced_owner = 'JOE' ",
+                                      "order by 2", ";"}));
     r = Rec("depends", "ORA", "EMP", "APP", "view");
     EXPECT_EQ(DependsQuery(r)[2], "where name ='EMP'");
+    EXPECT_EQ(DependsQuery(r)[3], "and owner = 'APP' ");
     EXPECT_EQ(DependsTypeWord("TR"), "Trigger");
     EXPECT_EQ(DependsTypeWord("RI"), "RI");
     r = Rec("execute", "SQL", "p1", "dbo", "procedure");
@@ -197,6 +211,32 @@ TEST(PopupStatements, ExecuteTextAndOpen) {
     EXPECT_EQ(
         ExecuteText(r, {{"@id", "", "", "5"}, {"@name", "varchar", "", "O'Brien"}, {"", "", "", "x"}}),
         (Lines{"execute dbo.p1", "@id = 5", ",@name = 'O''Brien'"}));
+    // Every type that is no number is quoted; a number goes bare only as a number; an empty value or
+    // a typed NULL is NULL, also for a character parameter.
+    const struct {
+        const char* type;
+        std::string value, written;
+    } values[] = {
+        {"time", "10:30", "'10:30'"},
+        {"varchar", "two words", "'two words'"},
+        {"sysname", "my " + hostile::kOrders, "'my orders'"},
+        {"char", "NULL", "NULL"},
+        {"varchar", " null ", "NULL"},
+        {"int", "", "NULL"},
+        {"varchar", "", "NULL"},
+        {"int", " 42 ", "42"},
+        {"numeric(10,2)", "-1.5E3", "-1.5E3"},
+        {"money", "12.50", "12.50"},
+        {"int", "1; drop table x", "'1; drop table x'"},
+        {"", "5", "5"},
+        {"", "abc", "'abc'"},
+        {"varbinary", "0x1F", "0x1F"},
+        {"varbinary", "1F", "'1F'"},
+        {"datetime", "2026-01-02", "'2026-01-02'"},
+        {"unitext", "it's", "'it''s'"},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(ParameterValue(v.type, v.value), v.written) << v.type << " " << v.value;
 
     PopupRecord open = Rec("open", "SQL", "dbo.[order details]", "sales");
     EXPECT_EQ(OpenTargetOf(open).table, "order details");

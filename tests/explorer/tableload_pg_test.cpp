@@ -50,7 +50,8 @@ std::string HexOf(const std::string& bytes) {
 
 TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     PGSERVER_OR_SKIP(pg);
-    const std::string conn = pg->DirectConnectionString();
+    // Told not to cap text, the driver gives TEXT columns no bound: they take the LOB path.
+    const std::string conn = pg->DirectConnectionString("MaxLongVarcharSize=0;");
     // Longer than any chunk a driver hands over, in mixed case and with line breaks.
     std::string longText;
     for (int i = 0; i < 3000; ++i) longText += "Line " + std::to_string(i) + " MixedCase O'Brien\n";
@@ -81,11 +82,16 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     EXPECT_EQ(grid.Rows(3), (Lines{"3", "1", "TEXT", "IMAGE", "IMAGE", "O'Brien", "", "TEXT", "3"}));
 
     // The text whole, as stored; NULLs kept apart from text that reads "NULL".
-    ASSERT_EQ(t.textValues.count("row2"), 1u);
-    EXPECT_EQ(t.textValues.at("row2"), longText);
-    EXPECT_EQ(t.textValues.at("row3"), "first");
+    ASSERT_NE(t.TextValue(2, 1), nullptr);
+    EXPECT_EQ(*t.TextValue(2, 1), longText);
+    EXPECT_EQ(*t.TextValue(3, 1), "first");
     // A second text column of the row keeps its own value.
-    EXPECT_EQ(t.textValues.at("row2_7"), "Second");
+    EXPECT_EQ(*t.TextValue(2, 6), "Second");
+    EXPECT_EQ(t.LobKey(2, 6), "row2_7");
+    EXPECT_EQ(*t.ImageFile(2, 3), "row2_4.bmp");
+    EXPECT_EQ(t.TextValue(2, 2), nullptr);
+    EXPECT_EQ(t.TextPairs(), (Lines{"row1", "", "row1_7", "", "row2", longText, "row2_7", "Second", "row3",
+                                    "first", "row3_7", ""}));
     EXPECT_TRUE(t.IsNull(1, 6));
     EXPECT_TRUE(t.IsNull(1, 1));
     EXPECT_TRUE(t.IsNull(1, 4));
@@ -115,8 +121,8 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
         {"int", "text", "image", "image", "varchar", "varchar", "text"}, t.dataColumns, rows);
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 6u);
-    // An empty character value goes out as one blank, as the shared INSERT builder writes it.
-    EXPECT_EQ(insert.lines[1], "values (1,'first','',NULL,'O''Brien',' ','')");
+    // The sort changed no cell: the empty value goes out empty, NULLs as NULL.
+    EXPECT_EQ(insert.lines[1], "values (1,'first','',NULL,'O''Brien','','')");
     EXPECT_EQ(insert.lines[3].substr(0, 24), "values (2,'Line 0 MixedC");
     const std::string tail = "Line 2999 MixedCase O''Brien\n','','','b<&>','x','Second')";
     EXPECT_EQ(insert.lines[3].substr(insert.lines[3].size() - tail.size()), tail);
@@ -138,6 +144,24 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     EXPECT_EQ(missing.Error().rfind("Error:1> ", 0), 0u) << missing.Error();
     EXPECT_NE(missing.Error().find("no_such_table"), std::string::npos) << missing.Error();
     Exec(conn, "drop table loadt");
+}
+
+// Text the driver reports with a bound (the 8190 it gives by default) holds values like a varchar's:
+// the grid shows them, and nothing is set aside.
+TEST(TableLoaderPostgres, BoundedTextIsShownInTheGrid) {
+    PGSERVER_OR_SKIP(pg);
+    StringGrid grid(2, 10);
+    TableLoader loader(grid, "");
+    loader.Start(pg->DirectConnectionString(), 10,
+                 "select 'customer ' || g as name, md5(g::text) as hash, null::text as gone "
+                 "from generate_series(1, 2) g");
+    LoadAll(loader);
+    ASSERT_TRUE(loader.Error().empty()) << loader.Error();
+    loader.FinishLayout();
+    EXPECT_EQ(grid.Rows(1), (Lines{"1", "customer 1", "c4ca4238a0b923820dcc509a6f75849b", "NULL", "1"}));
+    EXPECT_EQ(grid.Mark(3, 1), CellMark::Null);
+    EXPECT_EQ(loader.Table().lobColumns, 0);
+    EXPECT_TRUE(loader.Table().lobs.empty());
 }
 
 TEST(TableLoaderPostgres, CancelEndsAStreamedLoadAndKeepsTheRowsSoFar) {

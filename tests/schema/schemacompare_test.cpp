@@ -226,6 +226,28 @@ TEST(MissingObjects, PairsByOwnerAndName) {
          {{"1", "dbo.Orders", "dbo.ORDERS"}, {"2", "dbo.orders", "dbo.orders"}, {"3", "", "dbo.ORDERS"}},
          0,
          0},
+        // Every exact twin pairs before any case variant, whichever comes first in either list.
+        {"an exact twin after its case variant in the compare list",
+         CompareLayout::Table,
+         {Obj({"Orders", "dbo"}, "5")},
+         {Obj({"orders", "dbo"}, "2"), Obj({"Orders", "dbo"}, "5")},
+         {{"1", "dbo.Orders", "5", "dbo.Orders", "5"}, {"2", "", "", "dbo.orders", "2"}},
+         1,
+         0},
+        {"an exact twin after its case variant in the current list",
+         CompareLayout::Table,
+         {Obj({"orders", "dbo"}, "2"), Obj({"Orders", "dbo"}, "5")},
+         {Obj({"Orders", "dbo"}, "5")},
+         {{"1", "dbo.orders", "2", "", ""}, {"2", "dbo.Orders", "5", "dbo.Orders", "5"}},
+         1,
+         0},
+        {"case variants in both orders on both sides",
+         CompareLayout::Plain,
+         {Obj({"Sales"}), Obj({"sales"}), Obj({"ITEMS"})},
+         {Obj({"sales"}), Obj({"items"}), Obj({"Sales"})},
+         {{"1", "Sales", "Sales"}, {"2", "sales", "sales"}, {"3", "ITEMS", "items"}},
+         0,
+         0},
         {"the first current object of a key wins",
          CompareLayout::Plain,
          {Obj({"a"}), Obj({"A"})},
@@ -396,6 +418,28 @@ TEST(StructureCompare, DatabaseFragmentsByUsageAndSize) {
     EXPECT_EQ(out.rows, rows);
     EXPECT_EQ(out.ok, 1);
     EXPECT_EQ(out.mismatch, 2);
+
+    // Identical databases Sales and sales on both servers, listed in either order: each pairs with
+    // its twin and all is OK; a case variant pairs only with what no twin took.
+    const CompareRows twins =
+        CompareDatabaseFragments({Row({"dev1", "50", "3", "Sales"}), Row({"dev2", "20", "3", "sales"}),
+                                  Row({"dev3", "9", "3", "x"})},
+                                 {Row({"dev2", "20", "3", "sales"}), Row({"dev3", "9", "3", "X"}),
+                                  Row({"dev1", "50", "3", "Sales"})});
+    const std::vector<GridRow> paired = {
+        {"1", "< Sales >", "", "", "< Sales >", "", "", "OK"},
+        {"2", "dev1", "Data", "50", "dev1", "Data", "50", ""},
+        GridRow(8),
+        {"4", "< sales >", "", "", "< sales >", "", "", "OK"},
+        {"5", "dev2", "Data", "20", "dev2", "Data", "20", ""},
+        GridRow(8),
+        {"7", "< x >", "", "", "< X >", "", "", "OK"},
+        {"8", "dev3", "Data", "9", "dev3", "Data", "9", ""},
+        GridRow(8),
+    };
+    EXPECT_EQ(twins.rows, paired);
+    EXPECT_EQ(twins.ok, 6);
+    EXPECT_EQ(twins.mismatch, 0);
 }
 
 TEST(CompareGrid, TitlesPerModeAndKind) {

@@ -341,11 +341,12 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     EXPECT_NE(conns.back().find("Server=cmp1;Port=5000"), std::string::npos);
     EXPECT_NE(conns.back().find(";database=pubs2"), std::string::npos);
 
-    // A double click on a title sorts by that column, ascending then descending.
+    // A double click on a title sorts by that column, ascending then descending; an empty cell
+    // stays empty.
     w->GridState.SelectedCol = 1;
     w->GridState.SelectedRow = 0;
     emit w->SGCmp->DblClick();
-    EXPECT_EQ(Cell(*w, 1, 1), " ");
+    EXPECT_EQ(Cell(*w, 1, 1), "");
     EXPECT_EQ(Cell(*w, 1, 2), "dbo.orders");
     emit w->SGCmp->DblClick();
     EXPECT_EQ(Cell(*w, 1, 1), "dbo.titles");

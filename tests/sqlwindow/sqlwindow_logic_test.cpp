@@ -10,6 +10,7 @@
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/settings.h"
 #include "sqlwindow/sqlscript.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST(History, TwoWindowsMergeInsteadOfOverwriting) {
     // Window B loaded the file before A wrote; its addition keeps A's entry.
     ASSERT_TRUE(AppendHistoryEntry(path, {"select 2"}, "--->b", windowB, added));
     EXPECT_EQ(windowB.size(), 2u);
-    ASSERT_TRUE(AppendHistoryEntry(path, {"SELECT 1"}, "--->c", windowA, added));
+    ASSERT_TRUE(AppendHistoryEntry(path, {"select 1"}, "--->c", windowA, added));
     EXPECT_FALSE(added);
     HistoryFile back;
     ASSERT_TRUE(LoadHistoryFile(path, back));
@@ -157,6 +158,35 @@ TEST(History, TwoWindowsMergeInsteadOfOverwriting) {
     ASSERT_TRUE(ArchiveHistoryFile(path, "12132026"));
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(FileExists(path + "12132026"));
+}
+
+// What was run comes back: a SQL line holding or starting with the separator's mark stays SQL (so an
+// entry is not cut in two), runs that differ only in a literal's case are two entries, and a run
+// already held is not added again.
+TEST(History, GivesBackWhatWasRun) {
+    TempDir dir("velmora-hist-");
+    const std::string path = dir / "sqlhist.dat";
+    const std::vector<Lines> runs = {
+        {"select 'a ---> b' as arrow,", "'", "---> not a separator", "' as text"},
+        {"select * from " + hostile::kOrders + " where code = 'abc'"},
+        {"select * from " + hostile::kOrders + " where code = 'ABC'"},
+        {"\\---> a backslash first", "\\x"},
+    };
+    Lines entries;
+    bool added = false;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_TRUE(
+            AppendHistoryEntry(path, runs[i], "--->srv db sa " + std::to_string(i), entries, added));
+        EXPECT_TRUE(added) << i;
+    }
+    ASSERT_TRUE(AppendHistoryEntry(path, runs[1], "--->again", entries, added));
+    EXPECT_FALSE(added);
+    HistoryFile back;
+    ASSERT_TRUE(LoadHistoryFile(path, back));
+    ASSERT_EQ(back.entries.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(HistoryEntryLines(back.entries[i], true), runs[i]) << i;
+    EXPECT_EQ(back.editorLines, runs.back());
 }
 
 Lines GridRow(StringGrid& g, int row) {
@@ -277,7 +307,10 @@ TEST(Completion, ListChoiceGoesWhereItWasAsked) {
         // The caret column counts UTF-16 units, as the editors give it: after "Größe" (7 bytes,
         // 5 units) and an emoji (4 bytes, 2 units) the names go exactly at the caret.
         {CompletionMode::Column, "/* Größe */ emp", 12, {"id ; int"}, "/* Größe */ id emp"},
-        {CompletionMode::Column, "-- \xF0\x9F\x98\x80 */emp", 6, {"id ; int"},
+        {CompletionMode::Column,
+         "-- \xF0\x9F\x98\x80 */emp",
+         6,
+         {"id ; int"},
          "-- \xF0\x9F\x98\x80 id */emp"},
     };
     for (const Case& c : cases)

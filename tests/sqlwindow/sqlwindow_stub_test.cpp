@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "common/modulewindow/commandqueue.h"
+#include "mainwindow/services/resultfiles.h"
 #include "platform/files/files.h"
 #include "sqlwindow/gridrun.h"
 #include "tests/sqlwindow/windowfixture.h"
+#include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -116,6 +118,77 @@ end
         if (posted->Count() > 0 && (*posted)[0] == "mesg9")
             for (int i = 1; i < posted->Count(); ++i) pane.push_back((*posted)[i]);
     EXPECT_EQ(pane, std::vector<std::string>{"Error: Msg 208: Invalid object name 'nosuch'."});
+}
+
+// The value table: what the server holds reaches the statement, the grid and every export format
+// exactly. A no-break space typed in the editor is sent as one; only a fixed-length column's fill is
+// dropped; a NULL is marked apart from the text 'NULL' and each format writes its own NULL; leading
+// blanks of a text stay, while a number's layout blanks go.
+TEST_F(StubRunTest, ValuesReachTheStatementTheGridAndEveryExportExactly) {
+    const std::string nbsp = "\xC2\xA0";
+    stub_->WriteScript(R"(
+match any
+  columns val VARCHAR(20) | fixed CHAR(6) | n INT
+  row abc\s\s | ab\s\s\s\s | 42
+  row \N | \N | \N
+  row NULL | NULL\s\s | -5
+  row \s\s42 | \s\s42\s\s | 7
+  row  |  | 0
+  row a)" + nbsp + R"(b | x | 1
+end
+)");
+    auto w = Open();
+    const std::string sql =
+        "select val, fixed, n from " + hostile::kOrders + " where val <> 'a" + nbsp + "b'";
+    ASSERT_TRUE(RunToEnd(*w, sql));
+    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{sql}));
+    const StringGrid& g = w->SG1->Grid();
+    struct Cell {
+        std::string text;
+        CellMark mark;
+    };
+    const CellMark none = CellMark::None, null = CellMark::Null, padded = CellMark::Padded;
+    const std::vector<std::vector<Cell>> rows = {
+        {{"abc  ", none}, {"ab", none}, {"        42", padded}},
+        {{"NULL", null}, {"NULL", null}, {"NULL", null}},
+        {{"NULL", none}, {"NULL", none}, {"        -5", padded}},
+        {{"  42", none}, {"  42", none}, {"         7", padded}},
+        {{"", none}, {"", none}, {"         0", padded}},
+        {{"a" + nbsp + "b", none}, {"x", none}, {"         1", padded}},
+    };
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const int col = static_cast<int>(c) + 1, row = static_cast<int>(r) + 1;
+            EXPECT_EQ(g.Cells(col, row), rows[r][c].text) << r << "," << c;
+            EXPECT_EQ(g.Mark(col, row), rows[r][c].mark) << r << "," << c;
+        }
+    const std::string v6 = "a" + nbsp + "b";
+    const std::pair<ResultFormat, std::vector<std::string>> files[] = {
+        {ResultFormat::Csv,
+         {"val,fixed,n", "abc  ,ab,42", ",,", "NULL,NULL,-5", "  42,  42,7", "\"\",\"\",0", v6 + ",x,1"}},
+        {ResultFormat::Dlm,
+         {"val;fixed;n", "abc  ;ab;42", ";;", "NULL;NULL;-5", "  42;  42;7", "\"\";\"\";0", v6 + ";x;1"}},
+        {ResultFormat::Tab,
+         {"val\tfixed\tn", "abc  \tab\t42", "\t\t", "NULL\tNULL\t-5", "  42\t  42\t7", "\t\t0",
+          v6 + "\tx\t1"}},
+        {ResultFormat::Xls,
+         {"val\tfixed\tn", "", "abc  \tab\t42", "", "\t\t", "", "NULL\tNULL\t-5", "", "  42\t  42\t7", "",
+          "\t\t0", "", v6 + "\tx\t1", ""}},
+        {ResultFormat::Txt,
+         {"val fixed n", "abc   ab 42", "  ", "NULL NULL -5", "  42   42 7", "  0", v6 + " x 1"}},
+    };
+    SaveSwitches headings;
+    for (const auto& [format, lines] : files) {
+        std::vector<std::string> written = GridResultLines(g, format, headings, {}).Lines();
+        written.resize(std::min(written.size(), lines.size()));
+        EXPECT_EQ(written, lines) << ResultExtension(format);
+    }
+    const std::vector<std::string> html = GridResultLines(g, ResultFormat::Htm, headings, {}).Lines();
+    const std::vector<std::string> cells = {"<TD>abc  </TD>", "<TD>ab</TD>",        "<TD>42</TD>",
+                                            "<TD></TD>",      "<TD>NULL</TD>",      "<TD>  42</TD>",
+                                            "<TD>-5</TD>",    "<TD>" + v6 + "</TD>"};
+    for (const std::string& cell : cells)
+        EXPECT_NE(std::find(html.begin(), html.end(), cell), html.end()) << cell;
 }
 
 TEST(RunEndStatus, SaysWhatBecameOfTheRun) {

@@ -119,6 +119,21 @@ TEST(AseCacheAction, Cases) {
          "'abc' is not a valid integer value",
          "",
          ""},
+        // A size of 0 would drop the cache; partitions come from 1 to 64.
+        {"modified size of nothing",
+         CacheAction::Modify,
+         {"c1", "0", "", "", "", ""},
+         loaded,
+         "Config Size(MB) must be from 1 to 2147483647",
+         "",
+         ""},
+        {"negative partitions",
+         CacheAction::Add,
+         {"c1", "20", "", "", "", "-1"},
+         {},
+         "Number Of Partitions must be from 1 to 64",
+         "",
+         ""},
         {"quote in the name, type no identifier",
          CacheAction::Add,
          {"o'c", "5", "", "mixed;drop", "", ""},
@@ -149,6 +164,8 @@ TEST(AsePoolAction, Cases) {
         {CacheAction::Modify, " 8 ", "", "Pool Modify...", "exec sp_poolconfig 'c1','8M','16K'"},
         {CacheAction::Drop, "", "", "Pool Drop...", "exec sp_poolconfig 'c1','0M','16K'"},
         {CacheAction::Add, "", "'' is not a valid integer value", "", ""},
+        // A pool of 0 MB is a drop.
+        {CacheAction::Modify, "0", "Size(MB) must be from 1 to 2147483647", "", ""},
     };
     for (const Case& c : cases) {
         const AdminAction a = AsePoolAction(c.action, " c1", c.size, "16K");

@@ -66,6 +66,15 @@ TEST(AseLogin, Add) {
         {Boxes("2fast", "pw", "my db"),
          {"", {"exec sp_addlogin '2fast',@passwd='pw',@defdb='my db'"}, "Login Add..."}},
         {Boxes("joe", "a\nb", "pubs2"), {"Password must be one line of text", {}, ""}},
+        // Blanks around a password are part of it.
+        {Boxes("joe", "  pass word  ", "pubs2"),
+         {"", {"exec sp_addlogin joe,@passwd='  pass word  ',@defdb='pubs2'"}, "Login Add..."}},
+        // Settings out of the server's range stop the action, naming the box.
+        {Boxes("joe", "x", "pubs2", "", "-1"),
+         {"Password expire Interval must be from 0 to 32767", {}, ""}},
+        {Boxes("joe", "x", "pubs2", "", "", "31"), {"Min passwd length must be from 0 to 30", {}, ""}},
+        {Boxes("joe", "x", "pubs2", "", "", "", "-5"),
+         {"Max failed logins must be from 0 to 32767", {}, ""}},
     };
     for (size_t i = 0; i < cases.size(); ++i)
         Check(AseLoginAdd(cases[i].boxes), cases[i].want, std::to_string(i));
@@ -112,11 +121,15 @@ TEST(AseLogin, ModifySendsEachChangedValue) {
 TEST(AseLogin, DropChangePassLock) {
     AseLoginBoxes b = Boxes("joe", "old'pw", "pubs2");
     b.newPassword = "new pw";
+    AseLoginBoxes padded = Boxes("joe", " old pw ", "pubs2");
+    padded.newPassword = "  new pw  ";
     const std::vector<std::pair<AdminAction, Expect>> cases = {
         {AseLoginDrop(b), {"", {"exec sp_droplogin joe"}, "Login Drop..."}},
         {AseLoginDrop(Boxes("", "", "")), {"No Login Name", {}, ""}},
         // Both passwords are literals.
         {AseLoginChangePass(b), {"", {"exec sp_password 'old''pw','new pw',joe"}, "Password Chnage..."}},
+        {AseLoginChangePass(padded),
+         {"", {"exec sp_password ' old pw ','  new pw  ',joe"}, "Password Chnage..."}},
         {AseLoginChangePass(Boxes("joe", "", "")), {"No Old Password ", {}, ""}},
         {AseLoginChangePass(Boxes("joe", "x", "")), {"No New Password ", {}, ""}},
         {AseLoginLock(b, true), {"", {"exec sp_locklogin joe,'lock'"}, "Account Lock..."}},

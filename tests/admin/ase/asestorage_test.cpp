@@ -55,6 +55,37 @@ TEST(AseDeviceAction, EachTypeAndAction) {
          "",
          "",
          ""},
+        // Sizes of nothing or less, and before 12.5 a size whose pages overflow, stop naming the box.
+        {"a size of nothing",
+         {"0", "Add", "dev5", "/d", "", "0", "", 150},
+         "Size (MB) must be from 1 to 2147483647",
+         "",
+         "",
+         ""},
+        {"a negative size at 120",
+         {"0", "Add", "dev5", "/d", "5", "-1", "", 120},
+         "Size (MB) must be from 1 to 4194303",
+         "",
+         "",
+         ""},
+        {"18 digits at 120",
+         {"0", "Add", "dev5", "/d", "5", "999999999999999999", "", 120},
+         "Size (MB) must be from 1 to 4194303",
+         "",
+         "",
+         ""},
+        {"a negative resize",
+         {"0", "Resize", "dev5", "/d", "", "-20", "", 150},
+         "AddSize(MB) must be from 1 to 2147483647",
+         "",
+         "",
+         ""},
+        {"a tape of nothing",
+         {"3", "Add", "tape1", "/dev/nst0", "", "0", "", 150},
+         "Size (MB) must be from 1 to 2147483647",
+         "",
+         "",
+         ""},
         {"a device number that is no number",
          {"0", "Add", "dev5", "/d", "5;drop", "10", "", 150},
          "'5;drop' is not a valid integer value",
@@ -271,9 +302,35 @@ TEST(AseDatabaseAction, AddAlterDrop) {
          "",
          "Database Add...",
          "create database [my db]\non [dev-1] = 10\n"},
+        // Before 15.0 ASE takes no brackets: double quotes, with quoted_identifier set first.
+        {"names that are no identifiers before 15.0",
+         {"Add", "my db", {Row("dev-1", "10", "Data")}, false, 125},
+         "",
+         "Database Add...",
+         "set quoted_identifier on\ngo\ncreate database \"my db\"\non \"dev-1\" = 10\n"},
+        {"a reserved word dropped before 15.0",
+         {"Drop", "order", {Row("d1", "100", "Data")}, false, 125},
+         "",
+         "Database Drop...",
+         "set quoted_identifier on\ngo\ndrop database \"order\"\n"},
+        {"names that are no identifiers from 15.0",
+         {"Add", "my db", {Row("dev-1", "10", "Data")}, false, 150},
+         "",
+         "Database Add...",
+         "create database [my db]\non [dev-1] = 10\n"},
         {"a size that is no number",
          {"Add", "sales", {Row("d1", "1O", "Data")}, false},
          "'1O' is not a valid integer value",
+         "",
+         ""},
+        {"a size of nothing",
+         {"Add", "sales", {Row("d1", "0", "Data")}, false},
+         "Size must be from 1 to 2147483647",
+         "",
+         ""},
+        {"a negative size",
+         {"Add", "sales", {Row("d1", "100", "Data"), Row("l1", "-5", "Log")}, false},
+         "Size must be from 1 to 2147483647",
          "",
          ""},
         {"alter: rows after the marker",
@@ -312,10 +369,9 @@ TEST(AseDatabaseAction, AddAlterDrop) {
 TEST(AseDatabaseAction, DeviceDropAndReads) {
     EXPECT_EQ(Joined(AseDeviceDropLines({"d1 ", "my dev"})),
               "use master\ngo\nexec sp_dropdevice d1\ngo\nexec sp_dropdevice 'my dev'\ngo\n");
-    EXPECT_EQ(
-        Joined(AseDatabaseDevicesSql(150, "o'db")),
-        "select distinct 'devname'=convert(char(30),d.name)\nfrom master..sysdevices d,master..sysusages "
-        "u\nwhere d.cntrltype = 0 \nand u.vdevno = d.vdevno\nand db_name(u.dbid) ='o''db'\n");
+    EXPECT_EQ(Joined(AseDatabaseDevicesSql(150, "o'db")),
+              "select distinct 'devname'=d.name\nfrom master..sysdevices d,master..sysusages "
+              "u\nwhere d.cntrltype = 0 \nand u.vdevno = d.vdevno\nand db_name(u.dbid) ='o''db'\n");
     EXPECT_EQ(AseDatabaseDevicesSql(125, "s")[3], "and u.vstart between d.low and d.high");
     // Usage sizes by the server's page size from 12.5 on; device ranges in 2 KB pages.
     EXPECT_EQ(AseDatabaseLayoutSql(150, "sales")[0],
@@ -379,11 +435,26 @@ TEST(AseThresholdAction, LevelsInPagesOfTheServer) {
          "'2O' is not a valid integer value",
          "",
          ""},
-        {"a level beyond 32 bits",
+        {"a level beyond 32 bits of pages",
          {"Add", "pubs2", "logsegment", "sp_t", "", "9999999", 2048},
-         "'9999999' is not a valid integer value",
+         "New Size_MB must be from 1 to 4194303",
          "",
          ""},
+        {"a level of no pages",
+         {"Add", "pubs2", "logsegment", "sp_t", "", "0", 2048},
+         "New Size_MB must be from 1 to 4194303",
+         "",
+         ""},
+        {"a negative chosen level",
+         {"Drop", "pubs2", "logsegment", "sp_t", "-1", "1", 2048},
+         "Size_MB must be from 1 to 4194303",
+         "",
+         ""},
+        {"the picked level's own pages",
+         {"Modify", "pubs2", "logsegment", "sp_t", "10", "20", 2048, 5200},
+         "",
+         "Threshold Modify...",
+         "exec sp_modifythreshold pubs2,'logsegment',5200,NULL,10240\n"},
         {"quoting",
          {"Add", "my db", "o'seg", "my proc", "", "1", 2048},
          "",
@@ -401,8 +472,9 @@ TEST(AseThresholdAction, LevelsInPagesOfTheServer) {
         }
     }
     EXPECT_EQ(AseThresholdLevelsSql(150, "sp_t", "log'seg")[0],
-              "select 'free_mb'=t.free_space/(1048576/@@maxpagesize)");
-    EXPECT_EQ(AseThresholdLevelsSql(120, "sp_t", "logsegment")[0], "select 'free_mb'=t.free_space/512");
+              "select 'free_mb'=t.free_space/(1048576/@@maxpagesize),t.free_space");
+    EXPECT_EQ(AseThresholdLevelsSql(120, "sp_t", "logsegment")[0],
+              "select 'free_mb'=t.free_space/512,t.free_space");
     EXPECT_EQ(AseThresholdLevelsSql(150, "sp_t", "log'seg")[4], "and s.name = 'log''seg'");
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/hostile/hostile.h"
 
 namespace {
 
@@ -194,9 +196,18 @@ TEST_F(DBAdminStorageTest, SegmentRunsInTheChosenDatabase) {
     EXPECT_TRUE(stub_->Statements().empty());
 }
 
-// Drop with its devices: the devices are read before the confirmation and dropped after the drop
-// succeeded, with their own result line; a failed drop keeps them.
+// Drop with its devices: the devices are read whole before the confirmation, which lists them, and
+// dropped after the drop succeeded, with their own result line; a failed drop keeps them.
 TEST_F(DBAdminStorageTest, DropWithDevicesOnlyAfterTheDrop) {
+    const std::string longDevice = hostile::kTable60;
+    // A read through convert(char(30),...) gets the names cut, as the server would answer it.
+    Script(
+        "match regex select distinct 'devname'=convert\\(char\\(30\\)\n  columns CHAR(30)\n  row dev1\n"
+        "  row " +
+        longDevice.substr(0, 30) +
+        "\nend\n"
+        "match regex select distinct 'devname'\n  columns VARCHAR(255)\n  row dev1\n  row " +
+        longDevice + "\nend\n");
     Tab("Database");
     w_->CBDDatabase->setEditText("sales");
     w_->SG2->Grid().SetRows(1, {"dev1", "100", "Data"});
@@ -205,14 +216,17 @@ TEST_F(DBAdminStorageTest, DropWithDevicesOnlyAfterTheDrop) {
     stub_->ClearLog();
     dialogs_.Answer(DialogAnswer::Yes());
     w_->SBOKClick();
-    EXPECT_EQ(dialogs_.Last().text, "drop database sales");
+    EXPECT_EQ(dialogs_.Last().text,
+              "drop database sales\nuse master\ngo\nexec sp_dropdevice dev1\ngo\n"
+              "exec sp_dropdevice " +
+                  longDevice + "\ngo");
     auto runs = Runs();
     ASSERT_GE(runs.size(), 3u);
     EXPECT_NE(runs[0].first.find("and db_name(u.dbid) ='sales'"), std::string::npos);
     EXPECT_EQ(runs[1].first, "use master\ndrop database sales\n");
     bool dropped = false;
     for (const auto& [text, db] : runs)
-        if (text == "use master\nexec sp_dropdevice dev1\nexec sp_dropdevice log1\n")
+        if (text == "use master\nexec sp_dropdevice dev1\nexec sp_dropdevice " + longDevice + "\n")
             dropped = db == "master";
     EXPECT_TRUE(dropped);
     EXPECT_NE(LastLine().find(": Droping Devices......Successful"), std::string::npos) << LastLine();
@@ -242,6 +256,45 @@ TEST_F(DBAdminStorageTest, ThresholdInPagesOfTheServer) {
     EXPECT_EQ(runs[1].first,
               "use pubs2\nexec sp_addthreshold pubs2,'logsegment',5120,sp_thresholdaction\n");
     EXPECT_EQ(runs[1].second, "pubs2");
+}
+
+// A level picked from the list is acted on at its exact pages: the list shows whole megabytes, so
+// 5200 pages show as 20 MB (of 4 KB pages, 256 a MB) beside the threshold at 5120 pages.
+TEST_F(DBAdminStorageTest, PickedThresholdLevelKeepsItsExactPages) {
+    Script(R"(match prefix select 'free_mb'
+  columns INT | INT
+  row 20 | 5200
+  row 20 | 5120
+end
+)");
+    Tab("Threshold");
+    w_->CBTProc->setEditText("sp_thresholdaction");
+    w_->CBTSegment->setEditText("logsegment");
+    w_->CBTSizeDropDown();
+    ASSERT_EQ(w_->CBTSize->count(), 2);
+    struct Case {
+        int picked;
+        QRadioButton* action;
+        std::string newLevel, sent;
+    };
+    const Case cases[] = {
+        {0, w_->RBTDrop, "1", "exec sp_dropthreshold pubs2,'logsegment',5200\n"},
+        {1, w_->RBTDrop, "1", "exec sp_dropthreshold pubs2,'logsegment',5120\n"},
+        {0, w_->RBTModify, "30", "exec sp_modifythreshold pubs2,'logsegment',5200,NULL,7680\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        w_->CBTSize->setCurrentIndex(c.picked);
+        w_->ETSize->setText(QString::fromStdString(c.newLevel));
+        c.action->setEnabled(true);
+        c.action->setChecked(true);
+        stub_->ClearLog();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w_->SBOKClick();
+        const auto runs = Runs();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[1].first, "use pubs2\n" + c.sent);
+    }
 }
 
 // No second OK while one runs; closing meanwhile cancels the run.

@@ -20,6 +20,30 @@ TEST(AdminAction, ContextLineQuotesOnlyWhatIsNoIdentifier) {
               (std::vector<std::string>{"use pubs2", "go", "sp_addsegment s1,pubs2,d1"}));
 }
 
+// ASE before 15.0 takes no brackets: a delimited database name stands in double quotes, after
+// "set quoted_identifier on".
+TEST(AdminAction, ContextLinesByVersion) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        bool useMaster;
+        const char* database;
+        int version;
+        Lines lines;
+    } cases[] = {
+        {true, "my db", 125, {"use master"}},
+        {false, "pubs2", 125, {"use pubs2"}},
+        {false, "my db", 125, {"set quoted_identifier on", "go", "use \"my db\""}},
+        {false, "order", 125, {"set quoted_identifier on", "go", "use \"order\""}},
+        {false, "my db", 150, {"use [my db]"}},
+        {false, "my db", 0, {"use [my db]"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdminContextLines("SYB", c.useMaster, c.database, c.version), c.lines) << c.database;
+    EXPECT_EQ(
+        WithContextLines({"sp_dropthreshold x"}, Lines{"set quoted_identifier on", "go", "use \"a b\""}),
+        (Lines{"set quoted_identifier on", "go", "use \"a b\"", "go", "sp_dropthreshold x"}));
+}
+
 TEST(AdminAction, WholeNumbersAndTheirConversionText) {
     struct Case {
         const char* text;

@@ -143,6 +143,15 @@ TEST(MssDatabaseTest, SeveralFilesOtherTypesAndBadNumbers) {
     a = MssDatabaseAction(in);
     EXPECT_EQ(a.stop, "'5; drop table x' is not a valid integer value");
     EXPECT_TRUE(a.statements.empty());
+    // Sizes of nothing, negative growths and limits stop naming their column.
+    const std::vector<std::pair<int, std::string>> ranges = {{2, "SizeMB must be from 1 to 2147483647"},
+                                                             {4, "growth must be from 0 to 2147483647"},
+                                                             {5, "maxsize must be from 1 to 2147483647"}};
+    for (const auto& [col, problem] : ranges) {
+        in = NewSales(false);
+        in.grid[1][static_cast<size_t>(col)] = col == 2 ? "0" : "-1";
+        EXPECT_EQ(MssDatabaseAction(in).stop, problem);
+    }
 }
 
 TEST(MssDatabaseTest, ChecksDropAndAlter) {
@@ -237,7 +246,9 @@ TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
     EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
     in.password.clear();
     EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    // From 2005 on the cleared old-password box sends nothing and says what is missing.
     EXPECT_TRUE(MssLoginAction(MssForm(20050), in).statements.empty());
+    EXPECT_EQ(MssLoginAction(MssForm(20050), in).stop, "No Old Password ");
     in = Login(A::Lock);
     in.lockCaption = "Disable";
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements, (Lines{"alter login joe disable"}));

@@ -24,8 +24,10 @@
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
+#include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/hostile/hostile.h"
 
 namespace {
 
@@ -513,6 +515,72 @@ TEST_F(ODBAdminPagesTest, RoleAddAlterDropThroughTheFrame) {
         EXPECT_EQ(asked[1].text, "Result: ");
         EXPECT_EQ(asked[2].text, c.caption + "... Completed");
     }
+}
+
+// A name picked from a list is the catalogue's own: a lower-case user, role or tablespace beside its
+// upper-case namesake is quoted, in the statement sent and in the confirmation, so the picked one is
+// the one changed (bare, Oracle would fold it onto its namesake).
+TEST_F(ODBAdminPagesTest, PickedNamesActOnThePickedObjectBesideItsNamesake) {
+    const std::string user = hostile::kOwners[1], role = hostile::kTwinNorth, ts = hostile::kOrders;
+    const std::string userUp = UpperCase(user), roleUp = UpperCase(role), tsUp = UpperCase(ts);
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto pickUser = [&](const std::string& name, QRadioButton* action) {
+        ShowPage(*w, "User");
+        w->CBOUser->setEditText(QString::fromStdString(name));
+        w->CBOUserChange(true);
+        action->click();
+        w->ENewPass->setText("tiger");
+    };
+    auto pickRole = [&](const std::string& name) {
+        ShowPage(*w, "Role");
+        w->CBRole->setEditText(QString::fromStdString(name));
+        w->CBRoleChange();
+        w->RBRoleDrop->click();
+    };
+    auto pickTablespace = [&](const std::string& name, bool contents) {
+        ShowPage(*w, "Tablespace");
+        w->CBTblSpc->setEditText(QString::fromStdString(name));
+        w->CBTblSpcChange(true);
+        w->RBDrop->click();
+        w->RBDropClick();
+        w->CBContents->setChecked(contents);
+    };
+    struct Case {
+        std::string what;
+        std::function<void()> pick;
+        std::string caption, sent;
+    };
+    const std::vector<Case> cases = {
+        {"drop the lower-case user", [&] { pickUser(user, w->RBUserDrop); }, " Drop User ",
+         "DROP USER \"" + user + "\" CASCADE \n"},
+        {"drop the upper-case user", [&] { pickUser(userUp, w->RBUserDrop); }, " Drop User ",
+         "DROP USER " + userUp + " CASCADE \n"},
+        {"new password of the lower-case user", [&] { pickUser(user, w->RBChngPass); }, "Change Password",
+         "ALTER USER \"" + user + "\" IDENTIFIED BY tiger\n"},
+        {"drop the lower-case role", [&] { pickRole(role); }, "Drop Role ", "DROP ROLE \"" + role + "\"\n"},
+        {"drop the upper-case role", [&] { pickRole(roleUp); }, "Drop Role ", "DROP ROLE " + roleUp + "\n"},
+        {"drop the lower-case tablespace with everything", [&] { pickTablespace(ts, true); },
+         "Drop Tablespace ",
+         "drop  tablespace \"" + ts + "\"\nINCLUDING CONTENTS \nAND DATAFILES \nCASCADE CONSTRAINTS \n"},
+        // Files and constraints are clauses of INCLUDING CONTENTS: without it they are left out.
+        {"drop the upper-case tablespace without its contents", [&] { pickTablespace(tsUp, false); },
+         "Drop Tablespace ", "drop  tablespace " + tsUp + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.pick();
+        ClickOk(*w, DialogAnswer::Yes());
+        EXPECT_EQ(Changes("ORCL"), (Lines{c.sent}));
+        const auto asked = dialogs_.Asked();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].caption, c.caption);
+        const std::string head = c.sent.substr(0, c.sent.find('\n'));
+        // The confirmation masks the password; the name it shows is the one sent.
+        EXPECT_EQ(asked[0].text.rfind(head.substr(0, head.find(" IDENTIFIED")), 0), 0u) << asked[0].text;
+    }
+    EXPECT_FALSE(w->CBDatafiles->isEnabled());
+    EXPECT_FALSE(w->CBCascade->isEnabled());
 }
 
 // A picked password role cannot be copied without its password: the edit is shown, nothing is sent.

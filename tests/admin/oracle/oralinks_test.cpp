@@ -56,6 +56,10 @@ TEST(OraLogs, GroupsAndMembersBelowTheMarker) {
     EXPECT_EQ(OraLogAdd("XE", {{"1", "/a", "5"}}, problem), Lines{});
     EXPECT_EQ(OraLogAdd("XE", {{"Add Below", "", ""}, {"x", "/a", "5"}}, problem), Lines{});
     EXPECT_EQ(problem, "'x' is not a valid integer value");
+    EXPECT_EQ(OraLogAdd("XE", {{"Add Below", "", ""}, {"0", "/a", "5"}}, problem), Lines{});
+    EXPECT_EQ(problem, "Group# must be from 1 to 2147483647");
+    EXPECT_EQ(OraLogAdd("XE", {{"Add Below", "", ""}, {"6", "/a", "-5"}}, problem), Lines{});
+    EXPECT_EQ(problem, "SizeMB must be from 1 to 2147483647");
     EXPECT_EQ(OraLogDrop("XE", "/u01/redo01.log"),
               (Lines{"ALTER DATABASE XE", "DROP LOGFILE MEMBER '/u01/redo01.log';"}));
 }

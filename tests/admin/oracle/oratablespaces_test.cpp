@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "schema/orausers.h"
 
 namespace {
@@ -85,6 +87,36 @@ TEST(OraTablespaces, NumbersAndLimitsAreChecked) {
     v.uniformSizeKB = "";
     EXPECT_EQ(OraTablespaceAdd(v, problem), Lines{});
     EXPECT_EQ(problem, "'' is not a valid integer value");
+    // Sizes of nothing or less stop naming their box; a percentage may be 0.
+    struct Range {
+        std::function<void(OraTablespaceValues&)> set;
+        std::string problem;
+    };
+    const std::vector<Range> ranges = {
+        {[](OraTablespaceValues& t) { t.files[0].sizeMB = "0"; }, "SizeMB must be from 1 to 2147483647"},
+        {[](OraTablespaceValues& t) { t.files[0].nextKB = "-1"; }, "NextKB must be from 1 to 2147483647"},
+        {[](OraTablespaceValues& t) { t.files[0].maxSize = "-5M"; },
+         "MaxSize must be from 1 to 2147483647"},
+        {[](OraTablespaceValues& t) {
+             t.extentManagement = "DICTIONARY";
+             t.maxExtents = "0";
+         },
+         "MaxExtents must be from 1 to 2147483647"},
+        {[](OraTablespaceValues& t) {
+             t.extentManagement = "DICTIONARY";
+             t.pctIncrease = "-1";
+         },
+         "PctIncrease must be from 0 to 2147483647"},
+    };
+    for (const Range& r : ranges) {
+        v = Values(OraTsKind::Permanent);
+        v.files[0].autoExtend = "ON";
+        v.initialKB = v.nextKB = v.maxExtents = "10";
+        v.pctIncrease = "0";
+        r.set(v);
+        EXPECT_EQ(OraTablespaceAdd(v, problem), Lines{}) << r.problem;
+        EXPECT_EQ(problem, r.problem);
+    }
     // A loaded file's limit is the grid's megabytes; a typed one keeps its unit.
     v = Values(OraTsKind::Permanent);
     v.files[0].maxSize = "2048";

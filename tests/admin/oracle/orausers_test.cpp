@@ -97,6 +97,8 @@ TEST(OraUserActions, AddWritesEveryPartOnce) {
     a = OraAddUserAction(bad);
     EXPECT_EQ(a.stop, "'2 MB' is not a valid integer value");
     EXPECT_TRUE(a.statements.empty());
+    bad.quotas[1].quota = "-1";
+    EXPECT_EQ(OraAddUserAction(bad).stop, "Quota(KB) must be from 0 to 2147483647");
     bad = NewUser();
     bad.password = "x\"y";
     EXPECT_FALSE(OraAddUserAction(bad).stop.empty());

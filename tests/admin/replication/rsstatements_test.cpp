@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hostile/hostile.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -371,6 +373,46 @@ TEST(SubscriptionText, CreateDefineDrop) {
               (Lines{"----- 'creating subscription < s1 >'", "create subscription s1", "for rd1",
                      "with replicate at RDS.rdb", "subscribe to truncate table", "go"}));
     EXPECT_TRUE(SubscriptionCommands(Sub(SubKind::RepDef, SubOperation::None)).pane.empty());
+}
+
+// Names with a blank, reserved words and words of the commands themselves are delimited in double
+// quotes; plain names stay bare.
+TEST(RsCommandNames, QuotedAsTheGrammarAllows) {
+    const std::string reserved = hostile::kReservedTables[0], blank = "sales copy";
+    SubscriptionInput sub = Sub(SubKind::DbRepDef, SubOperation::Create);
+    sub.name = blank;
+    sub.repdef = "definition";
+    sub.pdatabase = reserved;
+    sub.rdatabase = "rdb";
+    sub.withoutMaterialization = false;
+    EXPECT_EQ(SubscriptionCommands(sub).pane,
+              (Lines{"----- 'creating subscription < sales copy >'", "create subscription \"sales copy\"",
+                     "for database replication definition \"definition\"",
+                     "with primary   at PDS.\"" + reserved + "\"", "with replicate at RDS.rdb", "go"}));
+    DbRepDefInput db = DbInput();
+    db.name = blank;
+    db.pdatabase = hostile::kTable60;
+    db.flags.tables = true;
+    db.selection = {hostile::kReservedTables[1], "t\"2"};
+    EXPECT_EQ(DbRepDefCreateText(db),
+              (Lines{"create database replication definition \"sales copy\"",
+                     "with primary at PDS." + hostile::kTable60, "replicate tables in ", "(",
+                     "\"" + hostile::kReservedTables[1] + "\"", ",\"t\"\"2\"", ")"}));
+    EXPECT_EQ(RepDefDropText(hostile::kReservedTables[2])[1],
+              "drop replication definition \"" + hostile::kReservedTables[2] + "\"");
+    RepDefInput rd;
+    rd.name = "rd 1";
+    rd.pserver = "PDS";
+    rd.pdatabase = "pdb";
+    rd.owner = "dbo";
+    rd.rowner = "user";
+    rd.table = rd.rtable = "o't";
+    const RsGrid grid = {RepDefGridTitles(), {"1", "key", "key", "int", "4", "", "Yes", "", ""}};
+    EXPECT_EQ(RepDefCreateText(rd, grid, true),
+              (Lines{"----- 'creating replication definition < rd 1 >'",
+                     "create replication definition \"rd 1\"", "with primary at PDS.pdb",
+                     "with primary table named dbo.'o''t'", "with replicate table named \"user\".'o''t'",
+                     "(\t\"key\"  int", ")", "primary key (\"key\")", "go", ""}));
 }
 
 }  // namespace

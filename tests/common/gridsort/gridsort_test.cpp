@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <optional>
 
 namespace {
 
@@ -88,8 +89,64 @@ TEST(SortGridByColumn, CellsStayInTheirColumnsWhateverTheyHold) {
     SortableGridState state;
     SortBy(grid, state, 1);
     EXPECT_EQ(grid.Rows(1), (std::vector<std::string>{"1", "a@x", "two\r\nlines", "mail@host"}));
-    // An empty cell holds one blank afterwards; the next column keeps its own text.
-    EXPECT_EQ(grid.Rows(2), (std::vector<std::string>{"2", "b", " ", "keep"}));
+    // An empty cell stays empty (a save writes what the result held); the next column keeps its text.
+    EXPECT_EQ(grid.Rows(2), (std::vector<std::string>{"2", "b", "", "keep"}));
+}
+
+// One table per column kind: numbers by value, dates and times in time order, text without regard to
+// case; NULLs together before every value, and cells of a number or date column that are none after
+// the values. The rows move whole: texts, empty cells and marks come along unchanged.
+TEST(SortGridByColumn, ByTheColumnsKind) {
+    const std::optional<std::string> null;
+    struct Case {
+        SortKind kind;
+        std::vector<std::optional<std::string>> keys;
+        std::vector<std::string> ascending;  // the keys after the sort, NULL as "NULL"
+    };
+    const Case cases[] = {
+        {SortKind::Number,
+         {"      7", "     -5", "     12", null, "    -50", "3.50", "1.5E+2", "0.125", "Rows Affected: 3"},
+         {"NULL", "    -50", "     -5", "0.125", "3.50", "      7", "     12", "1.5E+2",
+          "Rows Affected: 3"}},
+        {SortKind::Number,
+         {"123456789012345678901234567890", "123456789012345678901234567891", "-0.000", "0"},
+         {"-0.000", "0", "123456789012345678901234567890", "123456789012345678901234567891"}},
+        {SortKind::Date,
+         {"2026-01-02 10:00:00", "2025-12-31", null, "2026-01-02 09:59:59.5", "2026-01-02 09:59:59.25",
+          "1999-07-04 00:00:00.000"},
+         {"NULL", "1999-07-04 00:00:00.000", "2025-12-31", "2026-01-02 09:59:59.25",
+          "2026-01-02 09:59:59.5", "2026-01-02 10:00:00"}},
+        {SortKind::Date, {"10:30:00", "9:05:00", "23:59:59.9"}, {"9:05:00", "10:30:00", "23:59:59.9"}},
+        {SortKind::Text, {"b", null, "NULL", "A", "c"}, {"NULL", "A", "b", "c", "NULL"}},
+    };
+    for (const Case& c : cases) {
+        StringGrid grid;
+        std::vector<std::vector<std::string>> rows;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            rows.push_back({c.keys[i].value_or("NULL"), "", "r" + std::to_string(i)});
+        Fill(grid, rows);
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            if (!c.keys[i]) grid.SetMark(1, static_cast<int>(i) + 1, CellMark::Null);
+        grid.SetMark(3, 1, CellMark::Padded);
+        SortableGridState state;
+        GridSortOptions options;
+        options.kinds = {SortKind::Text, c.kind};
+        SortBy(grid, state, 1, options);
+        SCOPED_TRACE(c.ascending.front());
+        EXPECT_EQ(Column(grid, 1), c.ascending);
+        for (int r = 1; r < grid.RowCount(); ++r) {
+            const size_t was = static_cast<size_t>(std::stoi(grid.Cells(3, r).substr(1)));
+            EXPECT_EQ(grid.Mark(1, r) == CellMark::Null, !c.keys[was]) << r;
+            EXPECT_EQ(grid.Mark(3, r) == CellMark::Padded, was == 0) << r;
+            EXPECT_EQ(grid.Cells(2, r), "") << r;
+        }
+        // Descending is the exact reverse.
+        SortBy(grid, state, 1, options);
+        std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
+        EXPECT_EQ(Column(grid, 1), descending);
+    }
+    EXPECT_GT(CompareAsKind("     12", "      7", SortKind::Number), 0);
+    EXPECT_LT(CompareAsKind("12", "7", SortKind::Text), 0);
 }
 
 TEST(SortGridByColumn, OnlyATitleOfADataColumnSorts) {

@@ -193,22 +193,25 @@ TEST(ResultFiles, WriteAndReadBackEveryFormat) {
 }
 
 // No column limit: a result of 300 columns is saved and read back whole.
-// The grid right-aligns integers in blanks so its columns line up; a file carries the values.
+// The grid right-aligns integers in blanks so its columns line up; a file carries the values. The
+// blanks go by the cell's mark, never by the text's look: a text that is blanks and digits stays.
 TEST(GridResultLines, EveryFormatWritesValuesWithoutTheGridsPadding) {
-    StringGrid g(5, 2);
-    const std::vector<std::string> titles = {"", "id", "name", "total", "missing"};
-    const std::vector<std::string> cells = {"1", "       8780", "  indented text", "    -42", "NULL"};
-    for (int c = 0; c < 5; ++c) {
+    StringGrid g(6, 2);
+    const std::vector<std::string> titles = {"", "id", "name", "total", "missing", "code"};
+    const std::vector<std::string> cells = {"1", "       8780", "  indented text", "    -42", "NULL", "  42"};
+    for (int c = 0; c < 6; ++c) {
         g.SetCells(c, 0, titles[c]);
         g.SetCells(c, 1, cells[c]);
     }
+    g.SetMark(1, 1, CellMark::Padded);
+    g.SetMark(3, 1, CellMark::Padded);
     const std::pair<ResultFormat, std::string> cases[] = {
-        {ResultFormat::Csv, "8780,  indented text,-42,NULL"},
-        {ResultFormat::Dlm, "8780;  indented text;-42;NULL"},
-        {ResultFormat::Tab, "8780\t  indented text\t-42\tNULL"},
-        {ResultFormat::Xls, "8780\t  indented text\t-42\tNULL"},
-        {ResultFormat::Txt, "8780   indented text -42 NULL"},
-        {ResultFormat::Htm, "<TD>8780</TD><TD>  indented text</TD><TD>-42</TD><TD>NULL</TD>"},
+        {ResultFormat::Csv, "8780,  indented text,-42,NULL,  42"},
+        {ResultFormat::Dlm, "8780;  indented text;-42;NULL;  42"},
+        {ResultFormat::Tab, "8780\t  indented text\t-42\tNULL\t  42"},
+        {ResultFormat::Xls, "8780\t  indented text\t-42\tNULL\t  42"},
+        {ResultFormat::Txt, "8780   indented text -42 NULL   42"},
+        {ResultFormat::Htm, "<TD>8780</TD><TD>  indented text</TD><TD>-42</TD><TD>NULL</TD><TD>  42</TD>"},
     };
     SaveSwitches headings;
     headings.headings = true;
@@ -219,9 +222,10 @@ TEST(GridResultLines, EveryFormatWritesValuesWithoutTheGridsPadding) {
         EXPECT_NE(all.find(expected), std::string::npos) << ResultExtension(format) << ": " << all;
         EXPECT_NE(all.find("total"), std::string::npos) << ResultExtension(format);
     }
-    EXPECT_EQ(ExportedValue("   -"), "   -");
-    EXPECT_EQ(ExportedValue("   "), "   ");
-    EXPECT_EQ(ExportedValue(" 12a"), " 12a");
+    EXPECT_EQ(ExportedValue("   -", CellMark::None), "   -");
+    EXPECT_EQ(ExportedValue("  42", CellMark::None), "  42");
+    EXPECT_EQ(ExportedValue("   ", CellMark::Padded), "");
+    EXPECT_EQ(ExportedValue("NULL", CellMark::Null), "");
 }
 
 TEST(ResultFiles, WideResultReadsBackWhole) {

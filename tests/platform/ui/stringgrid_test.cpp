@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -164,8 +165,7 @@ TEST(StringGrid, ABatchIsAnnouncedOnceCountsFirst) {
     }
     grid.SetFixedCols(0);
     grid.EndUpdate();
-    EXPECT_EQ(rec.events,
-              (std::vector<std::string>{"counts from 3x2", "cells 0,1 2,3001", "look"}));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"counts from 3x2", "cells 0,1 2,3001", "look"}));
 
     rec.events.clear();
     grid.SetCells(2, 5, "w");
@@ -174,6 +174,56 @@ TEST(StringGrid, ABatchIsAnnouncedOnceCountsFirst) {
 }
 
 // Result grids hold hundreds of thousands of rows: the store must stay close to the text itself.
+// A NULL and the text 'NULL' read alike; the mark tells them apart and belongs to its cell: it
+// moves with the row, survives a neighbour's write and a narrower grid, and goes when the cell is
+// written.
+TEST(StringGrid, MarksBelongToTheirCells) {
+    StringGrid grid(4, 4);
+    const std::string_view row[] = {"1", "NULL", "NULL", "    42"};
+    const CellMark marks[] = {CellMark::None, CellMark::Null, CellMark::None, CellMark::Padded};
+    grid.SetRowCells(1, row, 4, marks);
+    grid.SetRows(2, {"2", "", "b"});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::tuple<int, int, std::string, CellMark>> cells;  // col, row, text, mark
+    };
+    const std::vector<Step> steps = {
+        {"as set",
+         [] {},
+         {{1, 1, "NULL", CellMark::Null},
+          {2, 1, "NULL", CellMark::None},
+          {3, 1, "    42", CellMark::Padded},
+          {1, 2, "", CellMark::None}}},
+        {"a neighbour written",
+         [&] { grid.SetCells(2, 1, "x"); },
+         {{1, 1, "NULL", CellMark::Null}, {2, 1, "x", CellMark::None}, {3, 1, "    42", CellMark::Padded}}},
+        {"rows moved",
+         [&] {
+             grid.ArrangeRows(1, {2, 1});
+         },
+         {{1, 2, "NULL", CellMark::Null},
+          {3, 2, "    42", CellMark::Padded},
+          {2, 1, "b", CellMark::None},
+          {1, 1, "", CellMark::None}}},
+        {"an empty cell marked", [&] { grid.SetMark(1, 1, CellMark::Null); }, {{1, 1, "", CellMark::Null}}},
+        {"narrower",
+         [&] { grid.SetColCount(2); },
+         {{1, 2, "NULL", CellMark::Null}, {3, 2, "", CellMark::None}}},
+        {"the cell written", [&] { grid.SetCells(1, 2, "NULL"); }, {{1, 2, "NULL", CellMark::None}}},
+        {"rows left out are emptied",
+         [&] { grid.ArrangeRows(1, {2}); },
+         {{1, 1, "NULL", CellMark::None}, {1, 2, "", CellMark::None}}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        for (const auto& [col, r, text, mark] : step.cells) {
+            EXPECT_EQ(grid.Cells(col, r), text) << step.what << " " << col << "," << r;
+            EXPECT_EQ(grid.Mark(col, r), mark) << step.what << " " << col << "," << r;
+        }
+    }
+}
+
 TEST(StringGrid, StoresCellsCompactly) {
     const int rows = 100000, cols = 8;
     StringGrid grid(cols, 1);

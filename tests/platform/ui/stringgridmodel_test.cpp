@@ -94,6 +94,18 @@ TEST_F(StringGridModelTest, FixedCellsLookLikeHeadersAndFollowTheSwitch) {
     EXPECT_FALSE(model.data(model.index(0, 1), Qt::BackgroundRole).isValid());
 }
 
+// A NULL shows the text "NULL" but is drawn apart from a value that reads "NULL".
+TEST_F(StringGridModelTest, ANullIsDrawnApartFromTheTextNull) {
+    const std::string_view row[] = {"1", "NULL", "NULL"};
+    const CellMark marks[] = {CellMark::None, CellMark::Null, CellMark::None};
+    grid.SetRowCells(1, row, 3, marks);
+    model.Flush();
+    const QModelIndex null = model.index(1, 1), text = model.index(1, 2);
+    EXPECT_EQ(model.data(null).toString(), model.data(text).toString());
+    EXPECT_TRUE(model.data(null, Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(model.data(text, Qt::ForegroundRole).isValid());
+}
+
 TEST_F(StringGridModelTest, WritesEditsBackOnlyWhenEditable) {
     EXPECT_FALSE(model.setData(model.index(1, 1), "typed"));
     model.SetEditable(true);
