@@ -10,6 +10,7 @@
 #include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
 #include "common/jobs/jobtypes.h"
+#include "common/jobs/outputnames.h"
 #include "common/session/password.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
@@ -182,11 +183,19 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     }
     c.param2 = Trim(c.param2);
     c.outputFile = JobOutputFileName(c);
-    if (MayDeleteOldOutput(c)) DeleteFileIfExists(c.outputFile);
+    const Status outputName =
+        JobOutputIsParam2(c.jobType) ? CheckJobOutputName(c.outputFile, s_.dir) : Status::Ok();
+    if (outputName && MayDeleteOldOutput(c)) ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
     c.result = "Running";
     TodayEntry* running = Entry(jobId);
     running->start = c.dispatchTime;
     running->status = "Running";
+    // Nothing runs that would write over the install's own files.
+    if (!outputName) {
+        s_.log(">>" + outputName.message());
+        Fail("invalid_output_file.." + c.outputFile);
+        return;
+    }
     JobHandOff handOff;
     if (!Prepare(handOff)) return;
     handOff.jobLine = JobLine(c);

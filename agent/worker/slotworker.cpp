@@ -1,5 +1,7 @@
 #include "agent/worker/slotworker.h"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 #include "agent/scheduler/agentlists.h"
@@ -9,6 +11,7 @@
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
+#include "common/jobs/outputnames.h"
 #include "common/odbc/odbc.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -254,7 +257,7 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         message_ = failure;
         return false;
     }
-    if (Status written = WriteTextLines(Path(job_.outputFile), gathered); !written)
+    if (Status written = SaveOutput(gathered, kPlainFileMode); !written)
         throw std::runtime_error("unable_to_save_file..." + job_.outputFile);
     return true;
 }
@@ -440,7 +443,7 @@ void SlotWorker::Body() {
         return Finish();
     }
     // An output of an earlier run must not pass for this one's.
-    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) DeleteFileIfExists(Path(out));
+    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) ClearOldOutput(Path(out));
     // bcp writes no output file of its own: its console is the output the scan judges.
     if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) return Finish();
     Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
@@ -497,12 +500,21 @@ void SlotWorker::End() {
     }
 }
 
+Status SlotWorker::SaveOutput(const std::vector<std::string>& lines, mode_t mode) const {
+    const std::string path = Path(job_.outputFile);
+    struct stat st {};
+    // The file the job definition names is the user's: a link to it stays, its mode is kept.
+    if (JobOutputIsParam2(job_.jobType) && ::lstat(path.c_str(), &st) == 0)
+        return WriteUserFile(path, JoinCrLf(lines));
+    return WriteTextLines(path, lines, mode);
+}
+
 void SlotWorker::Finish() {
     const std::string out = job_.outputFile;
     if (!out.empty()) {
         // A user script holds password hashes.
         const mode_t mode = job_.jobType == "SCHEMA" ? kSecretFileMode : kPlainFileMode;
-        if (Status saved = WriteTextLines(Path(out), result_, mode); !saved) {
+        if (Status saved = SaveOutput(result_, mode); !saved) {
             status_ = "Error";
             message_ = "unable_to_save_file..." + out;
         }

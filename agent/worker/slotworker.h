@@ -6,6 +6,8 @@
 // Threading: SlotWorker::Run on the slot's thread; SlotWorkers from the main thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,6 +19,7 @@
 
 #include "agent/scheduler/slots.h"
 #include "agent/worker/workercommand.h"
+#include "platform/text/status.h"
 
 class OdbcConnection;
 
@@ -86,6 +89,9 @@ class SlotWorker {
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
+    // Writes the job's output file: the user's file (parameter 2) through its link, keeping its
+    // mode; the agent's own output file with `mode`.
+    Status SaveOutput(const std::vector<std::string>& lines, mode_t mode) const;
     void Finish();
     // The end of a run that got through: the end line and the record, in the slot's order.
     void End();

@@ -144,3 +144,38 @@ TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
     for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
     EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
 }
+
+TEST_F(SchedulerTest, OutputNamesOfTheInstallsOwnFilesEndTheJobAndWriteNothing) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    std::filesystem::create_directories(dir_ / "bin");
+    for (const char* own : {"velmora.sdb", "repo9", "bin/kvosql"})
+        ASSERT_TRUE(WriteTextLines(dir_ / own, {"keep"}).ok());
+    std::string dsns;
+    ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", dsns).ok());
+    const Lines names = {"velmora.sdb", "brisajob.sdb", "repo9",          "dsn9.dat",
+                         "bin/kvosql",  "../x",         dir_ / "bin/kvosql", ".x"};
+    for (size_t i = 0; i < names.size(); ++i)
+        AddJob(int(i) + 1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "Y", "->" + names[i]);
+    MakeScheduler();
+    for (int i = 0; i < 5; ++i) Step();
+    SettleRuns();
+    EXPECT_TRUE(runner_.started.empty());
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    ASSERT_EQ(hists.size(), names.size());
+    std::sort(hists.begin(), hists.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a) < std::stoi(b);
+    });
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(hists[i], std::to_string(i + 1) + "~Error~invalid_output_file.." + names[i]);
+    for (const char* own : {"velmora.sdb", "repo9", "bin/kvosql"}) {
+        Lines kept;
+        EXPECT_TRUE(ReadTextLines(dir_ / own, kept).ok());
+        EXPECT_EQ(kept, Lines{"keep"}) << own;
+    }
+    std::string dsnsAfter;
+    ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", dsnsAfter).ok());
+    EXPECT_EQ(dsnsAfter, dsns);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / ".x"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path()).parent_path() / "x"));
+    EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+}
