@@ -163,15 +163,18 @@ void SlotWorker::SessionFailure(const std::string& text, const std::string& stat
 }
 
 bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
-                           const std::string& consoleFile, int* exitCode) {
+                           const std::string& consoleFile, int* exitCode, const std::string& errorFile,
+                           ClientRunResult* result) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
     options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
     options.release = settings_.release;
     options.pumpInterval = settings_.waitInterval;
     options.consoleFile = consoleFile;
+    options.errorFile = errorFile;
     const ClientRunResult run = RunClientCommand(invocation, options);
     if (exitCode) *exitCode = run.exitCode;
+    if (result) *result = run;
     status_ = run.released || !run.started || run.timedOut ? "Error" : status_;
     if (run.released) {
         message_ = "agent_stopped..";
@@ -183,6 +186,25 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
         message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
     }
     return status_ != "Error";
+}
+
+bool SlotWorker::RunProgram(const ClientInvocation& invocation) {
+    const std::string errors = job_.jobId + ".err8";
+    ClientRunResult run;
+    if (!RunClient(invocation, display_, job_.jobId + ".log8", nullptr, errors, &run)) return false;
+    // A program's exit status is all it says of a failure.
+    if (run.signal == 0 && run.exitCode == 0) return true;
+    std::vector<std::string> lines;
+    std::string first;
+    if (ReadTextLines(Path(errors), lines).ok())
+        for (const std::string& line : lines)
+            if (first.empty()) first = Trim(line);
+    status_ = "Error";
+    message_ = run.signal ? "ended_by_signal.." + std::to_string(run.signal)
+                          : "exit_code.." + std::to_string(run.exitCode);
+    if (!first.empty()) message_ += " " + first;
+    Log(profile_.writeErr + message_);
+    return false;
 }
 
 bool SlotWorker::RunStep(int digit, const ClientInvocation& invocation, int* exitCode) {
@@ -445,7 +467,11 @@ void SlotWorker::Body() {
     // An output of an earlier run must not pass for this one's.
     if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) ClearOldOutput(Path(out));
     // bcp writes no output file of its own: its console is the output the scan judges.
-    if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) return Finish();
+    if (job_.jobType == "EXTERNAL_EXE") {
+        if (!RunProgram(command->invocation)) return Finish();
+    } else if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) {
+        return Finish();
+    }
     Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
     if (job_.jobType == "EXTERNAL_EXE") WriteTextLines(Path(out), {});
     Log("--threadexecute " + profile_.tag + "-2 " + job_.jobType + "," + out);

@@ -73,7 +73,11 @@ class SlotWorker {
     // Runs a client; false (status and message set) when it did not start, ran too long or was left
     // running at stop.
     bool RunClient(const ClientInvocation& invocation, const std::string& display,
-                   const std::string& consoleFile, int* exitCode = nullptr);
+                   const std::string& consoleFile, int* exitCode = nullptr, const std::string& errorFile = "",
+                   struct ClientRunResult* result = nullptr);
+    // An EXTERNAL_EXE job's program; false (status and message set) also when it ended with a
+    // non-zero exit code or by a signal.
+    bool RunProgram(const ClientInvocation& invocation);
     // A step of a load, logged with its digit; false as RunClient.
     bool RunStep(int digit, const ClientInvocation& invocation, int* exitCode = nullptr);
     // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.

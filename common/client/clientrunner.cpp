@@ -115,6 +115,16 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         }
         launch.stdoutTarget = OutputTarget::ToFile(consolePath, true);
         launch.stderrTarget = OutputTarget::ToStdout();
+        if (!options.errorFile.empty()) {
+            const std::string errorPath = InDir(options.workDir, options.errorFile);
+            Status made = WriteFileAtomic(errorPath, "", kSecretFileMode);
+            if (!made.ok()) {
+                const std::string why = "the error file " + options.errorFile + " cannot be created: ";
+                result.status = Status::Error(Failure(result.commandLine, why + made.message()));
+                return result;
+            }
+            launch.stderrTarget = OutputTarget::ToFile(errorPath, true);
+        }
     }
 
     WaitOptions wait;
@@ -140,6 +150,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
 
     ProcessResult run = RunProcess(launch, wait);
     result.exitCode = run.exitCode;
+    result.signal = run.signal;
     result.timedOut = run.timedOut;
     result.cancelled = run.cancelled;
     result.released = run.released;

@@ -381,18 +381,27 @@ TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
 }
 
 TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
-    {
-        // An external program: its exit code does not count, the output is an empty file.
+    // An external program: its exit status is its only failure signal; the output is an empty file.
+    struct ProgramCase {
+        std::string command, status, message;
+    } programs[] = {
+        {"/bin/sh -c \"echo fine; exit 0\"", "Successful", ""},
+        {"/bin/sh -c \"echo out; echo; echo 'cp: no such file' >&2; echo more >&2; exit 3\"", "Error",
+         "exit_code..3 cp: no such file"},
+        {"/bin/sh -c \"kill -9 $$\"", "Error", "ended_by_signal..9"},
+    };
+    for (const ProgramCase& c : programs) {
         RecordingPost post;
         CurrentJob job;
         job.slot = 2;
         job.jobId = "61";
         job.jobType = "EXTERNAL_EXE";
         job.dumpLoadKind = "EE";
-        job.command = "/bin/sh -c \"exit 3\"";
+        job.command = c.command;
         job.outputFile = "61.out8";
         const FinishedJobRecord record = RunOne(job, post);
-        EXPECT_EQ(record.status, "Successful");
+        EXPECT_EQ(record.status, c.status) << c.command;
+        EXPECT_EQ(record.message, c.message) << c.command;
         EXPECT_EQ(File(standin_.Path("61.out8")), Lines{});
     }
     for (const auto& [table, status] : std::vector<std::pair<std::string, std::string>>{
