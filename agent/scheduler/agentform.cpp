@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "common/client/clienttimeout.h"
 #include "common/jobs/repofiles.h"
 #include "common/session/password.h"
 #include "common/text/secrets.h"
@@ -100,6 +101,8 @@ bool TFKVOQJAMAIN::FormCreate() {
         AppDialogs().ShowMessage(usable.message());
         return false;
     }
+    // The bound of the clients that preparations run; the slots read it as they are made.
+    ApplyClientTimeoutSetting();
     QDir::setCurrent(QString::fromStdString(dir_));
     for (const char* stale :
          {"runqueue", "qjserver.done", "readlock", "lastamd.txt", "pickup.list", "daily.ato"})

@@ -617,7 +617,8 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
         return std::nullopt;
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
-    // Unset, a run is not bounded: a long dump must not be ended by a default.
-    settings.timeout = ReadClientTimeoutSetting().value_or(std::chrono::seconds(0));
+    // Unset, the runner's default bounds a run, as in the workbench: a hung client would hold its
+    // slot for good.
+    settings.timeout = ReadClientTimeoutSetting().value_or(DefaultClientTimeout());
     return std::make_unique<SlotWorkers>(std::move(settings), finished, std::move(log));
 }

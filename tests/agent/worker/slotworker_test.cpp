@@ -10,10 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "common/client/clientrunner.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
 
 using Lines = std::vector<std::string>;
@@ -1038,4 +1041,46 @@ match load database pubs2
             if (line.find(">>...outfile not found") != std::string::npos) notFound.push_back(line);
         EXPECT_EQ(notFound, Lines{s.listingMissing});
     }
+}
+
+namespace {
+
+// Running, not a zombie waiting for a parent that may never reap it.
+bool Alive(pid_t pid) {
+    std::string stat;
+    if (!ReadFileText("/proc/" + std::to_string(pid) + "/stat", stat).ok()) return false;
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST_F(SlotWorkerTest, WithoutASettingTheDefaultBoundEndsAHungProgramWithItsGroup) {
+    TempDir registry("velmora-worker-registry-");
+    ScopedEnv noSetting("VELMORA_REGISTRY", registry / "registry.ini");
+    const std::chrono::seconds before = DefaultClientTimeout();
+    // The default, made short for the test.
+    SetDefaultClientTimeout(std::chrono::seconds(1));
+    ASSERT_TRUE(WriteTextLines(standin_.Path("velmora.env"), {"", ToolPath("isql"), "", "", "", ""}).ok());
+    FinishedQueue queue;
+    std::unique_ptr<SlotRunner> runner = MakeSlotWorkers(standin_.Dir(), queue, [](const std::string&) {});
+    SetDefaultClientTimeout(before);
+    CurrentJob job;
+    job.slot = 1;
+    job.jobId = "71";
+    job.jobType = "EXTERNAL_EXE";
+    job.dumpLoadKind = "EE";
+    job.command = "/bin/sh -c \"echo $$ > 71.pids; sleep 300 & echo $! >> 71.pids; wait\"";
+    job.outputFile = "71.out8";
+    runner->Start(job, HandOff(job));
+    ASSERT_TRUE(WaitFor([&] { return !queue.Empty(); }, std::chrono::seconds(60)));
+    const std::vector<FinishedJobRecord> records = queue.TakeAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, "Error");
+    EXPECT_EQ(records[0].message, "client_timeout..1");
+    // The program and what it started are gone: the whole group was ended.
+    const Lines pids = File(standin_.Path("71.pids"));
+    ASSERT_EQ(pids.size(), 2u);
+    for (const std::string& pid : pids)
+        EXPECT_TRUE(WaitFor([&] { return !Alive(std::stoi(pid)); }, std::chrono::seconds(30))) << pid;
 }
