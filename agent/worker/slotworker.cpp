@@ -352,10 +352,10 @@ void SlotWorker::LoadSteps() {
     End();
 }
 
-bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console) {
+bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console, bool dropHeadings) {
     std::vector<std::string> lines;
     if (!console)
-        scan = ScanWorkerOutput(Path(out), job_.serverType);
+        scan = ScanWorkerOutput(Path(out), job_.serverType, dropHeadings);
     else if (ReadTextLines(Path(out), lines).ok())
         scan = ScanWorkerLines(WithoutPasswordPrompt(lines), job_.serverType);
     else
@@ -396,7 +396,8 @@ void SlotWorker::CreateDatabase() {
         }
         Log("--threadexecute " + profile_.listingFound + " " + job_.jobType + "," + job_.outputFile);
         WorkerScan scan;
-        if (!ScanOutput(out, scan)) return Finish();
+        if (!ScanOutput(out, scan, false, WorkerHeadingsLeftIn(job_, settings_.clients, true)))
+            return Finish();
         FieldRows rows;
         for (const std::string& kept : scan.kept) rows.push_back(RowFields(kept));
         std::vector<std::string> lines;
@@ -484,7 +485,7 @@ void SlotWorker::Body() {
     }
     Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
     WorkerScan scan;
-    const bool clean = ScanOutput(out, scan, bcp);
+    const bool clean = ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients));
     Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
     if (!clean) return Finish();
     ReportBuilder report(job_);

@@ -89,7 +89,8 @@ class SlotWorker {
     void CreateDatabase();
     // Reads a client's output file; false when it holds a client error, which then ends the job with
     // the kept lines as its result.
-    bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false);
+    bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false,
+                    bool dropHeadings = false);
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);

@@ -32,8 +32,9 @@ bool NumberedWord(const std::string& line) {
     return true;
 }
 
-OutputFilter WorkerFilter(const std::string& serverType) {
+OutputFilter WorkerFilter(const std::string& serverType, bool dropHeadings) {
     OutputFilter f;
+    f.dropHeadings = dropHeadings;
     f.separator = "~";
     const std::string family = ServerFamily(serverType);
     f.frame =
@@ -70,7 +71,8 @@ bool IsWorkerErrorLine(const std::string& line) {
     return IsErrorLine(line, WorkerErrorRules()) && NumberedWord(line);
 }
 
-WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType) {
+WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType,
+                           bool dropHeadings) {
     WorkerScan scan;
     scan.found = true;
     std::vector<std::string> trimmed;
@@ -78,14 +80,14 @@ WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::strin
     for (const std::string& line : raw) trimmed.push_back(Trim(line));
     for (const std::string& line : trimmed)
         if (IsWorkerErrorLine(line)) scan.errors.push_back(line);
-    scan.kept = FilterClientOutput(trimmed, WorkerFilter(serverType)).lines;
+    scan.kept = FilterClientOutput(trimmed, WorkerFilter(serverType, dropHeadings)).lines;
     return scan;
 }
 
-WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType) {
+WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType, bool dropHeadings) {
     std::vector<std::string> raw;
     if (!ReadTextLines(path, raw).ok()) return {};
-    return ScanWorkerLines(raw, serverType);
+    return ScanWorkerLines(raw, serverType, dropHeadings);
 }
 
 std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console) {

@@ -20,9 +20,12 @@ struct WorkerScan {
 bool IsWorkerErrorLine(const std::string& line);
 
 // Scans lines read from the output file; `serverType` chooses the "~" frame (ASE and Replication
-// Server frame every row).
-WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType);
-WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType);
+// Server frame every row). `dropHeadings`: a line that a dashes line underlines is a heading the run
+// asked away, and goes too.
+WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType,
+                           bool dropHeadings = false);
+WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType,
+                            bool dropHeadings = false);
 
 // A console the worker reads as output (bcp's) without the "Password: " prompt its first line
 // starts with, the password having come on standard input.

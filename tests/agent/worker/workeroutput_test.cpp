@@ -61,6 +61,12 @@ TEST(WorkerOutputTest, KeepsDataRowsOnly) {
     EXPECT_EQ(RowFields(" a ~ b"), (Lines{"a", "b"}));
 }
 
+TEST(WorkerOutputTest, HeadingsAClientLeftInAreDropped) {
+    const Lines raw = {"~name~id~", "~----~--~", "~a~1~", "~--~2~", "", "(2 rows affected)"};
+    EXPECT_EQ(ScanWorkerLines(raw, "SYB", true).kept, (Lines{"a~1", "--~2"}));
+    EXPECT_EQ(ScanWorkerLines(raw, "SYB").kept, (Lines{"name~id", "a~1", "--~2"}));
+}
+
 TEST(WorkerOutputTest, ReducesTheErrorMessage) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[driver][server] ORA-01017: invalid username/password; logon denied",
