@@ -293,13 +293,23 @@ TEST(WorkerCommandTest, FlagsAndOracleScripts) {
     EXPECT_EQ(SplitProgramLine("  a  \"b c\"\"\" d "), (Lines{"a", "b c", "d"}));
 }
 
-TEST(WorkerCommandTest, LoadStepsAndDrops) {
+namespace {
+
+// Job 81 of login sa on the ASE server S1.
+WorkerJob Job81() {
     WorkerJob job;
     job.jobId = "81";
     job.server = "S1";
     job.login = "sa";
     job.password = "pw";
     job.serverType = "SYB";
+    return job;
+}
+
+}  // namespace
+
+TEST(WorkerCommandTest, LoadStepsAndDrops) {
+    WorkerJob job = Job81();
     EXPECT_EQ(StepCommand(job, Clients(), "81.kill", "81.kill.out").args,
               (Lines{"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
     job.serverType = "SQL";
@@ -344,12 +354,7 @@ TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
         {freeTds, "DD", 0, {"-Usa", "-SS1", "-w8000", "-i81.sql8", "-o81.out8"}, false},
     };
     for (const Case& c : cases) {
-        WorkerJob job;
-        job.jobId = "81";
-        job.server = "S1";
-        job.login = "sa";
-        job.password = "pw";
-        job.serverType = "SYB";
+        WorkerJob job = Job81();
         job.jobType = c.kind.empty() ? "AUDITING" : "LOAD_DATABASE";
         job.kind = c.kind;
         job.headerSwitch = c.header;
@@ -359,11 +364,7 @@ TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
         EXPECT_EQ(command->invocation.args, c.args) << c.clients.isql << " " << c.kind;
         EXPECT_EQ(WorkerHeadingsLeftIn(job, c.clients), c.headingsLeftIn) << c.clients.isql << " " << c.kind;
     }
-    WorkerJob step;
-    step.jobId = "81";
-    step.server = "S1";
-    step.login = "sa";
-    step.serverType = "SYB";
+    const WorkerJob step = Job81();
     EXPECT_EQ(StepCommand(step, freeTds, "81.kill", "81.kill.out").args,
               (Lines{"-Usa", "-SS1", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
     EXPECT_TRUE(WorkerHeadingsLeftIn(step, freeTds, true));
