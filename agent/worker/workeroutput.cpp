@@ -65,6 +65,13 @@ bool WholeNumber(const std::string& s, long long& value) {
     return true;
 }
 
+// Digits only (a session id, an Oracle serial#), above 0 unless `zero`.
+bool SessionNumber(const std::string& text, bool zero) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return zero || text.find_first_not_of('0') != std::string::npos;
+}
+
 }  // namespace
 
 bool IsWorkerErrorLine(const std::string& line) {
@@ -146,14 +153,23 @@ ReportBuilder::ReportBuilder(const WorkerJob& job) : job_(job), format_(job.outF
 void ReportBuilder::AddLine(const std::string& line) {
     const std::vector<std::string> f = RowFields(line);
     const std::string& type = job_.jobType;
+    // A kill statement takes session numbers only: anything else the client printed is no session.
     if (job_.kind == "LD") {
-        lines_.push_back("kill " + f[0]);
-        lines_.push_back("go");
+        if (SessionNumber(f[0], false)) {
+            lines_.push_back("kill " + f[0]);
+            lines_.push_back("go");
+        } else {
+            refused_.push_back(line);
+        }
         return;
     }
     if (job_.kind == "IA") {
-        lines_.push_back("alter system kill session '" + f[0] + "," + (f.size() > 1 ? f[1] : "") + "'");
-        lines_.push_back(";");
+        if (f.size() >= 2 && SessionNumber(f[0], true) && SessionNumber(f[1], true)) {
+            lines_.push_back("alter system kill session '" + f[0] + "," + f[1] + "'");
+            lines_.push_back(";");
+        } else {
+            refused_.push_back(line);
+        }
         return;
     }
     auto joined = [&f](const std::string& after) {
@@ -238,6 +254,7 @@ void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
 }
 
 void ReportBuilder::Finish(std::vector<std::string>& logLines, const std::string& runDate) {
+    for (const std::string& line : refused_) logLines.push_back("-- no session to kill in: " + line);
     if (job_.jobType == "CONFIGURATION_MON") {
         lines_ = NewConfigurationLines(lines_, job_.saved);
         for (const std::string& line : lines_) logLines.push_back("-- configuration_mon adding " + line);

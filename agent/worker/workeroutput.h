@@ -48,10 +48,12 @@ class ReportBuilder {
   public:
     explicit ReportBuilder(const WorkerJob& job);
     // One kept line (kill statements, ";" rows, the connection peak, report rows, or the line
-    // itself). Throws std::runtime_error for a connection count that is no number.
+    // itself). Throws std::runtime_error for a connection count that is no number. A kill pass
+    // takes a line only when its session fields are whole numbers; others are refused.
     void AddLine(const std::string& line);
-    // The closing steps: new configuration lines only (each logged), the header of a configuration
-    // or disk-init script dated `runDate`, HTML footer of a report.
+    // The closing steps: a log line per refused kill line, new configuration lines only (each
+    // logged), the header of a configuration or disk-init script dated `runDate`, HTML footer of a
+    // report.
     void Finish(std::vector<std::string>& logLines, const std::string& runDate = "");
     const std::vector<std::string>& Lines() const { return lines_; }
 
@@ -63,6 +65,7 @@ class ReportBuilder {
     bool htmlHeader_ = false;
     bool advancedShown_ = false;
     std::vector<std::string> lines_;
+    std::vector<std::string> refused_;
 };
 
 // The lines a generated script starts with: title + server, "-- ", "-- Run Date : " + date, then

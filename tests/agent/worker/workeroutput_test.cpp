@@ -157,6 +157,32 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
               (Lines{"alter system kill session '12,345'", ";"}));
 }
 
+TEST(WorkerOutputTest, KillPassesTakeSessionNumbersOnly) {
+    struct Case {
+        std::string kind, line;
+        Lines statements;
+    } cases[] = {
+        {"LD", "52", {"kill 52", "go"}},
+        {"LD", "Changed database context to 'master'.", {}},
+        {"LD", "52 ; shutdown", {}},
+        {"LD", "spid", {}},
+        {"LD", "0", {}},
+        {"LD", "-3", {}},
+        {"IA", "12~345", {"alter system kill session '12,345'", ";"}},
+        {"IA", "12~0", {"alter system kill session '12,0'", ";"}},
+        {"IA", "12~3' ; drop user x", {}},
+        {"IA", "12", {}},
+    };
+    for (const Case& c : cases) {
+        Lines log;
+        EXPECT_EQ(Build(Job(c.kind == "LD" ? "LOAD_DATABASE" : "IMPORT", "", {}, c.kind), {c.line}, &log),
+                  c.statements)
+            << c.line;
+        EXPECT_EQ(log, c.statements.empty() ? Lines{"-- no session to kill in: " + c.line} : Lines{})
+            << c.line;
+    }
+}
+
 TEST(WorkerOutputTest, ConfigurationAndDiskInitScripts) {
     EXPECT_EQ(Build(Job("CONFIGURATION", "", {}, "", "SYB"), {"max online engines~2", "o'x~0"}),
               (Lines{"-- Configuration script for server : select", "-- ",
