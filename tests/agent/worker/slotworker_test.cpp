@@ -1084,3 +1084,21 @@ TEST_F(SlotWorkerTest, WithoutASettingTheDefaultBoundEndsAHungProgramWithItsGrou
     for (const std::string& pid : pids)
         EXPECT_TRUE(WaitFor([&] { return !Alive(std::stoi(pid)); }, std::chrono::seconds(30))) << pid;
 }
+
+TEST_F(SlotWorkerTest, AReportNamedByALinkIsWrittenThroughIt) {
+    TempDir reports("velmora-worker-reports-");
+    const std::string target = reports / "ase.dlm";
+    ASSERT_TRUE(WriteTextLines(target, {"last week's report"}).ok());
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    RecordingPost post;
+    CurrentJob job = Script(1, "73", "select * from reportme", ".dlm");
+    ASSERT_EQ(::symlink(target.c_str(), job.param2.c_str()), 0);
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    struct stat st {};
+    ASSERT_EQ(::lstat(job.param2.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(File(target), (Lines{"name;id;", kLong + ";1;", "select;2;", "O'Brien \"q\" ^;;"}));
+}
