@@ -394,9 +394,12 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
         }
         answers.resize(3);
         if (answers[0].empty()) return Fail("import_user_not_found.." + plan.importUser);
-        if (!SaveScript(".sql82",
-                        OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2])))
-            return false;
+        std::vector<std::string> userScript;
+        if (Status built = OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2],
+                                            userScript);
+            !built)
+            return Fail(built.message());
+        if (!SaveScript(".sql82", userScript)) return false;
     }
     if (!SaveScript(".sql8", plan.script)) return false;
     if (!plan.sessionList.empty() && !SaveScript(".sql81", plan.sessionList)) return false;
