@@ -133,8 +133,8 @@ long long WallSeconds(long long instant) {
     const std::time_t t = static_cast<std::time_t>(instant);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return SecondNumber(DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                                 tm.tm_sec, 0});
+    return SecondNumber(
+        DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ bool HoldsLineBreak(const std::string& text) { return text.find_first_of("\r\n")
 // A role or profile: the predefined ones are keywords Oracle takes bare (CONNECT, RESOURCE, DEFAULT),
 // so one word of capitals, digits, "_", "$" and "#" stays as it is; any other name is quoted.
 std::string RoleName(const std::string& name) {
-    const bool word = IsPlainIdentifier(name) && UpperCase(name) == name && name.find('@') == std::string::npos;
+    const bool word =
+        IsPlainIdentifier(name) && UpperCase(name) == name && name.find('@') == std::string::npos;
     return word ? name : QuoteIdentifier("ORA", name);
 }
 
@@ -223,8 +224,9 @@ Status OracleUserScript(const std::string& jobId, const std::string& user, const
     for (const std::vector<std::string>& row : privilegeRows)
         unwritable |= !field(row, 0).empty() && !PrivilegeWords(field(row, 0));
     if (unwritable)
-        return Status::Error("The definition of user " + user +
-                             " holds a name that cannot be written into its script: the user is not dropped.");
+        return Status::Error(
+            "The definition of user " + user +
+            " holds a name that cannot be written into its script: the user is not dropped.");
     const std::string name = QuoteIdentifier("ORA", user);
     s = {"spool " + jobId + ".sql82.out", "drop user " + name + " cascade ;"};
     std::string profile, account;
@@ -241,7 +243,8 @@ Status OracleUserScript(const std::string& jobId, const std::string& user, const
         }
         if (!field(row, 5).empty()) {
             const std::string space = QuoteIdentifier("ORA", field(row, 5));
-            s.push_back(quota == "UNLIMITED" ? "QUOTA UNLIMITED ON " + space : "QUOTA " + quota + "M ON " + space);
+            s.push_back(quota == "UNLIMITED" ? "QUOTA UNLIMITED ON " + space
+                                             : "QUOTA " + quota + "M ON " + space);
         }
     }
     s.push_back("PROFILE " + RoleName(profile));

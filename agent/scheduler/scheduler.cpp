@@ -22,8 +22,8 @@ namespace {
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
     static const std::vector<std::string> suffixes = {
-        ".sql8", ".out8", ".sql81", ".sql82", ".sql83", ".sql84", ".bcp8", ".sql8.out",
-        ".log8", ".err8", ".kill", ".kill.out", ".sql81.out", ".sql82.out"};
+        ".sql8",     ".out8", ".sql81", ".sql82", ".sql83",    ".sql84",     ".bcp8",
+        ".sql8.out", ".log8", ".err8",  ".kill",  ".kill.out", ".sql81.out", ".sql82.out"};
     return suffixes;
 }
 
@@ -141,7 +141,7 @@ void AgentScheduler::RecordRunsLeftOpen() {
     for (const auto& [id, run] : dispatched_.Running()) {
         s_.log(">>job " + id + " started " + run.start + " had no end: the agent ended during the run");
         if (run.saveHist == "Y") {
-            const HistoryRun history{s_.kind, id,          "",      run.date,
+            const HistoryRun history{s_.kind,   id,         "",      run.date,
                                      run.start, TimeText(), "Error", "agent_ended_during_the_run.."};
             if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(history)); !s)
                 s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
@@ -238,7 +238,8 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     c.outputFile = JobOutputFileName(c);
     const Status outputName =
         JobOutputIsParam2(c.jobType) ? CheckJobOutputName(c.outputFile, s_.dir) : Status::Ok();
-    if (outputName && MayDeleteOldOutput(c)) ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
+    if (outputName && MayDeleteOldOutput(c))
+        ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
     c.result = "Running";
     TodayEntry* running = Entry(jobId);
     running->start = c.dispatchTime;
@@ -395,8 +396,8 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
         answers.resize(3);
         if (answers[0].empty()) return Fail("import_user_not_found.." + plan.importUser);
         std::vector<std::string> userScript;
-        if (Status built = OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2],
-                                            userScript);
+        if (Status built =
+                OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2], userScript);
             !built)
             return Fail(built.message());
         if (!SaveScript(".sql82", userScript)) return false;

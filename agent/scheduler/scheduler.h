@@ -93,7 +93,7 @@ class AgentScheduler {
     bool loaded_ = false;
     long long day_ = 0;
     int lastMinute_ = -1;
-    long long markAt_ = 0;  // the instant of the last tick
+    long long markAt_ = 0;                         // the instant of the last tick
     std::map<std::string, long long> pendingRun_;  // queued job id: the instant of its run
     DispatchedRuns dispatched_;
     std::vector<TodayEntry> today_;

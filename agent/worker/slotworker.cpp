@@ -181,7 +181,11 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
         Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " +
             display);
     } else if (!run.started) {
-        message_ = "'unable_to_execute.." + display + "'";
+        // Why it did not start (no such program, one others could replace) follows the command.
+        const std::string text = run.status.message();
+        const size_t why = text.rfind(", Error: ");
+        message_ = "'unable_to_execute.." + display + "'" +
+                   (why == std::string::npos ? "" : " " + text.substr(why + 9));
     } else if (run.timedOut) {
         message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
     }

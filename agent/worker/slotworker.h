@@ -73,8 +73,8 @@ class SlotWorker {
     // Runs a client; false (status and message set) when it did not start, ran too long or was left
     // running at stop.
     bool RunClient(const ClientInvocation& invocation, const std::string& display,
-                   const std::string& consoleFile, int* exitCode = nullptr, const std::string& errorFile = "",
-                   struct ClientRunResult* result = nullptr);
+                   const std::string& consoleFile, int* exitCode = nullptr,
+                   const std::string& errorFile = "", struct ClientRunResult* result = nullptr);
     // An EXTERNAL_EXE job's program; false (status and message set) also when it ended with a
     // non-zero exit code or by a signal.
     bool RunProgram(const ClientInvocation& invocation);

@@ -77,6 +77,12 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     // (unixODBC's isql is a different tool).
     std::string program =
         invocation.program.find('/') == std::string::npos ? "./" + invocation.program : invocation.program;
+    // It gets a password: one that another user could replace is not run.
+    if (Status trusted = CheckProgramPath(program[0] == '/' ? program : InDir(options.workDir, program));
+        !trusted) {
+        result.status = Status::Error(Failure(result.commandLine, trusted.message()));
+        return result;
+    }
     if (options.release && options.consoleFile.empty()) {
         result.status =
             Status::Error(Failure(result.commandLine, "a released client needs a console file"));

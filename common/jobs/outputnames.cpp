@@ -29,10 +29,11 @@ std::string Refused(const std::string& name, const std::string& why) {
 }  // namespace
 
 bool IsInstallOwnFile(const std::string& name) {
-    if (OneOf(name, {"repo9", "dsn9.dat", "dsns9.dat", "amd9.txt", "qjakill", "qjs.log", "velmoraagent.lock",
-                     "brisajob.sdb", "velmora.sdb", "velmora.env", "Velmora.env", "sql.ini", "sql.ms",
-                     "proc.txt", "sched.txt", "qja9.sql", "hosts8.log", "active8.log", "sch8.log",
-                     "noti8.log", "dsns8.log", kDispatchedRunsFile}))
+    if (OneOf(name, {"repo9",       "dsn9.dat",          "dsns9.dat",    "amd9.txt",    "qjakill",
+                     "qjs.log",     "velmoraagent.lock", "brisajob.sdb", "velmora.sdb", "velmora.env",
+                     "Velmora.env", "sql.ini",           "sql.ms",       "proc.txt",    "sched.txt",
+                     "qja9.sql",    "hosts8.log",        "active8.log",  "sch8.log",    "noti8.log",
+                     "dsns8.log",   kDispatchedRunsFile}))
         return true;
     if (name.rfind("qja8.sql", 0) == 0 || name.rfind("qja9.sql", 0) == 0) return true;
     const size_t dot = name.find('.');

@@ -105,24 +105,12 @@ TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
                                   "select * into tempdb..AGU_7 from [x'y]..sysusers ", "go",
                                   "if object_id('tempdb..AGUP_7') is null",
                                   "select * into tempdb..AGUP_7 from [x'y]..syspermissions ", "go"}));
-    EXPECT_EQ(p.script, (Lines{"use master",
-                               "go",
-                               "restore database [x'y] from disk='c:\\b.bak'",
-                               "go",
-                               "use master",
-                               "go",
-                               "sp_configure 'show advanced options',1",
-                               "reconfigure with override",
-                               "go",
-                               "exec sp_configure 'allow updates',1",
-                               "reconfigure with override",
-                               "go",
-                               "use [x'y]",
-                               "go",
-                               "delete from [x'y]..sysusers ",
-                               "delete from [x'y]..syspermissions ",
-                               "insert into [x'y]..syspermissions select * from tempdb..AGUP_7",
-                               "go"}));
+    EXPECT_EQ(p.script,
+              (Lines{"use master", "go", "restore database [x'y] from disk='c:\\b.bak'", "go", "use master",
+                     "go", "sp_configure 'show advanced options',1", "reconfigure with override", "go",
+                     "exec sp_configure 'allow updates',1", "reconfigure with override", "go", "use [x'y]",
+                     "go", "delete from [x'y]..sysusers ", "delete from [x'y]..syspermissions ",
+                     "insert into [x'y]..syspermissions select * from tempdb..AGUP_7", "go"}));
     ASSERT_EQ(p.bcpSteps.size(), 2u);
     EXPECT_EQ(p.bcpSteps[0].table, "tempdb..AGU_7");
     EXPECT_EQ(p.bcpSteps[0].direction, "out");

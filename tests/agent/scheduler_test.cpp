@@ -156,8 +156,8 @@ TEST_F(SchedulerTest, OutputNamesOfTheInstallsOwnFilesEndTheJobAndWriteNothing) 
         ASSERT_TRUE(WriteTextLines(dir_ / own, {"keep"}).ok());
     std::string dsns;
     ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", dsns).ok());
-    const Lines names = {"velmora.sdb", "brisajob.sdb", "repo9",          "dsn9.dat",
-                         "bin/kvosql",  "../x",         dir_ / "bin/kvosql", ".x"};
+    const Lines names = {"velmora.sdb", "brisajob.sdb",      "repo9", "dsn9.dat", "bin/kvosql",
+                         "../x",        dir_ / "bin/kvosql", ".x"};
     for (size_t i = 0; i < names.size(); ++i)
         AddJob(int(i) + 1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "Y", "->" + names[i]);
     MakeScheduler();
@@ -166,9 +166,8 @@ TEST_F(SchedulerTest, OutputNamesOfTheInstallsOwnFilesEndTheJobAndWriteNothing) 
     EXPECT_TRUE(runner_.started.empty());
     Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
     ASSERT_EQ(hists.size(), names.size());
-    std::sort(hists.begin(), hists.end(), [](const std::string& a, const std::string& b) {
-        return std::stoi(a) < std::stoi(b);
-    });
+    std::sort(hists.begin(), hists.end(),
+              [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(hists[i], std::to_string(i + 1) + "~Error~invalid_output_file.." + names[i]);
     for (const char* own : {"velmora.sdb", "repo9", "bin/kvosql"}) {
@@ -203,22 +202,40 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
     const char* at230 = "\"D\",\"0 1 2 3 4 5 6\",\"02:30:00\",\"02:30:00\",99,\"x\",\"*\"";
     auto day = [](int month, int d, int h, int m, int s) { return DateTime{2024, month, d, h, m, s, 0}; };
     const Case cases[] = {
-        {"restart in the due minute", kEveryMinute,
-         {{day(5, 15, 9, 59, 1)}, {day(5, 15, 9, 59, 31), true}, {day(5, 15, 9, 59, 34)},
+        {"restart in the due minute",
+         kEveryMinute,
+         {{day(5, 15, 9, 59, 1)},
+          {day(5, 15, 9, 59, 31), true},
+          {day(5, 15, 9, 59, 34)},
           {day(5, 15, 10, 0, 1)}},
          2},
-        {"a step back within the day", at10,
-         {{day(5, 15, 10, 0, 1)}, {day(5, 15, 10, 5, 0)}, {day(5, 15, 9, 59, 30)}, {day(5, 15, 10, 0, 3)},
+        {"a step back within the day",
+         at10,
+         {{day(5, 15, 10, 0, 1)},
+          {day(5, 15, 10, 5, 0)},
+          {day(5, 15, 9, 59, 30)},
+          {day(5, 15, 10, 0, 3)},
           {day(5, 15, 10, 1, 0)}},
          1},
-        {"a step back across midnight", at8,
-         {{day(5, 16, 0, 0, 10)}, {day(5, 15, 23, 59, 40)}, {day(5, 15, 23, 59, 43)}, {day(5, 16, 0, 0, 13)}},
+        {"a step back across midnight",
+         at8,
+         {{day(5, 16, 0, 0, 10)},
+          {day(5, 15, 23, 59, 40)},
+          {day(5, 15, 23, 59, 43)},
+          {day(5, 16, 0, 0, 13)}},
          0},
-        {"the autumn hour shown twice", at230,
-         {{day(10, 27, 2, 29, 58)}, {day(10, 27, 2, 30, 1)}, {day(10, 27, 2, 59, 58)}, {day(10, 27, 2, 0, 1)},
-          {day(10, 27, 2, 30, 1)}, {day(10, 27, 2, 31, 1)}, {day(10, 27, 3, 0, 1)}},
+        {"the autumn hour shown twice",
+         at230,
+         {{day(10, 27, 2, 29, 58)},
+          {day(10, 27, 2, 30, 1)},
+          {day(10, 27, 2, 59, 58)},
+          {day(10, 27, 2, 0, 1)},
+          {day(10, 27, 2, 30, 1)},
+          {day(10, 27, 2, 31, 1)},
+          {day(10, 27, 3, 0, 1)}},
          1},
-        {"the spring hour skipped", at230,
+        {"the spring hour skipped",
+         at230,
          {{day(3, 31, 1, 59, 58)}, {day(3, 31, 3, 0, 1)}, {day(3, 31, 3, 0, 4)}, {day(3, 31, 3, 31, 0)}},
          1},
     };
@@ -262,8 +279,8 @@ TEST_F(SchedulerTest, ARunTheAgentDiedInIsRecordedAtTheNextStart) {
     // Only the job that keeps history gets its row.
     const Lines hists = Rows("select jobid,runstart,runstatus,runmessage from qj_hists");
     ASSERT_EQ(hists.size(), 1u);
-    EXPECT_EQ(hists[0], "1~" + TimeToStr(DateTime{2024, 5, 15, 9, 59, 1, 0}) +
-                            "~Error~agent_ended_during_the_run..");
+    EXPECT_EQ(hists[0],
+              "1~" + TimeToStr(DateTime{2024, 5, 15, 9, 59, 1, 0}) + "~Error~agent_ended_during_the_run..");
     // Recorded once: a further restart finds nothing open.
     MakeScheduler();
     Step();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -259,6 +260,11 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         Lines output;         // what the output file holds afterwards
     };
     const std::string missing = standin_.Path("no such dir/isql");
+    // The stand-in in a folder that anyone may write: it could be swapped for a password catcher.
+    const std::string shared = standin_.Path("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    std::filesystem::create_symlink(ToolPath("isql"), shared + "/isql");
     const std::vector<Case> cases = {
         {"select * from nosuchtable",
          "",
@@ -279,7 +285,14 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         {"select 1",
          missing,
          {},
-         "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong + " -w2000 -s~ -i@q'",
+         "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong +
+             " -w2000 -s~ -i@q' No such file or directory",
+         {}},
+        {"select 1",
+         shared + "/isql",
+         {},
+         "'unable_to_execute.." + shared + "/isql -Usa -Sase_" + kLong + " -w2000 -s~ -i@q' The program " +
+             shared + "/isql is not run: " + shared + " can be changed by other users",
          {}},
         {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1", {}},
     };

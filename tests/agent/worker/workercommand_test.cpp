@@ -362,7 +362,8 @@ TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
         const std::optional<WorkerCommand> command = BuildWorkerCommand(job, c.clients);
         ASSERT_TRUE(command.has_value());
         EXPECT_EQ(command->invocation.args, c.args) << c.clients.isql << " " << c.kind;
-        EXPECT_EQ(WorkerHeadingsLeftIn(job, c.clients), c.headingsLeftIn) << c.clients.isql << " " << c.kind;
+        EXPECT_EQ(WorkerHeadingsLeftIn(job, c.clients), c.headingsLeftIn)
+            << c.clients.isql << " " << c.kind;
     }
     const WorkerJob step = Job81();
     EXPECT_EQ(StepCommand(step, freeTds, "81.kill", "81.kill.out").args,

@@ -1,10 +1,11 @@
 // Which output files a job may name: the job window checks them when a job is saved and the agent
 // before it runs one.
+#include "common/jobs/outputnames.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "common/jobs/outputnames.h"
 #include "tests/support/tempdir.h"
 
 TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
@@ -56,7 +57,8 @@ TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
 }
 
 TEST(JobOutputNames, OnlyTheScriptAndDumpTypesWriteParameterTwo) {
-    for (const char* type : {"SQL_SCRIPT", "CREATE_DATABASE", "SCHEMA", "LOAD_DATABASE", "IMPORT", "EXPORT"})
+    for (const char* type :
+         {"SQL_SCRIPT", "CREATE_DATABASE", "SCHEMA", "LOAD_DATABASE", "IMPORT", "EXPORT"})
         EXPECT_TRUE(JobOutputIsParam2(type)) << type;
     for (const char* type : {"EXTERNAL_EXE", "FTP", "BCP", "BLOCKED_PROCESSES", "sql_script", ""})
         EXPECT_FALSE(JobOutputIsParam2(type)) << type;
