@@ -529,6 +529,17 @@ void AgentScheduler::TakeFinished() {
     }
 }
 
+void AgentScheduler::EndRunsAtStop() {
+    TakeFinished();
+    std::vector<std::string> left;
+    for (const auto& run : running_) left.push_back(run.first);
+    for (const std::string& id : left) {
+        s_.log(">>job " + id + " had not ended at the stop");
+        EndJob(TimeText(), id, "Error", "agent_stopped..", 0);
+        DeleteJobWorkFiles(s_.dir, id);
+    }
+}
+
 void DeleteJobWorkFiles(const std::string& dir, const std::string& jobId) {
     if (jobId.empty() || jobId.find_first_not_of("0123456789") != std::string::npos) return;
     for (const std::string& suffix : WorkSuffixes()) DeleteFileIfExists(dir + "/" + jobId + suffix);

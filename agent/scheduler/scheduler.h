@@ -52,6 +52,10 @@ class AgentScheduler {
     bool Tick();
     // The finished-jobs tick: ends every job whose record has come back.
     void TakeFinished();
+    // At the stop, once the workers were released: the records that came back, then "Error"
+    // "agent_stopped.." for every run still without one, so each run of a job that keeps history
+    // has its row.
+    void EndRunsAtStop();
 
     const std::vector<TodayEntry>& Today() const { return today_; }
     const std::deque<std::string>& Queue() const { return queue_; }
