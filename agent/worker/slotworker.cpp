@@ -493,7 +493,7 @@ void SlotWorker::Body() {
     Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
     if (!clean) return Finish();
     ReportBuilder report(job_);
-    for (const std::string& line : scan.kept) report.AddLine(line);
+    report.AddLines(scan.kept);
     std::vector<std::string> logLines;
     if (job_.jobType == "CONFIGURATION_MON") WriteTextLines(Path("hist8.in"), job_.saved);
     report.Finish(logLines, DateTimeToStr(Now()));

@@ -51,6 +51,8 @@ class ReportBuilder {
     // itself). Throws std::runtime_error for a connection count that is no number. A kill pass
     // takes a line only when its session fields are whole numbers; others are refused.
     void AddLine(const std::string& line);
+    // Every kept line of a run, in order.
+    void AddLines(const std::vector<std::string>& lines);
     // The closing steps: a log line per refused kill line, new configuration lines only (each
     // logged), the header of a configuration or disk-init script dated `runDate`, HTML footer of a
     // report.
