@@ -97,7 +97,8 @@ TFKVOQJAMAIN::TFKVOQJAMAIN(AgentOptions options) : options_(std::move(options)) 
 
 TFKVOQJAMAIN::~TFKVOQJAMAIN() {
     if (watchingSignals_)
-        for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
     // The slots' threads push into finished_: they end before it goes.
     options_.runner.reset();
     SetHandlerErrorSink({});
@@ -125,7 +126,8 @@ void TFKVOQJAMAIN::WatchStopSignals() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &action, &g_previous[i]);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        ::sigaction(kStopSignals[i], &action, &g_previous[i]);
     watchingSignals_ = true;
 }
 
@@ -326,7 +328,9 @@ void TFKVOQJAMAIN::NMSMTP1Failure() { AddLog("Email Send Failed"); }
 void TFKVOQJAMAIN::NMSMTP1HostResolved() { AddLog("Host Resolved"); }
 void TFKVOQJAMAIN::NMSMTP1HeaderIncomplete() { AddLog("Header incomplete "); }
 void TFKVOQJAMAIN::NMSMTP1InvalidHost() { AddLog("Invalid Host "); }
-void TFKVOQJAMAIN::NMSMTP1MailListReturn(const std::string& address) { AddLog("MailListReturn " + address); }
+void TFKVOQJAMAIN::NMSMTP1MailListReturn(const std::string& address) {
+    AddLog("MailListReturn " + address);
+}
 void TFKVOQJAMAIN::NMSMTP1RecipientNotFound(const std::string& recipient) {
     AddLog("RecipientNotFound " + recipient);
 }

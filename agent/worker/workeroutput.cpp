@@ -282,7 +282,8 @@ void ReportBuilder::AddLine(const std::string& line) {
             htmlHeader_ = true;
         }
         lines_.push_back("<TR>");
-        for (const std::string& field : f) lines_.push_back("<TD>" + EscapeMarkupText(field, false) + "</TD>");
+        for (const std::string& field : f)
+            lines_.push_back("<TD>" + EscapeMarkupText(field, false) + "</TD>");
         lines_.push_back("");
         lines_.push_back("</TR>");
     } else {

@@ -250,9 +250,9 @@ TEST_F(AgentFormTest, TheMailComponentsEventsEachWriteTheirLogLine) {
     form.NMSMTP1InvalidHost();
     form.NMSMTP1MailListReturn("dba@example.org");
     form.NMSMTP1RecipientNotFound("ops@example.org");
-    EXPECT_EQ(form.Log(), (Lines{"Email Sent", "Email Status 250 OK", "Authentication Failed", "Connection Failed",
-                                 "Disconnected", "Email Send Failed", "Host Resolved", "Header incomplete ",
-                                 "Invalid Host ", "MailListReturn dba@example.org",
+    EXPECT_EQ(form.Log(), (Lines{"Email Sent", "Email Status 250 OK", "Authentication Failed",
+                                 "Connection Failed", "Disconnected", "Email Send Failed", "Host Resolved",
+                                 "Header incomplete ", "Invalid Host ", "MailListReturn dba@example.org",
                                  "RecipientNotFound ops@example.org"}));
 }
 
@@ -362,7 +362,8 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
     EXPECT_EQ(::kill(pid, 0), 0);
     ::kill(pid, SIGKILL);
     // The run the stop cut has its row too.
-    hists = DataLines(repo_->Run({"select jobid,runstatus,runmessage from qj_hists where jobid = 4"}, true).lines);
+    hists = DataLines(
+        repo_->Run({"select jobid,runstatus,runmessage from qj_hists where jobid = 4"}, true).lines);
     EXPECT_EQ(hists, Lines{"4~Error~agent_stopped.."});
     for (const std::string& line : form.Log()) EXPECT_EQ(line.find(",pw,"), std::string::npos) << line;
     const std::vector<odbcstub::LogEntry> connects = stub.Log();
