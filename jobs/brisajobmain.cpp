@@ -25,6 +25,7 @@
 
 #include "common/client/clienttimeout.h"
 #include "common/jobs/jobtypes.h"
+#include "common/jobs/outputnames.h"
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
 #include "common/modulewindow/messagerelay.h"
@@ -1469,6 +1470,9 @@ Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::s
               {"created", Created(), true, false},
               {"spare", "1", false, false},
               {"outfmt", CBPOutFmt->currentText().toStdString(), true, true, "Output Format"}};
+    // The agent refuses these names too; saying so now saves a failed run.
+    if (JobOutputIsParam2(Text(CBPProcType)))
+        if (Status output = CheckJobOutputName(Text(EPParam2), InstallDir()); !output) return output;
     return CheckTabValues(Kind(), values);
 }
 

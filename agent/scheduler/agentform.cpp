@@ -1,6 +1,7 @@
 #include "agent/scheduler/agentform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,11 +11,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <thread>
 
+#include "common/client/clienttimeout.h"
 #include "common/jobs/repofiles.h"
 #include "common/session/password.h"
 #include "common/text/secrets.h"
@@ -25,6 +31,18 @@
 #include "platform/ui/stringgridview.h"
 
 namespace {
+
+// The self-pipe of the stop signals: the handler only writes a byte, the event loop does the stop.
+int g_stopPipe[2] = {-1, -1};
+const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_previous[3];
+
+void OnStopSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+    errno = saved;
+}
 
 const char* const kBoardTitles[] = {"Sr#",     "JobID",     "JobName",    "Start",    "End",    "Status",
                                     "NextRun", "Frequency", "ServerType", "DSN/Host", "JobType"};
@@ -78,10 +96,39 @@ TFKVOQJAMAIN::TFKVOQJAMAIN(AgentOptions options) : options_(std::move(options)) 
 }
 
 TFKVOQJAMAIN::~TFKVOQJAMAIN() {
+    if (watchingSignals_)
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
     // The slots' threads push into finished_: they end before it goes.
     options_.runner.reset();
     SetHandlerErrorSink({});
     if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void TFKVOQJAMAIN::WatchStopSignals() {
+    if (watchingSignals_) return;
+    if (g_stopPipe[0] < 0 && ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        AddLog(">>stop signals not watched: " + std::string(std::strerror(errno)));
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, Guarded([this] {
+                char bytes[16];
+                while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
+                }
+                AddLog("stop signal");
+                stopRequested_ = true;
+                stopFlag_ = true;
+                // Inside a wait the stop follows when it returns, as for the stop file.
+                if (waiting_ == 0) StopAgent();
+            }));
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        ::sigaction(kStopSignals[i], &action, &g_previous[i]);
+    watchingSignals_ = true;
 }
 
 void TFKVOQJAMAIN::AddLog(const std::string& line) { AgentLog.push_back(MaskSecrets(line)); }
@@ -100,6 +147,8 @@ bool TFKVOQJAMAIN::FormCreate() {
         AppDialogs().ShowMessage(usable.message());
         return false;
     }
+    // The bound of the clients that preparations run; the slots read it as they are made.
+    ApplyClientTimeoutSetting();
     QDir::setCurrent(QString::fromStdString(dir_));
     for (const char* stale :
          {"runqueue", "qjserver.done", "readlock", "lastamd.txt", "pickup.list", "daily.ato"})
@@ -263,10 +312,27 @@ void TFKVOQJAMAIN::StopAgent() {
     Timer2->stop();
     Timer3->stop();
     if (options_.runner) options_.runner->ReleaseAndJoin(std::chrono::milliseconds(options_.stopJoinMs));
+    if (scheduler_) scheduler_->EndRunsAtStop();
     if (!dir_.empty()) SweepAgentFiles(dir_);
     AddLog("agent stopped");
     emit AgentEnded();
     close();
+}
+
+void TFKVOQJAMAIN::NMSMTP1Success() { AddLog("Email Sent"); }
+void TFKVOQJAMAIN::NMSMTP1Status(const std::string& status) { AddLog("Email Status " + status); }
+void TFKVOQJAMAIN::NMSMTP1AuthenticationFailed() { AddLog("Authentication Failed"); }
+void TFKVOQJAMAIN::NMSMTP1ConnectionFailed() { AddLog("Connection Failed"); }
+void TFKVOQJAMAIN::NMSMTP1Disconnect() { AddLog("Disconnected"); }
+void TFKVOQJAMAIN::NMSMTP1Failure() { AddLog("Email Send Failed"); }
+void TFKVOQJAMAIN::NMSMTP1HostResolved() { AddLog("Host Resolved"); }
+void TFKVOQJAMAIN::NMSMTP1HeaderIncomplete() { AddLog("Header incomplete "); }
+void TFKVOQJAMAIN::NMSMTP1InvalidHost() { AddLog("Invalid Host "); }
+void TFKVOQJAMAIN::NMSMTP1MailListReturn(const std::string& address) {
+    AddLog("MailListReturn " + address);
+}
+void TFKVOQJAMAIN::NMSMTP1RecipientNotFound(const std::string& recipient) {
+    AddLog("RecipientNotFound " + recipient);
 }
 
 void TFKVOQJAMAIN::closeEvent(QCloseEvent* event) {

@@ -44,9 +44,24 @@ class TFKVOQJAMAIN : public QWidget {
     void Timer3Timer();
     // F9: the log as qjs.log (0600).
     void SaveLog();
-    // Ends the agent: workers left to finish for a bounded time, their clients running; own files
-    // deleted.
+    // Ends the agent: workers left to finish for a bounded time, their clients running; every run
+    // gets its history; own files deleted.
     void StopAgent();
+    // The mail component's events, each one line of the log; nothing in the agent sends mail.
+    void NMSMTP1Success();
+    void NMSMTP1Status(const std::string& status);
+    void NMSMTP1AuthenticationFailed();
+    void NMSMTP1ConnectionFailed();
+    void NMSMTP1Disconnect();
+    void NMSMTP1Failure();
+    void NMSMTP1HostResolved();
+    void NMSMTP1HeaderIncomplete();
+    void NMSMTP1InvalidHost();
+    void NMSMTP1MailListReturn(const std::string& address);
+    void NMSMTP1RecipientNotFound(const std::string& recipient);
+    // SIGTERM, SIGINT and SIGHUP take the way of the stop file from now on (a self-pipe read by the
+    // event loop). Once per process.
+    void WatchStopSignals();
 
     const std::vector<std::string>& Log() const { return AgentLog; }
     AgentScheduler* Scheduler() const { return scheduler_.get(); }
@@ -88,6 +103,7 @@ class TFKVOQJAMAIN : public QWidget {
     std::atomic<bool> stopFlag_{false};  // stopRequested_ for the runs off the main thread
     bool stopped_ = false;
     int lockFd_ = -1;
+    bool watchingSignals_ = false;
 };
 
 // The line the log and the board show for an uptime of `seconds`.

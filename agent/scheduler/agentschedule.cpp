@@ -1,6 +1,8 @@
 #include "agent/scheduler/agentschedule.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "common/jobs/schedule.h"
 #include "common/text/fields.h"
@@ -95,12 +97,71 @@ int ComputeNextRun(int start, int end, int frequency, int now) {
 }
 
 bool RunFallsIn(const AgentSchedule& schedule, int after, int upTo) {
-    if (upTo <= after) return false;
-    if (schedule.frequency == kSingleRun) return schedule.start > after && schedule.start <= upTo;
-    const int first = after < schedule.start
-                          ? schedule.start
-                          : ComputeNextRun(schedule.start, schedule.end, schedule.frequency, after);
-    return first > after && first <= upTo && first <= schedule.end && first >= schedule.start;
+    return LastRunIn(schedule, after, upTo).has_value();
+}
+
+std::optional<int> LastRunIn(const AgentSchedule& schedule, int after, int upTo) {
+    if (upTo <= after || upTo < schedule.start) return std::nullopt;
+    int last = schedule.start;
+    if (schedule.frequency != kSingleRun && schedule.frequency > 0) {
+        const int until = std::min(upTo, schedule.end);
+        if (until < schedule.start) return std::nullopt;
+        last = schedule.start + (until - schedule.start) / schedule.frequency * schedule.frequency;
+    }
+    if (last <= after) return std::nullopt;
+    return last;
+}
+
+namespace {
+
+std::optional<long long> MakeTime(const DateTime& wall, int isDst) {
+    std::tm tm{};
+    tm.tm_year = wall.year - 1900;
+    tm.tm_mon = wall.month - 1;
+    tm.tm_mday = wall.day;
+    tm.tm_hour = wall.hour;
+    tm.tm_min = wall.minute;
+    tm.tm_sec = wall.second;
+    tm.tm_isdst = isDst;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<long long>(t);
+}
+
+// The local wall clock at an instant, as SecondNumber counts it.
+long long WallSeconds(long long instant) {
+    const std::time_t t = static_cast<std::time_t>(instant);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return SecondNumber(
+        DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
+}
+
+}  // namespace
+
+long long LocalInstant(const DateTime& wall) {
+    const long long want = SecondNumber(wall);
+    std::optional<long long> low, high, found;
+    for (int isDst : {0, 1}) {
+        const std::optional<long long> t = MakeTime(wall, isDst);
+        if (!t) continue;
+        if (WallSeconds(*t) == want && (!found || *t < *found)) found = t;
+        if (!low || *t < *low) low = t;
+        if (!high || *t > *high) high = t;
+    }
+    if (found) return *found;
+    if (!low) return want;
+    // In a gap: the wall clock passes `want` somewhere between the two readings of it.
+    long long lo = *low, hi = *high;
+    if (WallSeconds(hi) < want) return hi;
+    while (lo < hi) {
+        const long long mid = lo + (hi - lo) / 2;
+        if (WallSeconds(mid) >= want)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
 }
 
 std::string NextRunText(int minutes, const std::string& startText) {

@@ -49,6 +49,13 @@ int ComputeNextRun(int start, int end, int frequency, int now);
 // The runs in (after, upTo]: whether any run of the schedule falls in that span of one day.
 // `after` may be -1 (nothing seen yet today).
 bool RunFallsIn(const AgentSchedule& schedule, int after, int upTo);
+// The last run in that span (minutes after midnight), if any.
+std::optional<int> LastRunIn(const AgentSchedule& schedule, int after, int upTo);
+
+// The instant (seconds since 1 January 1970, UTC) the local clock reads `wall` in the process's time
+// zone. A wall time the autumn change shows twice is its first instant; one the spring change skips
+// is the instant the clock jumped over it, the first after it.
+long long LocalInstant(const DateTime& wall);
 
 // The board's next-run text: the hour without leading zero, two-digit minute and the seconds of
 // the start text ("93000" for 9:30 from a start of "8:00:00").

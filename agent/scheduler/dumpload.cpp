@@ -195,12 +195,52 @@ std::vector<std::string> OracleUserQueries(const std::string& user) {
         "select privilege from dba_sys_privs where grantee = " + u + " order by 1"};
 }
 
-std::vector<std::string> OracleUserScript(const std::string& jobId, const std::string& user,
-                                          const DictionaryRows& userRows, const DictionaryRows& roleRows,
-                                          const DictionaryRows& privilegeRows) {
-    const std::string& name = user;
+namespace {
+
+bool HoldsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+// A role or profile: the predefined ones are keywords Oracle takes bare (CONNECT, RESOURCE, DEFAULT),
+// so one word of capitals, digits, "_", "$" and "#" stays as it is; any other name is quoted.
+std::string RoleName(const std::string& name) {
+    const bool word =
+        IsPlainIdentifier(name) && UpperCase(name) == name && name.find('@') == std::string::npos;
+    return word ? name : QuoteIdentifier("ORA", name);
+}
+
+// A system privilege is words of capitals and "_" with single blanks ("CREATE ANY TABLE").
+bool PrivilegeWords(const std::string& privilege) {
+    if (privilege.empty() || privilege.front() == ' ' || privilege.back() == ' ' ||
+        privilege.find("  ") != std::string::npos)
+        return false;
+    return privilege.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_ ") == std::string::npos;
+}
+
+}  // namespace
+
+Status OracleUserScript(const std::string& jobId, const std::string& user, const DictionaryRows& userRows,
+                        const DictionaryRows& roleRows, const DictionaryRows& privilegeRows,
+                        std::vector<std::string>& s) {
+    s.clear();
     auto field = [](const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; };
-    std::vector<std::string> s = {"spool " + jobId + ".sql82.out", "drop user " + name + " cascade ;"};
+    // From Oracle 11g the column is usually empty: without the hash the user could not be made again.
+    if (userRows.empty() || Trim(field(userRows[0], 7)).empty())
+        return Status::Error("The definition of user " + user +
+                             " could not be read (no row or no password hash): the user is not dropped.");
+    // A line break would start a command of sqlplus's own; a double quote would end a quoted name.
+    bool unwritable = false;
+    for (const std::vector<std::string>& row : userRows)
+        for (size_t i = 0; i < row.size(); ++i)
+            unwritable |= HoldsLineBreak(row[i]) || (i != 7 && row[i].find('"') != std::string::npos);
+    for (const std::vector<std::string>& row : roleRows)
+        unwritable |= HoldsLineBreak(field(row, 0)) || field(row, 0).find('"') != std::string::npos;
+    for (const std::vector<std::string>& row : privilegeRows)
+        unwritable |= !field(row, 0).empty() && !PrivilegeWords(field(row, 0));
+    if (unwritable)
+        return Status::Error(
+            "The definition of user " + user +
+            " holds a name that cannot be written into its script: the user is not dropped.");
+    const std::string name = QuoteIdentifier("ORA", user);
+    s = {"spool " + jobId + ".sql82.out", "drop user " + name + " cascade ;"};
     std::string profile, account;
     for (size_t r = 0; r < userRows.size(); ++r) {
         const std::vector<std::string>& row = userRows[r];
@@ -210,28 +250,31 @@ std::vector<std::string> OracleUserScript(const std::string& jobId, const std::s
         profile = field(row, 4);
         if (r == 0) {
             s.push_back("CREATE USER " + name + " IDENTIFIED BY VALUES " + SqlLiteral(field(row, 7)));
-            s.push_back("DEFAULT TABLESPACE " + field(row, 2));
-            s.push_back("TEMPORARY TABLESPACE " + field(row, 3));
+            s.push_back("DEFAULT TABLESPACE " + QuoteIdentifier("ORA", field(row, 2)));
+            s.push_back("TEMPORARY TABLESPACE " + QuoteIdentifier("ORA", field(row, 3)));
         }
-        if (!field(row, 5).empty())
-            s.push_back(quota == "UNLIMITED" ? "QUOTA UNLIMITED ON " + field(row, 5)
-                                             : "QUOTA " + quota + "M ON " + field(row, 5));
+        if (!field(row, 5).empty()) {
+            const std::string space = QuoteIdentifier("ORA", field(row, 5));
+            s.push_back(quota == "UNLIMITED" ? "QUOTA UNLIMITED ON " + space
+                                             : "QUOTA " + quota + "M ON " + space);
+        }
     }
-    s.push_back("PROFILE " + profile);
+    s.push_back("PROFILE " + RoleName(profile));
     s.push_back("ACCOUNT " + account);
     s.push_back(";");
     std::string roles;
     for (const std::vector<std::string>& row : roleRows) {
-        roles += "," + field(row, 0);
-        s.push_back(field(row, 1) == "YES"
-                        ? "GRANT " + field(row, 0) + " TO " + name + " WITH ADMIN OPTION ;"
-                        : "GRANT " + field(row, 0) + " TO " + name + ";");
+        if (field(row, 0).empty()) continue;
+        const std::string role = RoleName(field(row, 0));
+        roles += "," + role;
+        s.push_back(field(row, 1) == "YES" ? "GRANT " + role + " TO " + name + " WITH ADMIN OPTION ;"
+                                           : "GRANT " + role + " TO " + name + ";");
     }
-    if (!Trim(roles).empty()) s.push_back("ALTER USER " + name + " DEFAULT ROLE " + roles.substr(1) + ";");
+    if (!roles.empty()) s.push_back("ALTER USER " + name + " DEFAULT ROLE " + roles.substr(1) + ";");
     for (const std::vector<std::string>& row : privilegeRows)
-        s.push_back("GRANT " + field(row, 0) + " TO " + name + " ;");
+        if (!field(row, 0).empty()) s.push_back("GRANT " + field(row, 0) + " TO " + name + " ;");
     s.push_back("exit");
-    return s;
+    return Status::Ok();
 }
 
 Status ReadDictionary(const std::string& connection, const std::vector<std::string>& sql,

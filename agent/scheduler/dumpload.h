@@ -52,7 +52,11 @@ Status ReadDictionary(const std::string& connection, const std::vector<std::stri
 // The three dictionary selects of an Oracle user: its definition with quotas, its roles, its system
 // privileges.
 std::vector<std::string> OracleUserQueries(const std::string& user);
-// The script that drops and re-creates `user` from the rows those selects answered.
-std::vector<std::string> OracleUserScript(const std::string& jobId, const std::string& user,
-                                          const DictionaryRows& userRows, const DictionaryRows& roleRows,
-                                          const DictionaryRows& privilegeRows);
+// The script that drops and re-creates `user` from the rows those selects answered: users,
+// tablespaces, roles and the profile as Oracle identifiers (a predefined role or profile bare), a
+// system privilege only as its words. Refused, with `script` empty and before anything is dropped,
+// without the user's row or password hash, or when a value holds a line break or a name a double
+// quote.
+Status OracleUserScript(const std::string& jobId, const std::string& user, const DictionaryRows& userRows,
+                        const DictionaryRows& roleRows, const DictionaryRows& privilegeRows,
+                        std::vector<std::string>& script);

@@ -2,6 +2,7 @@
 
 #include "common/ftp/ftpclient.h"
 #include "common/ftp/localnames.h"
+#include "common/jobs/outputnames.h"
 #include "platform/text/strings.h"
 
 void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
@@ -32,19 +33,6 @@ void SplitFtpHost(const std::string& server, int defaultPort, std::string& host,
     port = std::stoi(digits);
 }
 
-bool IsAgentFileName(const std::string& name) {
-    for (const char* own :
-         {"repo9", "dsn9.dat", "amd9.txt", "qjakill", "qjs.log", "velmoraagent.lock", "brisajob.sdb",
-          "velmora.sdb", "velmora.env", "hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log"})
-        if (name == own) return true;
-    if (name.rfind("qja8.sql", 0) == 0) return true;
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    // A job's work file: its id and a suffix with an 8.
-    return name.substr(0, dot).find_first_not_of("0123456789") == std::string::npos &&
-           name.find('8', dot) != std::string::npos;
-}
-
 FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port,
                              const std::atomic<bool>* stop) {
     FtpJobResult r;
@@ -52,7 +40,7 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     SplitRemotePath(job.param2, false, true, remoteDir, file);
     std::string local;
     if (!FetchLocalName("/" + file, local).ok() || local.empty() || local[0] == '.' ||
-        IsAgentFileName(local)) {
+        IsInstallOwnFile(local)) {
         r.status = "Error";
         r.message = "invalid_local_file.." + file;
         return r;

@@ -18,9 +18,6 @@ void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, 
 // address, which holds colons of its own) `defaultPort`.
 void SplitFtpHost(const std::string& server, int defaultPort, std::string& host, int& port);
 
-// True for the names the agent itself keeps in the install directory.
-bool IsAgentFileName(const std::string& name);
-
 struct FtpJobResult {
     std::string status = "Successful";
     std::string message;

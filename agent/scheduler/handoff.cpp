@@ -1,8 +1,14 @@
 #include "agent/scheduler/handoff.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "agent/scheduler/agentlists.h"
+#include "common/jobs/outputnames.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 
 FinishedJobRecord MakeFinishedRecord(const CurrentJob& job, const std::string& status,
@@ -24,25 +30,25 @@ std::string DumpLoadKind(const std::string& jobType) {
     return "";
 }
 
-namespace {
-
-bool OutputIsParam2(const CurrentJob& job) {
-    static const std::vector<std::string> types = {"SQL_SCRIPT",      "DISKINIT",   "DATABASE_OWNERS",
-                                                   "CREATE_DATABASE", "TABLESPACE", "DBOPTIONS",
-                                                   "FILELIST",        "SCHEMA",     "CONFIGURATION"};
-    for (const std::string& t : types)
-        if (t == job.jobType) return true;
-    return !job.dumpLoadKind.empty();
+std::string JobOutputFileName(const CurrentJob& job) {
+    return JobOutputIsParam2(job.jobType) ? Trim(job.param2) : job.jobId + ".out8";
 }
 
-}  // namespace
-
-std::string JobOutputFileName(const CurrentJob& job) {
-    return OutputIsParam2(job) ? Trim(job.param2) : job.jobId + ".out8";
+void ClearOldOutput(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) return;
+    if (!S_ISLNK(link.st_mode)) {
+        DeleteFileIfExists(path);
+        return;
+    }
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
 }
 
 bool MayDeleteOldOutput(const CurrentJob& job) {
-    if (!OutputIsParam2(job)) return false;
+    if (!JobOutputIsParam2(job.jobType)) return false;
     const std::string name = Trim(job.param2);
     if (name.empty() || name == Trim(job.param1)) return false;
     // A bare name is a file of the install directory: the repositories, settings and work files.

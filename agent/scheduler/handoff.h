@@ -66,6 +66,9 @@ std::string DumpLoadKind(const std::string& jobType);
 // The job's output file: parameter 2 for the script types and the dump and load kinds, else the
 // job id + ".out8".
 std::string JobOutputFileName(const CurrentJob& job);
+// Takes away an old output before a run, so it cannot pass for the run's own: a file is deleted; a
+// symbolic link stays and the regular file it names is emptied, keeping its mode.
+void ClearOldOutput(const std::string& path);
 // Whether dispatch may delete an old output before the run: only the output file of a type whose
 // output parameter 2 is, never parameter 1's file, never a file of the agent's or of the install
 // directory's own.

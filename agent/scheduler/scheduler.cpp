@@ -10,6 +10,7 @@
 #include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
 #include "common/jobs/jobtypes.h"
+#include "common/jobs/outputnames.h"
 #include "common/session/password.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
@@ -21,8 +22,8 @@ namespace {
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
     static const std::vector<std::string> suffixes = {
-        ".sql8", ".out8", ".sql81", ".sql82", ".sql83", ".sql84", ".bcp8", ".sql8.out",
-        ".log8", ".kill", ".kill.out", ".sql81.out", ".sql82.out"};
+        ".sql8",     ".out8", ".sql81", ".sql82", ".sql83",    ".sql84",     ".bcp8",
+        ".sql8.out", ".log8", ".err8",  ".kill",  ".kill.out", ".sql81.out", ".sql82.out"};
     return suffixes;
 }
 
@@ -43,7 +44,8 @@ std::string DateText(const DateTime& now) {
 
 }  // namespace
 
-AgentScheduler::AgentScheduler(SchedulerSettings settings) : s_(std::move(settings)) {}
+AgentScheduler::AgentScheduler(SchedulerSettings settings)
+    : s_(std::move(settings)), dispatched_(s_.dir + "/" + kDispatchedRunsFile) {}
 
 std::string AgentScheduler::TimeText() const { return TimeToStr(s_.clock()); }
 
@@ -70,29 +72,39 @@ bool AgentScheduler::Tick() {
     const DateTime now = s_.clock();
     const long long day = DayNumber(now);
     const int minute = MinuteOfDay(now);
+    const long long nowAt = LocalInstant(now);
     if (!loaded_) {
         if (!Load(true)) return false;
+        RecordRunsLeftOpen();
         today_ = BuildTodaysList(lists_, now, today_, false);
         day_ = day;
         lastMinute_ = minute - 1;
+    } else if (nowAt < markAt_) {
+        // The clock went back (set back, or the autumn change): what the day shows again ran already,
+        // so nothing is caught up.
+        if (day != day_) {
+            Load(false);
+            today_ = BuildTodaysList(lists_, now, today_, false);
+            day_ = day;
+        }
+        lastMinute_ = minute;
     } else if (day != day_) {
         Load(false);
         today_ = BuildTodaysList(lists_, now, today_, false);
         day_ = day;
         lastMinute_ = -1;
     }
+    markAt_ = nowAt;
     if (FileExists(s_.dir + "/amd9.txt")) {
         DeleteFileIfExists(s_.dir + "/amd9.txt");
         Load(false);
         today_ = BuildTodaysList(lists_, now, today_, true);
         // Queued runs of jobs that are still active wait on.
         std::erase_if(queue_, [this](const std::string& id) { return !lists_.FindJob(id); });
+        std::erase_if(pendingRun_, [this](const auto& p) { return !lists_.FindJob(p.first); });
     }
     if (minute != lastMinute_) {
-        for (const TodayEntry& e : today_)
-            if (RunFallsIn(e.schedule, lastMinute_, minute) &&
-                std::find(queue_.begin(), queue_.end(), e.job.jobId) == queue_.end())
-                queue_.push_back(e.job.jobId);
+        for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute);
         lastMinute_ = minute;
     }
     std::vector<std::string> chosen;
@@ -103,6 +115,39 @@ bool AgentScheduler::Tick() {
         DispatchGuarded(id);
     }
     return true;
+}
+
+void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo) {
+    const std::optional<int> run = LastRunIn(entry.schedule, after, upTo);
+    if (!run) return;
+    DateTime at = now;
+    at.hour = *run / 60;
+    at.minute = *run % 60;
+    at.second = at.millisecond = 0;
+    // The same wall time twice (the autumn hour, a clock set back) is one run.
+    const long long runAt = LocalInstant(at);
+    const std::string& id = entry.job.jobId;
+    if (const std::optional<long long> last = dispatched_.Last(id); last && runAt <= *last) return;
+    if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) {
+        queue_.push_back(id);
+        pendingRun_[id] = runAt;
+    } else {
+        pendingRun_[id] = std::max(pendingRun_[id], runAt);
+    }
+}
+
+void AgentScheduler::RecordRunsLeftOpen() {
+    if (Status read = dispatched_.Load(); !read) s_.log(">>" + read.message());
+    for (const auto& [id, run] : dispatched_.Running()) {
+        s_.log(">>job " + id + " started " + run.start + " had no end: the agent ended during the run");
+        if (run.saveHist == "Y") {
+            const HistoryRun history{s_.kind,   id,         "",      run.date,
+                                     run.start, TimeText(), "Error", "agent_ended_during_the_run.."};
+            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(history)); !s)
+                s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
+        }
+        if (Status kept = dispatched_.Ended(id); !kept) s_.log(">>" + kept.message());
+    }
 }
 
 bool AgentScheduler::Running(const std::string& jobId) const {
@@ -151,6 +196,15 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     c.saveHist = entry->job.saveHist;
     running_.push_back({jobId, c.saveHist});
     c.dispatchTime = TimeText();
+    // Kept before anything runs, so a restart, whenever it comes, dispatches this run no more.
+    DispatchedRun record;
+    const auto pending = pendingRun_.find(jobId);
+    record.instant = pending != pendingRun_.end() ? pending->second : LocalInstant(s_.clock());
+    if (pending != pendingRun_.end()) pendingRun_.erase(pending);
+    record.saveHist = c.saveHist;
+    record.start = c.dispatchTime;
+    record.date = DateText(s_.clock());
+    if (Status kept = dispatched_.Started(jobId, record); !kept) s_.log(">>" + kept.message());
     if (IsHostJob(c.jobType)) {
         const AgentHost* host = lists_.FindHost(c.source);
         if (!host) {
@@ -182,11 +236,20 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     }
     c.param2 = Trim(c.param2);
     c.outputFile = JobOutputFileName(c);
-    if (MayDeleteOldOutput(c)) DeleteFileIfExists(c.outputFile);
+    const Status outputName =
+        JobOutputIsParam2(c.jobType) ? CheckJobOutputName(c.outputFile, s_.dir) : Status::Ok();
+    if (outputName && MayDeleteOldOutput(c))
+        ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
     c.result = "Running";
     TodayEntry* running = Entry(jobId);
     running->start = c.dispatchTime;
     running->status = "Running";
+    // Nothing runs that would write over the install's own files.
+    if (!outputName) {
+        s_.log(">>" + outputName.message());
+        Fail("invalid_output_file.." + c.outputFile);
+        return;
+    }
     JobHandOff handOff;
     if (!Prepare(handOff)) return;
     handOff.jobLine = JobLine(c);
@@ -332,9 +395,12 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
         }
         answers.resize(3);
         if (answers[0].empty()) return Fail("import_user_not_found.." + plan.importUser);
-        if (!SaveScript(".sql82",
-                        OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2])))
-            return false;
+        std::vector<std::string> userScript;
+        if (Status built =
+                OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2], userScript);
+            !built)
+            return Fail(built.message());
+        if (!SaveScript(".sql82", userScript)) return false;
     }
     if (!SaveScript(".sql8", plan.script)) return false;
     if (!plan.sessionList.empty() && !SaveScript(".sql81", plan.sessionList)) return false;
@@ -411,6 +477,8 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
             running_.erase(it);
             break;
         }
+    if (wasRunning)
+        if (Status kept = dispatched_.Ended(jobId); !kept) s_.log(">>" + kept.message());
     if (slot >= 1 && slot <= 3 && std::find(freeSlots_.begin(), freeSlots_.end(), slot) == freeSlots_.end())
         freeSlots_.push_back(slot);
     TodayEntry* entry = Entry(jobId);
@@ -458,6 +526,17 @@ void AgentScheduler::TakeFinished() {
             s_.log("--Exception " + MaskSecrets(e.what()));
         }
         DeleteJobWorkFiles(s_.dir, r.jobId);
+    }
+}
+
+void AgentScheduler::EndRunsAtStop() {
+    TakeFinished();
+    std::vector<std::string> left;
+    for (const auto& run : running_) left.push_back(run.first);
+    for (const std::string& id : left) {
+        s_.log(">>job " + id + " had not ended at the stop");
+        EndJob(TimeText(), id, "Error", "agent_stopped..", 0);
+        DeleteJobWorkFiles(s_.dir, id);
     }
 }
 

@@ -9,10 +9,12 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "agent/scheduler/agentlists.h"
+#include "agent/scheduler/dispatched.h"
 #include "agent/scheduler/handoff.h"
 #include "agent/scheduler/slots.h"
 
@@ -50,6 +52,10 @@ class AgentScheduler {
     bool Tick();
     // The finished-jobs tick: ends every job whose record has come back.
     void TakeFinished();
+    // At the stop, once the workers were released: the records that came back, then "Error"
+    // "agent_stopped.." for every run still without one, so each run of a job that keeps history
+    // has its row.
+    void EndRunsAtStop();
 
     const std::vector<TodayEntry>& Today() const { return today_; }
     const std::deque<std::string>& Queue() const { return queue_; }
@@ -64,6 +70,10 @@ class AgentScheduler {
 
   private:
     bool Load(bool first);
+    // Queues the entry's last run in (after, upTo] of the day of `now`, unless it was dispatched.
+    void QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo);
+    // At start: the runs a dead agent left without an end get their history row, "Error".
+    void RecordRunsLeftOpen();
     void Dispatch(const std::string& jobId);
     void DispatchGuarded(const std::string& jobId);
     // The preparation frame: true when the job goes to a worker.
@@ -87,6 +97,9 @@ class AgentScheduler {
     bool loaded_ = false;
     long long day_ = 0;
     int lastMinute_ = -1;
+    long long markAt_ = 0;                         // the instant of the last tick
+    std::map<std::string, long long> pendingRun_;  // queued job id: the instant of its run
+    DispatchedRuns dispatched_;
     std::vector<TodayEntry> today_;
     std::deque<std::string> queue_;
     std::deque<int> freeSlots_{1, 2, 3};

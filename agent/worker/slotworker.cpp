@@ -1,5 +1,7 @@
 #include "agent/worker/slotworker.h"
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 #include "agent/scheduler/agentlists.h"
@@ -9,6 +11,7 @@
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
+#include "common/jobs/outputnames.h"
 #include "common/odbc/odbc.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -160,26 +163,52 @@ void SlotWorker::SessionFailure(const std::string& text, const std::string& stat
 }
 
 bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
-                           const std::string& consoleFile, int* exitCode) {
+                           const std::string& consoleFile, int* exitCode, const std::string& errorFile,
+                           ClientRunResult* result) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
     options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
     options.release = settings_.release;
     options.pumpInterval = settings_.waitInterval;
     options.consoleFile = consoleFile;
+    options.errorFile = errorFile;
     const ClientRunResult run = RunClientCommand(invocation, options);
     if (exitCode) *exitCode = run.exitCode;
+    if (result) *result = run;
     status_ = run.released || !run.started || run.timedOut ? "Error" : status_;
     if (run.released) {
         message_ = "agent_stopped..";
         Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(run.pid) + ": " +
             display);
     } else if (!run.started) {
-        message_ = "'unable_to_execute.." + display + "'";
+        // Why it did not start (no such program, one others could replace) follows the command.
+        const std::string text = run.status.message();
+        const size_t why = text.rfind(", Error: ");
+        message_ = "'unable_to_execute.." + display + "'" +
+                   (why == std::string::npos ? "" : " " + text.substr(why + 9));
     } else if (run.timedOut) {
         message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
     }
     return status_ != "Error";
+}
+
+bool SlotWorker::RunProgram(const ClientInvocation& invocation) {
+    const std::string errors = job_.jobId + ".err8";
+    ClientRunResult run;
+    if (!RunClient(invocation, display_, job_.jobId + ".log8", nullptr, errors, &run)) return false;
+    // A program's exit status is all it says of a failure.
+    if (run.signal == 0 && run.exitCode == 0) return true;
+    std::vector<std::string> lines;
+    std::string first;
+    if (ReadTextLines(Path(errors), lines).ok())
+        for (const std::string& line : lines)
+            if (first.empty()) first = Trim(line);
+    status_ = "Error";
+    message_ = run.signal ? "ended_by_signal.." + std::to_string(run.signal)
+                          : "exit_code.." + std::to_string(run.exitCode);
+    if (!first.empty()) message_ += " " + first;
+    Log(profile_.writeErr + message_);
+    return false;
 }
 
 bool SlotWorker::RunStep(int digit, const ClientInvocation& invocation, int* exitCode) {
@@ -254,7 +283,7 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         message_ = failure;
         return false;
     }
-    if (Status written = WriteTextLines(Path(job_.outputFile), gathered); !written)
+    if (Status written = SaveOutput(gathered, kPlainFileMode); !written)
         throw std::runtime_error("unable_to_save_file..." + job_.outputFile);
     return true;
 }
@@ -327,10 +356,10 @@ void SlotWorker::LoadSteps() {
     End();
 }
 
-bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console) {
+bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console, bool dropHeadings) {
     std::vector<std::string> lines;
     if (!console)
-        scan = ScanWorkerOutput(Path(out), job_.serverType);
+        scan = ScanWorkerOutput(Path(out), job_.serverType, dropHeadings);
     else if (ReadTextLines(Path(out), lines).ok())
         scan = ScanWorkerLines(WithoutPasswordPrompt(lines), job_.serverType);
     else
@@ -371,7 +400,8 @@ void SlotWorker::CreateDatabase() {
         }
         Log("--threadexecute " + profile_.listingFound + " " + job_.jobType + "," + job_.outputFile);
         WorkerScan scan;
-        if (!ScanOutput(out, scan)) return Finish();
+        if (!ScanOutput(out, scan, false, WorkerHeadingsLeftIn(job_, settings_.clients, true)))
+            return Finish();
         FieldRows rows;
         for (const std::string& kept : scan.kept) rows.push_back(RowFields(kept));
         std::vector<std::string> lines;
@@ -440,9 +470,13 @@ void SlotWorker::Body() {
         return Finish();
     }
     // An output of an earlier run must not pass for this one's.
-    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) DeleteFileIfExists(Path(out));
+    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) ClearOldOutput(Path(out));
     // bcp writes no output file of its own: its console is the output the scan judges.
-    if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) return Finish();
+    if (job_.jobType == "EXTERNAL_EXE") {
+        if (!RunProgram(command->invocation)) return Finish();
+    } else if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) {
+        return Finish();
+    }
     Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
     if (job_.jobType == "EXTERNAL_EXE") WriteTextLines(Path(out), {});
     Log("--threadexecute " + profile_.tag + "-2 " + job_.jobType + "," + out);
@@ -455,11 +489,11 @@ void SlotWorker::Body() {
     }
     Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
     WorkerScan scan;
-    const bool clean = ScanOutput(out, scan, bcp);
+    const bool clean = ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients));
     Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
     if (!clean) return Finish();
     ReportBuilder report(job_);
-    for (const std::string& line : scan.kept) report.AddLine(line);
+    report.AddLines(scan.kept);
     std::vector<std::string> logLines;
     if (job_.jobType == "CONFIGURATION_MON") WriteTextLines(Path("hist8.in"), job_.saved);
     report.Finish(logLines, DateTimeToStr(Now()));
@@ -497,12 +531,21 @@ void SlotWorker::End() {
     }
 }
 
+Status SlotWorker::SaveOutput(const std::vector<std::string>& lines, mode_t mode) const {
+    const std::string path = Path(job_.outputFile);
+    struct stat st {};
+    // The file the job definition names is the user's: a link to it stays, its mode is kept.
+    if (JobOutputIsParam2(job_.jobType) && ::lstat(path.c_str(), &st) == 0)
+        return WriteUserFile(path, JoinCrLf(lines));
+    return WriteTextLines(path, lines, mode);
+}
+
 void SlotWorker::Finish() {
     const std::string out = job_.outputFile;
     if (!out.empty()) {
         // A user script holds password hashes.
         const mode_t mode = job_.jobType == "SCHEMA" ? kSecretFileMode : kPlainFileMode;
-        if (Status saved = WriteTextLines(Path(out), result_, mode); !saved) {
+        if (Status saved = SaveOutput(result_, mode); !saved) {
             status_ = "Error";
             message_ = "unable_to_save_file..." + out;
         }
@@ -579,7 +622,8 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
         return std::nullopt;
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
-    // Unset, a run is not bounded: a long dump must not be ended by a default.
-    settings.timeout = ReadClientTimeoutSetting().value_or(std::chrono::seconds(0));
+    // Unset, the runner's default bounds a run, as in the workbench: a hung client would hold its
+    // slot for good.
+    settings.timeout = ReadClientTimeoutSetting().value_or(DefaultClientTimeout());
     return std::make_unique<SlotWorkers>(std::move(settings), finished, std::move(log));
 }

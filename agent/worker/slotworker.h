@@ -6,6 +6,8 @@
 // Threading: SlotWorker::Run on the slot's thread; SlotWorkers from the main thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,6 +19,7 @@
 
 #include "agent/scheduler/slots.h"
 #include "agent/worker/workercommand.h"
+#include "platform/text/status.h"
 
 class OdbcConnection;
 
@@ -70,7 +73,11 @@ class SlotWorker {
     // Runs a client; false (status and message set) when it did not start, ran too long or was left
     // running at stop.
     bool RunClient(const ClientInvocation& invocation, const std::string& display,
-                   const std::string& consoleFile, int* exitCode = nullptr);
+                   const std::string& consoleFile, int* exitCode = nullptr,
+                   const std::string& errorFile = "", struct ClientRunResult* result = nullptr);
+    // An EXTERNAL_EXE job's program; false (status and message set) also when it ended with a
+    // non-zero exit code or by a signal.
+    bool RunProgram(const ClientInvocation& invocation);
     // A step of a load, logged with its digit; false as RunClient.
     bool RunStep(int digit, const ClientInvocation& invocation, int* exitCode = nullptr);
     // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
@@ -82,10 +89,14 @@ class SlotWorker {
     void CreateDatabase();
     // Reads a client's output file; false when it holds a client error, which then ends the job with
     // the kept lines as its result.
-    bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false);
+    bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false,
+                    bool dropHeadings = false);
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
+    // Writes the job's output file: the user's file (parameter 2) through its link, keeping its
+    // mode; the agent's own output file with `mode`.
+    Status SaveOutput(const std::vector<std::string>& lines, mode_t mode) const;
     void Finish();
     // The end of a run that got through: the end line and the record, in the slot's order.
     void End();

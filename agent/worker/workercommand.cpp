@@ -85,6 +85,13 @@ void Add(ClientInvocation& inv, std::initializer_list<std::string> args) {
     inv.args.insert(inv.args.end(), args.begin(), args.end());
 }
 
+// The options the client takes: one it does not list makes it print its usage and run nothing
+// (FreeTDS's fisql has no -b; its headings are then dropped by the scan).
+void AddTaken(ClientInvocation& inv, ClientKind kind, std::initializer_list<std::string> args) {
+    for (const std::string& arg : args)
+        if (ClientTakesOption(kind, inv.program, arg)) inv.args.push_back(arg);
+}
+
 std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLocations& clients) {
     const std::string family = ServerFamily(job.serverType);
     const std::string sql8 = "-i" + job.jobId + ".sql8", out = "-o" + job.outputFile;
@@ -108,27 +115,27 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         ClientInvocation inv = Login(kind, client, job);
         if (ase) {
             if (DumpKind(job.kind))
-                Add(inv, {"-w8000", sql8, out});
+                AddTaken(inv, kind, {"-w8000", sql8, out});
             else if (job.kind == "LD")
-                Add(inv, {"-b", "-w8000", "-i" + job.jobId + ".sql81", out});
+                AddTaken(inv, kind, {"-b", "-w8000", "-i" + job.jobId + ".sql81", out});
             else if (job.kind == "SS")
-                Add(inv, {"-w2000", "-s~", "-i" + job.script, out});
+                AddTaken(inv, kind, {"-w2000", "-s~", "-i" + job.script, out});
             else if (job.headerSwitch == 1)
-                Add(inv, {"-s~", "-w2000", sql8, out});
+                AddTaken(inv, kind, {"-s~", "-w2000", sql8, out});
             else
-                Add(inv, {"-b", "-w2000", "-s~", sql8, out});
+                AddTaken(inv, kind, {"-b", "-w2000", "-s~", sql8, out});
         } else {
             if (DumpKind(job.kind))
-                Add(inv, {"-n", "-w8000", sql8, out});
+                AddTaken(inv, kind, {"-n", "-w8000", sql8, out});
             else if (job.kind == "LD")
                 // The session listing without headings: a heading row would become "kill spid".
-                Add(inv, {"-h-1", "-n", "-w8000", "-i" + job.jobId + ".sql81", out});
+                AddTaken(inv, kind, {"-h-1", "-n", "-w8000", "-i" + job.jobId + ".sql81", out});
             else if (job.kind == "SS")
-                Add(inv, {"-s~", "-n", "-w8000", "-i" + job.script, out});
+                AddTaken(inv, kind, {"-s~", "-n", "-w8000", "-i" + job.script, out});
             else if (job.headerSwitch == 1)
-                Add(inv, {"-s~", "-n", "-w2000", sql8, out});
+                AddTaken(inv, kind, {"-s~", "-n", "-w2000", sql8, out});
             else
-                Add(inv, {"-h-1", "-n", "-w2000", "-s~", sql8, out});
+                AddTaken(inv, kind, {"-h-1", "-n", "-w2000", "-s~", sql8, out});
         }
         return inv;
     }
@@ -194,13 +201,23 @@ ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& client
         return inv;
     }
     const bool ase = family == "SYB";
-    ClientInvocation inv =
-        Login(ase ? ClientKind::Sybase : ClientKind::SqlServer, ase ? clients.isql : clients.osql, job);
+    const ClientKind kind = ase ? ClientKind::Sybase : ClientKind::SqlServer;
+    ClientInvocation inv = Login(kind, ase ? clients.isql : clients.osql, job);
     if (ase)
-        Add(inv, {"-b", "-w2000", "-s~", "-i" + script, "-o" + outputFile});
+        AddTaken(inv, kind, {"-b", "-w2000", "-s~", "-i" + script, "-o" + outputFile});
     else
-        Add(inv, {"-h-1", "-n", "-w2000", "-s~", "-i" + script, "-o" + outputFile});
+        AddTaken(inv, kind, {"-h-1", "-n", "-w2000", "-s~", "-i" + script, "-o" + outputFile});
     return inv;
+}
+
+bool WorkerHeadingsLeftIn(const WorkerJob& job, const ClientLocations& clients, bool step) {
+    const std::string family = ServerFamily(job.serverType);
+    if (family != "SYB" && family != "SQL") return false;
+    const bool asked = step || (job.jobType != "BCP" && !DumpKind(job.kind) && job.kind != "SS" &&
+                                job.kind != "EE" && job.headerSwitch != 1);
+    const bool ase = family == "SYB";
+    return asked && !ClientTakesOption(ase ? ClientKind::Sybase : ClientKind::SqlServer,
+                                       ase ? clients.isql : clients.osql, ase ? "-b" : "-h-1");
 }
 
 ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients) {

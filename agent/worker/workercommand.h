@@ -64,6 +64,10 @@ std::string OracleScriptTarget(const WorkerJob& job);
 // or sqlplus on the script (which spools itself).
 ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients,
                              const std::string& script, const std::string& outputFile);
+// Whether the output of the job's own client run (`step`: of a further StepCommand run) keeps the
+// headings it asked away with isql -b or osql -h-1: a client that does not take the option
+// (FreeTDS's fisql has no -b) leaves them in, and the scan drops them.
+bool WorkerHeadingsLeftIn(const WorkerJob& job, const ClientLocations& clients, bool step = false);
 // The import of an Oracle whole-user import: imp with the job's parameter file.
 ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients);
 // The drops of a load's retained-user copies ("AGU_" + job id and siblings), each only where the

@@ -1,5 +1,6 @@
 #include "agent/worker/workeroutput.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "agent/worker/workercommand.h"
@@ -32,8 +33,9 @@ bool NumberedWord(const std::string& line) {
     return true;
 }
 
-OutputFilter WorkerFilter(const std::string& serverType) {
+OutputFilter WorkerFilter(const std::string& serverType, bool dropHeadings) {
     OutputFilter f;
+    f.dropHeadings = dropHeadings;
     f.separator = "~";
     const std::string family = ServerFamily(serverType);
     f.frame =
@@ -64,28 +66,98 @@ bool WholeNumber(const std::string& s, long long& value) {
     return true;
 }
 
+// Digits only (a session id, an Oracle serial#), above 0 unless `zero`.
+bool SessionNumber(const std::string& text, bool zero) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return zero || text.find_first_not_of('0') != std::string::npos;
+}
+
+bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// "msg " in any case.
+bool HoldsMsg(const std::string& line) {
+    for (size_t at = line.find_first_of("mM"); at != std::string::npos && at + 4 <= line.size();
+         at = line.find_first_of("mM", at + 1))
+        if ((line[at + 1] == 's' || line[at + 1] == 'S') && (line[at + 2] == 'g' || line[at + 2] == 'G') &&
+            line[at + 3] == ' ')
+            return true;
+    return false;
+}
+
+// The fields of a kept line, each trimmed and followed by `after`, in one string: a report row.
+std::string JoinedFields(const std::string& line, const char* after) {
+    std::string row;
+    row.reserve(line.size() + 8);
+    size_t start = 0;
+    while (true) {
+        const size_t tilde = line.find('~', start);
+        size_t b = start, e = tilde == std::string::npos ? line.size() : tilde;
+        while (b < e && IsBlankChar(line[b])) ++b;
+        while (e > b && IsBlankChar(line[e - 1])) --e;
+        row.append(line, b, e - b);
+        row += after;
+        if (tilde == std::string::npos) return row;
+        start = tilde + 1;
+    }
+}
+
+WorkerScan ScanTrimmed(const std::vector<std::string>& trimmed, const std::string& serverType,
+                       bool dropHeadings);
+
 }  // namespace
 
 bool IsWorkerErrorLine(const std::string& line) {
+    // Every error word but "MSG " holds a "-": a line with neither, most rows, needs no closer look.
+    if (line.find('-') == std::string::npos && !HoldsMsg(line)) return false;
     return IsErrorLine(line, WorkerErrorRules()) && NumberedWord(line);
 }
 
-WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType) {
+namespace {
+
+WorkerScan ScanTrimmed(const std::vector<std::string>& trimmed, const std::string& serverType,
+                       bool dropHeadings) {
     WorkerScan scan;
     scan.found = true;
-    std::vector<std::string> trimmed;
-    trimmed.reserve(raw.size());
-    for (const std::string& line : raw) trimmed.push_back(Trim(line));
     for (const std::string& line : trimmed)
         if (IsWorkerErrorLine(line)) scan.errors.push_back(line);
-    scan.kept = FilterClientOutput(trimmed, WorkerFilter(serverType)).lines;
+    scan.kept = FilterClientOutput(trimmed, WorkerFilter(serverType, dropHeadings)).lines;
     return scan;
 }
 
-WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType) {
-    std::vector<std::string> raw;
-    if (!ReadTextLines(path, raw).ok()) return {};
-    return ScanWorkerLines(raw, serverType);
+}  // namespace
+
+WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType,
+                           bool dropHeadings) {
+    std::vector<std::string> trimmed;
+    trimmed.reserve(raw.size());
+    for (const std::string& line : raw) trimmed.push_back(Trim(line));
+    return ScanTrimmed(trimmed, serverType, dropHeadings);
+}
+
+WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType, bool dropHeadings) {
+    std::string text;
+    if (!ReadFileText(path, text).ok()) return {};
+    // The lines (at LF, CR LF or CR) as Trim leaves them, each made once.
+    std::vector<std::string> trimmed;
+    trimmed.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    const size_t size = text.size();
+    size_t start = 0;
+    auto add = [&](size_t end) {
+        size_t b = start, e = end;
+        while (b < e && IsBlankChar(text[b])) ++b;
+        while (e > b && IsBlankChar(text[e - 1])) --e;
+        trimmed.emplace_back(text, b, e - b);
+    };
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        add(i);
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < size) add(size);
+    return ScanTrimmed(trimmed, serverType, dropHeadings);
 }
 
 std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console) {
@@ -141,29 +213,50 @@ std::vector<std::string> RowFields(const std::string& line) {
 
 ReportBuilder::ReportBuilder(const WorkerJob& job) : job_(job), format_(job.outFormat) {}
 
+void ReportBuilder::AddLines(const std::vector<std::string>& lines) {
+    lines_.reserve(lines_.size() + lines.size());
+    for (const std::string& line : lines) AddLine(line);
+}
+
 void ReportBuilder::AddLine(const std::string& line) {
-    const std::vector<std::string> f = RowFields(line);
     const std::string& type = job_.jobType;
+    // The rows of a report are joined as the line is read, without its fields apart.
+    if (job_.kind != "LD" && job_.kind != "IA") {
+        if (type == "AUDITING" || type == "BLOCKED_PROCESSES" || type == "LONG_RUNNING_TRANS" ||
+            type == "CONFIGURATION_MON") {
+            format_ = ".dlm";
+            lines_.push_back(JoinedFields(line, ";"));
+            return;
+        }
+        if (type == "SQL_SCRIPT" && format_ != ".htm") {
+            lines_.push_back(JoinedFields(line, format_ == ".dlm"                        ? ";"
+                                                : format_ == ".tab" || format_ == ".xls" ? "\t"
+                                                                                         : " "));
+            if (format_ == ".xls") lines_.push_back("");
+            return;
+        }
+    }
+    const std::vector<std::string> f = RowFields(line);
+    // A kill statement takes session numbers only: anything else the client printed is no session.
     if (job_.kind == "LD") {
-        lines_.push_back("kill " + f[0]);
-        lines_.push_back("go");
+        if (SessionNumber(f[0], false)) {
+            lines_.push_back("kill " + f[0]);
+            lines_.push_back("go");
+        } else {
+            refused_.push_back(line);
+        }
         return;
     }
     if (job_.kind == "IA") {
-        lines_.push_back("alter system kill session '" + f[0] + "," + (f.size() > 1 ? f[1] : "") + "'");
-        lines_.push_back(";");
+        if (f.size() >= 2 && SessionNumber(f[0], true) && SessionNumber(f[1], true)) {
+            lines_.push_back("alter system kill session '" + f[0] + "," + f[1] + "'");
+            lines_.push_back(";");
+        } else {
+            refused_.push_back(line);
+        }
         return;
     }
-    auto joined = [&f](const std::string& after) {
-        std::string row;
-        for (const std::string& field : f) row += field + after;
-        return row;
-    };
-    if (type == "AUDITING" || type == "BLOCKED_PROCESSES" || type == "LONG_RUNNING_TRANS" ||
-        type == "CONFIGURATION_MON") {
-        format_ = ".dlm";
-        lines_.push_back(joined(";"));
-    } else if (type == "CONFIGURATION") {
+    if (type == "CONFIGURATION") {
         AddConfigurationLine(f);
     } else if (type == "DISKINIT") {
         // Numbers go into the statement unquoted: anything else is no device row.
@@ -184,25 +277,15 @@ void ReportBuilder::AddLine(const std::string& line) {
         if (job_.saved.empty() || !WholeNumber(job_.saved.front(), stored)) stored = 0;
         lines_.push_back(stored < current ? std::to_string(current) : "(0 ROWS");
     } else if (type == "SQL_SCRIPT") {
-        if (format_ == ".htm") {
-            if (!htmlHeader_) {
-                AddHtmlHeader(lines_);
-                htmlHeader_ = true;
-            }
-            lines_.push_back("<TR>");
-            for (const std::string& field : f) lines_.push_back("<TD>" + EscapeMarkupText(field, false) + "</TD>");
-            lines_.push_back("");
-            lines_.push_back("</TR>");
-        } else if (format_ == ".dlm") {
-            lines_.push_back(joined(";"));
-        } else if (format_ == ".tab") {
-            lines_.push_back(joined("\t"));
-        } else if (format_ == ".xls") {
-            lines_.push_back(joined("\t"));
-            lines_.push_back("");
-        } else {
-            lines_.push_back(joined(" "));
+        if (!htmlHeader_) {
+            AddHtmlHeader(lines_);
+            htmlHeader_ = true;
         }
+        lines_.push_back("<TR>");
+        for (const std::string& field : f)
+            lines_.push_back("<TD>" + EscapeMarkupText(field, false) + "</TD>");
+        lines_.push_back("");
+        lines_.push_back("</TR>");
     } else {
         lines_.push_back(line);
     }
@@ -236,6 +319,7 @@ void ReportBuilder::AddConfigurationLine(const std::vector<std::string>& f) {
 }
 
 void ReportBuilder::Finish(std::vector<std::string>& logLines, const std::string& runDate) {
+    for (const std::string& line : refused_) logLines.push_back("-- no session to kill in: " + line);
     if (job_.jobType == "CONFIGURATION_MON") {
         lines_ = NewConfigurationLines(lines_, job_.saved);
         for (const std::string& line : lines_) logLines.push_back("-- configuration_mon adding " + line);

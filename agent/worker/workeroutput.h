@@ -20,9 +20,12 @@ struct WorkerScan {
 bool IsWorkerErrorLine(const std::string& line);
 
 // Scans lines read from the output file; `serverType` chooses the "~" frame (ASE and Replication
-// Server frame every row).
-WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType);
-WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType);
+// Server frame every row). `dropHeadings`: a line that a dashes line underlines is a heading the run
+// asked away, and goes too.
+WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::string& serverType,
+                           bool dropHeadings = false);
+WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType,
+                            bool dropHeadings = false);
 
 // A console the worker reads as output (bcp's) without the "Password: " prompt its first line
 // starts with, the password having come on standard input.
@@ -45,10 +48,14 @@ class ReportBuilder {
   public:
     explicit ReportBuilder(const WorkerJob& job);
     // One kept line (kill statements, ";" rows, the connection peak, report rows, or the line
-    // itself). Throws std::runtime_error for a connection count that is no number.
+    // itself). Throws std::runtime_error for a connection count that is no number. A kill pass
+    // takes a line only when its session fields are whole numbers; others are refused.
     void AddLine(const std::string& line);
-    // The closing steps: new configuration lines only (each logged), the header of a configuration
-    // or disk-init script dated `runDate`, HTML footer of a report.
+    // Every kept line of a run, in order.
+    void AddLines(const std::vector<std::string>& lines);
+    // The closing steps: a log line per refused kill line, new configuration lines only (each
+    // logged), the header of a configuration or disk-init script dated `runDate`, HTML footer of a
+    // report.
     void Finish(std::vector<std::string>& logLines, const std::string& runDate = "");
     const std::vector<std::string>& Lines() const { return lines_; }
 
@@ -60,6 +67,7 @@ class ReportBuilder {
     bool htmlHeader_ = false;
     bool advancedShown_ = false;
     std::vector<std::string> lines_;
+    std::vector<std::string> refused_;
 };
 
 // The lines a generated script starts with: title + server, "-- ", "-- Run Date : " + date, then

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
         AgentOptions options;
         options.makeRunner = MakeSlotWorkers;
         TFKVOQJAMAIN board(std::move(options));
+        // A stop by signal (a logout, kill, Ctrl+C) ends the runs as the stop file does.
+        board.WatchStopSignals();
         if (board.FormCreate()) {
             board.show();
             code = app.exec();

@@ -185,7 +185,7 @@ void BM_DlmReport(benchmark::State& state) {
         const auto start = Clock::now();
         const WorkerScan scan = ScanWorkerOutput(in, job.serverType);
         ReportBuilder report(job);
-        for (const std::string& line : scan.kept) report.AddLine(line);
+        report.AddLines(scan.kept);
         std::vector<std::string> log;
         report.Finish(log);
         const Status written = WriteTextLines(dir + "/report.dlm", report.Lines());

@@ -1,5 +1,6 @@
 #include "common/client/clientoutput.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/files/files.h"
@@ -113,6 +114,10 @@ bool BelowLevel(const std::string& upperLine, int minLevel) {
 }  // namespace
 
 bool IsRowCountLine(const std::string& line) {
+    // Most lines are rows: one that cannot start a count is passed without a copy.
+    const size_t first = line.find_first_not_of(" \t\r\n\f\v");
+    const char c = first == std::string::npos ? '\0' : line[first];
+    if (c != '(' && !IsDigit(c) && c != 'n' && c != 'N' && static_cast<unsigned char>(c) > 32) return false;
     std::string t = UpperCase(Trim(line));
     size_t p = 0;
     bool paren = !t.empty() && t[0] == '(';
@@ -221,9 +226,17 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules) {
 
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter) {
     ClientOutput out;
-    for (std::string line : raw) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (filter.trimTrailing) line = TrimRight(line);
+    out.lines.reserve(raw.size());
+    std::string cut;
+    for (const std::string& rawLine : raw) {
+        // A copy only where the line changes before the tests.
+        const bool changes = filter.trimTrailing || (!rawLine.empty() && rawLine.back() == '\r');
+        if (changes) {
+            cut = rawLine;
+            if (!cut.empty() && cut.back() == '\r') cut.pop_back();
+            if (filter.trimTrailing) cut = TrimRight(cut);
+        }
+        const std::string& line = changes ? cut : rawLine;
         bool framedRow = !filter.separator.empty() && StartsWith(line, filter.separator);
         if (!framedRow && IsErrorLine(line, filter.errors)) {
             out.error = true;
@@ -235,8 +248,10 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
             continue;
         }
         if (filter.dropRowCounts && IsRowCountLine(line)) continue;
-        if (stripped.empty() || (filter.dropBlank && Trim(stripped).empty())) continue;
-        out.lines.push_back(stripped);
+        const bool blank = std::all_of(stripped.begin(), stripped.end(),
+                                       [](char ch) { return static_cast<unsigned char>(ch) <= 32; });
+        if (stripped.empty() || (filter.dropBlank && blank)) continue;
+        out.lines.push_back(std::move(stripped));
     }
     return out;
 }

@@ -77,6 +77,12 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     // (unixODBC's isql is a different tool).
     std::string program =
         invocation.program.find('/') == std::string::npos ? "./" + invocation.program : invocation.program;
+    // It gets a password: one that another user could replace is not run.
+    if (Status trusted = CheckProgramPath(program[0] == '/' ? program : InDir(options.workDir, program));
+        !trusted) {
+        result.status = Status::Error(Failure(result.commandLine, trusted.message()));
+        return result;
+    }
     if (options.release && options.consoleFile.empty()) {
         result.status =
             Status::Error(Failure(result.commandLine, "a released client needs a console file"));
@@ -115,6 +121,16 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         }
         launch.stdoutTarget = OutputTarget::ToFile(consolePath, true);
         launch.stderrTarget = OutputTarget::ToStdout();
+        if (!options.errorFile.empty()) {
+            const std::string errorPath = InDir(options.workDir, options.errorFile);
+            Status made = WriteFileAtomic(errorPath, "", kSecretFileMode);
+            if (!made.ok()) {
+                const std::string why = "the error file " + options.errorFile + " cannot be created: ";
+                result.status = Status::Error(Failure(result.commandLine, why + made.message()));
+                return result;
+            }
+            launch.stderrTarget = OutputTarget::ToFile(errorPath, true);
+        }
     }
 
     WaitOptions wait;
@@ -140,6 +156,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
 
     ProcessResult run = RunProcess(launch, wait);
     result.exitCode = run.exitCode;
+    result.signal = run.signal;
     result.timedOut = run.timedOut;
     result.cancelled = run.cancelled;
     result.released = run.released;

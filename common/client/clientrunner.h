@@ -45,6 +45,9 @@ struct ClientRunOptions {
     // emptied first) instead of consoleText; the console error scan reads it at the end. Follow it
     // meanwhile with OutputTail.
     std::string consoleFile;
+    // Relative to workDir, with consoleFile: the child's stderr goes here instead (0600, emptied
+    // first), for a caller that reports the program's own error line.
+    std::string errorFile;
     // Once set (and the standard input written), the runner stops waiting and leaves the client
     // running in its own process group: the result says `released` and gives its pid. Needs
     // consoleFile, since a captured console is a pipe that closes with the runner.
@@ -55,6 +58,7 @@ struct ClientRunResult {
     Status status;            // not ok: why the run failed, starting "Unable to Execute: "
     std::string commandLine;  // as shown in messages
     int exitCode = -1;
+    int signal = 0;  // the signal that ended the client, when one did
     bool timedOut = false;
     bool cancelled = false;
     // From the output file (RunClientScript), plus the error lines the client wrote to its console

@@ -468,10 +468,22 @@ Status OdbcConnection::EndTransaction(bool commit) {
     return Status::Ok();
 }
 
+namespace {
+
+// unixODBC's environment set-up and connect (driver loading, its shared lists) race when threads
+// open connections at once; they take turns, the runs on open connections do not.
+std::mutex& OpeningMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
 Status OdbcConnection::Connect(const std::string& connectionString, int loginTimeoutSeconds) {
     Disconnect();
     diagnostics_.clear();
     messages_.clear();
+    std::lock_guard<std::mutex> opening(OpeningMutex());
     environment_ = std::make_unique<OdbcEnvironment>();
     Status status = environment_->Create();
     if (!status) {

@@ -76,6 +76,14 @@ DiscoveryResult DetectClientLocations(const std::string& installDir, const Clien
         r.lines[3] = FindInPath("sqlplus", env.path);
     }
     r.lines[5] = FindInPath("osql", env.path);
+    // A client gets the passwords: one that another user could replace is not taken.
+    for (size_t i : {1, 3, 5}) {
+        if (r.lines[i].empty()) continue;
+        if (Status trusted = CheckProgramPath(r.lines[i]); !trusted) {
+            r.messages.push_back(trusted.message());
+            r.lines[i].clear();
+        }
+    }
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -444,12 +445,64 @@ bool OthersCanWrite(const std::string& path) {
     return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+namespace {
+
+// From `start` up to "/": the first entry another user could change. `entries`: each one as it
+// stands (a link is not followed, its permission bits mean nothing); else as the names resolve.
+std::optional<UnsafePlace> WalkUp(const fs::path& start, bool entries) {
+    const uid_t me = ::geteuid();
+    std::optional<uid_t> childOwner;
+    for (fs::path cur = start;; cur = cur.parent_path()) {
+        struct stat st {};
+        if ((entries ? ::lstat(cur.c_str(), &st) : ::stat(cur.c_str(), &st)) == 0) {
+            if (st.st_uid != me && st.st_uid != 0) return UnsafePlace{cur.string(), true};
+            // In a sticky folder only an entry's owner may replace it.
+            const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && childOwner == me;
+            if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
+                return UnsafePlace{cur.string(), false};
+            childOwner = st.st_uid;
+        } else {
+            childOwner.reset();
+        }
+        if (cur == cur.root_path() || !cur.has_relative_path()) break;
+    }
+    return std::nullopt;
+}
+
+std::string UnsafeText(const UnsafePlace& place) {
+    return place.path +
+           (place.anotherOwner ? " belongs to another user" : " can be changed by other users");
+}
+
+}  // namespace
+
+std::optional<UnsafePlace> FindUnsafePlace(const std::string& path) {
+    std::error_code ec;
+    const fs::path literal = fs::absolute(path, ec).lexically_normal();
+    if (ec || !fs::exists(literal, ec)) return std::nullopt;
+    if (std::optional<UnsafePlace> place = WalkUp(literal, true)) return place;
+    const fs::path real = fs::canonical(literal, ec);
+    if (ec) return std::nullopt;
+    return WalkUp(real, false);
+}
+
+Status CheckProgramPath(const std::string& program) {
+    if (const std::optional<UnsafePlace> place = FindUnsafePlace(program))
+        return Status::Error("The program " + program + " is not run: " + UnsafeText(*place));
+    return Status::Ok();
+}
+
 Status CheckInstallDirectory(const std::string& path) {
     if (!DirectoryExists(path)) return Status::Error("The install directory " + path + " does not exist");
     if (OthersCanWrite(path)) {
         return Status::Error(
             "The install directory " + path +
             " can be changed by other users; make it yours alone (chmod 700) and start again");
+    }
+    // A folder above it that others can change lets them put another directory in its place.
+    if (const std::optional<UnsafePlace> place = FindUnsafePlace(path)) {
+        return Status::Error("The install directory " + path + " lies where " + UnsafeText(*place) +
+                             "; move it into a folder of your own and start again");
     }
     return Status::Ok();
 }

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,20 @@ bool IsPrivateDirectory(const std::string& path);
 // directory: group or other write bits, or the directory belongs to someone else.
 bool OthersCanWrite(const std::string& path);
 
+// A place on the way from a path up to "/" that another user could change.
+struct UnsafePlace {
+    std::string path;
+    bool anotherOwner = false;  // it belongs to a user other than us and root; else others may write it
+};
+// The first such place of an existing `path`: the path itself or a folder above it that group or
+// others may write (a sticky folder passes an entry below it that is ours), or that belongs to a
+// user other than us and root. Links are followed: the folders holding a link are walked, and
+// those of what it names. None for a path that does not exist.
+std::optional<UnsafePlace> FindUnsafePlace(const std::string& path);
+// The check before a program is run with a secret (a client fed a password, a job's program): an
+// error naming the place FindUnsafePlace finds.
+Status CheckProgramPath(const std::string& program);
+
 // The check a program makes before it works in its install directory: an error with a clear
-// message when the directory is missing or others can write it.
+// message when the directory is missing, others can write it, or a folder above it is such a place.
 Status CheckInstallDirectory(const std::string& path);

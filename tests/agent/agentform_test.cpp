@@ -220,6 +220,42 @@ TEST_F(AgentFormTest, AStopFileLeftBeforeTheStartDoesNotEndTheAgent) {
     EXPECT_TRUE(form.Stopped());
 }
 
+TEST_F(AgentFormTest, StopSignalsTakeTheWayOfTheStopFile) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        AgentOptions options;
+        options.clock = [this] { return now_; };
+        options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        TFKVOQJAMAIN form(std::move(options));
+        form.WatchStopSignals();
+        ASSERT_TRUE(form.FormCreate());
+        form.Timer2Timer();
+        ASSERT_TRUE(FileExists(home_ / "hosts8.log"));
+        ::raise(signal);
+        EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); })) << signal;
+        EXPECT_FALSE(FileExists(home_ / "hosts8.log")) << signal;
+        EXPECT_NE(std::find(form.Log().begin(), form.Log().end(), "stop signal"), form.Log().end());
+    }
+}
+
+TEST_F(AgentFormTest, TheMailComponentsEventsEachWriteTheirLogLine) {
+    TFKVOQJAMAIN form;
+    form.NMSMTP1Success();
+    form.NMSMTP1Status("250 OK");
+    form.NMSMTP1AuthenticationFailed();
+    form.NMSMTP1ConnectionFailed();
+    form.NMSMTP1Disconnect();
+    form.NMSMTP1Failure();
+    form.NMSMTP1HostResolved();
+    form.NMSMTP1HeaderIncomplete();
+    form.NMSMTP1InvalidHost();
+    form.NMSMTP1MailListReturn("dba@example.org");
+    form.NMSMTP1RecipientNotFound("ops@example.org");
+    EXPECT_EQ(form.Log(), (Lines{"Email Sent", "Email Status 250 OK", "Authentication Failed",
+                                 "Connection Failed", "Disconnected", "Email Send Failed", "Host Resolved",
+                                 "Header incomplete ", "Invalid Host ", "MailListReturn dba@example.org",
+                                 "RecipientNotFound ops@example.org"}));
+}
+
 TEST_F(AgentFormTest, StartUpRefusals) {
     {
         // No velmora.env: one log line, one box, no timer.
@@ -325,6 +361,10 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), 0);
     ::kill(pid, SIGKILL);
+    // The run the stop cut has its row too.
+    hists = DataLines(
+        repo_->Run({"select jobid,runstatus,runmessage from qj_hists where jobid = 4"}, true).lines);
+    EXPECT_EQ(hists, Lines{"4~Error~agent_stopped.."});
     for (const std::string& line : form.Log()) EXPECT_EQ(line.find(",pw,"), std::string::npos) << line;
     const std::vector<odbcstub::LogEntry> connects = stub.Log();
     ASSERT_FALSE(connects.empty());

@@ -176,11 +176,13 @@ TEST(AgentDumpLoad, OracleImports) {
         }
     }
 
-    const Lines script = OracleUserScript(
-        "7", "SCOTT",
-        {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "52428800", "F894844C34402B67"},
-         {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "TOOLS", "-1", "F894844C34402B67"}},
-        {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}}, {{"CREATE TABLE"}});
+    Lines script;
+    ASSERT_TRUE(OracleUserScript(
+                    "7", "SCOTT",
+                    {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "52428800", "F894844C34402B67"},
+                     {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "TOOLS", "-1", "F894844C34402B67"}},
+                    {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}}, {{"CREATE TABLE"}}, script)
+                    .ok());
     EXPECT_EQ(script, (Lines{"spool 7.sql82.out", "drop user SCOTT cascade ;",
                              "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
                              "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA 50M ON USERS",
@@ -191,4 +193,74 @@ TEST(AgentDumpLoad, OracleImports) {
     EXPECT_EQ(OracleUserQueries("O'X")[1],
               "select granted_role,admin_option,default_role from dba_role_privs where grantee = 'O''X' "
               "order by 1");
+}
+
+TEST(AgentDumpLoad, TheUserScriptQuotesDictionaryNamesAndRefusesWhatItCannotWrite) {
+    const std::string hash = "F894844C34402B67";
+    const std::string unwritable =
+        "The definition of user SCOTT holds a name that cannot be written into its script: the user is "
+        "not dropped.";
+    struct Case {
+        const char* name;
+        DictionaryRows user, roles, privileges;
+        Lines expected;  // the lines from the CREATE on, without "exit"
+        std::string refusal;
+    } cases[] = {
+        {"lower-case names",
+         {{"SCOTT", "LOCKED", "users", "TEMP", "app", "data", "0", hash}},
+         {{"lower", "NO", "YES"}},
+         {},
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE \"users\"",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON \"data\"", "PROFILE \"app\"", "ACCOUNT LOCK", ";",
+          "GRANT \"lower\" TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE \"lower\";"},
+         ""},
+        {"a blank in a role",
+         {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "", "0", hash}},
+         {{"my role", "YES", "YES"}, {"R1;", "NO", "YES"}},
+         {{"UNLIMITED TABLESPACE"}},
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";",
+          "GRANT \"my role\" TO SCOTT WITH ADMIN OPTION ;", "GRANT \"R1;\" TO SCOTT;",
+          "ALTER USER SCOTT DEFAULT ROLE \"my role\",\"R1;\";", "GRANT UNLIMITED TABLESPACE TO SCOTT ;"},
+         ""},
+        {"a line break in a role",
+         {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "", "0", hash}},
+         {{"R1;\nhost touch x", "NO", "YES"}},
+         {},
+         {},
+         unwritable},
+        {"a privilege that is no words",
+         {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "", "0", hash}},
+         {},
+         {{"DBA TO PUBLIC; host rm x"}},
+         {},
+         unwritable},
+        {"a double quote in a tablespace",
+         {{"SCOTT", "OPEN", "US\"ERS", "TEMP", "DEFAULT", "", "0", hash}},
+         {},
+         {},
+         {},
+         unwritable},
+        {"an empty hash",
+         {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "", "0", ""}},
+         {},
+         {},
+         {},
+         "The definition of user SCOTT could not be read (no row or no password hash): the user is not "
+         "dropped."},
+    };
+    for (const Case& c : cases) {
+        Lines script = {"left over"};
+        const Status built = OracleUserScript("7", "SCOTT", c.user, c.roles, c.privileges, script);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(built.message(), c.refusal) << c.name;
+            EXPECT_TRUE(script.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(built.ok()) << c.name << ": " << built.message();
+        Lines expected = {"spool 7.sql82.out", "drop user SCOTT cascade ;"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        expected.push_back("exit");
+        EXPECT_EQ(script, expected) << c.name;
+    }
 }

@@ -1,9 +1,13 @@
 // The scheduler on a real brisajob.sdb through kvosql: due runs, slots, history and FTP jobs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 
+#include "common/jobs/outputnames.h"
 #include "tests/agent/schedulerfixture.h"
+#include "tests/support/scopedenv.h"
 
 using namespace schedulertest;
 
@@ -143,4 +147,142 @@ TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
     EXPECT_TRUE(std::filesystem::exists(hostHome / "pub/up.txt"));
     for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
     EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+}
+
+TEST_F(SchedulerTest, OutputNamesOfTheInstallsOwnFilesEndTheJobAndWriteNothing) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    std::filesystem::create_directories(dir_ / "bin");
+    for (const char* own : {"velmora.sdb", "repo9", "bin/kvosql"})
+        ASSERT_TRUE(WriteTextLines(dir_ / own, {"keep"}).ok());
+    std::string dsns;
+    ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", dsns).ok());
+    const Lines names = {"velmora.sdb", "brisajob.sdb",      "repo9", "dsn9.dat", "bin/kvosql",
+                         "../x",        dir_ / "bin/kvosql", ".x"};
+    for (size_t i = 0; i < names.size(); ++i)
+        AddJob(int(i) + 1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "Y", "->" + names[i]);
+    MakeScheduler();
+    for (int i = 0; i < 5; ++i) Step();
+    SettleRuns();
+    EXPECT_TRUE(runner_.started.empty());
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    ASSERT_EQ(hists.size(), names.size());
+    std::sort(hists.begin(), hists.end(),
+              [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(hists[i], std::to_string(i + 1) + "~Error~invalid_output_file.." + names[i]);
+    for (const char* own : {"velmora.sdb", "repo9", "bin/kvosql"}) {
+        Lines kept;
+        EXPECT_TRUE(ReadTextLines(dir_ / own, kept).ok());
+        EXPECT_EQ(kept, Lines{"keep"}) << own;
+    }
+    std::string dsnsAfter;
+    ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", dsnsAfter).ok());
+    EXPECT_EQ(dsnsAfter, dsns);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / ".x"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path()).parent_path() / "x"));
+    EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+}
+
+TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
+    // The zone's changes of 2024: spring forward on 31 March at 2:00, back on 27 October at 3:00.
+    ScopedEnv zone("TZ", "Europe/Berlin");
+    tzset();
+    struct Move {
+        DateTime at;
+        bool restart = false;
+    };
+    struct Case {
+        const char* name;
+        const char* schedule;
+        std::vector<Move> moves;
+        size_t starts;
+    };
+    const char* at10 = "\"D\",\"0 1 2 3 4 5 6\",\"10:00:00\",\"10:00:00\",99,\"x\",\"*\"";
+    const char* at8 = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"08:00:00\",99,\"x\",\"*\"";
+    const char* at230 = "\"D\",\"0 1 2 3 4 5 6\",\"02:30:00\",\"02:30:00\",99,\"x\",\"*\"";
+    auto day = [](int month, int d, int h, int m, int s) { return DateTime{2024, month, d, h, m, s, 0}; };
+    const Case cases[] = {
+        {"restart in the due minute",
+         kEveryMinute,
+         {{day(5, 15, 9, 59, 1)},
+          {day(5, 15, 9, 59, 31), true},
+          {day(5, 15, 9, 59, 34)},
+          {day(5, 15, 10, 0, 1)}},
+         2},
+        {"a step back within the day",
+         at10,
+         {{day(5, 15, 10, 0, 1)},
+          {day(5, 15, 10, 5, 0)},
+          {day(5, 15, 9, 59, 30)},
+          {day(5, 15, 10, 0, 3)},
+          {day(5, 15, 10, 1, 0)}},
+         1},
+        {"a step back across midnight",
+         at8,
+         {{day(5, 16, 0, 0, 10)},
+          {day(5, 15, 23, 59, 40)},
+          {day(5, 15, 23, 59, 43)},
+          {day(5, 16, 0, 0, 13)}},
+         0},
+        {"the autumn hour shown twice",
+         at230,
+         {{day(10, 27, 2, 29, 58)},
+          {day(10, 27, 2, 30, 1)},
+          {day(10, 27, 2, 59, 58)},
+          {day(10, 27, 2, 0, 1)},
+          {day(10, 27, 2, 30, 1)},
+          {day(10, 27, 2, 31, 1)},
+          {day(10, 27, 3, 0, 1)}},
+         1},
+        {"the spring hour skipped",
+         at230,
+         {{day(3, 31, 1, 59, 58)}, {day(3, 31, 3, 0, 1)}, {day(3, 31, 3, 0, 4)}, {day(3, 31, 3, 31, 0)}},
+         1},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        Seed({"delete from qj_procs"});
+        Seed({"delete from qj_schs"});
+        AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", c.schedule, "N");
+        ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+        runner_.started.clear();
+        scheduler_.reset();
+        for (const Move& move : c.moves) {
+            if (!scheduler_ || move.restart) MakeScheduler();
+            now_ = move.at;
+            ASSERT_TRUE(scheduler_->Tick());
+            SettleRuns();
+        }
+        EXPECT_EQ(runner_.started.size(), c.starts) << c.name;
+    }
+    tzset();
+}
+
+TEST_F(SchedulerTest, ARunTheAgentDiedInIsRecordedAtTheNextStart) {
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 2u);
+    // The agent is killed during the runs: their records never come back.
+    runner_.ReleaseAndJoin({});
+    finished_.TakeAll();
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / kDispatchedRunsFile).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    now_.second += 20;
+    MakeScheduler();
+    Step();
+    EXPECT_EQ(runner_.started.size(), 2u);  // the minute's runs are not dispatched again
+    // Only the job that keeps history gets its row.
+    const Lines hists = Rows("select jobid,runstart,runstatus,runmessage from qj_hists");
+    ASSERT_EQ(hists.size(), 1u);
+    EXPECT_EQ(hists[0],
+              "1~" + TimeToStr(DateTime{2024, 5, 15, 9, 59, 1, 0}) + "~Error~agent_ended_during_the_run..");
+    // Recorded once: a further restart finds nothing open.
+    MakeScheduler();
+    Step();
+    EXPECT_EQ(Rows("select jobid from qj_hists").size(), 1u);
 }

@@ -21,6 +21,7 @@
 #include <map>
 #include <regex>
 
+#include "common/jobs/repofiles.h"
 #include "common/kvo/bnrdefinitions.h"
 #include "common/session/password.h"
 #include "common/text/fields.h"
@@ -117,8 +118,8 @@ void CheckNoPasswordIn(const std::string& dir, const std::string& when) {
     }
 }
 
-// Pids of the agents running with `dir` as their current directory.
-std::vector<pid_t> AgentsIn(const std::string& dir) {
+// Pids of the programs named `program` running with `dir` as their current directory.
+std::vector<pid_t> ProgramsIn(const std::string& dir, const std::string& program) {
     std::vector<pid_t> pids;
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
@@ -127,11 +128,12 @@ std::vector<pid_t> AgentsIn(const std::string& dir) {
         std::error_code bad;
         const fs::path exe = fs::read_symlink(e.path() / "exe", bad);
         const fs::path cwd = fs::read_symlink(e.path() / "cwd", bad);
-        if (!bad && exe.filename() == "velmoraagent" && cwd == fs::path(dir))
-            pids.push_back(std::stoi(name));
+        if (!bad && exe.filename() == program && cwd == fs::path(dir)) pids.push_back(std::stoi(name));
     }
     return pids;
 }
+
+std::vector<pid_t> AgentsIn(const std::string& dir) { return ProgramsIn(dir, "velmoraagent"); }
 
 // True while an agent holds the install directory's lock.
 bool AgentHoldsLock(const std::string& dir) {
@@ -460,4 +462,86 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
         w->grab().save(QString::fromStdString(std::string(std::getenv("VELMORA_SCREENSHOT_DIR")) +
                                               "/agenttrial-history.png"));
     }
+}
+
+TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBounded) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nmatch trial_hang\nhang\n[isql]\nmatch trial_slow\ndelay 1000\nresult name\nrow a\nrow b\n"
+        "row c\nrow d\nrow e\nrow f\nrow g\nrow h\nrow i\nrow j\n");
+    {
+        // A short bound, so the hung client is ended within the trial.
+        Registry registry(RootKey::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
+        ASSERT_TRUE(registry.WriteString("ClientTimeout", "4").ok());
+    }
+    // A program job that fails: each run leaves a line, so the runs can be counted.
+    ASSERT_TRUE(WriteFileAtomic(Path("fail.sh"), "#!/bin/sh\necho run >> " + Path("fail.runs") +
+                                                     "\necho 'cp: no such file' >&2\nexit 3\n")
+                    .ok());
+    ASSERT_EQ(::chmod(Path("fail.sh").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteTextLines(Path("hang.sql"), {"select trial_hang", "go"}).ok());
+    ASSERT_TRUE(WriteTextLines(Path("slow.sql"), {"select trial_slow", "go"}).ok());
+    AddDatabaseJob(1, "EXTERNAL_EXE", Path("fail.sh"), "");
+    AddDatabaseJob(2, "SQL_SCRIPT", "hang.sql", "hang2.dlm", ".dlm");
+    AddDatabaseJob(3, "SQL_SCRIPT", "slow.sql", "slow3.dlm", ".dlm");
+    // The record the job window leaves for the agent when it opens.
+    RepoRecord record;
+    ASSERT_TRUE(ReadRepoRecord(Kvo({"repo"}), record).ok());
+    ASSERT_TRUE(WriteRepoFile(home_, record).ok());
+
+    Process agent;
+    ProcessLaunch launch;
+    launch.program = Path("bin/velmoraagent");
+    launch.workingDir = home_;
+    ASSERT_TRUE(agent.Start(launch).ok());
+    auto rowsOf = [&](const std::string& id) {
+        Lines rows;
+        for (const std::string& h : Histories())
+            if (h.rfind(id + "~", 0) == 0) rows.push_back(h);
+        return rows;
+    };
+    auto runsOf = [&](const std::string& script) {
+        size_t n = 0;
+        for (const clientstandin::LogRecord& run : clients.Log()) n += run.File(script) ? 1 : 0;
+        return n;
+    };
+    // The failed program and the bounded client are recorded; the slow report is still running.
+    Lines hists;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            hists = Histories();
+            return !rowsOf("1").empty() && !rowsOf("2").empty() && runsOf("slow.sql") > rowsOf("3").size();
+        },
+        std::chrono::seconds(90)))
+        << ::testing::PrintToString(hists) << clients.LogText();
+    const Lines program = SplitFields(rowsOf("1")[0], "~");
+    ASSERT_EQ(program.size(), 5u);
+    EXPECT_EQ(program[3], "Error");
+    EXPECT_EQ(program[4], "exit_code..3 cp: no such file");
+    const Lines bounded = SplitFields(rowsOf("2")[0], "~");
+    ASSERT_EQ(bounded.size(), 5u);
+    EXPECT_EQ(bounded[3], "Error");
+    EXPECT_EQ(bounded[4], "client_timeout..4");
+
+    ASSERT_EQ(::kill(agent.Pid(), SIGTERM), 0);
+    WaitOptions wait;
+    wait.timeout = std::chrono::seconds(60);
+    const ProcessResult ended = agent.Wait(wait);
+    EXPECT_TRUE(ended.status.ok()) << ended.status.message();
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_FALSE(AgentHoldsLock(home_));
+    // Every run has its row, the cut ones too (a run the stop caught before its client started has
+    // one as well); the agent's work files are gone.
+    Lines programRuns;
+    ReadTextLines(Path("fail.runs"), programRuns);
+    EXPECT_GE(rowsOf("1").size(), programRuns.size());
+    EXPECT_GE(rowsOf("2").size(), runsOf("hang.sql"));
+    const Lines slow = rowsOf("3");
+    EXPECT_GE(slow.size(), runsOf("slow.sql"));
+    ASSERT_FALSE(slow.empty());
+    EXPECT_NE(slow.back().find("~Error~agent_stopped.."), std::string::npos) << slow.back();
+    for (const fs::directory_entry& e : fs::directory_iterator(home_))
+        EXPECT_EQ(e.path().filename().string().find('8'), std::string::npos) << e.path();
+    // The clients the stop left running are the trial's to end.
+    for (pid_t pid : ProgramsIn(home_, "clientstandin")) ::kill(pid, SIGKILL);
 }

@@ -414,6 +414,30 @@ TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
     EXPECT_NE(rows[1].find("it's ^ fine"), std::string::npos);
 }
 
+TEST_F(JobWindowTest, AnOutputFileOfTheInstallIsRefusedWhenTheJobIsSaved) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(w->CBPProcType, "SQL_SCRIPT");
+    w->CBPProcTypeChange();
+    Type(w->CBPDataSrc, "S1");
+    Type(w->CBPJobName, "report");
+    for (const std::string& name : {std::string("velmora.sdb"), std::string("bin/kvosql"),
+                                    std::string("../x"), std::string(".x"), Path("repo9")}) {
+        Type(w->EPParam2, name);
+        Click(*w, &TFBrisaJobMain::SBAddClick);
+        ASSERT_EQ(dialogs_.Messages().size(), 1u) << name;
+        EXPECT_NE(dialogs_.Messages()[0].find("choose another name"), std::string::npos) << name;
+    }
+    EXPECT_EQ(Kvo({"select * from qj_procs "}).size(), 2u);
+    // The Data folder the window proposes, and a bare name beside the repositories, are kept.
+    for (const std::string& name : {Path("Data/S1.htm"), std::string("report.htm")}) {
+        Type(w->EPParam2, name);
+        Click(*w, &TFBrisaJobMain::SBAddClick);
+        EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"}) << name;
+    }
+}
+
 TEST_F(JobWindowTest, HistoryKeepsTheDateFormatAndItsDeleteSignalsNothing) {
     NewRepo("brisajob.sdb", "BRISABASE");
     Kvo({"insert into qj_hists values (4,\"12/15/2026\",\"07:00:00\",\"07:01:00\",\"Done\",\"ok\")"});

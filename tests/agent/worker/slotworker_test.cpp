@@ -7,13 +7,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "common/client/clientrunner.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/scopedenv.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
 
 using Lines = std::vector<std::string>;
@@ -256,6 +260,11 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         Lines output;         // what the output file holds afterwards
     };
     const std::string missing = standin_.Path("no such dir/isql");
+    // The stand-in in a folder that anyone may write: it could be swapped for a password catcher.
+    const std::string shared = standin_.Path("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    std::filesystem::create_symlink(ToolPath("isql"), shared + "/isql");
     const std::vector<Case> cases = {
         {"select * from nosuchtable",
          "",
@@ -276,7 +285,14 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         {"select 1",
          missing,
          {},
-         "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong + " -w2000 -s~ -i@q'",
+         "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong +
+             " -w2000 -s~ -i@q' No such file or directory",
+         {}},
+        {"select 1",
+         shared + "/isql",
+         {},
+         "'unable_to_execute.." + shared + "/isql -Usa -Sase_" + kLong + " -w2000 -s~ -i@q' The program " +
+             shared + "/isql is not run: " + shared + " can be changed by other users",
          {}},
         {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1", {}},
     };
@@ -381,18 +397,27 @@ TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
 }
 
 TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
-    {
-        // An external program: its exit code does not count, the output is an empty file.
+    // An external program: its exit status is its only failure signal; the output is an empty file.
+    struct ProgramCase {
+        std::string command, status, message;
+    } programs[] = {
+        {"/bin/sh -c \"echo fine; exit 0\"", "Successful", ""},
+        {"/bin/sh -c \"echo out; echo; echo 'cp: no such file' >&2; echo more >&2; exit 3\"", "Error",
+         "exit_code..3 cp: no such file"},
+        {"/bin/sh -c \"kill -9 $$\"", "Error", "ended_by_signal..9"},
+    };
+    for (const ProgramCase& c : programs) {
         RecordingPost post;
         CurrentJob job;
         job.slot = 2;
         job.jobId = "61";
         job.jobType = "EXTERNAL_EXE";
         job.dumpLoadKind = "EE";
-        job.command = "/bin/sh -c \"exit 3\"";
+        job.command = c.command;
         job.outputFile = "61.out8";
         const FinishedJobRecord record = RunOne(job, post);
-        EXPECT_EQ(record.status, "Successful");
+        EXPECT_EQ(record.status, c.status) << c.command;
+        EXPECT_EQ(record.message, c.message) << c.command;
         EXPECT_EQ(File(standin_.Path("61.out8")), Lines{});
     }
     for (const auto& [table, status] : std::vector<std::pair<std::string, std::string>>{
@@ -1029,4 +1054,64 @@ match load database pubs2
             if (line.find(">>...outfile not found") != std::string::npos) notFound.push_back(line);
         EXPECT_EQ(notFound, Lines{s.listingMissing});
     }
+}
+
+namespace {
+
+// Running, not a zombie waiting for a parent that may never reap it.
+bool Alive(pid_t pid) {
+    std::string stat;
+    if (!ReadFileText("/proc/" + std::to_string(pid) + "/stat", stat).ok()) return false;
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST_F(SlotWorkerTest, WithoutASettingTheDefaultBoundEndsAHungProgramWithItsGroup) {
+    TempDir registry("velmora-worker-registry-");
+    ScopedEnv noSetting("VELMORA_REGISTRY", registry / "registry.ini");
+    const std::chrono::seconds before = DefaultClientTimeout();
+    // The default, made short for the test.
+    SetDefaultClientTimeout(std::chrono::seconds(1));
+    ASSERT_TRUE(WriteTextLines(standin_.Path("velmora.env"), {"", ToolPath("isql"), "", "", "", ""}).ok());
+    FinishedQueue queue;
+    std::unique_ptr<SlotRunner> runner = MakeSlotWorkers(standin_.Dir(), queue, [](const std::string&) {});
+    SetDefaultClientTimeout(before);
+    CurrentJob job;
+    job.slot = 1;
+    job.jobId = "71";
+    job.jobType = "EXTERNAL_EXE";
+    job.dumpLoadKind = "EE";
+    job.command = "/bin/sh -c \"echo $$ > 71.pids; sleep 300 & echo $! >> 71.pids; wait\"";
+    job.outputFile = "71.out8";
+    runner->Start(job, HandOff(job));
+    ASSERT_TRUE(WaitFor([&] { return !queue.Empty(); }, std::chrono::seconds(60)));
+    const std::vector<FinishedJobRecord> records = queue.TakeAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, "Error");
+    EXPECT_EQ(records[0].message, "client_timeout..1");
+    // The program and what it started are gone: the whole group was ended.
+    const Lines pids = File(standin_.Path("71.pids"));
+    ASSERT_EQ(pids.size(), 2u);
+    for (const std::string& pid : pids)
+        EXPECT_TRUE(WaitFor([&] { return !Alive(std::stoi(pid)); }, std::chrono::seconds(30))) << pid;
+}
+
+TEST_F(SlotWorkerTest, AReportNamedByALinkIsWrittenThroughIt) {
+    TempDir reports("velmora-worker-reports-");
+    const std::string target = reports / "ase.dlm";
+    ASSERT_TRUE(WriteTextLines(target, {"last week's report"}).ok());
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    RecordingPost post;
+    CurrentJob job = Script(1, "73", "select * from reportme", ".dlm");
+    ASSERT_EQ(::symlink(target.c_str(), job.param2.c_str()), 0);
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    struct stat st {};
+    ASSERT_EQ(::lstat(job.param2.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(File(target), (Lines{"name;id;", kLong + ";1;", "select;2;", "O'Brien \"q\" ^;;"}));
 }

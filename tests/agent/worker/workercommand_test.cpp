@@ -293,13 +293,23 @@ TEST(WorkerCommandTest, FlagsAndOracleScripts) {
     EXPECT_EQ(SplitProgramLine("  a  \"b c\"\"\" d "), (Lines{"a", "b c", "d"}));
 }
 
-TEST(WorkerCommandTest, LoadStepsAndDrops) {
+namespace {
+
+// Job 81 of login sa on the ASE server S1.
+WorkerJob Job81() {
     WorkerJob job;
     job.jobId = "81";
     job.server = "S1";
     job.login = "sa";
     job.password = "pw";
     job.serverType = "SYB";
+    return job;
+}
+
+}  // namespace
+
+TEST(WorkerCommandTest, LoadStepsAndDrops) {
+    WorkerJob job = Job81();
     EXPECT_EQ(StepCommand(job, Clients(), "81.kill", "81.kill.out").args,
               (Lines{"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
     job.serverType = "SQL";
@@ -324,4 +334,40 @@ TEST(WorkerCommandTest, LoadStepsAndDrops) {
               "if object_id('tempdb..AGUP_81') is not null drop table tempdb..AGUP_81");
     const std::string ase = RetainedUserDrops("SYB", "81");
     EXPECT_EQ(std::count(ase.begin(), ase.end(), '\n'), 4);
+}
+
+TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
+    // FreeTDS's fisql prints its usage and runs nothing when given -b; its headings go in the scan.
+    ClientLocations freeTds = Clients();
+    freeTds.isql = "/usr/bin/fisql";
+    struct Case {
+        ClientLocations clients;
+        std::string kind;
+        int header;
+        Lines args;
+        bool headingsLeftIn;
+    } cases[] = {
+        {Clients(), "", 0, {"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, false},
+        {freeTds, "", 0, {"-Usa", "-SS1", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, true},
+        {freeTds, "", 1, {"-Usa", "-SS1", "-s~", "-w2000", "-i81.sql8", "-o81.out8"}, false},
+        {freeTds, "LD", 0, {"-Usa", "-SS1", "-w8000", "-i81.sql81", "-o81.out8"}, true},
+        {freeTds, "DD", 0, {"-Usa", "-SS1", "-w8000", "-i81.sql8", "-o81.out8"}, false},
+    };
+    for (const Case& c : cases) {
+        WorkerJob job = Job81();
+        job.jobType = c.kind.empty() ? "AUDITING" : "LOAD_DATABASE";
+        job.kind = c.kind;
+        job.headerSwitch = c.header;
+        job.outputFile = "81.out8";
+        const std::optional<WorkerCommand> command = BuildWorkerCommand(job, c.clients);
+        ASSERT_TRUE(command.has_value());
+        EXPECT_EQ(command->invocation.args, c.args) << c.clients.isql << " " << c.kind;
+        EXPECT_EQ(WorkerHeadingsLeftIn(job, c.clients), c.headingsLeftIn)
+            << c.clients.isql << " " << c.kind;
+    }
+    const WorkerJob step = Job81();
+    EXPECT_EQ(StepCommand(step, freeTds, "81.kill", "81.kill.out").args,
+              (Lines{"-Usa", "-SS1", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
+    EXPECT_TRUE(WorkerHeadingsLeftIn(step, freeTds, true));
+    EXPECT_FALSE(WorkerHeadingsLeftIn(step, Clients(), true));
 }

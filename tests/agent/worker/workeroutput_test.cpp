@@ -61,6 +61,12 @@ TEST(WorkerOutputTest, KeepsDataRowsOnly) {
     EXPECT_EQ(RowFields(" a ~ b"), (Lines{"a", "b"}));
 }
 
+TEST(WorkerOutputTest, HeadingsAClientLeftInAreDropped) {
+    const Lines raw = {"~name~id~", "~----~--~", "~a~1~", "~--~2~", "", "(2 rows affected)"};
+    EXPECT_EQ(ScanWorkerLines(raw, "SYB", true).kept, (Lines{"a~1", "--~2"}));
+    EXPECT_EQ(ScanWorkerLines(raw, "SYB").kept, (Lines{"name~id", "a~1", "--~2"}));
+}
+
 TEST(WorkerOutputTest, ReducesTheErrorMessage) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[driver][server] ORA-01017: invalid username/password; logon denied",
@@ -149,6 +155,32 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
               (Lines{"kill 12", "go", "kill 13", "go"}));
     EXPECT_EQ(Build(Job("IMPORT", "", {}, "IA"), {"12~345"}),
               (Lines{"alter system kill session '12,345'", ";"}));
+}
+
+TEST(WorkerOutputTest, KillPassesTakeSessionNumbersOnly) {
+    struct Case {
+        std::string kind, line;
+        Lines statements;
+    } cases[] = {
+        {"LD", "52", {"kill 52", "go"}},
+        {"LD", "Changed database context to 'master'.", {}},
+        {"LD", "52 ; shutdown", {}},
+        {"LD", "spid", {}},
+        {"LD", "0", {}},
+        {"LD", "-3", {}},
+        {"IA", "12~345", {"alter system kill session '12,345'", ";"}},
+        {"IA", "12~0", {"alter system kill session '12,0'", ";"}},
+        {"IA", "12~3' ; drop user x", {}},
+        {"IA", "12", {}},
+    };
+    for (const Case& c : cases) {
+        Lines log;
+        EXPECT_EQ(Build(Job(c.kind == "LD" ? "LOAD_DATABASE" : "IMPORT", "", {}, c.kind), {c.line}, &log),
+                  c.statements)
+            << c.line;
+        EXPECT_EQ(log, c.statements.empty() ? Lines{"-- no session to kill in: " + c.line} : Lines{})
+            << c.line;
+    }
 }
 
 TEST(WorkerOutputTest, ConfigurationAndDiskInitScripts) {

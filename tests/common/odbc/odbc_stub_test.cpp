@@ -2,6 +2,7 @@
 // errors inside a batch, the statements the server received, refused logins and cancelling.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -445,3 +446,22 @@ TEST(OdbcStubTest, UnixOdbcIsqlQueriesTheStub) {
 }
 
 }  // namespace
+
+TEST(OdbcStubTest, ThreadsOpeningConnectionsAtOnceEachGetTheirOwn) {
+    // As the agent's three slots do when their jobs start together: unixODBC's set-up is shared.
+    StubFixture stub;
+    stub.WriteScript("match any\n  columns a INT\n  row 1\nend\n");
+    constexpr int kThreads = 6;
+    std::atomic<int> ready{0};
+    std::vector<OdbcRunResult> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < kThreads) std::this_thread::yield();
+            CollectingSink sink;
+            results[i] = RunStub(stub, "select 1", sink);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const OdbcRunResult& result : results) EXPECT_TRUE(result.status.ok()) << result.status.message();
+}

@@ -43,6 +43,16 @@ TEST_F(ClientLocationsTest, WithoutVendorIsqlFreeTdsFisqlIsTheSybaseClient) {
     EXPECT_EQ(r.lines[2] + r.lines[3] + r.lines[5], "");
 }
 
+TEST_F(ClientLocationsTest, AClientOthersCouldReplaceIsNotTaken) {
+    const std::string fisql = Program("shared/bin/fisql");
+    fs::permissions(tmp_ / "shared/bin", fs::perms::all);
+    ClientEnvironment env{"", "", "", "", tmp_ / "shared/bin"};
+    const DiscoveryResult r = DetectClientLocations(Install(), env);
+    EXPECT_EQ(r.lines[1], "");
+    EXPECT_EQ(r.messages, Lines{"The program " + fisql + " is not run: " + tmp_ / "shared/bin" +
+                                " can be changed by other users"});
+}
+
 TEST_F(ClientLocationsTest, ReadsTheSixLinesAndFindsTheToolsBesideTheClients) {
     const Lines six = {"/opt/sap/interfaces",      "/opt/sap/OCS-16_0/bin/isql",
                        "/etc/oracle/tnsnames.ora", "/u01/app/oracle/product/19c/bin/sqlplus",

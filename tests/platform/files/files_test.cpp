@@ -279,6 +279,66 @@ TEST(FilesTest, PrivateDirectoriesAndTheInstallDirectoryCheck) {
               "The install directory " + (dir / "none") + " does not exist");
 }
 
+TEST(FilesTest, ProgramsAndInstallDirectoriesOthersCouldSwapAreFound) {
+    TempDir dir{kTempPrefix};
+    auto folder = [&](const std::string& name, mode_t mode) {
+        fs::create_directories(dir / name);
+        ::chmod((dir / name).c_str(), mode);
+    };
+    auto program = [&](const std::string& name, mode_t mode) {
+        Put(dir / name, "#!/bin/sh\n");
+        ::chmod((dir / name).c_str(), mode);
+    };
+    folder("safe", 0755);
+    folder("safe/bin", 0755);
+    program("safe/bin/prog", 0755);
+    program("safe/bin/writable", 0777);
+    folder("open", 0777);
+    program("open/prog", 0755);
+    folder("group", 0775);
+    program("group/prog", 0755);
+    folder("sticky", 01777);
+    program("sticky/mine", 0700);
+    folder("sticky/inst", 0700);
+    folder("open/inst", 0700);
+    fs::create_symlink(dir / "open/prog", dir / "safe/bin/toopen");
+    fs::create_symlink(dir / "safe/bin/prog", dir / "open/tosafe");
+    struct Case {
+        std::string path;
+        std::string place;  // empty: none
+    } cases[] = {
+        {"safe/bin/prog", ""},       {"sticky/mine", ""},
+        {"no such program", ""},     {"safe/bin/writable", "safe/bin/writable"},
+        {"open/prog", "open"},       {"group/prog", "group"},
+        {"safe/bin/toopen", "open"},  // what the link names lies in an open folder
+        {"open/tosafe", "open"},      // the link itself could be replaced
+    };
+    for (const Case& c : cases) {
+        const std::optional<UnsafePlace> place = FindUnsafePlace(dir / c.path);
+        EXPECT_EQ(place ? place->path : "", c.place.empty() ? "" : dir / c.place) << c.path;
+        if (place) EXPECT_FALSE(place->anotherOwner) << c.path;
+    }
+    EXPECT_EQ(CheckProgramPath(dir / "open/prog").message(), "The program " + (dir / "open/prog") +
+                                                                 " is not run: " + (dir / "open") +
+                                                                 " can be changed by other users");
+    EXPECT_TRUE(CheckProgramPath(dir / "safe/bin/prog").ok());
+    // The install directory: private itself, but in a folder others can write, it could be swapped.
+    EXPECT_EQ(CheckInstallDirectory(dir / "open/inst").message(),
+              "The install directory " + (dir / "open/inst") + " lies where " + (dir / "open") +
+                  " can be changed by other users; move it into a folder of your own and start again");
+    EXPECT_TRUE(CheckInstallDirectory(dir / "sticky/inst").ok());
+    if (::geteuid() == 0) {
+        // A folder of another user: only root could tell it apart from ours by its mode.
+        folder("theirs", 0755);
+        program("theirs/prog", 0755);
+        ASSERT_EQ(::chown((dir / "theirs").c_str(), kOtherUid, kOtherGid), 0);
+        const std::optional<UnsafePlace> place = FindUnsafePlace(dir / "theirs/prog");
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(place->path, dir / "theirs");
+        EXPECT_TRUE(place->anotherOwner);
+    }
+}
+
 TEST(FilesTest, UserFilesAreWrittenThroughSymlinks) {
     ScopedUmask mask(022);
     TempDir dir{kTempPrefix};

@@ -1,0 +1,69 @@
+#include "agent/scheduler/dispatched.h"
+
+#include "common/text/fields.h"
+#include "platform/files/files.h"
+
+std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::string>& lines) {
+    std::map<std::string, DispatchedRun> runs;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::None);
+        if (f.size() < 6 || f[0].empty() || f[0].find_first_not_of("0123456789") != std::string::npos ||
+            f[1].empty() || f[1].size() > 18 || f[1].find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        DispatchedRun run;
+        run.instant = std::stoll(f[1]);
+        run.running = f[2] == "R";
+        run.saveHist = f[3];
+        run.start = f[4];
+        run.date = f[5];
+        runs[f[0]] = run;
+    }
+    return runs;
+}
+
+std::vector<std::string> DispatchedRunLines(const std::map<std::string, DispatchedRun>& runs) {
+    std::vector<std::string> lines;
+    for (const auto& [id, run] : runs)
+        lines.push_back(id + "~" + std::to_string(run.instant) + "~" + (run.running ? "R" : "E") + "~" +
+                        run.saveHist + "~" + run.start + "~" + run.date);
+    return lines;
+}
+
+Status DispatchedRuns::Load() {
+    runs_.clear();
+    if (!FileExists(path_)) return Status::Ok();
+    std::vector<std::string> lines;
+    if (Status read = ReadTextLines(path_, lines); !read) return read;
+    runs_ = ReadDispatchedRuns(lines);
+    return Status::Ok();
+}
+
+std::optional<long long> DispatchedRuns::Last(const std::string& jobId) const {
+    const auto it = runs_.find(jobId);
+    if (it == runs_.end()) return std::nullopt;
+    return it->second.instant;
+}
+
+Status DispatchedRuns::Started(const std::string& jobId, const DispatchedRun& run) {
+    runs_[jobId] = run;
+    runs_[jobId].running = true;
+    return Save();
+}
+
+Status DispatchedRuns::Ended(const std::string& jobId) {
+    const auto it = runs_.find(jobId);
+    if (it == runs_.end() || !it->second.running) return Status::Ok();
+    it->second.running = false;
+    return Save();
+}
+
+std::vector<std::pair<std::string, DispatchedRun>> DispatchedRuns::Running() const {
+    std::vector<std::pair<std::string, DispatchedRun>> open;
+    for (const auto& [id, run] : runs_)
+        if (run.running) open.emplace_back(id, run);
+    return open;
+}
+
+Status DispatchedRuns::Save() const {
+    return WriteTextLines(path_, DispatchedRunLines(runs_), kSecretFileMode);
+}

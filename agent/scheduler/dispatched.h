@@ -1,0 +1,44 @@
+// The runs the agent has dispatched, kept across its restarts: per job the instant of the last run
+// it dispatched, and whether that run ended. A restarted agent (after a stop, a crash or a kill)
+// dispatches no run twice, and records the runs a dead agent left without an end. The file is the
+// install directory's kDispatchedRunsFile, 0600, replaced atomically at every change; one line per
+// job: id, run instant, "R" (running) or "E" (ended), save-history flag, start time and date texts,
+// joined by "~".
+// Threading: main thread (the scheduler's).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+
+struct DispatchedRun {
+    long long instant = 0;  // seconds since 1970 (LocalInstant of the run's wall time)
+    bool running = false;
+    std::string saveHist = "N";
+    std::string start, date;  // the dispatch's time text and "MM/DD/YYYY"
+};
+
+// The file's lines read back; unreadable lines are left out.
+std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::string>& lines);
+std::vector<std::string> DispatchedRunLines(const std::map<std::string, DispatchedRun>& runs);
+
+class DispatchedRuns {
+  public:
+    explicit DispatchedRuns(std::string path) : path_(std::move(path)) {}
+    // Reads the file; a missing file is an empty record.
+    Status Load();
+    // The instant of the job's last dispatched run.
+    std::optional<long long> Last(const std::string& jobId) const;
+    Status Started(const std::string& jobId, const DispatchedRun& run);
+    Status Ended(const std::string& jobId);
+    // The runs without an end, by job id.
+    std::vector<std::pair<std::string, DispatchedRun>> Running() const;
+
+  private:
+    Status Save() const;
+    std::string path_;
+    std::map<std::string, DispatchedRun> runs_;
+};

@@ -1,0 +1,65 @@
+// Which output files a job may name: the job window checks them when a job is saved and the agent
+// before it runs one.
+#include "common/jobs/outputnames.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/tempdir.h"
+
+TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
+    TempDir install("velmora-outputnames-");
+    TempDir elsewhere("velmora-outputnames-other-");
+    // The install directory reached through a link is the same directory.
+    const std::string link = elsewhere / "install";
+    std::filesystem::create_directory_symlink(install.path(), link);
+    struct Case {
+        std::string name;
+        bool allowed;
+    } cases[] = {
+        {"velmora.sdb", false},
+        {"brisajob.sdb", false},
+        {"repo9", false},
+        {"dsn9.dat", false},
+        {" velmora.env ", false},
+        {kDispatchedRunsFile, false},
+        {"12.sql8", false},
+        {"qja8.sql.out", false},
+        {"bin/kvosql", false},
+        {"Data/report.htm", false},
+        {"../x", false},
+        {"/abs/../x", false},
+        {".x", false},
+        {elsewhere / ".profile", false},
+        {install / "velmora.sdb", false},
+        {install / "bin/kvosql", false},
+        {install.path() + "//./repo9", false},
+        {link + "/dsn9.dat", false},
+        {link + "/bin/kvosql", false},
+        {"report.htm", true},
+        {"12.sql", true},
+        {"velmora.sdb.bak", true},
+        {"", true},
+        {install / "report.dlm", true},
+        {install / "Data/ASE1.nightly.dmp.log", true},
+        {link + "/Data/x.htm", true},
+        {elsewhere / "reports/ase1.htm", true},
+        {"/abs/x", true},
+    };
+    for (const Case& c : cases) {
+        const Status checked = CheckJobOutputName(c.name, install.path());
+        EXPECT_EQ(checked.ok(), c.allowed) << c.name;
+        if (!checked.ok()) {
+            EXPECT_NE(checked.message().find("choose another name"), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST(JobOutputNames, OnlyTheScriptAndDumpTypesWriteParameterTwo) {
+    for (const char* type :
+         {"SQL_SCRIPT", "CREATE_DATABASE", "SCHEMA", "LOAD_DATABASE", "IMPORT", "EXPORT"})
+        EXPECT_TRUE(JobOutputIsParam2(type)) << type;
+    for (const char* type : {"EXTERNAL_EXE", "FTP", "BCP", "BLOCKED_PROCESSES", "sql_script", ""})
+        EXPECT_FALSE(JobOutputIsParam2(type)) << type;
+}
