@@ -383,7 +383,10 @@ TEST(ProcessTest, ChildHasItsOwnSessionTheGivenUmaskAndNoSignalOfOursBlocked) {
         run.stdoutTarget = OutputTarget::Capture();
         run.fileModeMask = c.mask;
         ProcessResult r = RunProcess(run);
-        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        if (!r.status.ok()) {
+            ADD_FAILURE() << r.status.message();  // and on, to put our signal state back
+            continue;
+        }
         auto fields = StatusFields(r.stdoutText);
         EXPECT_EQ(std::stoi(fields["Umask"], nullptr, 8), static_cast<int>(c.expected))
             << std::oct << c.expected;
