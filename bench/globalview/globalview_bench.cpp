@@ -1,4 +1,4 @@
-// The global view's run over 1, 10 and 50 registered entries played by the client stand-in, each
+// The global view's run over 1, 10, 50 and 100 registered entries played by the client stand-in, each
 // answering after 200 ms and one after 1 s, every entry a client of its own at once (the default of
 // GlobalViewClients); beside it 50 psql runs of pg_sleep (one of 1 s) started at once by a shell.
 // Reported: the wall time, and the share of it the merge into the grid takes.
@@ -92,10 +92,18 @@ BENCHMARK(BM_GlobalView)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
+    ->Arg(100)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PsqlShell50)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PsqlShell50)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

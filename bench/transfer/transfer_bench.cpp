@@ -59,6 +59,12 @@ bool EmptyTarget(benchmark::State& state, pgserver::PgServer& server) {
     return bool(s);
 }
 
+// Files of a run go to the server's own folder: made by mkdtemp for this run, so two runs never share
+// one, and reachable by the server, which under root runs as postgres and writes the COPY files.
+std::string ServerFile(const pgserver::PgServer& server, const std::string& name) {
+    return server.dir() + "/" + name;
+}
+
 void Copy(benchmark::State& state, TransferSender sender, size_t batch) {
     pgserver::PgServer* server = Source(state);
     if (!server) return;
@@ -70,7 +76,7 @@ void Copy(benchmark::State& state, TransferSender sender, size_t batch) {
     options.member = TransferMember::Migration;
     options.sender = sender;
     options.batchSize = batch;
-    options.failedFolder = "/tmp";
+    options.failedFolder = server->dir();
     for (auto _ : state) {
         state.PauseTiming();
         if (!EmptyTarget(state, *server)) return;
@@ -118,7 +124,7 @@ void Migrate(benchmark::State& state, size_t batch, long long stopAt = 0) {
         options.member = TransferMember::Migration;
         options.sender = TransferSender::ParameterArrays;
         options.batchSize = batch;
-        options.failedFolder = "/tmp";
+        options.failedFolder = server->dir();
         options.retryFailedRows = false;
         options.target = &kept;
         options.stopAfterBatch = &stop;
@@ -169,7 +175,10 @@ void RunPsql(benchmark::State& state, const std::string& sql, double rows) {
 }
 
 void BM_PsqlCopy(benchmark::State& state) {
-    RunPsql(state, "copy xsrc to '/tmp/velmora-xfer.copy'; copy xdst from '/tmp/velmora-xfer.copy'",
+    pgserver::PgServer* server = Source(state);
+    if (!server) return;
+    const std::string file = ServerFile(*server, "xfer.copy");
+    RunPsql(state, "copy xsrc to '" + file + "'; copy xdst from '" + file + "'",
             static_cast<double>(Rows()));
 }
 void BM_InsertSelect(benchmark::State& state) {
@@ -193,9 +202,10 @@ Status EtlExec(const std::string& connection, const std::string& sql) {
 }
 
 // The delimited file holds the bit as a number, as the ETL reads bits.
-const char* const kEtlFile = "/tmp/velmora-etl-bench.txt";
+std::string EtlFile(const pgserver::PgServer& server) { return ServerFile(server, "etl-bench.txt"); }
 
-Status StoreEtlDefinitions(const std::string& folder, bool fromFile, const std::string& rowCount) {
+Status StoreEtlDefinitions(const std::string& folder, const std::string& dataFile, bool fromFile,
+                           const std::string& rowCount) {
     const std::vector<std::pair<std::string, std::string>> columns = {
         {"id", "int"},         {"big", "bigint"}, {"name", "varchar(40)"}, {"amount", "numeric(12,2)"},
         {"stamp", "datetime"}, {"flag", "bit"},   {"note", "varchar"},     {"tail", "varchar"}};
@@ -207,7 +217,7 @@ Status StoreEtlDefinitions(const std::string& folder, bool fromFile, const std::
     for (const auto& [name, type] : columns) {
         const std::string cls = EtlTypeClass(type);
         rows.push_back(row("A." + name, fromFile ? cls : type, name));
-        file.push_back({"xsrc", kEtlFile, "|", name, cls});
+        file.push_back({"xsrc", dataFile, "|", name, cls});
     }
     std::vector<SchemaMapRecord> ends;
     Status s = BuildSchemaMapRecords("sch", kEtlScope, {"SRC", "", "public", "", {"xsrc"}},
@@ -235,7 +245,7 @@ pgserver::PgServer* EtlServer(benchmark::State& state) {
         if (s) {
             s = server->Psql(std::string("copy (select id, big, name, amount, stamp, flag::int, note, tail "
                                          "from xsrc) to '") +
-                             kEtlFile + "' with (format csv, delimiter '|', header)");
+                             EtlFile(*server) + "' with (format csv, delimiter '|', header)");
         }
         if (!s) {
             state.SkipWithError(s.message().c_str());
@@ -250,7 +260,7 @@ void RunStoredTransformation(benchmark::State& state, const std::string& rowCoun
     pgserver::PgServer* server = EtlServer(state);
     if (!server) return;
     TempDir folder("velmora-etl-bench-");
-    if (Status s = StoreEtlDefinitions(folder.path(), fromFile, rowCount); !s) {
+    if (Status s = StoreEtlDefinitions(folder.path(), EtlFile(*server), fromFile, rowCount); !s) {
         state.SkipWithError(s.message().c_str());
         return;
     }

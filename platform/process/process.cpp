@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -10,13 +12,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
 extern char** environ;
+
+// Sanitizers keep state of their own about every process and fix it up in their fork interceptor; a
+// child sharing our memory would bypass that and corrupt it. Their builds start children by fork().
+#if defined(VELMORA_SANITIZED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMORA_FORK_CHILDREN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VELMORA_FORK_CHILDREN 1
+#endif
+#endif
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -41,7 +53,7 @@ std::string LookupEnv(const std::vector<std::pair<std::string, std::string>>& ex
     return value ? value : "";
 }
 
-// The PATH search is done before fork: nothing after fork may allocate.
+// The PATH search is done before the child starts: nothing in the child may allocate.
 std::string SearchPath(const std::string& name, const std::string& pathList) {
     size_t start = 0;
     while (start <= pathList.size()) {
@@ -119,7 +131,7 @@ bool WriteSome(int fd, const std::string& text, size_t& written) {
     return ok;
 }
 
-// Everything the child needs, prepared before fork.
+// Everything the child needs, prepared before it starts.
 struct Launch {
     std::string program;  // as given, for messages
     std::string path;     // what execve runs
@@ -140,43 +152,124 @@ struct ChildFailure {
     int err;
 };
 
-[[noreturn]] void ChildFail(int errFd, int stage) {
-    ChildFailure failure{stage, errno};
-    ssize_t ignored = ::write(errFd, &failure, sizeof failure);
-    (void)ignored;
-    ::_exit(127);
+// The child's set-up below runs, where the build allows, in a process that shares our memory until it
+// execs (see SpawnChild). So it makes system calls only (and sigaction, glibc's thin wrapper): it
+// takes no lock, allocates nothing and never acts on a cancellation of the thread that started it.
+// errno is that thread's, which waits meanwhile.
+[[noreturn]] void ChildExit(int code) {
+    for (;;) ::syscall(SYS_exit_group, code);
 }
 
-// Runs in the child after fork: only async-signal-safe calls from here on.
+[[noreturn]] void ChildFail(int errFd, int stage) {
+    ChildFailure failure{stage, errno};
+    ::syscall(SYS_write, errFd, &failure, sizeof failure);
+    ChildExit(127);
+}
+
+bool SetSignalMask(const sigset_t* mask, sigset_t* old) {
+    // The kernel's set is _NSIG bits; glibc's sigset_t is larger.
+    return ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, mask, old, _NSIG / 8) == 0;
+}
+
+// Blocks every signal of the calling thread, glibc's own included; returns the mask to put back.
+sigset_t BlockAllSignals() {
+    sigset_t all, old = {};
+    std::memset(&all, 0xff, sizeof all);
+    SetSignalMask(&all, &old);
+    return old;
+}
+
+// Every handler of ours becomes the default before any signal can reach the child: in a child
+// sharing our memory a handler would act on the parent's state. Ignored signals stay ignored across
+// exec, except those a child must see as the default.
+void ResetSignals() {
+    static const struct sigaction kDefault = {};
+    for (int sig = 1; sig < _NSIG; ++sig) {
+        struct sigaction current;
+        // glibc's reserved signals answer EINVAL: it sends them only to its own threads by id.
+        if (::sigaction(sig, nullptr, &current) != 0) continue;
+        const bool ours = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        const bool mustBeDefault = sig == SIGPIPE || sig == SIGTERM || sig == SIGINT || sig == SIGQUIT ||
+                                   sig == SIGHUP || sig == SIGCHLD;
+        if (ours || (mustBeDefault && current.sa_handler != SIG_DFL)) ::sigaction(sig, &kDefault, nullptr);
+    }
+    static const sigset_t kNone = {};
+    SetSignalMask(&kNone, nullptr);
+}
+
+bool MoveFd(int from, int to) { return from == to || ::syscall(SYS_dup3, from, to, 0) == to; }
+
+// Runs in the child, every signal blocked until its handlers are reset.
 [[noreturn]] void ExecChild(const Launch& launch, int errFd, bool newSession) {
     if (newSession) {
-        if (::setsid() < 0) ChildFail(errFd, 4);
+        if (::syscall(SYS_setsid) < 0) ChildFail(errFd, 4);
     } else {
-        ::setpgid(0, 0);
+        ::syscall(SYS_setpgid, 0, 0);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGCHLD}) ::signal(sig, SIG_DFL);
+    ResetSignals();
 
-    int nullFd = ::open("/dev/null", O_RDWR);
+    int nullFd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR));
     int in = launch.stdinFd >= 0 ? launch.stdinFd : nullFd;
     int out = launch.stdoutFd >= 0 ? launch.stdoutFd : nullFd;
     int err = launch.stderrFd == -2 ? out : (launch.stderrFd >= 0 ? launch.stderrFd : nullFd);
     if (launch.stdoutFd == -3) out = 1;
     if (launch.stderrFd == -3) err = 2;
     if (in < 0 || out < 0 || err < 0) ChildFail(errFd, 3);
-    if (in != 0 && ::dup2(in, 0) < 0) ChildFail(errFd, 3);
-    if (out != 1 && ::dup2(out, 1) < 0) ChildFail(errFd, 3);
-    if (err != 2 && ::dup2(err, 2) < 0) ChildFail(errFd, 3);
+    if (!MoveFd(in, 0) || !MoveFd(out, 1) || !MoveFd(err, 2)) ChildFail(errFd, 3);
     // Nothing else of ours leaks into the child; the error pipe closes itself on exec.
-    if (errFd > 3) ::close_range(3, static_cast<unsigned>(errFd - 1), 0);
-    ::close_range(static_cast<unsigned>(errFd + 1), UINT_MAX, 0);
+    if (errFd > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(errFd - 1), 0u);
+    ::syscall(SYS_close_range, static_cast<unsigned>(errFd + 1), ~0u, 0u);
 
-    if (launch.fileModeMask >= 0) ::umask(static_cast<mode_t>(launch.fileModeMask));
-    if (!launch.workingDir.empty() && ::chdir(launch.workingDir.c_str()) != 0) ChildFail(errFd, 1);
-    ::execve(launch.path.c_str(), launch.argv.data(), launch.envp.data());
+    if (launch.fileModeMask >= 0) ::syscall(SYS_umask, launch.fileModeMask);
+    if (!launch.workingDir.empty() && ::syscall(SYS_chdir, launch.workingDir.c_str()) != 0)
+        ChildFail(errFd, 1);
+    ::syscall(SYS_execve, launch.path.c_str(), launch.argv.data(), launch.envp.data());
     ChildFail(errFd, 2);
+}
+
+struct ChildStart {
+    const Launch* launch;
+    int errRead;
+    int errWrite;
+};
+
+int RunChild(void* arg) {
+    const auto* start = static_cast<const ChildStart*>(arg);
+    ::syscall(SYS_close, start->errRead);
+    // A session of its own: no controlling terminal, so a client that finds no password on its
+    // standard input fails instead of prompting on the user's terminal.
+    ExecChild(*start->launch, start->errWrite, true);
+}
+
+// Starts a child running ExecChild; its pid, or -1 with errno set. The calling thread blocks every
+// signal until the child has its own dispositions: the child starts with that mask and lifts it.
+pid_t SpawnChild(const Launch& launch, int errRead, int errWrite) {
+    ChildStart start{&launch, errRead, errWrite};
+#ifdef VELMORA_FORK_CHILDREN
+    const sigset_t old = BlockAllSignals();
+    const pid_t pid = ::fork();
+    if (pid == 0) RunChild(&start);
+    const int err = errno;
+#else
+    // The child borrows our memory until it execs, with this thread suspended (CLONE_VFORK): fork()
+    // would copy the page tables of the whole program and make its pages copy-on-write, which many
+    // threads starting children at once pay for in faults and serialized forks. posix_spawn cannot
+    // set the child's umask. The stack is the child's own; the set-up needs a few KiB.
+    constexpr size_t kGuard = 4096;
+    constexpr size_t kStack = 64 * 1024;
+    void* stack = ::mmap(nullptr, kGuard + kStack, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return -1;
+    ::mprotect(stack, kGuard, PROT_NONE);
+    const sigset_t old = BlockAllSignals();
+    const pid_t pid = ::clone(RunChild, static_cast<char*>(stack) + kGuard + kStack,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int err = errno;
+    ::munmap(stack, kGuard + kStack);
+#endif
+    SetSignalMask(&old, nullptr);
+    errno = err;
+    return pid;
 }
 
 std::string FailureText(const Launch& launch, const ChildFailure& failure) {
@@ -362,13 +455,7 @@ Status Process::Start(const ProcessLaunch& what) {
         CloseFds();
         return Status::Error(ExecError(what.program, errno));
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(errPipe[0]);
-        // A session of its own: no controlling terminal, so a client that finds no password on
-        // its standard input fails instead of prompting on the user's terminal.
-        ExecChild(launch, errPipe[1], true);
-    }
+    pid_t pid = SpawnChild(launch, errPipe[0], errPipe[1]);
     int forkErr = errno;
     ::close(errPipe[1]);
     CloseChildEnds(launch);
@@ -577,6 +664,9 @@ Status StartDetached(const ProcessLaunch& what) {
         CloseFd(stdinParent);
         return Status::Error(ExecError(what.program, errno));
     }
+    // Rare (a program started to outlive us), so the middle process is a fork: it must start a child
+    // of its own, which a process borrowing our memory cannot do safely.
+    const sigset_t old = BlockAllSignals();
     pid_t middle = ::fork();
     if (middle == 0) {
         ::close(errPipe[0]);
@@ -587,6 +677,7 @@ Status StartDetached(const ProcessLaunch& what) {
         ::_exit(0);
     }
     int forkErr = errno;
+    SetSignalMask(&old, nullptr);
     ::close(errPipe[1]);
     CloseChildEnds(launch);
     if (middle < 0) {

@@ -10,11 +10,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/process/coredumps.h"
 #include "tests/support/releasedchild.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +49,29 @@ ProcessLaunch Shell(const std::string& script) {
 }
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// The "Name:\tvalue" lines of a /proc/<pid>/status text.
+std::map<std::string, std::string> StatusFields(const std::string& text) {
+    std::map<std::string, std::string> fields;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const size_t value = line.find_first_not_of(" \t", colon + 1);
+        fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    return fields;
+}
+
+unsigned long long SignalBit(int sig) { return 1ULL << (sig - 1); }
+
+std::atomic<pid_t> g_ownPid{0};
+std::atomic<int> g_foreignRuns{0};
+
+void CountForeignRun(int) {
+    if (::getpid() != g_ownPid.load()) g_foreignRuns.fetch_add(1);
+}
 
 }  // namespace
 
@@ -329,6 +356,112 @@ TEST(ProcessTest, DetachedChildRunsOnAfterUs) {
     missing.program = dir / "missing";
     Status st = StartDetached(missing);
     EXPECT_EQ(st.message(), "Unable to Execute: " + (dir / "missing") + ": No such file or directory");
+}
+
+TEST(ProcessTest, ChildHasItsOwnSessionTheGivenUmaskAndNoSignalOfOursBlocked) {
+    const mode_t ours = ::umask(022);
+    ::umask(ours);
+    // What we ignore stays ignored in the child, but for the signals a child must see as the default;
+    // what we block is not blocked there.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldUsr2, oldPipe;
+    ::sigaction(SIGUSR2, &ignore, &oldUsr2);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
+    struct Case {
+        std::optional<mode_t> mask;
+        mode_t expected;
+    } cases[] = {{std::nullopt, ours}, {077, 077}, {027, 027}, {0, 0}};
+    for (const Case& c : cases) {
+        ProcessLaunch run;
+        run.program = "/bin/cat";
+        run.args = {"/proc/self/status"};
+        run.stdoutTarget = OutputTarget::Capture();
+        run.fileModeMask = c.mask;
+        ProcessResult r = RunProcess(run);
+        if (!r.status.ok()) {
+            ADD_FAILURE() << r.status.message();  // and on, to put our signal state back
+            continue;
+        }
+        auto fields = StatusFields(r.stdoutText);
+        EXPECT_EQ(std::stoi(fields["Umask"], nullptr, 8), static_cast<int>(c.expected))
+            << std::oct << c.expected;
+        EXPECT_EQ(fields["NSsid"], fields["Pid"]);
+        EXPECT_EQ(fields["NSpgid"], fields["Pid"]);
+        EXPECT_EQ(std::stoull(fields["SigBlk"], nullptr, 16), 0u);
+        const unsigned long long ignored = std::stoull(fields["SigIgn"], nullptr, 16);
+        EXPECT_TRUE(ignored & SignalBit(SIGUSR2)) << fields["SigIgn"];
+        EXPECT_FALSE(ignored & SignalBit(SIGPIPE)) << fields["SigIgn"];
+    }
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGUSR2, &oldUsr2, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+}
+
+// A child shares our memory until it execs: a handler of ours run there would act on our state.
+// Signals to our process group reach a child until it has its own session.
+TEST(ProcessTest, AHandlerOfOursNeverRunsInAChild) {
+    if (SanitizedBuild()) GTEST_SKIP() << "sanitized builds start children by fork()";
+    // In a process of its own, leading a group of its own, so that the signals hit nothing else.
+    const pid_t sub = ::fork();
+    ASSERT_GE(sub, 0);
+    if (sub == 0) {
+        ::setpgid(0, 0);
+        g_ownPid = ::getpid();
+        struct sigaction count = {};
+        count.sa_handler = CountForeignRun;
+        count.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR1, &count, nullptr);
+        std::atomic<bool> stop{false};
+        std::thread storm([&] {
+            while (!stop) ::kill(0, SIGUSR1);
+        });
+        int unexpected = 0;
+        for (int i = 0; i < 300; ++i) {
+            ProcessLaunch run;
+            run.program = "/bin/true";
+            const ProcessResult r = RunProcess(run);
+            // One that caught a signal before its session was its own ends by it: ours are the
+            // default there.
+            if (!(r.status.ok() && r.exitCode == 0) && r.signal != SIGUSR1) ++unexpected;
+        }
+        stop = true;
+        storm.join();
+        ::_exit(g_foreignRuns > 0 ? 1 : (unexpected > 0 ? 2 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(sub, &status, 0), sub);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(WEXITSTATUS(status), 1) << "a handler ran in a child";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "a child neither ran nor ended by the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProcessTest, ManyThreadsStartingChildrenAtOnceAllGetTheirExitCodes) {
+    constexpr int kThreads = 16;
+    constexpr int kRuns = 20;
+    std::vector<std::vector<std::string>> wrong(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < kRuns; ++i) {
+                const int code = (t * kRuns + i) % 256;
+                const std::string tag = std::to_string(t) + "-" + std::to_string(i);
+                ProcessLaunch run = Shell("echo " + tag + "; exit " + std::to_string(code));
+                run.stdinText = tag;
+                const ProcessResult r = RunProcess(run);
+                if (!r.status.ok() || r.exitCode != code || r.stdoutText != tag + "\n")
+                    wrong[t].push_back(tag + ": " + r.status.message() + " " + std::to_string(r.exitCode) +
+                                       " " + r.stdoutText);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(wrong[t].empty()) << wrong[t].front();
 }
 
 TEST(ProcessTest, ResolveProgramLooksInBinThenBesideUsThenPath) {
