@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "common/odbc/fetch.h"
 #include "platform/process/workers.h"
@@ -470,11 +471,24 @@ Status OdbcConnection::EndTransaction(bool commit) {
 
 namespace {
 
-// unixODBC's environment set-up and connect (driver loading, its shared lists) race when threads
-// open connections at once; they take turns, the runs on open connections do not.
-std::mutex& OpeningMutex() {
-    static std::mutex mutex;
-    return mutex;
+// unixODBC fills caches of its own (the configuration files' paths) on its first connect without a
+// lock, so threads that open their first connections together race. One connect to a driver that
+// cannot exist fills them, alone, before any real one: it fails without reaching a server, so a real
+// login that waits for its server never holds up another thread's.
+void WarmDriverManagerOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SQLHENV env = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return;
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+            SQLCHAR text[] = "DRIVER={velmora-no-such-driver}";
+            SQLDriverConnect(dbc, nullptr, text, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    });
 }
 
 }  // namespace
@@ -483,7 +497,7 @@ Status OdbcConnection::Connect(const std::string& connectionString, int loginTim
     Disconnect();
     diagnostics_.clear();
     messages_.clear();
-    std::lock_guard<std::mutex> opening(OpeningMutex());
+    WarmDriverManagerOnce();
     environment_ = std::make_unique<OdbcEnvironment>();
     Status status = environment_->Create();
     if (!status) {

@@ -7,8 +7,8 @@
 //
 // Threading: a connection and its runs belong to one thread. OdbcCancel::Cancel() is the one call
 // that may come from another thread (typically the UI thread while a worker runs the query).
-// Connections are opened one at a time in the process (unixODBC's set-up is not safe to share);
-// a login that waits for its server holds the others' opening, never their runs.
+// The first connection of the process fills unixODBC's caches alone (see Connect); after that,
+// threads open connections at once.
 #pragma once
 
 #include <atomic>

@@ -7,8 +7,14 @@
 #include <cstdio>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "common/odbc/odbc.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/pgserver/pgserver.h"
 #include "tests/support/sanitizers.h"
 
 using odbcstub::StubFixture;
@@ -464,4 +470,39 @@ TEST(OdbcStubTest, ThreadsOpeningConnectionsAtOnceEachGetTheirOwn) {
         });
     for (std::thread& t : threads) t.join();
     for (const OdbcRunResult& result : results) EXPECT_TRUE(result.status.ok()) << result.status.message();
+}
+
+TEST(OdbcStubTest, ALoginWaitingForItsServerHoldsUpNoOtherConnect) {
+    // A server that takes the connection and never says a word: the PostgreSQL driver's login waits.
+    if (pgserver::PostgresDriverPath().empty()) GTEST_SKIP() << "the odbc-postgresql driver is not installed";
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string silent = "Driver=" + pgserver::PostgresDriverPath() +
+                               ";Server=127.0.0.1;Port=" + std::to_string(ntohs(address.sin_port)) +
+                               ";Database=postgres;Uid=velmora;Pwd=velmora";
+    std::atomic<bool> waitingDone{false};
+    std::thread waiting([&] {
+        OdbcConnection connection;
+        connection.Connect(silent, 0);
+        waitingDone = true;
+    });
+    int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+
+    StubFixture stub;
+    stub.WriteScript("match any\n  columns a INT\n  row 1\nend\n");
+    CollectingSink sink;
+    const OdbcRunResult result = RunStub(stub, "select 1", sink);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_FALSE(waitingDone);
+
+    close(peer);
+    close(listener);
+    waiting.join();
 }
